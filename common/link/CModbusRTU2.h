@@ -1,0 +1,123 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "CCommunicationAgent.h"
+#include "CEventDispatch.h"
+#include "InterfaceOSCDataChang.h"
+
+// Last-error values of the master besides Modbus exception codes (1-255) and
+// the error word of a 0xFB block-read reply.
+namespace modbuserr {
+constexpr int kNone = 0;
+constexpr int kBlockTooShort = 0x1000;
+constexpr int kBadReply = 0x1002;  // empty reply or CRC mismatch
+constexpr int kBlockSum = 0x1003;
+constexpr int kBlockHeader = 0x1004;
+}  // namespace modbuserr
+
+// CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF). A frame with its CRC
+// appended (low byte first) gives 0 over all its bytes.
+uint16_t ModbusCrc16(const uint8_t* data, size_t length);
+
+// Frame builders; each appends the CRC and returns the frame.
+std::vector<uint8_t> BuildRequest8(uint8_t address, uint8_t function, uint16_t word1, uint16_t word2);
+std::vector<uint8_t> BuildWrite32Request(uint8_t address, uint16_t reg, uint32_t value, int wordOrder);
+// Words travel low byte first, as the drive's table blocks expect.
+std::vector<uint8_t> BuildWriteRegistersRequest(uint8_t address, uint16_t start, const uint16_t* words, int count);
+std::vector<uint8_t> BuildWriteBlockRequest(uint8_t address, const uint8_t* bytes, int length);
+std::vector<uint8_t> BuildBlockReadRequest(uint8_t address, uint16_t blockIndex);
+uint32_t DecodeRegister32(uint16_t first, uint16_t second, int wordOrder);
+
+// The Modbus RTU master: one request becomes one frame on the link; the
+// answer is waited for and checked. Callers serialise requests (the
+// drive-access lock); the reply and stream entries run on the link's
+// splitting thread.
+class CModbusRTU2 {
+ public:
+  static constexpr uint32_t kReplyTimeoutMs = 200;
+  static constexpr uint32_t kTableTimeoutMs = 600;
+
+  CModbusRTU2();
+  ~CModbusRTU2();
+  CModbusRTU2(const CModbusRTU2&) = delete;
+  CModbusRTU2& operator=(const CModbusRTU2&) = delete;
+
+  // One try: sends `request` and waits up to timeoutMs for the matching
+  // reply (same station, and the request's function code or its exception
+  // form). With checkCrc the reply's CRC and exception code are tested and
+  // the last error set as usual. Returns 1 with the reply in `reply`.
+  int Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
+               bool checkCrc = true);
+
+  // Splitting-thread entries.
+  void HandleReplyFrame(const uint8_t* frame, size_t length);
+  void HandleStreamFrame(const uint8_t* frame, size_t length);
+
+  // Up to 5 writes of 0x3114 := 2 (no pause), while a port is open.
+  int StopScopeStream(uint8_t slaveAddress = 1);
+
+  int GetLastError() const { return m_nLastError.load(); }
+  void SetLastError(int error) { m_nLastError = error; }
+
+  // Stream registration, under the receiver lock.
+  std::mutex& ReceiverLock() { return m_receiverLock; }
+  void SetStreamReceiverLocked(InterfaceOSCDataChang* receiver) { m_pStreamReceiver = receiver; }
+  InterfaceOSCDataChang* GetStreamReceiverLocked() const { return m_pStreamReceiver; }
+  // Registers (or clears with null) the receiver and sets the streaming flag.
+  void SetStreamReceiver(InterfaceOSCDataChang* receiver);
+
+  std::atomic<int> m_nStreaming{0};
+
+  CCommunicationAgent* GetAgent() { return m_pAgent.get(); }
+  std::recursive_mutex& PortLock() { return m_portLock; }
+
+ private:
+  struct PendingReply {
+    uint8_t data[4096];
+    uint32_t length = 0;
+    uint8_t address = 0;
+    uint8_t function = 0;
+  };
+
+  std::unique_ptr<CEventDispatch> m_pDispatch;
+  std::atomic<int> m_nLastError{0};
+  InterfaceOSCDataChang* m_pStreamReceiver = nullptr;
+  PendingReply* m_pPending = nullptr;
+  std::unique_ptr<CCommunicationAgent> m_pAgent;
+  std::mutex m_receiverLock;
+  std::recursive_mutex m_portLock;
+
+  std::atomic<bool> m_closing{false};
+  std::mutex m_activeLock;
+  std::condition_variable m_activeCv;
+  int m_active = 0;
+};
+
+// Master operations: each is one try.
+int OpenComPort(int portNumber, CModbusRTU2* master, int baudRate, int parity, int stopBits);
+int ReadHoldingRegister(uint16_t reg, CModbusRTU2* master, uint8_t address, uint16_t& value,
+                        uint32_t timeoutMs = CModbusRTU2::kReplyTimeoutMs);
+int ReadHoldingRegister32(uint16_t reg, CModbusRTU2* master, uint8_t address, uint32_t& value, int wordOrder,
+                          uint32_t timeoutMs = CModbusRTU2::kReplyTimeoutMs);
+int ReadHoldingRegisterN(uint16_t start, int count, CModbusRTU2* master, uint8_t address, std::vector<uint8_t>& data,
+                         uint32_t timeoutMs = CModbusRTU2::kReplyTimeoutMs);
+int WriteSingleRegister(CModbusRTU2* master, uint8_t address, uint16_t reg, uint16_t value,
+                        uint32_t timeoutMs = CModbusRTU2::kReplyTimeoutMs);
+int WriteHoldingRegister32(CModbusRTU2* master, uint8_t address, uint16_t reg, uint32_t value, int wordOrder,
+                           uint32_t timeoutMs = CModbusRTU2::kReplyTimeoutMs);
+int WriteHoldingRegisterN(CModbusRTU2* master, uint8_t address, uint16_t start, const uint16_t* words, int count,
+                          uint32_t timeoutMs = CModbusRTU2::kTableTimeoutMs);
+int WriteBlockRequest(CModbusRTU2* master, uint8_t address, const uint8_t* bytes, int length,
+                      uint32_t timeoutMs = CModbusRTU2::kTableTimeoutMs);
+// The 0x45 device query; on success count = reply length - 5 and the data
+// bytes are copied into `data` (room for 255 bytes).
+int ReadDeviceBlock(int& count, CModbusRTU2* master, uint8_t address, uint8_t* data);
+// One 0x7B block read with the block-read reply test; 128 bytes on success.
+int ReadSampleBlock(uint16_t blockIndex, CModbusRTU2* master, uint8_t address, uint8_t* data,
+                    uint32_t timeoutMs = CModbusRTU2::kReplyTimeoutMs);

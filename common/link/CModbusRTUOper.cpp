@@ -1,0 +1,54 @@
+#include "CModbusRTUOper.h"
+
+#include "CModbusRTU2.h"
+#include "CThread.h"
+#include "DebugOutput.h"
+
+int CModbusRTUOper::WithTries(int tries, const std::function<int(CModbusRTU2*, uint8_t)>& attempt) {
+  if (tries < 1) return 0;
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  for (int i = 0; i < tries; ++i) {
+    if (CThread::CurrentQuitRequested()) return 0;
+    CModbusRTU2* master = m_context.GetMaster();
+    if (master && attempt(master, static_cast<uint8_t>(m_context.GetModAddr()))) return 1;
+    if (!CThread::Pause(kPauseMs)) return 0;
+  }
+  return 0;
+}
+
+int CModbusRTUOper::WriteRegister32(uint16_t reg, uint32_t value, int wordOrder, int tries) {
+  return WithTries(tries, [&](CModbusRTU2* m, uint8_t a) { return WriteHoldingRegister32(m, a, reg, value, wordOrder); });
+}
+
+int CModbusRTUOper::WriteRegister16(uint16_t reg, uint32_t value, int tries) {
+  return WithTries(tries, [&](CModbusRTU2* m, uint8_t a) {
+    return WriteSingleRegister(m, a, reg, static_cast<uint16_t>(value));
+  });
+}
+
+int CModbusRTUOper::ReadRegister32(uint16_t reg, uint32_t& value, int wordOrder, int tries) {
+  return WithTries(tries, [&](CModbusRTU2* m, uint8_t a) { return ReadHoldingRegister32(reg, m, a, value, wordOrder); });
+}
+
+int CModbusRTUOper::ReadRegister16(uint16_t reg, uint32_t& value, int tries) {
+  return WithTries(tries, [&](CModbusRTU2* m, uint8_t a) {
+    uint16_t word = 0;
+    if (!ReadHoldingRegister(reg, m, a, word)) return 0;
+    value = word;
+    return 1;
+  });
+}
+
+int CModbusRTUOper::ReadBlock(uint16_t blockIndex, uint8_t* data128) {
+  return WithTries(10, [&](CModbusRTU2* m, uint8_t a) { return ReadSampleBlock(blockIndex, m, a, data128); });
+}
+
+int CModbusRTUOper::IsLinearDirectDrive() { return m_context.GetLinearDirectDrive(); }
+
+int CModbusRTUOper::VerifyPoleIdentification() {
+  uint32_t deviceType = 0;
+  if (!ReadRegister16(0x0100, deviceType, 10)) return 0;
+  int family = static_cast<int>(deviceType / 100) % 10;
+  if (family == 1 || family == 3) return m_context.CheckPoleIdentification(this);
+  return 0;
+}
