@@ -1,0 +1,141 @@
+#include "CNumberText.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+#include <vector>
+
+namespace {
+
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return loc;
+}
+
+// Switches the calling thread to the C locale for one scope.
+class CLocaleScope {
+ public:
+  CLocaleScope() : m_old(uselocale(CLocale())) {}
+  ~CLocaleScope() { uselocale(m_old); }
+
+ private:
+  locale_t m_old;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+namespace numtext {
+
+std::string FormatV(const char* fmt, va_list args) {
+  CLocaleScope scope;
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, fmt, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::vector<char> big(static_cast<size_t>(n) + 1);
+  std::vsnprintf(big.data(), big.size(), fmt, args);
+  return std::string(big.data(), static_cast<size_t>(n));
+}
+
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string s = FormatV(fmt, args);
+  va_end(args);
+  return s;
+}
+
+double Atof(const std::string& text) { return strtod_l(text.c_str(), nullptr, CLocale()); }
+
+int Atoi(const std::string& text) {
+  return static_cast<int>(strtol_l(text.c_str(), nullptr, 10, CLocale()));
+}
+
+long Strtol(const std::string& text, size_t* consumed) {
+  char* end = nullptr;
+  long v = strtol_l(text.c_str(), &end, 0, CLocale());
+  if (consumed) *consumed = static_cast<size_t>(end - text.c_str());
+  return v;
+}
+
+bool StrToIntEx(const std::string& text, int32_t* value) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  uint32_t acc = 0;
+  int digits = 0;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    i += 2;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else break;
+      acc = acc * 16u + static_cast<uint32_t>(d);
+      ++digits;
+    }
+  } else {
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      acc = acc * 10u + static_cast<uint32_t>(text[i] - '0');
+      ++digits;
+    }
+  }
+  if (digits == 0) return false;
+  if (negative) acc = 0u - acc;
+  if (value) *value = static_cast<int32_t>(acc);
+  return true;
+}
+
+}  // namespace numtext
+
+namespace textutil {
+
+std::string TrimLeft(const std::string& s) {
+  size_t b = 0;
+  while (b < s.size() && IsBlank(s[b])) ++b;
+  return s.substr(b);
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::string ToUpper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string ToLower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace textutil

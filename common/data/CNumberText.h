@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+// Number parsing and formatting in the C locale, whatever locale the desktop
+// (or QApplication's setlocale) has installed for the process.
+namespace numtext {
+
+// printf-style formatting with the C locale's decimal point.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* fmt, va_list args);
+
+// C atof: leading blanks, the longest leading number, 0 when there is none.
+double Atof(const std::string& text);
+// C atoi: leading blanks, optional sign, decimal digits; 0 when none.
+int Atoi(const std::string& text);
+// C strtol with base 0 ("0x" hexadecimal, leading 0 octal, else decimal).
+long Strtol(const std::string& text, size_t* consumed = nullptr);
+
+// Integer parse of the shell kind: leading blanks, an optional '-', then
+// decimal digits or "0x"/"0X" and hexadecimal digits; stops at the first
+// other character. Wraps to 32 bits. False when no digit was read.
+bool StrToIntEx(const std::string& text, int32_t* value);
+
+}  // namespace numtext
+
+// Small text helpers shared by the data services.
+namespace textutil {
+std::string Trim(const std::string& s);
+std::string TrimLeft(const std::string& s);
+std::string ToUpper(std::string s);
+std::string ToLower(std::string s);
+bool EqualsNoCase(const std::string& a, const std::string& b);
+}  // namespace textutil
