@@ -1,0 +1,652 @@
+#include "DriveSim.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <future>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "DefaultRegisters.h"
+#include "SimCrc.h"
+
+namespace sim {
+namespace {
+
+constexpr auto kInterFrameGap = std::chrono::milliseconds(50);
+constexpr int kReplyWriteTimeoutMs = 500;
+
+uint16_t Be16(const std::vector<uint8_t>& f, size_t i) { return static_cast<uint16_t>((f[i] << 8) | f[i + 1]); }
+
+void DefaultStreamData(uint64_t frameNo, uint8_t* data) {
+  // Four channels of eight 32-bit samples, LOW byte first; channel c counts by c + 1.
+  const uint32_t sample = static_cast<uint32_t>(frameNo * 8);
+  for (int c = 0; c < 4; ++c)
+    for (int j = 0; j < 8; ++j) {
+      const uint32_t v = (sample + j) * static_cast<uint32_t>(c + 1);
+      uint8_t* p = data + c * 32 + j * 4;
+      p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF, p[2] = (v >> 16) & 0xFF, p[3] = v >> 24;
+    }
+}
+
+}  // namespace
+
+DriveSim::DriveSim(uint8_t station) : station_(station) {
+  InstallDefaultRegisters(regs_);
+  label_ = DefaultLabel();
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  // Run control of the scope: 1 starts what the sampling mode says, 2 stops.
+  regs_.OnWrite(kRunControlRegister, [this](RegisterMap& m, RegisterAccess& a) -> uint8_t {
+    if (a.value == 1 && m.Get16(kSamplingModeRegister) == kStreamMode) StartStream();
+    else if (a.value == 2) StopStream();
+    return 0;
+  });
+}
+
+DriveSim::~DriveSim() {
+  Stop();
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+std::string DriveSim::Start() {
+  if (IsRunning()) return SlavePath();
+  const std::string path = pty_.Open();
+  {
+    std::lock_guard lock(mutex_);
+    slavePath_ = path;
+  }
+  UpdateLink();
+  quit_ = false;
+  thread_ = std::thread([this] { Serve(); });
+  return path;
+}
+
+void DriveSim::Stop() {
+  if (thread_.joinable()) {
+    quit_ = true;
+    Wake();
+    thread_.join();
+  }
+  std::vector<std::function<void()>> cmds;
+  {
+    std::lock_guard lock(mutex_);
+    cmds.swap(commands_);
+  }
+  for (auto& c : cmds) c();  // posted while the thread was ending
+  pty_.Close();
+  std::string link;
+  {
+    std::lock_guard lock(mutex_);
+    link = linkPath_;
+    streaming_ = false;
+  }
+  if (!link.empty()) ::unlink(link.c_str());
+  scheduled_.clear();
+  line_.clear();
+  held_.reset();
+}
+
+void DriveSim::Unplug() {
+  RunOnThread([this] {
+    pty_.Close();
+    scheduled_.clear();
+    line_.clear();
+    held_.reset();
+    inbuf_.clear();
+    midFrame_ = false;
+  });
+  std::lock_guard lock(mutex_);
+  streaming_ = false;
+}
+
+std::string DriveSim::Reopen() {
+  std::string path;
+  RunOnThread([this, &path] {
+    scheduled_.clear();
+    line_.clear();
+    held_.reset();
+    inbuf_.clear();
+    midFrame_ = false;
+    path = pty_.Open();
+  });
+  {
+    std::lock_guard lock(mutex_);
+    slavePath_ = path;
+  }
+  UpdateLink();
+  return path;
+}
+
+std::string DriveSim::SlavePath() const {
+  std::lock_guard lock(mutex_);
+  return slavePath_;
+}
+
+void DriveSim::SetLinkPath(std::string path) {
+  std::lock_guard lock(mutex_);
+  linkPath_ = std::move(path);
+}
+
+void DriveSim::UpdateLink() {
+  std::string link, target;
+  {
+    std::lock_guard lock(mutex_);
+    link = linkPath_;
+    target = slavePath_;
+  }
+  if (link.empty() || target.empty()) return;
+  ::unlink(link.c_str());
+  if (::symlink(target.c_str(), link.c_str()) != 0) { /* the pty path still works */ }
+}
+
+void DriveSim::SetLabel(std::vector<uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  label_ = std::move(bytes);
+}
+
+std::vector<uint8_t> DriveSim::Label() const {
+  std::lock_guard lock(mutex_);
+  return label_;
+}
+
+void DriveSim::SetServoStatus(uint16_t status) {
+  std::lock_guard lock(mutex_);
+  servoStatus_ = status;
+}
+
+void DriveSim::SetSamplePage(uint16_t page, std::vector<uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  pages_[page] = std::move(bytes);
+}
+
+std::vector<uint8_t> DriveSim::SamplePage(uint16_t page) const {
+  std::lock_guard lock(mutex_);
+  auto it = pages_.find(page);
+  return it == pages_.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+void DriveSim::StartStream() {
+  const auto period = StreamPeriod();
+  {
+    std::lock_guard lock(mutex_);
+    if (!streaming_) nextFrame_ = Clock::now() + period;
+    streaming_ = true;
+  }
+  Wake();
+}
+
+void DriveSim::StopStream() {
+  std::lock_guard lock(mutex_);
+  streaming_ = false;
+}
+
+bool DriveSim::IsStreaming() const {
+  std::lock_guard lock(mutex_);
+  return streaming_;
+}
+
+void DriveSim::SetStreamPeriod(std::chrono::microseconds period) {
+  std::lock_guard lock(mutex_);
+  streamPeriod_ = period;
+}
+
+void DriveSim::SetStreamGenerator(StreamGenerator generator) {
+  std::lock_guard lock(mutex_);
+  generator_ = std::move(generator);
+}
+
+void DriveSim::SetStreamSequence(uint8_t next) {
+  std::lock_guard lock(mutex_);
+  seq_ = next;
+}
+
+uint64_t DriveSim::StreamFramesSent() const {
+  std::lock_guard lock(mutex_);
+  return framesSent_;
+}
+
+std::chrono::microseconds DriveSim::StreamPeriod() {
+  {
+    std::lock_guard lock(mutex_);
+    if (streamPeriod_.count() > 0) return streamPeriod_;
+  }
+  const uint32_t interval = std::max<uint16_t>(regs_.Get16(kIntervalRegister), 1);
+  const uint32_t base = std::max<uint16_t>(regs_.Get16(kBaseFrequencyRegister), 1);
+  const long long us = 8LL * interval * 1000000LL / base;
+  return std::chrono::microseconds(std::max<long long>(us, 1000));
+}
+
+void DriveSim::SetFunctionHandler(uint8_t function, FunctionHandler handler, RequestLength length) {
+  std::lock_guard lock(mutex_);
+  handlers_[function] = {std::move(handler), std::move(length)};
+}
+
+void DriveSim::ClearFunctionHandler(uint8_t function) {
+  std::lock_guard lock(mutex_);
+  handlers_.erase(function);
+}
+
+void DriveSim::SetRawHandler(RawHandler handler) {
+  std::lock_guard lock(mutex_);
+  raw_ = std::move(handler);
+}
+
+void DriveSim::WriteRaw(std::vector<uint8_t> bytes) {
+  if (IsRunning() && std::this_thread::get_id() == thread_.get_id()) {
+    Emit(bytes, kReplyWriteTimeoutMs);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    commands_.push_back([this, b = std::move(bytes)] { Emit(b, kReplyWriteTimeoutMs); });
+  }
+  Wake();
+}
+
+void DriveSim::SetLinePacing(bool on) {
+  std::lock_guard lock(mutex_);
+  pacing_ = on;
+}
+
+std::vector<RequestRecord> DriveSim::RequestLog() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+void DriveSim::ClearRequestLog() {
+  std::lock_guard lock(mutex_);
+  log_.clear();
+}
+
+bool DriveSim::WaitForRequests(size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return logChanged_.wait_for(lock, timeout, [&] { return log_.size() >= n; });
+}
+
+std::vector<uint8_t> DriveSim::ExceptionFrame(uint8_t station, uint8_t function, uint8_t code) {
+  std::vector<uint8_t> f{station, static_cast<uint8_t>(function | 0x80), code};
+  // A refused multiple write is always 8 bytes long: the master cuts 0x90 frames at 8.
+  if (function == 0x10) f.insert(f.end(), {0x00, 0x00, 0x00});
+  AppendCrc(f);
+  return f;
+}
+
+std::vector<uint8_t> DriveSim::BlockFrame(uint8_t station, uint8_t byte6, const uint8_t* data128) {
+  std::vector<uint8_t> f{station, 0x7B, 0xAA, 0x0F, 0x55, 0xF0, byte6};
+  f.insert(f.end(), data128, data128 + 128);
+  uint16_t sum = 0;
+  for (uint8_t b : f) sum = static_cast<uint16_t>(sum + b);
+  f.push_back(static_cast<uint8_t>(sum & 0xFF));
+  f.push_back(static_cast<uint8_t>(sum >> 8));
+  return f;
+}
+
+void DriveSim::Wake() {
+  if (wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  if (::write(wakeFd_, &one, sizeof one) < 0) { /* already signalled */ }
+}
+
+void DriveSim::RunOnThread(std::function<void()> fn) {
+  if (!IsRunning() || std::this_thread::get_id() == thread_.get_id()) {
+    fn();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  {
+    std::lock_guard lock(mutex_);
+    commands_.push_back([fn = std::move(fn), done] {
+      fn();
+      done->set_value();
+    });
+  }
+  Wake();
+  future.wait();
+}
+
+double DriveSim::ByteTimeSeconds() const {
+  const LineSettings ls = pty_.GetLineSettings();
+  if (ls.baud <= 0) return 0.0;
+  return double(ls.bitsPerChar) / double(ls.baud);
+}
+
+void DriveSim::Serve() {
+  uint8_t buf[4096];
+  while (!quit_) {
+    const auto now = Clock::now();
+    auto next = now + std::chrono::milliseconds(50);
+    if (!scheduled_.empty()) next = std::min(next, scheduled_.front().due);
+    if (!line_.empty()) next = std::min(next, line_.front().due);
+    {
+      std::lock_guard lock(mutex_);
+      if (streaming_) next = std::min(next, nextFrame_);
+    }
+    if (!inbuf_.empty()) next = std::min(next, lastByte_ + kInterFrameGap);
+    int timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count());
+    timeout = std::clamp(timeout, 0, 50);
+
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {pty_.MasterFd(), POLLIN, 0}};
+    const int nfds = pty_.IsOpen() ? 2 : 1;
+    ::poll(fds, nfds, timeout);
+    if (fds[0].revents & POLLIN) {
+      uint64_t v;
+      if (::read(wakeFd_, &v, sizeof v) < 0) { /* nothing pending */ }
+    }
+
+    std::vector<std::function<void()>> cmds;
+    {
+      std::lock_guard lock(mutex_);
+      cmds.swap(commands_);
+    }
+    for (auto& c : cmds) c();
+
+    if (nfds == 2 && pty_.IsOpen() && (fds[1].revents & POLLIN)) {
+      const long n = pty_.Read(buf, sizeof buf);
+      if (n > 0) HandleInput(buf, static_cast<size_t>(n));
+    }
+    const auto t = Clock::now();
+    if (!inbuf_.empty() && t - lastByte_ >= kInterFrameGap) inbuf_.clear();  // a silence ends a broken frame
+    SendDue(t);
+    StreamTick(t);
+  }
+}
+
+void DriveSim::HandleInput(const uint8_t* data, size_t size) {
+  RawHandler raw;
+  {
+    std::lock_guard lock(mutex_);
+    raw = raw_;
+  }
+  if (raw) {
+    inbuf_.clear();
+    raw(data, size);
+    return;
+  }
+  inbuf_.insert(inbuf_.end(), data, data + size);
+  lastByte_ = Clock::now();
+  while (inbuf_.size() >= 2) {
+    const size_t len = FrameLength(inbuf_.data(), inbuf_.size());
+    if (len == SIZE_MAX) {  // not a request we know: wait for the line to resynchronise
+      inbuf_.clear();
+      break;
+    }
+    if (len == 0 || inbuf_.size() < len) break;
+    std::vector<uint8_t> frame(inbuf_.begin(), inbuf_.begin() + static_cast<long>(len));
+    inbuf_.erase(inbuf_.begin(), inbuf_.begin() + static_cast<long>(len));
+    if (!CrcIntact(frame)) continue;  // a damaged request gets no answer
+    HandleRequest(frame);
+  }
+}
+
+size_t DriveSim::FrameLength(const uint8_t* data, size_t size) {
+  const uint8_t fc = data[1];
+  RequestLength custom;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = handlers_.find(fc);
+    if (it != handlers_.end()) custom = it->second.second;
+  }
+  if (custom) return custom(data, size);
+  switch (fc) {
+    case 0x03:
+    case 0x06:
+    case 0x45:
+    case 0x7B:
+      return 8;
+    case 0x10:
+      return size < 7 ? 0 : 9u + data[6];
+    default:
+      return SIZE_MAX;
+  }
+}
+
+void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
+  RequestRecord rec;
+  rec.time = Clock::now();
+  rec.station = frame[0];
+  rec.function = frame[1];
+  rec.frame = frame;
+  if (frame.size() >= 6) {
+    rec.address = Be16(frame, 2);
+    rec.count = Be16(frame, 4);
+  }
+  const bool forUs = frame[0] == station_;
+  std::optional<std::vector<uint8_t>> reply;
+  if (forUs) {
+    // A reply held back by the late-reply fault goes out now that the next request is here.
+    if (held_) {
+      Schedule(std::move(*held_), Clock::now(), 1, {});
+      held_.reset();
+    }
+    reply = Answer(frame, rec);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    log_.push_back(std::move(rec));
+  }
+  logChanged_.notify_all();
+  if (!reply) return;
+
+  const Faults::ReplyPlan plan = faults_.TakeReplyPlan();
+  if (plan.drop) return;
+  std::vector<uint8_t> bytes = plan.noise;
+  if (plan.corruptCrc && !reply->empty()) reply->back() ^= 0xFF;
+  bytes.insert(bytes.end(), reply->begin(), reply->end());
+  bytes.insert(bytes.end(), plan.trailer.begin(), plan.trailer.end());
+  if (plan.late) {
+    held_ = std::move(bytes);
+    return;
+  }
+  auto earliest = Clock::now() + plan.delay;
+  bool pacing;
+  {
+    std::lock_guard lock(mutex_);
+    pacing = pacing_;
+  }
+  if (pacing) {
+    // The request itself took its line time to arrive.
+    const double bt = ByteTimeSeconds();
+    earliest += std::chrono::microseconds(static_cast<long long>(bt * 1e6 * double(frame.size())));
+  }
+  Schedule(std::move(bytes), earliest, plan.parts, plan.gap);
+}
+
+std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>& req, RequestRecord& rec) {
+  const uint8_t a = req[0], fc = req[1];
+  FunctionHandler custom;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = handlers_.find(fc);
+    if (it != handlers_.end()) custom = it->second.first;
+  }
+  if (custom) return custom(req);
+
+  switch (fc) {
+    case 0x03: {
+      const uint16_t start = rec.address, count = rec.count;
+      if (const uint8_t ex = faults_.TakeException(fc, start, count, {})) return ExceptionFrame(a, fc, ex);
+      if (count == 0 || count > 127) return ExceptionFrame(a, fc, kExIllegalValue);
+      std::vector<uint8_t> data;
+      if (regs_.IsBlock(start)) {
+        if (const uint8_t ex = regs_.ReadBlockBytes(start, count, data)) return ExceptionFrame(a, fc, ex);
+      } else {
+        std::vector<uint16_t> words;
+        if (const uint8_t ex = regs_.ReadWords(start, count, words, fc)) return ExceptionFrame(a, fc, ex);
+        for (uint16_t w : words) data.insert(data.end(), {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF)});
+      }
+      std::vector<uint8_t> f{a, fc, static_cast<uint8_t>(data.size())};
+      f.insert(f.end(), data.begin(), data.end());
+      AppendCrc(f);
+      return f;
+    }
+    case 0x06: {
+      const uint16_t reg = rec.address, value = Be16(req, 4);
+      rec.count = 1;
+      rec.values = {value};
+      if (const uint8_t ex = faults_.TakeException(fc, reg, 1, rec.values)) return ExceptionFrame(a, fc, ex);
+      if (const uint8_t ex = regs_.WriteWords(reg, {value}, fc)) return ExceptionFrame(a, fc, ex);
+      return std::vector<uint8_t>(req.begin(), req.begin() + 8);
+    }
+    case 0x10: {
+      const uint16_t start = rec.address, count = rec.count;
+      const uint8_t bc = req[6];
+      const bool block = regs_.IsBlock(start);
+      for (size_t i = 7; i + 1 < 7u + bc; i += 2)
+        rec.values.push_back(block ? static_cast<uint16_t>(req[i] | (req[i + 1] << 8)) : Be16(req, i));
+      if (const uint8_t ex = faults_.TakeException(fc, start, count, rec.values)) return ExceptionFrame(a, fc, ex);
+      if (count == 0 || bc != 2u * count) return ExceptionFrame(a, fc, kExIllegalValue);
+      uint8_t ex;
+      if (block) ex = regs_.WriteBlockBytes(start, std::vector<uint8_t>(req.begin() + 7, req.begin() + 7 + bc));
+      else ex = regs_.WriteWords(start, rec.values, fc);
+      if (ex) return ExceptionFrame(a, fc, ex);
+      std::vector<uint8_t> f(req.begin(), req.begin() + 6);
+      AppendCrc(f);
+      return f;
+    }
+    case 0x45: {
+      const uint16_t addr = rec.address, count = rec.count;
+      if (const uint8_t ex = faults_.TakeException(fc, addr, count, {})) return ExceptionFrame(a, fc, ex);
+      std::vector<uint8_t> data;
+      {
+        std::lock_guard lock(mutex_);
+        if (addr == 0x0010 && count >= 1 && count <= 16) {
+          data = label_;
+          data.resize(size_t(count) * 2, 0);
+        } else if (addr == 0x0004 && count == 1) {
+          data = {static_cast<uint8_t>(servoStatus_ >> 8), static_cast<uint8_t>(servoStatus_ & 0xFF)};
+        }
+      }
+      if (data.empty()) return ExceptionFrame(a, fc, kExIllegalAddress);
+      std::vector<uint8_t> f{a, fc, static_cast<uint8_t>(data.size())};
+      f.insert(f.end(), data.begin(), data.end());
+      AppendCrc(f);
+      return f;
+    }
+    case 0x7B:
+      rec.address = static_cast<uint16_t>(req[3] | (req[4] << 8));
+      rec.count = req[5];
+      return AnswerBlockRead(req);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<uint8_t> DriveSim::AnswerBlockRead(const std::vector<uint8_t>& req) {
+  const uint8_t a = req[0];
+  const uint16_t index = static_cast<uint16_t>(req[3] | (req[4] << 8));
+  const Faults::BlockPlan fault = faults_.TakeBlockFault();
+  auto errorFrame = [a](uint16_t word) {
+    return std::vector<uint8_t>{a, 0xFB, 0, 0, 0, 0, static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word & 0xFF), 0, 0};
+  };
+  if (fault.kind == BlockFault::ErrorWord) return errorFrame(fault.errorWord);
+  if (req[2] != 0xAD || req[5] != 0x40) return errorFrame(kExIllegalValue);
+
+  uint8_t data[128] = {};
+  const uint16_t page = regs_.Get16(kPageRegister);
+  {
+    std::lock_guard lock(mutex_);
+    auto it = pages_.find(page);
+    if (it != pages_.end()) {
+      const size_t off = size_t(index) * 128;
+      if (off < it->second.size()) std::copy_n(it->second.begin() + static_cast<long>(off), std::min<size_t>(128, it->second.size() - off), data);
+    }
+  }
+  std::vector<uint8_t> f = BlockFrame(a, 0, data);
+  switch (fault.kind) {
+    case BlockFault::Short: f.resize(8); break;
+    case BlockFault::BadSum: f[135] ^= 0x01; break;
+    case BlockFault::BadHeader: {
+      // Wrong header with a sum that still holds, so the header test is what fails.
+      f[3] ^= 0x01;
+      uint16_t sum = 0;
+      for (size_t i = 0; i < 135; ++i) sum = static_cast<uint16_t>(sum + f[i]);
+      f[135] = static_cast<uint8_t>(sum & 0xFF);
+      f[136] = static_cast<uint8_t>(sum >> 8);
+      break;
+    }
+    default: break;
+  }
+  return f;
+}
+
+void DriveSim::Schedule(std::vector<uint8_t> bytes, Clock::time_point earliest, size_t parts,
+                        std::chrono::milliseconds gap) {
+  // Replies leave in the order their requests came, whatever their delays.
+  auto due = std::max(earliest, lastReplyDue_);
+  parts = std::clamp<size_t>(parts, 1, std::max<size_t>(bytes.size(), 1));
+  const size_t step = (bytes.size() + parts - 1) / parts;
+  for (size_t off = 0; off < bytes.size() || off == 0; off += step) {
+    const size_t end = std::min(bytes.size(), off + step);
+    scheduled_.push_back({due, std::vector<uint8_t>(bytes.begin() + static_cast<long>(off), bytes.begin() + static_cast<long>(end)),
+                          end >= bytes.size()});
+    if (end >= bytes.size()) break;
+    due += gap;
+  }
+  lastReplyDue_ = due;
+}
+
+void DriveSim::Emit(const std::vector<uint8_t>& bytes, int timeoutMs) {
+  if (!pty_.IsOpen() || bytes.empty()) return;
+  bool pacing;
+  {
+    std::lock_guard lock(mutex_);
+    pacing = pacing_;
+  }
+  const double bt = pacing ? ByteTimeSeconds() : 0.0;
+  if (bt <= 0.0 && line_.empty()) {
+    pty_.WriteAll(bytes, timeoutMs);
+    return;
+  }
+  // Paced: chunks of about a millisecond of line time, each due when its last byte would have arrived.
+  const size_t chunk = bt > 0.0 ? std::max<size_t>(1, static_cast<size_t>(0.001 / bt)) : bytes.size();
+  auto t = std::max(Clock::now(), lineFreeAt_);
+  for (size_t off = 0; off < bytes.size(); off += chunk) {
+    const size_t end = std::min(bytes.size(), off + chunk);
+    t += std::chrono::microseconds(static_cast<long long>(bt * 1e6 * double(end - off)));
+    line_.push_back({t, std::vector<uint8_t>(bytes.begin() + static_cast<long>(off), bytes.begin() + static_cast<long>(end)), true});
+  }
+  lineFreeAt_ = t;
+}
+
+void DriveSim::SendDue(Clock::time_point now) {
+  while (!scheduled_.empty() && scheduled_.front().due <= now) {
+    Scheduled s = std::move(scheduled_.front());
+    scheduled_.pop_front();
+    midFrame_ = !s.lastPart;
+    Emit(s.bytes, kReplyWriteTimeoutMs);
+  }
+  while (!line_.empty() && line_.front().due <= now) {
+    pty_.WriteAll(line_.front().bytes, kReplyWriteTimeoutMs);
+    line_.pop_front();
+  }
+}
+
+void DriveSim::StreamTick(Clock::time_point now) {
+  StreamGenerator gen;
+  uint8_t seq;
+  uint64_t frameNo;
+  {
+    std::lock_guard lock(mutex_);
+    if (!streaming_ || now < nextFrame_ || midFrame_ || !pty_.IsOpen()) return;
+    gen = generator_;
+  }
+  const auto period = StreamPeriod();
+  {
+    std::lock_guard lock(mutex_);
+    seq_ = static_cast<uint8_t>(seq_ + faults_.TakeStreamSkip());
+    seq = seq_++;
+    nextFrame_ += period;
+    if (nextFrame_ < now) nextFrame_ = now + period;  // fell behind: do not burst
+    frameNo = framesSent_++;
+  }
+  uint8_t data[128] = {};
+  if (gen) gen(seq, data);
+  else DefaultStreamData(frameNo, data);
+  std::vector<uint8_t> f = BlockFrame(station_, seq, data);
+  if (faults_.TakeStreamBadSum()) f[135] ^= 0x01;
+  // A stream nobody reads must not hold up the replies: no waiting for room.
+  Emit(f, 0);
+}
+
+}  // namespace sim

@@ -1,0 +1,131 @@
+#include "EcSimSegment.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/ethtool.h>
+#include <linux/if_packet.h>
+#include <linux/sockios.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ecsim {
+
+namespace {
+int OpenHere(const std::string& ifname, std::string* error) {
+  auto fail = [&](const std::string& why, int fd) {
+    if (error != nullptr) *error = why;
+    if (fd >= 0) close(fd);
+    return -1;
+  };
+  if (ifname.empty() || ifname.size() >= IFNAMSIZ) return fail("bad adapter name", -1);
+  int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ecat::kEtherTypeEcat));
+  if (fd < 0) return fail(std::string("socket: ") + strerror(errno), -1);
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, ifname.c_str(), IFNAMSIZ - 1);
+  ethtool_drvinfo info{};
+  info.cmd = ETHTOOL_GDRVINFO;
+  ifr.ifr_data = reinterpret_cast<char*>(&info);
+  if (ioctl(fd, SIOCETHTOOL, &ifr) != 0) return fail("cannot ask the driver of " + ifname, fd);
+  if (std::strcmp(info.driver, "veth") != 0)
+    return fail(ifname + " is not a veth device; the simulated segment runs only on veth", fd);
+  ifreq idx{};
+  std::strncpy(idx.ifr_name, ifname.c_str(), IFNAMSIZ - 1);
+  if (ioctl(fd, SIOCGIFINDEX, &idx) != 0) return fail("no adapter " + ifname, fd);
+  sockaddr_ll sll{};
+  sll.sll_family = AF_PACKET;
+  sll.sll_protocol = htons(ecat::kEtherTypeEcat);
+  sll.sll_ifindex = idx.ifr_ifindex;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&sll), sizeof sll) != 0)
+    return fail(std::string("bind: ") + strerror(errno), fd);
+  return fd;
+}
+}  // namespace
+
+int OpenSegmentSocket(const std::string& netns, const std::string& ifname, std::string* error) {
+  if (netns.empty()) return OpenHere(ifname, error);
+  // The namespace is entered by a helper thread only; the socket stays bound
+  // to that namespace's adapter after the thread ends.
+  int fd = -1;
+  std::string err;
+  std::thread t([&] {
+    std::string path = "/var/run/netns/" + netns;
+    int ns = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (ns < 0) {
+      err = "no network namespace " + netns;
+      return;
+    }
+    if (setns(ns, CLONE_NEWNET) != 0) {
+      err = std::string("setns: ") + strerror(errno);
+      close(ns);
+      return;
+    }
+    close(ns);
+    fd = OpenHere(ifname, &err);
+  });
+  t.join();
+  if (fd < 0 && error != nullptr) *error = err;
+  return fd;
+}
+
+SimSegment::~SimSegment() { Stop(); }
+
+SimSlave& SimSegment::AddSlave(bool hasMailbox) {
+  m_slaves.push_back(std::make_unique<SimSlave>(hasMailbox, static_cast<uint32_t>(m_slaves.size() + 1)));
+  return *m_slaves.back();
+}
+
+bool SimSegment::Start(const std::string& netns, const std::string& ifname, std::string* error) {
+  Stop();
+  m_fd = OpenSegmentSocket(netns, ifname, error);
+  if (m_fd < 0) return false;
+  m_wake = eventfd(0, EFD_CLOEXEC);
+  m_thread = std::thread([this] { Run(); });
+  return true;
+}
+
+void SimSegment::Stop() {
+  if (m_thread.joinable()) {
+    uint64_t one = 1;
+    (void)!write(m_wake, &one, sizeof one);
+    m_thread.join();
+  }
+  if (m_fd >= 0) close(m_fd);
+  if (m_wake >= 0) close(m_wake);
+  m_fd = m_wake = -1;
+}
+
+void SimSegment::Run() {
+  std::vector<uint8_t> buf(2048);
+  ecat::Frame frame;
+  for (;;) {
+    pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents) return;
+    if (!(p[0].revents & POLLIN)) continue;
+    sockaddr_ll from{};
+    socklen_t fl = sizeof from;
+    ssize_t n = recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
+    if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
+    if (!ecat::DecodeFrame(buf.data(), static_cast<size_t>(n), frame)) continue;
+    if (unplugged.load()) continue;
+    for (ecat::Datagram& d : frame.datagrams)
+      for (auto& s : m_slaves)
+        if (!s->Process(d)) break;
+    frame.src[0] |= 0x02;  // as the first slave's port 0 marks a returning frame
+    std::vector<uint8_t> out = ecat::EncodeFrame(frame);
+    if (!out.empty() && send(m_fd, out.data(), out.size(), 0) > 0) ++framesAnswered;
+  }
+}
+
+}  // namespace ecsim

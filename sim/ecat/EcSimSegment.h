@@ -1,0 +1,47 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EcSimSlave.h"
+
+// A segment of simulated slaves answering on one veth end inside a network
+// namespace. It refuses any adapter that is not a veth device.
+namespace ecsim {
+
+// Opens a raw EtherCAT socket on ifname inside the named network namespace
+// (empty: the caller's). Returns -1 with a reason when the adapter is missing
+// or is not a veth device.
+int OpenSegmentSocket(const std::string& netns, const std::string& ifname, std::string* error);
+
+class SimSegment {
+ public:
+  SimSegment() = default;
+  ~SimSegment();
+  SimSegment(const SimSegment&) = delete;
+  SimSegment& operator=(const SimSegment&) = delete;
+
+  SimSlave& AddSlave(bool hasMailbox = true);
+  int Count() const { return static_cast<int>(m_slaves.size()); }
+  // Slaves in segment order, 1-based like the master's stations.
+  SimSlave& Slave(int station) { return *m_slaves[static_cast<size_t>(station - 1)]; }
+
+  bool Start(const std::string& netns, const std::string& ifname, std::string* error = nullptr);
+  void Stop();
+
+  // Cable pulled at the master: no frame comes back at all.
+  std::atomic<bool> unplugged{false};
+  std::atomic<long> framesAnswered{0};
+
+ private:
+  void Run();
+
+  std::vector<std::unique_ptr<SimSlave>> m_slaves;
+  int m_fd = -1;
+  int m_wake = -1;
+  std::thread m_thread;
+};
+
+}  // namespace ecsim

@@ -1,0 +1,127 @@
+// drive-sim: serves one simulated drive on a pseudo-terminal until SIGINT or
+// SIGTERM. The first line of standard output is the pty path.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "DriveSim.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: drive-sim [options]\n"
+    "Serves one simulated drive on a pseudo-terminal; prints the pty path as the\n"
+    "first line of standard output and serves until SIGINT or SIGTERM.\n"
+    "\n"
+    "Options:\n"
+    "  --station N          station address, 1-247 (default 1)\n"
+    "  --word-order 0|1     word order of 32-bit values, register 0x0A05 (default 0:\n"
+    "                       the first register holds the high word)\n"
+    "  --registers FILE     registers to add or override, one a line:\n"
+    "                       \"0xADDR WIDTH VALUE [s]\" (WIDTH 16 or 32, s = signed)\n"
+    "  --link PATH          also create a symlink at PATH to the pty\n"
+    "  --pace               pace replies to the line time of the baud rate set on the port\n"
+    "  --stream-period MS   period of the continuous 0x7B stream (default: from 0x310B/0x3109)\n"
+    "Fault knobs:\n"
+    "  --reply-delay MS     delay every reply by MS milliseconds\n"
+    "  --drop N             send no reply to the first N requests (-1: never reply)\n"
+    "  --corrupt-crc N      corrupt one CRC byte of the first N replies\n"
+    "  --noise N            send the noise bytes FF 00 before the first N replies\n"
+    "  --trailer N          send bytes of an unknown function after the first N replies\n"
+    "  --late N             hold each of the first N replies until the next request arrives\n"
+    "  --split-reply N      send every reply in N writes, 20 ms apart\n"
+    "  --help               show this text\n";
+
+bool ToInt(const char* s, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtol(s, &end, 0);
+  return errno == 0 && end != s && *end == '\0';
+}
+
+int Fail(const std::string& msg) {
+  std::cerr << "drive-sim: " << msg << "\n(see drive-sim --help)\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long station = 1, wordOrder = 0, replyDelay = -1, drop = 0, corrupt = 0, noise = 0, trailer = 0, late = 0,
+       split = 0, streamMs = 0;
+  bool pace = false;
+  std::string registers, link;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--help" || opt == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (opt == "--pace") {
+      pace = true;
+      continue;
+    }
+    if (i + 1 >= argc) return Fail("missing value for " + opt);
+    const char* val = argv[++i];
+    long* target = nullptr;
+    if (opt == "--registers") registers = val;
+    else if (opt == "--link") link = val;
+    else if (opt == "--station") target = &station;
+    else if (opt == "--word-order") target = &wordOrder;
+    else if (opt == "--reply-delay") target = &replyDelay;
+    else if (opt == "--drop") target = &drop;
+    else if (opt == "--corrupt-crc") target = &corrupt;
+    else if (opt == "--noise") target = &noise;
+    else if (opt == "--trailer") target = &trailer;
+    else if (opt == "--late") target = &late;
+    else if (opt == "--split-reply") target = &split;
+    else if (opt == "--stream-period") target = &streamMs;
+    else return Fail("unknown option " + opt);
+    if (target && !ToInt(val, *target)) return Fail("bad number for " + opt + ": " + val);
+  }
+  if (station < 1 || station > 247) return Fail("station must be 1-247");
+  if (wordOrder != 0 && wordOrder != 1) return Fail("word order must be 0 or 1");
+
+  sim::DriveSim drive(static_cast<uint8_t>(station));
+  auto& regs = drive.Registers();
+  regs.Set16(sim::RegisterMap::kWordOrderRegister, static_cast<uint16_t>(wordOrder));
+  if (!registers.empty()) {
+    std::string error;
+    if (!regs.LoadFile(registers, &error)) return Fail(registers + ": " + error);
+  }
+  auto& f = drive.GetFaults();
+  if (replyDelay >= 0) f.SetReplyDelay(std::chrono::milliseconds(replyDelay));
+  if (drop != 0) f.DropReplies(drop < 0 ? sim::Faults::kAlways : static_cast<int>(drop));
+  if (corrupt > 0) f.CorruptCrc(static_cast<int>(corrupt));
+  if (noise > 0) f.SendNoise({0xFF, 0x00}, static_cast<int>(noise));
+  if (trailer > 0) f.SendTrailer({0x01, 0x55, 0x00}, static_cast<int>(trailer));
+  if (late > 0) f.LateReply(static_cast<int>(late));
+  if (split > 1) f.SplitReply(static_cast<size_t>(split), std::chrono::milliseconds(20), sim::Faults::kAlways);
+  if (streamMs > 0) drive.SetStreamPeriod(std::chrono::milliseconds(streamMs));
+  drive.SetLinePacing(pace);
+  if (!link.empty()) drive.SetLinkPath(link);
+
+  // Block the stop signals before the serving thread starts, then wait for one.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+  std::string path;
+  try {
+    path = drive.Start();
+  } catch (const std::exception& e) {
+    return Fail(std::string("cannot open a pseudo-terminal: ") + e.what());
+  }
+  std::cout << path << std::endl;
+
+  int sig = 0;
+  sigwait(&set, &sig);
+  drive.Stop();
+  return 0;
+}
