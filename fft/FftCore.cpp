@@ -1,0 +1,338 @@
+#include "FftCore.h"
+
+#include "AnalysisState.h"
+#include "orvane.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+// Window weights. Every weighted sample is weight * x, so a table of
+// weights yields exactly the samples the window functions give.
+double HannWeight(int N, int k)
+{
+    return 0.5 * (1.0 - std::cos(kTwoPi * k / N));
+}
+
+double HammingWeight(int N, int k)
+{
+    return 0.54 - 0.46 * std::cos(kTwoPi * k / N);
+}
+
+double TriangularWeight(int N, int k)
+{
+    const int b = k + 1;
+    if (N % 2 != 0) {
+        if (b <= (N + 1) / 2)
+            return 2.0 * b / (N + 1);
+        return 2.0 * (N - b + 1) / (N + 1);
+    }
+    if (b <= N / 2)
+        return 2.0 * (b - 1) / N;
+    return (2.0 * (N - b) + 1.0) / N;
+}
+
+double WindowWeight(int selector, int N, int k)
+{
+    switch (selector) {
+    case 2: return HannWeight(N, k);
+    case 3: return HammingWeight(N, k);
+    case 4: return TriangularWeight(N, k);
+    default: return 1.0;
+    }
+}
+
+bool IsWeighted(int selector)
+{
+    return selector >= 2 && selector <= 4;
+}
+
+int BitsOf(int count)
+{
+    int bits = 0;
+    while (bits < 30 && (1 << (bits + 1)) <= count)
+        ++bits;
+    return bits;
+}
+
+int ReverseBits(int i, int bits)
+{
+    int a = 0;
+    for (int b = 0; b < bits; ++b) {
+        a = 2 * a + (i % 2);
+        i /= 2;
+    }
+    return a;
+}
+
+// X[b] = X[a] - W*X[b], X[a] = X[a] + W*X[b].
+inline void Butterfly(double& ar, double& ai, double& br, double& bi, double wr, double wi)
+{
+    const double tr = wr * br - wi * bi;
+    const double ti = wr * bi + wi * br;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+void FillTwiddles(AnalysisState& s, int count)
+{
+    std::fill(std::begin(s.cosTable), std::end(s.cosTable), 0.0);
+    std::fill(std::begin(s.negSinTable), std::end(s.negSinTable), 0.0);
+    for (int i = 0; i < count; ++i) {
+        s.cosTable[i] = std::cos(kTwoPi * i / count);
+        s.negSinTable[i] = -std::sin(kTwoPi * i / count);
+    }
+}
+
+// Twiddles, bit-reversal order and window weights for a power-of-two count,
+// kept while the size (and window) stays the same.
+void PrepareTables(AnalysisState& s, int count, int bits)
+{
+    if (s.twiddleSize != count) {
+        FillTwiddles(s, count);
+        for (int h = 2, step = count / 4; h < count; h *= 2, step /= 2) {
+            for (int j = 0; j < h; ++j) {
+                s.stageCos[h - 2 + j] = s.cosTable[j * step];
+                s.stageNegSin[h - 2 + j] = s.negSinTable[j * step];
+            }
+        }
+        s.twiddleSize = count;
+    }
+    if (s.bitReverseSize != count) {
+        for (int i = 0; i < count; ++i)
+            s.bitReverse[i] = static_cast<std::uint16_t>(ReverseBits(i, bits));
+        s.bitReverseSize = count;
+    }
+    if (IsWeighted(s.window) && (s.weightSize != count || s.weightWindow != s.window)) {
+        for (int k = 0; k < count; ++k)
+            s.weights[k] = WindowWeight(s.window, count, k);
+        s.weightSize = count;
+        s.weightWindow = s.window;
+    }
+}
+
+// One stage of half-span h (span 2h) over the whole array.
+__attribute__((target_clones("avx2", "default")))
+void Stage(double* __restrict re, double* __restrict im, int count, int h,
+           const double* __restrict wr, const double* __restrict wi)
+{
+    for (int g = 0; g < count; g += 2 * h) {
+        double* __restrict ar = re + g;
+        double* __restrict ai = im + g;
+        double* __restrict br = re + g + h;
+        double* __restrict bi = im + g + h;
+        for (int j = 0; j < h; ++j) {
+            const double tr = wr[j] * br[j] - wi[j] * bi[j];
+            const double ti = wr[j] * bi[j] + wi[j] * br[j];
+            const double xr = ar[j], xi = ai[j];
+            br[j] = xr - tr;
+            bi[j] = xi - ti;
+            ar[j] = xr + tr;
+            ai[j] = xi + ti;
+        }
+    }
+}
+
+// Two consecutive stages, half-spans h and 2h, in one pass: each group of
+// 4h points goes through both stages in registers. The operations on every
+// point are those of the two single stages.
+__attribute__((target_clones("avx2", "default")))
+void StagePair(double* __restrict re, double* __restrict im, int count, int h,
+               const double* __restrict w1r, const double* __restrict w1i,
+               const double* __restrict w2r, const double* __restrict w2i)
+{
+    for (int g = 0; g < count; g += 4 * h) {
+        double* __restrict r0 = re + g;
+        double* __restrict i0 = im + g;
+        double* __restrict r1 = re + g + h;
+        double* __restrict i1 = im + g + h;
+        double* __restrict r2 = re + g + 2 * h;
+        double* __restrict i2 = im + g + 2 * h;
+        double* __restrict r3 = re + g + 3 * h;
+        double* __restrict i3 = im + g + 3 * h;
+        for (int j = 0; j < h; ++j) {
+            double ar = r0[j], ai = i0[j], br = r1[j], bi = i1[j];
+            double cr = r2[j], ci = i2[j], dr = r3[j], di = i3[j];
+            // First stage: (a, b) and (c, d), same twiddle.
+            double tr = w1r[j] * br - w1i[j] * bi;
+            double ti = w1r[j] * bi + w1i[j] * br;
+            br = ar - tr;
+            bi = ai - ti;
+            ar = ar + tr;
+            ai = ai + ti;
+            tr = w1r[j] * dr - w1i[j] * di;
+            ti = w1r[j] * di + w1i[j] * dr;
+            dr = cr - tr;
+            di = ci - ti;
+            cr = cr + tr;
+            ci = ci + ti;
+            // Second stage: (a, c) with twiddle j, (b, d) with twiddle j + h.
+            tr = w2r[j] * cr - w2i[j] * ci;
+            ti = w2r[j] * ci + w2i[j] * cr;
+            r2[j] = ar - tr;
+            i2[j] = ai - ti;
+            r0[j] = ar + tr;
+            i0[j] = ai + ti;
+            tr = w2r[j + h] * dr - w2i[j + h] * di;
+            ti = w2r[j + h] * di + w2i[j + h] * dr;
+            r3[j] = br - tr;
+            i3[j] = bi - ti;
+            r1[j] = br + tr;
+            i1[j] = bi + ti;
+        }
+    }
+}
+
+// Windowed bit-reversed copy fused with the first two stages (spans 2 and
+// 4), block of four by block of four.
+void FirstStages(const AnalysisState& s, const double* __restrict samples, int count,
+                 double* __restrict re, double* __restrict im)
+{
+    const std::uint16_t* br = s.bitReverse;
+    const bool weighted = IsWeighted(s.window);
+    const double* w = s.weights;
+    const double w0r = s.cosTable[0], w0i = s.negSinTable[0];
+    const double w1r = s.cosTable[count / 4], w1i = s.negSinTable[count / 4];
+    for (int g = 0; g < count; g += 4) {
+        const int a0 = br[g], a1 = br[g + 1], a2 = br[g + 2], a3 = br[g + 3];
+        double x0 = samples[a0], x1 = samples[a1], x2 = samples[a2], x3 = samples[a3];
+        if (weighted) {
+            x0 = w[a0] * x0;
+            x1 = w[a1] * x1;
+            x2 = w[a2] * x2;
+            x3 = w[a3] * x3;
+        }
+        double r0 = x0 + x1, r1 = x0 - x1, r2 = x2 + x3, r3 = x2 - x3;
+        double i0 = im[g], i1 = im[g + 1], i2 = im[g + 2], i3 = im[g + 3];
+        Butterfly(r0, i0, r2, i2, w0r, w0i);
+        Butterfly(r1, i1, r3, i3, w1r, w1i);
+        re[g] = r0;
+        re[g + 1] = r1;
+        re[g + 2] = r2;
+        re[g + 3] = r3;
+        im[g] = i0;
+        im[g + 1] = i1;
+        im[g + 2] = i2;
+        im[g + 3] = i3;
+    }
+}
+
+} // namespace
+
+double WindowRectangular(double x, int, int)
+{
+    return x;
+}
+
+double WindowHann(double x, int N, int k)
+{
+    return HannWeight(N, k) * x;
+}
+
+double WindowHamming(double x, int N, int k)
+{
+    return HammingWeight(N, k) * x;
+}
+
+double WindowTriangular(double x, int N, int k)
+{
+    return TriangularWeight(N, k) * x;
+}
+
+double ApplyWindow(int selector, double x, int N, int k)
+{
+    switch (selector) {
+    case 2: return WindowHann(x, N, k);
+    case 3: return WindowHamming(x, N, k);
+    case 4: return WindowTriangular(x, N, k);
+    default: return WindowRectangular(x, N, k);
+    }
+}
+
+void WindowBitReverse(const double* samples, int count, int bits, double* re)
+{
+    const int selector = analysisState().window;
+    for (int i = 0; i < count; ++i) {
+        const int a = ReverseBits(i, bits);
+        re[i] = ApplyWindow(selector, samples[a], count, a);
+    }
+}
+
+int FftRadix2Plain(const double* samples, int count, double* re, double* im)
+{
+    AnalysisState& s = analysisState();
+    if (count == 0)
+        return kNoSamples;
+    if (count > kMaxTransform)
+        return kInvalidArgument;
+    if (count < 0)
+        return kOk;
+
+    const int bits = BitsOf(count);
+    FillTwiddles(s, count);
+    s.twiddleSize = 0; // the per-stage copies no longer match
+
+    WindowBitReverse(samples, count, bits, re);
+
+    for (int i = 0; i < count - 1; i += 2) {
+        const double a = re[i], b = re[i + 1];
+        re[i] = a + b;
+        re[i + 1] = a - b;
+    }
+
+    int step = count / 4;
+    for (int stage = 2; stage <= bits; ++stage, step /= 2) {
+        const int L = 1 << stage;
+        for (int g = 0; g <= count - L; g += L) {
+            for (int j = 0; j < L / 2; ++j) {
+                Butterfly(re[g + j], im[g + j], re[g + j + L / 2], im[g + j + L / 2],
+                          s.cosTable[j * step], s.negSinTable[j * step]);
+            }
+        }
+    }
+    return kOk;
+}
+
+int FftRadix2(const double* samples, int count, double* re, double* im)
+{
+    if (count < 8 || count > kMaxTransform || (count & (count - 1)) != 0)
+        return FftRadix2Plain(samples, count, re, im);
+
+    AnalysisState& s = analysisState();
+    const int bits = BitsOf(count);
+    PrepareTables(s, count, bits);
+    FirstStages(s, samples, count, re, im);
+
+    // Stages of half-span 4, 8, ..., count/2; an odd one alone first, then
+    // in pairs.
+    int h = 4;
+    if ((bits - 2) % 2 != 0) {
+        Stage(re, im, count, h, s.stageCos + h - 2, s.stageNegSin + h - 2);
+        h *= 2;
+    }
+    for (; h < count; h *= 4) {
+        StagePair(re, im, count, h, s.stageCos + h - 2, s.stageNegSin + h - 2,
+                  s.stageCos + 2 * h - 2, s.stageNegSin + 2 * h - 2);
+    }
+    return kOk;
+}
+
+bool IsNearZero(double x)
+{
+    return std::fabs(x) <= 1e-9;
+}
+
+double RoundHalfAwayFromZero(double x)
+{
+    return std::round(x);
+}
+
+} // namespace orvane
