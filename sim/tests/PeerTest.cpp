@@ -3,6 +3,8 @@
 #include <modbus/modbus.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "DriveSim.h"
@@ -101,6 +103,29 @@ TEST_F(PeerTest, OtherStationsAreIgnored) {
   EXPECT_EQ(errno, ETIMEDOUT);
   drive_.SetStation(2);
   EXPECT_EQ(modbus_read_registers(ctx_, 0x0100, 1, &v), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A second outside master: pymodbus, run as its own process.
+TEST(PymodbusPeer, ReadsWritesAndSeesExceptions) {
+  sim::DriveSim drive;
+  drive.Registers().Set32(0x303F, 0x10000E11);
+  const std::string path = drive.Start();
+  const char* src = std::getenv("TW_SOURCE_DIR");
+  ASSERT_NE(src, nullptr);
+  const std::string cmd = "/usr/bin/python3 " + std::string(src) + "/sim/tests/pymodbus_master.py " + path + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(out, "type 1305\nfault 10000E11\nestop 1\nscope 1\nunknown 2\n");
+  EXPECT_EQ(drive.Registers().Get16(0x2002), 1);
+  EXPECT_EQ(drive.Registers().Get16(0x310B), 60);
 }
 
 }  // namespace

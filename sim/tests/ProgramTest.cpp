@@ -1,0 +1,160 @@
+// The drive-sim program: first output line, options, stopping on a signal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "WireHelpers.h"
+
+using simtest::Bytes;
+using simtest::WithCrc;
+
+namespace {
+
+std::string Program() {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  return std::string(bin ? bin : ".") + "/bin/drive-sim";
+}
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // its standard output
+};
+
+Child Spawn(const std::vector<std::string>& args) {
+  int p[2];
+  if (pipe(p) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 1);
+    close(p[0]);
+    close(p[1]);
+    std::vector<char*> argv;
+    std::string prog = Program();
+    argv.push_back(prog.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(p[1]);
+  return {pid, p[0]};
+}
+
+// Reads until a newline or EOF, waiting at most timeoutMs.
+std::string ReadLine(int fd, int timeoutMs) {
+  std::string line;
+  char c;
+  while (true) {
+    pollfd pf{fd, POLLIN, 0};
+    if (poll(&pf, 1, timeoutMs) <= 0) break;
+    if (read(fd, &c, 1) != 1 || c == '\n') break;
+    line += c;
+  }
+  return line;
+}
+
+std::string ReadAll(int fd) {
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  return s;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/drivesimXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    if (std::system(cmd.c_str()) != 0) { /* left behind in /tmp */ }
+  }
+  std::string dir_;
+};
+
+TEST_F(ProgramTest, HelpListsEveryOption) {
+  Child c = Spawn({"--help"});
+  ASSERT_GT(c.pid, 0);
+  const std::string text = ReadAll(c.out);
+  close(c.out);
+  EXPECT_EQ(Wait(c.pid), 0);
+  for (const char* opt : {"--station", "--word-order", "--registers", "--link", "--pace", "--stream-period",
+                          "--reply-delay", "--drop", "--corrupt-crc", "--noise", "--trailer", "--late",
+                          "--split-reply", "--help"})
+    EXPECT_NE(text.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(ProgramTest, RefusesBadOptions) {
+  std::ofstream(dir_ + "/bad.txt") << "0x0100 16 70000\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--station", "0"}, {"--word-order", "2"}, {"--frobnicate"}, {"--drop", "x"},
+        {"--registers", dir_ + "/missing.txt"}, {"--registers", dir_ + "/bad.txt"}, {"--station"}}) {
+    SCOPED_TRACE(args[0]);
+    Child c = Spawn(args);
+    ASSERT_GT(c.pid, 0);
+    EXPECT_EQ(ReadAll(c.out), "") << "no pty path on a refusal";
+    close(c.out);
+    EXPECT_EQ(Wait(c.pid), 2);
+  }
+}
+
+TEST_F(ProgramTest, ServesWithItsOptionsUntilTerminated) {
+  std::ofstream(dir_ + "/regs.txt") << "# test drive\n0x0100 16 1205\n0x0105 32 0x00020003\n";
+  const std::string link = dir_ + "/ttyDrive";
+  Child c = Spawn({"--station", "3", "--word-order", "1", "--registers", dir_ + "/regs.txt", "--link", link,
+                   "--drop", "1"});
+  ASSERT_GT(c.pid, 0);
+  const std::string path = ReadLine(c.out, 3000);
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  char target[256] = {};
+  ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(path, target);
+
+  {
+    simtest::Port port(link);
+    ASSERT_TRUE(port.ok());
+    const auto req = simtest::Read03(3, 0x0100, 1);
+    EXPECT_TRUE(port.Ask(req, 7, 150).empty()) << "--drop 1";
+    EXPECT_EQ(port.Ask(req, 7), WithCrc(Bytes({3, 3, 2, 1205 >> 8, 1205 & 0xFF})));
+    EXPECT_TRUE(port.Ask(simtest::Read03(1, 0x0100, 1), 7, 100).empty()) << "station 1 is not this drive";
+    // Word order 1: the first register carries the low word.
+    EXPECT_EQ(port.Ask(simtest::Read03(3, 0x0105, 2), 9), WithCrc(Bytes({3, 3, 4, 0x00, 0x03, 0x00, 0x02})));
+  }
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c.pid), 0);
+  close(c.out);
+  EXPECT_NE(access(link.c_str(), F_OK), 0);
+}
+
+TEST_F(ProgramTest, StopsOnInterrupt) {
+  Child c = Spawn({});
+  ASSERT_GT(c.pid, 0);
+  const std::string path = ReadLine(c.out, 3000);
+  ASSERT_FALSE(path.empty());
+  simtest::Port port(path);
+  EXPECT_EQ(port.Ask(simtest::Read03(1, 0x0A05, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 0})));
+  kill(c.pid, SIGINT);
+  EXPECT_EQ(Wait(c.pid), 0);
+  close(c.out);
+}
+
+}  // namespace
