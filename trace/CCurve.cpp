@@ -1,0 +1,144 @@
+#include "CCurve.h"
+
+#include <cmath>
+#include <cstdlib>
+
+CCurve::CCurve()
+    : m_samples(new float[kTraceMaxSamples]()), m_points(new CurvePoint[kTraceMaxSamples]())
+{
+}
+
+CCurve::~CCurve() = default;
+
+void CCurve::SetShow(int show)
+{
+    m_show = show;
+    if (m_link == nullptr)
+        return;
+    // Hiding always reaches the compare curve; showing only while the link is active.
+    if (m_linkActive != 0 || show == 0)
+        m_link->SetShow(show);
+}
+
+void CCurve::SetStyle(int style)
+{
+    m_style = style;
+    if (m_link != nullptr)
+        m_link->SetStyle(style);
+}
+
+int CCurve::SetName(QString& name)
+{
+    m_name = name;
+    if (m_link != nullptr)
+        m_link->SetName(name);
+    return 1;
+}
+
+int CCurve::SetLabel(QString& label)
+{
+    m_label = label;
+    if (m_link != nullptr)
+        m_link->SetLabel(label);
+    return 1;
+}
+
+void CCurve::SetOrgYRange(float max, float min)
+{
+    m_orgRange = {max, min};
+    if (m_link != nullptr)
+        m_link->SetOrgYRange(max, min);
+}
+
+void CCurve::SetYRange(float max, float min)
+{
+    m_range = {max, min};
+    if (m_link != nullptr)
+        m_link->SetYRange(max, min);
+}
+
+float CCurve::GetPointDistance(const QPoint* a, const QPoint* b)
+{
+    const long long dx = (long long)a->x() - b->x();
+    const long long dy = (long long)a->y() - b->y();
+    return float(std::sqrt(double(dx * dx + dy * dy)));
+}
+
+void CCurve::AddValue(float value)
+{
+    if (m_writeIndex >= kTraceMaxSamples)
+        m_writeIndex = 0;
+    m_samples[m_writeIndex++] = value;
+}
+
+void CCurve::SetLinkActive(int active)
+{
+    if (m_link == nullptr)
+        return;
+    if (active != 0) {
+        m_linkActive = 1;
+        m_link->SetShow(m_show != 0 ? 1 : 0);
+    } else {
+        m_linkActive = 0;
+        m_link->SetShow(0);
+    }
+}
+
+void CCurve::InvalidatePoints(int first, int last)
+{
+    if (first < 0 || last > kTraceMaxSamples - 1 || last < first)
+        return;
+    for (int i = first; i <= last; ++i)
+        m_points[i].valid = 0;
+}
+
+void CCurve::ClearData()
+{
+    for (int i = 0; i < kTraceMaxSamples; ++i) {
+        m_samples[i] = 0.0f;
+        m_points[i] = CurvePoint{};
+    }
+    m_writeIndex = 0;
+}
+
+bool CCurve::HitTest(int first, int last, const QPoint* pt)
+{
+    if (pt == nullptr || first < 0 || first >= kTraceMaxSamples || last >= kTraceMaxSamples || first >= last)
+        return false;
+
+    int next = -1;
+    int prev = -1;
+    for (int i = first; i <= last; ++i) {
+        if (!m_points[i].valid)
+            continue;
+        if (m_points[i].x > pt->x()) {
+            next = i;
+            break;
+        }
+        prev = i;
+    }
+    if (prev < 0)
+        prev = first;
+
+    auto distanceTo = [&](int i) {
+        const QPoint p(m_points[i].x, m_points[i].y);
+        return GetPointDistance(pt, &p);
+    };
+
+    if (next == first)
+        return distanceTo(first) < 8.0f;
+    if (next < 0)
+        return distanceTo(prev) < 8.0f;
+    if (distanceTo(next) < 8.0f || distanceTo(prev) < 8.0f)
+        return true;
+
+    const float x1 = float(m_points[prev].x), y1 = float(m_points[prev].y);
+    const float x2 = float(m_points[next].x), y2 = float(m_points[next].y);
+    if (x2 - x1 >= 8.0f) {
+        const float y = (x2 * y1 - x1 * y2) / (x2 - x1) + (y2 - y1) / (x2 - x1) * float(pt->x());
+        return std::abs(int(y - float(pt->y()))) < 8;
+    }
+    const int lo = std::min(m_points[prev].y, m_points[next].y);
+    const int hi = std::max(m_points[prev].y, m_points[next].y);
+    return pt->y() > lo && pt->y() < hi;
+}
