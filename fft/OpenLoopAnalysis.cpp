@@ -66,6 +66,16 @@ double Magnitude(double re, double im)
     return std::sqrt(re * re + im * im);
 }
 
+// Running mean over n values, x being the n-th. An infinite level (the
+// logarithm of a zero magnitude) dominates the mean as it would a sum.
+void AddToMean(double& mean, double x, int n)
+{
+    if (std::isinf(mean) || std::isinf(x))
+        mean += x;
+    else
+        mean += (x - mean) / n;
+}
+
 double Level(double re, double im)
 {
     return 20.0 * std::log10(Magnitude(re, im));
@@ -163,8 +173,11 @@ int checkBodeGraph(const double* data, double /*fs*/, int& verdict, double& lowL
     ClearChannel(2, kPoints);
     FftRadix2(data + kPoints, kPoints, re2, im2);
 
+    // Band means as running means: the mean of equal levels is exactly that
+    // level, so two equally loud bands never compare as rising or falling.
     const double scale = 1.0 / 1024;
     double low1 = 0.0, low2 = 0.0, high1 = 0.0, high2 = 0.0;
+    int lowCount = 0, highCount = 0;
     for (int k = 1; k <= kPoints / 2; ++k) {
         re1[k] *= scale;
         im1[k] *= scale;
@@ -173,17 +186,15 @@ int checkBodeGraph(const double* data, double /*fs*/, int& verdict, double& lowL
         const double l1 = Level(re1[k], im1[k]);
         const double l2 = Level(re2[k], im2[k]);
         if (k >= 2 && k <= 21) {
-            low1 += l1;
-            low2 += l2;
+            ++lowCount;
+            AddToMean(low1, l1, lowCount);
+            AddToMean(low2, l2, lowCount);
         } else if (k >= 513) {
-            high1 += l1;
-            high2 += l2;
+            ++highCount;
+            AddToMean(high1, l1, highCount);
+            AddToMean(high2, l2, highCount);
         }
     }
-    low1 /= 20;
-    low2 /= 20;
-    high1 /= 512;
-    high2 /= 512;
 
     if (low1 < high1)
         verdict = 1;
