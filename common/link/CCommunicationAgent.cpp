@@ -83,6 +83,11 @@ void CCommunicationAgent::OnReceive(uint32_t events, CSerial* serial) {
   serial->Read(local, sizeof local, &got);
   if (got == 0) return;
   AppendReceived(local, got);
+  // Split at once rather than waiting for the splitting thread to be
+  // scheduled: one thread hop less between the reply's last byte and the
+  // requester. The pass takes the agent lock like every other pass; the
+  // splitting thread's own passes pick up whatever is left.
+  ProcessReceiveBuffer();
 }
 
 void CCommunicationAgent::AppendReceived(const uint8_t* data, size_t length) {

@@ -1,0 +1,128 @@
+// The link against the simulated drive: the drive's own frames (device
+// query, sample blocks, the stream, table blocks) and its fault knobs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <thread>
+
+#include "CModbusRTU2.h"
+#include "CModbusRTUOper.h"
+#include "CPortTable.h"
+#include "DriveSim.h"
+#include "LinkOperations.h"
+
+using namespace std::chrono;
+
+namespace {
+
+class Counter : public InterfaceOSCDataChang {
+ public:
+  void OnDataChanged(const uint8_t* frame, size_t length) override {
+    if (length == 137 && frame[1] == 0x7B) ++frames;
+  }
+  std::atomic<int> frames{0};
+};
+
+class LinkSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> next{300};
+    port = next++;
+    CPortTable::SetAlias(port, drive.Start());
+    context.m_pMaster = &master;
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+  }
+  void TearDown() override {
+    ClosePort(&oper);
+    CPortTable::RemoveAlias(port);
+  }
+  sim::DriveSim drive;
+  int port = 0;
+  CModbusRTU2 master;
+  CSimpleLinkContext context;
+  CModbusRTUOper oper{context};
+};
+
+}  // namespace
+
+TEST_F(LinkSimTest, DeviceQueryBlocksAndTables) {
+  uint8_t label[255] = {};
+  int count = 0;
+  ASSERT_EQ(1, ReadDeviceBlock(count, &master, 1, label));
+  EXPECT_EQ(32, count);
+
+  std::vector<uint8_t> page(64 * 128);
+  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 7);
+  drive.SetSamplePage(1, page);
+  ASSERT_EQ(1, oper.WriteRegister16(0x3107, 1, 3));
+  for (uint16_t block : {0, 1, 63}) {
+    uint8_t data[128];
+    ASSERT_EQ(1, oper.ReadBlock(block, data)) << block;
+    EXPECT_EQ(0, std::memcmp(data, page.data() + block * 128, 128)) << block;
+  }
+
+  uint16_t table[100];
+  for (int i = 0; i < 100; ++i) table[i] = static_cast<uint16_t>(0x1200 + i * 3 - 150);
+  ASSERT_EQ(1, WriteMultipleRegisters(table, &oper, 0xFFE2, 100));
+  uint8_t back[200];
+  ASSERT_EQ(1, ReadHoldingRegisters(back, count, &oper, 0xFFE2, 100));
+  ASSERT_EQ(200, count);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(table[i], back[2 * i] | (back[2 * i + 1] << 8)) << i;
+}
+
+TEST_F(LinkSimTest, StreamIsHandedToTheReceiverAndStopped) {
+  Counter sink;
+  drive.SetStreamPeriod(milliseconds(2));
+  ASSERT_EQ(1, oper.WriteRegister16(0x310A, 11, 3));
+  master.SetStreamReceiver(&sink);
+  ASSERT_EQ(1, oper.WriteRegister16(0x3114, 1, 3));
+  std::this_thread::sleep_for(milliseconds(100));
+  // Requests still get their answers between stream frames.
+  uint32_t v = 0;
+  EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 3));
+  {
+    std::lock_guard<std::recursive_mutex> guard(oper.Lock());
+    EXPECT_EQ(1, master.StopScopeStream(1));
+  }
+  master.SetStreamReceiver(nullptr);
+  EXPECT_GT(sink.frames.load(), 10);
+  EXPECT_FALSE(drive.IsStreaming());
+}
+
+TEST_F(LinkSimTest, FaultKnobsReachTheirFailurePaths) {
+  uint32_t v = 0;
+  drive.GetFaults().CorruptCrc(1);
+  EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));
+  EXPECT_EQ(modbuserr::kBadReply, master.GetLastError());
+
+  drive.GetFaults().SetReplyDelay(milliseconds(300), 1);
+  EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));
+  EXPECT_EQ(0, master.GetLastError());
+  std::this_thread::sleep_for(milliseconds(150));  // the late reply comes and is dropped
+  EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
+
+  drive.GetFaults().SendNoise({0xFF, 0x00}, 1);
+  EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 2));  // the first try is lost to the noise
+
+  drive.GetFaults().SplitReply(3, milliseconds(15), 1);
+  EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
+
+  drive.GetFaults().SetBlockFault(sim::BlockFault::BadSum, 1);
+  uint8_t data[128];
+  EXPECT_EQ(0, ReadSampleBlock(0, &master, 1, data));
+  EXPECT_EQ(modbuserr::kBlockSum, master.GetLastError());
+
+  drive.GetFaults().SetException(0x0500, 4, 1, 0x10);
+  EXPECT_EQ(0, oper.WriteRegister32(0x0500, 1, 0, 1));
+  EXPECT_EQ(4, master.GetLastError());
+}
+
+TEST_F(LinkSimTest, UnpluggingTheDriveDropsThePort) {
+  uint32_t v = 0;
+  ASSERT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
+  drive.Unplug();
+  EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));
+  EXPECT_EQ(0, IsPortOpen(&oper));
+}
