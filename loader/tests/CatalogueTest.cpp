@@ -1,0 +1,152 @@
+#include "Catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "LoaderTestSupport.h"
+
+namespace {
+
+const char* kConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Version Value="3">
+  <MCUs>
+    <MCU Id="0x10" Name="STM32F4"/>
+    <MCU Id="16" Name="duplicate of 0x10"/>
+    <MCU Id="17" Name="GD32"/>
+    <MCU Name="no id"/>
+  </MCUs>
+  <Other/>
+  <FPGAs>
+    <FPGA Id="0x1A" Name="EP4CE6"/>
+  </FPGAs>
+  <Company Name="Tarnwick Drives" Id="0x2">
+    <Productline Id="1" Name="Servo">
+      <ProductSeries Id="0x0A" Name="TW-A">
+        <Device Id="100" Name="TW-A100" MCUId="16" FPGAId="26"><Boot Name="bootA"/><Boot Name="second"/></Device>
+        <Device Id="100" Name="TW-A100 again" MCUId="16" FPGAId="26"/>
+        <Device Id="100" Name="TW-A100 other MCU" MCUId="17" FPGAId="26"/>
+        <Device Name="no attributes"/>
+      </ProductSeries>
+      <ProductSeries Id="10" Name="same id as TW-A"/>
+    </Productline>
+    <Productline Id="1" Name="same id as Servo"/>
+  </Company>
+</Version>
+)";
+
+
+} // namespace
+
+TEST(Catalogue, LoadsTreeAndTablesKeepingFirstOfDuplicates)
+{
+    TempDir dir;
+    WriteFile(dir.File("config.dat"), kConfig);
+    CCatalogue cat;
+    ASSERT_TRUE(LoadCatalogueConfig(dir.File("config.dat"), &cat.company, &cat.fpgas, &cat.mcus));
+
+    ASSERT_EQ(cat.mcus.Count(), 3);  // 0x10 and 16 are one id; "no id" is id 0
+    EXPECT_EQ(cat.mcus.Find(16)->name, "STM32F4");
+    EXPECT_EQ(cat.mcus.Find(0)->name, "no id");
+    EXPECT_EQ(cat.fpgas.Find(26)->name, "EP4CE6");
+    EXPECT_EQ(cat.company.GetName(), "Tarnwick Drives");
+    EXPECT_EQ(cat.company.GetId(), 2u);
+
+    ASSERT_EQ(cat.company.Count(), 1);
+    const CProductLine* line = cat.company.Find(1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetName(), "Servo");
+    ASSERT_EQ(line->Count(), 1);
+    const CProductModel* series = line->Find(10);
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->GetName(), "TW-A");
+    ASSERT_EQ(series->Count(), 3);  // equal ids and chips dropped; other MCU kept; no attributes = model 0
+    const CModuleType* first = series->Find(100, 16, 26);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetName(), "TW-A100");
+    EXPECT_EQ(first->GetBootName(), "bootA");
+    EXPECT_EQ(first->GetCompanyId(), 2u);
+    EXPECT_EQ(first->GetProductLineId(), 1u);
+    EXPECT_EQ(first->GetSeriesId(), 10u);
+    EXPECT_EQ(first->GetSeries(), series);
+    EXPECT_EQ(series->Find(100, 17, 26)->GetName(), "TW-A100 other MCU");
+    const CModuleType* bare = series->FindByModelId(0);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->GetMcuId(), 0u);
+    EXPECT_EQ(bare->GetBootName(), "");
+}
+
+TEST(Catalogue, SecondLoadKeepsOldNamesButTakesTheCompany)
+{
+    TempDir dir;
+    WriteFile(dir.File("config.dat"), kConfig);
+    CCatalogue cat;
+    LoadCatalogueConfig(dir.File("config.dat"), &cat.company, &cat.fpgas, &cat.mcus);
+    std::string changed = kConfig;
+    changed.replace(changed.find("TW-A\""), 5, "TW-Z\"");
+    changed.replace(changed.find("Tarnwick Drives"), 15, "Renamed Company");
+    WriteFile(dir.File("config.dat"), changed);
+    LoadCatalogueConfig(dir.File("config.dat"), &cat.company, &cat.fpgas, &cat.mcus);
+    EXPECT_EQ(cat.company.Find(1)->Find(10)->GetName(), "TW-A");
+    EXPECT_EQ(cat.company.Find(1)->Find(10)->Count(), 3);
+    EXPECT_EQ(cat.company.GetName(), "Renamed Company");
+}
+
+TEST(Catalogue, FilesThatLoadNothing)
+{
+    TempDir dir;
+    struct Case {
+        const char* what;
+        const char* text;  // nullptr: no file
+        int mcus, fpgas, lines;
+    } cases[] = {
+        {"missing file", nullptr, 0, 0, 0},
+        {"malformed", "<Version Value=\"1\"><MCUs><MCU Id=\"1\"", 0, 0, 0},
+        {"negative version", "<Version Value=\"-1\"><MCUs><MCU Id=\"1\"/></MCUs></Version>", 0, 0, 0},
+        {"no Version", "<Other><MCUs><MCU Id=\"1\"/></MCUs></Other>", 0, 0, 0},
+        {"FPGAs before MCUs", "<Version Value=\"0\"><FPGAs><FPGA Id=\"1\"/></FPGAs><MCUs><MCU Id=\"2\"/></MCUs>"
+                              "<Company><Productline Id=\"3\"/></Company></Version>", 1, 0, 1},
+        {"Company before MCUs", "<Version Value=\"0\"><Company><Productline Id=\"3\"/></Company>"
+                                "<MCUs><MCU Id=\"2\"/></MCUs></Version>", 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File("config.dat");
+        std::remove(path.c_str());
+        if (c.text)
+            WriteFile(path, c.text);
+        CCatalogue cat;
+        EXPECT_TRUE(LoadCatalogueConfig(path, &cat.company, &cat.fpgas, &cat.mcus)) << c.what;
+        EXPECT_EQ(cat.mcus.Count(), c.mcus) << c.what;
+        EXPECT_EQ(cat.fpgas.Count(), c.fpgas) << c.what;
+        EXPECT_EQ(cat.company.Count(), c.lines) << c.what;
+    }
+    CCatalogue cat;
+    EXPECT_FALSE(LoadCatalogueConfig(dir.File("config.dat"), nullptr, &cat.fpgas, &cat.mcus));
+}
+
+TEST(Catalogue, NumbersInAttributes)
+{
+    struct Case {
+        const char* text;
+        uint32_t value;
+    } cases[] = {{"0x1A", 26}, {"0X1a", 26}, {"26", 26}, {"26abc", 26}, {"", 0}, {"abc", 0}, {"0x", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseCatalogueNumber(c.text), c.value) << c.text;
+}
+
+TEST(Catalogue, SeriesIdChangeReKeysInItsLine)
+{
+    CManufacturer company;
+    CProductLine* line = company.CreateLine();
+    line->SetId(1);
+    ASSERT_TRUE(company.AddLine(line));
+    CProductModel* a = line->CreateSeries();
+    a->SetId(5);
+    CProductModel* b = line->CreateSeries();
+    b->SetId(6);
+    ASSERT_TRUE(line->AddSeries(a));
+    ASSERT_TRUE(line->AddSeries(b));
+    a->SetId(9);
+    EXPECT_EQ(line->Find(9), a);
+    EXPECT_EQ(line->Find(5), nullptr);
+    EXPECT_EQ(line->At(0), a);  // order unchanged
+    EXPECT_FALSE(line->ReKey(9, 6));
+}

@@ -1,0 +1,175 @@
+#include "FirmwarePackage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "LoaderTestSupport.h"
+
+namespace {
+
+// Package bytes written field by field, independently of the loader's writer.
+struct Bytes {
+    std::string s;
+    Bytes& u16(uint16_t v)
+    {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+        return *this;
+    }
+    Bytes& u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Bytes& len64(uint32_t high, uint32_t low) { return u32(high).u32(low); }
+    Bytes& str(const std::string& t) { return u32(static_cast<uint32_t>(t.size())).raw(t); }
+    Bytes& raw(const std::string& t)
+    {
+        s += t;
+        return *this;
+    }
+};
+
+// One record: tag, six ids, type, length, extra value, image, second block.
+Bytes Record(const std::string& tag, uint16_t type, const std::string& image, const std::string& second = "",
+             uint16_t model = 4)
+{
+    Bytes b;
+    b.str(tag).u16(1).u16(2).u16(3).u16(model).u16(5).u16(6).u16(type);
+    b.len64(0, static_cast<uint32_t>(image.size()));
+    if (!image.empty())
+        b.u32(0xCAFEF00D).raw(image);
+    b.len64(0, static_cast<uint32_t>(second.size()));
+    if (!second.empty())
+        b.u32(77).raw(second);
+    return b;
+}
+
+bool Parse(CBootDataList& list, const std::string& bytes)
+{
+    return ParseFirmwarePackageData(list, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+} // namespace
+
+TEST(FirmwarePackage, TwoRecordsThenGarbageGiveTwoRecordsWithAllFields)
+{
+    const std::string file = Record("AAAAAAAAAA", 0, "MCU-IMAGE").s + Record("aaaaaaaaaa", 2, "FPGA", "skipped!").s
+        + "\x13garbage that is no record";
+    CBootDataList list;
+    ASSERT_TRUE(Parse(list, file));
+    ASSERT_EQ(list.Count(), 2);
+    const CBootData* a = list.At(0);
+    EXPECT_EQ(a->companyId, 1);
+    EXPECT_EQ(a->productLineId, 2);
+    EXPECT_EQ(a->seriesId, 3);
+    EXPECT_EQ(a->modelId, 4);
+    EXPECT_EQ(a->mcuId, 5);
+    EXPECT_EQ(a->fpgaId, 6);
+    EXPECT_EQ(a->dataType, 0);
+    EXPECT_EQ(a->extraValue, 0xCAFEF00Du);
+    EXPECT_EQ(a->dataLength, 9);
+    EXPECT_EQ(std::string(a->data.begin(), a->data.end()), "MCU-IMAGE");
+    EXPECT_TRUE(a->checked);
+    // The lower-case tag is accepted; the second block never becomes data.
+    EXPECT_EQ(std::string(list.At(1)->data.begin(), list.At(1)->data.end()), "FPGA");
+    list.DeleteAll();
+}
+
+TEST(FirmwarePackage, EmptyRecordIsSkippedAndTheNextIsRead)
+{
+    const std::string file = Record("AAAAAAAAAA", 0, "").s + Record("AAAAAAAAAA", 1, "x", "", 9).s;
+    CBootDataList list;
+    ASSERT_TRUE(Parse(list, file));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0)->modelId, 9);
+    list.DeleteAll();
+}
+
+TEST(FirmwarePackage, LengthHighHalfComesFirst)
+{
+    std::string image(1000, '\x5A');
+    Bytes b;
+    b.str("AAAAAAAAAA").u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).len64(0, 1000).u32(0).raw(image).len64(0, 0);
+    CBootDataList list;
+    ASSERT_TRUE(Parse(list, b.s));
+    EXPECT_EQ(list.At(0)->dataLength, 1000);
+
+    // High half 1: 4 GiB + 1000, far past the data: nothing is read.
+    Bytes big;
+    big.str("AAAAAAAAAA").u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).len64(1, 1000).u32(0).raw(image);
+    EXPECT_FALSE(Parse(list, big.s));
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(FirmwarePackage, RejectedFiles)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"wrong first tag", Record("BBBBBBBBBB", 0, "abc").s},
+        {"tag too short", Record("AAAAAAAAA", 0, "abc").s},
+        {"negative tag count", Bytes().u32(0xFFFFFFFF).raw("AAAAAAAAAA").s},
+        {"tag count past the end", Bytes().u32(1000).raw("AAAAAAAAAA").s},
+        {"negative length", Bytes().str("AAAAAAAAAA").u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0)
+                                .len64(0xFFFFFFFF, 0xFFFFFF00).s},
+    };
+    for (const auto& c : cases) {
+        CBootDataList list;
+        EXPECT_FALSE(Parse(list, c.bytes)) << c.what;
+        EXPECT_EQ(list.Count(), 0) << c.what;
+    }
+}
+
+// Every cut of a valid two-record package ends parsing at the cut, without a
+// read past it (the sanitizer build and the fuzzer watch the reads); records
+// complete before the cut are kept.
+TEST(FirmwarePackage, EveryTruncationStopsCleanly)
+{
+    const std::string first = Record("AAAAAAAAAA", 0, "first image", "tail").s;
+    const std::string file = first + Record("AAAAAAAAAA", 2, std::string(300, 'q'), "tail2").s;
+    for (size_t cut = 0; cut < file.size(); ++cut) {
+        // A copy of exactly cut bytes, so that any over-read leaves the block.
+        std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<long>(cut));
+        CBootDataList list;
+        const bool ok = ParseFirmwarePackageData(list, part.data(), part.size());
+        // A record counts once its image is in, before its second block.
+        const int expected = (cut >= first.size() - 16 ? 1 : 0) + (cut >= file.size() - 17 ? 1 : 0);
+        EXPECT_EQ(list.Count(), expected) << "cut " << cut;
+        EXPECT_EQ(ok, list.Count() > 0);
+        list.DeleteAll();
+    }
+}
+
+TEST(FirmwarePackage, FileIsReadAndReadingTwiceKeepsOneCopy)
+{
+    TempDir dir;
+    const std::string path = dir.File("Pack.bin");
+    WriteFile(path, Record("AAAAAAAAAA", 0, "one").s + Record("AAAAAAAAAA", 2, "two").s);
+    CBootDataList list;
+    ASSERT_TRUE(ParseFirmwarePackage(list, path));
+    ASSERT_TRUE(ParseFirmwarePackage(list, path));
+    EXPECT_EQ(list.Count(), 2);
+    list.DeleteAll();
+
+    EXPECT_FALSE(ParseFirmwarePackage(list, dir.File("missing.bin")));
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(FirmwarePackage, WriterAndReaderAgree)
+{
+    CBootData r;
+    r.companyId = 7;
+    r.seriesId = 0x1234;
+    r.dataType = kBootFpga;
+    r.data = {1, 2, 3, 0, 255};
+    CBootDataList list;
+    ASSERT_TRUE(Parse(list, BuildPackageRecord(r)));
+    EXPECT_EQ(list.At(0)->seriesId, 0x1234);
+    EXPECT_EQ(list.At(0)->data, r.data);
+    list.DeleteAll();
+}
