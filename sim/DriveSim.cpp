@@ -617,7 +617,7 @@ void DriveSim::SendDue(Clock::time_point now) {
     Emit(s.bytes, kReplyWriteTimeoutMs);
   }
   while (!line_.empty() && line_.front().due <= now) {
-    pty_.WriteAll(line_.front().bytes, kReplyWriteTimeoutMs);
+    pty_.WriteAll(line_.front().bytes, 50);
     line_.pop_front();
   }
 }
@@ -640,6 +640,8 @@ void DriveSim::StreamTick(Clock::time_point now) {
     if (nextFrame_ < now) nextFrame_ = now + period;  // fell behind: do not burst
     frameNo = framesSent_++;
   }
+  // The line cannot carry the stream at this rate: the frame is lost, its number with it.
+  if (!line_.empty() && lineFreeAt_ - now > period) return;
   uint8_t data[128] = {};
   if (gen) gen(seq, data);
   else DefaultStreamData(frameNo, data);

@@ -15,6 +15,11 @@ void Faults::DropReplies(int count) {
   dropLeft_.count = count;
 }
 
+void Faults::SilenceFor(std::chrono::milliseconds period) {
+  std::lock_guard lock(mutex_);
+  silentUntil_ = std::chrono::steady_clock::now() + period;
+}
+
 void Faults::CorruptCrc(int count) {
   std::lock_guard lock(mutex_);
   crcLeft_.count = count;
@@ -73,13 +78,14 @@ void Faults::Clear() {
                      &blockLeft_, &streamSumLeft_})
     c->count = 0;
   streamSkip_ = 0;
+  silentUntil_ = {};
   exceptions_.clear();
 }
 
 Faults::ReplyPlan Faults::TakeReplyPlan() {
   std::lock_guard lock(mutex_);
   ReplyPlan p;
-  if (dropLeft_.Take()) {
+  if (std::chrono::steady_clock::now() < silentUntil_ || dropLeft_.Take()) {
     p.drop = true;
     return p;
   }

@@ -28,6 +28,8 @@ class Faults {
   void SetReplyDelay(std::chrono::milliseconds delay, int count = kAlways);
   // Send nothing for the next `count` requests (kAlways: the link is dead).
   void DropReplies(int count = kAlways);
+  // Send nothing for this long from now on (a dead link for a while).
+  void SilenceFor(std::chrono::milliseconds period);
   // Flip the last CRC byte of the next `count` replies.
   void CorruptCrc(int count = 1);
   // Put these bytes on the line before the next `count` replies.
@@ -93,6 +95,7 @@ class Faults {
   std::mutex mutex_;
   Counted delayLeft_, dropLeft_, crcLeft_, noiseLeft_, trailerLeft_, lateLeft_, splitLeft_, blockLeft_, streamSumLeft_;
   std::chrono::milliseconds delay_{0}, gap_{0};
+  std::chrono::steady_clock::time_point silentUntil_{};
   std::vector<uint8_t> noise_, trailer_;
   size_t parts_ = 1;
   BlockFault blockKind_ = BlockFault::None;

@@ -28,6 +28,7 @@ const char kUsage[] =
     "Fault knobs:\n"
     "  --reply-delay MS     delay every reply by MS milliseconds\n"
     "  --drop N             send no reply to the first N requests (-1: never reply)\n"
+    "  --silence MS         send no reply during the first MS milliseconds\n"
     "  --corrupt-crc N      corrupt one CRC byte of the first N replies\n"
     "  --noise N            send the noise bytes FF 00 before the first N replies\n"
     "  --trailer N          send bytes of an unknown function after the first N replies\n"
@@ -51,7 +52,8 @@ int Fail(const std::string& msg) {
 
 int main(int argc, char** argv) {
   long station = 1, wordOrder = 0, replyDelay = -1, drop = 0, corrupt = 0, noise = 0, trailer = 0, late = 0,
-       split = 0, streamMs = 0;
+       split = 0, streamMs = 0,
+       silence = 0;
   bool pace = false;
   std::string registers, link;
 
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
     else if (opt == "--word-order") number = &wordOrder;
     else if (opt == "--reply-delay") number = &replyDelay;
     else if (opt == "--drop") number = &drop;
+    else if (opt == "--silence") number = &silence;
     else if (opt == "--corrupt-crc") number = &corrupt;
     else if (opt == "--noise") number = &noise;
     else if (opt == "--trailer") number = &trailer;
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
   auto& f = drive.GetFaults();
   if (replyDelay >= 0) f.SetReplyDelay(std::chrono::milliseconds(replyDelay));
   if (drop != 0) f.DropReplies(drop < 0 ? sim::Faults::kAlways : static_cast<int>(drop));
+  if (silence > 0) f.SilenceFor(std::chrono::milliseconds(silence));
   if (corrupt > 0) f.CorruptCrc(static_cast<int>(corrupt));
   if (noise > 0) f.SendNoise({0xFF, 0x00}, static_cast<int>(noise));
   if (trailer > 0) f.SendTrailer({0x01, 0x55, 0x00}, static_cast<int>(trailer));

@@ -98,7 +98,7 @@ TEST_F(ProgramTest, HelpListsEveryOption) {
   close(c.out);
   EXPECT_EQ(Wait(c.pid), 0);
   for (const char* opt : {"--station", "--word-order", "--registers", "--link", "--pace", "--stream-period",
-                          "--reply-delay", "--drop", "--corrupt-crc", "--noise", "--trailer", "--late",
+                          "--reply-delay", "--drop", "--silence", "--corrupt-crc", "--noise", "--trailer", "--late",
                           "--split-reply", "--help"})
     EXPECT_NE(text.find(opt), std::string::npos) << opt;
 }

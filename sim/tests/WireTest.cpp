@@ -49,6 +49,8 @@ TEST_F(WireTest, AnswersTheReferenceFrames) {
       {"table block", Bytes({1, 0x10, 0xFF, 0xE0, 0, 2, 4, 0x34, 0x12, 0x78, 0x56, 0xB4, 0x18}),
        Bytes({1, 0x10, 0xFF, 0xE0, 0, 2, 0x70, 0x2A})},
       {"unknown register", simtest::Read03(1, 0x7777, 1), Bytes({1, 0x83, 2, 0xC0, 0xF1})},
+      {"unknown register, one write", simtest::Write06(1, 0x7777, 1), WithCrc(Bytes({1, 0x86, 2}))},
+      {"unknown register, multiple write", simtest::Write10(1, 0x7777, Bytes({0, 1})), WithCrc(Bytes({1, 0x90, 2, 0, 0, 0}))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -288,6 +290,11 @@ TEST_F(WireTest, ReplyFaultsOnTheWire) {
   EXPECT_TRUE(port_->Ask(req, 7, 100).empty());
   EXPECT_TRUE(port_->Ask(req, 7, 100).empty());
   EXPECT_EQ(port_->Ask(req, 7), good);
+
+  f.SilenceFor(150ms);
+  EXPECT_TRUE(port_->Ask(req, 7, 100).empty());
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(port_->Ask(req, 7), good) << "the line comes back after the silence";
 
   f.SetReplyDelay(150ms, 1);
   auto t0 = std::chrono::steady_clock::now();
