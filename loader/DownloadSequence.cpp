@@ -160,6 +160,9 @@ int RunBootSequence(CDownloadOwner* owner, CSeriesPort* port, CThread* worker, C
     const auto station = static_cast<uint8_t>(owner->m_station & 0xFF);
     const uint16_t tries = kTries;
 
+    // The port may still be open at the boot loader's rate from the record
+    // before; the application always talks at 115200.
+    port->Close();
     if (!port->Open(owner->m_portNumber, kBootRate, 8, 0, 2))
         return fail(2);
     step(3);
