@@ -90,9 +90,16 @@ std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t n) {
     return len;
 }
 
+bool IsAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
+    if (IsAscii(gbk)) return std::string(gbk);
     // A bad byte is skipped alone, so a lead byte followed by an invalid
     // trail byte loses only the lead byte: the trail (often ASCII) survives.
     return FromGbk().Run(gbk, "\xEF\xBF\xBD",
@@ -100,6 +107,7 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
     // A valid character GBK cannot hold is skipped whole; an invalid byte
     // is skipped alone.
     return ToGbk().Run(utf8, "?", [](const unsigned char* p, std::size_t n) {
@@ -109,10 +117,7 @@ std::string Utf8ToGbk(std::string_view utf8) {
 }
 
 std::size_t GbkLength(std::string_view utf8) {
-    bool ascii = true;
-    for (unsigned char c : utf8)
-        if (c >= 0x80) { ascii = false; break; }
-    return ascii ? utf8.size() : Utf8ToGbk(utf8).size();
+    return IsAscii(utf8) ? utf8.size() : Utf8ToGbk(utf8).size();
 }
 
 std::size_t GbkCharBoundary(std::string_view gbk, std::size_t maxBytes) {
