@@ -38,7 +38,7 @@ bool CADODataBase::Open(const std::string& connection, const std::string& user, 
     return false;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
     // A file that is not a database fails here rather than at the first query.
     rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
@@ -56,7 +56,27 @@ bool CADODataBase::Open(const std::string& connection, const std::string& user, 
   return true;
 }
 
+sqlite3_stmt* CADODataBase::CachedStatement(const std::string& sql, int* rc, const char** tail) {
+  auto it = m_statements.find(sql);
+  if (it == m_statements.end()) {
+    sqlite3_stmt* st = nullptr;
+    const char* rest = nullptr;
+    *rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &st, &rest);
+    if (*rc != SQLITE_OK || st == nullptr) return nullptr;
+    if (m_statements.size() > 64) {
+      for (auto& kv : m_statements) sqlite3_finalize(kv.second.stmt);
+      m_statements.clear();
+    }
+    it = m_statements.emplace(sql, Cached{st, rest ? rest : ""}).first;
+  }
+  *rc = SQLITE_OK;
+  *tail = it->second.tail.c_str();
+  return it->second.stmt;
+}
+
 void CADODataBase::Close() {
+  for (auto& kv : m_statements) sqlite3_finalize(kv.second.stmt);
+  m_statements.clear();
   if (m_db) {
     sqlite3_close_v2(m_db);
     m_db = nullptr;

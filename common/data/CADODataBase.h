@@ -2,7 +2,10 @@
 #include <cstdint>
 #include <string>
 
+#include <unordered_map>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Error type of the database layer; callers may catch it around an open.
 // No operation of the layer throws it.
@@ -40,6 +43,10 @@ class CADODataBase {
 
   // The SQLite handle, for the recordsets of this connection.
   sqlite3* Handle() const { return m_db; }
+  // A prepared statement for the text, reused while the connection stays
+  // open (the loaders run the same option query once per parameter). The
+  // caller resets it after use. Null with SQLite's result in rc on failure.
+  sqlite3_stmt* CachedStatement(const std::string& sql, int* rc, const char** tail);
 
   // Value of one key of a connection string (keys compare ignoring case).
   static std::string ConnectionValue(const std::string& connection, const std::string& key);
@@ -48,6 +55,11 @@ class CADODataBase {
   void SetError(uint32_t code, const std::string& meaning, const std::string& description);
 
   sqlite3* m_db = nullptr;
+  struct Cached {
+    sqlite3_stmt* stmt;
+    std::string tail;
+  };
+  std::unordered_map<std::string, Cached> m_statements;
   std::string m_strConnection;
   long m_nConnectionTimeout = 0;
   uint32_t m_dwLastError = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 
 #include "CADODataBase.h"
 #include "CNumberText.h"
@@ -162,15 +163,23 @@ bool CADORecordset::Open(const std::string& sql, CADODataBase* db, int option,
   }
 
   sqlite3* h = m_pConnection->Handle();
-  sqlite3_stmt* st = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(h, text.c_str(), static_cast<int>(text.size()), &st, &tail);
-  if (rc != SQLITE_OK) return Fail(kErrCommand, sqlite3_errstr(rc), sqlite3_errmsg(h));
-  if (st == nullptr) return Fail(kErrCommand, "Empty command", "The command text is empty");
-  if (!OnlyBlanksAndSemicolons(tail)) {
-    sqlite3_finalize(st);
-    return Fail(kErrCommand, "Characters found after end of SQL statement", "Only one statement may be run at a time");
+  int rc = SQLITE_OK;
+  sqlite3_stmt* st = m_pConnection->CachedStatement(text, &rc, &tail);
+  if (st == nullptr) {
+    if (rc != SQLITE_OK) return Fail(kErrCommand, sqlite3_errstr(rc), sqlite3_errmsg(h));
+    return Fail(kErrCommand, "Empty command", "The command text is empty");
   }
+  // Leaves the cached statement ready for its next use.
+  struct Reset {
+    sqlite3_stmt* st;
+    ~Reset() {
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+  } reset{st};
+  if (!OnlyBlanksAndSemicolons(tail))
+    return Fail(kErrCommand, "Characters found after end of SQL statement", "Only one statement may be run at a time");
   for (size_t i = 0; i < params.size(); ++i)
     sqlite3_bind_text(st, static_cast<int>(i + 1), params[i].c_str(), static_cast<int>(params[i].size()),
                       SQLITE_TRANSIENT);
@@ -206,16 +215,11 @@ bool CADORecordset::Open(const std::string& sql, CADODataBase* db, int option,
     }
     cur->rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE) {
-    std::string msg = sqlite3_errmsg(h);
-    sqlite3_finalize(st);
-    return Fail(kErrFailed, sqlite3_errstr(rc), msg);
-  }
+  if (rc != SQLITE_DONE) return Fail(kErrFailed, sqlite3_errstr(rc), sqlite3_errmsg(h));
   cur->types.resize(static_cast<size_t>(columns));
   for (int c = 0; c < columns; ++c)
     cur->types[static_cast<size_t>(c)] =
         TypeFromDeclared(sqlite3_column_decltype(st, c), firstStorage[static_cast<size_t>(c)]);
-  sqlite3_finalize(st);
 
   // Statements that return no columns leave the recordset closed.
   if (columns > 0) m_cursor = cur;

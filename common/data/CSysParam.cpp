@@ -1,0 +1,516 @@
+#include "CSysParam.h"
+
+#include <atomic>
+
+#include "CModbusRTU2.h"
+#include "CNumberText.h"
+#include "CPortTable.h"
+#include "DataPrompts.h"
+#include "IOConfigReader.h"
+#include "IniHelpers.h"
+#include "LinkOperations.h"
+#include "ProtectedAccess.h"
+#include "ThreadLocale.h"
+#include "common/ini/DataFolder.h"
+#include "common/ini/IniProfile.h"
+
+namespace {
+
+std::atomic<CSysParam*> g_instance{nullptr};
+
+// "0x"-prefixed hexadecimal or decimal, as colour values are written.
+uint32_t ParseColour(const std::string& text) {
+  int32_t v = 0;
+  if (!numtext::StrToIntEx(text, &v)) return 0;
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+CSysParam::CSysParam() : m_pModbus(std::make_unique<CModbusRTU2>()), m_oper(*this) {
+  CSysParam* expected = nullptr;
+  g_instance.compare_exchange_strong(expected, this);
+  ModAddr = 1;
+  ReadBranding();
+}
+
+CSysParam::~CSysParam() {
+  m_recordset.Close();
+  m_db.Close();
+  if (!m_strConfigPath.empty()) SaveSettings();
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+    if (IsPortOpen(&m_oper)) ClosePort(&m_oper);
+  }
+  m_pModbus.reset();
+  CSysParam* self = this;
+  g_instance.compare_exchange_strong(self, nullptr);
+}
+
+CSysParam* CSysParam::Instance() { return g_instance.load(); }
+
+std::string CSysParam::GetExePath() { return tw::ProgramFolder(); }
+
+void CSysParam::ReadBranding() {
+  const std::string path = tw::DataFolder() + "setting.ini";
+  m_branding.Language = ReadIniString(path, "Setting", "Language", "");
+  m_branding.ShowOwner = tw::GetPrivateProfileInt("Setting", "ShowOwner", 1, path) == 1 ? 1 : 0;
+  m_branding.SoftwareDescription = ReadIniString(path, "Setting", "SoftwareDescription", "");
+  m_branding.Version = ReadIniString(path, "Setting", "Version", "");
+  m_branding.FontSize = tw::GetPrivateProfileInt("Setting", "FontSize", 200, path);
+  m_branding.FontColor = ParseColour(ReadIniString(path, "Setting", "FontColor", "0"));
+  m_branding.BgColor = ParseColour(ReadIniString(path, "Setting", "BgColor", "0"));
+  m_branding.SeriesName = ReadIniString(path, "Setting", "SeriesName", "");
+}
+
+const char* CSysParam::DatabaseSection() const {
+  switch (GetThreadLocaleId()) {
+    case 2052: return "Database";
+    case 1028: return "DatabaseT";
+    case 1033: return "DatabaseE";
+    default: return nullptr;
+  }
+}
+
+void CSysParam::ReadDatabaseName() {
+  if (const char* section = DatabaseSection()) m_strDSN = ReadIniString(m_strConfigPath, section, "DSN", "");
+}
+
+void CSysParam::ReadSerialSettings() {
+  ComNum = tw::GetPrivateProfileInt("SerialPort", "ComNum", 1, m_strConfigPath);
+  ComBaud = tw::GetPrivateProfileInt("SerialPort", "ComBaud", 57600, m_strConfigPath);
+  ModAddr = static_cast<uint8_t>(tw::GetPrivateProfileInt("SerialPort", "ModAddr", 1, m_strConfigPath));
+  Protocol = ReadIniString(m_strConfigPath, "SerialPort", "Protocol", "8-N-2");
+  // Port aliases: DeviceN=/dev/... gives COM<N> that device.
+  tw::CIniDocument doc;
+  doc.Load(m_strConfigPath);
+  for (const std::string& key : doc.KeyNames("SerialPort")) {
+    if (key.size() <= 6 || !textutil::EqualsNoCase(key.substr(0, 6), "Device")) continue;
+    std::string digits = key.substr(6);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string device = doc.GetString("SerialPort", key, "");
+    int number = numtext::Atoi(digits);
+    if (number > 0 && !device.empty() && device[0] == '/') CPortTable::SetAlias(number, device);
+  }
+}
+
+void CSysParam::LoadSettings() {
+  m_strDevicesFolder = tw::DataFolder() + "Devices/";
+  m_strConfigPath = tw::DataFolder() + "config.ini";
+  ReadDatabaseName();
+  ReadSerialSettings();
+  EnableReconnect = tw::GetPrivateProfileInt("Setting", "EnableReconnect", 1, m_strConfigPath);
+  StartFactoryPermissions = tw::GetPrivateProfileInt("Setting", "StartFactoryPermissions", 0, m_strConfigPath);
+  // The database password is a setting; the delivered files use the default.
+  m_strDatabasePassword =
+      tw::GetPrivateProfileString("Database", "Password", kDefaultDatabasePassword, m_strConfigPath);
+}
+
+int CSysParam::SaveSettings() {
+  tw::WritePrivateProfileString("SerialPort", std::string("ComNum"), numtext::Format("%d", ComNum), m_strConfigPath);
+  tw::WritePrivateProfileString("SerialPort", std::string("ComBaud"), numtext::Format("%d", ComBaud), m_strConfigPath);
+  tw::WritePrivateProfileString("SerialPort", std::string("ModAddr"), numtext::Format("%d", ModAddr), m_strConfigPath);
+  tw::WritePrivateProfileString("SerialPort", std::string("Protocol"), Protocol, m_strConfigPath);
+  if (const char* section = DatabaseSection())
+    tw::WritePrivateProfileString(section, std::string("DSN"), m_strDSN, m_strConfigPath);
+  return 1;
+}
+
+int CSysParam::LoadAll() {
+  LoadSettings();
+  if (!OpenDatabase()) return 0;
+  Connect();
+  if (!LoadParameterTable() || !LoadGroupTable()) return 0;
+  LoadOscChannelTable();
+  LoadIoConfig();
+  return 1;
+}
+
+int CSysParam::LinkCheck() {
+  std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+  int count = 0;
+  uint8_t data[256];
+  return ReadDeviceBlock(count, m_pModbus.get(), ModAddr, data);
+}
+
+bool CSysParam::TryFallbackPort(int number, int baud, int parity, int stopBits) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+    if (!OpenComPort(number, m_pModbus.get(), baud, parity, stopBits)) return false;
+  }
+  // Nothing is written to a device on another port until it has answered
+  // the read-only device query as a drive.
+  if (LinkCheck()) return true;
+  std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+  ClosePort(&m_oper);
+  return false;
+}
+
+void CSysParam::ParseLineFormat(const std::string& protocol, int& parity, int& stopBits) {
+  // "8-N-2": parity is the third character, stop bits the fifth; characters
+  // that are missing take no parity and two stop bits.
+  const char parityChar = protocol.size() > 2 ? protocol[2] : 'N';
+  const char stopChar = protocol.size() > 4 ? protocol[4] : '2';
+  parity = parityChar == 'E' ? 2 : parityChar == 'O' ? 1 : 0;
+  stopBits = stopChar == '1' ? 0 : 2;
+}
+
+int CSysParam::Connect() {
+  if (Protocol.empty()) return 0;
+  int parity = 0, stopBits = 2;
+  ParseLineFormat(Protocol, parity, stopBits);
+
+  if (IsPortOpen(&m_oper)) return 0;
+
+  bool opened;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+    opened = OpenComPort(ComNum, m_pModbus.get(), ComBaud, parity, stopBits) != 0;
+  }
+  int result = 0;
+  if (opened) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+      m_pModbus->StopScopeStream(ModAddr);
+    }
+    result = LinkCheck();
+  } else {
+    std::vector<std::string> ports;
+    EnumSerialPorts(ports);
+    bool found = false;
+    for (const std::string& name : ports) {
+      if (name.size() <= 3) continue;
+      int number = numtext::Atoi(name.substr(3));
+      if (number == ComNum) continue;
+      if (TryFallbackPort(number, ComBaud, parity, stopBits)) {
+        ComNum = number;
+        found = true;
+        break;
+      }
+    }
+    if (!found) return 0;
+    result = 1;
+  }
+  if (result && StartFactoryPermissions)
+    m_oper.WriteRegister16(kProtectedAccessRegister, kProtectedAccessUnlockValue, 10);
+  return result;
+}
+
+int CSysParam::OpenDatabase() {
+  std::string path = m_strDevicesFolder + m_strDSN;
+  std::string connection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
+                           ";Jet OLEDB:Database Password=" + m_strDatabasePassword + ";";
+  m_recordset.Close();
+  try {
+    return m_db.Open(connection) ? 1 : 0;
+  } catch (const CADOException&) {
+    return 0;
+  }
+}
+
+int CSysParam::UpgradeParameterSchema() {
+  CADORecordset rs(&m_db);
+  // Only the column names matter here; no row is fetched.
+  if (!rs.Open("select * from parameter limit 0", &m_db, 0)) return 0;
+  bool hasRw = false, hasEffect = false;
+  const long columns = rs.GetFieldCount();
+  if (columns == 0) return 1;
+  for (long i = 0; i < columns; ++i) {
+    CADOFieldInfo info;
+    if (!rs.GetFieldInfo(static_cast<int>(i), &info)) continue;
+    if (textutil::EqualsNoCase(info.m_strName, "RW")) hasRw = true;
+    if (textutil::EqualsNoCase(info.m_strName, "Effect")) hasEffect = true;
+  }
+  rs.Close();
+  if (!hasRw) {
+    if (!rs.Open("alter table parameter add RW INTEGER default 0", &m_db, 0)) return 0;
+    rs.Open("update parameter set RW = 0", &m_db, 0);
+  }
+  if (!hasEffect) {
+    if (!rs.Open("alter table parameter add Effect INTEGER default 0", &m_db, 0)) return 0;
+    rs.Open("update parameter set Effect = 0", &m_db, 0);
+  }
+  return 1;
+}
+
+int CSysParam::LoadParameterTable() {
+  if (!m_db.IsOpen()) return 0;
+  if (!UpgradeParameterSchema()) return 0;
+
+  std::vector<CDBPARAMETER> list;
+  std::map<std::string, CDBPARAMETER> map;
+  {
+    CADORecordset temp(&m_db);
+    m_recordset = temp;
+  }
+  if (!m_recordset.Open("select * from parameter where isshow  = true order by NUM asc", &m_db, 0)) {
+    dataprompt::Show(nullptr, "table parameter open failed.");
+    m_recordset.Close();
+    return 0;
+  }
+  CADORecordset options(&m_db);
+  // One read transaction for the option queries: the file is locked and
+  // checked once instead of once per option parameter.
+  CADORecordset transaction(&m_db);
+  const bool inTransaction = transaction.Open("begin", &m_db, 0);
+  for (m_recordset.MoveFirst(); !m_recordset.IsEOF(); m_recordset.MoveNext()) {
+    CDBPARAMETER p;
+    double d = 0;
+    auto readInt = [&](const char* name, int32_t& field) {
+      int v = 0;
+      if (m_recordset.GetFieldValue(name, v)) field = v;
+    };
+    m_recordset.GetFieldValue("NUM", p.NUM);
+    m_recordset.GetFieldValue("GroupNO", p.GroupNO);
+    m_recordset.GetFieldValue("Name", p.Name);
+    readInt("Address", p.Address);
+    if (m_recordset.GetFieldValue("CurValue", d)) p.CurValue = static_cast<int64_t>(d);
+    if (m_recordset.GetFieldValue("DefaultValue", d)) p.DefaultValue = static_cast<int64_t>(d);
+    readInt("UpperLmtFlag", p.UpperLmtFlag);
+    readInt("LowerLmtFlag", p.LowerLmtFlag);
+    if (m_recordset.GetFieldValue("Max", d)) {
+      if (p.UpperLmtFlag == 1) p.UpperLmtParam = static_cast<int32_t>(d);
+      else p.Max = static_cast<int64_t>(d);
+    }
+    if (m_recordset.GetFieldValue("Min", d)) {
+      if (p.LowerLmtFlag == 1) p.LowerLmtParam = static_cast<int32_t>(d);
+      else p.Min = static_cast<int64_t>(d);
+    }
+    m_recordset.GetFieldValue("Unit", p.Unit);
+    readInt("Sign", p.Sign);
+    readInt("Width", p.Width);
+    readInt("Input", p.Input);
+    readInt("RW", p.RW);
+    readInt("Effect", p.Effect);
+    readInt("IsMotorParam", p.IsMotorParam);
+    readInt("ShowLevel", p.ShowLevel);
+    readInt("IsNeedFactoryPassword", p.IsNeedFactoryPassword);
+    readInt("ShowType", p.ShowType);
+    readInt("DecimalPlaces", p.DecimalPlaces);
+    if (p.Input == 1) {
+      // The code is bound as a value, never pasted into the statement.
+      if (options.Open("select * from selects where NUM = ? order by VALUE", &m_db, 0, {p.NUM}) &&
+          options.GetRecordCount() > 0) {
+        p.Options.clear();
+        for (options.MoveFirst(); !options.IsEOF(); options.MoveNext()) {
+          CSelectVal o;
+          int v = -1;
+          if (options.GetFieldValue("VALUE", v)) o.value = v;
+          options.GetFieldValue("DESCRIPTION", o.text);
+          p.Options.push_back(o);
+        }
+      }
+      options.Close();
+    }
+    list.push_back(p);
+    map[p.NUM] = std::move(p);
+  }
+  m_recordset.Close();
+  if (inTransaction) transaction.Open("commit", &m_db, 0);
+
+  // The code map holds this database's records only: codes of a model
+  // loaded earlier must not resolve to its addresses any more.
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  m_paramList = std::move(list);
+  m_paramMap = std::move(map);
+  return 1;
+}
+
+int CSysParam::LoadGroupTable() {
+  if (!m_db.IsOpen()) return 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+    m_groups.clear();
+  }
+  {
+    CADORecordset temp(&m_db);
+    m_recordset = temp;
+  }
+  if (!m_recordset.Open("select * from GROUPS order by GROUPNO", &m_db, 0)) {
+    dataprompt::Show(nullptr, "Open table Groups failed");
+    return 0;
+  }
+  std::vector<CGroupsVal> groups;
+  for (m_recordset.MoveFirst(); !m_recordset.IsEOF(); m_recordset.MoveNext()) {
+    CGroupsVal g;
+    m_recordset.GetFieldValue("GroupNO", g.GroupNO);
+    g.GroupNO = textutil::ToUpper(g.GroupNO);
+    m_recordset.GetFieldValue("GroupName", g.GroupName);
+    int level = 0;
+    if (m_recordset.GetFieldValue("ShowLevel", level)) g.ShowLevel = level;
+    groups.push_back(g);
+  }
+  m_recordset.Close();
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  m_groups = std::move(groups);
+  return 1;
+}
+
+int CSysParam::LoadCustomTable() {
+  if (!m_db.IsOpen()) return 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+    m_customs.clear();
+  }
+  {
+    CADORecordset temp(&m_db);
+    m_recordset = temp;
+  }
+  if (!m_recordset.Open("select * from CUSTOMS", &m_db, 0)) {
+    dataprompt::Show(nullptr, "Open table CUSTOMS failed");
+    return 0;
+  }
+  std::vector<std::string> customs;
+  for (m_recordset.MoveFirst(); !m_recordset.IsEOF(); m_recordset.MoveNext()) {
+    std::string code;
+    m_recordset.GetFieldValue("NUM", code);
+    customs.push_back(code);
+  }
+  m_recordset.Close();
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  m_customs = std::move(customs);
+  return 1;
+}
+
+int CSysParam::LoadOscChannelTable() {
+  if (!m_db.IsOpen()) return 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+    m_oscChannels.clear();
+  }
+  {
+    CADORecordset temp(&m_db);
+    m_recordset = temp;
+  }
+  if (!m_recordset.Open("select * from OSCChanel order by ChanelAddress", &m_db, 0)) {
+    dataprompt::Show(nullptr, "Open table Osc failed");
+    return 0;
+  }
+  std::vector<COscChanel> channels;
+  for (m_recordset.MoveFirst(); !m_recordset.IsEOF(); m_recordset.MoveNext()) {
+    COscChanel c;
+    int v = 0;
+    if (m_recordset.GetFieldValue("ChanelAddress", v)) c.ChanelAddress = v;
+    m_recordset.GetFieldValue("ChanelName", c.ChanelName);
+    c.ChanelName = textutil::Trim(c.ChanelName);
+    if (m_recordset.GetFieldValue("Sign", v)) c.Sign = v;
+    if (m_recordset.GetFieldValue("Precision", v)) c.Precision = v;
+    m_recordset.GetFieldValue("Min", c.Min);
+    m_recordset.GetFieldValue("Max", c.Max);
+    m_recordset.GetFieldValue("Note", c.Note);
+    channels.push_back(c);
+  }
+  m_recordset.Close();
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  m_oscChannels = std::move(channels);
+  return 1;
+}
+
+void CSysParam::LoadIoConfig() {
+  std::string path = tw::DataFolder() + "IOConfig/" + numtext::Format("%d.xml", m_nModelCode);
+  std::vector<IOConfigParam> dis, dos;
+  ReadDiDoDefinitions(path, dis, dos);
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  m_diDefs = std::move(dis);
+  m_doDefs = std::move(dos);
+}
+
+int CSysParam::FindParameter(const std::string& code, CDBPARAMETER& out) {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  auto it = m_paramMap.find(code);
+  if (it == m_paramMap.end()) return 0;
+  out = it->second;
+  return 1;
+}
+
+int CSysParam::FindListedParameter(const std::string& code, CDBPARAMETER& out) {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  for (const CDBPARAMETER& p : m_paramList)
+    if (p.NUM == code) {
+      out = p;
+      return 1;
+    }
+  return 0;
+}
+
+void CSysParam::UpdateParameter(const std::string& code, const std::function<void(CDBPARAMETER&)>& fn) {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  fn(m_paramMap[code]);
+}
+
+std::string CSysParam::GetParamRangeText(const std::string& code) {
+  CDBPARAMETER p;
+  if (!FindParameter(code, p)) return std::string();
+  return p.GetRangeText();
+}
+
+int CSysParam::CheckParamRange(const std::string& code, double value, std::string& message) {
+  message.clear();
+  CDBPARAMETER p;
+  if (!FindParameter(code, p)) return 1;
+  double min = p.RawToValue(p.Min), max = p.RawToValue(p.Max);
+  if (value < min || value > max) {
+    message = p.Name + "超出设定范围[" + p.FormatValue(min) + ", " + p.FormatValue(max) + "]";
+    return 0;
+  }
+  return 1;
+}
+
+void CSysParam::ClearParameterMarks() {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  for (auto& kv : m_paramMap) {
+    kv.second.Selected = 0;
+    kv.second.ValueValid = 0;
+  }
+}
+
+int CSysParam::ReadDeviceType() {
+  uint32_t v = 0;
+  if (m_oper.ReadRegister16(0x0A05, v, 1)) m_nWordOrder = static_cast<int>(v);
+  if (!m_oper.ReadRegister16(0x0100, v, 3)) {
+    m_nConnected = 0;
+    return 0;
+  }
+  m_nConnected = 1;
+  m_nDeviceType = static_cast<int>(v);
+  return 1;
+}
+
+int CSysParam::CheckPoleIdentification(CInterfaceModbusRtu* drive) {
+  if (drive == nullptr) drive = &m_oper;
+  uint32_t v = 0;
+  if (!drive->ReadRegister16(0x3044, v, 10) || v != 0) return 0;
+  if (dataprompt::Show(nullptr, "未进行磁极辨识，是否进入磁极辨识界面", dataprompt::kYesNo) == dataprompt::kIdYes &&
+      m_onPoleIdentify)
+    m_onPoleIdentify();
+  return 1;
+}
+
+std::vector<CDBPARAMETER> CSysParam::GetParameterList() {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  return m_paramList;
+}
+std::vector<CGroupsVal> CSysParam::GetGroups() {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  return m_groups;
+}
+std::vector<std::string> CSysParam::GetCustoms() {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  return m_customs;
+}
+std::vector<COscChanel> CSysParam::GetOscChannels() {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  return m_oscChannels;
+}
+std::vector<IOConfigParam> CSysParam::GetDiDefinitions() {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  return m_diDefs;
+}
+std::vector<IOConfigParam> CSysParam::GetDoDefinitions() {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  return m_doDefs;
+}
+size_t CSysParam::GetCodeMapSize() {
+  std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
+  return m_paramMap.size();
+}

@@ -1,0 +1,151 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CADODataBase.h"
+#include "CADORecordset.h"
+#include "CDBPARAMETER.h"
+#include "CGroupsVal.h"
+#include "CModbusRTUOper.h"
+#include "COscChanel.h"
+#include "ILinkContext.h"
+#include "IOConfigParam.h"
+
+class CModbusRTU2;
+
+// Branding texts of setting.ini, section Setting.
+struct CBrandingInfo {
+  std::string Language;
+  int ShowOwner = 0;
+  std::string SoftwareDescription;
+  std::string Version;
+  int FontSize = 200;
+  uint32_t FontColor = 0x00C0C0C0;  // COLORREF
+  uint32_t BgColor = 0x00FFFFFF;    // COLORREF
+  std::string SeriesName;
+};
+
+// The program's one settings and catalogue object: the drive link, the
+// connection settings of config.ini, the branding of setting.ini, the
+// parameter database and the catalogue loaded from it, and the drive state
+// kept by the status poll.
+//
+// The catalogue (visible list, code map) is shared with worker threads that
+// refresh values and texts in it; every access goes through the catalogue
+// lock. Look-ups copy records out; in-place changes run under the lock
+// (UpdateParameter, or hold CatalogueLock() around a walk of the list).
+class CSysParam : public ILinkContext {
+ public:
+  static constexpr const char* kDefaultDatabasePassword = "Zozod8526";
+
+  CSysParam();
+  ~CSysParam() override;
+  CSysParam(const CSysParam&) = delete;
+  CSysParam& operator=(const CSysParam&) = delete;
+
+  // The settings object of the running program (the first one constructed).
+  static CSysParam* Instance();
+
+  // ILinkContext
+  CModbusRTU2* GetMaster() override { return m_pModbus.get(); }
+  int GetModAddr() override { return ModAddr; }
+  int GetWordOrder() override { return m_nWordOrder.load(); }
+  int GetLinearDirectDrive() override { return m_nLinearDirectDrive; }
+  int CheckPoleIdentification(CInterfaceModbusRtu* drive) override;
+
+  // Settings and connection.
+  void LoadSettings();
+  int LoadAll();
+  int SaveSettings();
+  int Connect();
+  static std::string GetExePath();
+  // Parity (0 none, 1 odd, 2 even) and stop-bit code (0 one, 2 two) of a
+  // line format text such as "8-N-2".
+  static void ParseLineFormat(const std::string& protocol, int& parity, int& stopBits);
+  void ReadBranding();
+  void ReadSerialSettings();
+  void ReadDatabaseName();
+
+  // Catalogue.
+  int OpenDatabase();
+  int UpgradeParameterSchema();
+  int LoadParameterTable();
+  int LoadGroupTable();
+  int LoadCustomTable();
+  int LoadOscChannelTable();
+  void LoadIoConfig();
+
+  // Look-ups and checks.
+  int FindParameter(const std::string& code, CDBPARAMETER& out);
+  int FindListedParameter(const std::string& code, CDBPARAMETER& out);
+  // Find-or-add: runs fn on the record stored under code (a default record
+  // is inserted first for a code the map does not hold), under the lock.
+  void UpdateParameter(const std::string& code, const std::function<void(CDBPARAMETER&)>& fn);
+  std::string GetParamRangeText(const std::string& code);
+  int CheckParamRange(const std::string& code, double value, std::string& message);
+  void ClearParameterMarks();
+  int ReadDeviceType();
+
+  // Copies of the tables.
+  std::vector<CDBPARAMETER> GetParameterList();
+  std::vector<CGroupsVal> GetGroups();
+  std::vector<std::string> GetCustoms();
+  std::vector<COscChanel> GetOscChannels();
+  std::vector<IOConfigParam> GetDiDefinitions();
+  std::vector<IOConfigParam> GetDoDefinitions();
+  size_t GetCodeMapSize();
+  std::recursive_mutex& CatalogueLock() { return m_catalogueLock; }
+
+  CInterfaceModbusRtu* GetDriveAccess() { return &m_oper; }
+  CModbusRTUOper& GetOper() { return m_oper; }
+
+  // Opens the pole-identification dialog (the main frame installs it).
+  std::function<void()> m_onPoleIdentify;
+
+  CADODataBase m_db;
+  CADORecordset m_recordset;
+  std::string m_strDeviceName;  // model entry chosen in the add-device dialog
+  std::string m_strDSN;         // database file name under the devices folder
+  std::string m_strText3, m_strText4;
+  int m_nLinearDirectDrive = 0;
+  int m_nDirectDriveRotary = 0;
+  int m_nModelCode = 0;
+
+  // Catalogue tables (guarded by CatalogueLock()).
+  std::vector<CDBPARAMETER> m_paramList;
+  std::map<std::string, CDBPARAMETER> m_paramMap;
+  std::vector<CGroupsVal> m_groups;
+  std::vector<std::string> m_customs;
+  std::vector<COscChanel> m_oscChannels;
+
+  int ComNum = 1;
+  uint8_t ModAddr = 1;
+  std::string Protocol = "8-N-2";
+  int ComBaud = 57600;
+  std::atomic<int> m_nConnected{0};
+  std::string m_strConfigPath;
+  std::string m_strDevicesFolder;
+  std::string m_strLastDialogFolder;
+  std::atomic<int> m_nDeviceType{0};
+  std::atomic<int> m_nWordOrder{0};
+  int EnableReconnect = 1;
+  int StartFactoryPermissions = 0;
+  CBrandingInfo m_branding;
+  std::vector<IOConfigParam> m_diDefs, m_doDefs;
+
+ private:
+  bool TryFallbackPort(int number, int baud, int parity, int stopBits);
+  int LinkCheck();
+  const char* DatabaseSection() const;
+
+  std::unique_ptr<CModbusRTU2> m_pModbus;
+  CModbusRTUOper m_oper;
+  std::string m_strDatabasePassword = kDefaultDatabasePassword;
+  std::recursive_mutex m_catalogueLock;
+};

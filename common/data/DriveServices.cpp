@@ -1,0 +1,146 @@
+#include "DriveServices.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "CInterfaceModbusRtu.h"
+#include "CThread.h"
+#include "DataPrompts.h"
+#include "common/ini/DataFolder.h"
+
+int GetDriveState(CInterfaceModbusRtu* drive, int tries) {
+  uint32_t v = 0;
+  if (drive == nullptr || !drive->ReadRegister16(0x2028, v, tries)) return kDriveNoAnswer;
+  switch ((v >> 12) & 3u) {
+    case 1: return kDriveReady;
+    case 2: return kDriveEnabled;
+    case 3: return kDriveFault;
+    default: return kDriveNotReady;
+  }
+}
+
+int CheckServoReady(void* owner, CInterfaceModbusRtu* drive) {
+  const char* text = nullptr;
+  switch (GetDriveState(drive, 10)) {
+    case kDriveReady: return 1;
+    case kDriveEnabled: text = "设备使能冲突！"; break;
+    case kDriveFault: text = "设备故障！"; break;
+    case kDriveNotReady: text = "设备未准备好！"; break;
+    default: text = "设备通信已断开！"; break;
+  }
+  dataprompt::Show(owner, text, dataprompt::kOk);
+  return 0;
+}
+
+int HasFactoryPasswordParameter(const std::vector<CDBPARAMETER>& list) {
+  for (const CDBPARAMETER& p : list)
+    if (p.IsNeedFactoryPassword) return 1;
+  return 0;
+}
+
+int IsPoleIdentifyFamily(int deviceType) {
+  int family = (deviceType / 100) % 10;
+  return family == 1 || family == 3 ? 1 : 0;
+}
+
+int ModelHasExtendedFaultInfo(int modelCode) {
+  switch (modelCode) {
+    case 2: case 3: case 31: case 33: case 35: case 42: return 1;
+    default: return 0;
+  }
+}
+
+std::string HelpSeriesFolder(int modelCode) {
+  switch (modelCode) {
+    case 2: case 33: return "EL/";
+    case 6: case 21: case 23: case 32: return "PR/";
+    case 7: case 22: case 34: return "PL/";
+    case 11: case 13: return "PNR/";
+    case 12: return "PNL/";
+    default: return "ER/";
+  }
+}
+
+std::string GetHelpPageUrl(const std::string& pageName, std::string& out, int modelCode) {
+  namespace fs = std::filesystem;
+  const std::string root = tw::ProgramFolder() + "Help/";
+  std::error_code ec;
+  const std::string inSeries = root + HelpSeriesFolder(modelCode) + pageName + ".html";
+  const std::string general = root + pageName + ".html";
+  if (fs::exists(inSeries, ec)) out = "file://" + inSeries;
+  else if (fs::exists(general, ec)) out = "file://" + general;
+  else out = "file://" + root + "blank.html";
+  return out;
+}
+
+std::string RemoveFileExtension(const std::string& fileName) {
+  size_t dot = fileName.rfind('.');
+  return dot == std::string::npos ? std::string() : fileName.substr(0, dot);
+}
+
+void PollRegisterRoutine(CThread* thread, CInterfaceModbusRtu* drive, uint16_t reg, int doneValue, int failedValue,
+                         int limitMs, const PollReport& report) {
+  int elapsed = 0;
+  while (thread == nullptr || !thread->IsQuit()) {
+    // A limit of 0 or less has no share to show; it ends after one poll.
+    const int progress = limitMs > 0 ? static_cast<int>(static_cast<long long>(elapsed) * 100 / limitMs) : 100;
+    if (elapsed > limitMs) {
+      report(0, 0);
+      return;
+    }
+    uint32_t v = 0;
+    if (drive == nullptr || !drive->ReadRegister16(reg, v, 10)) {
+      report(0, 0);
+      return;
+    }
+    if (static_cast<int>(v) == doneValue) {
+      report(1, 0);
+      return;
+    }
+    if (static_cast<int>(v) == failedValue) {
+      report(-1, 0);
+      return;
+    }
+    if (thread) thread->WaitQuit(100);
+    else CThread::Pause(100);
+    elapsed += 100;
+    report(2, progress > 100 ? 100 : progress);
+    if (thread && thread->IsQuit()) return;
+  }
+}
+
+namespace {
+std::mutex g_runnerLock;
+RegisterPollRunner g_runner;
+}  // namespace
+
+void SetRegisterPollRunner(RegisterPollRunner runner) {
+  std::lock_guard<std::mutex> lock(g_runnerLock);
+  g_runner = std::move(runner);
+}
+
+int RunRegisterPoll(void* owner, CInterfaceModbusRtu* drive, const std::string& text, uint16_t reg, int doneValue,
+                    int failedValue, int limitMs) {
+  RegisterPollRunner runner;
+  {
+    std::lock_guard<std::mutex> lock(g_runnerLock);
+    runner = g_runner;
+  }
+  if (runner) return runner(owner, drive, text, reg, doneValue, failedValue, limitMs);
+  int final = 0;
+  PollRegisterRoutine(nullptr, drive, reg, doneValue, failedValue, limitMs, [&](int code, int) {
+    if (code != 2) final = code;
+  });
+  if (final == 1) return 1;
+  if (final == -1) dataprompt::Show(owner, "操作失败", dataprompt::kOk);
+  return 2;
+}
+
+int ConfirmMotorParamWrite(CInterfaceModbusRtu* drive) {
+  if (RunRegisterPoll(nullptr, drive, "电机参数下载中...", 0x2006, 0, 3, 10000) == 1) {
+    if (dataprompt::Show(nullptr, "电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”",
+                         dataprompt::kYesNo) == dataprompt::kIdYes)
+      drive->WriteRegister16(0x2004, 1, 10);
+  }
+  return 1;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CDBPARAMETER.h"
+
+class CInterfaceModbusRtu;
+class CThread;
+
+// Servo state from bits 13-12 of the status word 0x2028.
+enum DriveState : int { kDriveNoAnswer = 0, kDriveReady = 1, kDriveEnabled = 2, kDriveFault = 3, kDriveNotReady = 4 };
+
+int GetDriveState(CInterfaceModbusRtu* drive, int tries);
+// Ready: TRUE silently. Otherwise one message box owned by owner, FALSE.
+int CheckServoReady(void* owner, CInterfaceModbusRtu* drive);
+
+int HasFactoryPasswordParameter(const std::vector<CDBPARAMETER>& list);
+int IsPoleIdentifyFamily(int deviceType);
+int ModelHasExtendedFaultInfo(int modelCode);
+// Help folder of a model's series ("ER/", "EL/", ...).
+std::string HelpSeriesFolder(int modelCode);
+// file:// address of a parameter's help page, falling back to the general
+// page and then to blank.html.
+std::string GetHelpPageUrl(const std::string& pageName, std::string& out, int modelCode);
+std::string RemoveFileExtension(const std::string& fileName);
+
+// Register polling: waits for a register to reach a done or failed value.
+// Report codes: 2 still waiting (percent), 1 done, 0 read failed or time
+// limit passed, -1 failed value read.
+using PollReport = std::function<void(int code, int percent)>;
+void PollRegisterRoutine(CThread* thread, CInterfaceModbusRtu* drive, uint16_t reg, int doneValue, int failedValue,
+                         int limitMs, const PollReport& report);
+
+// Runs the register-polling progress dialog modally; 1 done, 2 otherwise.
+// The window layer installs the dialog; without it the poll runs on the
+// calling thread.
+using RegisterPollRunner = std::function<int(void* owner, CInterfaceModbusRtu* drive, const std::string& text,
+                                             uint16_t reg, int doneValue, int failedValue, int limitMs)>;
+void SetRegisterPollRunner(RegisterPollRunner runner);
+int RunRegisterPoll(void* owner, CInterfaceModbusRtu* drive, const std::string& text, uint16_t reg, int doneValue,
+                    int failedValue, int limitMs);
+
+// After a motor-parameter download: waits for 0x2006, then offers the
+// restart (0x2004 := 1). Returns 1.
+int ConfirmMotorParamWrite(CInterfaceModbusRtu* drive);
