@@ -472,3 +472,37 @@ TEST(LinePacing, RepliesTakeTheirLineTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line garbage of every kind never stops the drive: after a silence it answers again.
+TEST(LineGarbage, DriveSurvivesRandomBytes) {
+  sim::DriveSim drive;
+  simtest::Port port(drive.Start());
+  uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1103515245u + 12345u, static_cast<uint8_t>(x >> 16); };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> junk(1 + next() % 64);
+    for (auto& b : junk) b = next();
+    // Now and then a well-formed frame of a known function with random contents.
+    if (round % 3 == 0) {
+      const uint8_t fc = Bytes({0x03, 0x06, 0x10, 0x45, 0x7B})[next() % 5];
+      std::vector<uint8_t> f{1, fc};
+      for (int i = 0; i < 4; ++i) f.push_back(next());
+      if (fc == 0x10) {
+        f.push_back(next());
+        for (int i = 0; i < f[6]; ++i) f.push_back(next());
+      }
+      junk = WithCrc(f);
+    }
+    port.Send(junk);
+  }
+  // The random frames may have started the stream or written registers.
+  drive.StopStream();
+  drive.Registers().Set16(0x0100, 1305);
+  port.Drain(100);
+  const auto reply = port.Ask(simtest::Read03(1, 0x0100, 1), 7);
+  EXPECT_EQ(reply, Bytes({1, 3, 2, 5, 0x19, 0x7A, 0xDE}));
+}
+
+}  // namespace
