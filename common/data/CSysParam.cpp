@@ -10,7 +10,7 @@
 #include "IniHelpers.h"
 #include "LinkOperations.h"
 #include "ProtectedAccess.h"
-#include "ThreadLocale.h"
+#include "common/ini/ThreadLocale.h"
 #include "common/ini/DataFolder.h"
 #include "common/ini/IniProfile.h"
 
@@ -64,7 +64,7 @@ void CSysParam::ReadBranding() {
 }
 
 const char* CSysParam::DatabaseSection() const {
-  switch (GetThreadLocaleId()) {
+  switch (tw::GetThreadLocale()) {
     case 2052: return "Database";
     case 1028: return "DatabaseT";
     case 1033: return "DatabaseE";

@@ -7,14 +7,14 @@
 #include "CSysParam.h"
 #include "IniHelpers.h"
 #include "RiriDataFixture.h"
-#include "ThreadLocale.h"
+#include "common/ini/ThreadLocale.h"
 #include "common/ini/GbkText.h"
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void TearDown() override { SetThreadLocaleId(2052); }
+  void TearDown() override { tw::SetThreadLocale(2052); }
   void WriteConfig(const std::string& text) { ASSERT_TRUE(tw::WriteGbkTextFile(m_data.data + "config.ini", text)); }
   std::string Config() {
     std::string text;
@@ -61,13 +61,13 @@ TEST_F(SettingsTest, DatabaseNamePerLocale) {
   struct { int lcid; const char* dsn; } cases[] = {
       {2052, "S_210.5.mdb"}, {1028, "T_210.5.mdb"}, {1033, "E_210.5.mdb"}, {1031, "held.mdb"}};
   for (const auto& c : cases) {
-    SetThreadLocaleId(c.lcid);
+    tw::SetThreadLocale(c.lcid);
     CSysParam sys;
     sys.m_strDSN = "held.mdb";
     sys.LoadSettings();
     EXPECT_EQ(sys.m_strDSN, c.dsn) << c.lcid;
   }
-  SetThreadLocaleId(1031);
+  tw::SetThreadLocale(1031);
   {
     CSysParam sys;
     sys.LoadSettings();
@@ -80,7 +80,7 @@ TEST_F(SettingsTest, DatabaseNamePerLocale) {
   EXPECT_NE(text.find("; connection\r\n[Database]\r\nDSN=S_210.5.mdb\r\n"), std::string::npos);
   EXPECT_NE(text.find("Keep = this line   \r\n"), std::string::npos) << "other lines stay byte for byte";
 
-  SetThreadLocaleId(1033);
+  tw::SetThreadLocale(1033);
   CSysParam sys;
   sys.LoadSettings();
   sys.m_strDSN = "中文_310.5.mdb";
