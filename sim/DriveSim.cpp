@@ -248,6 +248,12 @@ void DriveSim::SetLinePacing(bool on) {
   pacing_ = on;
 }
 
+LineSettings DriveSim::CurrentLineSettings() {
+  LineSettings ls;
+  RunOnThread([this, &ls] { ls = pty_.GetLineSettings(); });
+  return ls;
+}
+
 std::vector<RequestRecord> DriveSim::RequestLog() const {
   std::lock_guard lock(mutex_);
   return log_;

@@ -109,6 +109,8 @@ class DriveSim {
 
   // Pace every byte sent to the line time of the baud rate the program set.
   void SetLinePacing(bool on);
+  // The line format the program has set on its end (baud 0 when unplugged).
+  LineSettings CurrentLineSettings();
 
   std::vector<RequestRecord> RequestLog() const;
   void ClearRequestLog();

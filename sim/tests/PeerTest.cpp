@@ -33,6 +33,9 @@ class PeerTest : public ::testing::Test {
 };
 
 TEST_F(PeerTest, ReadsOneAndSeveralRegisters) {
+  // The drive sees the line format the master set: 115200 baud, 8N2.
+  EXPECT_EQ(drive_.CurrentLineSettings().baud, 115200);
+  EXPECT_EQ(drive_.CurrentLineSettings().bitsPerChar, 11);
   uint16_t v[4] = {};
   ASSERT_EQ(modbus_read_registers(ctx_, 0x0100, 1, v), 1) << modbus_strerror(errno);
   EXPECT_EQ(v[0], 1305);

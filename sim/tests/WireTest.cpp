@@ -455,6 +455,8 @@ TEST(LinePacing, RepliesTakeTheirLineTime) {
     cfsetospeed(&t, B9600);
     t.c_cflag &= ~(CSTOPB | PARENB);
     ASSERT_EQ(tcsetattr(port.fd(), TCSANOW, &t), 0);
+    EXPECT_EQ(drive.CurrentLineSettings().baud, 9600);
+    EXPECT_EQ(drive.CurrentLineSettings().bitsPerChar, 10);
     for (uint16_t a = 0; a < 100; ++a) drive.Registers().Define(static_cast<uint16_t>(0x1000 + a), 16, a);
     // 8 request bytes and 205 reply bytes of 10 bits at 9600 baud: about 222 ms.
     const auto t0 = std::chrono::steady_clock::now();
