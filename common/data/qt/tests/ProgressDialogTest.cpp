@@ -1,0 +1,151 @@
+// The register-polling progress dialog against the simulated drive: its
+// results, its message, a bar that moves and a window that keeps handling
+// events while the worker polls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+#include "CModbusRTU2.h"
+#include "CModbusRTUOper.h"
+#include "CPortTable.h"
+#include "CProgressCustomDlg.h"
+#include "DataPrompts.h"
+#include "DriveServices.h"
+#include "DriveSim.h"
+#include "LinkOperations.h"
+#include "PngResource.h"
+
+namespace {
+
+class ProgressDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "data_progress_dialog_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    CPortTable::SetAlias(41, m_sim.Start());
+    ASSERT_TRUE(OpenComPort(41, &m_master, 57600, 0, 2));
+    dataprompt::SetHandler([this](void* owner, const std::string& text, unsigned) {
+      m_prompts.push_back(text);
+      m_owners.push_back(owner);
+      return dataprompt::kIdOk;
+    });
+  }
+  void TearDown() override {
+    dataprompt::SetHandler(nullptr);
+    SetRegisterPollRunner(nullptr);
+    ClosePort(&m_oper);
+    m_sim.Stop();
+    CPortTable::RemoveAlias(41);
+  }
+  // Sets register 0x2006 to value after delayMs, from the drive's side.
+  void SetLater(int delayMs, uint16_t value) {
+    QTimer::singleShot(delayMs, [this, value] { m_sim.Registers().Set16(0x2006, value); });
+  }
+  CProgressCustomDlg* Make(int limitMs) {
+    auto* dlg = new CProgressCustomDlg(nullptr, &m_oper);
+    dlg->m_strText = QStringLiteral("电机参数下载中...");
+    dlg->m_nRegister = 0x2006;
+    dlg->m_nDoneValue = 0;
+    dlg->m_nFailedValue = 3;
+    dlg->m_nTimeLimit = limitMs;
+    return dlg;
+  }
+
+  sim::DriveSim m_sim;
+  CModbusRTU2 m_master;
+  CSimpleLinkContext m_context{&m_master};
+  CModbusRTUOper m_oper{m_context};
+  std::vector<std::string> m_prompts;
+  std::vector<void*> m_owners;
+};
+
+TEST_F(ProgressDialogTest, DoneValueReadAtOnce) {
+  m_sim.Registers().Set16(0x2006, 0);
+  std::unique_ptr<CProgressCustomDlg> dlg(Make(10000));
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(dlg->DoModal(), 1);
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(dlg->ProgressBar()->value(), 100);
+  EXPECT_TRUE(m_prompts.empty());
+}
+
+TEST_F(ProgressDialogTest, FailedValueEndsWithTheMessageAndTheWindowStaysResponsive) {
+  m_sim.Registers().Set16(0x2006, 1);
+  SetLater(700, 3);
+  std::unique_ptr<CProgressCustomDlg> dlg(Make(10000));
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(20);
+  int barWhileWaiting = -1;
+  QTimer::singleShot(600, [&] {
+    barWhileWaiting = dlg->ProgressBar()->value();
+    // Enter and Escape do not close it.
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    QTest::keyClick(dlg.get(), Qt::Key_Return);
+  });
+  EXPECT_EQ(dlg->DoModal(), 2);
+  EXPECT_GE(ticks, 20) << "the window thread kept running its timers while the worker polled";
+  EXPECT_GE(barWhileWaiting, 3);
+  EXPECT_LE(barWhileWaiting, 10);
+  ASSERT_EQ(m_prompts, std::vector<std::string>{"操作失败"});
+  EXPECT_EQ(m_owners[0], dlg.get()) << "the message belongs to the dialog";
+}
+
+TEST_F(ProgressDialogTest, TimeLimitAndReadFailureEndSilently) {
+  m_sim.Registers().Set16(0x2006, 1);
+  std::unique_ptr<CProgressCustomDlg> dlg(Make(500));
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(dlg->DoModal(), 2);
+  EXPECT_GE(t.elapsed(), 500);
+  EXPECT_LT(t.elapsed(), 2500);
+  EXPECT_TRUE(m_prompts.empty());
+
+  m_sim.GetFaults().DropReplies();
+  std::unique_ptr<CProgressCustomDlg> lost(Make(10000));
+  EXPECT_EQ(lost->DoModal(), 2);
+  EXPECT_TRUE(m_prompts.empty());
+}
+
+TEST_F(ProgressDialogTest, NeverMatchingValuesWaitForTheLimit) {
+  m_sim.Registers().Set16(0x2006, 0);
+  std::unique_ptr<CProgressCustomDlg> dlg(Make(300));
+  dlg->m_nDoneValue = -1;
+  dlg->m_nFailedValue = -1;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(dlg->DoModal(), 2);
+  EXPECT_GE(t.elapsed(), 300);
+}
+
+TEST_F(ProgressDialogTest, MotorParameterConfirmationUsesTheDialog) {
+  InstallProgressDialogRunner();
+  m_sim.Registers().Set16(0x2006, 1);
+  m_sim.Registers().Set16(0x2004, 0);
+  SetLater(300, 0);
+  m_prompts.clear();
+  EXPECT_EQ(ConfirmMotorParamWrite(&m_oper), 1);
+  ASSERT_EQ(m_prompts.size(), 1u);
+  EXPECT_NE(m_prompts[0].find("电机参数写入成功"), std::string::npos);
+  EXPECT_EQ(m_sim.Registers().Get16(0x2004), 0) << "answered No: no restart";
+}
+
+TEST(PngResource, MissingResourcesAndNullImages) {
+  QImage image(4, 4, QImage::Format_RGB32);
+  EXPECT_FALSE(LoadPngResource(nullptr, 1));
+  EXPECT_FALSE(LoadPngResource(&image, 987654));
+  EXPECT_TRUE(image.isNull()) << "an image that held a picture is emptied first";
+}
+
+}  // namespace
