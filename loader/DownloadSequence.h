@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,7 +68,7 @@ public:
     bool m_runAfterDownload = true;
     int m_portNumber = 0;
     int m_baudIndex = 0;
-    int64_t m_currentLength = 0;
+    std::atomic<int64_t> m_currentLength {0};  // written by the worker, shown by step 17
     std::string m_validationMessage;
     std::string m_packagePath;
     // The block check of the YModem transfer; only tests change it.

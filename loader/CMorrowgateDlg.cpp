@@ -1,0 +1,335 @@
+#include "CMorrowgateDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include "CComPortTable.h"
+#include "CLabel.h"
+#include "FirmwarePackage.h"
+#include "LabelCheck.h"
+#include "LoaderPrompts.h"
+#include "ProgramFolder.h"
+
+namespace {
+
+// Dialog units of the layout to pixels (the 8-point dialog font at 96 DPI).
+QRect Dlu(int x, int y, int w, int h)
+{
+    auto px = [](int v) { return v * 3 / 2; };
+    auto py = [](int v) { return v * 13 / 8; };
+    return QRect(px(x), py(y), px(w), py(h));
+}
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// Windows line ends as the step log stores them; the text field shows lines.
+QString Shown(const std::string& s) { return Q(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+template <typename W>
+W* Place(W* widget, const QRect& r)
+{
+    widget->setGeometry(r);
+    return widget;
+}
+
+QLabel* StaticText(QWidget* parent, const char* text, const QRect& r)
+{
+    return Place(new QLabel(QString::fromUtf8(text), parent), r);
+}
+
+} // namespace
+
+CMorrowgateDlg::CMorrowgateDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Morrowgate"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    resize(Dlu(0, 0, 313, 264).size());
+
+    StaticText(this, "类型", Dlu(30, 13, 17, 8));
+    m_linkType = Place(new QComboBox(this), Dlu(64, 11, 48, 12));
+    StaticText(this, "站号", Dlu(30, 30, 17, 8));
+    m_stationEdit = Place(new QLineEdit(QStringLiteral("1"), this), Dlu(64, 26, 47, 14));
+    StaticText(this, "端口号", Dlu(29, 48, 25, 8));
+    m_portCombo = Place(new QComboBox(this), Dlu(63, 45, 48, 12));
+    m_portCombo->setEditable(true);
+    StaticText(this, "波特率", Dlu(29, 65, 25, 8));
+    m_baudCombo = Place(new QComboBox(this), Dlu(63, 62, 48, 12));
+    m_baudCombo->setEditable(true);
+    m_onlineDevice = Place(new QLabel(this), Dlu(148, 12, 127, 61));
+    m_onlineDevice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StaticText(this, "APP文件", Dlu(29, 83, 31, 8));
+    m_pathEdit = Place(new QPlainTextEdit(this), Dlu(63, 81, 162, 26));
+    m_pathEdit->setReadOnly(true);
+    m_browseButton = Place(new QPushButton(QStringLiteral("浏览"), this), Dlu(231, 82, 50, 14));
+    m_runAfterCheck = Place(new QCheckBox(QStringLiteral("烧录后运行程序"), this), Dlu(29, 110, 72, 10));
+    m_runAfterCheck->setChecked(true);
+    m_recordList = Place(new QTreeWidget(this), Dlu(29, 123, 251, 50));
+    m_stepLog = Place(new QPlainTextEdit(this), Dlu(29, 175, 251, 31));
+    m_stepLog->setReadOnly(true);
+    m_progress = Place(new QProgressBar(this), Dlu(29, 207, 250, 14));
+    m_progressText = Place(new QLabel(this), Dlu(33, 224, 78, 12));
+    m_status = Place(new CLabel(this), Dlu(114, 224, 65, 12));
+    m_startButton = Place(new QPushButton(QStringLiteral("烧录"), this), Dlu(33, 240, 50, 14));
+    m_startButton->setDefault(true);
+    m_refreshButton = Place(new QPushButton(QStringLiteral("更新串口"), this), Dlu(125, 239, 51, 14));
+    m_closeButton = Place(new QPushButton(QStringLiteral("关闭"), this), Dlu(219, 239, 50, 14));
+
+    // The record list: check boxes, grid, full rows, four columns.
+    m_recordList->setColumnCount(4);
+    m_recordList->setHeaderLabels({QStringLiteral("产品系列"), QStringLiteral("产品型号"), QStringLiteral("软件类型"),
+                                   QStringLiteral("芯片型号")});
+    const int widths[] = {60, 120, 60, 120};
+    for (int i = 0; i < 4; ++i)
+        m_recordList->setColumnWidth(i, widths[i]);  // pixels, not dialog units
+    m_recordList->setRootIsDecorated(false);
+    m_recordList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_recordList->header()->setDefaultAlignment(Qt::AlignLeft);
+
+    m_linkType->addItem(QStringLiteral("COM"));
+    m_linkType->setCurrentIndex(0);
+    for (int i = 0; i < 8; ++i)
+        m_baudCombo->addItem(QString::number(BootBaudRate(i)));
+    m_baudCombo->setCurrentIndex(6);
+    RefreshPorts();
+    m_progress->setRange(0, 100);
+    m_progress->hide();
+
+    connect(m_browseButton, &QPushButton::clicked, this, [this] { OnBrowse(); });
+    connect(m_startButton, &QPushButton::clicked, this, [this] { OnStart(); });
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { RefreshPorts(); });
+    connect(m_recordList, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int column) { OnRecordItemChanged(item, column); });
+}
+
+CMorrowgateDlg::~CMorrowgateDlg()
+{
+    // Stop the worker before anything it reads goes away.
+    StopDownloadThread();
+    m_port.Close();
+    m_records.DeleteAll();
+}
+
+void CMorrowgateDlg::done(int result)
+{
+    StopDownloadThread();
+    QDialog::done(result);
+}
+
+void CMorrowgateDlg::PostLoaderMessage(const LoaderMessage& message)
+{
+    QPointer<CMorrowgateDlg> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, message] {
+            if (!self)
+                return;
+            if (message.id == kMsgProgress)
+                self->OnProgressMessage(message.wparam, message.lparam);
+            else if (message.id == kMsgStep)
+                self->OnStepMessage(message);
+            else if (message.id == kMsgWorkerEnded)
+                self->SetInputsEnabled(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMorrowgateDlg::RefreshPorts()
+{
+    m_portCombo->clear();
+    for (const std::string& name : EnumerateComPorts()) {
+        const int number = name.size() > 3 ? std::atoi(name.c_str() + 3) : 0;
+        m_portCombo->addItem(Q(name), number);
+    }
+    m_portCombo->setCurrentIndex(m_portCombo->count() > 0 ? 0 : -1);
+}
+
+void CMorrowgateDlg::OnBrowse()
+{
+    const QString path = LoaderPrompts()->OpenFile(this, QStringLiteral("打开App文件"),
+                                                   QStringLiteral("App文件(*.bin);;All Files(*)"));
+    if (path.isEmpty())
+        return;
+    m_pathEdit->setPlainText(path);
+    if (ParseFirmwarePackage(m_records, path.toStdString())) {
+        FillFirmwareList();
+    } else {
+        // The old records are gone: their rows must go with them.
+        m_recordList->clear();
+        LoaderPrompts()->Message(this, QStringLiteral("文件解析失败！"));
+    }
+}
+
+void CMorrowgateDlg::FillFirmwareList()
+{
+    m_filling = true;
+    m_recordList->clear();
+    LoadCatalogueConfig(ProgramFolder() + "/config.dat", &m_catalogue.company, &m_catalogue.fpgas,
+                        &m_catalogue.mcus);
+    // One row per record, so rows and records stay in step; ids the
+    // catalogue does not name are shown as numbers.
+    for (int i = 0; i < m_records.Count(); ++i) {
+        const CBootData* r = m_records.At(i);
+        const CProductLine* line = m_catalogue.company.Find(r->productLineId);
+        const CProductModel* series = line ? line->Find(r->seriesId) : nullptr;
+        const CModuleType* model = series ? series->FindByModelId(r->modelId) : nullptr;
+        auto* item = new QTreeWidgetItem(m_recordList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, r->checked ? Qt::Checked : Qt::Unchecked);
+        item->setText(0, series ? Q(series->GetName()) : QString::number(r->seriesId));
+        item->setText(1, model ? Q(model->GetName()) : QString::number(r->modelId));
+        int chipColumn = 2;
+        if (r->dataType <= kBootXml) {
+            item->setText(2, QString::fromUtf8(BootDataTypeName(r->dataType)));
+            chipColumn = 3;
+        }
+        QString chip = QStringLiteral("-");
+        if (r->dataType == kBootFpga) {
+            const CFPGA* f = m_catalogue.fpgas.Find(r->fpgaId);
+            chip = f ? Q(f->name) : QString();
+        } else if (r->dataType == kBootMainMcu || r->dataType == kBootAuxMcu) {
+            const CMCU* m = m_catalogue.mcus.Find(r->mcuId);
+            chip = m ? Q(m->name) : QString();
+        }
+        item->setText(chipColumn, chip);
+    }
+    m_filling = false;
+}
+
+void CMorrowgateDlg::OnRecordItemChanged(QTreeWidgetItem* item, int column)
+{
+    if (m_filling || column != 0)
+        return;
+    const int row = m_recordList->indexOfTopLevelItem(item);
+    if (CBootData* r = m_records.At(row))
+        r->checked = item->checkState(0) == Qt::Checked;
+}
+
+void CMorrowgateDlg::SetInputsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*> {m_linkType, m_portCombo, m_baudCombo, m_browseButton,
+                                                        m_startButton, m_stationEdit, m_recordList, m_refreshButton,
+                                                        m_runAfterCheck})
+        w->setEnabled(enabled);
+}
+
+void CMorrowgateDlg::OnStart()
+{
+    m_progress->setValue(0);
+    m_progress->hide();
+    m_progressText->clear();
+    m_status->clear();
+    m_onlineDevice->clear();
+    m_stepLog->clear();
+    m_validationMessage.clear();
+
+    bool ok = false;
+    const int station = m_stationEdit->text().trimmed().toInt(&ok);
+    m_station = ok ? station : 0;
+    m_runAfterDownload = m_runAfterCheck->isChecked();
+
+    if (m_records.Count() == 0) {
+        LoaderPrompts()->Message(this, QStringLiteral("请选择下载文件"));
+        StopDownloadThread();
+        return;
+    }
+    m_port.Close();
+    // A typed text that matches no entry selects nothing.
+    const int portIndex = m_portCombo->findText(m_portCombo->currentText());
+    const int baudIndex = m_baudCombo->findText(m_baudCombo->currentText());
+    m_portNumber = portIndex < 0 ? -1 : m_portCombo->itemData(portIndex).toInt();
+    m_baudIndex = baudIndex;
+    if (m_baudIndex == -1) {
+        LoaderPrompts()->Message(this, QStringLiteral("请选择波特率"));
+        return;
+    }
+    if (m_portNumber == -1) {
+        LoaderPrompts()->Message(this, QStringLiteral("请选择串口"));
+        return;
+    }
+    m_packagePath = m_pathEdit->toPlainText().toStdString();
+    // Nothing the worker reads may change until it has ended.
+    SetInputsEnabled(false);
+    StopDownloadThread();
+    StartDownloadThread();
+}
+
+void CMorrowgateDlg::OnOK()
+{
+    StopDownloadThread();
+    accept();
+}
+
+void CMorrowgateDlg::OnProgressMessage(int wparam, long lparam)
+{
+    switch (wparam) {
+    case kProgressStart:
+        m_progress->show();
+        break;
+    case kProgressPercent:
+        m_progressText->setText(QStringLiteral("下载进度%1%").arg(lparam));
+        m_progress->setValue(static_cast<int>(lparam));
+        break;
+    case kProgressDone:
+        if (lparam) {
+            m_progress->setValue(100);
+            m_progressText->setText(QStringLiteral("下载进度100%"));
+            m_status->m_textColor = 0;
+            m_status->setText(QStringLiteral("下载成功"));
+        } else {
+            m_status->m_textColor = 255;  // COLORREF red
+            m_status->setText(QStringLiteral("下载失败"));
+        }
+        m_status->repaint();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMorrowgateDlg::AppendLog(const std::string& text, bool separateOnlyWhenBothNonEmpty)
+{
+    QString log = m_stepLog->toPlainText();
+    const QString add = Shown(text);
+    if (!log.isEmpty() && (!separateOnlyWhenBothNonEmpty || !add.isEmpty()))
+        log += QLatin1Char('\n');
+    log += add;
+    m_stepLog->setPlainText(log);
+    m_stepLog->verticalScrollBar()->setValue(m_stepLog->verticalScrollBar()->maximum());
+}
+
+void CMorrowgateDlg::OnStepMessage(const LoaderMessage& m)
+{
+    switch (m.wparam) {
+    case kStepLabel: {
+        const int count = static_cast<int>(m.label.size());
+        m_onlineDevice->setText(Shown(OnlineDeviceText(&m_catalogue, m.label.data(), &count)));
+        break;
+    }
+    case kStepText:
+        AppendLog(m.lparam == 17 ? DownloadLengthStepText(m_currentLength) : DownloadStepText(static_cast<int>(m.lparam)),
+                  false);
+        break;
+    case kStepError:
+        AppendLog(m.lparam == 6 ? m_validationMessage : DownloadErrorText(static_cast<int>(m.lparam)), true);
+        break;
+    case kStepSuccess: {
+        QString log = m_stepLog->toPlainText() + Shown(DownloadSuccessText(m.lparam));
+        m_stepLog->setPlainText(log);
+        m_stepLog->verticalScrollBar()->setValue(m_stepLog->verticalScrollBar()->maximum());
+        break;
+    }
+    default:
+        break;
+    }
+}

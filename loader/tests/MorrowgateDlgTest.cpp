@@ -1,0 +1,236 @@
+#include "CMorrowgateDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "BootSimFixture.h"
+#include "CLabel.h"
+#include "FirmwarePackage.h"
+#include "LoaderPrompts.h"
+
+namespace {
+
+const char* kConfig = R"(<Version Value="1">
+  <MCUs><MCU Id="1" Name="MCU-A"/></MCUs>
+  <FPGAs><FPGA Id="1" Name="FPGA-A"/></FPGAs>
+  <Company Name="Co" Id="1">
+    <Productline Id="1" Name="Servo">
+      <ProductSeries Id="1" Name="S-One"><Device Id="1" Name="M-One" MCUId="1" FPGAId="1"/></ProductSeries>
+    </Productline>
+  </Company>
+</Version>)";
+
+class ScriptedPrompts : public ILoaderPrompts {
+public:
+    void Message(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
+    QString OpenFile(QWidget*, const QString& title, const QString&) override
+    {
+        titles.push_back(title.toStdString());
+        return QString::fromStdString(nextFile);
+    }
+    std::vector<std::string> messages, titles;
+    std::string nextFile;
+};
+
+QApplication* App()
+{
+    static int argc = 1;
+    static char name[] = "loader_dialog_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+CBootData Record(uint16_t type, size_t size, uint8_t fill)
+{
+    CBootData r;
+    r.companyId = r.productLineId = r.seriesId = r.modelId = r.mcuId = r.fpgaId = 1;
+    r.dataType = type;
+    r.data.assign(size, fill);
+    for (size_t i = 0; i < size; ++i)
+        r.data[i] = static_cast<uint8_t>(fill + i * 7);
+    return r;
+}
+
+std::string Column(QTreeWidget* list, int row, int column)
+{
+    return list->topLevelItem(row)->text(column).toStdString();
+}
+
+} // namespace
+
+class MorrowgateDlgTest : public BootSimFixture {
+protected:
+    void SetUp() override
+    {
+        App();
+        BootSimFixture::SetUp();
+        SetLoaderPrompts(&prompts);
+        WriteFile(dir.File("config.dat"), kConfig);
+        dlg = std::make_unique<CMorrowgateDlg>();
+        dlg->m_sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 4)); };
+        dlg->show();
+    }
+    void TearDown() override
+    {
+        dlg.reset();
+        SetLoaderPrompts(nullptr);
+        BootSimFixture::TearDown();
+    }
+    void LoadPackage(const std::vector<CBootData>& records)
+    {
+        std::string bytes;
+        for (const auto& r : records)
+            bytes += BuildPackageRecord(r);
+        WriteFile(dir.File("Pack.bin"), bytes);
+        prompts.nextFile = dir.File("Pack.bin");
+        QTest::mouseClick(dlg->m_browseButton, Qt::LeftButton);
+    }
+    void SaveOnFailure(const char* name)
+    {
+        if (::testing::Test::HasFailure())
+            dlg->grab().save(QString::fromStdString(std::string(std::getenv("TW_BINARY_DIR") ? std::getenv("TW_BINARY_DIR") : "/tmp")
+                                                    + "/" + name + ".png"));
+    }
+    ScriptedPrompts prompts;
+    std::unique_ptr<CMorrowgateDlg> dlg;
+};
+
+TEST_F(MorrowgateDlgTest, InitialStateAndPortList)
+{
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "Morrowgate");
+    EXPECT_EQ(dlg->m_baudCombo->count(), 8);
+    EXPECT_EQ(dlg->m_baudCombo->currentText().toStdString(), "115200");
+    EXPECT_EQ(dlg->m_linkType->currentText().toStdString(), "COM");
+    EXPECT_TRUE(dlg->m_runAfterCheck->isChecked());
+    EXPECT_FALSE(dlg->m_progress->isVisible());
+    const int com7 = dlg->m_portCombo->findText("COM7");
+    ASSERT_GE(com7, 0);
+    EXPECT_EQ(dlg->m_portCombo->itemData(com7).toInt(), 7);
+    EXPECT_EQ(dlg->m_recordList->headerItem()->text(3).toStdString(), "芯片型号");
+}
+
+TEST_F(MorrowgateDlgTest, StartRefusals)
+{
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    LoadPackage({Record(kBootMainMcu, 100, 1)});
+    dlg->m_baudCombo->setEditText("12345");
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    dlg->m_baudCombo->setCurrentIndex(6);
+    dlg->m_portCombo->setEditText("COM99");
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages, (std::vector<std::string> {"请选择下载文件", "请选择波特率", "请选择串口"}));
+    EXPECT_FALSE(dlg->WorkerRunning());
+    EXPECT_TRUE(dlg->m_startButton->isEnabled());
+}
+
+TEST_F(MorrowgateDlgTest, RecordListRowsAndCheckBoxes)
+{
+    CBootData unknown = Record(kBootAuxMcu, 10, 3);
+    unknown.seriesId = 42;  // not in the catalogue: still a row, shown by its id
+    LoadPackage({Record(kBootMainMcu, 10, 1), Record(kBootFpga, 10, 2), Record(kBoot200P, 10, 3),
+                 Record(7, 10, 4), unknown});
+    EXPECT_EQ(prompts.titles, std::vector<std::string> {"打开App文件"});
+    QTreeWidget* list = dlg->m_recordList;
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    struct Row {
+        const char* series;
+        const char* model;
+        const char* type;
+        const char* chip;
+    } rows[] = {{"S-One", "M-One", "主MCU", "MCU-A"}, {"S-One", "M-One", "FPGA", "FPGA-A"},
+                {"S-One", "M-One", "200P", "-"},       {"S-One", "M-One", "-", ""},
+                {"42", "1", "辅MCU", "MCU-A"}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Column(list, i, 0), rows[i].series);
+        EXPECT_EQ(Column(list, i, 2), rows[i].type);
+        EXPECT_EQ(Column(list, i, 3), rows[i].chip);
+        EXPECT_EQ(list->topLevelItem(i)->checkState(0), Qt::Checked);
+    }
+    EXPECT_EQ(Column(list, 4, 1), "1");  // no series, so no model name either
+
+    // Unchecking a row keeps its record out of the next download.
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(dlg->m_records.At(1)->checked);
+    EXPECT_TRUE(dlg->m_records.At(0)->checked);
+
+    // An unreadable package: the message, and no rows of the old records.
+    WriteFile(dir.File("Bad.bin"), "not a package");
+    prompts.nextFile = dir.File("Bad.bin");
+    QTest::mouseClick(dlg->m_browseButton, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages, std::vector<std::string> {"文件解析失败！"});
+    EXPECT_EQ(dlg->m_records.Count(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    SaveOnFailure("loader_dialog_rows");
+}
+
+TEST_F(MorrowgateDlgTest, DownloadLocksTheInputsAndShowsTheResult)
+{
+    StartSim([](bootsim::BootSimKnobs& k) { k.eraseMs = 20; });
+    const auto mcu = Record(kBootMainMcu, 6000, 1);
+    const auto fpga = Record(kBootFpga, 3000, 9);
+    LoadPackage({mcu, fpga});
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    ASSERT_TRUE(dlg->WorkerRunning());
+    for (QWidget* w : std::initializer_list<QWidget*> {dlg->m_browseButton, dlg->m_startButton, dlg->m_portCombo,
+                                                        dlg->m_baudCombo, dlg->m_recordList, dlg->m_refreshButton,
+                                                        dlg->m_stationEdit, dlg->m_runAfterCheck})
+        EXPECT_FALSE(w->isEnabled());
+    // Between the records the inputs stay locked while the worker goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_stepLog->toPlainText().contains(QStringLiteral("烧录成功")), 20000);
+    EXPECT_FALSE(dlg->m_browseButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_startButton->isEnabled(), 20000);
+
+    EXPECT_EQ(dlg->m_status->text().toStdString(), "下载成功");
+    EXPECT_EQ(dlg->m_status->m_textColor, 0u);
+    EXPECT_EQ(dlg->m_progressText->text().toStdString(), "下载进度100%");
+    EXPECT_TRUE(dlg->m_progress->isVisible());
+    EXPECT_EQ(dlg->m_onlineDevice->text().toStdString(), "在线设备:\n产品系列:S-One\n产品型号:M-One\n");
+    const QStringList log = dlg->m_stepLog->toPlainText().split('\n');
+    ASSERT_GE(log.size(), 12);
+    EXPECT_EQ(log[0].toStdString(), "串口打开成功");
+    EXPECT_EQ(log[6].toStdString(), "数据长度6000字节,开始下载数据...");
+    EXPECT_EQ(log.count(QStringLiteral("设置请求格式成功")), 2);
+    const auto images = sim->Images();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].data, mcu.data);
+    EXPECT_EQ(images[1].data, fpga.data);
+    EXPECT_EQ(images[0].fileName, "Pack.bin");
+    SaveOnFailure("loader_dialog_download");
+}
+
+TEST_F(MorrowgateDlgTest, FailedRecordShowsRedFailureAndUnlocks)
+{
+    StartSim([](bootsim::BootSimKnobs& k) { k.label[0] = 5; });
+    LoadPackage({Record(kBootMainMcu, 100, 1)});
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_startButton->isEnabled(), 10000);
+    EXPECT_EQ(dlg->m_status->text().toStdString(), "下载失败");
+    EXPECT_EQ(dlg->m_status->TextColor(), QColor(255, 0, 0));
+    EXPECT_EQ(dlg->m_stepLog->toPlainText().toStdString(),
+              "串口打开成功\n读电子标签成功\n公司代码校验失败, 烧录文件中公司代码为1, 在线设备公司代码为5");
+    // The status line is painted in red (glyph pixels are blended with the
+    // background, so look for clearly red ones).
+    const QImage shot = dlg->m_status->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 10);
+    SaveOnFailure("loader_dialog_failure");
+}
