@@ -63,7 +63,11 @@ std::string HelpSeriesFolder(int modelCode) {
 
 std::string GetHelpPageUrl(const std::string& pageName, std::string& out, int modelCode) {
   namespace fs = std::filesystem;
-  const std::string root = tw::ProgramFolder() + "Help/";
+  // Help sits beside the data folder (both beside the program by default).
+  std::string folder = tw::DataFolder();
+  if (!folder.empty() && folder.back() == '/') folder.pop_back();
+  const size_t slash = folder.rfind('/');
+  const std::string root = (slash == std::string::npos ? tw::ProgramFolder() : folder.substr(0, slash + 1)) + "Help/";
   std::error_code ec;
   const std::string inSeries = root + HelpSeriesFolder(modelCode) + pageName + ".html";
   const std::string general = root + pageName + ".html";

@@ -90,6 +90,9 @@ TEST_F(CatalogueTest, ShippedModelsLoadCompletely) {
   ASSERT_TRUE(Load(sys, "ECAT_310.5.mdb"));
   CDBPARAMETER p;
   EXPECT_FALSE(sys.FindParameter("P0030", p)) << "the rotary model has no linear scale";
+  EXPECT_TRUE(sys.GetCustoms().empty()) << "the custom list loads only on request";
+  ASSERT_TRUE(sys.LoadCustomTable());
+  EXPECT_EQ(sys.GetCustoms(), (std::vector<std::string>{"P0600", "P0601", "P0602"}));
   EXPECT_TRUE(m_prompts.empty());
 }
 
