@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "DefaultRegisters.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,27 +57,7 @@ SimSlave::SimSlave(bool hasMailbox, uint32_t serial) : m_hasMailbox(hasMailbox),
   }
   m_sii[0x003E] = 0x0001;  // size: 2 kbit
   m_sii[0x003F] = 0x0001;  // version
-  // Registers every drive has beside its parameters.
-  m_regs[0x0200] = {16, 0};
-  m_regs[0x0100] = {16, 0};
-  m_regs[0x0A05] = {16, 0};
-  m_regs[0x2028] = {16, 0x1000};
-  m_regs[0x2002] = {16, 0};
-  m_regs[0x0500] = {16, 0};
-}
-
-void SimSlave::SetRegister(uint16_t reg, uint32_t value, int width) {
-  std::lock_guard<std::mutex> g(m_lock);
-  int w = width == 32 ? 32 : 16;
-  m_regs[reg] = {w, w == 16 ? (value & 0xFFFF) : value};
-}
-
-bool SimSlave::GetRegister(uint16_t reg, uint32_t& value) const {
-  std::lock_guard<std::mutex> g(m_lock);
-  auto it = m_regs.find(reg);
-  if (it == m_regs.end()) return false;
-  value = it->second.value;
-  return true;
+  sim::InstallDefaultRegisters(m_regs);
 }
 
 int SimSlave::LoadParameterDatabase(const std::string& path) {
@@ -92,7 +74,7 @@ int SimSlave::LoadParameterDatabase(const std::string& path) {
       auto reg = static_cast<uint16_t>(sqlite3_column_int(st, 0));
       int width = sqlite3_column_int(st, 1);
       auto raw = static_cast<int64_t>(sqlite3_column_double(st, 2));
-      SetRegister(reg, static_cast<uint32_t>(raw), width);
+      m_regs.Define(reg, width == 32 ? 32 : 16, static_cast<uint32_t>(raw), false);
       ++n;
     }
   }
@@ -283,21 +265,31 @@ void SimSlave::OnMailbox() {
   if ((cmd & 0xE0) != 0x40 && (cmd & 0xE0) != 0x20) return abort(kAbortCommand);
   if ((cmd & 0x10) != 0) return abort(kAbortCommand);  // complete access is not offered
   if (index < 0x2000 || index > 0x20FF) return abort(kAbortNoObject);
-  uint16_t high = static_cast<uint16_t>((index - 0x2000) << 8);
-  uint16_t reg = static_cast<uint16_t>(high | static_cast<uint8_t>(sub - 1));
-  auto it = m_regs.find(reg);
-  if (it == m_regs.end()) {
-    auto lo = m_regs.lower_bound(high);
-    bool indexExists = lo != m_regs.end() && (lo->first & 0xFF00) == high;
+  uint16_t reg = static_cast<uint16_t>(((index - 0x2000) << 8) | static_cast<uint8_t>(sub - 1));
+  int width = m_regs.WidthAt(reg);
+  if (width == 0) {
+    bool indexExists = false;
+    for (int l = 0; l < 256 && !indexExists; ++l)
+      indexExists = m_regs.WidthAt(static_cast<uint16_t>(((index - 0x2000) << 8) | l)) != 0;
     return abort(indexExists ? kAbortNoSubindex : kAbortNoObject);
   }
-  size_t n = static_cast<size_t>(it->second.width / 8);
+  size_t n = static_cast<size_t>(width / 8);
+  uint16_t words = static_cast<uint16_t>(width / 16);
+  bool lowFirst = m_regs.WordOrder() != 0;
   std::vector<uint8_t> sdo(8, 0);
   PutLE16(&sdo[1], index);
   sdo[3] = sub;
   if ((cmd & 0xE0) == 0x40) {
+    std::vector<uint16_t> w;
+    // Hooks of the register model run outside the slave's own lock.
+    m_lock.unlock();
+    uint8_t ex = m_regs.ReadWords(reg, words, w, 0x03);
+    m_lock.lock();
+    if (ex != 0 || w.size() != words) return abort(ex == sim::kExIllegalAddress ? kAbortNoObject : kAbortTransfer);
+    uint32_t v = words == 1 ? w[0] : (lowFirst ? (w[0] | (static_cast<uint32_t>(w[1]) << 16))
+                                               : ((static_cast<uint32_t>(w[0]) << 16) | w[1]));
     sdo[0] = static_cast<uint8_t>(0x43 | ((4 - n) << 2));
-    PutLE32(&sdo[4], it->second.value);
+    PutLE32(&sdo[4], v);
     return Reply(sdo, cnt, 3);
   }
   size_t got;
@@ -313,7 +305,17 @@ void SimSlave::OnMailbox() {
   if (got != n) return abort(kAbortLength);
   uint32_t v = 0;
   for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(data[i]) << (8 * i);
-  it->second.value = v;
+  std::vector<uint16_t> w;
+  if (words == 1)
+    w = {static_cast<uint16_t>(v)};
+  else if (lowFirst)
+    w = {static_cast<uint16_t>(v), static_cast<uint16_t>(v >> 16)};
+  else
+    w = {static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)};
+  m_lock.unlock();
+  uint8_t ex = m_regs.WriteWords(reg, w, words == 1 ? 0x06 : 0x10);
+  m_lock.lock();
+  if (ex != 0) return abort(ex == sim::kExIllegalAddress ? kAbortNoObject : kAbortTransfer);
   sdo[0] = 0x60;
   Reply(sdo, cnt, 3);
 }

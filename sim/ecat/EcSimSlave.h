@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "EcFrame.h"
+#include "RegisterMap.h"
 
 // One simulated EtherCAT slave: the register space of its slave controller
 // with the AL state machine, the information area, two mailbox sync managers
 // and a CoE server whose objects are the drive's registers (register 0xHHLL
-// is object 0x2000 + 0xHH, subindex 0xLL + 1).
+// is object 0x2000 + 0xHH, subindex 0xLL + 1). The registers are the same
+// model the serial simulated drive serves, with its defaults and hooks.
 namespace ecsim {
 
 constexpr uint16_t kMbxRxStart = 0x1000;  // written by the master
@@ -24,15 +26,16 @@ constexpr uint32_t kAbortCommand = 0x05040001;     // command specifier not vali
 constexpr uint32_t kAbortNoObject = 0x06020000;    // object does not exist
 constexpr uint32_t kAbortNoSubindex = 0x06090011;  // subindex does not exist
 constexpr uint32_t kAbortLength = 0x06070010;      // length of service parameter does not match
+constexpr uint32_t kAbortTransfer = 0x08000020;    // data cannot be transferred or stored
 
 class SimSlave {
  public:
   explicit SimSlave(bool hasMailbox = true, uint32_t serial = 0);
 
-  // The register model. Width 16 or 32; a 32-bit register is one 4-byte entry.
-  void SetRegister(uint16_t reg, uint32_t value, int width = 16);
-  bool GetRegister(uint16_t reg, uint32_t& value) const;
-  void SetVersion(uint16_t version) { SetRegister(0x0200, version, 16); }
+  // The register model. A 32-bit register is one 4-byte entry.
+  sim::RegisterMap& Registers() { return m_regs; }
+  void SetRegister(uint16_t reg, uint32_t value, int width = 16) { m_regs.Define(reg, width, value); }
+  void SetVersion(uint16_t version) { m_regs.Set16(0x0200, version); }
   // Adds every register of a parameter database (table parameter: Address,
   // Width, DefaultValue) with its default. Returns the count, -1 on failure.
   int LoadParameterDatabase(const std::string& path);
@@ -69,11 +72,7 @@ class SimSlave {
   mutable std::mutex m_lock;
   std::vector<uint8_t> m_mem;
   std::vector<uint16_t> m_sii;
-  struct Entry {
-    int width;
-    uint32_t value;
-  };
-  std::map<uint16_t, Entry> m_regs;
+  sim::RegisterMap m_regs;
   std::map<uint32_t, uint32_t> m_aborts;
 };
 

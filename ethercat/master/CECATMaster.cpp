@@ -1,0 +1,192 @@
+#include "CECATMaster.h"
+
+#include <chrono>
+#include <thread>
+
+#include "EcatSysParam.h"
+#include "EtherCATAdapters.h"
+
+namespace ecat {
+
+CECATMaster::CECATMaster(std::string adapterDescription, CSysParam* settings)
+    : m_strDescription(std::move(adapterDescription)), m_pSysParam(settings) {}
+
+CECATMaster::~CECATMaster() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  m_stack.Close();
+}
+
+bool CECATMaster::StationOk(uint8_t station) const {
+  return m_bOpen.load() != 0 && station <= m_stack.SlaveCount();
+}
+
+int CECATMaster::Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]) {
+  for (uint8_t& b : buffer) b = 0;
+  int size = 9;
+  return m_stack.SDOread(station, ObjectIndex(address), ObjectSubindex(address), false, &size, buffer, kSdoTimeoutUs);
+}
+
+int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (!StationOk(station)) return 0;
+  for (int t = 0; t < tries; ++t) {
+    uint8_t buf[10];
+    if (Upload(station, address, buf) > 0) {
+      value = buf[0] | (buf[1] << 8);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, int /*wordOrder*/, int /*tries*/) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (!StationOk(station)) return 0;
+  uint8_t buf[10];
+  int wkc = Upload(station, address, buf);
+  value = static_cast<int>(GetLE32(buf));
+  return wkc > 0 ? 1 : 0;
+}
+
+int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int /*tries*/) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (!StationOk(station)) return 0;
+  uint8_t buf[2];
+  PutLE16(buf, value);
+  return m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 2, buf, kSdoTimeoutUs) > 0;
+}
+
+int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t value, int /*wordOrder*/, int /*tries*/) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (!StationOk(station)) return 0;
+  uint8_t buf[4];
+  PutLE32(buf, static_cast<uint32_t>(value));
+  return m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 4, buf, kSdoTimeoutUs) > 0;
+}
+
+int CECATMaster::ReadRaw(uint8_t station, const CGlobalVariable& v, int tries16, int tries32, int64_t& raw) {
+  int r = 0;
+  if (v.m_nWidth == 16) {
+    if (!ReadRegister16(station, static_cast<uint16_t>(v.m_nAddress), r, tries16)) return 0;
+    raw = v.m_bSign ? static_cast<int64_t>(static_cast<int16_t>(r)) : static_cast<int64_t>(static_cast<uint16_t>(r));
+  } else {
+    int order = m_pSysParam ? m_pSysParam->m_nWordOrder : 0;
+    if (!ReadRegister32(station, static_cast<uint16_t>(v.m_nAddress), r, order, tries32)) return 0;
+    raw = v.m_bSign ? static_cast<int64_t>(static_cast<int32_t>(r)) : static_cast<int64_t>(static_cast<uint32_t>(r));
+  }
+  return 1;
+}
+
+namespace {
+CGlobalVariable* SelectedEntry(CSysParam* sys, const std::string& code, std::shared_ptr<CProjectModule>& hold) {
+  if (sys == nullptr) return nullptr;
+  hold = sys->GetSelectedModule();
+  if (!hold) return nullptr;
+  return FindGlobalVariable(code, hold->GetDictionary());
+}
+}  // namespace
+
+int CECATMaster::ReadParamValue(uint8_t station, const std::string& code, double& value, int tries) {
+  std::shared_ptr<CProjectModule> hold;
+  CGlobalVariable* v = SelectedEntry(m_pSysParam, code, hold);
+  if (v == nullptr) return 0;
+  int64_t raw = 0;
+  if (!ReadRaw(station, *v, tries, tries, raw)) return 0;
+  value = v->RawToValue(raw);
+  return 1;
+}
+
+int CECATMaster::ReadParamText(uint8_t station, const std::string& code, std::string& text, int tries) {
+  std::shared_ptr<CProjectModule> hold;
+  CGlobalVariable* v = SelectedEntry(m_pSysParam, code, hold);
+  if (v == nullptr) return 0;
+  int64_t raw = 0;
+  if (!ReadRaw(station, *v, 10, tries, raw)) return 0;
+  text = v->FormatValue(v->RawToValue(raw));
+  return 1;
+}
+
+int CECATMaster::WriteParamValue(uint8_t station, const std::string& code, double value, int tries) {
+  std::shared_ptr<CProjectModule> hold;
+  CGlobalVariable* v = SelectedEntry(m_pSysParam, code, hold);
+  if (v == nullptr) return 0;
+  auto raw = static_cast<int32_t>(v->ValueToRaw(value));
+  if (v->m_nWidth == 16) return WriteRegister16(station, static_cast<uint16_t>(v->m_nAddress), static_cast<uint16_t>(raw), 10);
+  int order = m_pSysParam ? m_pSysParam->m_nWordOrder : 0;
+  return WriteRegister32(station, static_cast<uint16_t>(v->m_nAddress), raw, order, tries);
+}
+
+int CECATMaster::RefreshParamText(uint8_t station, const std::string& code, int tries) {
+  if (m_pSysParam == nullptr) return 0;
+  std::shared_ptr<CProjectModule> module = m_pSysParam->GetSelectedModule();
+  CProjectVariable* pv = FindProjectVariable(code, module.get());
+  if (pv == nullptr || pv->m_pGlobalVariable == nullptr) return 0;
+  const CGlobalVariable& v = *pv->m_pGlobalVariable;
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    int64_t raw = 0;
+    if (ReadRaw(station, v, 10, 1, raw)) {
+      pv->SetValueText(v.RawToDisplayText(raw));
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pv->SetValueText("--");
+  return 0;
+}
+
+int CECATMaster::ReadBlock(uint8_t, uint16_t, uint8_t*) { return 0; }
+int CECATMaster::ReadHoldingRegisters(uint8_t, uint16_t, int, uint16_t*, int&) { return 0; }
+int CECATMaster::WriteMultipleRegisters(uint8_t, uint16_t, const uint16_t*, int) { return 0; }
+
+int CECATMaster::IsLinearDirectDrive() { return m_pSysParam ? m_pSysParam->m_bDirectDriveLinear : 0; }
+
+int CECATMaster::VerifyPoleIdentification() { return m_pSysParam ? CheckPoleIdentification(*m_pSysParam) : 0; }
+
+int CECATMaster::OpenNetwork() {
+  std::string name = AdapterNameFromDescription(m_strDescription);
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  m_bOpen = 0;
+  if (!m_stack.Init(name)) return 0;
+  if (m_stack.ConfigInit() > 0) {
+    m_stack.ReadState();
+    m_bOpen = 1;
+    return 1;
+  }
+  m_stack.Close();
+  return 0;
+}
+
+void CECATMaster::ClosePort() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  m_stack.Close();
+  m_bOpen = 0;
+  m_stack.SetSlaveCount(0);
+}
+
+int CECATMaster::Reconnect() {
+  if (m_bOpen.load()) ClosePort();
+  return OpenNetwork();
+}
+
+int CECATMaster::ScanSlaves(std::vector<std::pair<int, int>>& out) {
+  out.clear();
+  if (!m_bOpen.load()) return 0;
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  for (int station = 1; station <= m_stack.SlaveCount(); ++station) {
+    int version = -1;
+    ReadRegister16(static_cast<uint8_t>(station), 0x0200, version, 10);
+    out.emplace_back(station, version);
+  }
+  return 1;
+}
+
+int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master) {
+  if (master == nullptr) {
+    out.clear();
+    return 0;
+  }
+  return master->ScanSlaves(out);
+}
+
+}  // namespace ecat

@@ -1,0 +1,85 @@
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CInterfaceModbusRtu.h"
+#include "EcStack.h"
+
+namespace ecat {
+
+class CSysParam;
+class CGlobalVariable;
+
+// The drive access over EtherCAT: each register is a CoE object (register
+// 0xHHLL is object 0x2000 + 0xHH, subindex 0xLL + 1, modulo 256), reached by
+// SDO transfers with a 700 ms reply time-out. One lock serialises every call
+// into the stack.
+class CECATMaster : public CInterfaceModbusRtu {
+ public:
+  static constexpr int kSdoTimeoutUs = 700000;
+
+  // settings: where the parameter operations find the selected slave's
+  // dictionary and the word order; may be null.
+  explicit CECATMaster(std::string adapterDescription, CSysParam* settings = nullptr);
+  ~CECATMaster() override;
+
+  int ReadParamText(uint8_t station, const std::string& code, std::string& text, int tries) override;
+  int ReadParamValue(uint8_t station, const std::string& code, double& value, int tries) override;
+  int WriteParamValue(uint8_t station, const std::string& code, double value, int tries) override;
+  int WriteRegister32(uint8_t station, uint16_t address, int32_t value, int wordOrder, int tries) override;
+  int WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int tries) override;
+  int ReadRegister32(uint8_t station, uint16_t address, int& value, int wordOrder, int tries) override;
+  int ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) override;
+  int ReadBlock(uint8_t station, uint16_t address, uint8_t* buffer) override;
+  int ReadHoldingRegisters(uint8_t station, uint16_t start, int count, uint16_t* buffer, int& bufferBytes) override;
+  int WriteMultipleRegisters(uint8_t station, uint16_t start, const uint16_t* buffer, int count) override;
+  int RefreshParamText(uint8_t station, const std::string& code, int tries) override;
+  int IsLinearDirectDrive() override;
+  void StopScopeStream(uint8_t station) override {}
+  int VerifyPoleIdentification() override;
+  int IsPortOpen() override { return m_bOpen.load(); }
+  void ClosePort() override;
+  void SetOscDataSink(InterfaceOSCDataChang* sink) override {}
+  void ClearOscDataSink() override {}
+  int IsStreamRunning() override { return m_bStreamRunning; }
+  int GetLastError() override { return m_nLastError; }
+  int Reconnect() override;
+
+  // Opens the adapter found by the stored description, detects the slaves
+  // and brings them to PRE-OP. Succeeds when at least one slave answered.
+  int OpenNetwork();
+  // (station, version word) of every slave found; -1 for a slave whose
+  // version object did not answer.
+  int ScanSlaves(std::vector<std::pair<int, int>>& out);
+
+  int GetSlaveCount() const { return m_stack.SlaveCount(); }
+  const std::string& GetAdapterDescription() const { return m_strDescription; }
+  // The stack itself, for state read-back and diagnostics.
+  EcStack& Stack() { return m_stack; }
+  std::recursive_mutex& Lock() { return m_lock; }
+
+  // Register address to CoE object.
+  static uint16_t ObjectIndex(uint16_t address) { return static_cast<uint16_t>(0x2000 + (address >> 8)); }
+  static uint8_t ObjectSubindex(uint16_t address) { return static_cast<uint8_t>((address & 0xFF) + 1); }
+
+ private:
+  bool StationOk(uint8_t station) const;
+  int Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]);
+  int ReadRaw(uint8_t station, const CGlobalVariable& v, int tries16, int tries32, int64_t& raw);
+
+  std::string m_strDescription;
+  CSysParam* m_pSysParam;
+  std::atomic<int> m_bOpen{0};
+  int m_nLastError = 0;
+  int m_bStreamRunning = 0;
+  std::recursive_mutex m_lock;
+  EcStack m_stack;
+};
+
+// The free forms the scan uses.
+int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master);
+
+}  // namespace ecat

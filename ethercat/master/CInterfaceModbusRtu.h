@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+class InterfaceOSCDataChang;
+
+namespace ecat {
+
+// Drive access of the EtherCAT program: every operation names the slave
+// station first, then the same register addresses, values and try counts as
+// the serial drive access. Success flags are non-zero for success.
+class CInterfaceModbusRtu {
+ public:
+  virtual ~CInterfaceModbusRtu() = default;
+
+  virtual int ReadParamText(uint8_t station, const std::string& code, std::string& text, int tries) = 0;
+  virtual int ReadParamValue(uint8_t station, const std::string& code, double& value, int tries) = 0;
+  virtual int WriteParamValue(uint8_t station, const std::string& code, double value, int tries) = 0;
+  virtual int WriteRegister32(uint8_t station, uint16_t address, int32_t value, int wordOrder, int tries) = 0;
+  virtual int WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int tries) = 0;
+  virtual int ReadRegister32(uint8_t station, uint16_t address, int& value, int wordOrder, int tries) = 0;
+  virtual int ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) = 0;
+  virtual int ReadBlock(uint8_t station, uint16_t address, uint8_t* buffer) = 0;
+  virtual int ReadHoldingRegisters(uint8_t station, uint16_t start, int count, uint16_t* buffer, int& bufferBytes) = 0;
+  virtual int WriteMultipleRegisters(uint8_t station, uint16_t start, const uint16_t* buffer, int count) = 0;
+  virtual int RefreshParamText(uint8_t station, const std::string& code, int tries) = 0;
+  virtual int IsLinearDirectDrive() = 0;
+  virtual void StopScopeStream(uint8_t station) = 0;
+  virtual int VerifyPoleIdentification() = 0;
+  virtual int IsPortOpen() = 0;
+  virtual void ClosePort() = 0;
+  virtual void SetOscDataSink(InterfaceOSCDataChang* sink) = 0;
+  virtual void ClearOscDataSink() = 0;
+  virtual int IsStreamRunning() = 0;
+  virtual int GetLastError() = 0;
+  virtual int Reconnect() = 0;
+};
+
+}  // namespace ecat

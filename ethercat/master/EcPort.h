@@ -1,0 +1,42 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct pcap;
+
+namespace ecat {
+
+// One network adapter as the packet-capture layer lists it. Where the
+// system gives no description (usual on Linux) the description is the name.
+struct AdapterInfo {
+  std::string name;
+  std::string description;
+};
+
+std::vector<AdapterInfo> FindAdapters();
+
+// Raw EtherCAT frames on one adapter through libpcap. Only incoming frames of
+// EtherType 0x88A4 are received.
+class EcPort {
+ public:
+  EcPort() = default;
+  ~EcPort();
+  EcPort(const EcPort&) = delete;
+  EcPort& operator=(const EcPort&) = delete;
+
+  bool Open(const std::string& ifname, std::string* error = nullptr);
+  void Close();
+  bool IsOpen() const { return m_pcap != nullptr; }
+
+  bool Send(const std::vector<uint8_t>& frame);
+  // Waits for the next frame until the deadline. False on time-out or error.
+  bool Receive(std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point deadline);
+
+ private:
+  pcap* m_pcap = nullptr;
+  int m_fd = -1;
+};
+
+}  // namespace ecat

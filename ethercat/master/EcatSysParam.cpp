@@ -1,0 +1,216 @@
+#include "EcatSysParam.h"
+
+#include <chrono>
+#include <thread>
+
+#include "CNumberText.h"
+#include "common/ini/DataFolder.h"
+#include "EcatPrompt.h"
+#include "common/ini/IniProfile.h"
+#include "ProtectedAccess.h"
+#include "common/ini/ThreadLocale.h"
+
+namespace ecat {
+
+namespace {
+// The [Database*] section of the thread's language; empty for others.
+std::string DatabaseSection() {
+  switch (tw::GetThreadLocale()) {
+    case 2052: return "Database";
+    case 1028: return "DatabaseT";
+    case 1033: return "DatabaseE";
+    default: return std::string();
+  }
+}
+}  // namespace
+
+CSysParam::CSysParam()
+    : m_pGlobalModuleAgent(std::make_unique<CGlobalModuleAgent>()),
+      m_pProjectModuleAgent(std::make_unique<CProjectModuleAgent>()) {}
+
+CSysParam::~CSysParam() {
+  SaveSettings();
+  SetMaster(nullptr);
+  SetSelectedModule(nullptr);
+  m_pProjectModuleAgent.reset();
+  m_pGlobalModuleAgent.reset();
+}
+
+std::string CSysParam::GetExePath() const { return tw::ProgramFolder(); }
+
+void CSysParam::LoadSettings() {
+  // The data folder is RiriData/ beside the program unless a test moved it.
+  std::string data = tw::DataFolder();
+  m_strDictionaryFolder = data + "Devices/";
+  m_strIniPath = data + "config.ini";
+  ReadDatabaseName();
+  ReadSerialSettings();
+  m_bEnableReconnect = tw::GetPrivateProfileInt("Setting", "EnableReconnect", 1, m_strIniPath);
+  m_bStartFactoryPermissions = tw::GetPrivateProfileInt("Setting", "StartFactoryPermissions", 0, m_strIniPath);
+}
+
+void CSysParam::ReadDatabaseName() {
+  std::string section = DatabaseSection();
+  if (section.empty()) return;
+  m_strDatabaseName = tw::GetPrivateProfileString(section, "DSN", "", m_strIniPath);
+}
+
+void CSysParam::ReadSerialSettings() {
+  m_nPortNumber = tw::GetPrivateProfileInt("SerialPort", "ComNum", 1, m_strIniPath);
+  m_nBaudRate = tw::GetPrivateProfileInt("SerialPort", "ComBaud", 57600, m_strIniPath);
+  m_nStation = static_cast<uint8_t>(tw::GetPrivateProfileInt("SerialPort", "ModAddr", 1, m_strIniPath));
+  m_strSerialFormat = tw::GetPrivateProfileString("SerialPort", "Protocol", "8-N-2", m_strIniPath);
+}
+
+void CSysParam::SaveSettings() {
+  if (m_strIniPath.empty()) return;  // settings were never loaded
+  tw::WritePrivateProfileString("SerialPort", std::string("ComNum"), numtext::Format("%d", m_nPortNumber), m_strIniPath);
+  tw::WritePrivateProfileString("SerialPort", std::string("ComBaud"), numtext::Format("%d", m_nBaudRate), m_strIniPath);
+  tw::WritePrivateProfileString("SerialPort", std::string("ModAddr"), numtext::Format("%d", m_nStation), m_strIniPath);
+  tw::WritePrivateProfileString("SerialPort", std::string("Protocol"), m_strSerialFormat, m_strIniPath);
+  std::string section = DatabaseSection();
+  if (!section.empty()) tw::WritePrivateProfileString(section, std::string("DSN"), m_strDatabaseName, m_strIniPath);
+}
+
+std::shared_ptr<CInterfaceModbusRtu> CSysParam::GetMaster() const {
+  std::lock_guard<std::mutex> g(m_ptrLock);
+  return m_pMaster;
+}
+
+void CSysParam::SetMaster(std::shared_ptr<CInterfaceModbusRtu> master) {
+  std::shared_ptr<CInterfaceModbusRtu> old;
+  {
+    std::lock_guard<std::mutex> g(m_ptrLock);
+    old = std::move(m_pMaster);
+    m_pMaster = std::move(master);
+  }
+  // The old master closes when its last user lets go, outside our lock.
+}
+
+std::shared_ptr<CProjectModule> CSysParam::GetSelectedModule() const {
+  std::lock_guard<std::mutex> g(m_ptrLock);
+  return m_pSelectedModule;
+}
+
+void CSysParam::SetSelectedModule(std::shared_ptr<CProjectModule> module) {
+  std::shared_ptr<CProjectModule> old;
+  std::lock_guard<std::mutex> g(m_ptrLock);
+  old = std::move(m_pSelectedModule);
+  m_pSelectedModule = std::move(module);
+}
+
+int CSysParam::ReadDeviceType() {
+  auto master = GetMaster();
+  int v = 0;
+  if (master && master->ReadRegister16(m_nStation, 0x0A05, v, 1)) m_nWordOrder = v;
+  if (master && master->ReadRegister16(m_nStation, 0x0100, v, 3)) {
+    m_nDeviceType = v;
+    m_bConnected = 1;
+    return 1;
+  }
+  m_bConnected = 0;
+  return 0;
+}
+
+std::string CSysParam::GetParamRangeText(const std::string& code) const {
+  auto module = GetSelectedModule();
+  CGlobalVariable* v = module ? FindGlobalVariable(code, module->GetDictionary()) : nullptr;
+  return v ? v->GetRangeText() : std::string();
+}
+
+int CSysParam::CheckParamRange(const std::string& code, double value, std::string& message) const {
+  message.clear();
+  auto module = GetSelectedModule();
+  CGlobalVariable* v = module ? FindGlobalVariable(code, module->GetDictionary()) : nullptr;
+  if (v == nullptr) return 1;
+  double lo = v->RawToValue(v->m_llMin);
+  double hi = v->RawToValue(v->m_llMax);
+  if (value < lo || value > hi) {
+    message = numtext::Format("%s超出设定范围[%s, %s]", v->GetName().c_str(), v->FormatValue(lo).c_str(),
+                              v->FormatValue(hi).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+int GetDriveState(CSysParam& sys, int tries) {
+  auto master = sys.GetMaster();
+  int v = 0;
+  if (!master || !master->ReadRegister16(sys.m_nStation, 0x2028, v, tries)) return 0;
+  switch ((v >> 12) & 0x03) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    default: return 4;
+  }
+}
+
+int IsEmergencyStop(CSysParam& sys, int tries) {
+  auto master = sys.GetMaster();
+  int v = 2;
+  if (!master || !master->ReadRegister16(sys.m_nStation, 0x2002, v, tries)) return 0;
+  return v != 0 ? 1 : 0;
+}
+
+int WriteUnlock(CSysParam& sys) {
+  auto master = sys.GetMaster();
+  if (!master) return 0;
+  return master->WriteRegister16(sys.m_nStation, kProtectedAccessRegister, kProtectedAccessUnlockValue, 10) ? 1 : 0;
+}
+
+namespace {
+// Headless form of the register-polling progress wait.
+bool PollUntilZero(CSysParam& sys, uint16_t reg, int limitMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto master = sys.GetMaster();
+    int v = -1;
+    if (master && master->ReadRegister16(sys.m_nStation, reg, v, 1) && v == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
+int ConfirmMotorParamWrite(CSysParam& sys) {
+  auto master = sys.GetMaster();
+  if (!master || !master->WriteRegister16(sys.m_nStation, 0x2006, 1, 10)) {
+    ShowMessage("操作失败，可能原因：需停机状态设定；设备通信失败。");
+    return 0;
+  }
+  const std::string text = "电机参数下载中...";
+  bool ok = Prompt().pollRegister ? Prompt().pollRegister(text, 0x2006, 10000) : PollUntilZero(sys, 0x2006, 10000);
+  if (ok && AskYesNo("电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”"))
+    master->WriteRegister16(sys.m_nStation, 0x2004, 1, 10);
+  return 1;
+}
+
+int IsPoleIdentifyFamily(CSysParam& sys) {
+  auto master = sys.GetMaster();
+  int v = 0;
+  if (!master || !master->ReadRegister16(sys.m_nStation, 0x0100, v, 10)) return 0;
+  return (v / 100) % 10 == 1 ? 1 : 0;
+}
+
+int CheckPoleIdentification(CSysParam& sys) {
+  if (sys.m_bDirectDriveLinear == 0 && (sys.m_bPoleIdentification == 0 || IsPoleIdentifyFamily(sys) == 0)) return 0;
+  auto master = sys.GetMaster();
+  int v = -1;
+  if (!master || !master->ReadRegister16(sys.m_nStation, 0x3044, v, 10) || v != 0) return 0;
+  if (!AskYesNo("未进行磁极辨识，是否进入磁极辨识界面")) return 1;
+  if (Prompt().openPoleIdentification) Prompt().openPoleIdentification();
+  return 1;
+}
+
+int AnyNeedsFactoryPassword(const std::vector<CProjectVariable*>& list) {
+  for (const CProjectVariable* pv : list)
+    if (pv && pv->m_pGlobalVariable && pv->m_pGlobalVariable->m_bIsNeedFactoryPassword) return 1;
+  return 0;
+}
+
+std::string RemoveFileExtension(const std::string& name) {
+  size_t p = name.rfind('.');
+  return p == std::string::npos ? std::string() : name.substr(0, p);
+}
+
+}  // namespace ecat

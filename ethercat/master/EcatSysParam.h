@@ -1,0 +1,85 @@
+// ecat::CSysParam lives in EcatSysParam.h: the main program has its own CSysParam.h.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "CInterfaceModbusRtu.h"
+#include "CProjectModule.h"
+
+namespace ecat {
+
+// The EtherCAT program's settings object: the dictionary and project
+// registries, the selected slave's project module, the master in service,
+// the selected station and the settings of RiriData/config.ini.
+//
+// The master in service and the selected module are handed out as shared
+// pointers: a scan replaces them, and a thread still working with the old
+// ones keeps them alive until it lets go.
+class CSysParam {
+ public:
+  CSysParam();
+  ~CSysParam();
+  CSysParam(const CSysParam&) = delete;
+  CSysParam& operator=(const CSysParam&) = delete;
+
+  void LoadSettings();
+  void ReadDatabaseName();
+  void ReadSerialSettings();
+  void SaveSettings();
+  // The program folder, ending with a separator.
+  std::string GetExePath() const;
+  int ReadDeviceType();
+  std::string GetParamRangeText(const std::string& code) const;
+  int CheckParamRange(const std::string& code, double value, std::string& message) const;
+
+  std::shared_ptr<CInterfaceModbusRtu> GetMaster() const;
+  void SetMaster(std::shared_ptr<CInterfaceModbusRtu> master);
+  std::shared_ptr<CProjectModule> GetSelectedModule() const;
+  void SetSelectedModule(std::shared_ptr<CProjectModule> module);
+
+  std::unique_ptr<CGlobalModuleAgent> m_pGlobalModuleAgent;
+  std::unique_ptr<CProjectModuleAgent> m_pProjectModuleAgent;
+  std::string m_strDatabaseName;
+  int m_bDirectDriveLinear = 0;
+  int m_bPoleIdentification = 0;
+  int m_nPortNumber = 1;
+  uint8_t m_nStation = 1;
+  std::string m_strSerialFormat = "8-N-2";
+  int m_nBaudRate = 57600;
+  int m_bConnected = 0;
+  std::string m_strIniPath;
+  std::string m_strDictionaryFolder;
+  int m_nDeviceType = 0;
+  int m_nWordOrder = 0;
+  int m_bEnableReconnect = 1;
+  int m_bStartFactoryPermissions = 0;
+  int m_nDeviceModel = 0;
+  uint8_t m_bNewPlatform = 0;
+  std::string m_strRecipeFolder;
+  int m_bMotion = 0;
+  int m_nLastDriveState = 0;
+  int m_nUnlockState = 0;
+  std::string m_strCurrentFault;
+  int m_bParamUserLogin = 0;
+  std::string m_strLoginUser;
+  std::string m_strLoginPassword;
+
+ private:
+  mutable std::mutex m_ptrLock;  // guards only the two shared pointers
+  std::shared_ptr<CInterfaceModbusRtu> m_pMaster;
+  std::shared_ptr<CProjectModule> m_pSelectedModule;
+};
+
+// Drive checks on the selected station through the master in service.
+int GetDriveState(CSysParam& sys, int tries);
+int IsEmergencyStop(CSysParam& sys, int tries);
+int WriteUnlock(CSysParam& sys);
+int ConfirmMotorParamWrite(CSysParam& sys);
+int IsPoleIdentifyFamily(CSysParam& sys);
+int CheckPoleIdentification(CSysParam& sys);
+int AnyNeedsFactoryPassword(const std::vector<CProjectVariable*>& list);
+std::string RemoveFileExtension(const std::string& name);
+
+}  // namespace ecat

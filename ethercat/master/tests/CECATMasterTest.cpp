@@ -1,0 +1,308 @@
+// The EtherCAT drive access against the simulated segment over a veth pair.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "EcatSegmentFixture.h"
+
+using namespace std::chrono;
+using ecat::CECATMaster;
+
+namespace {
+
+class MasterTest : public ectest::SegmentFixture {};
+
+long ElapsedMs(steady_clock::time_point t0) {
+  return static_cast<long>(duration_cast<milliseconds>(steady_clock::now() - t0).count());
+}
+
+TEST_F(MasterTest, OpenFindsSlavesInOrderAndBringsThemToPreOp) {
+  StartSegment(3);
+  auto m = OpenMaster();
+  ASSERT_EQ(m->IsPortOpen(), 1);
+  ASSERT_EQ(m->GetSlaveCount(), 3);
+  for (int i = 1; i <= 3; ++i) {
+    const ecat::EcSlave& s = m->Stack().Slave(i);
+    EXPECT_EQ(s.configAddr, 0x1000 + i);
+    EXPECT_EQ(seg.Slave(i).StationAddress(), 0x1000 + i);
+    EXPECT_EQ(s.serial, static_cast<uint32_t>(i)) << "information area read from the wrong slave";
+    EXPECT_EQ(s.mbxOutStart, ecsim::kMbxRxStart);
+    EXPECT_EQ(s.mbxInLen, ecsim::kMbxSize);
+    EXPECT_EQ(s.state, ecat::EC_STATE_PRE_OP);
+    EXPECT_EQ(seg.Slave(i).AlStatus(), ecat::EC_STATE_PRE_OP);
+  }
+}
+
+TEST_F(MasterTest, RegistersMapToObjectsBothWays) {
+  StartSegment(1);
+  auto m = OpenMaster();
+  struct Case { uint16_t reg; uint16_t index; uint8_t sub; };
+  for (Case c : {Case{0x0200, 0x2002, 1}, Case{0x0500, 0x2005, 1}, Case{0x2028, 0x2020, 0x29},
+                 Case{0x3107, 0x2031, 8}, Case{0x12FF, 0x2012, 0}}) {
+    SCOPED_TRACE(c.reg);
+    EXPECT_EQ(CECATMaster::ObjectIndex(c.reg), c.index);
+    EXPECT_EQ(CECATMaster::ObjectSubindex(c.reg), c.sub);
+    ASSERT_TRUE(m->WriteRegister16(1, c.reg, static_cast<uint16_t>(0xA000 + c.sub), 1));
+    EXPECT_EQ(seg.Slave(1).Registers().Get16(c.reg), 0xA000 + c.sub);
+    seg.Slave(1).Registers().Set16(c.reg, static_cast<uint16_t>(0x0B00 + c.sub));
+    int v = -1;
+    ASSERT_TRUE(m->ReadRegister16(1, c.reg, v, 1));
+    EXPECT_EQ(v, 0x0B00 + c.sub);
+  }
+}
+
+TEST_F(MasterTest, ThirtyTwoBitRegisterIsOneLittleEndianEntryWhateverTheWordOrder) {
+  StartSegment(1);
+  auto m = OpenMaster();
+  for (uint16_t order : {0, 1}) {
+    SCOPED_TRACE(order);
+    seg.Slave(1).Registers().Set16(0x0A05, order);
+    ASSERT_TRUE(m->WriteRegister32(1, 0x0105, 0x12345678, 1 - order, 10));
+    EXPECT_EQ(seg.Slave(1).Registers().Get32(0x0105), 0x12345678u);
+    seg.Slave(1).Registers().Set32(0x0105, 0xFFFFFFFEu);
+    int v = 0;
+    ASSERT_TRUE(m->ReadRegister32(1, 0x0105, v, 1 - order, 10));
+    EXPECT_EQ(v, -2);
+  }
+  // A 16-bit read of a 4-byte entry takes the low 16 bits.
+  seg.Slave(1).Registers().Set32(0x0105, 0x0001FFFF);
+  int v = 0;
+  ASSERT_TRUE(m->ReadRegister16(1, 0x0105, v, 1));
+  EXPECT_EQ(v, 0xFFFF);
+}
+
+TEST_F(MasterTest, StationOutsideTheSegmentFailsAtOnceWithoutTransfer) {
+  StartSegment(3, /*lastWithoutMailbox=*/false);
+  auto m = OpenMaster();
+  for (uint8_t station : {4, 0, 200}) {
+    SCOPED_TRACE(station);
+    int before = seg.Slave(1).sdoRequests + seg.Slave(2).sdoRequests + seg.Slave(3).sdoRequests;
+    auto t0 = steady_clock::now();
+    int v = 77;
+    EXPECT_FALSE(m->ReadRegister16(station, 0x0200, v, 10));
+    EXPECT_FALSE(m->WriteRegister16(station, 0x0500, 1, 10));
+    EXPECT_LT(ElapsedMs(t0), 50);
+    EXPECT_EQ(v, 77);
+    EXPECT_EQ(seg.Slave(1).sdoRequests + seg.Slave(2).sdoRequests + seg.Slave(3).sdoRequests, before);
+  }
+  int v = 0;
+  EXPECT_TRUE(m->ReadRegister16(3, 0x0200, v, 1));
+  EXPECT_EQ(v, 2103);
+}
+
+TEST_F(MasterTest, TryCountsAsEachOperationUsesThem) {
+  StartSegment(1);
+  auto m = OpenMaster();
+  ecsim::SimSlave& s = seg.Slave(1);
+  int v = 5;
+  // No tries: no transfer at all.
+  EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 0));
+  EXPECT_EQ(s.sdoRequests, 0);
+  // Answers on the second try: exactly two transfers.
+  s.silentMailbox = 1;
+  EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 3));
+  EXPECT_EQ(v, 2101);
+  EXPECT_EQ(s.sdoRequests, 2);
+  // One transfer whatever the count; a failed 32-bit read stores 0.
+  for (int op = 0; op < 3; ++op) {
+    SCOPED_TRACE(op);
+    s.sdoRequests = 0;
+    s.silentMailbox = -1;
+    auto t0 = steady_clock::now();
+    int out = 99;
+    int ok = op == 0 ? m->ReadRegister32(1, 0x0105, out, 0, 10)
+           : op == 1 ? m->WriteRegister32(1, 0x0105, 1, 0, 10)
+                     : m->WriteRegister16(1, 0x0500, 1, 10);
+    long ms = ElapsedMs(t0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(s.sdoRequests, 1);
+    EXPECT_GE(ms, 690);
+    EXPECT_LT(ms, 1200);
+    if (op == 0) EXPECT_EQ(out, 0);
+  }
+  s.silentMailbox = 0;
+}
+
+TEST_F(MasterTest, FailuresOfTheSlaveAreFailuresOfTheCall) {
+  StartSegment(3);
+  auto m = OpenMaster();
+  int v = 11;
+  // SDO abort: failure at once, the code kept by the stack, last error 0.
+  seg.Slave(1).SetAbort(0x2002, 1, 0x08000022);
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 1));
+  EXPECT_LT(ElapsedMs(t0), 200);
+  EXPECT_EQ(m->Stack().LastSdoFailure(), ecat::SdoFailure::Abort);
+  EXPECT_EQ(m->Stack().LastAbortCode(), 0x08000022u);
+  EXPECT_EQ(m->GetLastError(), 0);
+  EXPECT_EQ(v, 11);
+  // An object the drive does not have.
+  EXPECT_FALSE(m->ReadRegister16(1, 0x7777, v, 1));
+  EXPECT_EQ(m->Stack().LastAbortCode(), ecsim::kAbortNoObject);
+  // A write of the wrong size for the entry.
+  EXPECT_FALSE(m->WriteRegister16(1, 0x0105, 1, 1));
+  EXPECT_EQ(m->Stack().LastAbortCode(), ecsim::kAbortLength);
+  // Wrong working counter.
+  seg.Slave(2).wrongWkc = true;
+  EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+  seg.Slave(2).wrongWkc = false;
+  EXPECT_TRUE(m->ReadRegister16(2, 0x0200, v, 1));
+  // A slave dropping out takes the ones behind it; those before still answer.
+  seg.Slave(2).dropped = true;
+  EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+  EXPECT_FALSE(m->ReadRegister16(3, 0x0200, v, 1));
+  EXPECT_TRUE(m->ReadRegister16(1, 0x0500, v, 1));
+  seg.Slave(2).dropped = false;
+  EXPECT_TRUE(m->ReadRegister16(3, 0x0200, v, 1));
+  EXPECT_EQ(v, 2103);
+}
+
+TEST_F(MasterTest, SlaveWithoutMailboxReachesPreOpButRefusesTransfers) {
+  StartSegment(2, /*lastWithoutMailbox=*/true);
+  auto m = OpenMaster();
+  ASSERT_EQ(m->GetSlaveCount(), 2);
+  EXPECT_EQ(seg.Slave(2).AlStatus(), ecat::EC_STATE_PRE_OP);
+  int v = 0;
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 10));
+  EXPECT_LT(ElapsedMs(t0), 50);
+  EXPECT_EQ(m->Stack().LastSdoFailure(), ecat::SdoFailure::NoMailbox);
+  EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1));
+}
+
+TEST_F(MasterTest, CloseAndReopen) {
+  StartSegment(2);
+  auto m = OpenMaster();
+  m->ClosePort();
+  EXPECT_EQ(m->IsPortOpen(), 0);
+  EXPECT_EQ(m->GetSlaveCount(), 0);
+  int v = 0;
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 10));
+  EXPECT_FALSE(m->WriteRegister32(1, 0x0105, 1, 0, 1));
+  EXPECT_LT(ElapsedMs(t0), 20);
+  ASSERT_TRUE(m->Reconnect());
+  EXPECT_EQ(m->GetSlaveCount(), 2);
+  EXPECT_TRUE(m->ReadRegister16(2, 0x0200, v, 1));
+  // Reconnect on an open master closes it first and finds the segment again.
+  EXPECT_TRUE(m->Reconnect());
+  EXPECT_EQ(m->GetSlaveCount(), 2);
+}
+
+TEST_F(MasterTest, OpenFailsWithoutSlavesOrAdapter) {
+  StartSegment(1);
+  seg.unplugged = true;
+  CECATMaster silent(net.master);
+  EXPECT_FALSE(silent.OpenNetwork());
+  EXPECT_EQ(silent.IsPortOpen(), 0);
+  EXPECT_EQ(silent.GetSlaveCount(), 0);
+  CECATMaster missing(net.master + "-gone");
+  EXPECT_FALSE(missing.OpenNetwork());
+  seg.unplugged = false;
+  CECATMaster good(net.master);
+  EXPECT_TRUE(good.OpenNetwork());
+}
+
+TEST_F(MasterTest, OperationsWithoutFunctionOverEtherCat) {
+  StartSegment(1);
+  auto m = OpenMaster();
+  uint8_t block[128] = {0};
+  uint16_t words[100] = {0};
+  int bytes = 200;
+  EXPECT_FALSE(m->ReadBlock(1, 0, block));
+  EXPECT_FALSE(m->ReadHoldingRegisters(1, 0xFF01, 22, words, bytes));
+  EXPECT_FALSE(m->WriteMultipleRegisters(1, 0xFFE0, words, 100));
+  EXPECT_EQ(m->IsStreamRunning(), 0);
+  EXPECT_EQ(m->GetLastError(), 0);
+  EXPECT_EQ(seg.Slave(1).sdoRequests, 0);
+}
+
+TEST_F(MasterTest, ScanListsVersionWordsAndMinusOneForSilentVersion) {
+  StartSegment(3);
+  auto m = OpenMaster();
+  seg.Slave(2).SetAbort(0x2002, 1, ecsim::kAbortNoObject);
+  std::vector<std::pair<int, int>> list{{9, 9}};
+  ASSERT_TRUE(ecat::ScanSlaves(list, m.get()));
+  std::vector<std::pair<int, int>> want{{1, 2101}, {2, -1}, {3, 2103}};
+  EXPECT_EQ(list, want);
+  m->ClosePort();
+  EXPECT_FALSE(ecat::ScanSlaves(list, m.get()));
+  EXPECT_TRUE(list.empty());
+}
+
+// Every master keeps its own state: closing or destroying one (a probe)
+// leaves another on the same adapter working.
+TEST_F(MasterTest, DestroyingAProbeLeavesTheMasterInServiceWorking) {
+  StartSegment(2);
+  auto inService = OpenMaster();
+  {
+    CECATMaster probe(net.master);
+    ASSERT_TRUE(probe.OpenNetwork());
+    int v = 0;
+    EXPECT_TRUE(probe.ReadRegister16(2, 0x0200, v, 1));
+  }
+  int v = 0;
+  EXPECT_TRUE(inService->ReadRegister16(2, 0x0200, v, 1));
+  EXPECT_EQ(v, 2102);
+}
+
+TEST_F(MasterTest, ConcurrentCallersAreSerialised) {
+  StartSegment(2);
+  auto m = OpenMaster();
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        uint8_t station = static_cast<uint8_t>(1 + (t % 2));
+        uint16_t reg = static_cast<uint16_t>(0x3107);
+        if (!m->WriteRegister16(station, reg, static_cast<uint16_t>(i), 1)) ++failures;
+        int v = 0;
+        if (!m->ReadRegister16(station, 0x0200, v, 1) || v != 2100 + station) ++failures;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures, 0);
+}
+
+// The frames on the wire, dissected by tshark: nothing malformed, no
+// warnings, and the datagrams and mailbox traffic recognised as EtherCAT.
+TEST_F(MasterTest, FramesDissectCleanly) {
+  StartSegment(3, /*lastWithoutMailbox=*/true);
+  int rc = 0;
+  ectest::RunCommand("command -v tshark", &rc);
+  if (rc != 0) GTEST_SKIP() << "tshark is not installed";
+  std::string dir = ectest::MakeTempDir();
+  std::string cap = dir + "/ecat.pcap";
+  ectest::PcapRecorder rec;
+  ASSERT_TRUE(rec.Start(net.master, cap));
+  {
+    auto m = OpenMaster();
+    int v = 0;
+    EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1));
+    EXPECT_TRUE(m->WriteRegister16(2, 0x0500, 0x1234, 1));
+    EXPECT_TRUE(m->WriteRegister32(1, 0x0105, 0x10203040, 0, 1));
+    EXPECT_TRUE(m->ReadRegister32(1, 0x0105, v, 0, 1));
+    // A normal (not expedited) download, refused for its size.
+    EXPECT_EQ(m->Stack().SDOwrite(1, 0x2001, 6, false, 6, "\x01\x02\x03\x04\x05\x06", 700000), 0);
+    EXPECT_EQ(m->Stack().LastAbortCode(), ecsim::kAbortLength);
+    seg.Slave(2).SetAbort(0x2002, 1, 0x06010000);
+    EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+    m->ClosePort();
+  }
+  long frames = rec.Stop();
+  ASSERT_GT(frames, 20);
+  std::string bad = ectest::RunCommand(
+      "tshark -n -r " + cap + " -Y '_ws.malformed || _ws.expert.severity >= warning' 2>/dev/null", &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(bad, "") << "tshark flags frames; capture kept in " << cap;
+  std::string ecat = ectest::RunCommand("tshark -n -r " + cap + " -Y ecat 2>/dev/null | wc -l", &rc);
+  EXPECT_EQ(std::stol(ecat), frames) << "frames not dissected as EtherCAT";
+  std::string coe = ectest::RunCommand("tshark -n -r " + cap + " -Y 'ecat_mailbox.coe' 2>/dev/null | wc -l", &rc);
+  EXPECT_GE(std::stol(coe), 10) << "mailbox traffic not recognised as CoE";
+  if (!HasFailure()) ectest::RunCommand("rm -rf " + dir);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// Parameters by code, the settings object's drive checks, over the veth
+// segment with a dictionary selected as after a scan.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "EcatPrompt.h"
+#include "EcatSegmentFixture.h"
+#include "EcatSysParam.h"
+
+using namespace std::chrono;
+using namespace ecat;
+
+namespace {
+
+CGlobalVariable* AddVar(CGlobalModule& m, const char* code, int addr, int width, int sign, int decimals) {
+  auto* v = new CGlobalVariable();
+  v->m_strCode = code;
+  v->m_strName = code;
+  v->m_nAddress = addr;
+  v->m_nWidth = width;
+  v->m_bSign = sign;
+  v->m_nDecimalPlaces = decimals;
+  m.m_Variables.Add(code, v, 1);
+  return v;
+}
+
+class DriveAccessTest : public ectest::SegmentFixture {
+ protected:
+  void Build(int slaves) {
+    StartSegment(slaves);
+    if (IsSkipped() || HasFatalFailure()) return;
+    auto dict = std::make_shared<CGlobalModule>();
+    dict->m_strName = "T_210.1.mdb";
+    AddVar(*dict, "P0312", 0x030C, 16, 1, 0);
+    AddVar(*dict, "P0313", 0x030D, 16, 0, 0);
+    AddVar(*dict, "P0105", 0x0105, 32, 1, 2);
+    CGlobalVariable* mode = AddVar(*dict, "P0001", 0x0001, 16, 0, 0);
+    mode->m_nInput = 1;
+    for (auto [v, t] : {std::pair{0, "位置"}, {1, "速度"}, {2, "转矩"}}) {
+      auto* item = new CVariableItem(v, t);
+      mode->m_Options.Add(item, item);
+    }
+    for (int i = 1; i <= slaves; ++i) {
+      seg.Slave(i).SetRegister(0x030C, 0);
+      seg.Slave(i).SetRegister(0x030D, 0);
+      seg.Slave(i).SetRegister(0x0001, 0);
+    }
+    RegisterGlobalModule(dict, sys.m_pGlobalModuleAgent.get());
+    for (int i = 1; i <= slaves; ++i) sys.m_pProjectModuleAgent->Add(BuildProjectModule(dict, std::to_string(i)));
+    sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(0));
+    master = std::shared_ptr<CECATMaster>(OpenMaster(&sys).release());
+    sys.SetMaster(master);
+  }
+  void TearDown() override {
+    sys.SetMaster(nullptr);
+    master.reset();
+    SetPrompt({});
+    SegmentFixture::TearDown();
+  }
+  CSysParam sys;  // settings never loaded: nothing is written at exit
+  std::shared_ptr<CECATMaster> master;
+};
+
+TEST_F(DriveAccessTest, ParametersReadWithSignAndScaling) {
+  Build(2);
+  seg.Slave(2).Registers().Set16(0x030C, 0xFFFE);
+  seg.Slave(2).Registers().Set16(0x030D, 0xFFFE);
+  seg.Slave(2).Registers().Set32(0x0105, static_cast<uint32_t>(-123456));
+  double v = 0;
+  ASSERT_TRUE(master->ReadParamValue(2, "P0312", v, 1));
+  EXPECT_EQ(v, -2);
+  ASSERT_TRUE(master->ReadParamValue(2, "P0313", v, 1));
+  EXPECT_EQ(v, 65534);
+  ASSERT_TRUE(master->ReadParamValue(2, "P0105", v, 1));
+  EXPECT_DOUBLE_EQ(v, -1234.56);
+  std::string text;
+  ASSERT_TRUE(master->ReadParamText(2, "P0105", text, 1));
+  EXPECT_EQ(text, "-1234.56");
+  // Unknown code or no selected module: no transfer.
+  int before = seg.Slave(2).sdoRequests;
+  v = 7;
+  EXPECT_FALSE(master->ReadParamValue(2, "P9999", v, 1));
+  sys.SetSelectedModule(nullptr);
+  EXPECT_FALSE(master->ReadParamValue(2, "P0312", v, 1));
+  EXPECT_FALSE(master->WriteParamValue(2, "P0312", 1, 1));
+  EXPECT_EQ(seg.Slave(2).sdoRequests, before);
+  EXPECT_EQ(v, 7);
+}
+
+TEST_F(DriveAccessTest, ParametersWrittenAsRawOfTheirWidth) {
+  Build(1);
+  ASSERT_TRUE(master->WriteParamValue(1, "P0105", -12.345, 1));
+  EXPECT_EQ(static_cast<int32_t>(seg.Slave(1).Registers().Get32(0x0105)), -1234);
+  ASSERT_TRUE(master->WriteParamValue(1, "P0312", -3, 1));
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x030C), 0xFFFD);
+}
+
+TEST_F(DriveAccessTest, RefreshStoresOptionTextWhereReadTextGivesTheNumber) {
+  Build(1);
+  seg.Slave(1).Registers().Set16(0x0001, 2);
+  std::string text;
+  ASSERT_TRUE(master->ReadParamText(1, "P0001", text, 1));
+  EXPECT_EQ(text, "2");
+  ASSERT_TRUE(master->RefreshParamText(1, "P0001", 3));
+  CProjectVariable* pv = FindProjectVariable("P0001", sys.GetSelectedModule().get());
+  EXPECT_EQ(pv->GetValueText(), "转矩");
+  // Every attempt failing leaves "--"; attempts are 10 ms apart.
+  seg.Slave(1).SetAbort(0x2000, 2, 0x08000020);
+  int before = seg.Slave(1).sdoRequests;
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(master->RefreshParamText(1, "P0001", 3));
+  auto ms = duration_cast<milliseconds>(steady_clock::now() - t0).count();
+  EXPECT_EQ(pv->GetValueText(), "--");
+  EXPECT_EQ(seg.Slave(1).sdoRequests - before, 30);  // 3 attempts of 10 tries
+  EXPECT_GE(ms, 30);
+  EXPECT_FALSE(master->RefreshParamText(1, "P7777", 3));
+}
+
+TEST_F(DriveAccessTest, DriveChecksOnTheSelectedStation) {
+  Build(2);
+  sys.m_nStation = 2;
+  struct Case { uint16_t word; int state; };
+  for (Case c : {Case{0x1000, 1}, Case{0x2000, 2}, Case{0x3000, 3}, Case{0x0000, 4}, Case{0xC3FF, 4}}) {
+    seg.Slave(2).Registers().Set16(0x2028, c.word);
+    EXPECT_EQ(GetDriveState(sys, 1), c.state) << std::hex << c.word;
+  }
+  seg.Slave(2).Registers().Set16(0x2002, 1);
+  EXPECT_EQ(IsEmergencyStop(sys, 1), 1);
+  seg.Slave(2).Registers().Set16(0x2002, 0);
+  EXPECT_EQ(IsEmergencyStop(sys, 1), 0);
+  for (auto [type, family] : {std::pair{1100, 1}, {2150, 1}, {1300, 0}}) {
+    seg.Slave(2).Registers().Set16(0x0100, static_cast<uint16_t>(type));
+    EXPECT_EQ(IsPoleIdentifyFamily(sys), family) << type;
+  }
+  EXPECT_EQ(WriteUnlock(sys), 1);
+  EXPECT_NE(seg.Slave(2).Registers().Get16(0x0500), 0);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0500), 0);
+  seg.Slave(2).Registers().Set16(0x0A05, 1);
+  EXPECT_EQ(sys.ReadDeviceType(), 1);
+  EXPECT_EQ(sys.m_nWordOrder, 1);
+  EXPECT_EQ(sys.m_nDeviceType, 1300);
+  EXPECT_EQ(sys.m_bConnected, 1);
+  // No slave answering: failures, whatever the preset values.
+  seg.Slave(2).SetAbort(0x2020, 0x29, 0x08000020);
+  seg.Slave(2).SetAbort(0x2020, 0x03, 0x08000020);
+  seg.Slave(2).SetAbort(0x2001, 0x01, 0x08000020);
+  EXPECT_EQ(GetDriveState(sys, 3), 0);
+  EXPECT_EQ(IsEmergencyStop(sys, 3), 0);
+  EXPECT_EQ(sys.ReadDeviceType(), 0);
+  EXPECT_EQ(sys.m_bConnected, 0);
+}
+
+TEST_F(DriveAccessTest, MotorParameterConfirmation) {
+  Build(1);
+  std::vector<std::string> asked;
+  bool answer = false;
+  SetPrompt({nullptr, [&](const std::string& q) { asked.push_back(q); return answer; }, nullptr, nullptr});
+  // The drive clears 0x2006 once the parameters are stored.
+  seg.Slave(1).SetRegister(0x2006, 0);
+  seg.Slave(1).SetRegister(0x2004, 0);
+  int hook = seg.Slave(1).Registers().OnRead(0x2006, [](sim::RegisterMap&, sim::RegisterAccess& a) {
+    a.value = 0;
+    return uint8_t{0};
+  });
+  EXPECT_EQ(ConfirmMotorParamWrite(sys), 1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2006), 1);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2004), 0);  // No: no restart
+  answer = true;
+  EXPECT_EQ(ConfirmMotorParamWrite(sys), 1);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2004), 1);
+  seg.Slave(1).Registers().RemoveHook(hook);
+  // The first write failing: the message, result 0.
+  std::vector<std::string> shown;
+  SetPrompt({[&](const std::string& t) { shown.push_back(t); }, nullptr, nullptr, nullptr});
+  seg.Slave(1).SetAbort(0x2020, 0x07, 0x08000020);
+  EXPECT_EQ(ConfirmMotorParamWrite(sys), 0);
+  EXPECT_EQ(shown, std::vector<std::string>{"操作失败，可能原因：需停机状态设定；设备通信失败。"});
+}
+
+TEST_F(DriveAccessTest, PoleIdentificationCheckNeedsAFlagFirst) {
+  Build(1);
+  seg.Slave(1).SetRegister(0x3044, 0);
+  int before = seg.Slave(1).sdoRequests;
+  EXPECT_EQ(CheckPoleIdentification(sys), 0);
+  EXPECT_EQ(master->VerifyPoleIdentification(), 0);
+  EXPECT_EQ(seg.Slave(1).sdoRequests, before);  // neither flag set: no drive access
+  int opened = 0;
+  SetPrompt({nullptr, [](const std::string&) { return true; }, nullptr, [&] { ++opened; }});
+  sys.m_bDirectDriveLinear = 1;
+  EXPECT_EQ(master->IsLinearDirectDrive(), 1);
+  EXPECT_EQ(CheckPoleIdentification(sys), 1);
+  EXPECT_EQ(opened, 1);
+  seg.Slave(1).Registers().Set16(0x3044, 1);
+  EXPECT_EQ(CheckPoleIdentification(sys), 0);
+}
+
+TEST_F(DriveAccessTest, RangeTextAndCheckOfTheSelectedModule) {
+  Build(1);
+  CGlobalVariable* v = sys.GetSelectedModule()->GetDictionary()->m_Variables.Find("P0105");
+  v->m_llMin = -1000;
+  v->m_llMax = 5000;
+  v->m_strUnit = "0.01mm";
+  EXPECT_EQ(sys.GetParamRangeText("P0105"), "mm [-10.00, 50.00]");
+  EXPECT_EQ(sys.GetParamRangeText("P9999"), "");
+  std::string msg = "old";
+  EXPECT_EQ(sys.CheckParamRange("P0105", -10.0, msg), 1);
+  EXPECT_EQ(sys.CheckParamRange("P0105", 50.0, msg), 1);
+  EXPECT_EQ(msg, "");
+  EXPECT_EQ(sys.CheckParamRange("P0105", 50.01, msg), 0);
+  EXPECT_EQ(msg, "P0105超出设定范围[-10.00, 50.00]");
+  EXPECT_EQ(sys.CheckParamRange("P9999", 1e9, msg), 1);
+}
+
+// The master in service may be replaced while another thread is in the
+// middle of a request; the old one lives until that request is done. (A
+// request may fail while the new master re-initialises the segment.)
+TEST_F(DriveAccessTest, ReplacingTheMasterWhileInUse) {
+  Build(1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0}, calls{0};
+  std::thread poller([&] {
+    while (!stop) {
+      auto m = sys.GetMaster();
+      int v = 0;
+      if (m && !m->ReadRegister16(1, 0x0200, v, 1)) ++failures;
+      ++calls;
+    }
+  });
+  for (int i = 0; i < 3; ++i) {
+    auto fresh = std::make_shared<CECATMaster>(net.master, &sys);
+    ASSERT_TRUE(fresh->OpenNetwork());
+    sys.SetMaster(fresh);
+  }
+  master.reset();
+  // A request caught by a re-initialisation ends by its 700 ms time-out.
+  std::this_thread::sleep_for(milliseconds(800));
+  int failuresBefore = failures;
+  std::this_thread::sleep_for(milliseconds(100));
+  stop = true;
+  poller.join();
+  EXPECT_GT(calls, 3);
+  EXPECT_EQ(failures, failuresBefore) << "requests on the last master failed";
+  int v = 0;
+  EXPECT_TRUE(sys.GetMaster()->ReadRegister16(1, 0x0200, v, 1));
+}
+
+}  // namespace

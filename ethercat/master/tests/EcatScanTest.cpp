@@ -1,0 +1,226 @@
+// Database matching, the scan on the test's own adapters, the model built
+// from a scan, and the settings file.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "CEtherCATDeviceScan.h"
+#include "EcatPrompt.h"
+#include "EcatSegmentFixture.h"
+#include "EtherCATAdapters.h"
+#include "EcatSysParam.h"
+#include "common/ini/DataFolder.h"
+#include "common/ini/IniProfile.h"
+#include "common/ini/ThreadLocale.h"
+
+using namespace ecat;
+
+namespace {
+
+void Touch(const std::string& path) { std::ofstream(path) << ""; }
+
+struct MatchCase {
+  int version;
+  std::vector<std::string> files;
+  int kind;
+  std::string chosen;
+  int chosenVersion;
+};
+
+TEST(DatabaseMatching, ChoosesTheClosestNotNewerOfTheSameThousands) {
+  const std::vector<MatchCase> cases = {
+      {1052, {"A_105.0.mdb", "A_105.2.mdb"}, 0, "A_105.2.mdb", 1052},
+      {1052, {"A_105.0.mdb"}, 0, "A_105.0.mdb", 1050},
+      {1052, {"A_105.3.mdb"}, 1, "", 1052},
+      {1052, {"A_120.0.mdb"}, 1, "", 1052},
+      {1300, {"A_102.0.mdb"}, 1, "", 1300},
+      {1300, {"A_104.6.mdb"}, 0, "A_104.6.mdb", 1046},  // difference 254
+      {2050, {"A_105.0.mdb"}, 1, "", 2050},
+      {0, {"AB_C_105.0.mdb"}, 0, "AB_C_105.0.mdb", 0},  // version from "C_105.0", which is 0
+      {1052, {"A_105.2.txt", "A_105.2.mdb.bak"}, 1, "", 1052},
+      {1052, {}, 1, "", 1052},
+      {-1, {"A_105.2.mdb"}, 2, "", -1},
+  };
+  for (const MatchCase& c : cases) {
+    std::string dir = ectest::MakeTempDir();
+    for (const auto& f : c.files) Touch(dir + "/" + f);
+    ScannedSlave r;
+    r.station = 1;
+    r.version = c.version;
+    CEtherCATDeviceScan::MatchParameterDatabase(r, c.version, dir + "/");
+    EXPECT_EQ(r.kind, c.kind) << c.version << " " << testing::PrintToString(c.files);
+    EXPECT_EQ(r.text, c.chosen) << c.version;
+    EXPECT_EQ(r.version, c.chosenVersion) << c.version;
+    ectest::RunCommand("rm -rf " + dir);
+  }
+  ScannedSlave none;
+  CEtherCATDeviceScan::MatchParameterDatabase(none, 1052, "/nonexistent-folder/");
+  EXPECT_EQ(none.kind, 1);
+}
+
+TEST(DatabaseMatching, SlaveDescriptions) {
+  ScannedSlave r;
+  r.kind = 0;
+  r.text = "A_105.2.mdb";
+  EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r), "A_105.2.mdb");
+  r.kind = 1;
+  r.version = 1052;
+  EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r), "调试软件未集成软件版本：105.2， 请联系厂家人员");
+  r.kind = 2;
+  EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r), "非我司设备");
+  EXPECT_EQ(RemoveFileExtension("drive_105.0.mdb"), "drive_105.0");
+  EXPECT_EQ(RemoveFileExtension("drive"), "");
+}
+
+void WriteDictionary(const std::string& path, const char* name) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  std::string sql = std::string(R"(
+      create table parameter (NUM text, GroupNO text, Name text, Address int, DefaultValue real,
+        UpperLmtFlag int, Max real, LowerLmtFlag int, Min real, Unit text, Sign boolean, Width int,
+        Input int, RW int, Effect int, IsMotorParam boolean, ShowLevel int, IsNeedFactoryPassword boolean,
+        ShowType int, DecimalPlaces int, isshow boolean);
+      create table GROUPS (GroupNO text, GroupName text, ShowLevel int);
+      create table OSCChanel (ChanelAddress int, ChanelName text, Sign boolean, Precision int, Min real,
+        Max real, Note text);
+      insert into parameter values ('P0200', 'a', ')") + name + R"(', 512, 0, 0, 9999, 0, 0, '', 0, 16, 0, 2, 0, 0, 1, 0, 0, 1, 1);)";
+  char* err = nullptr;
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_close(db);
+}
+
+class ScanTest : public ectest::SegmentFixture {
+ protected:
+  void SetUp() override {
+    data = ectest::MakeTempDir() + "/";
+    ectest::RunCommand("mkdir -p " + data + "Devices");
+    tw::SetDataFolder(data);
+    SetPrompt({[](const std::string&) {}, nullptr, nullptr, nullptr});
+  }
+  void TearDown() override {
+    SetPrompt({});
+    tw::SetDataFolder("");
+    SegmentFixture::TearDown();
+    ectest::RunCommand("rm -rf " + data);
+  }
+  std::string data;
+};
+
+TEST_F(ScanTest, ScanMatchesEachSlaveAndBuildsOneModulePerMatchedSlave) {
+  StartSegment(3);
+  WriteDictionary(data + "Devices/M_210.1.mdb", "version");
+  seg.Slave(1).SetVersion(2101);
+  seg.Slave(2).SetVersion(2105);
+  seg.Slave(3).SetVersion(3000);
+  CSysParam sys;
+  sys.LoadSettings();
+  auto inService = std::make_shared<CECATMaster>(net.master, &sys);
+  ASSERT_TRUE(inService->OpenNetwork());
+  sys.SetMaster(inService);
+
+  CEtherCATDeviceScan scan(&sys);
+  EXPECT_EQ(scan.OnScan(""), 0);  // nothing selected
+  EXPECT_EQ(inService->IsPortOpen(), 0) << "the master in service is closed before a scan";
+  ASSERT_EQ(scan.OnScan(net.master), 3);
+  EXPECT_EQ(scan.GetAdapterDescription(), net.master);
+  const auto& r = scan.GetResults();
+  EXPECT_EQ(r[0].kind, 0);
+  EXPECT_EQ(r[0].text, "M_210.1.mdb");
+  EXPECT_EQ(r[1].kind, 0);
+  EXPECT_EQ(r[1].version, 2101);
+  EXPECT_EQ(r[2].kind, 1);
+  EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r[2]), "调试软件未集成软件版本：300.0， 请联系厂家人员");
+
+  ASSERT_EQ(BuildProjectFromScan(sys, r), 2);
+  EXPECT_EQ(sys.m_pGlobalModuleAgent->GetCount(), 1);  // loaded once for both slaves
+  auto one = sys.m_pProjectModuleAgent->FindModule("1");
+  auto two = sys.m_pProjectModuleAgent->FindModule("2");
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(one->GetDictionary(), two->GetDictionary());
+  EXPECT_EQ(sys.m_pProjectModuleAgent->FindModule("3"), nullptr);
+  EXPECT_EQ(sys.GetSelectedModule(), nullptr);
+
+  // A parameter of the selected slave through a new master in service.
+  sys.SetSelectedModule(two);
+  auto fresh = std::make_shared<CECATMaster>(scan.GetAdapterDescription(), &sys);
+  ASSERT_TRUE(fresh->OpenNetwork());
+  sys.SetMaster(fresh);
+  double v = 0;
+  ASSERT_TRUE(fresh->ReadParamValue(2, "P0200", v, 1));
+  EXPECT_DOUBLE_EQ(v, 210.5);
+
+  // A rescan clears the model; a module still held keeps its dictionary.
+  CProjectVariable* pv = FindProjectVariable("P0200", two.get());
+  BuildProjectFromScan(sys, {});
+  EXPECT_EQ(sys.m_pProjectModuleAgent->GetCount(), 0);
+  EXPECT_EQ(pv->m_pGlobalVariable->GetName(), "version");
+}
+
+TEST_F(ScanTest, ScanOfAnEmptySegmentLeavesNoRows) {
+  StartSegment(1);
+  seg.unplugged = true;
+  CSysParam sys;
+  sys.LoadSettings();
+  CEtherCATDeviceScan scan(&sys);
+  EXPECT_EQ(scan.OnScan(net.master), 0);
+  EXPECT_TRUE(scan.GetResults().empty());
+  EXPECT_EQ(scan.GetAdapterDescription(), "");
+}
+
+// Only adapters with a slave are offered; the probe touches only the
+// adapters it is given (here the test's own two veth pairs).
+TEST_F(ScanTest, ProbeOffersOnlyAdaptersWithSlaves) {
+  StartSegment(1);
+  ectest::VethNetns empty;
+  std::string why;
+  ASSERT_TRUE(empty.Create(&why)) << why;
+  auto offered = CEtherCATDeviceScan::ProbeAdapters({empty.master, net.master, "no-such-adapter"});
+  EXPECT_EQ(offered, std::vector<std::string>{net.master});
+  std::vector<std::string> all;
+  ListAdapterDescriptions(all);
+  EXPECT_NE(std::find(all.begin(), all.end(), net.master), all.end());
+  EXPECT_EQ(AdapterNameFromDescription(net.master), net.master);
+  EXPECT_EQ(AdapterNameFromDescription(net.master.substr(0, 3)), "");
+}
+
+TEST(Settings, DefaultsWrittenBackAtExitAndStationKept) {
+  std::string data = ectest::MakeTempDir() + "/";
+  tw::SetDataFolder(data);
+  {
+    CSysParam sys;
+    sys.LoadSettings();
+    EXPECT_EQ(sys.m_nStation, 1);
+    EXPECT_EQ(sys.m_nBaudRate, 57600);
+    EXPECT_EQ(sys.m_strSerialFormat, "8-N-2");
+    EXPECT_EQ(sys.m_bEnableReconnect, 1);
+    EXPECT_EQ(sys.m_strDictionaryFolder, data + "Devices/");
+    sys.m_nStation = 3;
+    sys.m_strDatabaseName = "dsn1";
+  }
+  std::string ini = data + "config.ini";
+  EXPECT_EQ(tw::GetPrivateProfileInt("SerialPort", "ModAddr", 0, ini), 3);
+  EXPECT_EQ(tw::GetPrivateProfileInt("SerialPort", "ComBaud", 0, ini), 57600);
+  EXPECT_EQ(tw::GetPrivateProfileString("SerialPort", "Protocol", "", ini), "8-N-2");
+  EXPECT_EQ(tw::GetPrivateProfileString("Database", "DSN", "", ini), "dsn1");
+  {
+    CSysParam sys;
+    sys.LoadSettings();
+    EXPECT_EQ(sys.m_nStation, 3);
+    EXPECT_EQ(sys.m_strDatabaseName, "dsn1");
+  }
+  // Another language reads no name and writes none.
+  tw::SetThreadLocale(1041);
+  {
+    CSysParam sys;
+    sys.LoadSettings();
+    EXPECT_EQ(sys.m_strDatabaseName, "");
+    sys.m_strDatabaseName = "other";
+  }
+  tw::SetThreadLocale(tw::kDefaultThreadLocale);
+  EXPECT_EQ(tw::GetPrivateProfileString("Database", "DSN", "", ini), "dsn1");
+  tw::SetDataFolder("");
+  ectest::RunCommand("rm -rf " + data);
+}
+
+}  // namespace
