@@ -36,9 +36,9 @@ DriveSim::DriveSim(uint8_t station) : station_(station) {
   label_ = DefaultLabel();
   wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // Run control of the scope: 1 starts what the sampling mode says, 2 stops.
-  regs_.OnWrite(kRunControlRegister, [this](RegisterMap& m, RegisterAccess& a) -> uint8_t {
-    if (a.value == 1 && m.Get16(kSamplingModeRegister) == kStreamMode) StartStream();
-    else if (a.value == 2) StopStream();
+  // It acts once the whole write has been accepted (RunControlWritten).
+  regs_.OnWrite(kRunControlRegister, [this](RegisterMap&, RegisterAccess& a) -> uint8_t {
+    pendingRunControl_ = static_cast<int>(a.value);
     return 0;
   });
 }
@@ -491,7 +491,10 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
       rec.count = 1;
       rec.values = {value};
       if (const uint8_t ex = faults_.TakeException(fc, reg, 1, rec.values)) return ExceptionFrame(a, fc, ex);
-      if (const uint8_t ex = regs_.WriteWords(reg, {value}, fc)) return ExceptionFrame(a, fc, ex);
+      pendingRunControl_ = -1;
+      const uint8_t ex = regs_.WriteWords(reg, {value}, fc);
+      RunControlWritten(ex == 0);
+      if (ex) return ExceptionFrame(a, fc, ex);
       return std::vector<uint8_t>(req.begin(), req.begin() + 8);
     }
     case 0x10: {
@@ -504,7 +507,11 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
       if (count == 0 || bc != 2u * count) return ExceptionFrame(a, fc, kExIllegalValue);
       uint8_t ex;
       if (block) ex = regs_.WriteBlockBytes(start, std::vector<uint8_t>(req.begin() + 7, req.begin() + 7 + bc));
-      else ex = regs_.WriteWords(start, rec.values, fc);
+      else {
+        pendingRunControl_ = -1;
+        ex = regs_.WriteWords(start, rec.values, fc);
+        RunControlWritten(ex == 0);
+      }
       if (ex) return ExceptionFrame(a, fc, ex);
       std::vector<uint8_t> f(req.begin(), req.begin() + 6);
       AppendCrc(f);
@@ -536,6 +543,14 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
     default:
       return std::nullopt;
   }
+}
+
+void DriveSim::RunControlWritten(bool accepted) {
+  const int v = pendingRunControl_;
+  pendingRunControl_ = -1;
+  if (!accepted || v < 0) return;
+  if (v == 1 && regs_.Get16(kSamplingModeRegister) == kStreamMode) StartStream();
+  else if (v == 2) StopStream();
 }
 
 std::vector<uint8_t> DriveSim::AnswerBlockRead(const std::vector<uint8_t>& req) {

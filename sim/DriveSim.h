@@ -136,6 +136,7 @@ class DriveSim {
   void HandleRequest(const std::vector<uint8_t>& frame);
   std::optional<std::vector<uint8_t>> Answer(const std::vector<uint8_t>& req, RequestRecord& rec);
   std::vector<uint8_t> AnswerBlockRead(const std::vector<uint8_t>& req);
+  void RunControlWritten(bool accepted);
   void Schedule(std::vector<uint8_t> bytes, Clock::time_point earliest, size_t parts, std::chrono::milliseconds gap);
   void Emit(const std::vector<uint8_t>& bytes, int timeoutMs);
   void SendDue(Clock::time_point now);
@@ -157,6 +158,7 @@ class DriveSim {
   Clock::time_point lastReplyDue_{}, lineFreeAt_{};
   std::optional<std::vector<uint8_t>> held_;
   bool midFrame_ = false;
+  std::atomic<int> pendingRunControl_{-1};  // value of a 0x3114 write under way
 
   std::thread thread_;
   std::atomic<bool> quit_{false};

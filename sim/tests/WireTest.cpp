@@ -154,6 +154,14 @@ TEST_F(WireTest, StreamRunsBetweenStartAndStop) {
   EXPECT_FALSE(drive_.IsStreaming());
   EXPECT_TRUE(port_->Drain(60).empty());
 
+  // A refused start does not stream, even with the mode set.
+  const int refuse = drive_.Registers().OnWrite(0x3114, [](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
+    return a.value == 1 ? sim::kExDeviceFailure : 0;
+  });
+  EXPECT_EQ(port_->Ask(simtest::Write06(1, 0x3114, 1), 5), WithCrc(Bytes({1, 0x86, 4})));
+  EXPECT_TRUE(port_->Drain(60).empty());
+  drive_.Registers().RemoveHook(refuse);
+
   // Any other sampling mode does not stream.
   port_->Ask(simtest::Write06(1, 0x310A, 10), 8);
   port_->Ask(simtest::Write06(1, 0x3114, 1), 8);
