@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <future>
+#include <stdexcept>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -55,7 +57,11 @@ std::string DriveSim::Start() {
     std::lock_guard lock(mutex_);
     slavePath_ = path;
   }
-  UpdateLink();
+  if (!UpdateLink()) {
+    pty_.Close();
+    std::lock_guard lock(mutex_);
+    throw std::runtime_error("cannot create the link " + linkPath_ + ": a file that is not a symlink is in the way");
+  }
   quit_ = false;
   thread_ = std::thread([this] { Serve(); });
   return path;
@@ -80,7 +86,7 @@ void DriveSim::Stop() {
     link = linkPath_;
     streaming_ = false;
   }
-  if (!link.empty()) ::unlink(link.c_str());
+  if (!link.empty()) RemoveOwnLink(link, SlavePath());
   scheduled_.clear();
   line_.clear();
   held_.reset();
@@ -127,16 +133,28 @@ void DriveSim::SetLinkPath(std::string path) {
   linkPath_ = std::move(path);
 }
 
-void DriveSim::UpdateLink() {
+bool DriveSim::UpdateLink() {
   std::string link, target;
   {
     std::lock_guard lock(mutex_);
     link = linkPath_;
     target = slavePath_;
   }
-  if (link.empty() || target.empty()) return;
-  ::unlink(link.c_str());
-  if (::symlink(target.c_str(), link.c_str()) != 0) { /* the pty path still works */ }
+  if (link.empty() || target.empty()) return true;
+  // Only a symlink is ever replaced: a file of any other kind at that path is left alone.
+  struct stat st {};
+  if (::lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) return false;
+    ::unlink(link.c_str());
+  }
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+void DriveSim::RemoveOwnLink(const std::string& link, const std::string& target) {
+  // Removed only while it still points to this drive's pty.
+  char buf[512] = {};
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n > 0 && std::string(buf, static_cast<size_t>(n)) == target) ::unlink(link.c_str());
 }
 
 void DriveSim::SetLabel(std::vector<uint8_t> bytes) {

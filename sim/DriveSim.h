@@ -73,7 +73,8 @@ class DriveSim {
   // (the link path, when set, then points to it).
   std::string Reopen();
   std::string SlavePath() const;
-  // Also keep a symlink at `path` to the pty (set before Start).
+  // Also keep a symlink at `path` to the pty (set before Start). Start throws
+  // when something other than a symlink is at that path.
   void SetLinkPath(std::string path);
 
   RegisterMap& Registers() { return regs_; }
@@ -143,7 +144,8 @@ class DriveSim {
   void StreamTick(Clock::time_point now);
   std::chrono::microseconds StreamPeriod();
   double ByteTimeSeconds() const;
-  void UpdateLink();
+  bool UpdateLink();
+  static void RemoveOwnLink(const std::string& link, const std::string& target);
 
   RegisterMap regs_;
   Faults faults_;

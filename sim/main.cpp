@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   try {
     path = drive.Start();
   } catch (const std::exception& e) {
-    return Fail(std::string("cannot open a pseudo-terminal: ") + e.what());
+    return Fail(std::string("cannot start: ") + e.what());
   }
   std::cout << path << std::endl;
 

@@ -105,9 +105,11 @@ TEST_F(ProgramTest, HelpListsEveryOption) {
 
 TEST_F(ProgramTest, RefusesBadOptions) {
   std::ofstream(dir_ + "/bad.txt") << "0x0100 16 70000\n";
+  std::ofstream(dir_ + "/notes.txt") << "keep me\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--station", "0"}, {"--word-order", "2"}, {"--frobnicate"}, {"--drop", "x"},
-        {"--registers", dir_ + "/missing.txt"}, {"--registers", dir_ + "/bad.txt"}, {"--station"}}) {
+        {"--registers", dir_ + "/missing.txt"}, {"--registers", dir_ + "/bad.txt"}, {"--station"},
+        {"--link", dir_ + "/notes.txt"}}) {
     SCOPED_TRACE(args[0]);
     Child c = Spawn(args);
     ASSERT_GT(c.pid, 0);
@@ -115,6 +117,9 @@ TEST_F(ProgramTest, RefusesBadOptions) {
     close(c.out);
     EXPECT_EQ(Wait(c.pid), 2);
   }
+  std::ifstream kept(dir_ + "/notes.txt");
+  std::string line;
+  EXPECT_TRUE(std::getline(kept, line) && line == "keep me") << "--link never replaces a plain file";
 }
 
 TEST_F(ProgramTest, ServesWithItsOptionsUntilTerminated) {
