@@ -1,0 +1,102 @@
+#include "CBaseControlEditControl.h"
+
+#include <QLabel>
+
+#include "CAMSEdit.h"
+#include "CControlServices.h"
+#include "ColorRef.h"
+
+CBaseControlEditControl::CBaseControlEditControl(QWidget* parent) : CBaseVariableControl(parent) {
+  resize(DluToPxX(110), DluToPxY(32));
+  m_nameLabel = new QLabel(this);
+  m_nameLabel->setGeometry(0, 0, width(), 20);
+  m_edit = new CAMSEdit(this);
+  m_edit->setGeometry(0, 22, 100, 26);
+  m_unitLabel = new QLabel(this);
+  m_unitLabel->setGeometry(103, 22, width() - 103 - 24, 26);
+  CreateHelpButton(QRect(width() - 22, 22, 22, 26));
+  connect(m_edit, &QLineEdit::textChanged, this, [this] { OnEditChanged(); });
+}
+
+void CBaseControlEditControl::CreateAt(const QPoint* position, QWidget* parent) {
+  setParent(parent, Qt::Widget);
+  if (position) move(*position);
+  OnInitDialog();
+  show();
+}
+
+void CBaseControlEditControl::OnInitDialog() {
+  m_name = QString::fromStdString(m_record.Name);
+  m_unitText = QString::fromStdString(m_record.GetUnitName());
+  m_valueText = QString::fromStdString(m_record.RawToDisplayText(m_record.CurValue));
+  if (m_record.RW == 2) m_edit->setEnabled(false);
+  // Range tip: black on light yellow, shown long enough to be read.
+  m_edit->setToolTip(QString::fromStdString(m_record.NUM + "\n" + m_record.GetRangeText()));
+  m_edit->setToolTipDuration(37856);
+  setStyleSheet(QStringLiteral("QToolTip { color: #000000; background-color: %1; }")
+                    .arg(ColorFromRef(0xD1F7FF).name()));
+  UpdateData(false);
+  OnEditChanged();
+}
+
+void CBaseControlEditControl::UpdateData(bool save) {
+  if (save) {
+    m_valueText = m_edit->text();
+    return;
+  }
+  m_nameLabel->setText(m_name);
+  m_unitLabel->setText(m_unitText);
+  if (m_edit->text() != m_valueText) m_edit->SetWindowText(m_valueText);
+}
+
+void CBaseControlEditControl::OnEditChanged() {
+  QString def = QString::fromStdString(m_record.RawToDisplayText(m_record.DefaultValue));
+  bool same = m_edit->text().compare(def, Qt::CaseInsensitive) == 0;
+  m_edit->SetBackgroundColor(ColorFromRef(same ? kDefaultColor : kChangedColor));
+}
+
+double CBaseControlEditControl::GetValue() {
+  UpdateData(true);
+  return m_record.ParseValueText(m_valueText.toStdString());
+}
+
+void CBaseControlEditControl::SetValue(double value) {
+  m_valueText = QString::fromStdString(m_record.RawToDisplayText(m_record.ValueToRaw(value)));
+  UpdateData(false);
+}
+
+bool CBaseControlEditControl::WriteToDevice(QString* error) {
+  UpdateData(true);
+  if (m_record.RW == 2) return true;
+  CControlServices& s = CControlServices::Instance();
+  double value = m_record.ParseValueText(m_valueText.toStdString());
+  // Values outside the parameter's limits are refused before any traffic.
+  std::string message;
+  if (!s.CheckParamRange(m_code, value, message)) {
+    if (error) *error = QString::fromStdString(message);
+    return false;
+  }
+  if (!s.WriteParamValue(m_code, value)) {
+    if (error) *error = WriteFailedText(m_record.Name);
+    return false;
+  }
+  return true;
+}
+
+bool CBaseControlEditControl::ReadFromDevice(QString* error) {
+  std::string text;
+  if (!CControlServices::Instance().ReadParamText(m_code, text, 10)) {
+    if (error) *error = ReadFailedText(m_record.Name);
+    return false;
+  }
+  m_valueText = QString::fromStdString(text);
+  UpdateData(false);
+  return true;
+}
+
+void CBaseControlEditControl::RefreshFromRecord() {
+  m_valueText = QString::fromStdString(m_record.RawToDisplayText(m_record.DefaultValue));
+  UpdateData(false);
+}
+
+void CBaseControlEditControl::EnableInput(bool enable) { m_edit->setEnabled(enable); }

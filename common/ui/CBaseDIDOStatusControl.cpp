@@ -1,0 +1,117 @@
+#include "CBaseDIDOStatusControl.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+
+#include "CControlServices.h"
+#include "CInterfaceModbusRtu.h"
+#include "ColorRef.h"
+
+namespace {
+// The lamp pictures of the resources, or a drawn lamp where they are missing.
+QPixmap LampIcon(int id, const QColor& fallback) {
+  QPixmap pm(QStringLiteral(":/png/%1.png").arg(id));
+  if (!pm.isNull()) return pm;
+  pm = QPixmap(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(64, 64, 64));
+  p.setBrush(fallback);
+  p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+  return pm;
+}
+}  // namespace
+
+CBaseDIDOStatusControl::CBaseDIDOStatusControl(bool isInput, const QString& pin, const QString& ioName,
+                                               const std::string& code, int bitIndex, QWidget* parent)
+    : QDialog(parent, Qt::Widget),
+      m_isInput(isInput),
+      m_forceRegister(isInput ? kInputForceRegister : kOutputForceRegister),
+      m_pin(pin),
+      m_ioName(ioName),
+      m_code(code),
+      m_bit(bitIndex) {
+  resize(DluToPxX(226), DluToPxY(20));
+  m_lamp = new QLabel(this);
+  m_lamp->setGeometry(4, 8, 16, 16);
+  m_ioLabel = new QLabel(QStringLiteral("IO"), this);
+  m_ioLabel->setGeometry(24, 4, 60, 26);
+  m_function = new QLineEdit(this);
+  m_function->setReadOnly(true);
+  m_function->setGeometry(88, 4, 130, 26);
+  m_force = new QCheckBox(QStringLiteral("强制-L"), this);
+  m_force->setGeometry(222, 4, 70, 26);
+  m_pinLabel = new QLabel(QStringLiteral("Pin"), this);
+  m_pinLabel->setGeometry(296, 4, 40, 26);
+  connect(m_force, &QCheckBox::clicked, this, [this] { OnForce(); });
+}
+
+void CBaseDIDOStatusControl::CreateAt(const QPoint* position, QWidget* parent) {
+  setParent(parent, Qt::Widget);
+  if (position) move(*position);
+  m_iconSet = LampIcon(kIconSet, QColor(0, 200, 0));
+  m_iconClear = LampIcon(kIconClear, QColor(160, 160, 160));
+  ShowIcon(kIconSet);
+  m_pinLabel->setText(m_pin);
+  m_ioLabel->setText(m_ioName);
+  m_function->setText(m_functionText);
+  show();
+}
+
+bool CBaseDIDOStatusControl::BitSet(uint16_t word) const {
+  // A row outside the 16 bits of the word has no lamp bit.
+  if (m_bit < 0 || m_bit > 15) return false;
+  return (word >> m_bit) & 1u;
+}
+
+void CBaseDIDOStatusControl::ShowIcon(int id) {
+  m_shownIcon = id;
+  m_lamp->setPixmap(id == kIconSet ? m_iconSet : m_iconClear);
+}
+
+bool CBaseDIDOStatusControl::SetStatus(uint16_t word) {
+  m_lastWord = word;
+  m_functionText.clear();
+  CControlServices& s = CControlServices::Instance();
+  CDBPARAMETER rec;
+  if (s.FindParameter(m_code, rec) && s.RefreshParamText(rec, 10)) m_functionText = QString::fromStdString(rec.ValueText);
+  QPointer<CBaseDIDOStatusControl> self(this);
+  QMetaObject::invokeMethod(
+      this, [self] {
+        if (self) self->ShowState();
+      },
+      Qt::QueuedConnection);
+  return true;
+}
+
+void CBaseDIDOStatusControl::ShowState() {
+  ShowIcon(BitSet(m_lastWord) ? kIconSet : kIconClear);
+  m_function->setText(m_functionText);
+}
+
+void CBaseDIDOStatusControl::OnForce() {
+  CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
+  if (!drive || m_bit < 0 || m_bit > 15) return;
+  uint32_t value = 0;
+  if (!drive->ReadRegister16(m_forceRegister, value, 10)) return;
+  bool ticked = m_force->isChecked();
+  bool set = m_isInput ? !ticked : ticked;
+  uint32_t mask = 1u << m_bit;
+  value = set ? (value | mask) : (value & ~mask);
+  drive->WriteRegister16(m_forceRegister, value & 0xFFFFu, 10);
+  m_force->setText(set ? QStringLiteral("强制-H") : QStringLiteral("强制-L"));
+}
+
+void CBaseDIDOStatusControl::keyPressEvent(QKeyEvent* event) {
+  int k = event->key();
+  if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

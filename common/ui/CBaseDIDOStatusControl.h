@@ -1,0 +1,61 @@
+#pragma once
+#include <QDialog>
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+// Status row of one digital terminal: a lamp for its state bit, its current
+// function and a force button for its bit in the drive's force register.
+class CBaseDIDOStatusControl : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr unsigned kTemplateId = 6869;
+  static constexpr uint16_t kInputForceRegister = 0x031F;
+  static constexpr uint16_t kOutputForceRegister = 0x0320;
+  static constexpr int kIconSet = 218;
+  static constexpr int kIconClear = 217;
+
+  CBaseDIDOStatusControl(bool isInput, const QString& pin, const QString& ioName, const std::string& code,
+                         int bitIndex, QWidget* parent = nullptr);
+
+  virtual void CreateAt(const QPoint* position, QWidget* parent);
+  // Takes the polled state word; refreshes the function text from the drive.
+  bool SetStatus(uint16_t word);
+
+  uint16_t ForceRegister() const { return m_forceRegister; }
+  int ShownIcon() const { return m_shownIcon; }
+  QString FunctionText() const { return m_functionText; }
+  QCheckBox* ForceButton() const { return m_force; }
+  QLabel* Lamp() const { return m_lamp; }
+  QLineEdit* FunctionEdit() const { return m_function; }
+  // Reacts to the user's click on the force button.
+  void OnForce();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ShowState();
+  void ShowIcon(int id);
+  bool BitSet(uint16_t word) const;
+
+  bool m_isInput;
+  uint16_t m_forceRegister;
+  QString m_pin, m_ioName;
+  std::string m_code;
+  int m_bit;
+  uint16_t m_lastWord = 0;
+  QString m_functionText;
+  QPixmap m_iconSet, m_iconClear;
+  int m_shownIcon = 0;
+  QLabel* m_lamp = nullptr;
+  QLabel* m_ioLabel = nullptr;
+  QLineEdit* m_function = nullptr;
+  QCheckBox* m_force = nullptr;
+  QLabel* m_pinLabel = nullptr;
+};

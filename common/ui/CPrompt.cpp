@@ -1,0 +1,37 @@
+#include "CPrompt.h"
+
+#include <QMessageBox>
+
+namespace {
+CPrompt g_defaultPrompt;
+CPrompt* g_prompt = nullptr;
+}  // namespace
+
+int CPrompt::Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) {
+  QMessageBox box(owner);
+  box.setText(text);
+  box.setWindowTitle(caption);
+  switch (icon) {
+    case kError: box.setIcon(QMessageBox::Critical); break;
+    case kQuestion: box.setIcon(QMessageBox::Question); break;
+    case kWarning: box.setIcon(QMessageBox::Warning); break;
+    case kInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  if (buttons == kYesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  } else if (buttons == kOkCancel) {
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+  } else {
+    box.setStandardButtons(QMessageBox::Ok);
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes: return kIdYes;
+    case QMessageBox::No: return kIdNo;
+    case QMessageBox::Cancel: return kIdCancel;
+    default: return kIdOk;
+  }
+}
+
+CPrompt* CPrompt::Instance() { return g_prompt ? g_prompt : &g_defaultPrompt; }
+void CPrompt::SetInstance(CPrompt* prompt) { g_prompt = prompt; }

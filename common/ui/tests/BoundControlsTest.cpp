@@ -1,0 +1,448 @@
+// Parameter-bound controls, DI/DO rows and the function-code display
+// against the simulated drive: what they read, what they write, and that
+// nothing is written until the user acts.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "CAMSEdit.h"
+#include "CBaseControlComboboxControl.h"
+#include "CBaseControlEditControl.h"
+#include "CBaseDIDOSettingControl.h"
+#include "CBaseDIDOStatusControl.h"
+#include "CFuncodeLedCtrl.h"
+#include "CIOSelectControl.h"
+#include "Clcd7.h"
+#include "CxStatic.h"
+#include "DriveFixture.h"
+#include "INotifyValueChange.h"
+
+namespace {
+
+class BoundControlsTest : public DriveFixture {
+ protected:
+  void SetUp() override {
+    DriveFixture::SetUp();
+    m_card.resize(800, 400);
+    m_card.show();
+  }
+  QWidget m_card;
+};
+
+TEST_F(BoundControlsTest, ComboReadsSignedAndWideOptionsWritesOnlyWhenAskedAndResets) {
+  CDBPARAMETER& dir = AddParam("P0513", 0x050D, 16, true, 0xFFFF);
+  AddOption(dir, -1, "reverse");
+  AddOption(dir, 0, "off");
+  AddOption(dir, 1, "forward");
+  dir.DefaultValue = 0;
+  dir.CurValue = 1;
+  CDBPARAMETER& wide = AddParam("P0601", 0x0601, 32, false, 100000);
+  AddOption(wide, 70000, "low");
+  AddOption(wide, 100000, "high");
+  wide.DefaultValue = 70000;
+
+  CBaseControlComboboxControl combo, combo32;
+  combo.BindParameter("P0513");
+  combo32.BindParameter("P0601");
+  QPoint at(20, 40), at2(220, 40);
+  combo.CreateAt(&at, &m_card);
+  combo32.CreateAt(&at2, &m_card);
+  EXPECT_EQ(combo.pos(), at);
+  EXPECT_EQ(combo.NameLabel()->text(), "NameP0513");
+  ASSERT_EQ(combo.Combo()->count(), 3);
+  EXPECT_EQ(combo.Combo()->currentText(), "forward") << "filled from the record's current value";
+
+  QString error;
+  ASSERT_TRUE(combo.ReadFromDevice(&error));
+  EXPECT_EQ(combo.Combo()->currentText(), "reverse") << "0xFFFF of a signed 16-bit parameter is option -1";
+  EXPECT_EQ(combo.GetValue(), -1);
+  ASSERT_TRUE(combo32.ReadFromDevice(&error));
+  EXPECT_EQ(combo32.Combo()->currentText(), "high") << "a 32-bit option is read whole";
+
+  // The program filling or resetting the control writes nothing.
+  combo.SetValue(1);
+  combo.RefreshFromRecord();
+  EXPECT_EQ(combo.Combo()->currentText(), "off");
+  combo32.RefreshFromRecord();
+  EXPECT_EQ(combo32.Combo()->currentText(), "low");
+  QApplication::processEvents();
+  EXPECT_EQ(Writes(), 0u);
+  EXPECT_EQ(Reg16(0x050D), 0xFFFF);
+
+  combo.SetValue(-1);
+  ASSERT_TRUE(combo.WriteToDevice(&error));
+  EXPECT_EQ(Reg16(0x050D), 0xFFFF);
+  combo.SetValue(1);
+  ASSERT_TRUE(combo.WriteToDevice(&error));
+  EXPECT_EQ(Reg16(0x050D), 1);
+  ASSERT_TRUE(combo32.WriteToDevice(&error));
+  EXPECT_EQ(m_sim.Registers().Get32(0x0601), 70000u);
+
+  // A value matching no option leaves no selection; such a control is not written.
+  m_sim.Registers().Set16(0x050D, 7);
+  ASSERT_TRUE(combo.ReadFromDevice(&error));
+  EXPECT_EQ(combo.Combo()->currentIndex(), -1);
+  size_t before = Writes();
+  error.clear();
+  EXPECT_FALSE(combo.WriteToDevice(&error));
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(Writes(), before);
+}
+
+TEST_F(BoundControlsTest, ComboReportsReadAndWriteFailuresByName) {
+  CDBPARAMETER& p = AddParam("P0700", 0x0700, 16, false, 0);
+  AddOption(p, 0, "a");
+  AddOption(p, 1, "b");
+  m_sim.Registers().Undefine(0x0700);
+  CBaseControlComboboxControl combo;
+  combo.BindParameter("P0700");
+  QPoint at(0, 0);
+  combo.CreateAt(&at, &m_card);
+  combo.SetValue(1);
+  QString error;
+  EXPECT_FALSE(combo.ReadFromDevice(&error));
+  EXPECT_EQ(error, "参数[NameP0700]上传失败。");
+  EXPECT_EQ(combo.Combo()->currentText(), "b") << "a failed read leaves the shown value";
+  EXPECT_FALSE(combo.WriteToDevice(&error));
+  EXPECT_EQ(error, "参数[NameP0700]下载失败。");
+}
+
+TEST_F(BoundControlsTest, EditReadsWritesAndResetsAndGreysAwayFromTheDefault) {
+  CDBPARAMETER& p = AddParam("P0600", 0x0600, 16, false, 250);
+  p.DecimalPlaces = 1;
+  p.Unit = "0.1Hz";
+  p.Min = 0;
+  p.Max = 1000;
+  p.DefaultValue = 100;
+  p.CurValue = 100;
+  CBaseControlEditControl edit;
+  edit.BindParameter("P0600");
+  QPoint at(20, 120);
+  edit.CreateAt(&at, &m_card);
+  EXPECT_EQ(edit.Edit()->text(), "10.0");
+  EXPECT_EQ(edit.UnitLabel()->text(), "Hz");
+  EXPECT_EQ(edit.Edit()->toolTip(), "P0600\nHz [0.0, 100.0]");
+
+  auto background = [&] {
+    QImage img = edit.Edit()->grab().toImage();
+    return QColor(img.pixel(img.width() - 6, img.height() / 2));
+  };
+  EXPECT_EQ(background(), QColor(255, 255, 255)) << "the default value shows white";
+
+  QString error;
+  ASSERT_TRUE(edit.ReadFromDevice(&error));
+  EXPECT_EQ(edit.Edit()->text(), "25.0");
+  EXPECT_EQ(background(), QColor(0xA8, 0xA8, 0xA8)) << "a value away from the default shows grey";
+
+  // Typing and Enter do not write.
+  edit.Edit()->setFocus();
+  edit.Edit()->selectAll();
+  QTest::keyClicks(edit.Edit(), "33.3");
+  QTest::keyClick(edit.Edit(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(Writes(), 0u);
+  EXPECT_EQ(Reg16(0x0600), 250);
+
+  ASSERT_TRUE(edit.WriteToDevice(&error));
+  EXPECT_EQ(Reg16(0x0600), 333);
+  EXPECT_DOUBLE_EQ(edit.GetValue(), 33.3);
+
+  edit.RefreshFromRecord();
+  EXPECT_EQ(edit.Edit()->text(), "10.0");
+  EXPECT_EQ(background(), QColor(255, 255, 255));
+  EXPECT_EQ(Reg16(0x0600), 333) << "a reset shows the default without writing it";
+  EXPECT_EQ(Writes(), 1u);
+}
+
+TEST_F(BoundControlsTest, EditRefusesOutOfRangeEntriesWithTheRangeMessage) {
+  CDBPARAMETER& p = AddParam("P0601", 0x0601, 16, false, 5);
+  p.Name = "gain";
+  p.DecimalPlaces = 1;
+  p.Min = 0;
+  p.Max = 1000;
+  CBaseControlEditControl edit;
+  edit.BindParameter("P0601");
+  QPoint at(0, 0);
+  edit.CreateAt(&at, &m_card);
+  QString error;
+  for (const char* text : {"100.1", "-0.1"}) {
+    SCOPED_TRACE(text);
+    edit.SetValue(atof(text));
+    EXPECT_FALSE(edit.WriteToDevice(&error));
+    EXPECT_EQ(error, "gain超出设定范围[0.0, 100.0]");
+  }
+  EXPECT_EQ(Writes(), 0u);
+  edit.SetValue(100.0);
+  EXPECT_TRUE(edit.WriteToDevice(&error));
+  EXPECT_EQ(Reg16(0x0601), 1000);
+}
+
+TEST_F(BoundControlsTest, EditOfReadOnlyAndHexadecimalParameters) {
+  CDBPARAMETER& ro = AddParam("P0200", 0x0200, 16, false, 9);
+  ro.RW = 2;
+  CDBPARAMETER& hex = AddParam("P0121", 0x0121, 32, false, 0);
+  hex.ShowType = 1;
+  hex.Max = 0xFFFFFFFFLL;
+  CBaseControlEditControl roEdit, hexEdit;
+  roEdit.BindParameter("P0200");
+  hexEdit.BindParameter("P0121");
+  QPoint at(0, 0);
+  roEdit.CreateAt(&at, &m_card);
+  hexEdit.CreateAt(&at, &m_card);
+  EXPECT_FALSE(roEdit.Edit()->isEnabled());
+  QString error;
+  roEdit.SetValue(5);
+  EXPECT_TRUE(roEdit.WriteToDevice(&error));
+  EXPECT_EQ(Writes(), 0u) << "a read-only parameter is never written";
+
+  EXPECT_EQ(hexEdit.Edit()->text(), "0x0");
+  hexEdit.Edit()->setText("0xFFFFFFFF");
+  EXPECT_DOUBLE_EQ(hexEdit.GetValue(), 4294967295.0);
+  ASSERT_TRUE(hexEdit.WriteToDevice(&error));
+  EXPECT_EQ(m_sim.Registers().Get32(0x0121), 0xFFFFFFFFu);
+  m_sim.Registers().Set32(0x0121, 0x1F);
+  ASSERT_TRUE(hexEdit.ReadFromDevice(&error));
+  EXPECT_EQ(hexEdit.Edit()->text(), "0x1F");
+}
+
+TEST_F(BoundControlsTest, UnknownCodeLeavesControlsUnbound) {
+  CBaseControlEditControl edit;
+  CBaseControlComboboxControl combo;
+  edit.BindParameter("P9999");
+  combo.BindParameter("P9999");
+  QPoint at(0, 0);
+  edit.CreateAt(&at, &m_card);
+  combo.CreateAt(&at, &m_card);
+  EXPECT_EQ(edit.Edit()->text(), "0");
+  EXPECT_TRUE(edit.NameLabel()->text().isEmpty());
+  EXPECT_EQ(combo.Combo()->count(), 0);
+  QString error;
+  EXPECT_FALSE(edit.ReadFromDevice(&error));
+  EXPECT_TRUE(combo.ReadFromDevice(&error)) << "an unknown code reads as 0 without traffic";
+  EXPECT_EQ(m_sim.RequestLog().size(), 0u);
+}
+
+TEST_F(BoundControlsTest, ForceButtonSetsAndClearsOnlyItsBit) {
+  m_sim.Registers().Define(0x031F, 16, 0x8001);
+  m_sim.Registers().Define(0x0320, 16, 0x0000);
+  CBaseDIDOStatusControl input(true, "CN1-3", "DI4", "P0303", 3);
+  CBaseDIDOStatusControl output(false, "CN1-9", "DO6", "P0403", 5);
+  QPoint a(0, 0), b(0, 40);
+  input.CreateAt(&a, &m_card);
+  output.CreateAt(&b, &m_card);
+  EXPECT_EQ(input.ForceRegister(), 0x031F);
+  EXPECT_EQ(output.ForceRegister(), 0x0320);
+
+  // An input forces its bit high when the box is cleared, an output when it is ticked.
+  QTest::mouseClick(input.ForceButton(), Qt::LeftButton);
+  EXPECT_TRUE(input.ForceButton()->isChecked());
+  EXPECT_EQ(Reg16(0x031F), 0x8001);
+  EXPECT_EQ(input.ForceButton()->text(), "强制-L");
+  QTest::mouseClick(input.ForceButton(), Qt::LeftButton);
+  EXPECT_EQ(Reg16(0x031F), 0x8009);
+  EXPECT_EQ(input.ForceButton()->text(), "强制-H");
+
+  QTest::mouseClick(output.ForceButton(), Qt::LeftButton);
+  EXPECT_EQ(Reg16(0x0320), 0x0020);
+  EXPECT_EQ(output.ForceButton()->text(), "强制-H");
+  QTest::mouseClick(output.ForceButton(), Qt::LeftButton);
+  EXPECT_EQ(Reg16(0x0320), 0x0000);
+  EXPECT_EQ(output.ForceButton()->text(), "强制-L");
+  EXPECT_EQ(m_sim.Registers().Get16(0x031F), 0x8009) << "the other row's register is untouched";
+}
+
+TEST_F(BoundControlsTest, StatusRowShowsLampAndFunctionText) {
+  CDBPARAMETER& fn = AddParam("P0303", 0x0303, 16, false, 2);
+  AddOption(fn, 1, "servo on");
+  AddOption(fn, 2, "alarm reset");
+  CBaseDIDOStatusControl row(true, "CN1-3", "DI4", "P0303", 3);
+  QPoint a(0, 0);
+  row.CreateAt(&a, &m_card);
+  EXPECT_EQ(row.ShownIcon(), CBaseDIDOStatusControl::kIconSet);
+  ASSERT_TRUE(row.SetStatus(0x0004));
+  QApplication::processEvents();
+  EXPECT_EQ(row.ShownIcon(), CBaseDIDOStatusControl::kIconClear);
+  EXPECT_EQ(row.FunctionEdit()->text(), "alarm reset");
+  row.SetStatus(0x0008);
+  QApplication::processEvents();
+  EXPECT_EQ(row.ShownIcon(), CBaseDIDOStatusControl::kIconSet);
+  QImage lamp = row.Lamp()->grab().toImage();
+  EXPECT_GT(QColor(lamp.pixel(8, 8)).green(), 150) << "the lit lamp is drawn green";
+}
+
+TEST_F(BoundControlsTest, SettingRowLoadsReadsAndWritesBothCodes) {
+  CDBPARAMETER& f = AddParam("P0301", 0x0301, 16, false, 0);
+  CDBPARAMETER& l = AddParam("P0302", 0x0302, 16, false, 0);
+  for (CDBPARAMETER* p : {&f, &l}) {
+    AddOption(*p, 0, "none");
+    AddOption(*p, 1, "one");
+    AddOption(*p, 2, "two");
+    p->DefaultValue = 1;
+  }
+  CBaseDIDOSettingControl row("DI1", "P0301", "P0302");
+  QPoint a(0, 0);
+  row.CreateAt(&a, &m_card);
+  row.LoadOptions();
+  EXPECT_EQ(row.FirstList()->count(), 3) << "loading twice keeps one copy of every option";
+  EXPECT_EQ(row.FirstList()->currentText(), "one");
+
+  m_sim.Registers().Set16(0x0301, 2);
+  m_sim.Registers().Set16(0x0302, 0);
+  QString error;
+  ASSERT_TRUE(row.ReadFromDevice(&error));
+  EXPECT_EQ(row.FirstList()->currentText(), "two");
+  EXPECT_EQ(row.SecondList()->currentText(), "none");
+  row.FirstList()->setCurrentIndex(1);
+  row.SecondList()->setCurrentIndex(2);
+  EXPECT_EQ(Writes(), 0u);
+  ASSERT_TRUE(row.WriteToDevice(&error));
+  EXPECT_EQ(Reg16(0x0301), 1);
+  EXPECT_EQ(Reg16(0x0302), 2);
+
+  m_sim.Registers().Undefine(0x0302);
+  EXPECT_FALSE(row.ReadFromDevice(&error));
+  EXPECT_EQ(error, "参数[P0302]上传失败。");
+}
+
+TEST_F(BoundControlsTest, SelectRowShowsFunctionWhenConnected) {
+  CDBPARAMETER& fn = AddParam("P0303", 0x0303, 16, false, 1);
+  AddOption(fn, 1, "servo on");
+  CIOSelectControl row("DI1", "P0303", 4);
+  QPoint a(0, 0);
+  row.CreateAt(&a, &m_card);
+  EXPECT_EQ(row.FunctionLabel()->text(), "servo on");
+  EXPECT_EQ(row.GetFunctionText(), "servo on");
+  m_sys.m_nConnected = 0;
+  CIOSelectControl offline("DI2", "P0303", 5);
+  offline.CreateAt(&a, &m_card);
+  EXPECT_EQ(offline.FunctionLabel()->text(), "-------");
+  EXPECT_TRUE(offline.GetFunctionText().isEmpty());
+}
+
+struct Listener : INotifyValueChange {
+  int OnValueChanged(const std::string& code, int32_t raw) override {
+    seen.emplace_back(code, raw);
+    return 1;
+  }
+  std::vector<std::pair<std::string, int32_t>> seen;
+};
+
+class LedTest : public BoundControlsTest {
+ protected:
+  void SetUp() override {
+    BoundControlsTest::SetUp();
+    CDBPARAMETER& p = AddParam("P0101", 0x0101, 16, false, 25);
+    p.Name = "gain";
+    p.Unit = "0.1Hz";
+    p.Min = 0;
+    p.Max = 300;
+    p.DecimalPlaces = 1;
+    m_sim.Registers().Define(0x1A00, 16, 0);
+  }
+  std::vector<uint16_t> WrittenValues() {
+    std::vector<uint16_t> out;
+    for (const auto& r : m_sim.RequestLog())
+      if (r.function == 0x06 && r.address == 0x0101) out.push_back(r.values.at(0));
+    return out;
+  }
+};
+
+TEST_F(LedTest, DigitsFollowTheMaximumAndEveryStepWritesTheShownValue) {
+  CFuncodeLedCtrl led(&m_card);
+  led.setGeometry(0, 0, 200, 80);
+  led.show();
+  Listener listener;
+  led.m_listener = &listener;
+  led.SetFunctionCode("P0101");
+  led.EnsureChildren();
+  EXPECT_EQ(led.Caption(), "gain[Hz]");
+  std::vector<int> values, uppers;
+  for (const auto& d : led.Digits()) {
+    values.push_back(d.value);
+    uppers.push_back(d.upper);
+  }
+  EXPECT_EQ(values, (std::vector<int>{0, 0, 0, 2, 5}));
+  EXPECT_EQ(uppers, (std::vector<int>{0, 0, 3, 9, 9}));
+
+  struct Step {
+    unsigned command;
+    int expected;
+  } steps[] = {
+      {0xE06, 35},   // "+" on the fourth digit
+      {0xE04, 135},  // "+" on the third digit
+      {0xE04, 235},
+      {0xE04, 235},  // 335 exceeds 300: undone, and the value is written again
+      {0xE07, 225},  // "-" on the fourth digit
+      {0xE09, 224},  // "-" on the last digit
+  };
+  std::vector<uint16_t> expected;
+  for (const Step& s : steps) {
+    led.OnCommand(s.command);
+    expected.push_back(static_cast<uint16_t>(s.expected));
+    EXPECT_EQ(led.ComposeValue(), s.expected);
+  }
+  // Past 9 the digit wraps as it is drawn, and that value is what is written.
+  for (int i = 0; i < 6; ++i) led.OnCommand(0xE08);  // 224 -> 229, then 220
+  expected.insert(expected.end(), {225, 226, 227, 228, 229, 220});
+  EXPECT_EQ(led.ComposeValue(), 220);
+  EXPECT_EQ(led.Digits()[4].lcd->m_value, 0);
+  EXPECT_EQ(WrittenValues(), expected);
+  EXPECT_EQ(Reg16(0x0101), 220);
+  ASSERT_EQ(listener.seen.size(), expected.size());
+  EXPECT_EQ(listener.seen.back(), (std::pair<std::string, int32_t>{"P0101", 220}));
+  EXPECT_TRUE(m_prompt.shown.empty()) << "self-adjust mode off: no question";
+
+  // The decimal point sits left of the last digit, in the lit colour.
+  ASSERT_NE(led.DecimalPoint(), nullptr);
+  QRect lastDigit = led.Digits()[4].lcd->geometry();
+  EXPECT_EQ(led.DecimalPoint()->geometry(), QRect(lastDigit.left() - 6, lastDigit.bottom() - 2, 3, 3));
+}
+
+TEST_F(LedTest, SelfAdjustModeIsQueriedOnceAndWriteFailureIsReported) {
+  m_sim.Registers().Set16(0x1A00, 1);
+  CFuncodeLedCtrl led(&m_card);
+  led.SetFunctionCode("P0101");
+  m_prompt.answers = {CPrompt::kIdYes};
+  led.OnCommand(0xE08);
+  ASSERT_EQ(m_prompt.shown.size(), 1u);
+  EXPECT_EQ(m_prompt.shown[0].buttons, CPrompt::kYesNo);
+  EXPECT_EQ(Reg16(0x1A00), 0);
+  m_sim.Registers().Set16(0x1A00, 1);
+  led.OnCommand(0xE08);
+  EXPECT_EQ(m_prompt.shown.size(), 1u) << "asked once per construction";
+
+  m_sim.Registers().Undefine(0x0101);
+  led.OnCommand(0xE08);
+  ASSERT_EQ(m_prompt.shown.size(), 2u);
+  EXPECT_EQ(m_prompt.shown[1].text, "更新参数失败，请检查通信。");
+}
+
+TEST_F(LedTest, UnknownCodeBuildsNothingAndFailedReadStartsFromDefault) {
+  CFuncodeLedCtrl none(&m_card);
+  none.SetFunctionCode("P9999");
+  none.EnsureChildren();
+  EXPECT_TRUE(none.Digits().empty());
+  EXPECT_TRUE(none.Caption().isEmpty());
+
+  m_sys.m_paramMap["P0101"].DefaultValue = 123;
+  m_sim.Registers().Undefine(0x0101);
+  CFuncodeLedCtrl led(&m_card);
+  led.SetFunctionCode("P0101");
+  EXPECT_EQ(led.ComposeValue(), 123);
+}
+
+TEST_F(LedTest, LitSegmentsShowTheDigits) {
+  CFuncodeLedCtrl led(&m_card);
+  led.setGeometry(0, 0, 200, 80);
+  led.show();
+  led.SetFunctionCode("P0101");
+  led.EnsureChildren();
+  // Digit 4 shows 2: segment a lit, f (upper left) unlit.
+  QImage img = led.Digits()[3].lcd->grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(8, 1)), QColor(11, 152, 143));
+  EXPECT_EQ(QColor(img.pixel(1, 6)), QColor(192, 192, 192));
+}
+
+}  // namespace
