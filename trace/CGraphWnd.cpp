@@ -30,6 +30,20 @@ int toPixel(double v)
     return int(std::trunc(v));
 }
 
+// Fills a rectangle of the image (clipped to it) on this thread.
+void fillArea(QImage& img, QRect area, QRgb color)
+{
+    area = area.intersected(img.rect());
+    if (area.isEmpty())
+        return;
+    uchar* const base = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(base + y * stride) + area.left();
+        std::fill(line, line + area.width(), color);
+    }
+}
+
 // A rectangle given by its edges, right and bottom exclusive.
 QRect edges(int l, int t, int r, int b)
 {
@@ -538,11 +552,7 @@ void CGraphWnd::CreateLayers()
 {
     const int w = std::max(1, m_clientW);
     const int h = std::max(1, m_clientH);
-    m_background = QImage(w, h, QImage::Format_RGB32);
-    m_curveLayer = QImage(w, h, QImage::Format_RGB32);
     m_frame = QImage(w, h, QImage::Format_RGB32);
-    m_background.fill(Qt::black);
-    m_curveLayer.fill(Qt::black);
     m_frame.fill(Qt::black);
 }
 
@@ -561,25 +571,19 @@ void CGraphWnd::resizeEvent(QResizeEvent* e)
     update();
 }
 
+QRect CGraphWnd::PlotClip() const
+{
+    // The plot area of the curve layer, its right and bottom edges included.
+    return QRect(m_leftMargin, m_topMargin, PlotW() + 1, PlotH() + 1).intersected(m_frame.rect());
+}
+
 void CGraphWnd::paintEvent(QPaintEvent*)
 {
     if (!m_created)
         return;
     Redraw();
-
-    // Compose: the whole background, then the plot area of the curve layer.
-    m_frame = m_background.copy();
-    const int x0 = std::max(0, m_leftMargin);
-    const int y0 = std::max(0, m_topMargin);
-    const int x1 = std::min(W(), m_leftMargin + PlotW() + 1);
-    const int y1 = std::min(H(), m_topMargin + PlotH() + 1);
-    if (x1 > x0 && y1 > y0 && m_frame.size() == m_curveLayer.size()) {
-        const std::size_t bytes = std::size_t(x1 - x0) * 4;
-        for (int y = y0; y < y1; ++y)
-            std::memcpy(m_frame.scanLine(y) + std::size_t(x0) * 4, m_curveLayer.constScanLine(y) + std::size_t(x0) * 4,
-                        bytes);
-    }
     QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, m_frame);
 }
 
@@ -594,8 +598,13 @@ int CGraphWnd::CountLegend()
 
 void CGraphWnd::Redraw()
 {
-    if (m_background.isNull() || m_curveLayer.isNull())
+    if (m_frame.isNull())
         return;
+
+    // The picture is composed in one image: the background layer first,
+    // then the plot area of the curve layer over it. Whatever the
+    // background drew inside the plot area is covered, as in a copy of the
+    // plot area from a separate layer, so one image gives the same picture.
 
     // The top margin depends only on the banner and the legend, so it is
     // settled before anything is placed against it.
@@ -605,9 +614,18 @@ void CGraphWnd::Redraw()
     const int legendTop = bannerTop + (m_showTrigInfo ? 18 : 0);
     m_topMargin = (!m_showTrigInfo && !m_showName) ? 20 : legendTop + 18 * legendRows;
 
+    QPainter p(&m_frame);
     {
-        QPainter p(&m_background);
-        p.fillRect(QRect(0, 0, W(), H()), ColorFromColorRef(m_bkColor));
+        const QRgb bk = ColorFromColorRef(m_bkColor).rgb();
+        // Own axes set the side margins; the plot area is filled below.
+        DrawOwnAxesMargins();
+        const QRect plot = PlotClip();
+        fillArea(m_frame, QRect(0, 0, W(), plot.top()), bk);
+        fillArea(m_frame, QRect(0, plot.bottom() + 1, W(), H()), bk);
+        fillArea(m_frame, QRect(0, plot.top(), plot.left(), plot.height()), bk);
+        fillArea(m_frame, QRect(plot.right() + 1, plot.top(), W(), plot.height()), bk);
+        if (plot.isEmpty())
+            fillArea(m_frame, QRect(0, 0, W(), H()), bk);
         DrawOwnAxes(p);
         DrawTimeLabels(p);
         if (m_showTrigInfo) {
@@ -625,8 +643,9 @@ void CGraphWnd::Redraw()
         DrawFrame(p);
     }
 
-    QPainter p(&m_curveLayer);
-    p.fillRect(QRect(0, 0, W(), H()), Qt::black);
+    const QRect plot = PlotClip();
+    fillArea(m_frame, plot, qRgb(0, 0, 0));
+    p.setClipRect(plot);
     DrawGrid(p);
     DrawCurves(p);
     if (m_mouseAction == 5 && (m_dragZoom || m_fft))
@@ -642,16 +661,18 @@ void CGraphWnd::Redraw()
         DrawReadOut(p);
 }
 
-void CGraphWnd::DrawOwnAxes(QPainter& p)
+std::vector<ICurveBase*> CGraphWnd::OwnAxisCurves() const
 {
     std::vector<ICurveBase*> own;
     for (ICurveBase* c : m_curves)
         if (c != nullptr && c->IsOwnAxis() && own.size() < 6)
             own.push_back(c);
-    const int n = int(own.size());
-    const int nLeft = (n + 1) / 2;
-    const int nRight = n / 2;
+    return own;
+}
 
+void CGraphWnd::DrawOwnAxesMargins()
+{
+    const int n = int(OwnAxisCurves().size());
     if (n == 0) {
         m_leftMargin = 50;
         m_rightMargin = 50;
@@ -659,9 +680,17 @@ void CGraphWnd::DrawOwnAxes(QPainter& p)
         m_leftMargin = 75;
         m_rightMargin = 50;
     } else {
-        m_leftMargin = nLeft * 65 + 10;
-        m_rightMargin = nRight * 65 + 10;
+        m_leftMargin = (n + 1) / 2 * 65 + 10;
+        m_rightMargin = n / 2 * 65 + 10;
     }
+}
+
+void CGraphWnd::DrawOwnAxes(QPainter& p)
+{
+    const std::vector<ICurveBase*> own = OwnAxisCurves();
+    const int n = int(own.size());
+    const int nLeft = (n + 1) / 2;
+    const int nRight = n / 2;
     if (n == 0)
         return;
 
@@ -763,44 +792,135 @@ void CGraphWnd::DrawName(QPainter& p, const QString& name, int x, int y, COLORRE
 
 namespace {
 
-// Reduces a polyline so that every run of vertices in one pixel column keeps
-// only its first, lowest, highest and last vertex. The segments inside a
-// column are vertical, so they cover the same pixels; the segments between
-// columns are kept as they are.
-void envelope(const std::vector<QPoint>& in, std::vector<QPoint>& out)
+// Draws a one-pixel line into the image: every pixel from the start point up
+// to, but not including, the end point (a zero-length line draws nothing).
+// Each step along the major axis gets the pixel nearest the exact line, in
+// integer arithmetic; only the rows or columns inside the image are visited.
+void thinLine(QImage& img, const QRect& clip, QRgb color, int x0, int y0, int x1, int y1)
 {
-    out.clear();
-    out.reserve(in.size());
-    auto push = [&](const QPoint& q) {
-        if (out.empty() || out.back() != q)
-            out.push_back(q);
-    };
+    uchar* const base = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    const long long dx = (long long)x1 - x0;
+    const long long dy = (long long)y1 - y0;
+    if (dx == 0 && dy == 0)
+        return;
+    const bool yMajor = std::llabs(dy) >= std::llabs(dx);
+    // Major axis: start m0, step +-1, n steps; minor axis: start c0, moving
+    // by sgn * floor((k * dMinor + n / 2) / n) at step k.
+    const long long n = yMajor ? std::llabs(dy) : std::llabs(dx);
+    const long long dMinor = yMajor ? std::llabs(dx) : std::llabs(dy);
+    const int step = (yMajor ? dy : dx) > 0 ? 1 : -1;
+    const int sgn = (yMajor ? dx : dy) >= 0 ? 1 : -1;
+    const long long m0 = yMajor ? y0 : x0;
+    const long long c0 = yMajor ? x0 : y0;
+    const long long majorLo = yMajor ? clip.top() : clip.left();
+    const long long majorHi = yMajor ? clip.bottom() : clip.right();
+    const long long minorLo = yMajor ? clip.left() : clip.top();
+    const long long minorHi = yMajor ? clip.right() : clip.bottom();
+
+    long long kFrom = 0, kTo = n - 1;
+    if (step > 0) {
+        kFrom = std::max(kFrom, majorLo - m0);
+        kTo = std::min(kTo, majorHi - m0);
+    } else {
+        kFrom = std::max(kFrom, m0 - majorHi);
+        kTo = std::min(kTo, m0 - majorLo);
+    }
+    if (kFrom > kTo)
+        return;
+    const long long acc = kFrom * dMinor + n / 2;
+    long long q = acc / n;
+    long long r = acc % n;
+    for (long long k = kFrom; k <= kTo; ++k) {
+        const long long major = m0 + k * step;
+        const long long minor = c0 + sgn * q;
+        if (minor >= minorLo && minor <= minorHi) {
+            const long long x = yMajor ? minor : major;
+            const long long y = yMajor ? major : minor;
+            reinterpret_cast<QRgb*>(base + y * stride)[x] = color;
+        }
+        r += dMinor;
+        if (r >= n) {
+            r -= n;
+            ++q;
+        }
+    }
+}
+
+// Draws a one-pixel line through many vertices. Inside a pixel column the
+// lines are vertical and each vertex starts the next line, so a run of
+// vertices in one column covers exactly the pixels from its highest to its
+// lowest vertex: a long run is drawn as that one span. The lines between
+// columns, short runs and the last run (whose final vertex starts no line)
+// are drawn line by line, so the picture is the same as drawing every line.
+void thinPolyline(QImage& img, const QRect& clip, QRgb color, const std::vector<QPoint>& in, bool spans)
+{
+    uchar* const base = img.bits();
+    const qsizetype stride = img.bytesPerLine();
     std::size_t i = 0;
     while (i < in.size()) {
         std::size_t j = i;
         int lo = in[i].y(), hi = in[i].y();
-        int loAt = int(i), hiAt = int(i);
+        while (j + 1 < in.size() && in[j + 1].x() == in[i].x()) {
+            ++j;
+            lo = std::min(lo, in[j].y());
+            hi = std::max(hi, in[j].y());
+        }
+        const int x = in[i].x();
+        if (spans && j + 1 < in.size() && j - i >= 2) {
+            if (x >= clip.left() && x <= clip.right()) {
+                const int top = std::max(lo, clip.top());
+                const int bottom = std::min(hi, clip.bottom());
+                for (int y = top; y <= bottom; ++y)
+                    reinterpret_cast<QRgb*>(base + y * stride)[x] = color;
+            }
+        } else {
+            for (std::size_t k = i; k < j; ++k)
+                thinLine(img, clip, color, in[k].x(), in[k].y(), in[k + 1].x(), in[k + 1].y());
+        }
+        if (j + 1 < in.size())
+            thinLine(img, clip, color, in[j].x(), in[j].y(), in[j + 1].x(), in[j + 1].y());
+        i = j + 1;
+    }
+}
+
+// For wide lines: keeps of every run of vertices in one pixel column only
+// its first, extreme and last vertices, which the wide pen covers the same.
+void envelope(const std::vector<QPoint>& in, std::vector<QPoint>& out)
+{
+    out.clear();
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        std::size_t j = i;
+        int lo = in[i].y(), hi = in[i].y();
+        std::size_t loAt = i, hiAt = i;
         while (j + 1 < in.size() && in[j + 1].x() == in[i].x()) {
             ++j;
             if (in[j].y() < lo) {
                 lo = in[j].y();
-                loAt = int(j);
+                loAt = j;
             }
             if (in[j].y() > hi) {
                 hi = in[j].y();
-                hiAt = int(j);
+                hiAt = j;
             }
         }
-        const int x = in[i].x();
-        push(in[i]);
-        if (loAt < hiAt) {
-            push(QPoint(x, lo));
-            push(QPoint(x, hi));
-        } else {
-            push(QPoint(x, hi));
-            push(QPoint(x, lo));
+        if (j + 1 == in.size() || j - i < 4) {
+            out.insert(out.end(), in.begin() + std::ptrdiff_t(i), in.begin() + std::ptrdiff_t(j) + 1);
+            i = j + 1;
+            continue;
         }
-        push(in[j]);
+        const int x = in[i].x();
+        const std::size_t begin = out.size();
+        auto push = [&](int y) {
+            if (out.size() == begin || out.back().y() != y)
+                out.emplace_back(x, y);
+        };
+        push(in[i].y());
+        push(loAt < hiAt ? lo : hi);
+        push(loAt < hiAt ? hi : lo);
+        push(in[j].y());
         i = j + 1;
     }
 }
@@ -829,6 +949,12 @@ void CGraphWnd::DrawCurves(QPainter& p)
         s = 1;
     const int start = (first + s - 1) / s * s;
 
+    // The x of every drawn index is the same for all curves.
+    std::vector<int> xs;
+    xs.reserve(std::size_t(std::max(0, last - start)) / std::size_t(s) + 2);
+    for (int i = start; i <= last; i += s)
+        xs.push_back(TimeToX(m_time[i]));
+
     std::vector<QPoint> pts;
     std::vector<QPoint> path;
     std::vector<QPoint> reduced;
@@ -848,8 +974,10 @@ void CGraphWnd::DrawCurves(QPainter& p)
         const YRangePair r = c->GetYRange();
 
         pts.clear();
-        for (int i = start; i <= last; i += s) {
-            const QPoint q(TimeToX(m_time[i]), ValueToY(data[i], r));
+        const double dv = (double(r.max) - double(r.min)) / double(PlotH());
+        std::size_t k = 0;
+        for (int i = start; i <= last; i += s, ++k) {
+            const QPoint q(xs[k], m_topMargin + toPixel((double(r.max) - double(data[i])) / dv));
             points[i] = CurvePoint{q.x(), q.y(), 1};
             pts.push_back(q);
         }
@@ -858,9 +986,13 @@ void CGraphWnd::DrawCurves(QPainter& p)
             continue;
 
         path.clear();
-        path.reserve(pts.size() * 2);
-        path.push_back(pts[0]);
-        for (std::size_t k = 1; k < pts.size(); ++k) {
+        if (drawType == 0) {
+            path.swap(pts);
+        } else {
+            path.reserve(pts.size() * 2);
+            path.push_back(pts[0]);
+        }
+        for (std::size_t k = 1; drawType != 0 && k < pts.size(); ++k) {
             const QPoint& prev = pts[k - 1];
             const QPoint& q = pts[k];
             if (drawType == 1)
@@ -870,26 +1002,30 @@ void CGraphWnd::DrawCurves(QPainter& p)
             path.push_back(q);
         }
 
-        const QPen pen = solidPen(color, lineWidth);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        const bool reduce = m_envelope && !m_showPoint && int(pts.size()) > std::max(1, PlotW());
-        const std::vector<QPoint>& line = reduce ? (envelope(path, reduced), reduced) : path;
-        if (line.size() == 1)
-            p.drawPoint(line[0]);
-        else
+        // The drawn samples' points (the path holds them for polylines).
+        const std::vector<QPoint>& drawn = drawType == 0 ? path : pts;
+        const bool reduce = m_envelope && !m_showPoint && int(path.size()) > std::max(1, PlotW());
+        if (lineWidth <= 1) {
+            // One-pixel lines are drawn straight into the picture, each line
+            // without its end point.
+            thinPolyline(m_frame, PlotClip(), ColorFromColorRef(color).rgb(), path, reduce);
+        } else {
+            const std::vector<QPoint>& line = reduce ? (envelope(path, reduced), reduced) : path;
+            p.setPen(solidPen(color, lineWidth));
+            p.setBrush(Qt::NoBrush);
             p.drawPolyline(line.data(), int(line.size()));
+        }
 
         if (m_showPoint) {
             p.setBrush(ColorFromColorRef(color));
             const int radius = lineWidth + 1;
-            for (const QPoint& q : pts)
+            for (const QPoint& q : drawn)
                 p.drawEllipse(q, radius, radius);
             p.setBrush(Qt::NoBrush);
         }
 
         if (m_showMark && drawType == 0 && !(start >= m_dataLen - 2 && start != 0)) {
-            QPoint anchor = pts[0];
+            QPoint anchor = drawn[0];
             if (anchor.x() <= m_leftMargin) {
                 const int nextIndex = start + s;
                 if (start != 0 && nextIndex < m_dataLen) {

@@ -167,6 +167,9 @@ private:
     void FollowNewest();
     void CreateLayers();
     void Redraw();
+    QRect PlotClip() const;
+    std::vector<ICurveBase*> OwnAxisCurves() const;
+    void DrawOwnAxesMargins();
     void DrawOwnAxes(QPainter& p);
     void DrawTimeLabels(QPainter& p);
     void DrawTrigBanner(QPainter& p);
@@ -233,9 +236,7 @@ private:
     COLORREF m_gridColor = TraceRgb(100, 100, 100);
     COLORREF m_bkColor = TraceRgb(0, 0, 0);
     COLORREF m_textColor = TraceRgb(255, 255, 255);
-    QImage m_background;
-    QImage m_curveLayer;
-    QImage m_frame;
+    QImage m_frame;  // the last composed picture
     float m_xEnd = 0.0f;
     float m_xStart = 0.0f;
     float m_homeEnd = 0.0f;

@@ -1,1 +1,182 @@
+// Layout and drawing, checked on the composed picture at coordinates worked
+// out from the layout rules.
 #include "TraceTestSupport.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <random>
+
+using PaintTest = TraceWindowTest;
+
+namespace {
+
+std::vector<float> noise(int n, unsigned seed, float amplitude)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[std::size_t(i)] = 100.0f * std::sin(float(i) * 0.003f) + d(rng);
+    return v;
+}
+
+int countColor(const QImage& img, const QRect& area, int r, int g, int b, bool inside)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (area.contains(x, y) == inside && IsColor(img, x, y, r, g, b))
+                ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(PaintTest, FrameMarginsAndBackground)
+{
+    MakeWindow(640, 400);
+    api->SetBKColor(TraceRgb(0, 0, 128));
+    api->ShowName(0);  // no legend and no banner: top margin 20
+    QImage img = Paint();
+    EXPECT_EQ(wnd->GetTopMargin(), 20);
+    EXPECT_TRUE(IsColor(img, 10, 200, 0, 0, 128)) << "margin takes the background colour";
+    EXPECT_TRUE(IsColor(img, 55, 25, 0, 0, 0)) << "plot area stays black";
+    EXPECT_TRUE(IsColor(img, 49, 200, 100, 100, 100)) << "frame left edge at left margin - 1";
+    EXPECT_TRUE(IsColor(img, 300, 19, 100, 100, 100)) << "frame top edge at top margin - 1";
+    SaveOnFailure(img, "frame");
+
+    api->ShowName(1);  // legend on with no legend curve: top margin 10
+    Paint();
+    EXPECT_EQ(wnd->GetTopMargin(), 10);
+    api->ShowTrigInfo(1);
+    Paint();
+    EXPECT_EQ(wnd->GetTopMargin(), 28);
+}
+
+TEST_F(PaintTest, LegendRowsAndTopMargin)
+{
+    MakeWindow(640, 400);
+    for (int i = 0; i < 9; ++i)
+        AddCurve(QString("c%1").arg(i), {0, 1});
+    QImage img = Paint();
+    EXPECT_EQ(wnd->GetTopMargin(), 46) << "two legend rows of 18 below 10";
+    // Entry width e = (540 - 32) / 4 = 127; bars 8 px below each row's top.
+    const int e = (wnd->width() - 100 - 32) / 4;
+    EXPECT_TRUE(IsColor(img, 60, 18, 255, 0, 0)) << "first entry's bar";
+    EXPECT_TRUE(IsColor(img, 60 + 3 * (e + 4) + 29, 37, 255, 0, 0)) << "eighth entry's bar, second row";
+    EXPECT_FALSE(IsColor(img, 60, 55, 255, 0, 0)) << "no third row for the ninth curve";
+    SaveOnFailure(img, "legend");
+
+    api->ShowTrigInfo(1);
+    Paint();
+    EXPECT_EQ(wnd->GetTopMargin(), 64);
+}
+
+TEST_F(PaintTest, OwnAxisColumnsSetTheMargins)
+{
+    MakeWindow(800, 400);
+    struct Case {
+        int ownAxes, left, right;
+    } cases[] = {{0, 50, 50}, {1, 75, 50}, {2, 75, 75}, {5, 205, 140}, {7, 205, 205}};
+    for (const Case& k : cases) {
+        api->RemoveAll();
+        for (int i = 0; i < k.ownAxes; ++i)
+            AddCurve(QString("c%1").arg(i), {0})->SetOwnAxis(1);
+        Paint();
+        EXPECT_EQ(wnd->GetLeftMargin(), k.left) << k.ownAxes << " own axes";
+        EXPECT_EQ(wnd->GetRightMargin(), k.right) << k.ownAxes << " own axes";
+    }
+}
+
+TEST_F(PaintTest, CurveStaysInsideThePlot)
+{
+    MakeWindow(640, 400);
+    api->ShowName(0);
+    std::vector<float> data(600, 0.0f);
+    for (int i = 100; i < 200; ++i)
+        data[std::size_t(i)] = 5000.0f;  // far above the range
+    for (int i = 300; i < 400; ++i)
+        data[std::size_t(i)] = -5000.0f;
+    AddCurve("c", data);
+    api->SetXSampNumb(600);
+    QImage img = Paint();
+    // Plot 50..590 x 20..360 (right and bottom edges included in the copy).
+    const QRect plot(50, 20, 541, 341);
+    EXPECT_EQ(countColor(img, plot, 255, 0, 0, false), 0);
+    // Zero at y = 20 + trunc(200 / (400 / 340)) = 190, in view from x = 50 + trunc(t / (600 / 540)).
+    EXPECT_TRUE(IsColor(img, 50 + int(50 / (600.0 / 540)), 190, 255, 0, 0));
+    EXPECT_GT(countColor(img, QRect(50, 20, 541, 2), 255, 0, 0, true), 0) << "the clipped peak reaches the top";
+    SaveOnFailure(img, "clip");
+}
+
+TEST_F(PaintTest, ThinningDrawsMultiplesOfTheStep)
+{
+    MakeWindow(640, 400);
+    ICurveBase* c = AddCurve("c", noise(12000, 1, 1));
+    api->SetXSampNumb(5000);
+    Paint();
+    const CurvePoint* pts = c->GetPoints();
+    int drawn = 0, offStep = 0;
+    for (int i = 0; i < 12000; ++i)
+        if (pts[i].valid) {
+            ++drawn;
+            offStep += i % 5 != 0;
+        }
+    EXPECT_EQ(offStep, 0) << "every fifth sample, starting at a multiple of 5";
+    EXPECT_NEAR(drawn, 1001, 2);
+
+    api->ShowAll(1);
+    Paint();
+    EXPECT_NEAR(wnd->GetLastDrawnCount(), 5001, 2);
+}
+
+TEST_F(PaintTest, ColumnEnvelopeGivesTheSamePictureAsEveryPoint)
+{
+    MakeWindow(1000, 600);
+    struct Case {
+        int drawType, width, showAll;
+    } cases[] = {{0, 1, 1}, {1, 1, 1}, {2, 1, 1}, {0, 2, 1}, {0, 1, 0}, {2, 3, 1}};
+    for (const Case& k : cases) {
+        api->RemoveAll();
+        for (int i = 0; i < 4; ++i) {
+            ICurveBase* c = AddCurve(QString("c%1").arg(i), noise(12000, unsigned(i + 2), 30.0f));
+            c->SetColor(TraceRgb(50 * i + 50, 255 - 40 * i, 100));
+            c->SetDrawType(k.drawType);
+            c->SetLineWidth(k.width);
+            c->SetYRange(200 - 60 * i, -200 - 60 * i);
+        }
+        api->SetXSampNumb(12000);
+        api->ShowAll(k.showAll);
+        wnd->SetColumnEnvelope(true);
+        const QImage fast = Paint().copy();
+        wnd->SetColumnEnvelope(false);
+        const QImage every = Paint().copy();
+        int differing = 0;
+        for (int y = 0; y < fast.height(); ++y)
+            for (int x = 0; x < fast.width(); ++x)
+                differing += fast.pixel(x, y) != every.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "draw type " << k.drawType << ", width " << k.width << ", all " << k.showAll;
+        if (differing != 0) {
+            SaveOnFailure(fast, "envelope_fast");
+            SaveOnFailure(every, "envelope_every");
+        }
+    }
+}
+
+TEST_F(PaintTest, TriggerMarkAboveTheSample)
+{
+    MakeWindow(640, 400);
+    api->ShowName(0);
+    AddCurve("c", std::vector<float>(1001, 0.0f));
+    api->SetXSampNumb(1000);  // start 0, end 1000: x = 50 + trunc(t * 0.54)
+    api->SetTrigIndex(500);
+    QImage img = Paint();
+    // Sample 500 at x = 320, y = 190; the triangle spans y - 12 .. y - 2.
+    EXPECT_TRUE(IsColor(img, 320, 183, 255, 0, 0));
+    EXPECT_TRUE(IsColor(img, 316, 179, 255, 0, 0));
+    api->SetTrigIndex(0);
+    img = Paint();
+    EXPECT_FALSE(IsColor(img, 320, 183, 255, 0, 0)) << "trigger index 0 draws no mark";
+    SaveOnFailure(img, "trigger");
+}
