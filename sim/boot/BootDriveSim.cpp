@@ -51,6 +51,8 @@ int RateOf(speed_t s)
     case B57600: return 57600;
     case B115200: return 115200;
     case B230400: return 230400;
+    case B460800: return 460800;
+    case B921600: return 921600;
     default: return 0;
     }
 }
@@ -72,6 +74,7 @@ bool BootDriveSim::Start()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_mode = m_knobs.startInBoot ? BootMode::Boot : BootMode::App;
+        m_lineBaud = m_knobs.startBaud;
     }
     m_running = true;
     m_thread = std::thread([this] { Run(); });

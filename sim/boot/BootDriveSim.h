@@ -38,6 +38,7 @@ struct BootSimKnobs {
     bool standardCrc = false;       // check blocks with CRC-16/XMODEM instead of the drive's CRC
     int badReplyCrc = 0;            // the next N command replies carry a wrong CRC
     bool startInBoot = false;       // Start() in the boot loader instead of the application
+    int startBaud = 115200;         // the line rate the drive listens at after Start()
 };
 
 // One image received by the boot loader.
