@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "CSysParam.h"
 #include "DataPrompts.h"
@@ -222,6 +224,28 @@ TEST_F(CatalogueTest, LoadAllBringsInTheDiDoDefinitions) {
   sys.m_nModelCode = 99;
   sys.LoadIoConfig();
   EXPECT_TRUE(sys.GetDiDefinitions().empty()) << "a model without a file has no terminals";
+}
+
+TEST_F(CatalogueTest, WorkersChangeRecordsWhileTheWindowReadsAndReloads) {
+  CSysParam sys;
+  ASSERT_TRUE(Load(sys, "ECAT_210.5.mdb"));
+  const std::string a(64, 'a'), b(200, 'b');
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    for (int i = 0; !stop; ++i)
+      sys.UpdateParameter("P0600", [&](CDBPARAMETER& r) { r.ValueText = i % 2 ? a : b; });
+  });
+  int torn = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 2000; ++i) {
+      CDBPARAMETER p;
+      if (sys.FindParameter("P0600", p) && p.ValueText != a && p.ValueText != b && p.ValueText != "--") ++torn;
+    }
+    ASSERT_TRUE(sys.LoadParameterTable());
+  }
+  stop = true;
+  worker.join();
+  EXPECT_EQ(torn, 0);
 }
 
 TEST(IoDefinitions, FileShapes) {
