@@ -133,14 +133,20 @@ std::size_t GbkCharBoundary(std::string_view gbk, std::size_t maxBytes) {
 
 bool ReadFileBytes(const std::string& path, std::string& out) {
     out.clear();
-    std::ifstream f(path, std::ios::binary);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (f.bad()) {
-        out.clear();
-        return false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0) out.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
     }
-    return true;
+    char buf[16384];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok;
 }
 
 bool WriteFileBytes(const std::string& path, std::string_view bytes) {

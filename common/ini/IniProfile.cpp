@@ -7,18 +7,18 @@
 namespace tw {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\v\f";
-
-std::string_view Trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(kBlanks);
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(kBlanks);
-    return s.substr(b, e - b + 1);
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view TrimRight(std::string_view s) {
-    std::size_t e = s.find_last_not_of(kBlanks);
-    return e == std::string_view::npos ? std::string_view{} : s.substr(0, e + 1);
+    std::size_t e = s.size();
+    while (e > 0 && IsBlank(s[e - 1])) --e;
+    return s.substr(0, e);
+}
+
+std::string_view Trim(std::string_view s) {
+    std::size_t b = 0;
+    while (b < s.size() && IsBlank(s[b])) ++b;
+    return TrimRight(s.substr(b));
 }
 
 std::string Fold(std::string_view s) {
@@ -102,57 +102,118 @@ int ParseProfileInt(std::string_view text) {
 
 // ---------------------------------------------------------------- parsing
 
-void CIniDocument::Classify(Line& line) {
-    std::string text = GbkToUtf8(line.raw);
-    std::string_view t = Trim(text);
-    line.name.clear();
-    line.value.clear();
-    if (t.empty()) {
-        line.kind = Kind::Blank;
-    } else if (t.front() == ';') {
-        line.kind = Kind::Comment;
-    } else if (t.front() == '[') {
-        line.kind = Kind::Header;
+namespace {
+
+// Lines are taken apart on their GBK bytes: blanks, '=', ';', '[' and the
+// quotes are below 0x40 and so never the trail byte of a double-byte
+// character; only the search for ']' steps over double-byte characters.
+struct RawLine {
+    CIniDocument::Kind kind;
+    std::string_view name;   // GBK, trimmed
+    std::string_view value;  // GBK, trimmed, quotes kept
+};
+
+RawLine SplitLine(std::string_view raw) {
+    using Kind = CIniDocument::Kind;
+    std::string_view t = Trim(raw);
+    if (t.empty()) return {Kind::Blank, {}, {}};
+    if (t.front() == ';') return {Kind::Comment, {}, {}};
+    if (t.front() == '[') {
         std::string_view inner = t.substr(1);
-        std::size_t close = inner.find(']');
-        if (close != std::string_view::npos) inner = inner.substr(0, close);
-        line.name = Trim(inner);
-    } else {
-        std::size_t eq = t.find('=');
-        if (eq == std::string_view::npos) {
-            line.kind = Kind::Other;
-            line.name = t;
-        } else {
-            line.kind = Kind::Key;
-            line.name = Trim(t.substr(0, eq));
-            line.value = Trim(t.substr(eq + 1));
+        std::size_t i = 0;
+        while (i < inner.size() && inner[i] != ']') {
+            unsigned char c = static_cast<unsigned char>(inner[i]);
+            i += (c >= 0x81 && c <= 0xFE && i + 1 < inner.size()) ? 2 : 1;
         }
+        return {Kind::Header, Trim(inner.substr(0, std::min(i, inner.size()))), {}};
     }
+    std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return {Kind::Other, t, {}};
+    return {Kind::Key, Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
+}
+
+// Calls f(raw line without its end, line end) for each line of `bytes`;
+// stops when f returns false.
+template <class F>
+void ForEachLine(std::string_view bytes, F f) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t nl = bytes.find('\n', pos);
+        std::string_view raw, eol;
+        if (nl == std::string_view::npos) {
+            raw = bytes.substr(pos);
+            pos = bytes.size();
+        } else {
+            std::size_t end = nl;
+            if (end > pos && bytes[end - 1] == '\r') --end;
+            raw = bytes.substr(pos, end - pos);
+            eol = bytes.substr(end, nl + 1 - end);
+            pos = nl + 1;
+        }
+        if (!f(raw, eol)) return;
+    }
+}
+
+// A GBK name against a UTF-8 name, without regard to ASCII letter case.
+bool SameName(std::string_view gbkName, std::string_view folded) {
+    bool ascii = true;
+    for (unsigned char c : gbkName)
+        if (c >= 0x80) { ascii = false; break; }
+    if (!ascii) return Fold(GbkToUtf8(gbkName)) == folded;
+    if (gbkName.size() != folded.size()) return false;
+    for (std::size_t i = 0; i < gbkName.size(); ++i) {
+        char c = gbkName[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != folded[i]) return false;
+    }
+    return true;
+}
+
+// The value of the first `key` in the first section `section`, in one pass
+// over the bytes and without building a document.
+std::optional<std::string_view> FindRawValue(std::string_view bytes, std::string_view section,
+                                             std::string_view key) {
+    const std::string foldedSection = Fold(section);
+    const std::string foldedKey = Fold(key);
+    enum { Before, Inside, Done } state = Before;
+    std::optional<std::string_view> found;
+    ForEachLine(bytes, [&](std::string_view raw, std::string_view) {
+        RawLine line = SplitLine(raw);
+        if (line.kind == CIniDocument::Kind::Header) {
+            if (state == Inside) {
+                state = Done;
+                return false;
+            }
+            if (SameName(line.name, foldedSection)) state = Inside;
+        } else if (state == Inside && line.kind == CIniDocument::Kind::Key &&
+                   SameName(line.name, foldedKey)) {
+            found = line.value;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+}  // namespace
+
+void CIniDocument::Classify(Line& line) {
+    RawLine parts = SplitLine(line.raw);
+    line.kind = parts.kind;
+    line.name = GbkToUtf8(parts.name);
+    line.value = parts.value;
 }
 
 void CIniDocument::Parse(std::string_view bytes) {
     lines_.clear();
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t nl = bytes.find('\n', pos);
+    ForEachLine(bytes, [&](std::string_view raw, std::string_view eol) {
         Line line;
-        if (nl == std::string_view::npos) {
-            line.raw = bytes.substr(pos);
-            pos = bytes.size();
-        } else {
-            std::size_t end = nl;
-            if (end > pos && bytes[end - 1] == '\r') {
-                --end;
-                line.eol = "\r\n";
-            } else {
-                line.eol = "\n";
-            }
-            line.raw = bytes.substr(pos, end - pos);
-            pos = nl + 1;
-        }
+        line.raw = raw;
+        line.eol = eol;
         Classify(line);
         lines_.push_back(std::move(line));
-    }
+        return true;
+    });
     Reindex();
 }
 
@@ -221,7 +282,7 @@ std::string CIniDocument::GetString(std::string_view section, std::string_view k
                                     std::string_view defaultValue) const {
     const Line* line = FindKey(section, key);
     if (!line) return std::string(TrimRight(defaultValue));
-    return std::string(Unquote(line->value));
+    return GbkToUtf8(Unquote(line->value));
 }
 
 std::uint32_t CIniDocument::GetString(std::string_view section, std::string_view key,
@@ -235,7 +296,7 @@ int CIniDocument::GetInt(std::string_view section, std::string_view key, int def
     if (!line) return defaultValue;
     std::string_view v = Unquote(line->value);
     if (v.empty()) return defaultValue;
-    return ParseProfileInt(v);
+    return ParseProfileInt(v);  // digits and signs are the same bytes in GBK
 }
 
 std::vector<std::string> CIniDocument::SectionNames() const {
@@ -273,7 +334,7 @@ std::vector<std::string> CIniDocument::Section(std::string_view section) const {
     if (!s) return entries;
     for (std::size_t i : s->items) {
         const Line& line = lines_[i];
-        entries.push_back(line.kind == Kind::Key ? line.name + "=" + line.value : line.name);
+        entries.push_back(line.kind == Kind::Key ? line.name + "=" + GbkToUtf8(line.value) : line.name);
     }
     return entries;
 }
@@ -370,18 +431,27 @@ CIniDocument LoadDocument(const std::string& path) {
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, const std::string& path) {
-    return LoadDocument(path).GetString(section, key, defaultValue);
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    std::optional<std::string_view> raw = FindRawValue(bytes, section, key);
+    if (!raw) return std::string(TrimRight(defaultValue));
+    return GbkToUtf8(Unquote(*raw));
 }
 
 std::uint32_t GetPrivateProfileString(std::string_view section, std::string_view key,
                                       std::string_view defaultValue, std::string& out,
                                       std::uint32_t size, const std::string& path) {
-    return LoadDocument(path).GetString(section, key, defaultValue, out, size);
+    return CopyLimited(GetPrivateProfileString(section, key, defaultValue, path), out, size);
 }
 
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          const std::string& path) {
-    return LoadDocument(path).GetInt(section, key, defaultValue);
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    std::optional<std::string_view> raw = FindRawValue(bytes, section, key);
+    if (!raw) return defaultValue;
+    std::string_view v = Unquote(*raw);
+    return v.empty() ? defaultValue : ParseProfileInt(v);
 }
 
 bool WritePrivateProfileString(std::string_view section, const std::optional<std::string>& key,

@@ -106,14 +106,15 @@ public:
     bool WriteString(std::string_view section, const std::optional<std::string>& key,
                      const std::optional<std::string>& value);
 
-private:
     enum class Kind { Other, Blank, Comment, Header, Key };
+
+private:
     struct Line {
         std::string raw;  // GBK bytes without the line end
         std::string eol;  // "\r\n", "\n" or "" (last line)
         Kind kind = Kind::Other;
         std::string name;   // section or key name, UTF-8, trimmed
-        std::string value;  // key value, UTF-8, trimmed, quotes kept
+        std::string value;  // key value, GBK bytes, trimmed, quotes kept
     };
     struct SectionInfo {
         std::string name;

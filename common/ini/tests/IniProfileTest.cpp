@@ -88,9 +88,13 @@ TEST(IniProfileRead, IntegersParseLikeTheProfileFunction) {
     for (std::size_t i = 0; i < std::size(cases); ++i)
         text += "k" + std::to_string(i) + "=" + cases[i].first + "\r\n";
     ASSERT_TRUE(tw::WriteGbkTextFile(path, text));
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(tw::GetPrivateProfileInt("n", "K" + std::to_string(i), 99, path), cases[i].second)
-            << cases[i].first;
+    tw::CIniDocument doc;
+    ASSERT_TRUE(doc.Load(path));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string key = "K" + std::to_string(i);
+        EXPECT_EQ(tw::GetPrivateProfileInt("n", key, 99, path), cases[i].second) << cases[i].first;
+        EXPECT_EQ(doc.GetInt("n", key, 99), cases[i].second) << cases[i].first;
+    }
     EXPECT_EQ(tw::GetPrivateProfileInt("N", "missing", -3, path), -3);
     EXPECT_EQ(tw::GetPrivateProfileInt("N", "k0", -3, dir.File("missing.ini")), -3);
 }
@@ -225,6 +229,24 @@ TEST(IniProfileDocument, WritesInMemoryAndSaves) {
     EXPECT_EQ(doc.Bytes(), "[String]\nIDS_A=1\nIDS_B=2\n");
     EXPECT_FALSE(doc.Load("/nonexistent/x.ini"));
     EXPECT_FALSE(doc.HasSection("String"));
+}
+
+}  // namespace
+
+namespace {
+
+// 癩 is B0 5D in GBK: its trail byte is ']'.
+TEST(IniProfileRead, DoubleByteCharactersWhoseTrailByteIsABracket) {
+    TempDir dir;
+    const std::string path = dir.File("gbk.ini");
+    ASSERT_TRUE(tw::WriteGbkTextFile(path, "[a癩]\r\nk=癩]v\r\n[癩] tail\r\n键=1\r\n"));
+    ASSERT_EQ(Bytes(path).substr(0, 6), "[a\xB0\x5D]\r");
+    EXPECT_EQ(tw::GetPrivateProfileString("A癩", "K", "", path), "癩]v");
+    EXPECT_EQ(tw::GetPrivateProfileInt("癩", "键", 0, path), 1);
+    EXPECT_EQ(tw::GetPrivateProfileSectionNames(path), (std::vector<std::string>{"a癩", "癩"}));
+    tw::CIniDocument doc;
+    ASSERT_TRUE(doc.Load(path));
+    EXPECT_EQ(doc.GetString("a癩", "k", ""), "癩]v");
 }
 
 }  // namespace
