@@ -39,6 +39,8 @@ void ResetAnalysisState()
     s.bitReverseSize = 0;
     s.weightSize = 0;
     s.weightWindow = 0;
+    s.frequencySize = 0;
+    s.frequencyRate = 0.0;
 }
 
 void ClearChannel(int channel, int upTo)

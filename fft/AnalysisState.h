@@ -8,13 +8,16 @@ namespace orvane {
 
 constexpr int kMaxTransform = 4096;      // largest transform (size of the twiddle tables)
 constexpr int kSpectrumSize = kMaxTransform + 1; // one spare bin per spectrum array
+constexpr int kSpectrumPadding = 71;
 constexpr int kChannels = 5;
 constexpr int kDumpPathSize = 260;
 
 struct AnalysisState {
     char dumpPath[kDumpPathSize];
-    // re1, im1, re2, im2, ... im5: bin k of channel c at index k.
-    double spectra[2 * kChannels][kSpectrumSize];
+    // re1, im1, re2, im2, ... im5: bin k of channel c at index k. Each
+    // array holds kSpectrumSize bins; the rows are padded so that the same
+    // bin of neighbouring arrays falls into different cache sets.
+    double spectra[2 * kChannels][kSpectrumSize + kSpectrumPadding];
     double cosTable[kMaxTransform];
     double negSinTable[kMaxTransform];
     double amplitude;
@@ -36,6 +39,9 @@ struct AnalysisState {
     int weightSize;                    // size and window of weights[], 0 none
     int weightWindow;
     double weights[kMaxTransform];
+    int frequencySize;                 // size and rate of frequencies[], 0 none
+    double frequencyRate;
+    double frequencies[kMaxTransform / 2];
 
     double* re(int channel) { return spectra[2 * (channel - 1)]; }      // channel 1..5
     double* im(int channel) { return spectra[2 * (channel - 1) + 1]; }

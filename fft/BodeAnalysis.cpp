@@ -90,14 +90,8 @@ int getSpectrumGraph(const double* samples, int n, double fs, double* freq, doub
     ClearChannel(1, n);
     FftRadix2(samples, n, re, im);
 
-    const double scale = 2.0 / n;
-    for (int i = 0; i < n / 2; ++i) {
-        const int k = i + 1;
-        re[k] *= scale;
-        im[k] *= scale;
-        freq[i] = k * fs / n;
-        amplitude[i] = Magnitude(re[k], im[k]);
-    }
+    ScaledAmplitudes(re, im, n / 2, 2.0 / n, amplitude);
+    BinFrequencies(n, fs, freq);
     count = n / 2;
     return kOk;
 }

@@ -1,11 +1,13 @@
 #include "FftCore.h"
 
 #include "AnalysisState.h"
+#include "Vector4.h"
 #include "orvane.h"
 
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <cstring>
 
 namespace orvane {
 
@@ -119,24 +121,25 @@ void PrepareTables(AnalysisState& s, int count, int bits)
     }
 }
 
-// One stage of half-span h (span 2h) over the whole array.
+// One stage of half-span h (span 2h, h a multiple of 4) over the whole array.
 __attribute__((target_clones("avx2", "default")))
-void Stage(double* __restrict re, double* __restrict im, int count, int h,
-           const double* __restrict wr, const double* __restrict wi)
+void Stage(double* re, double* im, int count, int h, const double* wr, const double* wi)
 {
     for (int g = 0; g < count; g += 2 * h) {
-        double* __restrict ar = re + g;
-        double* __restrict ai = im + g;
-        double* __restrict br = re + g + h;
-        double* __restrict bi = im + g + h;
-        for (int j = 0; j < h; ++j) {
-            const double tr = wr[j] * br[j] - wi[j] * bi[j];
-            const double ti = wr[j] * bi[j] + wi[j] * br[j];
-            const double xr = ar[j], xi = ai[j];
-            br[j] = xr - tr;
-            bi[j] = xi - ti;
-            ar[j] = xr + tr;
-            ai[j] = xi + ti;
+        double* ar = re + g;
+        double* ai = im + g;
+        double* br = re + g + h;
+        double* bi = im + g + h;
+        for (int j = 0; j < h; j += 4) {
+            const V4 w_r = Load(wr + j), w_i = Load(wi + j);
+            const V4 b_r = Load(br + j), b_i = Load(bi + j);
+            const V4 a_r = Load(ar + j), a_i = Load(ai + j);
+            const V4 tr = w_r * b_r - w_i * b_i;
+            const V4 ti = w_r * b_i + w_i * b_r;
+            Store(br + j, a_r - tr);
+            Store(bi + j, a_i - ti);
+            Store(ar + j, a_r + tr);
+            Store(ai + j, a_i + ti);
         }
     }
 }
@@ -145,48 +148,50 @@ void Stage(double* __restrict re, double* __restrict im, int count, int h,
 // 4h points goes through both stages in registers. The operations on every
 // point are those of the two single stages.
 __attribute__((target_clones("avx2", "default")))
-void StagePair(double* __restrict re, double* __restrict im, int count, int h,
-               const double* __restrict w1r, const double* __restrict w1i,
-               const double* __restrict w2r, const double* __restrict w2i)
+void StagePair(double* re, double* im, int count, int h, const double* w1r, const double* w1i,
+               const double* w2r, const double* w2i)
 {
     for (int g = 0; g < count; g += 4 * h) {
-        double* __restrict r0 = re + g;
-        double* __restrict i0 = im + g;
-        double* __restrict r1 = re + g + h;
-        double* __restrict i1 = im + g + h;
-        double* __restrict r2 = re + g + 2 * h;
-        double* __restrict i2 = im + g + 2 * h;
-        double* __restrict r3 = re + g + 3 * h;
-        double* __restrict i3 = im + g + 3 * h;
-        for (int j = 0; j < h; ++j) {
-            double ar = r0[j], ai = i0[j], br = r1[j], bi = i1[j];
-            double cr = r2[j], ci = i2[j], dr = r3[j], di = i3[j];
+        double* r0 = re + g;
+        double* i0 = im + g;
+        double* r1 = re + g + h;
+        double* i1 = im + g + h;
+        double* r2 = re + g + 2 * h;
+        double* i2 = im + g + 2 * h;
+        double* r3 = re + g + 3 * h;
+        double* i3 = im + g + 3 * h;
+        for (int j = 0; j < h; j += 4) {
+            V4 ar = Load(r0 + j), ai = Load(i0 + j), br = Load(r1 + j), bi = Load(i1 + j);
+            V4 cr = Load(r2 + j), ci = Load(i2 + j), dr = Load(r3 + j), di = Load(i3 + j);
             // First stage: (a, b) and (c, d), same twiddle.
-            double tr = w1r[j] * br - w1i[j] * bi;
-            double ti = w1r[j] * bi + w1i[j] * br;
+            const V4 wr = Load(w1r + j), wi = Load(w1i + j);
+            V4 tr = wr * br - wi * bi;
+            V4 ti = wr * bi + wi * br;
             br = ar - tr;
             bi = ai - ti;
             ar = ar + tr;
             ai = ai + ti;
-            tr = w1r[j] * dr - w1i[j] * di;
-            ti = w1r[j] * di + w1i[j] * dr;
+            tr = wr * dr - wi * di;
+            ti = wr * di + wi * dr;
             dr = cr - tr;
             di = ci - ti;
             cr = cr + tr;
             ci = ci + ti;
             // Second stage: (a, c) with twiddle j, (b, d) with twiddle j + h.
-            tr = w2r[j] * cr - w2i[j] * ci;
-            ti = w2r[j] * ci + w2i[j] * cr;
-            r2[j] = ar - tr;
-            i2[j] = ai - ti;
-            r0[j] = ar + tr;
-            i0[j] = ai + ti;
-            tr = w2r[j + h] * dr - w2i[j + h] * di;
-            ti = w2r[j + h] * di + w2i[j + h] * dr;
-            r3[j] = br - tr;
-            i3[j] = bi - ti;
-            r1[j] = br + tr;
-            i1[j] = bi + ti;
+            const V4 ur = Load(w2r + j), ui = Load(w2i + j);
+            tr = ur * cr - ui * ci;
+            ti = ur * ci + ui * cr;
+            Store(r2 + j, ar - tr);
+            Store(i2 + j, ai - ti);
+            Store(r0 + j, ar + tr);
+            Store(i0 + j, ai + ti);
+            const V4 vr = Load(w2r + j + h), vi = Load(w2i + j + h);
+            tr = vr * dr - vi * di;
+            ti = vr * di + vi * dr;
+            Store(r3 + j, br - tr);
+            Store(i3 + j, bi - ti);
+            Store(r1 + j, br + tr);
+            Store(i1 + j, bi + ti);
         }
     }
 }
@@ -222,6 +227,73 @@ void FirstStages(const AnalysisState& s, const double* __restrict samples, int c
         im[g + 1] = i1;
         im[g + 2] = i2;
         im[g + 3] = i3;
+    }
+}
+
+// The same first two stages four blocks at a time, for count >= 16, with
+// the imaginary parts as the caller must pass them: zero. The
+// block of output slots 4b .. 4b+3 takes the samples rb, rb + count/2,
+// rb + count/4 and rb + 3count/4 with rb = reverse(b): walking rb in order
+// reads the samples (and weights) contiguously, four blocks in the lanes of
+// a vector; a 4x4 transpose puts each block's results back in its slots.
+inline void Transpose(V4& a, V4& b, V4& c, V4& d)
+{
+    const V4i lo = {0, 4, 1, 5}, hi = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
+    const V4 t0 = __builtin_shuffle(a, b, lo), t1 = __builtin_shuffle(a, b, hi);
+    const V4 t2 = __builtin_shuffle(c, d, lo), t3 = __builtin_shuffle(c, d, hi);
+    a = __builtin_shuffle(t0, t2, first);
+    b = __builtin_shuffle(t0, t2, second);
+    c = __builtin_shuffle(t1, t3, first);
+    d = __builtin_shuffle(t1, t3, second);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void FirstStagesBlocked(const AnalysisState& s, const double* samples, int count, double* re,
+                        double* im)
+{
+    const std::uint16_t* br = s.bitReverse;
+    const bool weighted = IsWeighted(s.window);
+    const double* w = s.weights;
+    const double w0r = s.cosTable[0], w0i = s.negSinTable[0];
+    const double w1r = s.cosTable[count / 4], w1i = s.negSinTable[count / 4];
+    const int quarter = count / 4, half = count / 2;
+    for (int rb = 0; rb < quarter; rb += 4) {
+        V4 x0 = Load(samples + rb), x1 = Load(samples + rb + half);
+        V4 x2 = Load(samples + rb + quarter), x3 = Load(samples + rb + half + quarter);
+        if (weighted) {
+            x0 = Load(w + rb) * x0;
+            x1 = Load(w + rb + half) * x1;
+            x2 = Load(w + rb + quarter) * x2;
+            x3 = Load(w + rb + half + quarter) * x3;
+        }
+        const int g0 = br[rb], g1 = br[rb + 1], g2 = br[rb + 2], g3 = br[rb + 3];
+        // The caller has cleared the imaginary parts.
+        V4 i0 = {}, i1 = {}, i2 = {}, i3 = {};
+
+        V4 r0 = x0 + x1, r1 = x0 - x1, r2 = x2 + x3, r3 = x2 - x3;
+        V4 tr = w0r * r2 - w0i * i2;
+        V4 ti = w0r * i2 + w0i * r2;
+        r2 = r0 - tr;
+        i2 = i0 - ti;
+        r0 = r0 + tr;
+        i0 = i0 + ti;
+        tr = w1r * r3 - w1i * i3;
+        ti = w1r * i3 + w1i * r3;
+        r3 = r1 - tr;
+        i3 = i1 - ti;
+        r1 = r1 + tr;
+        i1 = i1 + ti;
+
+        Transpose(r0, r1, r2, r3);
+        Transpose(i0, i1, i2, i3);
+        Store(re + g0, r0);
+        Store(re + g1, r1);
+        Store(re + g2, r2);
+        Store(re + g3, r3);
+        Store(im + g0, i0);
+        Store(im + g1, i1);
+        Store(im + g2, i2);
+        Store(im + g3, i3);
     }
 }
 
@@ -309,7 +381,10 @@ int FftRadix2(const double* samples, int count, double* re, double* im)
     AnalysisState& s = analysisState();
     const int bits = BitsOf(count);
     PrepareTables(s, count, bits);
-    FirstStages(s, samples, count, re, im);
+    if (count >= 16)
+        FirstStagesBlocked(s, samples, count, re, im);
+    else
+        FirstStages(s, samples, count, re, im);
 
     // Stages of half-span 4, 8, ..., count/2; an odd one alone first, then
     // in pairs.
@@ -323,6 +398,33 @@ int FftRadix2(const double* samples, int count, double* re, double* im)
                   s.stageCos + 2 * h - 2, s.stageNegSin + 2 * h - 2);
     }
     return kOk;
+}
+
+__attribute__((target_clones("avx2", "default")))
+void ScaledAmplitudes(double* __restrict re, double* __restrict im, int count, double scale,
+                      double* __restrict amplitude)
+{
+    for (int i = 0; i < count; ++i) {
+        const int k = i + 1;
+        const double r = re[k] * scale;
+        const double m = im[k] * scale;
+        re[k] = r;
+        im[k] = m;
+        amplitude[i] = std::sqrt(r * r + m * m);
+    }
+}
+
+void BinFrequencies(int n, double fs, double* freq)
+{
+    AnalysisState& s = analysisState();
+    const int count = n / 2;
+    if (s.frequencySize != n || std::memcmp(&s.frequencyRate, &fs, sizeof fs) != 0) {
+        for (int i = 0; i < count; ++i)
+            s.frequencies[i] = (i + 1) * fs / n;
+        s.frequencySize = n;
+        s.frequencyRate = fs;
+    }
+    std::memcpy(freq, s.frequencies, sizeof(double) * static_cast<size_t>(count));
 }
 
 bool IsNearZero(double x)

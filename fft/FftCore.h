@@ -32,6 +32,14 @@ int FftRadix2(const double* samples, int count, double* re, double* im);
 // it is kept to prove that.
 int FftRadix2Plain(const double* samples, int count, double* re, double* im);
 
+// Scales bins 1..count of a spectrum by `scale` in place and reports their
+// magnitudes: amplitude[i] = sqrt(re^2 + im^2) of bin i+1.
+void ScaledAmplitudes(double* re, double* im, int count, double scale, double* amplitude);
+
+// freq[i] = (i+1) * fs / n for i < n/2 (n in 1..4096). The values of the
+// last size and rate are kept, since most callers repeat them.
+void BinFrequencies(int n, double fs, double* freq);
+
 bool IsNearZero(double x);
 double RoundHalfAwayFromZero(double x);
 
