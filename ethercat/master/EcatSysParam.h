@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "CErrorDictionary.h"
 #include "CInterfaceModbusRtu.h"
 #include "CProjectModule.h"
 
@@ -65,6 +66,7 @@ class CSysParam {
   int m_bParamUserLogin = 0;
   std::string m_strLoginUser;
   std::string m_strLoginPassword;
+  CErrorDictionary m_ErrorDictionary;  // filled by the application at start-up
 
  private:
   mutable std::mutex m_ptrLock;  // guards only the two shared pointers

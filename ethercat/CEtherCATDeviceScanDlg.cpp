@@ -1,0 +1,111 @@
+#include "CEtherCATDeviceScanDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "EtherCATAdapters.h"
+
+namespace ecat {
+
+int CScannedSlaveModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_nCount; }
+int CScannedSlaveModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant CScannedSlaveModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= m_nCount || index.row() >= static_cast<int>(m_pRows->size()))
+    return {};
+  if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  if (role != Qt::DisplayRole) return {};
+  const ScannedSlave& r = (*m_pRows)[static_cast<size_t>(index.row())];
+  switch (index.column()) {
+    case 1: return QString::number(r.station);
+    case 2: return QString::fromStdString(CEtherCATDeviceScan::GetSlaveDescription(r));
+    default: return QString();
+  }
+}
+
+QVariant CScannedSlaveModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  static const char* const kTitles[] = {"", "从站地址", "从站信息"};
+  return section >= 0 && section < 3 ? QString::fromUtf8(kTitles[section]) : QVariant();
+}
+
+void CScannedSlaveModel::SetItemCount(int count) {
+  beginResetModel();
+  m_nCount = count;
+  endResetModel();
+}
+
+CEtherCATDeviceScanDlg::CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* parent, AdapterSource adapters)
+    : QDialog(parent), m_Scan(settings) {
+  setWindowTitle(QString::fromUtf8("EtherCAT 扫描"));
+  auto* top = new QVBoxLayout(this);
+
+  auto* step1 = new QGroupBox(QString::fromUtf8("Step1 网卡选择"), this);
+  auto* l1 = new QVBoxLayout(step1);
+  m_pAdapters = new QComboBox(step1);
+  m_pAdapters->setObjectName("6350");
+  l1->addWidget(m_pAdapters);
+  top->addWidget(step1);
+
+  auto* step2 = new QGroupBox(QString::fromUtf8("Step2 从站扫描"), this);
+  auto* l2 = new QVBoxLayout(step2);
+  m_pScan = new QPushButton(QString::fromUtf8("扫描"), step2);
+  m_pScan->setObjectName("6753");
+  auto* row = new QHBoxLayout();
+  row->addWidget(m_pScan);
+  row->addStretch();
+  l2->addLayout(row);
+  m_pList = new QTableView(step2);
+  m_pList->setObjectName("1088");
+  l2->addWidget(m_pList);
+  top->addWidget(step2);
+
+  top->addWidget(new QLabel(QString::fromUtf8("电脑通过网线与第一台从站伺服的EtherCAT IN口连接。"), this));
+  top->addWidget(new QLabel(QString::fromUtf8("无法扫描到设备可能原因：\n"
+                                              "1、电脑与伺服网口未连接；\n"
+                                              "2、未安装WinpCap，请在软件同级目录下安装“WinpCap.exe”;"),
+                            this));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  top->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(m_pScan, &QPushButton::clicked, this, &CEtherCATDeviceScanDlg::OnScan);
+
+  OnInitDialog(adapters ? adapters : AdapterSource([] {
+    std::vector<std::string> all;
+    ListAdapterDescriptions(all);
+    return all;
+  }));
+}
+
+void CEtherCATDeviceScanDlg::OnInitDialog(const AdapterSource& adapters) {
+  for (const std::string& d : CEtherCATDeviceScan::ProbeAdapters(adapters()))
+    m_pAdapters->addItem(QString::fromStdString(d));
+  if (m_pAdapters->count() > 0) m_pAdapters->setCurrentIndex(0);
+
+  m_pModel = new CScannedSlaveModel(&m_Scan.GetResults(), this);
+  m_pList->setModel(m_pModel);
+  m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_pList->setShowGrid(true);
+  m_pList->verticalHeader()->hide();
+  m_pList->setColumnWidth(0, 30);
+  m_pList->setColumnWidth(1, 90);
+  m_pList->setColumnWidth(2, 200);
+  m_pList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  m_pList->setStyleSheet("QTableView { background: white; }");
+  m_pList->setFont(font());
+}
+
+void CEtherCATDeviceScanDlg::OnScan() {
+  std::string selected = m_pAdapters->currentIndex() >= 0 ? m_pAdapters->currentText().toStdString() : std::string();
+  m_pModel->SetItemCount(m_Scan.OnScan(selected));
+}
+
+}  // namespace ecat

@@ -1,0 +1,68 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CEtherCATDeviceScan.h"
+
+class QComboBox;
+class QPushButton;
+class QTableView;
+
+namespace ecat {
+
+class CSysParam;
+
+// Rows of the slave list, supplied on demand from the scan results.
+class CScannedSlaveModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit CScannedSlaveModel(const std::vector<ScannedSlave>* rows, QObject* parent = nullptr)
+      : QAbstractTableModel(parent), m_pRows(rows) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // Sets the number of rows shown; the list never shows more rows than results.
+  void SetItemCount(int count);
+
+ private:
+  const std::vector<ScannedSlave>* m_pRows;
+  int m_nCount = 0;
+};
+
+// The scan dialog: offers the adapters on which a slave answers, scans the
+// chosen one and lists each slave with the database chosen for it.
+class CEtherCATDeviceScanDlg : public QDialog {
+  Q_OBJECT
+ public:
+  using AdapterSource = std::function<std::vector<std::string>()>;
+
+  // adapters: where the adapter descriptions come from (by default every
+  // adapter the packet-capture layer lists).
+  explicit CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* parent = nullptr, AdapterSource adapters = {});
+
+  const std::vector<ScannedSlave>& GetResults() const { return m_Scan.GetResults(); }
+  std::string GetAdapterDescription() const { return m_Scan.GetAdapterDescription(); }
+
+  QComboBox* AdapterCombo() const { return m_pAdapters; }
+  QTableView* SlaveList() const { return m_pList; }
+  QPushButton* ScanButton() const { return m_pScan; }
+
+ public slots:
+  void OnScan();
+
+ private:
+  void OnInitDialog(const AdapterSource& adapters);
+
+  CEtherCATDeviceScan m_Scan;
+  QComboBox* m_pAdapters = nullptr;
+  QPushButton* m_pScan = nullptr;
+  QTableView* m_pList = nullptr;
+  CScannedSlaveModel* m_pModel = nullptr;
+};
+
+}  // namespace ecat
