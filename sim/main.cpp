@@ -8,6 +8,9 @@
 #include <string>
 
 #include "DriveSim.h"
+#ifdef TW_SIM_WITH_DATABASE
+#include "SimRegisterLoader.h"
+#endif
 
 namespace {
 
@@ -20,6 +23,10 @@ const char kUsage[] =
     "  --station N          station address, 1-247 (default 1)\n"
     "  --word-order 0|1     word order of 32-bit values, register 0x0A05 (default 0:\n"
     "                       the first register holds the high word)\n"
+#ifdef TW_SIM_WITH_DATABASE
+    "  --database FILE      define every parameter of a parameter database (address,\n"
+    "                       width, sign, default value) before --registers applies\n"
+#endif
     "  --registers FILE     registers to add or override, one a line:\n"
     "                       \"0xADDR WIDTH VALUE [s]\" (WIDTH 16 or 32, s = signed)\n"
     "  --link PATH          also create a symlink at PATH to the pty\n"
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
        split = 0, streamMs = 0,
        silence = 0;
   bool pace = false;
-  std::string registers, link;
+  std::string registers, link, database;
 
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
@@ -70,6 +77,9 @@ int main(int argc, char** argv) {
     std::string* text = nullptr;
     long* number = nullptr;
     if (opt == "--registers") text = &registers;
+#ifdef TW_SIM_WITH_DATABASE
+    else if (opt == "--database") text = &database;
+#endif
     else if (opt == "--link") text = &link;
     else if (opt == "--station") number = &station;
     else if (opt == "--word-order") number = &wordOrder;
@@ -94,6 +104,13 @@ int main(int argc, char** argv) {
   sim::DriveSim drive(static_cast<uint8_t>(station));
   auto& regs = drive.Registers();
   regs.Set16(sim::RegisterMap::kWordOrderRegister, static_cast<uint16_t>(wordOrder));
+#ifdef TW_SIM_WITH_DATABASE
+  if (!database.empty()) {
+    std::string error;
+    if (LoadSimRegistersFromDatabase(database, regs, &error) < 0) return Fail(database + ": " + error);
+    regs.Set16(sim::RegisterMap::kWordOrderRegister, static_cast<uint16_t>(wordOrder));
+  }
+#endif
   if (!registers.empty()) {
     std::string error;
     if (!regs.LoadFile(registers, &error)) return Fail(registers + ": " + error);

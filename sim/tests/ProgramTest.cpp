@@ -150,6 +150,30 @@ TEST_F(ProgramTest, ServesWithItsOptionsUntilTerminated) {
   EXPECT_NE(access(link.c_str(), F_OK), 0);
 }
 
+#ifdef TW_SIM_WITH_DATABASE
+TEST_F(ProgramTest, TakesItsRegistersFromAParameterDatabase) {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  const std::string db = std::string(bin ? bin : ".") + "/bin/RiriData/Devices/ECAT_210.5.mdb";
+  Child c = Spawn({"--database", db});
+  ASSERT_GT(c.pid, 0);
+  const std::string path = ReadLine(c.out, 3000);
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  {
+    simtest::Port port(path);
+    // P0105, 32 bits, default 131072 in the database: high word first.
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x0105, 2), 9), WithCrc(Bytes({1, 3, 4, 0x00, 0x02, 0x00, 0x00})));
+  }
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c.pid), 0);
+  close(c.out);
+
+  Child bad = Spawn({"--database", dir_ + "/missing.mdb"});
+  EXPECT_EQ(ReadAll(bad.out), "");
+  close(bad.out);
+  EXPECT_EQ(Wait(bad.pid), 2);
+}
+#endif
+
 TEST_F(ProgramTest, StopsOnInterrupt) {
   Child c = Spawn({});
   ASSERT_GT(c.pid, 0);
