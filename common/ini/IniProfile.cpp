@@ -490,4 +490,9 @@ std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section,
     return LoadDocument(path).KeyNames(section);
 }
 
+std::uint32_t GetPrivateProfileKeyNames(std::string_view section, std::vector<std::string>& out,
+                                        std::uint32_t size, const std::string& path) {
+    return LoadDocument(path).KeyNames(section, out, size);
+}
+
 }  // namespace tw

@@ -157,6 +157,8 @@ std::uint32_t GetPrivateProfileSection(std::string_view section, std::vector<std
 // The key list that the profile function gives for a null key name.
 std::vector<std::string> GetPrivateProfileKeyNames(std::string_view section,
                                                    const std::string& path);
+std::uint32_t GetPrivateProfileKeyNames(std::string_view section, std::vector<std::string>& out,
+                                        std::uint32_t size, const std::string& path);
 
 // Decimal integer parsing of GetPrivateProfileInt for a value that is
 // present and not empty.

@@ -138,6 +138,12 @@ TEST(IniProfileRead, BufferedListsReportACutListAsSizeMinusTwo) {
     EXPECT_EQ(size, 32u);
     EXPECT_EQ(out.size(), 3u);
 
+    V keys;
+    EXPECT_EQ(tw::GetPrivateProfileKeyNames("串口", keys, 1024, kSample), 5u);  // "端口\0"
+    EXPECT_EQ(keys, V{"端口"});
+    EXPECT_EQ(tw::GetPrivateProfileKeyNames("串口", keys, 4, kSample), 2u);
+    EXPECT_EQ(keys, V{"端"});
+
     V entries;
     EXPECT_EQ(tw::GetPrivateProfileSection("Tail", entries, 1024, kSample), 7u);  // "Last=1\0"
     EXPECT_EQ(entries, V{"Last=1"});
