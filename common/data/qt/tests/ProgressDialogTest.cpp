@@ -20,6 +20,9 @@
 #include "LinkOperations.h"
 #include "PngResource.h"
 
+// Fontconfig keeps its caches until the process ends; that is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 class ProgressDialogTest : public ::testing::Test {
@@ -28,8 +31,13 @@ class ProgressDialogTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "data_progress_dialog_test";
     static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    if (!QApplication::instance()) s_app = new QApplication(argc, argv);
   }
+  static void TearDownTestSuite() {
+    delete s_app;
+    s_app = nullptr;
+  }
+  static inline QApplication* s_app = nullptr;
   void SetUp() override {
     CPortTable::SetAlias(41, m_sim.Start());
     ASSERT_TRUE(OpenComPort(41, &m_master, 57600, 0, 2));
