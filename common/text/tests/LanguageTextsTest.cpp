@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "DataFolder.h"
 #include "GbkText.h"
 #include "IniProfile.h"
 #include "TempDir.h"
@@ -92,6 +93,16 @@ TEST_F(LanguageTexts, UnknownOrEmptyValuesChooseNothing) {
   // The override wins over the file and is written back.
   EXPECT_EQ(LoadLanguageSetting("EnglishUS", settings, kLangDir), kLangDir + "/english_US.ini");
   EXPECT_EQ(Bytes(settings), "[Setting]\nLanguage=EnglishUS\n");
+}
+
+TEST_F(LanguageTexts, WithoutArgumentsTheDataFolderIsUsed) {
+  std::filesystem::copy_file(kLangDir + "/english_US.ini", dir.File("english_US.ini"));
+  ASSERT_TRUE(tw::WriteFileBytes(settings, "[Setting]\r\nLanguage=EnglishUS\r\n"));
+  tw::SetDataFolder(dir.Path());
+  const std::string chosen = LoadLanguageSetting();
+  tw::SetDataFolder("");
+  EXPECT_EQ(chosen, dir.File("english_US.ini"));
+  EXPECT_EQ(GetLangString("IDS_MainFrm_10"), "Oscilloscope");
 }
 
 TEST_F(LanguageTexts, MissingLanguageFileGivesNotFound) {
