@@ -1305,8 +1305,9 @@ void CGraphWnd::DrawReadOut(QPainter& p)
 
     p.setPen(ColorFromColorRef(m_textColor));
     const float xValue = m_tipStyle == 1 ? m_time[m] : t;
-    p.drawText(edges(left, top + 5, right, top + 23), Qt::AlignLeft | Qt::AlignVCenter,
-               QString::asprintf(" X:%0.3f", double(xValue)));
+    const QString xLine = QString::asprintf(" X:%0.3f", double(xValue));
+    p.drawText(edges(left, top + 5, right, top + 23), Qt::AlignLeft | Qt::AlignVCenter, xLine);
+    m_lastReadOut = QStringList{xLine} + lines;
 
     int lineTop = top + 23;
     int lineIndex = 0;

@@ -134,6 +134,8 @@ public:
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
     const XCursorArray& GetLastVerticalRows() const { return m_lastXRows; }
     const YCursorArray& GetLastHorizontalRows() const { return m_lastYRows; }
+    // Text lines of the last read-out box, the X line first.
+    const QStringList& GetLastReadOut() const { return m_lastReadOut; }
     // Samples drawn per curve in the last paint (after thinning), for tests.
     int GetLastDrawnCount() const { return m_lastDrawnCount; }
     // Draws long curves as one min/max envelope per pixel column (default);
@@ -269,4 +271,5 @@ private:
     int m_lastDrawnCount = 0;
     XCursorArray m_lastXRows;
     YCursorArray m_lastYRows;
+    QStringList m_lastReadOut;
 };
