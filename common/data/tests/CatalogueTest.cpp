@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -46,7 +47,11 @@ class CatalogueTest : public ::testing::Test {
 };
 
 TEST_F(CatalogueTest, ShippedModelsLoadCompletely) {
-  for (const char* dsn : {"ECAT_210.5.mdb", "ECAT_310.5.mdb"}) {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(m_data.data + "Devices"))
+    files.push_back(e.path().filename().string());
+  ASSERT_GE(files.size(), 2u);
+  for (const std::string& dsn : files) {
     SCOPED_TRACE(dsn);
     CSysParam sys;
     ASSERT_TRUE(Load(sys, dsn));
@@ -56,7 +61,29 @@ TEST_F(CatalogueTest, ShippedModelsLoadCompletely) {
                                [](const CDBPARAMETER& a, const CDBPARAMETER& b) { return a.NUM < b.NUM; }));
     EXPECT_EQ(sys.GetCodeMapSize(), list.size());
 
+    // The file name's version and the drive's identity agree the way the
+    // add-device dialog's identification matches them.
+    std::string version = dsn.substr(dsn.find('_') + 1);
+    version = version.substr(0, version.rfind('.'));
+    version.erase(version.find('.'), 1);
+    const int fileVersion = std::stoi(version), group = fileVersion / 1000;
+    const bool linear = group == 2 || group == 7 || group == 33 || group == 34;
+    const int offset = linear ? 0 : (group == 35 || group == 36 ? 2000 : 1000);
+    const int modelCode = (fileVersion - offset) / 1000;
     CDBPARAMETER p;
+    ASSERT_TRUE(sys.FindParameter("P0200", p));
+    EXPECT_EQ(p.DefaultValue, fileVersion - offset);
+    ASSERT_TRUE(sys.FindParameter("P0100", p));
+    EXPECT_EQ(p.DefaultValue / 10000, linear ? 3 : 2);
+    sys.m_nModelCode = modelCode;
+    sys.LoadIoConfig();
+    ASSERT_FALSE(sys.GetDiDefinitions().empty()) << "model code " << modelCode;
+    for (const auto& d : sys.GetDiDefinitions()) {
+      EXPECT_TRUE(sys.FindParameter(d.FuncName, p)) << d.FuncName;
+      EXPECT_TRUE(sys.FindParameter(d.PolarityName, p)) << d.PolarityName;
+    }
+    for (const auto& d : sys.GetDoDefinitions()) EXPECT_TRUE(sys.FindParameter(d.FuncName, p)) << d.FuncName;
+
     EXPECT_FALSE(sys.FindParameter("P0500", p)) << "registers that are not listed stay out of the catalogue";
     ASSERT_TRUE(sys.FindParameter("P0300", p));
     EXPECT_EQ(p.Address, 0x0300);
@@ -84,6 +111,9 @@ TEST_F(CatalogueTest, ShippedModelsLoadCompletely) {
     auto groups = sys.GetGroups();
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups.front().GroupNO, "1");
+    for (const CDBPARAMETER& q : list)
+      EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [&](const CGroupsVal& g) { return g.GroupNO == q.GroupNO; }))
+          << q.NUM << " in group " << q.GroupNO;
     auto channels = sys.GetOscChannels();
     ASSERT_FALSE(channels.empty());
     EXPECT_EQ(channels.front().ChanelAddress, 1);
