@@ -44,7 +44,10 @@ void CXTipListBox::TrackAt(const QPoint& pos) {
   QModelIndex index = indexAt(pos);
   if (!index.isValid()) return;
   const QString text = index.data(Qt::DisplayRole).toString();
-  const QRect item = visualRect(index);
+  // An entry spans the whole width of the list.
+  QRect item = visualRect(index);
+  item.setLeft(0);
+  item.setWidth(viewport()->width());
   const int width = fontMetrics().horizontalAdvance(text);
   if (width > item.width() - 3) {
     m_tip->setText(text);
