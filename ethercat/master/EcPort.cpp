@@ -61,18 +61,21 @@ bool EcPort::Open(const std::string& ifname, std::string* error) {
 }
 
 void EcPort::Close() {
+  m_broken = false;
   if (m_pcap != nullptr) pcap_close(m_pcap);
   m_pcap = nullptr;
   m_fd = -1;
 }
 
 bool EcPort::Send(const std::vector<uint8_t>& frame) {
-  if (m_pcap == nullptr || frame.empty()) return false;
-  return pcap_sendpacket(m_pcap, frame.data(), static_cast<int>(frame.size())) == 0;
+  if (m_pcap == nullptr || frame.empty() || m_broken) return false;
+  if (pcap_sendpacket(m_pcap, frame.data(), static_cast<int>(frame.size())) == 0) return true;
+  m_broken = true;
+  return false;
 }
 
 bool EcPort::Receive(std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point deadline) {
-  if (m_pcap == nullptr) return false;
+  if (m_pcap == nullptr || m_broken) return false;
   for (;;) {
     pcap_pkthdr* hdr = nullptr;
     const u_char* data = nullptr;
@@ -81,13 +84,23 @@ bool EcPort::Receive(std::vector<uint8_t>& frame, std::chrono::steady_clock::tim
       frame.assign(data, data + hdr->caplen);
       return true;
     }
-    if (rc < 0) return false;
+    if (rc < 0) {
+      m_broken = true;
+      return false;
+    }
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
     pollfd pfd{m_fd, POLLIN, 0};
     int ms = static_cast<int>((left + 999) / 1000);
-    if (poll(&pfd, 1, ms) < 0 && errno != EINTR) return false;
+    if (poll(&pfd, 1, ms) < 0 && errno != EINTR) {
+      m_broken = true;
+      return false;
+    }
+    if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      m_broken = true;
+      return false;
+    }
   }
 }
 

@@ -29,6 +29,9 @@ class EcPort {
   bool Open(const std::string& ifname, std::string* error = nullptr);
   void Close();
   bool IsOpen() const { return m_pcap != nullptr; }
+  // True once sending or receiving failed, e.g. because the adapter went
+  // away; every later frame fails at once until the port is opened again.
+  bool IsBroken() const { return m_broken; }
 
   bool Send(const std::vector<uint8_t>& frame);
   // Waits for the next frame until the deadline. False on time-out or error.
@@ -37,6 +40,7 @@ class EcPort {
  private:
   pcap* m_pcap = nullptr;
   int m_fd = -1;
+  bool m_broken = false;
 };
 
 }  // namespace ecat

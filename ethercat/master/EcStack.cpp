@@ -75,6 +75,7 @@ int EcStack::Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, si
   while (Clock::now() < overall) {
     if (!m_port.Send(bytes)) return -1;
     auto attempt = std::min(overall, After(kTimeoutRet));
+    if (m_port.IsBroken()) return -1;
     while (m_port.Receive(rx, attempt)) {
       if (!DecodeFrame(rx.data(), rx.size(), back)) continue;
       if (!std::equal(back.src.begin() + 1, back.src.end(), m_mac.begin() + 1)) continue;
@@ -84,6 +85,7 @@ int EcStack::Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, si
       std::memcpy(data, r.data.data(), len);
       return r.wkc;
     }
+    if (m_port.IsBroken()) return -1;
   }
   return -1;
 }
@@ -224,7 +226,7 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
       if ((s.state & 0x0F) != state) all = false;
     }
     if (all) return true;
-    if (Clock::now() > deadline) return false;
+    if (Clock::now() > deadline || m_port.IsBroken()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -257,7 +259,7 @@ bool EcStack::MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, int timeo
   uint8_t st = 0;
   for (;;) {  // wait until the slave has taken the previous message
     if (FPRD(s.configAddr, REG_SM0STAT, &st, 1) > 0 && (st & 0x08) == 0) break;
-    if (Clock::now() > deadline) return false;
+    if (Clock::now() > deadline || m_port.IsBroken()) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   std::vector<uint8_t> out(s.mbxOutLen, 0);
@@ -272,7 +274,7 @@ bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, int timeoutU
   for (;;) {
     int wkc = FPRD(s.configAddr, REG_SM1STAT, &st, 1);
     if (wkc > 0 && (st & 0x08) != 0) break;
-    if (Clock::now() > deadline) return false;
+    if (Clock::now() > deadline || m_port.IsBroken()) return false;
     if (++polls > 4) std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   mbx.assign(s.mbxInLen, 0);

@@ -33,7 +33,7 @@ int OpenHere(const std::string& ifname, std::string* error) {
   ethtool_drvinfo info{};
   info.cmd = ETHTOOL_GDRVINFO;
   ifr.ifr_data = reinterpret_cast<char*>(&info);
-  if (ioctl(fd, SIOCETHTOOL, &ifr) != 0) return fail("cannot ask the driver of " + ifname, fd);
+  if (ioctl(fd, SIOCETHTOOL, &ifr) != 0) return fail("cannot tell whether " + ifname + " is a veth device; refused", fd);
   if (std::strcmp(info.driver, "veth") != 0)
     return fail(ifname + " is not a veth device; the simulated segment runs only on veth", fd);
   ifreq idx{};

@@ -288,6 +288,13 @@ void SimSlave::OnMailbox() {
     if (ex != 0 || w.size() != words) return abort(ex == sim::kExIllegalAddress ? kAbortNoObject : kAbortTransfer);
     uint32_t v = words == 1 ? w[0] : (lowFirst ? (w[0] | (static_cast<uint32_t>(w[1]) << 16))
                                                : ((static_cast<uint32_t>(w[0]) << 16) | w[1]));
+    if (normalUpload.load()) {
+      sdo.resize(8 + n, 0);
+      sdo[0] = 0x41;  // size indicated, data after the size
+      PutLE32(&sdo[4], static_cast<uint32_t>(n));
+      for (size_t i = 0; i < n; ++i) sdo[8 + i] = static_cast<uint8_t>(v >> (8 * i));
+      return Reply(sdo, cnt, 3);
+    }
     sdo[0] = static_cast<uint8_t>(0x43 | ((4 - n) << 2));
     PutLE32(&sdo[4], v);
     return Reply(sdo, cnt, 3);

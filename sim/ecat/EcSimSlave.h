@@ -47,6 +47,7 @@ class SimSlave {
   std::atomic<bool> dropped{false};      // gone, and with it every slave behind it
   std::atomic<bool> wrongWkc{false};     // answers but does not count the datagrams
   std::atomic<int> silentMailbox{0};     // ignore the next N mailbox requests; -1 all
+  std::atomic<bool> normalUpload{false}; // answer uploads in the normal (not expedited) form
   // Mailbox SDO requests received, answered or not.
   std::atomic<int> sdoRequests{0};
 

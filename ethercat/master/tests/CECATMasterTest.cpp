@@ -66,6 +66,15 @@ TEST_F(MasterTest, ThirtyTwoBitRegisterIsOneLittleEndianEntryWhateverTheWordOrde
     ASSERT_TRUE(m->ReadRegister32(1, 0x0105, v, 1 - order, 10));
     EXPECT_EQ(v, -2);
   }
+  // The normal upload form carries the same entry.
+  seg.Slave(1).normalUpload = true;
+  seg.Slave(1).Registers().Set32(0x0105, 0x01020304);
+  int n = 0;
+  ASSERT_TRUE(m->ReadRegister32(1, 0x0105, n, 0, 1));
+  EXPECT_EQ(n, 0x01020304);
+  ASSERT_TRUE(m->ReadRegister16(1, 0x0200, n, 1));
+  EXPECT_EQ(n, 2101);
+  seg.Slave(1).normalUpload = false;
   // A 16-bit read of a 4-byte entry takes the low 16 bits.
   seg.Slave(1).Registers().Set32(0x0105, 0x0001FFFF);
   int v = 0;
@@ -232,6 +241,33 @@ TEST_F(MasterTest, ScanListsVersionWordsAndMinusOneForSilentVersion) {
   EXPECT_TRUE(list.empty());
 }
 
+// The adapter unplugged while the master is open: requests fail at once
+// instead of waiting out their time-outs, and reopening fails.
+TEST_F(MasterTest, AdapterGoneWhileOpen) {
+  StartSegment(2);
+  auto m = OpenMaster();
+  int v = 0;
+  ASSERT_TRUE(m->ReadRegister16(1, 0x0200, v, 1));
+  net.Destroy();
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 10));
+  EXPECT_FALSE(m->WriteRegister16(2, 0x0500, 1, 10));
+  EXPECT_LT(ElapsedMs(t0), 700);
+  EXPECT_FALSE(m->Reconnect());
+  EXPECT_EQ(m->IsPortOpen(), 0);
+}
+
+// The simulated segment refuses every adapter that is not a veth device.
+TEST_F(MasterTest, SegmentRunsOnlyOnVeth) {
+  StartSegment(1);
+  ecsim::SimSegment other;
+  other.AddSlave();
+  std::string why;
+  EXPECT_FALSE(other.Start(net.ns, "lo", &why));
+  EXPECT_NE(why.find("veth"), std::string::npos) << why;
+  EXPECT_FALSE(other.Start(net.ns, "nonexistent0", &why));
+}
+
 // Every master keeps its own state: closing or destroying one (a probe)
 // leaves another on the same adapter working.
 TEST_F(MasterTest, DestroyingAProbeLeavesTheMasterInServiceWorking) {
@@ -285,6 +321,9 @@ TEST_F(MasterTest, FramesDissectCleanly) {
     EXPECT_TRUE(m->WriteRegister16(2, 0x0500, 0x1234, 1));
     EXPECT_TRUE(m->WriteRegister32(1, 0x0105, 0x10203040, 0, 1));
     EXPECT_TRUE(m->ReadRegister32(1, 0x0105, v, 0, 1));
+    seg.Slave(1).normalUpload = true;
+    EXPECT_TRUE(m->ReadRegister32(1, 0x0105, v, 0, 1));
+    seg.Slave(1).normalUpload = false;
     // A normal (not expedited) download, refused for its size.
     EXPECT_EQ(m->Stack().SDOwrite(1, 0x2001, 6, false, 6, "\x01\x02\x03\x04\x05\x06", 700000), 0);
     EXPECT_EQ(m->Stack().LastAbortCode(), ecsim::kAbortLength);
