@@ -112,11 +112,23 @@ bool CDirTreeCtrl::SetSelPath(const QString& rawPath) {
     if (path.startsWith(t->text(0), Qt::CaseInsensitive) && (!drive || t->text(0).size() > drive->text(0).size()))
       drive = t;
   }
-  if (!drive || !QFileInfo::exists(path)) return false;
+  if (!drive) return false;
+  const QStringList components = path.mid(drive->text(0).size()).toUpper().split('/', Qt::SkipEmptyParts);
+  // Folder names compare without regard to case, as the drive's paths do.
+  QString onDisk = drive->text(0);
+  for (const QString& component : components) {
+    QString match;
+    for (const QString& name : QDir(onDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+      if (name.toUpper() == component) {
+        match = name;
+        break;
+      }
+    if (match.isEmpty()) return false;
+    onDisk = QDir(onDisk).filePath(match);
+  }
+  if (!QFileInfo::exists(onDisk)) return false;
 
   setUpdatesEnabled(false);
-  QString rest = path.mid(drive->text(0).size()).toUpper();
-  QStringList components = rest.split('/', Qt::SkipEmptyParts);
   auto open = [this](QTreeWidgetItem* item) {
     if (item->isExpanded()) {
       item->setExpanded(false);  // collapsing resets its children to the placeholder
