@@ -1017,6 +1017,7 @@ void CGraphWnd::DrawCurves(QPainter& p)
         }
 
         if (m_showPoint) {
+            p.setPen(solidPen(color, lineWidth));
             p.setBrush(ColorFromColorRef(color));
             const int radius = lineWidth + 1;
             for (const QPoint& q : drawn)

@@ -180,3 +180,44 @@ TEST_F(PaintTest, TriggerMarkAboveTheSample)
     EXPECT_FALSE(IsColor(img, 320, 183, 255, 0, 0)) << "trigger index 0 draws no mark";
     SaveOnFailure(img, "trigger");
 }
+
+TEST_F(PaintTest, StepTicksPointsAndNameLabels)
+{
+    MakeWindow(640, 400);
+    api->ShowName(0);
+    // Plot (50, 20) .. (590, 360); range (200, -200): value 0 at y = 190,
+    // value 1 at y = 20 + trunc(199 * 340 / 400) = 189.
+    ICurveBase* c = AddCurve("step", std::vector<float>(101, 0.0f));
+    api->SetXSampNumb(100);  // 0 .. 100 ms, 5.4 pixels a sample
+
+    QImage img = Paint();
+    EXPECT_FALSE(IsColor(img, 53, 187, 255, 0, 0)) << "a polyline has no level ticks";
+
+    c->SetDrawType(1);
+    img = Paint();
+    EXPECT_TRUE(IsColor(img, 53, 187, 255, 0, 0)) << "tick 2 above the level of 1";
+    EXPECT_TRUE(IsColor(img, 53, 192, 255, 0, 0)) << "tick 2 below the level of 0";
+    EXPECT_FALSE(IsColor(img, 60, 187, 255, 0, 0)) << "ticks end at the left margin + 7";
+
+    c->SetDrawType(0);
+    api->ShowPoint(1);
+    img = Paint();
+    // Sample 10 at x = 50 + trunc(10 * 5.4) = 104: a dot of radius 2 around it.
+    EXPECT_TRUE(IsColor(img, 104, 188, 255, 0, 0));
+    EXPECT_FALSE(IsColor(img, 107, 186, 255, 0, 0)) << "between two dots";
+    SaveOnFailure(img, "points");
+
+    api->ShowPoint(0);
+    api->ShowMark(1);
+    img = Paint();
+    // The name is written just above and right of the first point (50, 190),
+    // in the curve's colour (smoothed text: reddish pixels).
+    int red = 0;
+    for (int y = 178; y < 190; ++y)
+        for (int x = 55; x < 100; ++x) {
+            const QRgb px = img.pixel(x, y);
+            red += qRed(px) > 120 && qGreen(px) < 60 && qBlue(px) < 60;
+        }
+    EXPECT_GT(red, 10);
+    SaveOnFailure(img, "label");
+}
