@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "DataPrompts.h"
+
 namespace {
 CPrompt g_defaultPrompt;
 CPrompt* g_prompt = nullptr;
@@ -35,3 +37,11 @@ int CPrompt::Show(QWidget* owner, const QString& text, const QString& caption, i
 
 CPrompt* CPrompt::Instance() { return g_prompt ? g_prompt : &g_defaultPrompt; }
 void CPrompt::SetInstance(CPrompt* prompt) { g_prompt = prompt; }
+
+void CPrompt::RouteDataPrompts() {
+  dataprompt::SetHandler([](void*, const std::string& text, unsigned buttons) {
+    // The owner the data services pass is not a window of ours to parent on.
+    return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(),
+                                     buttons == dataprompt::kYesNo ? kYesNo : kOk, kNoIcon);
+  });
+}

@@ -19,4 +19,6 @@ class CPrompt {
   static CPrompt* Instance();
   // Installs a service (not owned); null restores the default.
   static void SetInstance(CPrompt* prompt);
+  // Routes the data services' message boxes through this service.
+  static void RouteDataPrompts();
 };

@@ -207,6 +207,22 @@ TEST_F(BoundControlsTest, EditOfReadOnlyAndHexadecimalParameters) {
   EXPECT_EQ(hexEdit.Edit()->text(), "0x1F");
 }
 
+TEST_F(BoundControlsTest, HelpButtonOpensTheParameterPage) {
+  AddParam("P0512", 0x050C, 16, false, 0);
+  std::vector<std::string> pages;
+  CControlServices::Instance().m_navigateHelp = [&](const std::string& url) { pages.push_back(url); };
+  CBaseControlEditControl edit;
+  edit.BindParameter("P0512");
+  QPoint at(0, 0);
+  edit.CreateAt(&at, &m_card);
+  QTest::mouseClick(edit.HelpButton(), Qt::LeftButton);
+  CControlServices::Instance().m_navigateHelp = nullptr;
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].rfind("file://", 0), 0u);
+  EXPECT_NE(pages[0].find("blank.html"), std::string::npos) << "no page for the code: the blank page";
+  EXPECT_EQ(m_sim.RequestLog().size(), 0u);
+}
+
 TEST_F(BoundControlsTest, UnknownCodeLeavesControlsUnbound) {
   CBaseControlEditControl edit;
   CBaseControlComboboxControl combo;

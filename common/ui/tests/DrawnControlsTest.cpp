@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "CXTipComboBox.h"
 #include "CXTipListBox.h"
 #include "CxStatic.h"
+#include "CMyMemDC.h"
 #include "Clcd7.h"
 
 namespace {
@@ -324,6 +326,28 @@ TEST(ColouredStatic, BackgroundAndDroppedBitmaps) {
   img = label.grab().toImage();
   EXPECT_EQ(QColor(img.pixel(30, 15)), QColor(0, 255, 0)) << "the picture covers the control";
 
+}
+
+TEST(MemoryDC, DrawsOffscreenAndCopiesOnClose) {
+  QImage target(40, 20, QImage::Format_ARGB32);
+  target.fill(QColor(0, 0, 255));
+  {
+    QPainter painter(&target);
+    QRect r(10, 0, 20, 20);
+    {
+      CMyMemDC dc(&painter, &r, true);
+      EXPECT_TRUE(dc.IsOffscreen());
+      dc->fillRect(QRect(20, 0, 10, 20), Qt::red);
+      painter.fillRect(QRect(10, 0, 5, 20), Qt::green);  // overdrawn when the copy lands
+    }
+    painter.setBackground(Qt::white);
+    QRect left(0, 0, 5, 20);
+    CMyMemDC plain(&painter, &left, false);
+  }
+  EXPECT_EQ(QColor(target.pixel(12, 5)), QColor(0, 0, 255)) << "the copied background";
+  EXPECT_EQ(QColor(target.pixel(25, 5)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(target.pixel(35, 5)), QColor(0, 0, 255)) << "outside the rectangle";
+  EXPECT_EQ(QColor(target.pixel(2, 5)), QColor(255, 255, 255)) << "filled with the background colour";
 }
 
 TEST(ShapedButton, ClickPostsItsRangeMessages) {
