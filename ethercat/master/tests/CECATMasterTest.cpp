@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -342,6 +343,40 @@ TEST_F(MasterTest, FramesDissectCleanly) {
   std::string coe = ectest::RunCommand("tshark -n -r " + cap + " -Y 'ecat_mailbox.coe' 2>/dev/null | wc -l", &rc);
   EXPECT_GE(std::stol(coe), 10) << "mailbox traffic not recognised as CoE";
   if (!HasFailure()) ectest::RunCommand("rm -rf " + dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The stand-alone simulated segment program answers like the library.
+TEST(SegmentProgram, AnswersTheScan) {
+  ectest::VethNetns net;
+  std::string why;
+  if (!net.Create(&why)) GTEST_SKIP() << "EtherCAT segment tests skipped: " << why;
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  std::string exe = std::string(bin) + "/bin/ecat-sim";
+  std::string log = ectest::MakeTempDir() + "/sim.log";
+  int rc = 0;
+  std::string pid = ectest::RunCommand(exe + " --netns " + net.ns + " --if " + net.slave +
+                                       " --slaves 2 --version 2105 >" + log + " 2>&1 & echo $!", &rc);
+  ASSERT_EQ(rc, 0);
+  // Wait until it reports that it runs.
+  for (int i = 0; i < 100 && ectest::RunCommand("cat " + log).find("slave(s)") == std::string::npos; ++i)
+    std::this_thread::sleep_for(milliseconds(20));
+  CECATMaster m(net.master);
+  bool opened = m.OpenNetwork();
+  std::vector<std::pair<int, int>> list;
+  if (opened) ecat::ScanSlaves(list, &m);
+  ectest::RunCommand("kill " + pid);
+  ASSERT_TRUE(opened) << ectest::RunCommand("cat " + log);
+  std::vector<std::pair<int, int>> want{{1, 2105}, {2, 2105}};
+  EXPECT_EQ(list, want);
+  // It refuses an adapter that is not a veth.
+  std::string out = ectest::RunCommand(exe + " --netns " + net.ns + " --if lo 2>&1", &rc);
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(out.find("veth"), std::string::npos) << out;
 }
 
 }  // namespace
