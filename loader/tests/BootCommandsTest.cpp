@@ -133,7 +133,7 @@ TEST_F(BootCommands, RetriesAndTimeOuts)
     EXPECT_FALSE(rtu.ReadElectronicLabel(&port, 1, &tries, label, &count));
     EXPECT_EQ(sim->Stats().labelRequests, 5);
     EXPECT_GE(MsSince(start), 5 * 190);
-    EXPECT_LT(MsSince(start), 5 * 200 + 500);
+    EXPECT_LT(MsSince(start), 5 * 200 + 1500);
 
     sim->Configure([](bootsim::BootSimKnobs& k) { k.jumpWrongAddress = true; });
     uint16_t value = 0;

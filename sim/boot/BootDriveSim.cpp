@@ -449,11 +449,14 @@ bool BootDriveSim::HandleCommand(const uint8_t* f, int length)
             }
             if (!m_now.answerBaud || value > 7)
                 return true;
-            // The echo goes out at the old rate; then the boot loader listens
-            // at the new one.
+            // The echo goes out at the old rate; from then on the boot loader
+            // listens at the new one (switched first, so that a loader quick
+            // to reopen at the new rate is heard).
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_lineBaud = kBaudTable[value];
+            }
             SendFrame({st, 0x56, 0x00, 0x01, f[4], f[5]});
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_lineBaud = kBaudTable[value];
             return true;
         }
         if (address == 0x0002) {
@@ -464,7 +467,6 @@ bool BootDriveSim::HandleCommand(const uint8_t* f, int length)
             }
             if (!m_now.answerFormat)
                 return true;
-            SendFrame({st, 0x56, 0x00, 0x02, f[4], f[5]});
             if (f[4] == 0) {
                 m_formatType = f[5];
                 std::lock_guard<std::mutex> guard(m_lock);
@@ -475,6 +477,7 @@ bool BootDriveSim::HandleCommand(const uint8_t* f, int length)
                 m_mode = BootMode::App;
                 m_lineBaud = 115200;
             }
+            SendFrame({st, 0x56, 0x00, 0x02, f[4], f[5]});
             if (f[4] == 0 && m_now.sendReady) {
                 CancelTimers(kTimerReady);
                 AddTimer(kTimerReady, 5);
