@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <cstdio>
 
@@ -114,7 +115,13 @@ void CFuncodeLedCtrl::EnsureChildren() {
 
 void CFuncodeLedCtrl::paintEvent(QPaintEvent*) {
   if (!m_built) {
-    EnsureChildren();
+    // The digits are built once the control is first painted.
+    QPointer<CFuncodeLedCtrl> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] {
+          if (self) self->EnsureChildren();
+        },
+        Qt::QueuedConnection);
     return;
   }
   if (m_digits.size() < 5 || !m_digits[0].plus || !m_digits[4].minus) return;

@@ -126,8 +126,7 @@ void CSplitterControl::ShowLine(bool show) {
 void CSplitterControl::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
   if (event->button() != Qt::LeftButton) return;
-  m_dragging = true;
-  grabMouse();
+  m_dragging = true;  // the press holds the mouse until the release
   QRect g = geometry();
   m_current = g.center();
   int c = Centre();
@@ -168,5 +167,4 @@ void CSplitterControl::mouseReleaseEvent(QMouseEvent* event) {
     }
   }
   QWidget::mouseReleaseEvent(event);
-  releaseMouse();
 }

@@ -81,15 +81,11 @@ void Clcd7::paintEvent(QPaintEvent*) {
 }
 
 void Clcd7::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    grabMouse();
-    m_dragRef = event->position().toPoint();
-  }
+  // The press holds the mouse for the digit until the release.
+  if (event->button() == Qt::LeftButton) m_dragRef = event->position().toPoint();
 }
 
-void Clcd7::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) releaseMouse();
-}
+void Clcd7::mouseReleaseEvent(QMouseEvent* event) { QWidget::mouseReleaseEvent(event); }
 
 void Clcd7::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton)) return;

@@ -1,8 +1,17 @@
 #include "TStackedDialog.h"
 
+#include "ColorRef.h"
+
 TStackedDialog::TStackedDialog(QWidget* parent) : QDialog(parent, Qt::Widget) {}
 
 TStackedDialog::~TStackedDialog() { DestroyPages(); }
+
+bool TStackedDialog::Create(unsigned templateId, QWidget* parent) {
+  setParent(parent, Qt::Widget);
+  if (templateId == kEmptyTemplateId) resize(DluToPxX(269), DluToPxY(181));
+  show();
+  return true;
+}
 
 bool TStackedDialog::CreatePageWindow(unsigned, QDialog* page) {
   if (!page) return false;

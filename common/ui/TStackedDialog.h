@@ -21,8 +21,14 @@ class TStackedDialog : public QDialog {
   static constexpr int kEdgeHeight = 2;
   static constexpr int kCaptionHeight = 23;
 
+  // The empty child template owners create the container from.
+  static constexpr unsigned kEmptyTemplateId = 551;
+
   explicit TStackedDialog(QWidget* parent = nullptr);
   ~TStackedDialog() override;
+
+  // Creates the container's window on parent at the template's size.
+  bool Create(unsigned templateId, QWidget* parent);
 
   // Takes the page over; returns it, or null when its window cannot be
   // created (the page is deleted then).

@@ -454,7 +454,10 @@ TEST_F(LedTest, LitSegmentsShowTheDigits) {
   led.setGeometry(0, 0, 200, 80);
   led.show();
   led.SetFunctionCode("P0101");
-  led.EnsureChildren();
+  led.grab();  // the first paint builds the digits
+  QApplication::processEvents();
+  ASSERT_EQ(led.Digits().size(), 5u);
+  ASSERT_NE(led.Digits()[3].lcd, nullptr);
   // Digit 4 shows 2: segment a lit, f (upper left) unlit.
   QImage img = led.Digits()[3].lcd->grab().toImage();
   EXPECT_EQ(QColor(img.pixel(8, 1)), QColor(11, 152, 143));
