@@ -618,7 +618,7 @@ void CGraphWnd::Redraw()
     {
         const QRgb bk = ColorFromColorRef(m_bkColor).rgb();
         // Own axes set the side margins; the plot area is filled below.
-        DrawOwnAxesMargins();
+        UpdateSideMargins();
         const QRect plot = PlotClip();
         fillArea(m_frame, QRect(0, 0, W(), plot.top()), bk);
         fillArea(m_frame, QRect(0, plot.bottom() + 1, W(), H()), bk);
@@ -670,7 +670,7 @@ std::vector<ICurveBase*> CGraphWnd::OwnAxisCurves() const
     return own;
 }
 
-void CGraphWnd::DrawOwnAxesMargins()
+void CGraphWnd::UpdateSideMargins()
 {
     const int n = int(OwnAxisCurves().size());
     if (n == 0) {

@@ -171,7 +171,7 @@ private:
     void Redraw();
     QRect PlotClip() const;
     std::vector<ICurveBase*> OwnAxisCurves() const;
-    void DrawOwnAxesMargins();
+    void UpdateSideMargins();
     void DrawOwnAxes(QPainter& p);
     void DrawTimeLabels(QPainter& p);
     void DrawTrigBanner(QPainter& p);
