@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "CEtherCATDeviceScan.h"
@@ -182,6 +183,52 @@ TEST_F(ScanTest, ProbeOffersOnlyAdaptersWithSlaves) {
   EXPECT_NE(std::find(all.begin(), all.end(), net.master), all.end());
   EXPECT_EQ(AdapterNameFromDescription(net.master), net.master);
   EXPECT_EQ(AdapterNameFromDescription(net.master.substr(0, 3)), "");
+}
+
+// The shipped databases: the slaves serve their registers with the
+// databases' defaults, the scan picks each slave's database by its version.
+TEST_F(ScanTest, ShippedDatabasesEndToEnd) {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  std::string shipped = std::string(bin ? bin : "") + "/bin/RiriData/Devices/";
+  for (const char* f : {"ECAT_210.5.mdb", "ECAT_310.5.mdb"})
+    if (!std::ifstream(shipped + f)) GTEST_SKIP() << "the shipped databases are not built (component resources)";
+  ectest::RunCommand("cp " + shipped + "ECAT_210.5.mdb " + shipped + "ECAT_310.5.mdb " + data + "Devices/");
+  StartSegment(3);
+  for (int i = 1; i <= 3; ++i)
+    ASSERT_GT(seg.Slave(i).LoadParameterDatabase(data + "Devices/" + (i == 2 ? "ECAT_310.5.mdb" : "ECAT_210.5.mdb")), 50);
+  seg.Slave(1).SetVersion(2105);
+  seg.Slave(2).SetVersion(3107);
+  seg.Slave(3).SetVersion(2105);
+
+  CSysParam sys;
+  sys.LoadSettings();
+  CEtherCATDeviceScan scan(&sys);
+  ASSERT_EQ(scan.OnScan(net.master), 3);
+  std::vector<std::string> chosen;
+  for (const auto& r : scan.GetResults()) chosen.push_back(CEtherCATDeviceScan::GetSlaveDescription(r));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"ECAT_210.5.mdb", "ECAT_310.5.mdb", "ECAT_210.5.mdb"}));
+  ASSERT_EQ(BuildProjectFromScan(sys, scan.GetResults()), 3);
+  EXPECT_EQ(sys.m_pGlobalModuleAgent->GetCount(), 2);
+
+  auto master = std::make_shared<CECATMaster>(scan.GetAdapterDescription(), &sys);
+  ASSERT_TRUE(master->OpenNetwork());
+  sys.SetMaster(master);
+  sys.SetSelectedModule(sys.m_pProjectModuleAgent->FindModule("2"));
+  std::string text;
+  ASSERT_TRUE(master->ReadParamText(2, "P0105", text, 1));
+  EXPECT_EQ(text, "1048576");
+  sys.SetSelectedModule(sys.m_pProjectModuleAgent->FindModule("1"));
+  ASSERT_TRUE(master->ReadParamText(1, "P0105", text, 1));
+  EXPECT_EQ(text, "131072");
+  ASSERT_TRUE(master->WriteParamValue(3, "P0805", -12.5, 1));
+  double v = 0;
+  ASSERT_TRUE(master->ReadParamValue(3, "P0805", v, 1));
+  EXPECT_DOUBLE_EQ(v, -12.5);
+  CProjectVariable* pv = FindProjectVariable("P0A01", sys.GetSelectedModule().get());
+  ASSERT_NE(pv, nullptr);
+  ASSERT_TRUE(master->RefreshParamText(1, "P0A01", 1));
+  EXPECT_EQ(pv->GetValueText(), pv->m_pGlobalVariable->RawToDisplayText(2));
+  EXPECT_FALSE(pv->GetValueText().empty());
 }
 
 TEST(Settings, DefaultsWrittenBackAtExitAndStationKept) {
