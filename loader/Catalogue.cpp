@@ -251,11 +251,7 @@ bool LoadCatalogueConfig(const std::string& path, CManufacturer* company, CTempl
         line->SetName(TextOf(lineNode, "Name"));
         for (pugi::xml_node seriesNode : lineNode.children("ProductSeries")) {
             CProductModel* series = line->CreateSeries();
-            series->SetParent(line);
-            // Not yet in the line: store the id without re-keying.
-            series->SetParent(nullptr);
-            series->SetId(NumberOf(seriesNode, "Id"));
-            series->SetParent(line);
+            series->SetId(NumberOf(seriesNode, "Id"));  // not in the line yet: nothing to re-key
             series->SetName(TextOf(seriesNode, "Name"));
             for (pugi::xml_node deviceNode : seriesNode.children("Device")) {
                 CModuleType* module = series->CreateModule();

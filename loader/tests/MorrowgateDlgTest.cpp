@@ -234,3 +234,19 @@ TEST_F(MorrowgateDlgTest, FailedRecordShowsRedFailureAndUnlocks)
     EXPECT_GT(red, 10);
     SaveOnFailure("loader_dialog_failure");
 }
+
+TEST_F(MorrowgateDlgTest, CloseDuringDownloadStopsTheWorkerWithoutASuccess)
+{
+    StartSim([](bootsim::BootSimKnobs& k) { k.eraseMs = 10; });
+    LoadPackage({Record(kBootMainMcu, 30000, 1), Record(kBootFpga, 100, 2)});
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_progressText->text().startsWith(QStringLiteral("下载进度")), 10000);
+    QTest::mouseClick(dlg->m_closeButton, Qt::LeftButton);  // waits for the worker
+    EXPECT_FALSE(dlg->WorkerRunning());
+    EXPECT_FALSE(dlg->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_NE(dlg->m_status->text().toStdString(), "下载成功");
+    EXPECT_TRUE(sim->Images().empty());
+    EXPECT_EQ(sim->Stats().headers, 1);
+}
