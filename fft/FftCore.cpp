@@ -131,15 +131,15 @@ void Stage(double* re, double* im, int count, int h, const double* wr, const dou
         double* br = re + g + h;
         double* bi = im + g + h;
         for (int j = 0; j < h; j += 4) {
-            const V4 w_r = Load(wr + j), w_i = Load(wi + j);
-            const V4 b_r = Load(br + j), b_i = Load(bi + j);
-            const V4 a_r = Load(ar + j), a_i = Load(ai + j);
+            const V4 w_r = At(wr + j).v, w_i = At(wi + j).v;
+            const V4 b_r = At(br + j).v, b_i = At(bi + j).v;
+            const V4 a_r = At(ar + j).v, a_i = At(ai + j).v;
             const V4 tr = w_r * b_r - w_i * b_i;
             const V4 ti = w_r * b_i + w_i * b_r;
-            Store(br + j, a_r - tr);
-            Store(bi + j, a_i - ti);
-            Store(ar + j, a_r + tr);
-            Store(ai + j, a_i + ti);
+            At(br + j).v = a_r - tr;
+            At(bi + j).v = a_i - ti;
+            At(ar + j).v = a_r + tr;
+            At(ai + j).v = a_i + ti;
         }
     }
 }
@@ -161,10 +161,10 @@ void StagePair(double* re, double* im, int count, int h, const double* w1r, cons
         double* r3 = re + g + 3 * h;
         double* i3 = im + g + 3 * h;
         for (int j = 0; j < h; j += 4) {
-            V4 ar = Load(r0 + j), ai = Load(i0 + j), br = Load(r1 + j), bi = Load(i1 + j);
-            V4 cr = Load(r2 + j), ci = Load(i2 + j), dr = Load(r3 + j), di = Load(i3 + j);
+            V4 ar = At(r0 + j).v, ai = At(i0 + j).v, br = At(r1 + j).v, bi = At(i1 + j).v;
+            V4 cr = At(r2 + j).v, ci = At(i2 + j).v, dr = At(r3 + j).v, di = At(i3 + j).v;
             // First stage: (a, b) and (c, d), same twiddle.
-            const V4 wr = Load(w1r + j), wi = Load(w1i + j);
+            const V4 wr = At(w1r + j).v, wi = At(w1i + j).v;
             V4 tr = wr * br - wi * bi;
             V4 ti = wr * bi + wi * br;
             br = ar - tr;
@@ -178,20 +178,20 @@ void StagePair(double* re, double* im, int count, int h, const double* w1r, cons
             cr = cr + tr;
             ci = ci + ti;
             // Second stage: (a, c) with twiddle j, (b, d) with twiddle j + h.
-            const V4 ur = Load(w2r + j), ui = Load(w2i + j);
+            const V4 ur = At(w2r + j).v, ui = At(w2i + j).v;
             tr = ur * cr - ui * ci;
             ti = ur * ci + ui * cr;
-            Store(r2 + j, ar - tr);
-            Store(i2 + j, ai - ti);
-            Store(r0 + j, ar + tr);
-            Store(i0 + j, ai + ti);
-            const V4 vr = Load(w2r + j + h), vi = Load(w2i + j + h);
+            At(r2 + j).v = ar - tr;
+            At(i2 + j).v = ai - ti;
+            At(r0 + j).v = ar + tr;
+            At(i0 + j).v = ai + ti;
+            const V4 vr = At(w2r + j + h).v, vi = At(w2i + j + h).v;
             tr = vr * dr - vi * di;
             ti = vr * di + vi * dr;
-            Store(r3 + j, br - tr);
-            Store(i3 + j, bi - ti);
-            Store(r1 + j, br + tr);
-            Store(i1 + j, bi + ti);
+            At(r3 + j).v = br - tr;
+            At(i3 + j).v = bi - ti;
+            At(r1 + j).v = br + tr;
+            At(i1 + j).v = bi + ti;
         }
     }
 }
@@ -238,13 +238,14 @@ void FirstStages(const AnalysisState& s, const double* __restrict samples, int c
 // a vector; a 4x4 transpose puts each block's results back in its slots.
 inline void Transpose(V4& a, V4& b, V4& c, V4& d)
 {
-    const V4i lo = {0, 4, 1, 5}, hi = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
-    const V4 t0 = __builtin_shuffle(a, b, lo), t1 = __builtin_shuffle(a, b, hi);
-    const V4 t2 = __builtin_shuffle(c, d, lo), t3 = __builtin_shuffle(c, d, hi);
-    a = __builtin_shuffle(t0, t2, first);
-    b = __builtin_shuffle(t0, t2, second);
-    c = __builtin_shuffle(t1, t3, first);
-    d = __builtin_shuffle(t1, t3, second);
+    const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const V4 t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const V4 t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 __attribute__((target_clones("avx2", "default")))
@@ -258,13 +259,13 @@ void FirstStagesBlocked(const AnalysisState& s, const double* samples, int count
     const double w1r = s.cosTable[count / 4], w1i = s.negSinTable[count / 4];
     const int quarter = count / 4, half = count / 2;
     for (int rb = 0; rb < quarter; rb += 4) {
-        V4 x0 = Load(samples + rb), x1 = Load(samples + rb + half);
-        V4 x2 = Load(samples + rb + quarter), x3 = Load(samples + rb + half + quarter);
+        V4 x0 = At(samples + rb).v, x1 = At(samples + rb + half).v;
+        V4 x2 = At(samples + rb + quarter).v, x3 = At(samples + rb + half + quarter).v;
         if (weighted) {
-            x0 = Load(w + rb) * x0;
-            x1 = Load(w + rb + half) * x1;
-            x2 = Load(w + rb + quarter) * x2;
-            x3 = Load(w + rb + half + quarter) * x3;
+            x0 = At(w + rb).v * x0;
+            x1 = At(w + rb + half).v * x1;
+            x2 = At(w + rb + quarter).v * x2;
+            x3 = At(w + rb + half + quarter).v * x3;
         }
         const int g0 = br[rb], g1 = br[rb + 1], g2 = br[rb + 2], g3 = br[rb + 3];
         // The caller has cleared the imaginary parts.
@@ -286,14 +287,14 @@ void FirstStagesBlocked(const AnalysisState& s, const double* samples, int count
 
         Transpose(r0, r1, r2, r3);
         Transpose(i0, i1, i2, i3);
-        Store(re + g0, r0);
-        Store(re + g1, r1);
-        Store(re + g2, r2);
-        Store(re + g3, r3);
-        Store(im + g0, i0);
-        Store(im + g1, i1);
-        Store(im + g2, i2);
-        Store(im + g3, i3);
+        At(re + g0).v = r0;
+        At(re + g1).v = r1;
+        At(re + g2).v = r2;
+        At(re + g3).v = r3;
+        At(im + g0).v = i0;
+        At(im + g1).v = i1;
+        At(im + g2).v = i2;
+        At(im + g3).v = i3;
     }
 }
 

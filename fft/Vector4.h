@@ -4,24 +4,28 @@
 // element-wise IEEE ones, so every lane gives exactly what the scalar
 // expression gives (the library is built without contraction into fused
 // multiply-adds).
-
-#include <cstring>
+//
+// Memory is reached through At(p).v, an unaligned access to four
+// consecutive doubles; vectors are never passed to or returned from a
+// function by value, so the code is the same whether or not a function is
+// built for AVX.
 
 namespace orvane {
 
-typedef double V4 __attribute__((vector_size(32), aligned(8)));
-typedef long long V4i __attribute__((vector_size(32)));
+typedef double V4 __attribute__((vector_size(32)));
 
-inline V4 Load(const double* p)
-{
+struct __attribute__((packed, may_alias)) Unaligned4 {
     V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+};
+
+inline const Unaligned4& At(const double* p)
+{
+    return *reinterpret_cast<const Unaligned4*>(p);
 }
 
-inline void Store(double* p, V4 v)
+inline Unaligned4& At(double* p)
 {
-    std::memcpy(p, &v, sizeof v);
+    return *reinterpret_cast<Unaligned4*>(p);
 }
 
 } // namespace orvane
