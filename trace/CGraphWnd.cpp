@@ -705,13 +705,18 @@ void CGraphWnd::DrawOwnAxes(QPainter& p)
         for (int j = 0; j <= 10; ++j) {
             const int y = toPixel(step * j) + m_topMargin;
             const double v = double(r.max) - j * (double(r.max) - double(r.min)) / 10.0;
-            const QString text = std::fabs(v) >= 1000000.0 ? QString::asprintf("%.2e", v) : QString::asprintf("%.03f", v);
+            const QString text = AxisValueText(v);
             if (left)
                 p.drawText(edges(colLeft, y - 8, colRight - 2, y + 8), Qt::AlignRight | Qt::AlignVCenter, text);
             else
                 p.drawText(edges(colLeft + 2, y - 8, colRight, y + 8), Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
+}
+
+QString CGraphWnd::AxisValueText(double v)
+{
+    return std::fabs(v) >= 1000000.0 ? QString::asprintf("%.2e", v) : QString::asprintf("%.03f", v);
 }
 
 void CGraphWnd::DrawTimeLabels(QPainter& p)

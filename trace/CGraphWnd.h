@@ -142,6 +142,9 @@ public:
     // off draws every point of the polyline, the reference for the benchmark.
     void SetColumnEnvelope(bool on) { m_envelope = on; }
 
+    // Text of a value on an own Y axis.
+    static QString AxisValueText(double v);
+
     // Nearest sample index of a time.
     int NearestSample(float t) const;
 

@@ -208,6 +208,16 @@ TEST_F(MouseTest, ScrollBarSpansTheData)
     bar->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_FLOAT_EQ(wnd->GetXEnd(), 11999.0f) << "the last page follows the newest samples";
 
+    // Appending samples brings the bar up to date every 20 samples.
+    api->SetCurDataLen(2000);
+    Flush();
+    EXPECT_EQ(bar->maximum(), 50);  // units 0 .. 99, page 50
+    for (int i = 0; i < 20; ++i)
+        api->AddDataLen();
+    EXPECT_EQ(bar->maximum(), 50) << "posted, not yet handled";
+    Flush();
+    EXPECT_EQ(bar->maximum(), 51);
+
     // Few samples: nothing to scroll, the bar is disabled but stays.
     api->SetCurDataLen(500);
     Flush();

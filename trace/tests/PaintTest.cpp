@@ -89,6 +89,16 @@ TEST_F(PaintTest, OwnAxisColumnsSetTheMargins)
     }
 }
 
+TEST(OwnAxis, ValueTexts)
+{
+    struct Case {
+        double v;
+        const char* text;
+    } cases[] = {{2500000.0, "2.50e+06"}, {-1000000.0, "-1.00e+06"}, {999999.5, "999999.500"}, {-0.25, "-0.250"}};
+    for (const Case& k : cases)
+        EXPECT_EQ(CGraphWnd::AxisValueText(k.v), k.text);
+}
+
 TEST_F(PaintTest, CurveStaysInsideThePlot)
 {
     MakeWindow(640, 400);
