@@ -7,6 +7,9 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cstdlib>
+#include <iostream>
+
 #include "CEtherCATDeviceScanDlg.h"
 #include "EcatPrompt.h"
 #include "EcatSegmentFixture.h"
@@ -60,6 +63,11 @@ TEST_F(ScanDialogTest, OffersTheSegmentAndListsItsSlaves) {
   EXPECT_EQ(dlg.GetAdapterDescription(), net.master);
   ASSERT_EQ(dlg.GetResults().size(), 2u);
   EXPECT_EQ(dlg.GetResults()[0].kind, 0);
+  if (HasFailure() || std::getenv("TW_KEEP_PICTURES")) {
+    std::string png = ectest::MakeTempDir() + "/scan-dialog.png";
+    dlg.grab().save(QString::fromStdString(png));
+    std::cerr << "picture of the dialog: " << png << "\n";
+  }
   // The segment gone: the next scan empties the list.
   seg.unplugged = true;
   QTest::mouseClick(dlg.ScanButton(), Qt::LeftButton);

@@ -55,14 +55,17 @@ bool VethNetns::Create(std::string* why) {
     return false;
   }
   if (!Quiet("ip link add " + master + " type veth peer name " + slave) ||
-      !Quiet("ip link set " + slave + " netns " + ns) || !Quiet("ip link set " + master + " up") ||
-      !Quiet("ip -n " + ns + " link set " + slave + " up")) {
+      !Quiet("ip link set " + slave + " netns " + ns)) {
     *why = "cannot set up veth pair " + master + "/" + slave;
     return false;
   }
   // No IPv6 chatter from the kernel on the test adapters.
   Quiet("sysctl -w net.ipv6.conf." + master + ".disable_ipv6=1");
   Quiet("ip netns exec " + ns + " sysctl -w net.ipv6.conf." + slave + ".disable_ipv6=1");
+  if (!Quiet("ip link set " + master + " up") || !Quiet("ip -n " + ns + " link set " + slave + " up")) {
+    *why = "cannot bring up veth pair " + master + "/" + slave;
+    return false;
+  }
   return true;
 }
 
@@ -84,6 +87,11 @@ bool PcapRecorder::Start(const std::string& ifname, const std::string& path) {
     pcap_close(m_pcap);
     m_pcap = nullptr;
     return false;
+  }
+  bpf_program prog{};
+  if (pcap_compile(m_pcap, &prog, "ether proto 0x88a4", 1, PCAP_NETMASK_UNKNOWN) == 0) {
+    pcap_setfilter(m_pcap, &prog);
+    pcap_freecode(&prog);
   }
   m_dump = pcap_dump_open(m_pcap, path.c_str());
   if (m_dump == nullptr) {
