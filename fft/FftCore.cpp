@@ -5,9 +5,9 @@
 #include "orvane.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace orvane {
 
@@ -122,7 +122,7 @@ void PrepareTables(AnalysisState& s, int count, int bits)
 }
 
 // One stage of half-span h (span 2h, h a multiple of 4) over the whole array.
-__attribute__((target_clones("avx2", "default")))
+TW_FFT_CLONES
 void Stage(double* re, double* im, int count, int h, const double* wr, const double* wi)
 {
     for (int g = 0; g < count; g += 2 * h) {
@@ -147,7 +147,7 @@ void Stage(double* re, double* im, int count, int h, const double* wr, const dou
 // Two consecutive stages, half-spans h and 2h, in one pass: each group of
 // 4h points goes through both stages in registers. The operations on every
 // point are those of the two single stages.
-__attribute__((target_clones("avx2", "default")))
+TW_FFT_CLONES
 void StagePair(double* re, double* im, int count, int h, const double* w1r, const double* w1i,
                const double* w2r, const double* w2i)
 {
@@ -230,12 +230,7 @@ void FirstStages(const AnalysisState& s, const double* __restrict samples, int c
     }
 }
 
-// The same first two stages four blocks at a time, for count >= 16, with
-// the imaginary parts as the caller must pass them: zero. The
-// block of output slots 4b .. 4b+3 takes the samples rb, rb + count/2,
-// rb + count/4 and rb + 3count/4 with rb = reverse(b): walking rb in order
-// reads the samples (and weights) contiguously, four blocks in the lanes of
-// a vector; a 4x4 transpose puts each block's results back in its slots.
+// 4x4 transpose of the rows a, b, c, d.
 inline void Transpose(V4& a, V4& b, V4& c, V4& d)
 {
     const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
@@ -248,7 +243,13 @@ inline void Transpose(V4& a, V4& b, V4& c, V4& d)
     d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-__attribute__((target_clones("avx2", "default")))
+// The same first two stages four blocks at a time, for count >= 16, with
+// the imaginary parts as the caller must pass them: zero. The block of
+// output slots 4b .. 4b+3 takes the samples rb, rb + count/2, rb + count/4
+// and rb + 3count/4 with rb = reverse(b): walking rb in order reads the
+// samples (and weights) contiguously, four blocks in the lanes of a vector;
+// a transpose puts each block's results back in its slots.
+TW_FFT_CLONES
 void FirstStagesBlocked(const AnalysisState& s, const double* samples, int count, double* re,
                         double* im)
 {
@@ -401,7 +402,7 @@ int FftRadix2(const double* samples, int count, double* re, double* im)
     return kOk;
 }
 
-__attribute__((target_clones("avx2", "default")))
+TW_FFT_CLONES
 void ScaledAmplitudes(double* __restrict re, double* __restrict im, int count, double scale,
                       double* __restrict amplitude)
 {

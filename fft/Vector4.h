@@ -10,6 +10,14 @@
 // function by value, so the code is the same whether or not a function is
 // built for AVX.
 
+// The inner loops are built twice on x86-64, for AVX2 and for the baseline,
+// and the loader picks the version the processor runs.
+#if defined(__x86_64__)
+#define TW_FFT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TW_FFT_CLONES
+#endif
+
 namespace orvane {
 
 typedef double V4 __attribute__((vector_size(32)));
