@@ -10,7 +10,9 @@
 struct CThread::Worker {
     std::thread thread;
     std::mutex mutex;
+    std::condition_variable released; // StartThread has published the handle
     std::condition_variable ended;
+    bool running = false;
     bool done = false;
 };
 
@@ -57,20 +59,32 @@ int32_t CThread::StartThread(Routine routine, uint32_t /*creationFlags*/, void* 
     if (!routine)
         return 0;
 
+    // The handle is published before the routine runs: a routine may stop
+    // or even delete this object as soon as it starts.
     auto worker = std::make_shared<Worker>();
+    m_worker = worker;
     try {
         // The thread keeps its own reference to the shared state, so
         // marking the end is safe even when the routine deleted this object.
         worker->thread = std::thread([worker, routine, param] {
+            {
+                std::unique_lock<std::mutex> lock(worker->mutex);
+                worker->released.wait(lock, [&worker] { return worker->running; });
+            }
             routine(param);
             std::lock_guard<std::mutex> lock(worker->mutex);
             worker->done = true;
             worker->ended.notify_all();
         });
     } catch (const std::system_error&) {
+        m_worker.reset();
         return 0;
     }
-    m_worker = std::move(worker);
+    {
+        std::lock_guard<std::mutex> lock(worker->mutex);
+        worker->running = true;
+    }
+    worker->released.notify_all();
     return 1;
 }
 

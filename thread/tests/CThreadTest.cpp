@@ -149,6 +149,26 @@ TEST(CThread, FailedStartLeavesTheObjectIdle)
     EXPECT_EQ(probe.runs, 1);
 }
 
+TEST(CThread, RoutineMayDeleteItsOwnHandle)
+{
+    // The routine cannot wait for itself; deleting its own handle must
+    // neither deadlock nor end the process.
+    static std::atomic<bool> done{false};
+    auto* t = new CThread;
+    ASSERT_EQ(t->StartThread(
+                  [](void* p) -> uint32_t {
+                      delete static_cast<CThread*>(p);
+                      done = true;
+                      return 0;
+                  },
+                  0, t),
+              1);
+    const auto start = Clock::now();
+    while (!done && Clock::now() - start < 5s)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(done);
+}
+
 TEST(CThreadLibrary, ExportsOnlyTheThreadClass)
 {
     const std::string cmd = std::string("nm -DC --defined-only '") + TW_THREAD_LIBRARY + "'";
