@@ -130,7 +130,9 @@ TEST_F(MasterTest, TryCountsAsEachOperationUsesThem) {
     EXPECT_EQ(s.sdoRequests, 1);
     EXPECT_GE(ms, 690);
     EXPECT_LT(ms, 1200);
-    if (op == 0) EXPECT_EQ(out, 0);
+    if (op == 0) {
+      EXPECT_EQ(out, 0);
+    }
   }
   s.silentMailbox = 0;
 }

@@ -60,8 +60,8 @@ bool VethNetns::Create(std::string* why) {
     return false;
   }
   // No IPv6 chatter from the kernel on the test adapters.
-  Quiet("sysctl -w net.ipv6.conf." + master + ".disable_ipv6=1");
-  Quiet("ip netns exec " + ns + " sysctl -w net.ipv6.conf." + slave + ".disable_ipv6=1");
+  Quiet("echo 1 > /proc/sys/net/ipv6/conf/" + master + "/disable_ipv6");
+  Quiet("ip netns exec " + ns + " sh -c 'echo 1 > /proc/sys/net/ipv6/conf/" + slave + "/disable_ipv6'");
   if (!Quiet("ip link set " + master + " up") || !Quiet("ip -n " + ns + " link set " + slave + " up")) {
     *why = "cannot bring up veth pair " + master + "/" + slave;
     return false;
