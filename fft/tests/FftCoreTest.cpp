@@ -195,3 +195,26 @@ TEST(ReferenceExcitation, TablesFollowTheirFormula)
     }
     EXPECT_EQ(FindReferenceExcitation(7000), nullptr);
 }
+
+TEST(ReferenceExcitation, OldBodeOfTheExcitationItselfHasZeroPhase)
+{
+    setSampleWindow(1);
+    for (int rate : {4000, 6000, 16000}) {
+        const ReferenceExcitation* e = FindReferenceExcitation(rate);
+        ASSERT_NE(e, nullptr);
+        const int P = e->points;
+        std::vector<double> f(P), g(P), p(P);
+        int count = 0;
+        setSpeedAmplitude(20.0);
+        ASSERT_EQ(getBodeGraph(e->sequence, 2 * P, rate, f.data(), g.data(), p.data(), count), 0);
+        ASSERT_EQ(count, P);
+        const auto X = sig::Reference(e->sequence, 2 * P, 1);
+        for (int i = 0; i < P - 1; ++i) {
+            ASSERT_EQ(p[i], 0.0) << rate << " " << i;
+            ASSERT_NEAR(g[i], 20 * std::log10(std::abs(X[i + 1]) * 2.0 / (2 * P) / 20.0), 1e-9) << i;
+        }
+        // Each harmonic has amplitude 20, so the excitation measures about
+        // 0 dB against an amplitude of 20 (the rounding down adds a little).
+        EXPECT_NEAR(g[P / 2], 0.0, 0.5);
+    }
+}
