@@ -28,6 +28,8 @@ function(tw_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Small helpers shared by tests (temporary folders and the like).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/common/testing)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
