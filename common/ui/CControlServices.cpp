@@ -2,6 +2,7 @@
 
 #include "CSysParam.h"
 #include "DriveServices.h"
+#include "LanguageTexts.h"
 #include "ParamOperations.h"
 
 namespace {
@@ -73,5 +74,5 @@ void CControlServices::NavigateHelp(const std::string& url) const {
 
 std::string CControlServices::LangString(const std::string& key) const {
   if (m_langLookup) return m_langLookup(key);
-  return "Not found";
+  return GetLangString(key);
 }

@@ -11,8 +11,8 @@ class CSysParam;
 // catalogue by code, the by-code reads and writes through the drive-access
 // object, the range test, the connected flag, help pages and language texts.
 // The default forwards to a settings object (the program's unless another is
-// set); the hooks for help pages and language texts are installed by the
-// main window and the language layer.
+// set), and language texts come from the chosen language file; the main
+// window installs the hook that shows help pages.
 class CControlServices {
  public:
   virtual ~CControlServices() = default;
@@ -51,7 +51,8 @@ class CControlServices {
   virtual void NavigateHelp(const std::string& url) const;
   std::function<void(const std::string& url)> m_navigateHelp;
 
-  // Language text of key ("Not found" when the key is missing).
+  // Language text of key ("Not found" when the key is missing); tests may
+  // install a lookup of their own.
   virtual std::string LangString(const std::string& key) const;
   std::function<std::string(const std::string& key)> m_langLookup;
 

@@ -18,6 +18,7 @@
 #include "CSysParam.h"
 #include "IGantryParamOwner.h"
 #include "IMotorParamInterface.h"
+#include "LanguageTexts.h"
 
 namespace {
 
@@ -161,6 +162,28 @@ TEST_F(ListTest, GeneralListCommitsCheckedEntriesToTheCatalogue) {
   Enter(list, "200");
   ASSERT_EQ(m_prompt.shown.size(), 1u);
   EXPECT_EQ(m_prompt.shown[0].text, "超出设定范围[0.0, 100.0]");
+}
+
+TEST_F(ListTest, MessageTextsComeFromTheLanguageFile) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("lang.ini");
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("[String]\r\nIDS_MyListCtrl_2=Out of range\r\n");
+  out.close();
+  const std::string previous = LanguageFilePath();
+  SetLanguageFilePath(file.toStdString());
+  CControlServices::Instance().m_langLookup = nullptr;
+  CMyListCtrl list;
+  Fill(list, {{"P0601", "3"}});
+  DoubleClick(list, 0, 3);
+  Enter(list, "99");
+  DoubleClick(list, 0, 3);
+  Enter(list, "x");
+  SetLanguageFilePath(previous);
+  ASSERT_EQ(m_prompt.shown.size(), 2u);
+  EXPECT_EQ(m_prompt.shown[0].caption, "Out of range");
+  EXPECT_EQ(m_prompt.shown[1].text, "Not found") << "a key the file lacks";
 }
 
 TEST_F(ListTest, GeneralListIgnoresUnchangedDashesAndEmptyEntries) {
