@@ -1,0 +1,171 @@
+#include "ParamTextFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+
+#include "CInterfaceModbusRtu.h"
+#include "CNumberText.h"
+#include "CSysParam.h"
+#include "ParamLimits.h"
+#include "common/ini/GbkText.h"
+
+namespace paramfile {
+
+std::string FormatValueText(const CDBPARAMETER& record, int64_t raw) {
+  return record.FormatValue(record.RawToValue(raw));
+}
+
+namespace {
+
+std::string StripBlanksAndCr(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == '\r' || text[e - 1] == '\n' || text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  return text.substr(b, e - b);
+}
+
+}  // namespace
+
+bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t& raw) {
+  const std::string t = StripBlanksAndCr(text);
+  if (t.empty()) return false;
+  if (record.ShowType == 1) {
+    size_t i = 0;
+    bool negative = false;
+    if (t[i] == '-' || t[i] == '+') negative = t[i++] == '-';
+    int base = 10;
+    if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+      base = 16;
+      i += 2;
+    }
+    uint64_t v = 0;
+    const char* first = t.data() + i;
+    auto r = std::from_chars(first, t.data() + t.size(), v, base);
+    if (r.ptr == first) return false;
+    raw = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    return true;
+  }
+  double v = 0;
+  const char* first = t.data();
+  if (*first == '+') ++first;
+  auto r = std::from_chars(first, t.data() + t.size(), v);
+  if (r.ptr == first || r.ec != std::errc()) return false;
+  raw = record.ValueToRaw(v);
+  return true;
+}
+
+std::vector<std::string> DriveHeaderLines(CInterfaceModbusRtu* drive, int wordOrder) {
+  uint32_t product = 0, nonstandard = 0;
+  if (drive == nullptr || !drive->ReadRegister16(0x0200, product, 10)) product = 0;
+  if (drive == nullptr || !drive->ReadRegister32(0x0202, nonstandard, wordOrder, 10)) nonstandard = 0;
+  return {numtext::Format("ProductVersion %d", static_cast<int>(product)),
+          numtext::Format("NostandardVersion %d", static_cast<int32_t>(nonstandard)), kRecipeVersionLine};
+}
+
+std::vector<std::string> ReservedHeaderLines() { return {kReservedLine, kReservedLine, kReservedLine}; }
+
+std::string BuildFileText(const std::string& databaseName, const std::vector<std::string>& headerLines,
+                          const std::vector<CDBPARAMETER>& records) {
+  std::string text = databaseName + "\r\n";
+  for (const std::string& line : headerLines) text += line + "\r\n";
+  for (const CDBPARAMETER& r : records) {
+    if (textutil::EqualsNoCase(r.NUM, "P0500")) continue;
+    text += r.NUM + " " + FormatValueText(r, r.CurValue) + "\r\n";
+  }
+  return text;
+}
+
+bool WriteFileText(const std::string& path, const std::string& utf8Text) {
+  return tw::WriteGbkTextFile(path, utf8Text);
+}
+
+bool ReadEntries(const std::string& path, std::vector<Entry>& entries) {
+  entries.clear();
+  std::string text;
+  if (!tw::ReadGbkTextFile(path, text)) return false;
+  size_t pos = 0;
+  int line = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string s = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line;
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    if (line <= kHeaderLines || s.empty()) continue;
+    Entry e;
+    e.lineNumber = line;
+    size_t blank = s.find(' ');
+    if (blank == std::string::npos) {
+      e.code = s;
+    } else {
+      e.code = s.substr(0, blank);
+      size_t v = s.find_first_not_of(' ', blank);
+      e.value = v == std::string::npos ? std::string() : s.substr(v);
+    }
+    entries.push_back(std::move(e));
+  }
+  return true;
+}
+
+std::string DefaultFileName(const std::tm& t, const std::string& databasePart) {
+  return numtext::Format("%04d%02d%02d%02d%02d%02d[%s]", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                         t.tm_min, t.tm_sec, databasePart.c_str());
+}
+
+std::string DatabasePartWithoutExtension(const std::string& name) {
+  return name.size() <= 4 ? std::string() : name.substr(0, name.size() - 4);
+}
+
+std::string DatabasePartFirstEight(const std::string& name) { return name.substr(0, 8); }
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool FindCatalogueRecord(CSysParam& sys, const std::string& code, CDBPARAMETER& out) {
+  if (code.empty()) return false;
+  if (sys.FindParameter(code, out)) return true;
+  const std::string upper = textutil::ToUpper(code);
+  return upper != code && sys.FindParameter(upper, out);
+}
+
+LoadResult LoadRecipe(CSysParam& sys, const std::string& path) {
+  LoadResult result;
+  std::vector<Entry> entries;
+  if (!ReadEntries(path, entries)) return result;
+  result.opened = true;
+  for (const Entry& e : entries) {
+    auto reject = [&](const char* reason) {
+      result.rejected.push_back(numtext::Format("%d: %s %s (%s)", e.lineNumber, e.code.c_str(), e.value.c_str(), reason));
+    };
+    CDBPARAMETER rec;
+    if (!FindCatalogueRecord(sys, e.code, rec)) {
+      reject("未知参数");
+      continue;
+    }
+    int64_t raw = 0;
+    if (!ParseValueText(rec, e.value, raw)) {
+      reject("数值无效");
+      continue;
+    }
+    paramlimits::ResolveLimits(sys, rec);
+    if (raw < rec.Min || raw > rec.Max) {
+      const std::string range = "[" + rec.FormatValue(rec.RawToValue(rec.Min)) + ", " +
+                                rec.FormatValue(rec.RawToValue(rec.Max)) + "]";
+      reject(("超出设定范围" + range).c_str());
+      continue;
+    }
+    sys.UpdateParameter(rec.NUM, [raw](CDBPARAMETER& p) {
+      p.CurValue = raw;
+      p.Selected = 1;
+      p.ValueValid = 1;
+    });
+    ++result.applied;
+  }
+  return result;
+}
+
+}  // namespace paramfile

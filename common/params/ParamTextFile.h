@@ -1,0 +1,90 @@
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "CDBPARAMETER.h"
+
+class CInterfaceModbusRtu;
+class CSysParam;
+
+// Parameter text files (recipes and backups): GBK text, CR LF after every
+// line, four header lines (database file name, product version,
+// non-standard version, format version), then one "code value" line per
+// parameter with the value in engineering units as the user sees it.
+namespace paramfile {
+
+constexpr const char* kRecipeVersionLine = "RecipeVersion 1.0";
+constexpr const char* kReservedLine = "reserved";
+constexpr int kHeaderLines = 4;
+
+// One parameter line of a file: the code and the value text behind it.
+struct Entry {
+  std::string code;
+  std::string value;
+  int lineNumber = 0;  // 1-based line of the file
+};
+
+// Value text of a parameter line for a raw value (hexadecimal "0x%X" for
+// parameters shown in hexadecimal, else the record's decimals).
+std::string FormatValueText(const CDBPARAMETER& record, int64_t raw);
+
+// Raw value of a value text, with the record's scaling: for parameters shown
+// in hexadecimal the integer the text gives in decimal or, with "0x", in
+// hexadecimal; otherwise the decimal number the text starts with. Leading
+// blanks and a trailing CR are ignored. False when the text holds no number.
+bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t& raw);
+
+// Header lines 2 to 4 read from the drive: "ProductVersion %d" of register
+// 0x0200, "NostandardVersion %d" of the 32-bit register 0x0202 (signed, with
+// the word order), "RecipeVersion 1.0". A version the drive does not answer
+// is written as 0.
+std::vector<std::string> DriveHeaderLines(CInterfaceModbusRtu* drive, int wordOrder);
+// Header lines 2 to 4 of a file of modified parameters.
+std::vector<std::string> ReservedHeaderLines();
+
+// The whole file text (UTF-8, CR LF line ends): line 1 the database name,
+// then the three header lines, then one line per record with the record's
+// CurValue. Records with the code P0500 (any letter case) are left out.
+std::string BuildFileText(const std::string& databaseName, const std::vector<std::string>& headerLines,
+                          const std::vector<CDBPARAMETER>& records);
+// Writes the text as GBK, replacing the file. False when it cannot be written.
+bool WriteFileText(const std::string& path, const std::string& utf8Text);
+
+// Reads the parameter lines of a file (lines of any length; the four header
+// lines are skipped unchecked, empty lines are ignored). The code is the text
+// before the first blank, the value the rest with leading blanks removed.
+// False when the file cannot be opened.
+bool ReadEntries(const std::string& path, std::vector<Entry>& entries);
+
+// "%04d%02d%02d%02d%02d%02d[%s]" of the local time and the database part.
+std::string DefaultFileName(const std::tm& local, const std::string& databasePart);
+// Database part of the default name: the name without its last four
+// characters (recipes, drive saves) or its first eight (modified parameters).
+std::string DatabasePartWithoutExtension(const std::string& databaseName);
+std::string DatabasePartFirstEight(const std::string& databaseName);
+
+// Folder part of a path, with its trailing separator.
+std::string FolderOf(const std::string& path);
+
+// Looks a file's code up in the catalogue: exact first, then upper-cased.
+bool FindCatalogueRecord(CSysParam& sys, const std::string& code, CDBPARAMETER& out);
+
+// Result of loading a recipe into the catalogue.
+struct LoadResult {
+  bool opened = false;
+  int applied = 0;
+  // One text per line that was not applied: "line n: code value (reason)".
+  std::vector<std::string> rejected;
+};
+
+// Loads a file's parameter lines into the catalogue as set values: each
+// accepted line sets the record's CurValue, Selected and ValueValid. A line
+// is accepted only when its code is in the catalogue, its value text is a
+// number and the value lies within the parameter's limits (those of limiting
+// parameters resolved first, as the editor shows them) - the same test a
+// value typed into the editor passes. Nothing is written to the drive.
+LoadResult LoadRecipe(CSysParam& sys, const std::string& path);
+
+}  // namespace paramfile

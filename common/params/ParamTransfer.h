@@ -1,0 +1,62 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CDBPARAMETER.h"
+#include "IOConfigParam.h"
+
+class CSysParam;
+class CThread;
+
+// Reading and writing lists of parameters through the drive-access object
+// of the settings object (16- and 32-bit accesses, 10 tries each). The
+// routines run on a transfer worker; they check the worker's quit flag
+// before each parameter.
+namespace paramtransfer {
+
+// What a read stores in the catalogue record of each parameter read.
+enum StoreMode : int {
+  kStoreCurrentText = 0,  // the display text as ValueText (the current-value column)
+  kStoreSetValue = 1,     // the raw value as CurValue with ValueValid (the set-value column)
+};
+
+struct Callbacks {
+  // Position of the progress bar after a parameter (1-based).
+  std::function<void(int position)> progress;
+  // A parameter that could not be transferred.
+  std::function<void(const CDBPARAMETER& record)> failed;
+};
+
+struct Result {
+  // At least one parameter failed; stays set when the transfer was stopped.
+  bool anyFailed = false;
+  // The quit flag ended the transfer before its last parameter.
+  bool stopped = false;
+  // Codes transferred successfully, in transfer order.
+  std::vector<std::string> succeeded;
+  std::vector<std::string> failedCodes;
+  // Factory parameters left out for want of permission.
+  int skipped = 0;
+
+  // Every listed parameter (skipped ones aside) was transferred.
+  bool Complete() const { return !anyFailed && !stopped; }
+};
+
+// Reads every listed parameter. Factory-password parameters are skipped
+// (no read, no progress step) while factoryPermission is 0. Widths other
+// than 16 and 32 always fail. A failed read leaves the record unchanged.
+Result ReadList(CThread* worker, CSysParam& sys, const std::vector<CDBPARAMETER>& records, int factoryPermission,
+                int storeMode, const Callbacks& callbacks);
+
+// Order of a write: P0512 and P1A00 first (in list order), then the others in
+// list order, and last the DI function assignments with the value 1 (a code
+// containing "P03" that the DI definitions name as a function parameter),
+// all of them, in list order.
+std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& records,
+                                          const std::vector<IOConfigParam>& diDefinitions);
+
+// Writes each record's CurValue in the write order above.
+Result WriteList(CThread* worker, CSysParam& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& callbacks);
+
+}  // namespace paramtransfer

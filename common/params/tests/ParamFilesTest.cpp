@@ -1,0 +1,208 @@
+// Parameter text files against the catalogue of a shipped database: value
+// texts, golden files written and opened byte for byte, lines the load
+// refuses, the comparison of two files and the custom group in the database.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ParamCompare.h"
+#include "ParamCustomGroup.h"
+#include "ParamTextFile.h"
+#include "ParamsFixture.h"
+
+namespace {
+
+std::string Golden(const std::string& name) { return TempRiriData::SourceDir() + "/common/params/tests/golden/" + name; }
+
+std::string Bytes(const std::string& path) {
+  std::string out;
+  tw::ReadFileBytes(path, out);
+  return out;
+}
+
+class ParamFilesTest : public ParamsDriveTest {};
+
+TEST_F(ParamFilesTest, ValueTextsConvertBothWays) {
+  struct Case {
+    const char* code;
+    int64_t raw;
+    const char* text;
+  } cases[] = {
+      {"P0600", 1234, "123.4"},        // one decimal
+      {"P0121", 255, "0xFF"},          // hexadecimal
+      {"P0331", -1, "0xFFFFFFFF"},     // hexadecimal, all 32 bits
+      {"P1351", -70000, "-70000"},     // signed 32 bits
+      {"P0942", 70, "700"},            // negative decimals: shown value is raw * 10
+      {"P0300", 2, "2"},               // option parameters keep their number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    CDBPARAMETER p = Record(c.code);
+    EXPECT_EQ(paramfile::FormatValueText(p, c.raw), c.text);
+    int64_t raw = 0;
+    ASSERT_TRUE(paramfile::ParseValueText(p, c.text, raw));
+    EXPECT_EQ(raw, p.ShowType == 1 ? static_cast<int64_t>(static_cast<uint32_t>(c.raw)) : c.raw);
+  }
+  // Other spellings a file may carry.
+  int64_t raw = 0;
+  EXPECT_TRUE(paramfile::ParseValueText(Record("P0600"), "  123.40\r", raw));
+  EXPECT_EQ(raw, 1234);
+  EXPECT_TRUE(paramfile::ParseValueText(Record("P0121"), "255", raw));
+  EXPECT_EQ(raw, 255) << "hexadecimal parameters also take decimal text";
+  for (const char* bad : {"", "abc", "--", "0x"})
+    EXPECT_FALSE(paramfile::ParseValueText(Record(bad[0] == '0' ? "P0121" : "P0600"), bad, raw)) << bad;
+}
+
+TEST_F(ParamFilesTest, SavedRecipeMatchesGoldenFileAndReopensToTheSameValues) {
+  m_sim.Registers().Set16(0x0200, 2105);
+  m_sim.Registers().Set32(0x0202, static_cast<uint32_t>(-3));
+  std::vector<CDBPARAMETER> records;
+  for (auto [code, raw] : std::vector<std::pair<const char*, int64_t>>{
+           {"P0600", 1234}, {"P0500", 0x6A3C}, {"P0121", 255}, {"P0300", 2}, {"P1351", -70000}, {"P0331", 0xFFFF},
+           {"P0602", 3183}}) {
+    CDBPARAMETER p;
+    if (std::string(code) == "P0500") {
+      p.NUM = code;  // the unlock register: not a catalogue parameter
+      p.Width = 16;
+    } else {
+      p = Record(code);
+    }
+    p.CurValue = raw;
+    records.push_back(p);
+  }
+  const std::string text = paramfile::BuildFileText(
+      m_sys->m_strDSN, paramfile::DriveHeaderLines(m_sys->GetDriveAccess(), m_sys->GetWordOrder()), records);
+  const std::string path = TempPath("saved.txt");
+  ASSERT_TRUE(paramfile::WriteFileText(path, text));
+  EXPECT_EQ(Bytes(path), Bytes(Golden("recipe_saved.txt"))) << "P0500 is never written";
+
+  paramfile::LoadResult r = paramfile::LoadRecipe(*m_sys, path);
+  ASSERT_TRUE(r.opened);
+  EXPECT_TRUE(r.rejected.empty()) << r.rejected.front();
+  EXPECT_EQ(r.applied, 6);
+  for (const CDBPARAMETER& saved : records) {
+    if (saved.NUM == "P0500") continue;
+    CDBPARAMETER p = Record(saved.NUM);
+    EXPECT_EQ(p.CurValue, saved.ShowType == 1 ? static_cast<int64_t>(static_cast<uint32_t>(saved.CurValue))
+                                              : saved.CurValue)
+        << saved.NUM;
+    EXPECT_TRUE(p.Selected && p.ValueValid) << saved.NUM;
+  }
+  CDBPARAMETER unlock;
+  EXPECT_FALSE(m_sys->FindParameter("P0500", unlock));
+}
+
+TEST_F(ParamFilesTest, InstalledFilesOpenUnchangedAndSaveBackByteForByte) {
+  for (const char* name : {"backup_installed.txt", "modified_gbk.txt"}) {
+    SCOPED_TRACE(name);
+    m_sys->ClearParameterMarks();
+    std::vector<paramfile::Entry> entries;
+    ASSERT_TRUE(paramfile::ReadEntries(Golden(name), entries));
+    paramfile::LoadResult r = paramfile::LoadRecipe(*m_sys, Golden(name));
+    ASSERT_TRUE(r.opened);
+    EXPECT_TRUE(r.rejected.empty()) << r.rejected.front();
+    EXPECT_EQ(r.applied, static_cast<int>(entries.size()));
+
+    // Saved again in file order with the file's own header lines.
+    std::string utf8;
+    ASSERT_TRUE(tw::ReadGbkTextFile(Golden(name), utf8));
+    std::vector<std::string> lines;
+    for (size_t pos = 0; lines.size() < 4;) {
+      size_t end = utf8.find("\r\n", pos);
+      lines.push_back(utf8.substr(pos, end - pos));
+      pos = end + 2;
+    }
+    std::vector<CDBPARAMETER> records;
+    for (const auto& e : entries) records.push_back(Record(e.code));
+    const std::string out = TempPath("resaved.txt");
+    ASSERT_TRUE(paramfile::WriteFileText(
+        out, paramfile::BuildFileText(lines[0], {lines[1], lines[2], lines[3]}, records)));
+    EXPECT_EQ(Bytes(out), Bytes(Golden(name)));
+  }
+  EXPECT_EQ(Record("P0610").CurValue, 250);
+  EXPECT_EQ(Record("P0121").CurValue, 0x1C);
+  EXPECT_EQ(Record("P1351").CurValue, -123456);
+}
+
+TEST_F(ParamFilesTest, RefusedLinesAreReportedAndLongLinesDoNotEndTheLoad) {
+  const std::string longName(300, 'x');
+  const std::string path = TempPath("mixed.txt");
+  ASSERT_TRUE(paramfile::WriteFileText(
+      path, "any\r\nheader\r\n" + longName + "\r\nlines\r\n"
+            "P0600 99999\r\n"            // above 2000.0
+            "P0602 0.10\r\n"             // below 0.15
+            "P7777 1\r\n"                // not in the catalogue
+            "P0601 fast\r\n"             // no number
+            "P0831 6000\r\n"             // above its limiting parameter P0017 (5000)
+            "P1406 " + longName + "\r\n"  // a long line, then more lines
+            "p0610 1.5\r\n"              // code in another letter case
+            "P1420 0.5"));               // last line without line end
+  paramfile::LoadResult r = paramfile::LoadRecipe(*m_sys, path);
+  ASSERT_TRUE(r.opened);
+  EXPECT_EQ(r.applied, 2);
+  ASSERT_EQ(r.rejected.size(), 6u);
+  EXPECT_NE(r.rejected[0].find("P0600"), std::string::npos);
+  EXPECT_NE(r.rejected[0].find("[1.0, 2000.0]"), std::string::npos) << r.rejected[0];
+  EXPECT_NE(r.rejected[4].find("[0, 5000]"), std::string::npos) << r.rejected[4];
+  for (const char* code : {"P0600", "P0602", "P0601", "P0831", "P1406"}) {
+    CDBPARAMETER p = Record(code);
+    EXPECT_FALSE(p.Selected || p.ValueValid) << code << " must not be ticked for writing";
+    EXPECT_EQ(p.CurValue, p.DefaultValue) << code;
+  }
+  CDBPARAMETER unknown;
+  EXPECT_FALSE(m_sys->FindParameter("P7777", unknown)) << "no record is made up for an unknown code";
+  EXPECT_EQ(Record("P0610").CurValue, 150);
+  EXPECT_EQ(Record("P1420").CurValue, 500);
+  EXPECT_FALSE(paramfile::LoadRecipe(*m_sys, TempPath("missing.txt")).opened);
+}
+
+TEST_F(ParamFilesTest, ComparesTwoFilesByShownValue) {
+  const std::string a = TempPath("a.txt"), b = TempPath("b.txt");
+  const std::string header = "ECAT_210.5.mdb\r\nh\r\nh\r\nh\r\n";
+  ASSERT_TRUE(paramfile::WriteFileText(a, header + "P0600 40\r\nP0602 31.83\r\nP0300 1\r\nP1406 200\r\n"
+                                                   "P0610 1\r\nP9999 1\r\nP1351 5\r\n"));
+  ASSERT_TRUE(paramfile::WriteFileText(b, header + "P0600 40.0\r\np0602 31.84\r\nP0300 2\r\nP9999 2\r\n"
+                                                   "P1351 -5\r\nP0121 0x10\r\n"));
+  std::vector<std::pair<std::string, std::string>> f1, f2;
+  paramcompare::ReadParamFile(*m_sys, a, f1);
+  paramcompare::ReadParamFile(*m_sys, b, f2);
+  EXPECT_EQ(f1.size(), 6u) << "codes outside the catalogue are left out";
+  std::vector<CompareResultItem> d = paramcompare::Compare(*m_sys, f1, f2);
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0].code, "p0602") << "the code as file 2 spells it";
+  EXPECT_EQ(d[0].name, "速度环积分时间");
+  EXPECT_EQ(d[0].unit, "ms");
+  EXPECT_EQ(d[0].value1, "31.83");
+  EXPECT_EQ(d[0].value2, "31.84");
+  EXPECT_EQ(d[1].value1, "伺服使能") << "option parameters compare by option text";
+  EXPECT_EQ(d[1].value2, "报警复位");
+  EXPECT_EQ(d[2].code, "P1351");
+
+  // Identical files and files that cannot be read have no differences.
+  EXPECT_TRUE(paramcompare::Compare(*m_sys, f1, f1).empty());
+  std::vector<std::pair<std::string, std::string>> none;
+  paramcompare::ReadParamFile(*m_sys, TempPath("missing.txt"), none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(ParamFilesTest, CustomGroupIsKeptInTheDatabase) {
+  ASSERT_TRUE(m_sys->LoadCustomTable());
+  EXPECT_EQ(m_sys->GetCustoms(), (std::vector<std::string>{"P0600", "P0601", "P0602"}));
+  ASSERT_TRUE(paramcustom::AddCodes(*m_sys, {"P1406", "P0300' or '1'='1"}));
+  ASSERT_TRUE(paramcustom::RemoveCodes(*m_sys, {"P0601", "x' or '1'='1"}));
+  const std::vector<std::string> expected{"P0600", "P0602", "P1406", "P0300' or '1'='1"};
+  EXPECT_EQ(m_sys->GetCustoms(), expected) << "codes are values, never statement text";
+
+  // A settings object opened afresh reads the same group from the file.
+  m_sys.reset();
+  CSysParam again;
+  again.LoadSettings();
+  ASSERT_TRUE(again.OpenDatabase());
+  ASSERT_TRUE(again.LoadCustomTable());
+  EXPECT_EQ(again.GetCustoms(), expected);
+
+  CSysParam closed;
+  EXPECT_FALSE(paramcustom::AddCodes(closed, {"P0600"})) << "nothing happens without an open database";
+}
+
+}  // namespace

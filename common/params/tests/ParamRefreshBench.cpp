@@ -1,0 +1,58 @@
+// One live-refresh pass over 40 rows on screen against the simulated drive
+// on a pseudo-terminal paced at 57,600 baud (8-N-2), reported as the share of
+// the pass that the reads' own line time takes (requests and replies at 11
+// bits a byte). 100 % would be a line that never idles.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "CParaDisplay.h"
+#include "CSysParam.h"
+#include "DataPrompts.h"
+#include "DriveSim.h"
+#include "RiriDataFixture.h"
+#include "SimRegisterLoader.h"
+#include "common/ini/GbkText.h"
+
+namespace {
+
+void BM_LiveRefreshPass(benchmark::State& state) {
+  TempRiriData data;
+  sim::DriveSim sim;
+  LoadSimRegistersFromDatabase(data.data + "Devices/ECAT_210.5.mdb", sim.Registers());
+  const std::string path = sim.Start();
+  sim.SetLinePacing(true);
+  tw::WriteGbkTextFile(data.data + "config.ini",
+                       "[SerialPort]\r\nComNum=5\r\nDevice5=" + path +
+                           "\r\nComBaud=57600\r\nModAddr=1\r\nProtocol=8-N-2\r\n[Database]\r\nDSN=ECAT_210.5.mdb\r\n");
+  CSysParam sys;
+  if (!sys.LoadAll() || !sys.ReadDeviceType()) {
+    state.SkipWithError("no connection to the simulated drive");
+    return;
+  }
+  CParaDisplay display(sys);
+  display.SetAccessLevel(2);
+  display.ShowSelection("");
+  // 40 rows on screen: the page (39 rows) plus the one the pass adds.
+  display.SetVisibleRows(0, 39);
+  const double bitTime = 11.0 / 57600.0;
+  double lineSeconds = 0, passSeconds = 0;
+  int reads = 0;
+  for (auto _ : state) {
+    sim.ClearRequestLog();
+    auto t0 = std::chrono::steady_clock::now();
+    reads = display.RefreshVisibleParameters(nullptr);
+    passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (const auto& r : sim.RequestLog())
+      lineSeconds += bitTime * double(r.frame.size() + 5 + 2 * r.count);  // reply: 5 bytes + 2 per register
+  }
+  state.counters["reads_per_pass"] = reads;
+  state.counters["line_share_percent"] = passSeconds > 0 ? 100.0 * lineSeconds / passSeconds : 0;
+  state.counters["pass_ms"] = 1000.0 * passSeconds / double(state.iterations());
+  sim.Stop();
+}
+BENCHMARK(BM_LiveRefreshPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,71 @@
+#pragma once
+// A temporary data folder and the simulated drive on a pseudo-terminal whose
+// registers come from the same parameter database the settings object loads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CSysParam.h"
+#include "DataPrompts.h"
+#include "DriveSim.h"
+#include "RiriDataFixture.h"
+#include "SimRegisterLoader.h"
+#include "common/ini/GbkText.h"
+
+class ParamsDriveTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kDatabase = "ECAT_210.5.mdb";
+
+  void SetUp() override {
+    std::string error;
+    ASSERT_GT(LoadSimRegistersFromDatabase(m_data.data + "Devices/" + kDatabase, m_sim.Registers(), &error), 80)
+        << error;
+    m_path = m_sim.Start();
+    dataprompt::SetHandler([this](void*, const std::string& text, unsigned) {
+      m_prompts.push_back(text);
+      return static_cast<int>(dataprompt::kIdOk);
+    });
+    const std::string config = "[SerialPort]\r\nComNum=5\r\nDevice5=" + m_path +
+                               "\r\nComBaud=57600\r\nModAddr=1\r\nProtocol=8-N-2\r\n[Database]\r\nDSN=" + kDatabase +
+                               "\r\n[Setting]\r\nEnableReconnect=1\r\n";
+    ASSERT_TRUE(tw::WriteGbkTextFile(m_data.data + "config.ini", config));
+    m_sys = std::make_unique<CSysParam>();
+    m_sys->m_nModelCode = 2;
+    ASSERT_TRUE(m_sys->LoadAll());
+    ASSERT_TRUE(m_sys->ReadDeviceType());
+    m_sim.ClearRequestLog();
+  }
+  void TearDown() override {
+    m_sys.reset();
+    dataprompt::SetHandler(nullptr);
+    m_sim.Stop();
+  }
+
+  // Register writes (0x06 and 0x10) in the order the drive received them.
+  std::vector<uint16_t> WrittenAddresses() {
+    std::vector<uint16_t> out;
+    for (const auto& r : m_sim.RequestLog())
+      if (r.function == 0x06 || r.function == 0x10) out.push_back(r.address);
+    return out;
+  }
+  std::vector<uint16_t> ReadAddresses() {
+    std::vector<uint16_t> out;
+    for (const auto& r : m_sim.RequestLog())
+      if (r.function == 0x03) out.push_back(r.address);
+    return out;
+  }
+  CDBPARAMETER Record(const std::string& code) {
+    CDBPARAMETER p;
+    EXPECT_TRUE(m_sys->FindParameter(code, p)) << code;
+    return p;
+  }
+  std::string TempPath(const std::string& name) { return m_data.root + "/" + name; }
+
+  TempRiriData m_data;
+  sim::DriveSim m_sim;
+  std::string m_path;
+  std::unique_ptr<CSysParam> m_sys;
+  std::vector<std::string> m_prompts;
+};
