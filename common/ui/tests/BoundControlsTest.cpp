@@ -250,6 +250,9 @@ TEST_F(BoundControlsTest, ForceButtonSetsAndClearsOnlyItsBit) {
   output.CreateAt(&b, &m_card);
   EXPECT_EQ(input.ForceRegister(), 0x031F);
   EXPECT_EQ(output.ForceRegister(), 0x0320);
+  input.ForceButton()->setChecked(true);
+  input.ForceButton()->setChecked(false);
+  EXPECT_EQ(Writes(), 0u) << "only the user's click forces";
 
   // An input forces its bit high when the box is cleared, an output when it is ticked.
   QTest::mouseClick(input.ForceButton(), Qt::LeftButton);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "CJOGButton.h"
+#include "CLabel.h"
 #include "CMyProgressCtrl.h"
 #include "CPictureCtrl.h"
 #include "CQornButton.h"
@@ -407,6 +408,17 @@ TEST(ShapedButton, GradientAndLayoutPictures) {
   EXPECT_EQ(QColor(img.pixel(30, 20)), QColor(0, 0, 255)) << "layout 8 centres the picture";
   EXPECT_EQ(QColor(img.pixel(3, 3)), QColor(0, 255, 0)) << "the gradient fills the rest";
 
+  // Pressed: the pressed picture.
+  QImage yellow(10, 10, QImage::Format_RGB32);
+  yellow.fill(QColor(255, 255, 0));
+  ASSERT_TRUE(yellow.save(dir.filePath("p.bmp")));
+  button.LoadStateBitmap(dir.filePath("p.bmp"), CQornButton::kPressed);
+  button.setDown(true);
+  EXPECT_EQ(button.StateIndex(), CQornButton::kPressed);
+  img = button.grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(30, 20)), QColor(255, 255, 0));
+  button.setDown(false);
+
   button.LoadStateBitmap(dir.filePath("k.bmp"), CQornButton::kNormal);
   button.m_layout = 3;
   img = button.grab().toImage();
@@ -415,6 +427,36 @@ TEST(ShapedButton, GradientAndLayoutPictures) {
   button.LoadStateBitmap(dir.filePath("n.bmp"), CQornButton::kNormal);
   img = button.grab().toImage();
   EXPECT_EQ(QColor(img.pixel(30, 20)), QColor(0, 255, 0)) << "layout 3 without pictures: background only";
+}
+
+TEST(Label, ColoursModesAndIcon) {
+  CLabel label;
+  label.resize(60, 40);
+  label.SetBkColor(QColor(255, 255, 0));
+  label.SetTextColor(QColor(0, 0, 255));
+  label.SetStaticStyle(CLabel::kSsCenter | CLabel::kSsCenterImage);
+  label.setText("WWW");
+  QImage img = label.grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(2, 2)), QColor(255, 255, 0));
+  int blue = 0;
+  for (int x = 0; x < 60; ++x) blue += QColor(img.pixel(x, 20)).blue() > 200 && QColor(img.pixel(x, 20)).red() < 100;
+  EXPECT_GT(blue, 0) << "the text is drawn in its own colour, centred vertically";
+
+  QWidget red;
+  red.resize(60, 40);
+  red.setStyleSheet("background: red");
+  CLabel over(&red);
+  over.resize(60, 40);
+  over.SetBkMode(CLabel::kTransparent);
+  img = red.grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(2, 2)), QColor(255, 0, 0)) << "a transparent label leaves the background";
+
+  QPixmap icon(32, 32);
+  icon.fill(Qt::green);
+  label.SetIcon(icon);
+  img = label.grab().toImage();
+  EXPECT_EQ(QColor(img.pixel(30, 20)), QColor(0, 255, 0)) << "the icon is centred";
+  EXPECT_EQ(QColor(img.pixel(2, 2)), QColor(255, 255, 0));
 }
 
 TEST(TipCombo, TipOnlyForTextsTooWideForTheField) {
@@ -432,6 +474,8 @@ TEST(TipCombo, TipOnlyForTextsTooWideForTheField) {
   EXPECT_TRUE(combo.Tip()->isVisible());
   EXPECT_EQ(combo.Tip()->text(), combo.currentText());
   EXPECT_EQ(combo.Tip()->pos(), combo.mapToGlobal(QPoint(1, 3)));
+  EXPECT_EQ(combo.Tip()->palette().color(QPalette::Window), combo.palette().color(QPalette::Base))
+      << "without the focus the tip takes the window colours";
   combo.TrackAt(QPoint(combo.width() - 5, 10));
   EXPECT_FALSE(combo.Tip()->isVisible()) << "the drop-down button is outside the test area";
 
