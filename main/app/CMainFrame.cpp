@@ -1,0 +1,771 @@
+#include "CMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "AppCommands.h"
+#include "CAboutDlg.h"
+#include "CBrandingArea.h"
+#include "CDeviceAddDlg.h"
+#include "CErrorDictionary.h"
+#include "CHisVersionDialog.h"
+#include "CHtmlViewEx.h"
+#include "CModbusRTU2.h"
+#include "CPrompt.h"
+#include "CRibbonBar.h"
+#include "CSysParam.h"
+#include "CThread.h"
+#include "CWebWnd.h"
+#include "DriveServices.h"
+#include "LanguageTexts.h"
+#include "LinkOperations.h"
+#include "ParamOperations.h"
+#include "SiblingPrograms.h"
+#include "TranslateDialog.h"
+#include "common/ini/DataFolder.h"
+#include "common/ini/IniProfile.h"
+#include "common/ini/ThreadLocale.h"
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QColor kWhite(255, 255, 255);
+
+// Status word 0x2028, bits 13-12.
+constexpr uint16_t kStatusWord = 0x2028;
+constexpr uint32_t kServoEnabled = 2;
+
+void CentreOn(QWidget* w, QWidget* on) {
+  const QRect r = on->frameGeometry();
+  w->move(r.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent)
+    : QMainWindow(parent), m_sys(sys), m_faults(faults) {
+  // OnCreate.
+  setProperty(kInstanceProperty, 2);
+  QSettings profile;
+  profile.setValue("ApplicationLook", 213);
+  m_pMdiArea = new CBrandingArea(m_sys.m_branding, this);
+  m_pMdiArea->SetCopyright(QString::fromStdString(
+      tw::GetPrivateProfileString("Setting", "Copyright", "", tw::DataFolder() + "setting.ini")));
+  m_pMdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+  setCentralWidget(m_pMdiArea);
+  CreateRibbonBar();
+  CreateStatusBar();
+  CreateAccelerators();
+  QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
+
+  const QString icon = QString::fromStdString(CSysParam::GetExePath()) + "default.ico";
+  if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+
+  // Enabling follows the connection and the device chosen, as the framework's
+  // idle update would.
+  m_commandTimer = new QTimer(this);
+  m_commandTimer->setInterval(200);
+  connect(m_commandTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandStates);
+  m_commandTimer->start();
+  UpdateCommandStates();
+
+  m_sys.m_onPoleIdentify = [this] { OnPoleIdentify(); };
+}
+
+CMainFrame::~CMainFrame() {
+  OnDestroy();
+  m_sys.m_onPoleIdentify = nullptr;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  OnDestroy();
+  QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnDestroy() {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  StopStatusThread();
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
+    if (CModbusRTU2* master = m_sys.GetMaster()) {
+      std::lock_guard<std::recursive_mutex> port(master->PortLock());
+      master->GetAgent()->Close();
+    }
+  }
+  for (auto& [id, dialog] : m_modeless) delete dialog.data();
+  m_modeless.clear();
+  if (m_helpWindow) m_helpWindow->close();
+  delete m_helpWindow.data();
+  setProperty(kInstanceProperty, QVariant());
+}
+
+// ---------------------------------------------------------------- ribbon
+
+QAction* CMainFrame::MakeAction(int id, const QString& label) {
+  auto* action = new QAction(label, this);
+  action->setData(id);
+  const QString prompt = CommandPromptText(id);
+  if (!prompt.isEmpty()) action->setToolTip(prompt);
+  connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+  addAction(action);
+  m_actions[id] = action;
+  return action;
+}
+
+void CMainFrame::CreateRibbonBar() {
+  m_pRibbon = new CRibbonBar(this);
+  setMenuWidget(m_pRibbon);
+  BuildRibbon();
+}
+
+void CMainFrame::BuildRibbon() {
+  m_pRibbon->AddCategory(U("[--]Device[--]"));
+  struct B {
+    int id;
+    const char* label;
+    bool large;
+  };
+  auto panel = [this](const char* title, std::initializer_list<B> buttons) {
+    std::vector<CRibbonBar::Button> list;
+    for (const B& b : buttons) list.push_back({MakeAction(b.id, U(b.label)), b.large});
+    m_pRibbon->AddPanel(U(title), list);
+  };
+  panel("建立", {{cmd::kNewDevice, "新建", true}, {cmd::kConnect, "连接", true}, {cmd::kDisconnect, "断开", true}});
+  panel("常用功能", {{cmd::kParameterView, "参数视图", false},
+                     {cmd::kFunctionView, "功能视图", false},
+                     {cmd::kScope, "示波器", true}});
+  panel("安装", {{cmd::kMotorSetup, "电机安装", false}, {cmd::kPoleIdentify, "磁极辨识", false}});
+  panel("Motion", {{cmd::kSpeedJog, "速度JOG", false},
+                   {cmd::kPositionJog, "位置JOG", false},
+                   {cmd::kPresetTasks, "预设位置任务", false},
+                   {cmd::kHoming, "回零", false},
+                   {cmd::kPrecision, "精度补偿", false}});
+  panel("调谐", {{cmd::kInertia, "惯量辨识", false}, {cmd::kTune, "调谐", false}, {cmd::kFrf, "FRF", false}});
+  panel("监控", {{cmd::kDiDoStatus, "数字量IO", false}, {cmd::kRealTimeMonitor, "参数监控", false}});
+  panel("故障管理", {{cmd::kFaultManager, "故障诊断", false}, {cmd::kFaultDictionary, "故障字典", false}});
+  panel("控制", {{cmd::kSoftReset, "软件复位", true},
+                 {cmd::kFaultReset, "故障复位", true},
+                 {cmd::kEmergencyStop, "急停", true},
+                 {cmd::kCancelEmergencyStop, "取消急停", true},
+                 {cmd::kFactoryRestore, "恢复出厂", true}});
+  panel("系统工具", {{cmd::kCalculator, "计算器", false}, {cmd::kPaint, "画图", false}, {cmd::kNotepad, "记事本", false}});
+  panel("其他", {{cmd::kFirmwareLoader, "固件升级", false}, {cmd::kVersionHistory, "历史版本", false}});
+  m_actions[cmd::kRealTimeMonitor]->setText(QString::fromStdString(GetMenuText("ID_PARA_REALDATA_DISPLAY")));
+  m_actions[cmd::kEmergencyStop]->setCheckable(true);
+  m_actions[cmd::kCancelEmergencyStop]->setCheckable(true);
+
+  // The application menu: the framework's standard commands.
+  QMenu* menu = m_pRibbon->ApplicationMenu();
+  QAction* about = new QAction(QString::fromStdString(GetMenuText("ID_APP_ABOUT")), this);
+  connect(about, &QAction::triggered, this, [this] { ExecuteCommand(cmd::kAppAbout); });
+  m_actions[cmd::kAppAbout] = about;
+  QAction* exitAction = new QAction(QString::fromStdString(GetMenuText("ID_APP_EXIT")), this);
+  connect(exitAction, &QAction::triggered, this, [this] { ExecuteCommand(cmd::kAppExit); });
+  m_actions[cmd::kAppExit] = exitAction;
+  menu->addAction(about);
+  menu->addSeparator();
+  menu->addAction(exitAction);
+}
+
+void CMainFrame::CreateAccelerators() {
+  struct K {
+    QKeySequence key;
+    int id;
+  };
+  const K keys[] = {
+      {QKeySequence(Qt::Key_Escape), cmd::kEmergencyStop},
+      {QKeySequence(Qt::Key_F1), cmd::kHelp},
+      {QKeySequence(Qt::Key_F5), cmd::kFaultManagerKey},
+      {QKeySequence(Qt::CTRL | Qt::Key_R), cmd::kSoftReset},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), cmd::kParameterView},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W), cmd::kFunctionView},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), cmd::kScope},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), cmd::kMotorSetup},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), cmd::kPoleIdentify},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), cmd::kInertia},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J), cmd::kSpeedJog},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), cmd::kPositionJog},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), cmd::kPresetTasks},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), cmd::kHoming},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), cmd::kFrf},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), cmd::kDiDoStatus},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), cmd::kRealTimeMonitor},
+  };
+  for (const K& k : keys) {
+    auto* shortcut = new QAction(this);
+    shortcut->setShortcut(k.key);
+    shortcut->setShortcutContext(Qt::WindowShortcut);
+    const int id = k.id;
+    connect(shortcut, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    addAction(shortcut);
+  }
+}
+
+QAction* CMainFrame::Action(int id) const {
+  auto it = m_actions.find(id);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+QString CMainFrame::CommandPromptText(int id) {
+  switch (id) {
+    case cmd::kConnect: return QString::fromStdString(GetLangString("IDS_MainFrm_57"));
+    case cmd::kDisconnect: return QString::fromStdString(GetLangString("IDS_MainFrm_58"));
+    case cmd::kParameterView: return QString::fromStdString(GetLangString("IDS_MainFrm_59"));
+    case cmd::kSoftReset: return U("设备重新上电");
+    case cmd::kScope: return QString::fromStdString(GetLangString("IDS_MainFrm_61"));
+    case cmd::kMotorSetup: return U("电机参数设置");
+    case cmd::kSpeedJog: return U("速度JOG");
+    case cmd::kEmergencyStop: return U("急停");
+    case cmd::kPositionJog: return U("位置JOG");
+    case cmd::kPoleIdentify: return U("磁极辨识");
+    case cmd::kCancelEmergencyStop: return U("取消急停");
+    default: return {};
+  }
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const {
+  const bool connected = m_sys.m_nConnected.load() != 0;
+  const bool motion = m_sys.m_nModelCode != kModelWithoutMotion;
+  const bool device = !m_sys.m_strDeviceName.empty();
+  switch (id) {
+    case cmd::kConnect: return !connected;
+    case cmd::kDisconnect: return connected;
+    case cmd::kParameterView:
+    case cmd::kFunctionView:
+    case cmd::kScope:
+    case cmd::kMotorSetup: return device;
+    case cmd::kPoleIdentify:
+    case cmd::kPositionJog:
+    case cmd::kSpeedJog:
+    case cmd::kPresetTasks:
+    case cmd::kHoming:
+    case cmd::kPrecision:
+    case cmd::kInertia:
+    case cmd::kTune: return connected && motion;
+    case cmd::kFrf: return motion;
+    case cmd::kDiDoStatus:
+    case cmd::kFaultManager:
+    case cmd::kSoftReset:
+    case cmd::kFaultReset:
+    case cmd::kEmergencyStop:
+    case cmd::kCancelEmergencyStop:
+    case cmd::kFactoryRestore: return connected;
+    case cmd::kCalculator: return !tw::GetPrivateProfileString("Tools", "Calculator", "", m_sys.m_strConfigPath).empty();
+    case cmd::kPaint: return !tw::GetPrivateProfileString("Tools", "Paint", "", m_sys.m_strConfigPath).empty();
+    case cmd::kNotepad: return !tw::GetPrivateProfileString("Tools", "Notepad", "", m_sys.m_strConfigPath).empty();
+    default: return true;
+  }
+}
+
+bool CMainFrame::IsCommandChecked(int id) const {
+  if (id == cmd::kEmergencyStop) return m_nEmergencyStopCommand != 0;
+  if (id == cmd::kCancelEmergencyStop) return m_nEmergencyStopCommand == 0;
+  return false;
+}
+
+void CMainFrame::UpdateCommandStates() {
+  for (auto& [id, action] : m_actions) {
+    action->setEnabled(IsCommandEnabled(id));
+    if (action->isCheckable()) action->setChecked(IsCommandChecked(id));
+  }
+}
+
+bool CMainFrame::ExecuteCommand(int id) {
+  if (!IsCommandEnabled(id)) return false;
+  switch (id) {
+    case cmd::kNewDevice: OnNewDevice(); break;
+    case cmd::kConnect: OnConnect(); break;
+    case cmd::kDisconnect: OnDisconnect(); break;
+    case cmd::kParameterView: OpenParameterView(); break;
+    case cmd::kFunctionView: OpenFunctionView(); break;
+    case cmd::kScope: OpenScope(); break;
+    case cmd::kMotorSetup: OnMotorSetup(); break;
+    case cmd::kPoleIdentify: OnPoleIdentify(); break;
+    case cmd::kPositionJog: OnPositionJog(); break;
+    case cmd::kSpeedJog: OnSpeedJog(); break;
+    case cmd::kHoming: OnZero(); break;
+    case cmd::kTune: OnTune(); break;
+    case cmd::kPresetTasks: OpenModeless(id, U("预设位置任务")); break;
+    case cmd::kPrecision: OpenModeless(id, U("精度补偿")); break;
+    case cmd::kInertia: OpenModeless(id, U("惯量辨识")); break;
+    case cmd::kDiDoStatus: OpenModeless(id, U("数字量IO")); break;
+    case cmd::kRealTimeMonitor: OpenModeless(id, Action(id)->text()); break;
+    case cmd::kFrf: OnFrequencyResponse(); break;
+    case cmd::kFaultManager:
+    case cmd::kFaultManagerState:
+    case cmd::kFaultManagerKey: ShowNotAvailable(U("故障诊断")); break;
+    case cmd::kFaultDictionary: ShowNotAvailable(U("故障字典")); break;
+    case cmd::kSoftReset: OnSoftReset(); break;
+    case cmd::kFaultReset: OnFaultReset(); break;
+    case cmd::kEmergencyStop: OnEmergencyStop(); break;
+    case cmd::kCancelEmergencyStop: OnCancelEmergencyStop(); break;
+    case cmd::kFactoryRestore: OnFactoryRestore(); break;
+    case cmd::kCalculator: OnSystemTool("Calculator"); break;
+    case cmd::kPaint: OnSystemTool("Paint"); break;
+    case cmd::kNotepad: OnSystemTool("Notepad"); break;
+    case cmd::kFirmwareLoader: OnFirmwareLoader(); break;
+    case cmd::kVersionHistory: OnVersionHistory(); break;
+    case cmd::kHelp: OnHelp(); break;
+    case cmd::kAppAbout: OnAppAbout(); break;
+    case cmd::kAppExit: close(); break;
+    default: return false;
+  }
+  UpdateCommandStates();
+  return true;
+}
+
+QString CMainFrame::DeviceCategoryCaption(const QString& caption, int comNumber) {
+  const QString port = comNumber == -1 ? QStringLiteral("--") : QString("COM%1").arg(comNumber);
+  return QString("[%1]_%2").arg(port, caption.isEmpty() ? QStringLiteral("--") : caption);
+}
+
+void CMainFrame::RenameDeviceCategory(const QString& caption, int comNumber) {
+  if (m_pRibbon && m_pRibbon->HasCategory()) m_pRibbon->SetCategoryCaption(DeviceCategoryCaption(caption, comNumber));
+}
+
+// ---------------------------------------------------------------- status bar
+
+bool CMainFrame::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  SetControlId(bar, 59393);
+  bar->setSizeGripEnabled(false);
+  for (int i = 0; i < kPaneCount; ++i) {
+    auto* label = new QLabel(bar);
+    SetControlId(label, kPaneIds[i]);
+    label->setFixedWidth(kPaneWidths[i]);
+    label->setAutoFillBackground(true);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->installEventFilter(this);
+    bar->addWidget(label);
+    m_panes[static_cast<size_t>(i)] = label;
+    SetPane(i, QString(), kWhite);
+  }
+  return true;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    for (int i = 0; i < kPaneCount; ++i) {
+      if (watched == m_panes[static_cast<size_t>(i)]) {
+        // A double-click sends the pane's identifier as a command.
+        ExecuteCommand(kPaneIds[i]);
+        return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::SetPane(int index, const QString& text, const QColor& background) {
+  QLabel* label = m_panes[static_cast<size_t>(index)];
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::Window, background);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(pal);
+  label->setText(text);
+  label->repaint();
+}
+
+QString CMainFrame::PaneText(int index) const { return m_panes[static_cast<size_t>(index)]->text(); }
+QColor CMainFrame::PaneColor(int index) const {
+  return m_panes[static_cast<size_t>(index)]->palette().color(QPalette::Window);
+}
+
+void CMainFrame::OnStatusUpdate() {
+  const bool connected = m_sys.m_nConnected.load() != 0;
+  std::string firmware;
+  {
+    std::lock_guard<std::mutex> lock(m_firmwareLock);
+    firmware = m_strFirmware;
+  }
+  SetPane(0, connected ? "MCU: " + QString::fromStdString(firmware) : QStringLiteral("MCU: --"), kWhite);
+
+  if (!connected) {
+    SetPane(1, QStringLiteral("--"), kWhite);
+  } else {
+    switch (m_nDriveState.load()) {
+      case kDriveReady: SetPane(1, "RDY", QColor(193, 245, 247)); break;
+      case kDriveEnabled: SetPane(1, "RUN", QColor(0, 255, 64)); break;
+      case kDriveFault: SetPane(1, "ERR", QColor(255, 0, 0)); break;
+      case kDriveNotReady: SetPane(1, "NRDY", QColor(255, 255, 128)); break;
+      default: SetPane(1, QString(), kWhite); break;
+    }
+  }
+
+  QColor stopColour = kWhite;
+  if (connected && m_nEmergencyStop.load()) {
+    stopColour = m_nBlinkToggle ? QColor(233, 73, 27) : kWhite;
+    m_nBlinkToggle ^= 1;
+  }
+  SetPane(2, U("急停"), stopColour);
+
+  QString faultText = U("故障信息");
+  QColor faultColour = kWhite;
+  const uint32_t code = m_nFaultCode.load();
+  if (code != 0 && connected) {
+    CGlbError fault;
+    if (m_faults.FindFault32(code, fault)) {
+      const QString resettable = fault.Resettable ? U("可复位") : U("不可复位");
+      const QString key = QString::fromStdString(fault.Code), name = QString::fromStdString(fault.MainName);
+      switch (fault.Level) {
+        case 1:
+          faultText = QString("[%1] E%2 %3").arg(resettable, key, name);
+          faultColour = QColor(233, 73, 27);
+          break;
+        case 2:
+          faultText = QString("[%1] E%2 %3").arg(resettable, key, name);
+          faultColour = QColor(238, 116, 81);
+          break;
+        case 3:
+          faultText = QString("[%1] A%2 %3").arg(resettable, key, name);
+          faultColour = QColor(255, 255, 128);
+          break;
+        default: faultText.clear(); break;
+      }
+    } else {
+      faultText = QString::fromStdString(fault.Code);
+      faultColour = QColor(238, 116, 81);
+    }
+    m_strCurrentFaultKey = fault.Code;
+  } else {
+    m_strCurrentFaultKey.clear();
+  }
+  SetPane(3, U("[双击查看详情>>]") + faultText, faultColour);
+
+  if (connected) {
+    SetPane(4, QString::asprintf("%s%11d %s", "转矩：", m_nTorque.load(), "指令"), kWhite);
+    SetPane(5, QString::asprintf("%s%11d %s", "速度：", m_nSpeed.load(), m_sys.m_nLinearDirectDrive ? "mm/s" : "rpm"),
+            kWhite);
+    SetPane(6, QString::asprintf("%s%11d %s", "位置：", m_nPosition.load(), "指令"), kWhite);
+  } else {
+    SetPane(4, U("转矩：--"), kWhite);
+    SetPane(5, U("速度：--"), kWhite);
+    SetPane(6, U("位置：--"), kWhite);
+  }
+  UpdateCommandStates();
+  emit statusUpdated();
+}
+
+// ---------------------------------------------------------------- status poll
+
+int CMainFrame::StartStatusThread() {
+  if (m_pStatusThread) return 0;
+  m_pStatusThread = std::make_unique<CThread>();
+  m_pStatusThread->m_pCustomData = this;
+  m_pStatusThread->m_dwExitTimeout = 2000;
+  m_pStatusThread->m_bQuit = 0;
+  m_pStatusThread->Start([](CThread* thread) {
+    auto* frame = static_cast<CMainFrame*>(thread->m_pCustomData);
+    while (!thread->IsQuit()) {
+      frame->PollDeviceStatus();
+      // Posted, never waited for; the frame outlives the thread.
+      QMetaObject::invokeMethod(frame, "OnStatusUpdate", Qt::QueuedConnection);
+      for (int i = 0; i < 51; ++i)
+        if (!thread->WaitQuit(10)) return;
+    }
+  });
+  return 1;
+}
+
+void CMainFrame::StopStatusThread() {
+  if (!m_pStatusThread) return;
+  m_pStatusThread->m_bQuit = 1;
+  m_pStatusThread->SetQuit();
+  m_pStatusThread.reset();
+}
+
+void CMainFrame::PollDeviceStatus() {
+  CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+  if (!IsPortOpen(drive)) {
+    m_sys.m_nConnected = 0;
+    if (m_nReconnectAllowed.load() && m_sys.EnableReconnect) m_sys.Connect();
+  }
+  m_sys.ReadDeviceType();
+  if (!m_sys.m_nConnected.load()) {
+    std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
+    if (IsPortOpen(drive)) ClosePort(drive);
+    return;
+  }
+  const int wordOrder = m_sys.m_nWordOrder.load();
+  uint32_t v = 0;
+  if (drive->ReadRegister32(0x303F, v, wordOrder, 1)) m_nFaultCode = v;
+  const int state = GetDriveState(drive, 10);
+  m_nDriveState = state;
+  m_nDriveStateCopy = state;
+  uint32_t stop = 2;
+  drive->ReadRegister16(0x2002, stop, 10);
+  m_nEmergencyStop = stop != 0 ? 1 : 0;
+  if (drive->ReadRegister16(0x0902, v, 1)) m_nTorque = static_cast<int16_t>(v);
+  if (drive->ReadRegister16(0x0904, v, 1)) m_nSpeed = static_cast<int16_t>(v);
+  if (drive->ReadRegister32(0x0922, v, wordOrder, 1)) m_nPosition = static_cast<int32_t>(v);
+  std::string text;
+  if (ReadParamText("P0200", drive, text, 3)) {
+    std::lock_guard<std::mutex> lock(m_firmwareLock);
+    m_strFirmware = text;
+  }
+  if (drive->ReadRegister16(0x0500, v, 3)) m_nFactoryPermission = v == 1 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- connect flow
+
+void CMainFrame::OnNewDevice() {
+  CDeviceAddDlg dialog(m_sys, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  StopStatusThread();
+  CloseChildren();
+  m_sys.m_strDSN = dialog.GetDatabaseFileName();
+  m_sys.SaveSettings();
+  m_sys.LoadAll();
+  RenameDeviceCategory(QString("[%1_%2]").arg(QString::fromStdString(m_sys.m_strDeviceName),
+                                              QString::fromStdString(RemoveFileExtension(m_sys.m_strDSN))),
+                       m_sys.ComNum);
+  OpenParameterView();
+  OpenFunctionView();
+  StartStatusThread();
+  UpdateCommandStates();
+}
+
+void CMainFrame::CloseChildren() {
+  for (QPointer<QMdiSubWindow>* slot : {&m_pParaFrame, &m_pScopeFrame, &m_pFunctionFrame}) {
+    if (*slot) {
+      (*slot)->close();
+      delete slot->data();
+    }
+  }
+}
+
+QMdiSubWindow* CMainFrame::OpenChild(QPointer<QMdiSubWindow>& slot, const QString& title) {
+  if (slot) {
+    m_pMdiArea->setActiveSubWindow(slot);
+    slot->showMaximized();
+    return slot;
+  }
+  // The views of these windows come with their own subsystems; until then
+  // the window says so.
+  auto* content = new QLabel(QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + title);
+  content->setAlignment(Qt::AlignCenter);
+  QMdiSubWindow* child = m_pMdiArea->addSubWindow(content);
+  child->setAttribute(Qt::WA_DeleteOnClose);
+  child->setWindowTitle(title);
+  const QSize client = m_pMdiArea->size();
+  child->setGeometry(0, 0, client.width() - 4, client.height() - 48);
+  child->showMaximized();
+  slot = child;
+  return child;
+}
+
+void CMainFrame::OpenParameterView() { OpenChild(m_pParaFrame, QString::fromStdString(GetLangString("IDS_MainFrm_8"))); }
+void CMainFrame::OpenFunctionView() { OpenChild(m_pFunctionFrame, U("功能视图")); }
+void CMainFrame::OpenScope() { OpenChild(m_pScopeFrame, QString::fromStdString(GetLangString("IDS_MainFrm_10"))); }
+
+// ---------------------------------------------------------------- tool dialogs
+
+void CMainFrame::ShowNotAvailable(const QString& name) {
+  Message(QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + name);
+}
+
+void CMainFrame::OpenModeless(int id, const QString& name) {
+  QPointer<QDialog>& slot = m_modeless[id];
+  if (slot && !slot->isVisible()) {
+    delete slot.data();
+    slot = nullptr;
+  }
+  if (!slot) {
+    // No dialog of this kind is part of the program yet.
+    ShowNotAvailable(name);
+    return;
+  }
+  slot->show();
+  CentreOn(slot, this);
+}
+
+void CMainFrame::OnTune() { OpenModeless(cmd::kTune, U("调谐")); }
+void CMainFrame::OnZero() { OpenModeless(cmd::kHoming, U("回零")); }
+void CMainFrame::OnSpeedJog() { OpenModeless(cmd::kSpeedJog, U("速度JOG")); }
+void CMainFrame::OnPositionJog() { OpenModeless(cmd::kPositionJog, U("位置JOG")); }
+void CMainFrame::OnPoleIdentify() {
+  // The dialog kind follows the direct-drive choice at the moment of the call.
+  const bool direct = m_sys.m_nLinearDirectDrive || m_sys.m_nDirectDriveRotary;
+  OpenModeless(direct ? -cmd::kPoleIdentify : cmd::kPoleIdentify, U("磁极辨识"));
+}
+
+void CMainFrame::OnMotorSetup() { ShowNotAvailable(U("电机安装")); }
+
+void CMainFrame::OnFrequencyResponse() {
+  CModbusRTU2* master = m_sys.GetMaster();
+  bool streaming;
+  {
+    std::lock_guard<std::mutex> lock(master->ReceiverLock());
+    streaming = master->GetStreamReceiverLocked() != nullptr;
+  }
+  if (streaming) {
+    Message(U("示波器连续采样过程中，无法进行频域分析。"));
+    return;
+  }
+  ShowNotAvailable(U("FRF"));
+}
+
+// ---------------------------------------------------------------- commands
+
+int CMainFrame::Message(const QString& text, int buttons) {
+  return CPrompt::Instance()->Show(this, text, QString(), buttons, CPrompt::kNoIcon);
+}
+
+void CMainFrame::OnConnect() {
+  const int result = m_sys.Connect();
+  m_sys.m_nConnected = result;
+  if (!result) {
+    Message(U("连接失败，可能原因：\n 1 请检查串口被其他程序占用；\n 2 请确认站号是否正确；\n 3 请检查串口波特率是否正确；"));
+    return;
+  }
+  m_nReconnectAllowed = 1;
+}
+
+void CMainFrame::OnDisconnect() {
+  if (Message(QString::fromStdString(GetLangString("IDS_MainFrm_14")), CPrompt::kYesNo) != CPrompt::kIdYes) return;
+  CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+  if (IsPortOpen(drive)) {
+    ClosePort(drive);
+    m_nReconnectAllowed = 0;
+  }
+}
+
+bool CMainFrame::ServoAllowsCommand(const char* enabledRefusal, const char* unreadableRefusal) {
+  uint32_t status = 0;
+  if (!m_sys.GetDriveAccess()->ReadRegister16(kStatusWord, status, 10)) {
+    // An unknown servo state may be an enabled one: nothing is written.
+    Message(U(unreadableRefusal));
+    return false;
+  }
+  if (((status >> 12) & 0x3) == kServoEnabled) {
+    Message(U(enabledRefusal));
+    return false;
+  }
+  return true;
+}
+
+void CMainFrame::OnSoftReset() {
+  if (!m_sys.m_nConnected.load()) {
+    Message(U("设备通信已断开"));
+    return;
+  }
+  if (!ServoAllowsCommand("伺服使能状态，无法进行软件复位！", "无法读取伺服状态，无法进行软件复位！")) return;
+  if (m_sys.GetDriveAccess()->WriteRegister16(0x2004, 1, 10))
+    Message(U("设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。"));
+  else
+    Message(U("无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+}
+
+void CMainFrame::OnFaultReset() {
+  if (!m_sys.m_nConnected.load()) {
+    Message(U("设备通信已断开"));
+    return;
+  }
+  if (!ServoAllowsCommand("伺服使能状态，无法进行故障复位！", "无法读取伺服状态，无法进行故障复位！")) return;
+  if (!m_sys.GetDriveAccess()->WriteRegister16(0x2003, 1, 10))
+    Message(U("无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+}
+
+void CMainFrame::OnEmergencyStop() {
+  if (m_sys.GetDriveAccess()->WriteRegister16(0x2002, 1, 10)) m_nEmergencyStopCommand = 1;
+}
+
+void CMainFrame::OnCancelEmergencyStop() {
+  if (m_sys.GetDriveAccess()->WriteRegister16(0x2002, 0, 10)) m_nEmergencyStopCommand = 0;
+}
+
+void CMainFrame::OnFactoryRestore() {
+  if (!ServoAllowsCommand("伺服使能状态，无法进行恢复出厂设置！", "无法读取伺服状态，无法进行恢复出厂设置！")) return;
+  if (Message(U("确认将驱动器所有参数恢复至出厂？"), CPrompt::kYesNo) != CPrompt::kIdYes) return;
+  m_sys.GetDriveAccess()->WriteRegister16(0x0501, 1, 10);
+}
+
+void CMainFrame::OnHelp() {
+  // The help pages: one HTML folder per language beside the program.
+  QString folder;
+  switch (tw::GetThreadLocale()) {
+    case 2052:
+    case 1028: folder = "Tessaline"; break;
+    case 1033: folder = "Tessaline(En)"; break;
+    default: return;
+  }
+  const QString index = QString::fromStdString(CSysParam::GetExePath()) + folder + "/index.html";
+  if (!QFileInfo::exists(index)) return;
+  const QString title = QString::fromStdString(GetLangString("IDS_MainFrm_35"));
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isWindow() && w->windowTitle() == title && w != this) {
+      w->showNormal();
+      w->raise();
+      w->activateWindow();
+      return;
+    }
+  }
+  auto* help = new CWebWnd(nullptr);
+  help->setAttribute(Qt::WA_DeleteOnClose);
+  help->setWindowTitle(title);
+  help->resize(900, 650);
+  help->View()->Navigate(QUrl::fromLocalFile(index).toString());
+  help->show();
+  m_helpWindow = help;
+}
+
+void CMainFrame::OnFirmwareLoader() {
+  if (sibling::ActivateRunning("Morrowgate")) return;
+  const QString path = sibling::ProgramPath("Upgrade/Morrowgate");
+  if (!QFileInfo(path).isFile()) {
+    Message(U("未找到程序文件：") + path);
+    return;
+  }
+  Message(U("烧录工具下载固件时，请先将调试软件串口连接断开！"));
+  sibling::Start(path);
+}
+
+void CMainFrame::OpenEtherCATProgram() {
+  if (sibling::ActivateRunning("Quillfen")) return;
+  const QString path = sibling::ProgramPath("Quillfen");
+  if (sibling::Start(path) == sibling::Result::Missing) Message(U("未找到程序文件：") + path);
+}
+
+void CMainFrame::OnSystemTool(const char* key) {
+  sibling::StartCommand(QString::fromStdString(tw::GetPrivateProfileString("Tools", key, "", m_sys.m_strConfigPath)));
+}
+
+void CMainFrame::OnVersionHistory() {
+  CHisVersionDialog dialog(this);
+  dialog.exec();
+}
+
+void CMainFrame::OnAppAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CMainFrame::ActivateFromSecondStart() {
+  if (isMinimized()) {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    return;
+  }
+  raise();
+  activateWindow();
+  if (QWidget* popup = QApplication::activeModalWidget()) {
+    popup->raise();
+    popup->activateWindow();
+  }
+}

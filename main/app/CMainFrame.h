@@ -1,0 +1,168 @@
+#pragma once
+#include <QColor>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QDialog>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CBrandingArea;
+class CErrorDictionary;
+class CRibbonBar;
+class CSysParam;
+class CThread;
+class QAction;
+class QDialog;
+class QLabel;
+
+class QTimer;
+
+// The main program's MDI frame: ribbon, status bar with its poll thread,
+// the parameter, function and oscilloscope child windows, the tool dialogs
+// of the other subsystems, and the drive control commands.
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr int kPaneCount = 7;
+  static constexpr int kPaneIds[kPaneCount] = {2500, 2506, 2563, 2501, 13107, 13108, 13109};
+  static constexpr int kPaneWidths[kPaneCount] = {90, 60, 60, 350, 150, 150, 150};
+  // The window property the single-instance check knows the frame by.
+  static constexpr char kInstanceProperty[] = "special string";
+
+  CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Connect flow of the "新建" command; start-up runs it once.
+  void OnNewDevice();
+
+  // Child windows.
+  void OpenParameterView();
+  void OpenFunctionView();
+  void OpenScope();
+  QMdiSubWindow* ParameterFrame() const { return m_pParaFrame; }
+  QMdiSubWindow* FunctionFrame() const { return m_pFunctionFrame; }
+  QMdiSubWindow* ScopeFrame() const { return m_pScopeFrame; }
+
+  // Openers other dialogs call.
+  void OnTune();
+  void OnPoleIdentify();
+  void OnZero();
+  void OnSpeedJog();
+  void OnPositionJog();
+  // Starts the EtherCAT program, or brings a running one to the front.
+  void OpenEtherCATProgram();
+
+  // Commands by identifier: what the ribbon, the accelerators and the pane
+  // double-clicks run. A disabled command does nothing.
+  bool ExecuteCommand(int id);
+  bool IsCommandEnabled(int id) const;
+  bool IsCommandChecked(int id) const;
+  QAction* Action(int id) const;
+  // The prompt text of a command (tool tip), empty when it has none.
+  static QString CommandPromptText(int id);
+  void UpdateCommandStates();
+
+  // Status poll.
+  int StartStatusThread();
+  void StopStatusThread();
+  bool HasStatusThread() const { return m_pStatusThread != nullptr; }
+  void PollDeviceStatus();
+  QString PaneText(int index) const;
+  QColor PaneColor(int index) const;
+  QLabel* Pane(int index) const { return m_panes[static_cast<size_t>(index)]; }
+
+  // The category caption after a confirmed device: "[COM%d]_<caption>".
+  static QString DeviceCategoryCaption(const QString& caption, int comNumber);
+  void RenameDeviceCategory(const QString& caption, int comNumber);
+  CRibbonBar* Ribbon() const { return m_pRibbon; }
+  CBrandingArea* MdiArea() const { return m_pMdiArea; }
+
+  // What the poll keeps for other screens: the last drive state, the
+  // factory permission (0x0500 read as 1) and the key of the fault shown.
+  std::atomic<int> m_nDriveStateCopy{0};
+  std::atomic<int> m_nFactoryPermission{0};
+  std::string m_strCurrentFaultKey;  // main thread only
+
+  std::atomic<int> m_nReconnectAllowed{1};
+  int m_nEmergencyStopCommand = 0;
+
+  // Brings the window forward at a second start of the program.
+  void ActivateFromSecondStart();
+
+ public slots:
+  void OnStatusUpdate();
+
+ signals:
+  void statusUpdated();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Command {
+    int id;
+    const char* label;
+  };
+  QAction* MakeAction(int id, const QString& label);
+  void CreateRibbonBar();
+  void BuildRibbon();
+  bool CreateStatusBar();
+  void CreateAccelerators();
+  QMdiSubWindow* OpenChild(QPointer<QMdiSubWindow>& slot, const QString& title);
+  void CloseChildren();
+  void OnDestroy();
+
+  // Modeless tool dialogs: a dialog whose window the user closed is made
+  // again; one that is open is shown and centred.
+  void OpenModeless(int id, const QString& name);
+  void ShowNotAvailable(const QString& name);
+
+  void OnConnect();
+  void OnDisconnect();
+  void OnSoftReset();
+  void OnFaultReset();
+  void OnEmergencyStop();
+  void OnCancelEmergencyStop();
+  void OnFactoryRestore();
+  void OnFrequencyResponse();
+  void OnMotorSetup();
+  void OnHelp();
+  void OnFirmwareLoader();
+  void OnSystemTool(const char* key);
+  void OnVersionHistory();
+  void OnAppAbout();
+  // The servo state for the reset and restore commands: 1 when the command
+  // may go on; else shows why not.
+  bool ServoAllowsCommand(const char* enabledRefusal, const char* unreadableRefusal);
+  int Message(const QString& text, int buttons = 0);
+  void SetPane(int index, const QString& text, const QColor& background);
+
+  CSysParam& m_sys;
+  CErrorDictionary& m_faults;
+  CRibbonBar* m_pRibbon = nullptr;
+  CBrandingArea* m_pMdiArea = nullptr;
+  std::array<QLabel*, kPaneCount> m_panes{};
+  std::map<int, QAction*> m_actions;
+  QTimer* m_commandTimer = nullptr;
+  QPointer<QMdiSubWindow> m_pParaFrame, m_pFunctionFrame, m_pScopeFrame;
+  std::map<int, QPointer<QDialog>> m_modeless;
+  QPointer<QWidget> m_helpWindow;
+  bool m_destroyed = false;
+
+  // Status members: written by the poll thread, read on 0x401.
+  std::unique_ptr<CThread> m_pStatusThread;
+  std::atomic<int> m_nDriveState{0};
+  std::atomic<uint32_t> m_nFaultCode{0};
+  std::atomic<int> m_nEmergencyStop{0};
+  std::atomic<int> m_nTorque{0}, m_nSpeed{0}, m_nPosition{0};
+  mutable std::mutex m_firmwareLock;
+  std::string m_strFirmware;
+  int m_nBlinkToggle = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+// One running copy per user and name: a lock file claims the name, and a
+// local socket of the same name lets a later start ask the running copy to
+// come to the front. The socket accepts connections of the same user only,
+// and a request can do nothing but raise the window.
+class CSingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  // The name the main program runs under; TW_INSTANCE_NAME replaces it (tests
+  // run their own copies side by side).
+  static QString ProgramInstanceName(const QString& name);
+
+  explicit CSingleInstance(QString name, QObject* parent = nullptr);
+  ~CSingleInstance() override;
+
+  // True for the first copy, which then listens for activation requests.
+  // False when another copy holds the name; that copy has been asked to
+  // come to the front.
+  bool Claim();
+  const QString& Name() const { return m_name; }
+
+  // Asks a running copy of `name` to come to the front; false when none
+  // answers.
+  static bool ActivateRunning(const QString& name, int timeoutMs = 1000);
+
+ signals:
+  void activateRequested();
+
+ private:
+  QString LockPath() const;
+
+  QString m_name;
+  std::unique_ptr<QLockFile> m_lock;
+  QLocalServer* m_server = nullptr;
+};

@@ -1,0 +1,81 @@
+#include "CTessalineApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSettings>
+
+#include "CAboutDlg.h"
+#include "CMainFrame.h"
+#include "CPrompt.h"
+#include "CSingleInstance.h"
+#include "DataPrompts.h"
+#include "LanguageTexts.h"
+#include "common/ini/DataFolder.h"
+
+namespace {
+CTessalineApp* g_app = nullptr;
+}
+
+CTessalineApp::CTessalineApp() {
+  if (g_app == nullptr) g_app = this;
+}
+
+CTessalineApp::~CTessalineApp() {
+  m_pMainFrame.reset();
+  dataprompt::SetHandler({});
+  if (g_app == this) g_app = nullptr;
+}
+
+CTessalineApp* CTessalineApp::Instance() { return g_app; }
+
+bool CTessalineApp::ProcessShellCommand(const QStringList& arguments) { return arguments.isEmpty(); }
+
+void CTessalineApp::LoadLanguageSetting(const std::string& override) {
+  m_strLanguageFile = ::LoadLanguageSetting(override, m_strSettingsFile, tw::DataFolder());
+}
+
+void CTessalineApp::OpenInnerDatabase() { m_faults.LoadFaultDictionary(tw::DataFolder() + "InnerData.sqlite"); }
+
+bool CTessalineApp::InitInstance(const QStringList& arguments) {
+  // Single instance.
+  m_pInstance = std::make_unique<CSingleInstance>(CSingleInstance::ProgramInstanceName(kInstanceName));
+  if (!m_pInstance->Claim()) return false;
+
+  m_strExeFolder = tw::ProgramFolder();
+  m_strSettingsFile = tw::DataFolder() + "setting.ini";
+
+  LoadLanguageSetting(std::string());
+  m_settings.LoadSettings();
+
+  QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+  QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+
+  OpenInnerDatabase();
+
+  // Message boxes of the data services appear as the windows' own.
+  dataprompt::SetHandler([](void*, const std::string& text, unsigned buttons) {
+    return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(),
+                                     buttons == dataprompt::kYesNo ? CPrompt::kYesNo : CPrompt::kOk, CPrompt::kNoIcon);
+  });
+
+  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, m_faults);
+  QObject::connect(m_pInstance.get(), &CSingleInstance::activateRequested, m_pMainFrame.get(),
+                   &CMainFrame::ActivateFromSecondStart);
+
+  if (!ProcessShellCommand(arguments)) return false;
+
+  m_pMainFrame->showMaximized();
+  m_pMainFrame->setWindowTitle(QString::fromStdString(m_settings.m_branding.SoftwareDescription));
+  m_pMainFrame->OnNewDevice();
+  return true;
+}
+
+int CTessalineApp::ExitInstance() {
+  m_pMainFrame.reset();
+  return 0;
+}
+
+void CTessalineApp::OnAppAbout() {
+  CAboutDlg about(m_pMainFrame.get());
+  about.exec();
+}

@@ -1,0 +1,356 @@
+// The main program's shell against the simulated drive on a pty: start-up,
+// the add-device dialog, the status poll and bar, a lost link, and the drive
+// control commands.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QComboBox>
+#include <unistd.h>
+
+#include "AppCommands.h"
+#include "AppTestSupport.h"
+#include "CDeviceAddDlg.h"
+#include "CMainFrame.h"
+#include "CModbusRTU2.h"
+#include "CPortTable.h"
+#include "CRibbonBar.h"
+#include "CScriptedPrompt.h"
+#include "CTessalineApp.h"
+#include "DriveSim.h"
+#include "LanguageTexts.h"
+#include "LinkOperations.h"
+#include "common/ini/ThreadLocale.h"
+
+namespace {
+
+constexpr int kPort = 250;
+const QColor kWhite(255, 255, 255);
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    static int run = 0;
+    const std::string name = "tw-app-test-" + std::to_string(getpid()) + "-" + std::to_string(++run);
+    setenv("TW_INSTANCE_NAME", name.c_str(), 1);
+    folder = std::make_unique<TempDataFolder>();
+  }
+  void TearDown() override {
+    app.reset();
+    drive.Stop();
+    CPortTable::ClearAliases();
+    tw::SetThreadLocale(2052);
+    folder.reset();
+  }
+
+  // Starts the program; the add-device dialog is confirmed as it opens.
+  void StartConnected() {
+    folder->SetConfig("SerialPort", "Device" + std::to_string(kPort), drive.Start());
+    folder->SetConfig("SerialPort", "ComNum", std::to_string(kPort));
+    app = std::make_unique<CTessalineApp>();
+    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.OnConfirm(); });
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t.startsWith("MCU: ") && t != "MCU: --"; }));
+  }
+
+  bool WaitForPane(int pane, const std::function<bool(const QString&)>& pred, int ms = 6000) {
+    return WaitFor([&] { return pred(frame->PaneText(pane)); }, ms);
+  }
+  bool WaitForPaneText(int pane, const QString& text, int ms = 6000) {
+    return WaitForPane(pane, [&](const QString& t) { return t == text; }, ms);
+  }
+  // Waits for n more status updates.
+  void WaitUpdates(int n) {
+    int seen = 0;
+    auto c = QObject::connect(frame, &CMainFrame::statusUpdated, [&] { ++seen; });
+    WaitFor([&] { return seen >= n; }, 4000 * n);
+    QObject::disconnect(c);
+  }
+  bool Connected() const { return app->Settings().m_nConnected.load() != 0; }
+
+  std::unique_ptr<TempDataFolder> folder;
+  sim::DriveSim drive;
+  CScriptedPrompt prompt;
+  std::unique_ptr<CTessalineApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+void ExpectDisconnectedBar(const CMainFrame& f) {
+  const QString expected[] = {"MCU: --", "--", U("急停"), U("[双击查看详情>>]故障信息"), U("转矩：--"), U("速度：--"),
+                              U("位置：--")};
+  for (int i = 0; i < CMainFrame::kPaneCount; ++i) {
+    EXPECT_EQ(f.PaneText(i), expected[i]) << "pane " << i;
+    EXPECT_EQ(f.PaneColor(i), kWhite) << "pane " << i;
+  }
+}
+
+TEST_F(ShellTest, StartsInEachLanguageAndCancellingLoadsNothing) {
+  struct Case {
+    const char* value;
+    const char* file;
+    int locale;
+    const char* monitorLabel;
+  };
+  const Case cases[] = {{"ChineseS", "Default.ini", 2052, "实时监控"},
+                        {"ChineseT", "chinese_T.ini", 1028, "即時監控"},
+                        {"EnglishUS", "english_US.ini", 1033, "Real-time Monitor"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    folder->SetSetting("Language", c.value);
+    app = std::make_unique<CTessalineApp>();
+    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.reject(); });
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    EXPECT_EQ(app->LanguageFilePath(), folder->Data(c.file));
+    EXPECT_EQ(tw::GetThreadLocale(), c.locale);
+    EXPECT_EQ(frame->Action(cmd::kRealTimeMonitor)->text(), U(c.monitorLabel));
+    EXPECT_EQ(frame->windowTitle(), U("交流伺服驱动器调试软件"));
+    EXPECT_TRUE(frame->isMaximized());
+    // Cancelled: no views, no poll, the disconnected bar.
+    WaitFor([&] { return frame->PaneText(0) == "MCU: --"; });
+    EXPECT_FALSE(frame->HasStatusThread());
+    EXPECT_EQ(frame->ParameterFrame(), nullptr);
+    EXPECT_EQ(frame->FunctionFrame(), nullptr);
+    EXPECT_EQ(frame->Ribbon()->CategoryCaption(), "[--]Device[--]");
+    EXPECT_FALSE(frame->IsCommandEnabled(cmd::kEmergencyStop));
+    ExpectDisconnectedBar(*frame);
+    app.reset();
+  }
+}
+
+TEST_F(ShellTest, AnUnknownLanguageStartsWithoutTexts) {
+  folder->SetSetting("Language", "englishUS");
+  app = std::make_unique<CTessalineApp>();
+  AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.reject(); });
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_TRUE(app->LanguageFilePath().empty());
+  EXPECT_EQ(app->MainFrame()->Action(cmd::kRealTimeMonitor)->text(), "Not found");
+}
+
+TEST_F(ShellTest, ConfirmedDeviceSavesConnectsAndPollsTheDrive) {
+  drive.Registers().Set16(0x0902, static_cast<uint16_t>(-12));
+  drive.Registers().Set16(0x0904, 1500);
+  drive.Registers().Set32(0x0922, static_cast<uint32_t>(-70000));
+  StartConnected();
+  EXPECT_EQ(frame->Ribbon()->CategoryCaption(), U("[COM250]_[ECAT型_ECAT_210.5]"));
+  EXPECT_NE(frame->ParameterFrame(), nullptr);
+  EXPECT_NE(frame->FunctionFrame(), nullptr);
+  EXPECT_EQ(frame->ScopeFrame(), nullptr);
+  EXPECT_TRUE(frame->HasStatusThread());
+  EXPECT_EQ(tw::GetPrivateProfileInt("SerialPort", "ComNum", 0, folder->Data("config.ini")), kPort);
+  EXPECT_EQ(tw::GetPrivateProfileString("Database", "DSN", "", folder->Data("config.ini")), "ECAT_210.5.mdb");
+
+  ASSERT_TRUE(WaitForPaneText(4, QString::asprintf("%s%11d %s", "转矩：", -12, "指令")));
+  EXPECT_EQ(frame->PaneText(5), QString::asprintf("%s%11d %s", "速度：", 1500, "mm/s"));
+  EXPECT_EQ(frame->PaneText(6), QString::asprintf("%s%11d %s", "位置：", -70000, "指令"));
+  EXPECT_EQ(frame->PaneText(1), "RDY");
+  EXPECT_EQ(frame->PaneColor(1), QColor(193, 245, 247));
+  EXPECT_EQ(frame->PaneText(3), U("[双击查看详情>>]故障信息"));
+
+  // A picture of the live window for the CI artifacts.
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  frame->resize(1280, 800);
+  WaitUpdates(1);
+  const QImage shot = frame->grab().toImage();
+  EXPECT_TRUE(shot.save(QString(TW_ARTIFACT_DIR) + "/tarnwick-main-window.png"));
+  // The status bar is drawn with its panes' colours.
+  const QLabel* state = frame->Pane(1);
+  const QPoint inState = state->mapTo(frame, QPoint(state->width() / 2, 2));
+  EXPECT_EQ(shot.pixelColor(inState), QColor(193, 245, 247));
+}
+
+TEST_F(ShellTest, StatusBarShowsEachDriveStateStopAndFault) {
+  StartConnected();
+  struct State {
+    uint16_t status;
+    const char* text;
+    QColor colour;
+  };
+  const State states[] = {{0x1000, "RDY", QColor(193, 245, 247)},
+                          {0x2000, "RUN", QColor(0, 255, 64)},
+                          {0x3000, "ERR", QColor(255, 0, 0)},
+                          {0x0000, "NRDY", QColor(255, 255, 128)}};
+  for (const State& s : states) {
+    drive.Registers().Set16(0x2028, s.status);
+    ASSERT_TRUE(WaitForPaneText(1, s.text)) << s.text;
+    EXPECT_EQ(frame->PaneColor(1), s.colour) << s.text;
+  }
+
+  struct Fault {
+    uint32_t code;
+    const char* text;
+    QColor colour;
+    const char* key;
+  };
+  const Fault faults[] = {
+      {0x00000E10, "[双击查看详情>>][可复位] EE10.0 过流", QColor(233, 73, 27), "E10.0"},
+      {0x00000E01, "[双击查看详情>>][不可复位] EE01.0 参数存储故障", QColor(233, 73, 27), "E01.0"},
+      {0x00000E20, "[双击查看详情>>][可复位] EE20.0 通信故障", QColor(238, 116, 81), "E20.0"},
+      {0x00000A90, "[双击查看详情>>][可复位] AA90.0 过载预警", QColor(255, 255, 128), "A90.0"},
+      {0x00000ABC, "[双击查看详情>>]ABC.0", QColor(238, 116, 81), "ABC.0"},
+      {0, "[双击查看详情>>]故障信息", kWhite, ""},
+  };
+  for (const Fault& f : faults) {
+    drive.Registers().Set32(0x303F, f.code);
+    ASSERT_TRUE(WaitForPaneText(3, U(f.text))) << f.text << " got " << frame->PaneText(3).toStdString();
+    EXPECT_EQ(frame->PaneColor(3), f.colour) << f.text;
+    EXPECT_EQ(frame->m_strCurrentFaultKey, f.key);
+  }
+
+  // An emergency stop makes its pane blink: white and red by turns.
+  drive.Registers().Set16(0x2002, 1);
+  WaitUpdates(2);
+  std::vector<QColor> seen;
+  auto c = QObject::connect(frame, &CMainFrame::statusUpdated, [&] { seen.push_back(frame->PaneColor(2)); });
+  WaitFor([&] { return seen.size() >= 4; }, 8000);
+  QObject::disconnect(c);
+  ASSERT_GE(seen.size(), 4u);
+  for (size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_NE(seen[i], seen[i - 1]);
+    EXPECT_TRUE(seen[i] == kWhite || seen[i] == QColor(233, 73, 27));
+  }
+  drive.Registers().Set16(0x2002, 0);
+  WaitUpdates(2);
+  EXPECT_EQ(frame->PaneColor(2), kWhite);
+}
+
+TEST_F(ShellTest, PulledLinkIsDetectedAndReconnected) {
+  StartConnected();
+  drive.GetFaults().DropReplies(sim::Faults::kAlways);
+  ASSERT_TRUE(WaitForPaneText(0, "MCU: --", 8000));
+  EXPECT_FALSE(Connected());
+  ExpectDisconnectedBar(*frame);
+
+  drive.GetFaults().Clear();
+  ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }, 8000));
+  EXPECT_TRUE(Connected());
+  EXPECT_TRUE(IsPortOpen(app->Settings().GetDriveAccess()));
+
+  // After the Disconnect command nothing reconnects until Connect.
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kDisconnect));
+  ASSERT_TRUE(WaitForPaneText(0, "MCU: --"));
+  WaitUpdates(3);
+  EXPECT_FALSE(Connected());
+  EXPECT_FALSE(IsPortOpen(app->Settings().GetDriveAccess()));
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kConnect));
+  EXPECT_TRUE(Connected());
+  ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }));
+}
+
+TEST_F(ShellTest, EscapeWritesTheEmergencyStopOnlyWhileConnected) {
+  StartConnected();
+  frame->activateWindow();
+  QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(drive.Registers().Get16(0x2002), 1);
+  EXPECT_EQ(frame->m_nEmergencyStopCommand, 1);
+  frame->UpdateCommandStates();
+  EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked());
+  EXPECT_FALSE(frame->Action(cmd::kCancelEmergencyStop)->isChecked());
+
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
+  EXPECT_EQ(drive.Registers().Get16(0x2002), 0);
+  EXPECT_EQ(frame->m_nEmergencyStopCommand, 0);
+
+  // A refused write leaves the flag as it was.
+  drive.GetFaults().SetException(0x2002, 4, sim::Faults::kAlways, 0x06);
+  QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(frame->m_nEmergencyStopCommand, 0);
+  drive.GetFaults().Clear();
+
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kDisconnect));
+  ASSERT_TRUE(WaitForPaneText(0, "MCU: --"));
+  drive.ClearRequestLog();
+  QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
+  for (const sim::RequestRecord& r : drive.RequestLog()) EXPECT_NE(r.address, 0x2002);
+  EXPECT_EQ(frame->m_nEmergencyStopCommand, 0);
+}
+
+TEST_F(ShellTest, ResetsAndRestoreAreRefusedUnlessTheServoReadsNotEnabled) {
+  StartConnected();
+  enum class Servo { Enabled, Unreadable, Ready };
+  struct Case {
+    int command;
+    Servo servo;
+    const char* message;  // "" for none
+    uint16_t reg;
+    bool written;
+  };
+  const Case cases[] = {
+      {cmd::kSoftReset, Servo::Enabled, "伺服使能状态，无法进行软件复位！", 0x2004, false},
+      {cmd::kSoftReset, Servo::Unreadable, "无法读取伺服状态，无法进行软件复位！", 0x2004, false},
+      {cmd::kSoftReset, Servo::Ready,
+       "设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。", 0x2004, true},
+      {cmd::kFaultReset, Servo::Enabled, "伺服使能状态，无法进行故障复位！", 0x2003, false},
+      {cmd::kFaultReset, Servo::Unreadable, "无法读取伺服状态，无法进行故障复位！", 0x2003, false},
+      {cmd::kFaultReset, Servo::Ready, "", 0x2003, true},
+      {cmd::kFactoryRestore, Servo::Enabled, "伺服使能状态，无法进行恢复出厂设置！", 0x0501, false},
+      {cmd::kFactoryRestore, Servo::Unreadable, "无法读取伺服状态，无法进行恢复出厂设置！", 0x0501, false},
+      {cmd::kFactoryRestore, Servo::Ready, "确认将驱动器所有参数恢复至出厂？", 0x0501, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    drive.Registers().Set16(c.reg, 0);
+    drive.Registers().Set16(0x2028, c.servo == Servo::Enabled ? 0x2000 : 0x1000);
+    if (c.servo == Servo::Unreadable) drive.GetFaults().SetException(0x2028, 4, sim::Faults::kAlways, 0x03);
+    prompt.shown.clear();
+    drive.ClearRequestLog();
+    ASSERT_TRUE(frame->ExecuteCommand(c.command));
+    drive.GetFaults().Clear();
+    if (*c.message) {
+      ASSERT_EQ(prompt.shown.size(), 1u);
+      EXPECT_EQ(prompt.shown[0].text, U(c.message));
+    } else {
+      EXPECT_TRUE(prompt.shown.empty());
+    }
+    bool wrote = false;
+    for (const sim::RequestRecord& r : drive.RequestLog()) wrote |= r.function == 0x06 && r.address == c.reg;
+    EXPECT_EQ(wrote, c.written);
+    EXPECT_EQ(drive.Registers().Get16(c.reg), c.written ? 1 : 0);
+  }
+}
+
+TEST_F(ShellTest, FrequencyResponseIsRefusedWhileTheScopeStreams) {
+  StartConnected();
+  struct Receiver : InterfaceOSCDataChang {
+    void OnDataChanged(const uint8_t*, size_t) override {}
+  } receiver;
+  CModbusRTU2* master = app->Settings().GetMaster();
+  master->SetStreamReceiver(&receiver);
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kFrf));
+  master->SetStreamReceiver(nullptr);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("示波器连续采样过程中，无法进行频域分析。"));
+}
+
+TEST_F(ShellTest, ConfirmingAgainReopensTheViewsAndTheCategory) {
+  StartConnected();
+  QMdiSubWindow* oldParameters = frame->ParameterFrame();
+  frame->OpenScope();
+  ASSERT_NE(frame->ScopeFrame(), nullptr);
+  AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) {
+    d.ModelList()->setCurrentIndex(1);  // 脉冲型
+    emit d.ModelList()->activated(1);
+    d.OnConfirm();
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kNewDevice));
+  EXPECT_EQ(frame->ScopeFrame(), nullptr);
+  EXPECT_NE(frame->ParameterFrame(), nullptr);
+  EXPECT_NE(frame->ParameterFrame(), oldParameters);
+  EXPECT_TRUE(frame->Ribbon()->CategoryCaption().startsWith(U("[COM250]_[脉冲型_")))
+      << frame->Ribbon()->CategoryCaption().toStdString();
+  EXPECT_TRUE(frame->HasStatusThread());
+}
+
+TEST(DeviceCategory, CaptionNamesThePortAndTheDevice) {
+  EXPECT_EQ(CMainFrame::DeviceCategoryCaption(U("[ECAT型_A_210.5]"), 3), U("[COM3]_[ECAT型_A_210.5]"));
+  EXPECT_EQ(CMainFrame::DeviceCategoryCaption("", -1), "[--]_--");
+}
+
+}  // namespace
