@@ -18,6 +18,7 @@
 #include "CxStatic.h"
 #include "DriveFixture.h"
 #include "INotifyValueChange.h"
+#include "PictureOnFailure.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ TEST_F(BoundControlsTest, EditReadsWritesAndResetsAndGreysAwayFromTheDefault) {
   edit.RefreshFromRecord();
   EXPECT_EQ(edit.Edit()->text(), "10.0");
   EXPECT_EQ(background(), QColor(255, 255, 255));
+  SavePictureOnFailure(edit.grab().toImage(), "bound-edit");
   EXPECT_EQ(Reg16(0x0600), 333) << "a reset shows the default without writing it";
   EXPECT_EQ(Writes(), 1u);
 }
@@ -465,6 +467,7 @@ TEST_F(LedTest, LitSegmentsShowTheDigits) {
   QImage img = led.Digits()[3].lcd->grab().toImage();
   EXPECT_EQ(QColor(img.pixel(8, 1)), QColor(11, 152, 143));
   EXPECT_EQ(QColor(img.pixel(1, 6)), QColor(192, 192, 192));
+  SavePictureOnFailure(led.grab().toImage(), "function-code-display");
 }
 
 }  // namespace

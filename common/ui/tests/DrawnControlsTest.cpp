@@ -28,6 +28,7 @@
 #include "CxStatic.h"
 #include "CMyMemDC.h"
 #include "Clcd7.h"
+#include "PictureOnFailure.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ TEST(SingleWaveChart, LabelsAndDrawnProfile) {
   for (int dy = -2; dy <= 2; ++dy)
     if (QColor(img.pixel(x, y + dy)) == QColor(0, 128, 128)) teal = true;
   EXPECT_TRUE(teal);
+  SavePictureOnFailure(img, "speed-profile");
 }
 
 TEST(JogButton, ReportsPressAndReleaseWithItsId) {
