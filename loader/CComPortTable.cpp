@@ -5,15 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
+#include "CPortTable.h"
 #include "ProgramFolder.h"
 
 namespace {
-
-std::mutex g_lock;
-std::map<int, std::string> g_aliases;
-std::string g_sysRoot = "/sys/class/tty";
 
 std::string Trim(const std::string& s)
 {
@@ -32,78 +28,21 @@ std::string Lower(std::string s)
     return s;
 }
 
-int RankOf(const std::string& name, int& index)
-{
-    static const char* prefixes[] = {"ttyS", "ttyUSB", "ttyACM"};
-    for (int rank = 0; rank < 3; ++rank) {
-        const std::string prefix = prefixes[rank];
-        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0
-            && std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-            index = std::atoi(name.c_str() + prefix.size());
-            return rank;
-        }
-    }
-    return -1;
-}
-
-bool IsRealUart(const std::filesystem::path& entry)
-{
-    std::ifstream type(entry / "type");
-    int value = 0;
-    if (!(type >> value))
-        return std::filesystem::exists(entry / "device");
-    return value != 0;
-}
-
-std::vector<std::string> SystemPorts()
-{
-    std::string root;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        root = g_sysRoot;
-    }
-    struct Entry {
-        int rank, index;
-        std::string name;
-    };
-    std::vector<Entry> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
-        const std::string name = entry.path().filename().string();
-        int index = 0;
-        const int rank = RankOf(name, index);
-        if (rank < 0 || (rank == 0 && !IsRealUart(entry.path())))
-            continue;
-        found.push_back({rank, index, name});
-    }
-    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.index < b.index;
-    });
-    std::vector<std::string> out;
-    for (const auto& e : found)
-        out.push_back("/dev/" + e.name);
-    return out;
-}
-
 } // namespace
 
 void CComPortTable::SetAlias(int number, const std::string& device)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_aliases[number] = device;
+    CPortTable::SetAlias(number, device);
 }
 
 void CComPortTable::ClearAliases()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_aliases.clear();
+    CPortTable::ClearAliases();
 }
 
 void CComPortTable::SetSysClassTtyRoot(const std::string& root)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_sysRoot = root;
+    CPortTable::SetSysClassTtyRoot(root);
 }
 
 void CComPortTable::LoadAliases()
@@ -132,39 +71,21 @@ void CComPortTable::LoadAliases()
         const std::string digits = key.substr(6);
         if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
             continue;
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_aliases.emplace(std::atoi(digits.c_str()), value);  // first match wins
+        const int number = std::atoi(digits.c_str());
+        if (CPortTable::Aliases().count(number))
+            continue;  // first match wins, and aliases already set stay
+        CPortTable::SetAlias(number, value);
     }
 }
 
 std::string CComPortTable::DevicePath(int number)
 {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        auto it = g_aliases.find(number);
-        if (it != g_aliases.end())
-            return it->second;
-    }
-    if (number < 1)
-        return {};
-    const auto ports = SystemPorts();
-    return static_cast<size_t>(number) <= ports.size() ? ports[static_cast<size_t>(number) - 1] : std::string();
+    return CPortTable::DevicePath(number);
 }
 
 std::vector<int> CComPortTable::ListPorts()
 {
-    std::vector<int> numbers;
-    const auto ports = SystemPorts();
-    for (size_t i = 0; i < ports.size(); ++i)
-        numbers.push_back(static_cast<int>(i + 1));
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        for (const auto& entry : g_aliases)
-            numbers.push_back(entry.first);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
+    return CPortTable::ListPorts();
 }
 
 std::vector<std::string> EnumerateComPorts()
