@@ -1,0 +1,209 @@
+// The add-device dialog: the product and database choice from the stored
+// settings, the database search by version, the choices written on OK, and
+// online identification of the simulated drive.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "CDeviceAddDlg.h"
+#include "CPortTable.h"
+#include "CScriptedPrompt.h"
+#include "CSysParam.h"
+#include "DriveSim.h"
+#include "LinkOperations.h"
+#include "common/ini/GbkText.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QStringList Items(const QComboBox* box) {
+  QStringList out;
+  for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+  return out;
+}
+
+class DeviceAddTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    folder = std::make_unique<TempDataFolder>();
+    devices = folder->File("Devices/");
+    std::filesystem::create_directories(devices);
+    std::filesystem::create_directories(folder->File("tty"));
+    CPortTable::SetSysClassTtyRoot(folder->File("tty"));  // no system ports
+    sys = std::make_unique<CSysParam>();
+    sys->m_strDevicesFolder = devices;
+    sys->m_branding.SeriesName = "DD3系列;DD2系列";
+  }
+  void TearDown() override {
+    sys.reset();
+    CPortTable::ClearAliases();
+    CPortTable::SetSysClassTtyRoot("");
+    folder.reset();
+  }
+  void Databases(std::initializer_list<const char*> names) {
+    for (const char* n : names) tw::WriteFileBytes(devices + n, "");
+  }
+
+  std::unique_ptr<TempDataFolder> folder;
+  std::string devices;
+  std::unique_ptr<CSysParam> sys;
+};
+
+TEST_F(DeviceAddTest, StoredDatabaseSelectsItsSeriesModelAndVersion) {
+  Databases({"A_209.0.mdb", "A_210.5.mdb", "A_310.5.mdb", "P_710.5.mdb", "E_3310.5.mdb"});
+  sys->m_strDSN = "A_210.5.mdb";
+  CDeviceAddDlg dialog(*sys);
+  EXPECT_EQ(dialog.SeriesList()->currentIndex(), 1);
+  EXPECT_EQ(dialog.ModelList()->currentText(), U("ECAT型"));
+  EXPECT_EQ(dialog.ModelList()->currentData().toInt(), 2);
+  EXPECT_EQ(dialog.VersionList()->currentText(), "A_210.5");
+  EXPECT_TRUE(dialog.DdlRadio()->isChecked());
+  // Series index 0 offers the models 33 and 34.
+  dialog.SeriesList()->setCurrentIndex(0);
+  emit dialog.SeriesList()->activated(0);
+  EXPECT_EQ(dialog.ModelList()->currentData().toInt(), 33);
+  EXPECT_EQ(Items(dialog.VersionList()), QStringList{"E_3310.5"});
+}
+
+TEST_F(DeviceAddTest, StoredRotaryDatabaseMapsBackToItsModelAndDdrListsItsGroup) {
+  Databases({"A_209.0.mdb", "A_210.5.mdb", "A_310.5.mdb", "A_311.0.mdb"});
+  sys->m_strDSN = "A_310.5.mdb";
+  CDeviceAddDlg dialog(*sys);
+  EXPECT_EQ(dialog.ModelList()->currentData().toInt(), 2);
+  // No radio was on while the choice ran: the linear databases are listed,
+  // from the last found to the first, and the first of them is selected.
+  EXPECT_EQ(Items(dialog.VersionList()), (QStringList{"A_210.5", "A_209.0"}));
+  EXPECT_EQ(dialog.VersionList()->currentIndex(), 0);
+  EXPECT_TRUE(dialog.DdlRadio()->isChecked());
+  QTest::mouseClick(dialog.DdrRadio(), Qt::LeftButton);
+  EXPECT_EQ(Items(dialog.VersionList()), (QStringList{"A_311.0", "A_310.5"}));
+  EXPECT_EQ(dialog.VersionList()->currentIndex(), 0);
+}
+
+TEST_F(DeviceAddTest, DatabaseForAVersionIsTheNearestBelowInItsThousand) {
+  Databases({"X_200.0.mdb", "X_205.0.mdb", "Y_205.0.mdb", "X_210.5.mdb", "Z_190.0.mdb", "W_299.9.mdb"});
+  CDeviceAddDlg dialog(*sys);
+  struct Case {
+    int version;
+    const char* file;
+  };
+  const Case cases[] = {
+      {2105, "X_210.5.mdb"},  // exact
+      {2104, "X_205.0.mdb"},  // nearest below; of two at one distance the first found
+      {2300, "X_210.5.mdb"},  // 195 tenths below
+      {2359, "X_210.5.mdb"},  // 254 tenths: still accepted
+      {2360, ""},             // 255 tenths: too far
+      {2000, "X_200.0.mdb"},
+      {1999, "Z_190.0.mdb"},
+      {3010, ""},  // 2999 is 11 below but in another thousand
+  };
+  for (const Case& c : cases) EXPECT_EQ(dialog.FindDatabaseForVersion(c.version), c.file) << c.version;
+  EXPECT_EQ(CDeviceAddDlg::VersionNumberOf("A_210.5.mdb"), 2105);
+  EXPECT_EQ(CDeviceAddDlg::VersionNumberOf("A_210.5"), 2105);
+}
+
+TEST_F(DeviceAddTest, ConfirmWritesTheChoicesIntoTheSettings) {
+  Databases({"A_210.5.mdb", "A_310.5.mdb"});
+  CPortTable::SetAlias(7, "/dev/null");
+  CPortTable::SetAlias(9, "/dev/null");
+  sys->ComNum = 9;
+  sys->ComBaud = 115200;
+  sys->ModAddr = 12;
+  sys->Protocol = "8-E-1";
+  sys->m_strDSN = "A_210.5.mdb";
+  sys->m_nModelCode = 77;
+  CDeviceAddDlg dialog(*sys);
+  EXPECT_EQ(dialog.PortList()->currentText(), "COM9");
+  EXPECT_EQ(dialog.BaudList()->currentText(), "115200");
+  EXPECT_EQ(dialog.StationList()->currentText(), "12");
+  EXPECT_EQ(dialog.FormatList()->currentText(), "8-E-1");
+
+  dialog.PortList()->setCurrentIndex(0);
+  dialog.FormatList()->setCurrentIndex(3);
+  QTest::mouseClick(dialog.DdrRadio(), Qt::LeftButton);
+  dialog.OnConfirm();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.GetDatabaseFileName(), "A_310.5.mdb");
+  EXPECT_EQ(sys->ComNum, 7);
+  EXPECT_EQ(sys->Protocol, "8-N-1");
+  EXPECT_EQ(sys->ComBaud, 115200);
+  EXPECT_EQ(sys->m_nModelCode, 2);
+  EXPECT_EQ(sys->m_nLinearDirectDrive, 0);
+  EXPECT_EQ(sys->m_nDirectDriveRotary, 1);
+  EXPECT_EQ(sys->m_strDeviceName, "ECAT型");
+
+  // Without a version: no database name, the model code is kept, no flag.
+  Databases({});
+  std::filesystem::remove(devices + "A_210.5.mdb");
+  std::filesystem::remove(devices + "A_310.5.mdb");
+  sys->m_nModelCode = 77;
+  sys->ModAddr = 0;
+  CDeviceAddDlg empty(*sys);
+  EXPECT_EQ(empty.StationList()->currentIndex(), -1);
+  empty.OnConfirm();
+  EXPECT_EQ(empty.GetDatabaseFileName(), "");
+  EXPECT_EQ(sys->m_nModelCode, 77);
+  EXPECT_EQ(sys->m_nLinearDirectDrive + sys->m_nDirectDriveRotary, 0);
+  EXPECT_EQ(sys->ModAddr, 0);
+}
+
+TEST_F(DeviceAddTest, IdentificationSelectsTheConnectedDrivesDatabase) {
+  Databases({"A_210.5.mdb", "A_300.0.mdb", "A_310.0.mdb"});
+  sim::DriveSim drive;
+  CPortTable::SetAlias(31, drive.Start());
+  sys->ComNum = 31;
+  drive.Registers().Set16(0x0200, 2105);
+  drive.Registers().Set16(0x0100, 20000);
+  CScriptedPrompt prompt;
+  CDeviceAddDlg dialog(*sys);
+  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(dialog.DdrRadio()->isChecked());
+  EXPECT_EQ(dialog.ModelList()->currentData().toInt(), 2);
+  // 2105 on a rotary drive is looked for as 3105: the nearest below is 3100.
+  EXPECT_EQ(dialog.VersionList()->currentText(), "A_310.0");
+  EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess())) << "identification leaves the port closed";
+
+  // A version the program has no database for.
+  drive.Registers().Set16(0x0200, 2999);
+  drive.Registers().Set16(0x0100, 30000);
+  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("软件未集成当前版本：299.9"));
+  EXPECT_TRUE(dialog.DdlRadio()->isChecked());
+
+  // A version register that does not answer changes nothing, silently.
+  prompt.shown.clear();
+  dialog.VersionList()->setCurrentIndex(0);
+  const QString before = dialog.VersionList()->currentText();
+  drive.GetFaults().SetException(0x0200, 2);
+  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ(dialog.VersionList()->currentText(), before);
+  EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess()));
+}
+
+TEST_F(DeviceAddTest, IdentificationWithoutPortsOrWithAPortThatWontOpenSaysSo) {
+  CScriptedPrompt prompt;
+  {
+    CDeviceAddDlg dialog(*sys);
+    EXPECT_EQ(dialog.PortList()->count(), 0);
+    QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, U("未检测到串口设备！"));
+  }
+  prompt.shown.clear();
+  CPortTable::SetAlias(5, folder->File("no-such-tty"));
+  CDeviceAddDlg dialog(*sys);
+  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("打开串口失败，请检查:\n 1 串口连接是否正常；\n 2 串口是否被占用；"));
+}
+
+}  // namespace
