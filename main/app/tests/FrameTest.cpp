@@ -8,17 +8,21 @@
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QComboBox>
 #include <unistd.h>
 
 #include "AppCommands.h"
 #include "AppTestSupport.h"
+#include "CBrandingArea.h"
 #include "CDeviceAddDlg.h"
 #include "CMainFrame.h"
 #include "CModbusRTU2.h"
 #include "CPortTable.h"
 #include "CRibbonBar.h"
 #include "CScriptedPrompt.h"
+#include "CSingleInstance.h"
 #include "CTessalineApp.h"
 #include "DriveSim.h"
 #include "LanguageTexts.h"
@@ -351,6 +355,73 @@ TEST_F(ShellTest, ConfirmingAgainReopensTheViewsAndTheCategory) {
 TEST(DeviceCategory, CaptionNamesThePortAndTheDevice) {
   EXPECT_EQ(CMainFrame::DeviceCategoryCaption(U("[ECAT型_A_210.5]"), 3), U("[COM3]_[ECAT型_A_210.5]"));
   EXPECT_EQ(CMainFrame::DeviceCategoryCaption("", -1), "[--]_--");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
+  folder->SetSetting("Language", "EnglishUS");
+  app = std::make_unique<CTessalineApp>();
+  AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.reject(); });
+  ASSERT_TRUE(app->InitInstance());
+  frame = app->MainFrame();
+
+  const QString title = QString::fromStdString(GetLangString("IDS_MainFrm_35"));
+  auto helpWindows = [&] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible() && w->windowTitle() == title;
+    return n;
+  };
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kHelp));
+  EXPECT_EQ(helpWindows(), 1);
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kHelp));
+  EXPECT_EQ(helpWindows(), 1) << "a second help command brings the first window forward";
+
+  // A running loader is only asked to come forward: no reminder, no start.
+  CSingleInstance loader("Morrowgate");
+  if (loader.Claim()) {
+    QSignalSpy activated(&loader, &CSingleInstance::activateRequested);
+    prompt.shown.clear();
+    ASSERT_TRUE(frame->ExecuteCommand(cmd::kFirmwareLoader));
+    EXPECT_TRUE(WaitFor([&] { return activated.count() == 1; }, 3000));
+    EXPECT_TRUE(prompt.shown.empty());
+  }
+
+  // The EtherCAT program is not built here: the opener says so.
+  prompt.shown.clear();
+  frame->OpenEtherCATProgram();
+  if (!QFileInfo::exists(QString(TW_PROGRAM_DIR) + "/Quillfen")) {
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_TRUE(prompt.shown[0].text.endsWith("/Quillfen"));
+  }
+
+  // Openers of dialogs that come with later subsystems say so too.
+  prompt.shown.clear();
+  frame->OnTune();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + U("调谐"));
+}
+
+TEST_F(ShellTest, BackgroundIsPaintedInTheBrandingColours) {
+  folder->SetSetting("BgColor", "0x00FF0000");  // COLORREF: blue
+  folder->SetSetting("ShowOwner", "0");
+  app = std::make_unique<CTessalineApp>();
+  AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.reject(); });
+  ASSERT_TRUE(app->InitInstance());
+  frame = app->MainFrame();
+  frame->resize(1000, 700);
+  QApplication::processEvents();
+  QWidget* area = frame->MdiArea()->viewport();
+  const QImage image = area->grab().toImage();
+  EXPECT_EQ(image.pixelColor(5, image.height() - 5), QColor(0, 0, 255));
+  // The description is drawn centred near the top, in the font colour.
+  bool drawn = false;
+  const int c = image.width() / 2;
+  for (int x = c - 300; x < c + 300 && !drawn; ++x)
+    for (int y = 50; y < 110 && !drawn; ++y) drawn = image.pixelColor(x, y) != QColor(0, 0, 255);
+  EXPECT_TRUE(drawn);
 }
 
 }  // namespace
