@@ -70,6 +70,7 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
   CreateRibbonBar();
   CreateStatusBar();
   CreateAccelerators();
+  ReadToolCommands();
   QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
 
   const QString icon = QString::fromStdString(CSysParam::GetExePath()) + "default.ico";
@@ -265,9 +266,12 @@ bool CMainFrame::IsCommandEnabled(int id) const {
     case cmd::kEmergencyStop:
     case cmd::kCancelEmergencyStop:
     case cmd::kFactoryRestore: return connected;
-    case cmd::kCalculator: return !tw::GetPrivateProfileString("Tools", "Calculator", "", m_sys.m_strConfigPath).empty();
-    case cmd::kPaint: return !tw::GetPrivateProfileString("Tools", "Paint", "", m_sys.m_strConfigPath).empty();
-    case cmd::kNotepad: return !tw::GetPrivateProfileString("Tools", "Notepad", "", m_sys.m_strConfigPath).empty();
+    case cmd::kCalculator:
+    case cmd::kPaint:
+    case cmd::kNotepad: {
+      auto it = m_toolCommands.find(id);
+      return it != m_toolCommands.end() && !it->second.isEmpty();
+    }
     default: return true;
   }
 }
@@ -315,9 +319,9 @@ bool CMainFrame::ExecuteCommand(int id) {
     case cmd::kEmergencyStop: OnEmergencyStop(); break;
     case cmd::kCancelEmergencyStop: OnCancelEmergencyStop(); break;
     case cmd::kFactoryRestore: OnFactoryRestore(); break;
-    case cmd::kCalculator: OnSystemTool("Calculator"); break;
-    case cmd::kPaint: OnSystemTool("Paint"); break;
-    case cmd::kNotepad: OnSystemTool("Notepad"); break;
+    case cmd::kCalculator:
+    case cmd::kPaint:
+    case cmd::kNotepad: OnSystemTool(id); break;
     case cmd::kFirmwareLoader: OnFirmwareLoader(); break;
     case cmd::kVersionHistory: OnVersionHistory(); break;
     case cmd::kHelp: OnHelp(); break;
@@ -525,9 +529,16 @@ void CMainFrame::PollDeviceStatus() {
 // ---------------------------------------------------------------- connect flow
 
 void CMainFrame::OnNewDevice() {
-  CDeviceAddDlg dialog(m_sys, this);
-  if (dialog.exec() != QDialog::Accepted) return;
+  // The dialog changes the serial settings and opens and closes the port for
+  // the identification; the poll reads those settings and reconnects, so it
+  // rests while the dialog is open and goes on unchanged after a cancel.
+  const bool polling = HasStatusThread();
   StopStatusThread();
+  CDeviceAddDlg dialog(m_sys, this);
+  if (dialog.exec() != QDialog::Accepted) {
+    if (polling) StartStatusThread();
+    return;
+  }
   CloseChildren();
   m_sys.m_strDSN = dialog.GetDatabaseFileName();
   m_sys.SaveSettings();
@@ -742,9 +753,17 @@ void CMainFrame::OpenEtherCATProgram() {
   if (sibling::Start(path) == sibling::Result::Missing) Message(U("未找到程序文件：") + path);
 }
 
-void CMainFrame::OnSystemTool(const char* key) {
-  sibling::StartCommand(QString::fromStdString(tw::GetPrivateProfileString("Tools", key, "", m_sys.m_strConfigPath)));
+void CMainFrame::ReadToolCommands() {
+  // The system tools are commands of config.ini, section Tools; a tool
+  // without one has its button disabled.
+  const std::pair<int, const char*> keys[] = {
+      {cmd::kCalculator, "Calculator"}, {cmd::kPaint, "Paint"}, {cmd::kNotepad, "Notepad"}};
+  for (const auto& [id, key] : keys)
+    m_toolCommands[id] =
+        QString::fromStdString(tw::GetPrivateProfileString("Tools", key, "", tw::DataFolder() + "config.ini"));
 }
+
+void CMainFrame::OnSystemTool(int id) { sibling::StartCommand(m_toolCommands[id]); }
 
 void CMainFrame::OnVersionHistory() {
   CHisVersionDialog dialog(this);

@@ -135,7 +135,8 @@ class CMainFrame : public QMainWindow {
   void OnMotorSetup();
   void OnHelp();
   void OnFirmwareLoader();
-  void OnSystemTool(const char* key);
+  void ReadToolCommands();
+  void OnSystemTool(int id);
   void OnVersionHistory();
   void OnAppAbout();
   // The servo state for the reset and restore commands: 1 when the command
@@ -150,6 +151,7 @@ class CMainFrame : public QMainWindow {
   CBrandingArea* m_pMdiArea = nullptr;
   std::array<QLabel*, kPaneCount> m_panes{};
   std::map<int, QAction*> m_actions;
+  std::map<int, QString> m_toolCommands;
   QTimer* m_commandTimer = nullptr;
   QPointer<QMdiSubWindow> m_pParaFrame, m_pFunctionFrame, m_pScopeFrame;
   std::map<int, QPointer<QDialog>> m_modeless;

@@ -352,6 +352,25 @@ TEST_F(ShellTest, ConfirmingAgainReopensTheViewsAndTheCategory) {
   EXPECT_TRUE(frame->HasStatusThread());
 }
 
+TEST_F(ShellTest, TheAddDeviceDialogRestsThePollAndCancelChangesNothing) {
+  StartConnected();
+  QMdiSubWindow* parameters = frame->ParameterFrame();
+  const QString caption = frame->Ribbon()->CategoryCaption();
+  size_t requestsWhileOpen = 99;
+  AnswerNextModal<CDeviceAddDlg>([&](CDeviceAddDlg& d) {
+    drive.ClearRequestLog();
+    QTest::qWait(1200);  // more than two poll passes
+    requestsWhileOpen = drive.RequestLog().size();
+    d.reject();
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kNewDevice));
+  EXPECT_EQ(requestsWhileOpen, 0u);
+  EXPECT_TRUE(frame->HasStatusThread());
+  EXPECT_EQ(frame->ParameterFrame(), parameters);
+  EXPECT_EQ(frame->Ribbon()->CategoryCaption(), caption);
+  EXPECT_TRUE(WaitFor([&] { return !drive.RequestLog().empty(); }));
+}
+
 TEST(DeviceCategory, CaptionNamesThePortAndTheDevice) {
   EXPECT_EQ(CMainFrame::DeviceCategoryCaption(U("[ECAT型_A_210.5]"), 3), U("[COM3]_[ECAT型_A_210.5]"));
   EXPECT_EQ(CMainFrame::DeviceCategoryCaption("", -1), "[--]_--");
@@ -402,6 +421,19 @@ TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
   frame->OnTune();
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + U("调谐"));
+}
+
+TEST_F(ShellTest, SystemToolsRunTheirConfiguredCommandsAndAreOffWithoutOne) {
+  const std::string marker = folder->File("notepad ran");
+  folder->SetConfig("Tools", "Notepad", "/usr/bin/touch \"" + marker + "\"");
+  app = std::make_unique<CTessalineApp>();
+  AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.reject(); });
+  ASSERT_TRUE(app->InitInstance());
+  frame = app->MainFrame();
+  EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCalculator));
+  EXPECT_FALSE(frame->ExecuteCommand(cmd::kPaint));
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kNotepad));
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }, 5000));
 }
 
 TEST_F(ShellTest, BackgroundIsPaintedInTheBrandingColours) {
