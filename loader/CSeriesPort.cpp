@@ -10,28 +10,11 @@
 #include <unistd.h>
 
 #include "AnsiText.h"
+#include "BaudRates.h"
 #include "CComPortTable.h"
 #include "ProgramFolder.h"
 
 namespace {
-
-speed_t SpeedOf(int baud)
-{
-    switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
-    }
-}
 
 int64_t NowMs()
 {
@@ -117,7 +100,7 @@ bool CSeriesPort::Open(int portNumber, int baudRate, int dataBits, int parity, i
         tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
         tio.c_cc[VMIN] = 0;
         tio.c_cc[VTIME] = 0;
-        const speed_t speed = SpeedOf(baudRate);
+        const speed_t speed = BaudToSpeed(baudRate);
         ok = speed != B0 && ::cfsetispeed(&tio, speed) == 0 && ::cfsetospeed(&tio, speed) == 0
             && ::tcsetattr(m_fd, TCSANOW, &tio) == 0;
     }

@@ -1,5 +1,7 @@
 #include "SimPty.h"
 
+#include "BaudRates.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,22 +15,6 @@
 namespace sim {
 namespace {
 
-int SpeedToInt(speed_t s) {
-  switch (s) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    default: return 0;
-  }
-}
 
 void MakeRaw(int fd) {
   termios t{};
@@ -95,7 +81,7 @@ LineSettings SimPty::GetLineSettings() const {
   LineSettings ls;
   termios t{};
   if (master_ < 0 || tcgetattr(master_, &t) != 0) return ls;
-  ls.baud = SpeedToInt(cfgetospeed(&t));
+  ls.baud = SpeedToBaud(cfgetospeed(&t));
   int dataBits = 8;
   switch (t.c_cflag & CSIZE) {
     case CS5: dataBits = 5; break;

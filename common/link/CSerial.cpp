@@ -1,5 +1,7 @@
 #include "CSerial.h"
 
+#include "BaudRates.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,39 +14,7 @@
 
 namespace {
 
-speed_t SpeedFor(int32_t baud) {
-  switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return 0;
-  }
-}
 
-int32_t BaudFor(speed_t speed) {
-  switch (speed) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    default: return -1;
-  }
-}
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -117,8 +87,8 @@ uint32_t CSerial::SetLineFormat(int32_t baud, int32_t dataBits, int32_t parity, 
   if (m_fd < 0) return SetError(linkerr::kInvalidHandle);
   termios tio{};
   if (::tcgetattr(m_fd, &tio) != 0) return ErrorFromErrno(errno);
-  speed_t speed = SpeedFor(baud);
-  if (speed == 0) return SetError(linkerr::kInvalidParameter);
+  speed_t speed = BaudToSpeed(baud);
+  if (speed == B0) return SetError(linkerr::kInvalidParameter);
   ::cfsetispeed(&tio, speed);
   ::cfsetospeed(&tio, speed);
   tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
@@ -220,7 +190,8 @@ int32_t CSerial::GetBaudRate() {
     SetError(linkerr::kInvalidHandle);
     return -1;
   }
-  return BaudFor(::cfgetospeed(&tio));
+  int baud = SpeedToBaud(::cfgetospeed(&tio));
+  return baud ? baud : -1;
 }
 
 int32_t CSerial::GetByteSize() {

@@ -1,5 +1,7 @@
 #include "BootDriveSim.h"
 
+#include "BaudRates.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -40,22 +42,6 @@ uint16_t CrcXmodem(const uint8_t* p, size_t n)
 
 constexpr uint8_t SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15;
 
-int RateOf(speed_t s)
-{
-    switch (s) {
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    default: return 0;
-    }
-}
 
 const int kBaudTable[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
 
@@ -167,7 +153,7 @@ double BootDriveSim::ByteSeconds() const
     termios tio {};
     if (m_master < 0 || ::tcgetattr(m_master, &tio) != 0)
         return 0;
-    const int rate = RateOf(::cfgetospeed(&tio));
+    const int rate = SpeedToBaud(::cfgetospeed(&tio));
     if (rate == 0)
         return 0;
     int bits = 1 + ((tio.c_cflag & CSIZE) == CS7 ? 7 : 8) + ((tio.c_cflag & PARENB) ? 1 : 0)
@@ -261,7 +247,7 @@ void BootDriveSim::ReadInput(Clock::time_point now)
         return;
     termios tio {};
     ::tcgetattr(m_master, &tio);
-    const int ttyRate = RateOf(::cfgetospeed(&tio));
+    const int ttyRate = SpeedToBaud(::cfgetospeed(&tio));
     int lineBaud;
     {
         std::lock_guard<std::mutex> guard(m_lock);
