@@ -1,0 +1,18 @@
+#include "CDlgParamUpload.h"
+
+#include "LanguageTexts.h"
+#include "ParamLang.h"
+
+CDlgParamUpload::CDlgParamUpload(CSysParam& sys, QWidget* parent) : CParamTransferDlg(sys, parent) {
+  setWindowTitle(QStringLiteral("参数写入"));
+  Build(QSize(284, 164), 1141);
+}
+
+paramtransfer::Result CDlgParamUpload::Transfer(CThread* worker, const paramtransfer::Callbacks& callbacks) {
+  return paramtransfer::WriteList(worker, m_sys, m_records, callbacks);
+}
+
+QString CDlgParamUpload::FailureText(const CDBPARAMETER& record) const {
+  return FillStrings(LangText(GetLangString("IDS_DlgParamUpload_3")),
+                     {QString::fromStdString(record.NUM), QString::fromStdString(record.Name)});
+}

@@ -1,0 +1,746 @@
+#include "CParaView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <ctime>
+
+#include "CDlgParamCompare.h"
+#include "CDlgParamCustom.h"
+#include "CDlgParamDownload.h"
+#include "CDlgParamUpload.h"
+#include "CDlgParamUploadList.h"
+#include "CInterfaceModbusRtu.h"
+#include "CNumberText.h"
+#include "CParaModel.h"
+#include "CPrompt.h"
+#include "CSysParam.h"
+#include "CThread.h"
+#include "CTipEdit.h"
+#include "DriveServices.h"
+#include "LanguageTexts.h"
+#include "ParamLang.h"
+#include "ParamTextFile.h"
+#include "ParamWindowServices.h"
+#include "ProtectedAccess.h"
+#include "TranslateDialog.h"
+
+namespace {
+
+constexpr int kGroupRole = Qt::UserRole;
+// Tree key of the custom group (group numbers are digits and letters).
+const std::string kCustomKey = "*custom*";
+const QString kSearchTip = QStringLiteral("通信地址或名称");
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// In-place editor of the set-value column: a choice list for option
+// parameters, a text edit otherwise; the model checks what is entered.
+class CSetValueDelegate : public QStyledItemDelegate {
+ public:
+  CSetValueDelegate(CParaDisplay& display, QObject* parent) : QStyledItemDelegate(parent), m_display(display) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    CDBPARAMETER p;
+    if (!m_display.Sys().FindParameter(m_display.CodeAt(index.row()), p)) return nullptr;
+    if (p.Input == 1) {
+      auto* box = new QComboBox(parent);
+      for (const CSelectVal& o : p.Options) box->addItem(Q(o.text), o.value);
+      return box;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return edit;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(box->findText(text));
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      edit->setText(text);
+      edit->selectAll();
+    }
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+      if (box->currentIndex() >= 0 && box->currentText() != index.data(Qt::DisplayRole).toString())
+        model->setData(index, box->currentData(), Qt::UserRole);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      if (edit->text() != index.data(Qt::DisplayRole).toString()) model->setData(index, edit->text(), Qt::EditRole);
+    }
+  }
+
+ private:
+  CParaDisplay& m_display;
+};
+
+}  // namespace
+
+CParaView::CParaView(CSysParam& sys, QWidget* parent) : QWidget(parent), m_sys(sys), m_display(sys) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  BuildControls();
+  // Initial update: the tree, the list, the disabled drive controls, the
+  // search tip, access level 0 and the live refresh (switched on).
+  m_liveRefresh->setChecked(true);
+  m_level->setCurrentIndex(0);
+  m_display.SetAccessLevel(0);
+  FillGroupTree();
+  for (int id : {kReadTicked, kWriteTicked, kReadSaveAll, kReadSaveTicked}) m_buttons[id]->setEnabled(false);
+  m_liveRefresh->setEnabled(false);
+  m_search->SetTipText(kSearchTip);
+  m_search->setText(kSearchTip);
+  SelectTreeItem(m_root, false);
+  m_timer = startTimer(500);
+  StartRefreshThread();
+}
+
+CParaView::~CParaView() {
+  StopRefresh();
+  m_display.ClearHistory();
+  // Closing the editor drops every tick and set value.
+  m_sys.ClearParameterMarks();
+}
+
+QPushButton* CParaView::Button(int id) const {
+  auto it = m_buttons.find(id);
+  return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CParaView::BuildControls() {
+  // Legend: swatch colours are the list's cell colours.
+  struct Legend {
+    int swatch, label;
+    const char* text;
+    QColor colour;
+    int x, y;
+  } legends[] = {{6690, 6569, "出厂不同", QColor(168, 168, 168), 3, 5},
+                 {6689, 6568, "重新上电", QColor(255, 151, 128), 128, 5},
+                 {6691, 6693, "停机设定", QColor(255, 255, 0), 3, 30},
+                 {6692, 6694, "不可修改", QColor(223, 234, 250), 128, 30}};
+  m_legend = new QWidget(this);
+  m_legend->setGeometry(1, 0, 250, 60);
+  for (const Legend& l : legends) {
+    auto* sw = new QLabel(m_legend);
+    sw->setAutoFillBackground(true);
+    QPalette pal = sw->palette();
+    pal.setColor(QPalette::Window, l.colour);
+    sw->setPalette(pal);
+    sw->setGeometry(l.x, l.y, 25, 25);
+    SetControlId(sw, l.swatch);
+    auto* label = new QLabel(QString::fromUtf8(l.text), m_legend);
+    label->setGeometry(l.x + 25, l.y, 100, 25);
+    SetControlId(label, l.label);
+  }
+  struct ButtonDef {
+    int id;
+    const char* text;
+    const char* tip;
+    int x, width;
+  } buttons[] = {{kReadSaveAll, "上传保存所有", "将驱动器'所有参数'上传并保存文件", 253, 140},
+                 {kReadSaveTicked, "上传保存勾选", "将'所有勾选参数'上传并保存文件", 393, 140},
+                 {kReadTicked, "上传勾选项", "将'当前页'勾选参数从驱动器上传", 541, 140},
+                 {kWriteTicked, "下载勾选项", "将'当前页'勾选参数下载至驱动器", 681, 140},
+                 {kResetTicked, "重置勾选项", "将'当前页'勾选参数设定列初始化为出厂值", 829, 140}};
+  for (const ButtonDef& b : buttons) {
+    auto* w = new QPushButton(QString::fromUtf8(b.text), this);
+    w->setToolTip(QString::fromUtf8(b.tip));
+    w->setGeometry(1 + b.x, 2, b.width, 60);
+    SetControlId(w, b.id);
+    m_buttons[b.id] = w;
+  }
+  connect(m_buttons[kReadSaveAll], &QPushButton::clicked, this, [this] { ReadAndSave(false); });
+  connect(m_buttons[kReadSaveTicked], &QPushButton::clicked, this, [this] { ReadAndSave(true); });
+  connect(m_buttons[kReadTicked], &QPushButton::clicked, this, [this] { ReadTicked(); });
+  connect(m_buttons[kWriteTicked], &QPushButton::clicked, this, [this] { WriteTicked(); });
+  connect(m_buttons[kResetTicked], &QPushButton::clicked, this, [this] { ResetTicked(); });
+
+  m_compare = new QToolButton(this);
+  m_compare->setText(QStringLiteral("比较"));
+  m_compare->setPopupMode(QToolButton::MenuButtonPopup);
+  m_compare->setGeometry(1 + 977, 2, 120, 60);
+  SetControlId(m_compare, kCompareButton);
+  m_compareMenu = new QMenu(m_compare);
+  for (auto [id, text] : std::vector<std::pair<int, const char*>>{
+           {ID_SET_VS_FACTORY, "设定值 VS 出厂值"}, {ID_CURRENT_VS_FACTORY, "当前值 VS 出厂值"},
+           {ID_SET_VS_CURRENT, "设定值 VS 当前值"}}) {
+    QAction* a = m_compareMenu->addAction(QString::fromUtf8(text));
+    a->setCheckable(true);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id = id] { OnCompareMode(id); });
+  }
+  m_compare->setMenu(m_compareMenu);
+  connect(m_compare, &QToolButton::clicked, this, [this] { OnCompareMode(0); });
+
+  m_search = new CTipEdit(this);
+  SetControlId(m_search, kSearchEdit);
+  connect(m_search, &QLineEdit::returnPressed, this, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] {
+          const QString t = m_search->text();
+          if (!t.isEmpty()) Search(t);
+        },
+        Qt::QueuedConnection);
+  });
+  m_searchButton = new QPushButton(QStringLiteral("🔍"), this);
+  SetControlId(m_searchButton, kSearchButton);
+  connect(m_searchButton, &QPushButton::clicked, this, [this] { OnSearchButton(); });
+  m_level = new QComboBox(this);
+  m_level->addItems({QStringLiteral("普通权限"), QStringLiteral("管理员权限※"), QStringLiteral("厂家权限●")});
+  SetControlId(m_level, kAccessLevel);
+  connect(m_level, &QComboBox::activated, this, [this](int index) { OnAccessLevel(index); });
+  m_liveRefresh = new QCheckBox(QStringLiteral("实时刷新当前值"), this);
+  m_liveRefresh->hide();
+  SetControlId(m_liveRefresh, kLiveRefresh);
+  connect(m_liveRefresh, &QCheckBox::toggled, this, [this](bool on) { m_display.SetLiveRefresh(on); });
+
+  // Panes: tree | (list / help), one fifth for the tree and for the help.
+  m_vsplit = new QSplitter(Qt::Horizontal, this);
+  m_tree = new QTreeWidget(m_vsplit);
+  m_tree->setHeaderHidden(true);
+  m_tree->setRootIsDecorated(true);
+  SetControlId(m_tree, kTree);
+  m_tree->viewport()->installEventFilter(this);
+  m_hsplit = new QSplitter(Qt::Vertical, m_vsplit);
+  m_list = new QTableView(m_hsplit);
+  SetControlId(m_list, kList);
+  m_model = new CParaModel(m_display, this);
+  m_model->m_promptOwner = this;
+  m_list->setModel(m_model);
+  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setEditTriggers(QAbstractItemView::DoubleClicked);
+  m_list->setItemDelegateForColumn(CParaDisplay::kSetValue, new CSetValueDelegate(m_display, m_list));
+  m_list->setShowGrid(true);
+  m_list->verticalHeader()->hide();
+  m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_list->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
+  const int widths[] = {25, 90, 200, 200, 135, 135, 65, 200};
+  for (int c = 0; c < CParaDisplay::kColumnCount; ++c) m_list->setColumnWidth(c, widths[c]);
+  connect(m_list, &QTableView::clicked, this, [this](const QModelIndex& i) { OnListClicked(i); });
+  connect(m_list, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
+    QMenu* menu = BuildContextMenu();
+    menu->exec(m_list->viewport()->mapToGlobal(pos));
+    menu->deleteLater();
+  });
+  connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateVisibleRows(); });
+  m_help = new QTextBrowser(m_hsplit);
+  m_help->setOpenLinks(false);
+  m_vsplit->setSizes({1, 4});
+  m_hsplit->setSizes({4, 1});
+  m_vsplit->setStretchFactor(1, 4);
+  m_hsplit->setStretchFactor(0, 4);
+  connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
+    if (!m_filling) OnTreeSelection(m_tree->property("mouse").toBool());
+  });
+}
+
+void CParaView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int L = 1, R = width() - 1, T = 2;
+  m_searchButton->setGeometry(R - 30, T, 30, 30);
+  m_search->setGeometry(R - 200, T, 170, 30);
+  m_level->setGeometry(R - 200, T + 30, 200, 30);
+  m_vsplit->setGeometry(L, T + 63, R - L, height() - T - 63);
+  UpdateVisibleRows();
+}
+
+bool CParaView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_tree->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) m_tree->setProperty("mouse", true);
+    else if (event->type() == QEvent::MouseButtonRelease) m_tree->setProperty("mouse", false);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- group tree -------------------------------------------------------------
+
+int CParaView::FillGroupTree() {
+  if (!m_tree) return 0;
+  m_filling = true;
+  m_groupItems.clear();
+  m_boldItem = nullptr;
+  m_tree->clear();
+  m_root = new QTreeWidgetItem(m_tree, {QStringLiteral("所有参数")});
+  m_root->setData(0, kGroupRole, QString());
+  for (const CGroupsVal& g : m_display.TopGroups()) {
+    auto* item = new QTreeWidgetItem(m_root, {Q(g.GroupName)});
+    item->setData(0, kGroupRole, Q(g.GroupNO));
+    m_groupItems.emplace(g.GroupNO, item);
+    AddSubGroups(item, g.GroupNO);
+    item->setExpanded(true);
+  }
+  // The custom group, kept in the database, as a group of its own.
+  m_sys.LoadCustomTable();
+  auto* custom = new QTreeWidgetItem(m_root, {LangText(GetLangString("IDS_ParaView_84"))});
+  custom->setData(0, kGroupRole, Q(kCustomKey));
+  m_groupItems.emplace(kCustomKey, custom);
+  m_root->setExpanded(true);
+  m_filling = false;
+  return 1;
+}
+
+void CParaView::AddSubGroups(QTreeWidgetItem* parent, const std::string& group) {
+  for (const CGroupsVal& g : m_display.SubGroups(group)) {
+    auto* item = new QTreeWidgetItem(parent, {Q(g.GroupName)});
+    item->setData(0, kGroupRole, Q(g.GroupNO));
+    m_groupItems.emplace(g.GroupNO, item);
+    AddSubGroups(item, g.GroupNO);
+  }
+}
+
+void CParaView::SelectTreeItem(QTreeWidgetItem* item, bool byMouse) {
+  if (!item) return;
+  m_tree->setProperty("mouse", byMouse);
+  if (m_tree->currentItem() == item) OnTreeSelection(byMouse);
+  else m_tree->setCurrentItem(item);
+  m_tree->setProperty("mouse", false);
+}
+
+void CParaView::OnTreeSelection(bool byMouse) {
+  QTreeWidgetItem* item = m_tree->currentItem();
+  if (!item) return;
+  m_help->setSource(QUrl::fromLocalFile(Q(CSysParam::GetExePath() + "Help/blank.html")));
+  if (m_boldItem) {
+    QFont f = m_boldItem->font(0);
+    f.setBold(false);
+    m_boldItem->setFont(0, f);
+  }
+  QFont f = item->font(0);
+  f.setBold(true);
+  item->setFont(0, f);
+  m_boldItem = item;
+  const std::string key = item->data(0, kGroupRole).toString().toStdString();
+  if (key == kCustomKey) m_display.ShowCustom();
+  else m_display.ShowSelection(key);
+  m_model->Reset();
+  UpdateVisibleRows();
+  if (byMouse) m_display.PushHistory(key);
+}
+
+void CParaView::ShowTreeSelection() {
+  QTreeWidgetItem* item = m_tree->currentItem();
+  const std::string key = item ? item->data(0, kGroupRole).toString().toStdString() : std::string();
+  if (key == kCustomKey) m_display.ShowCustom();
+  else m_display.ShowSelection(key);
+  m_model->Reset();
+  UpdateVisibleRows();
+}
+
+void CParaView::ShowCustomGroup() {
+  auto it = m_groupItems.find(kCustomKey);
+  if (it == m_groupItems.end()) return;
+  m_sys.LoadCustomTable();
+  m_tree->setFocus();
+  SelectTreeItem(it->second, false);
+  ShowTreeSelection();
+}
+
+void CParaView::OnAccessLevel(int index) {
+  if (index == m_display.AccessLevel()) return;
+  if (index == 2 && !ParamWindowServices::Instance().factoryPermission(this)) {
+    m_level->setCurrentIndex(m_display.AccessLevel());
+    return;
+  }
+  const std::string current = m_display.CurrentGroup();
+  QTreeWidgetItem* item = m_tree->currentItem();
+  const std::string key = item ? item->data(0, kGroupRole).toString().toStdString() : std::string();
+  m_display.ClearHistory();
+  m_display.SetAccessLevel(index);
+  FillGroupTree();
+  auto it = m_groupItems.find(key);
+  SelectTreeItem(it != m_groupItems.end() ? it->second : m_root, false);
+}
+
+// ---- list -------------------------------------------------------------------
+
+void CParaView::OnListClicked(const QModelIndex& index) {
+  const std::string code = m_display.CodeAt(index.row());
+  if (code.empty()) return;
+  std::string url;
+  GetHelpPageUrl(code, url, m_sys.m_nModelCode);
+  m_help->setSource(QUrl(Q(url)));
+  if (index.column() == CParaDisplay::kTick) {
+    m_display.ToggleTick(index.row());
+    RepaintList();
+  }
+}
+
+void CParaView::OnSearchButton() {
+  const QString t = m_search->text().trimmed();
+  if (t.isEmpty() || t.compare(kSearchTip, Qt::CaseInsensitive) == 0) {
+    FillGroupTree();
+    SelectTreeItem(m_root, false);
+    return;
+  }
+  Search(t);
+}
+
+void CParaView::Search(const QString& text) {
+  m_display.Search(text.toStdString());
+  m_model->Reset();
+  UpdateVisibleRows();
+}
+
+void CParaView::RepaintList() {
+  m_model->Refresh();
+  m_list->viewport()->update();
+}
+
+void CParaView::UpdateVisibleRows() {
+  if (!m_list) return;
+  int top = m_list->rowAt(0);
+  if (top < 0) top = 0;
+  const int rowHeight = std::max(1, m_list->verticalHeader()->defaultSectionSize());
+  m_display.SetVisibleRows(top, m_list->viewport()->height() / rowHeight);
+}
+
+// ---- live refresh -------------------------------------------------------------
+
+void CParaView::StartRefreshThread() {
+  if (m_refresh) return;
+  m_refresh = std::make_unique<CThread>();
+  m_refresh->m_pCustomData = this;
+  m_refresh->m_dwExitTimeout = 2000;
+  CParaDisplay* display = &m_display;
+  m_refresh->Start([display](CThread* thread) {
+    while (!thread->IsQuit()) {
+      display->RefreshVisibleParameters(thread);
+      for (int i = 0; i < 51; ++i)
+        if (!thread->WaitQuit(10)) return;
+    }
+  });
+}
+
+void CParaView::StopRefresh() {
+  if (m_timer) killTimer(m_timer);
+  m_timer = 0;
+  if (!m_refresh) return;
+  m_refresh->SetQuit();
+  m_refresh.reset();
+}
+
+void CParaView::timerEvent(QTimerEvent*) {
+  UpdateConnectedControls();
+  UpdateVisibleRows();
+  if (m_sys.m_nConnected.load()) RepaintList();
+}
+
+void CParaView::UpdateConnectedControls() {
+  const bool on = m_sys.m_nConnected.load() != 0;
+  for (int id : {kReadTicked, kWriteTicked, kReadSaveAll, kReadSaveTicked}) m_buttons[id]->setEnabled(on);
+  m_liveRefresh->setEnabled(on);
+}
+
+// ---- commands -----------------------------------------------------------------
+
+void CParaView::OnCommand(int id) {
+  switch (id) {
+    case ID_SELECT_ALL: SetTickAll(true); break;
+    case ID_UNSELECT_ALL: SetTickAll(false); break;
+    case ID_READ: if (m_sys.m_nConnected.load()) ReadTicked(); break;
+    case ID_WRITE: if (m_sys.m_nConnected.load()) WriteTicked(); break;
+    case ID_OPEN_RECIPE: OpenRecipe(); break;
+    case ID_SAVE_RECIPE: SaveRecipe(); break;
+    case ID_SAVE_MODIFIED: SaveModifiedParams(); break;
+    case ID_COMPARE_FILES: OnCompareFiles(); break;
+    case ID_CUSTOM_GROUPS: OnCustomGroups(); break;
+    case ID_PREV_GROUP: OnPrevGroup(); break;
+    case ID_NEXT_GROUP: OnNextGroup(); break;
+    default: break;
+  }
+}
+
+QMenu* CParaView::BuildContextMenu() {
+  auto* menu = new QMenu(this);
+  auto add = [this, menu](const QString& text, int id) {
+    QAction* a = menu->addAction(text);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    return a;
+  };
+  const bool connected = m_sys.m_nConnected.load() != 0;
+  add(LangText(GetLangString("IDS_ParaView_18")), ID_SELECT_ALL);
+  add(LangText(GetLangString("IDS_ParaView_19")), ID_UNSELECT_ALL);
+  menu->addSeparator();
+  add(LangText(GetLangString("IDS_ParaView_20")), ID_READ)->setEnabled(connected);
+  add(LangText(GetLangString("IDS_ParaView_21")), ID_WRITE)->setEnabled(connected);
+  menu->addSeparator();
+  add(LangText(GetLangString("IDS_ParaView_22")), ID_OPEN_RECIPE);
+  add(LangText(GetLangString("IDS_ParaView_23")), ID_SAVE_RECIPE);
+  menu->addSeparator();
+  add(LangText(GetLangString("IDS_ParaView_95")), ID_SAVE_MODIFIED);
+  menu->addSeparator();
+  return menu;
+}
+
+void CParaView::Prompt(const QString& text, const QString& caption) {
+  CPrompt::Instance()->Show(this, text, caption, CPrompt::kOk, CPrompt::kNoIcon);
+}
+
+void CParaView::SetTickAll(bool ticked) {
+  m_display.SetTickAll(ticked);
+  RepaintList();
+}
+
+void CParaView::ResetTicked() {
+  m_display.ResetTickedToFactory();
+  RepaintList();
+}
+
+int CParaView::FactoryCheck(const std::vector<CDBPARAMETER>& records) {
+  ParamWindowServices& s = ParamWindowServices::Instance();
+  if (!HasFactoryPasswordParameter(records) || s.factoryPermissionReported(m_sys)) return 1;
+  if (!s.factoryPassword(this)) return 0;
+  m_sys.GetDriveAccess()->WriteRegister16(kProtectedAccessRegister, kProtectedAccessUnlockValue, 10);
+  return 1;
+}
+
+std::vector<std::string> CParaView::RunReadDialog(const std::vector<CDBPARAMETER>& records, int permission,
+                                                  int storeMode, QWidget* owner) {
+  CDlgParamDownload dlg(m_sys, owner);
+  dlg.m_records = records;
+  dlg.m_nFactoryPermission = permission;
+  dlg.m_nStoreMode = storeMode;
+  dlg.exec();
+  RepaintList();
+  return dlg.GetResult().succeeded;
+}
+
+void CParaView::ReadTicked() {
+  if (m_display.RowCount() == 0) {
+    Prompt(LangText(GetLangString("IDS_ParaView_51")), LangText(GetLangString("IDS_ParaView_52")));
+    return;
+  }
+  const std::vector<CDBPARAMETER> records = m_display.TickedRecords();
+  const int permission = FactoryCheck(records);
+  RunReadDialog(records, permission, paramtransfer::kStoreSetValue, this);
+}
+
+void CParaView::WriteTicked() {
+  if (m_display.RowCount() == 0) {
+    Prompt(LangText(GetLangString("IDS_ParaView_37")), LangText(GetLangString("IDS_ParaView_38")));
+    return;
+  }
+  std::vector<CDBPARAMETER> writes, notWritten;
+  bool stopOnly = false, motor = false;
+  for (const CDBPARAMETER& p : m_display.TickedRecords()) {
+    if (p.RW == 1) stopOnly = true;
+    if (p.IsMotorParam) motor = true;
+    if (p.RW == 2) continue;
+    // A row without a set value shows "--": nothing the user confirmed, so
+    // it is not written with whatever the catalogue happens to hold.
+    if (!p.ValueValid) notWritten.push_back(p);
+    else writes.push_back(p);
+  }
+  if (stopOnly && GetDriveState(m_sys.GetDriveAccess(), 10) == kDriveEnabled) {
+    Prompt(QStringLiteral("下载参数中包含停机设定参数，当前设备处于使能状态，请先进行断使能操作！"));
+    return;
+  }
+  if (FactoryCheck(writes) == 0) {
+    std::vector<CDBPARAMETER> kept;
+    for (const CDBPARAMETER& p : writes)
+      if (!p.IsNeedFactoryPassword) kept.push_back(p);
+    writes = std::move(kept);
+  }
+  CDlgParamUploadList confirm(this);
+  confirm.m_records = writes;
+  confirm.m_notWritten = notWritten;
+  if (confirm.exec() != QDialog::Accepted) return;
+  CDlgParamUpload upload(m_sys, this);
+  upload.m_records = writes;
+  upload.exec();
+  RepaintList();
+  if (!m_sys.m_nLinearDirectDrive && !m_sys.m_nDirectDriveRotary && motor) {
+    const int answer = CPrompt::Instance()->Show(
+        this, QStringLiteral("电机参数需写入EEPROM后生效.\n点击‘是’写入EEPROM，否则点击‘否’"), QString(),
+        CPrompt::kYesNo, CPrompt::kQuestion);
+    if (answer == CPrompt::kIdYes) {
+      if (m_sys.GetDriveAccess()->WriteRegister16(0x2006, 1, 10)) ConfirmMotorParamWrite(m_sys.GetDriveAccess());
+      else
+        CPrompt::Instance()->Show(nullptr, QStringLiteral("操作失败，可能原因：需停机状态设定；设备通信失败。"),
+                                  QString(), CPrompt::kOk, CPrompt::kNoIcon);
+    }
+  }
+}
+
+void CParaView::ReadAndSave(bool tickedOnly) {
+  std::vector<CDBPARAMETER> records;
+  for (const CDBPARAMETER& listed : m_sys.GetParameterList()) {
+    CDBPARAMETER p;
+    if (!m_sys.FindParameter(listed.NUM, p) || p.ShowLevel > m_display.AccessLevel()) continue;
+    if (tickedOnly && !p.Selected) continue;
+    records.push_back(p);
+  }
+  const int permission = FactoryCheck(records);
+  const std::vector<std::string> read = RunReadDialog(records, permission, paramtransfer::kStoreSetValue, this);
+  // Only what the drive has just given is saved.
+  std::vector<CDBPARAMETER> saved;
+  for (const CDBPARAMETER& p : records)
+    if (std::find(read.begin(), read.end(), p.NUM) != read.end()) saved.push_back(p);
+  SaveDriveParams(saved, this);
+}
+
+QString CParaView::AskSavePath(const std::string& defaultName, QWidget* owner) {
+  return ParamWindowServices::Instance().saveFile(owner, Q(m_sys.m_strLastDialogFolder), Q(defaultName),
+                                                  LangText(GetLangString("IDS_ParaView_68")),
+                                                  LangText(GetLangString("IDS_ParaView_69")));
+}
+
+namespace {
+std::tm LocalNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+}  // namespace
+
+void CParaView::WriteFile(const std::string& path, const std::vector<std::string>& header,
+                          const std::vector<CDBPARAMETER>& records) {
+  std::vector<CDBPARAMETER> lines;
+  for (const CDBPARAMETER& r : records) {
+    CDBPARAMETER p = r;
+    CDBPARAMETER current;
+    if (m_sys.FindParameter(r.NUM, current)) p.CurValue = current.CurValue;
+    lines.push_back(p);
+  }
+  if (!paramfile::WriteFileText(path, paramfile::BuildFileText(m_sys.m_strDSN, header, lines))) return;
+  Prompt(LangText(GetLangString("IDS_ParaView_72")));
+}
+
+void CParaView::SaveRecipe() {
+  // Ticked rows with a set value; a row showing "--" has nothing to save.
+  std::vector<CDBPARAMETER> records;
+  for (const CDBPARAMETER& p : m_display.TickedRecords())
+    if (p.ValueValid) records.push_back(p);
+  if (records.empty()) {
+    Prompt(LangText(GetLangString("IDS_ParaView_70")));
+    return;
+  }
+  const QString path = AskSavePath(
+      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.m_strDSN)), this);
+  if (path.isEmpty()) return;
+  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+  WriteFile(path.toStdString(), paramfile::DriveHeaderLines(m_sys.GetDriveAccess(), m_sys.GetWordOrder()), records);
+}
+
+void CParaView::SaveModifiedParams() {
+  std::vector<CDBPARAMETER> records;
+  for (const CDBPARAMETER& listed : m_sys.GetParameterList()) {
+    CDBPARAMETER p;
+    if (m_sys.FindParameter(listed.NUM, p) && p.ValueValid && p.CurValue != p.DefaultValue && p.RW != 2)
+      records.push_back(p);
+  }
+  if (records.empty()) {
+    Prompt(QStringLiteral("没有参数被修改的参数！"));
+    return;
+  }
+  const QString path =
+      AskSavePath(paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartFirstEight(m_sys.m_strDSN)), this);
+  if (path.isEmpty()) return;
+  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+  WriteFile(path.toStdString(), paramfile::ReservedHeaderLines(), records);
+}
+
+void CParaView::SaveDriveParams(const std::vector<CDBPARAMETER>& records, QWidget* owner) {
+  if (records.empty()) {
+    Prompt(LangText(GetLangString("IDS_ParaView_70")));
+    return;
+  }
+  const QString path = AskSavePath(
+      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.m_strDSN)), owner);
+  if (path.isEmpty()) return;
+  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+  WriteFile(path.toStdString(), paramfile::DriveHeaderLines(m_sys.GetDriveAccess(), m_sys.GetWordOrder()), records);
+}
+
+void CParaView::OpenRecipe() {
+  const QString path = ParamWindowServices::Instance().openFile(this, Q(m_sys.m_strLastDialogFolder),
+                                                                LangText(GetLangString("IDS_ParaView_63")),
+                                                                LangText(GetLangString("IDS_ParaView_64")));
+  if (path.isEmpty()) return;
+  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+  const paramfile::LoadResult r = paramfile::LoadRecipe(m_sys, path.toStdString());
+  RepaintList();
+  if (!r.opened || r.rejected.empty()) return;
+  QString text = LangText(GetLangString("IDS_ParaView_96"));
+  for (const std::string& line : r.rejected) text += "\n" + Q(line);
+  CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kWarning);
+}
+
+void CParaView::ReadCurrentValues() {
+  std::vector<CDBPARAMETER> records;
+  for (const CDBPARAMETER& listed : m_sys.GetParameterList()) {
+    CDBPARAMETER p;
+    if (m_sys.FindParameter(listed.NUM, p) && p.ShowLevel <= m_display.AccessLevel()) records.push_back(p);
+  }
+  const int permission = FactoryCheck(records);
+  RunReadDialog(records, permission, paramtransfer::kStoreCurrentText, this);
+}
+
+void CParaView::OnCompareMode(int item) {
+  int mode = CParaDisplay::kCompareNone;
+  if (item == ID_SET_VS_CURRENT || item == ID_CURRENT_VS_FACTORY) {
+    if (!m_sys.m_nConnected.load()) {
+      Prompt(QStringLiteral("设备离线，无法进行比较"));
+      return;
+    }
+    ReadCurrentValues();
+    mode = item == ID_SET_VS_CURRENT ? CParaDisplay::kSetVsCurrent : CParaDisplay::kCurrentVsFactory;
+  } else if (item == ID_SET_VS_FACTORY) {
+    mode = CParaDisplay::kSetVsFactory;
+  }
+  m_display.SetCompareMode(mode);
+  for (QAction* a : m_compareMenu->actions()) a->setChecked(mode != CParaDisplay::kCompareNone && a->data().toInt() == item);
+  const bool on = mode != CParaDisplay::kCompareNone;
+  m_compare->setText(on ? QStringLiteral("取消比较") : QStringLiteral("比较"));
+  QPalette pal = m_compare->palette();
+  pal.setColor(QPalette::Button, palette().color(on ? QPalette::HighlightedText : QPalette::Window));
+  m_compare->setPalette(pal);
+  ShowTreeSelection();
+}
+
+void CParaView::OnCompareFiles() {
+  CDlgParamCompare dlg(m_sys, this);
+  dlg.exec();
+}
+
+void CParaView::OnCustomGroups() {
+  {
+    CDlgParamCustom dlg(m_sys, this);
+    connect(&dlg, &CDlgParamCustom::CustomGroupChanged, this, [this] { ShowCustomGroup(); });
+    dlg.exec();
+  }
+}
+
+void CParaView::OnPrevGroup() {
+  std::string key;
+  if (m_display.HistoryBack(key)) {
+    auto it = key.empty() ? m_groupItems.end() : m_groupItems.find(key);
+    QTreeWidgetItem* item = key.empty() ? m_root : (it != m_groupItems.end() ? it->second : nullptr);
+    if (item) SelectTreeItem(item, false);
+  }
+  ShowTreeSelection();
+}
+
+void CParaView::OnNextGroup() {
+  std::string key;
+  if (m_display.HistoryForward(key)) {
+    auto it = key.empty() ? m_groupItems.end() : m_groupItems.find(key);
+    QTreeWidgetItem* item = key.empty() ? m_root : (it != m_groupItems.end() ? it->second : nullptr);
+    if (item) SelectTreeItem(item, false);
+  }
+  ShowTreeSelection();
+}

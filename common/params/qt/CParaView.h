@@ -1,0 +1,139 @@
+#pragma once
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "CDBPARAMETER.h"
+#include "CParaDisplay.h"
+
+class CParaModel;
+class CSysParam;
+class CThread;
+class CTipEdit;
+class QAction;
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTableView;
+class QTextBrowser;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QCheckBox;
+
+// The parameter editor's form: group tree, parameter list, legend, command
+// buttons, access level, search and help pane, and the background refresh
+// of the current values of the rows on screen.
+class CParaView : public QWidget {
+  Q_OBJECT
+ public:
+  // Control identifiers of the form.
+  enum : int {
+    kList = 6695, kTree = 2001, kReadTicked = 6696, kWriteTicked = 6697, kResetTicked = 6698,
+    kReadSaveAll = 6699, kReadSaveTicked = 6702, kCompareButton = 6778, kAccessLevel = 6355,
+    kSearchEdit = 6700, kSearchButton = 6701, kLiveRefresh = 6270
+  };
+  // Command identifiers.
+  enum : int {
+    ID_SELECT_ALL = 2014, ID_UNSELECT_ALL = 2015, ID_READ = 2011, ID_WRITE = 2010, ID_OPEN_RECIPE = 2016,
+    ID_SAVE_RECIPE = 2017, ID_SAVE_MODIFIED = 2024, ID_COMPARE_FILES = 32820, ID_CUSTOM_GROUPS = 2013,
+    ID_PREV_GROUP = 32885, ID_NEXT_GROUP = 32887, ID_SET_VS_CURRENT = 32881, ID_SET_VS_FACTORY = 32882,
+    ID_CURRENT_VS_FACTORY = 32883
+  };
+
+  explicit CParaView(CSysParam& sys, QWidget* parent = nullptr);
+  ~CParaView() override;
+
+  CParaDisplay& Display() { return m_display; }
+  CParaModel* Model() const { return m_model; }
+  QTableView* List() const { return m_list; }
+  QTreeWidget* Tree() const { return m_tree; }
+  QComboBox* AccessLevelBox() const { return m_level; }
+  CTipEdit* SearchEdit() const { return m_search; }
+  QToolButton* CompareButton() const { return m_compare; }
+  QTextBrowser* HelpPane() const { return m_help; }
+  QPushButton* Button(int id) const;
+
+  int FillGroupTree();
+  void ShowTreeSelection();
+  void ShowCustomGroup();
+  void Search(const QString& text);
+  void StartRefreshThread();
+  void StopRefresh();
+
+  // Commands.
+  void OnCommand(int id);
+  void SetTickAll(bool ticked);
+  void ReadTicked();
+  void WriteTicked();
+  void ResetTicked();
+  void ReadAndSave(bool tickedOnly);
+  void OpenRecipe();
+  void SaveRecipe();
+  void SaveModifiedParams();
+  void SaveDriveParams(const std::vector<CDBPARAMETER>& records, QWidget* owner);
+  void OnCompareMode(int item);
+  void OnCompareFiles();
+  void OnCustomGroups();
+  void OnPrevGroup();
+  void OnNextGroup();
+  // The context menu of the list, as it would open now.
+  QMenu* BuildContextMenu();
+
+  // Enabled while a drive is connected (the status poll's flag).
+  void UpdateConnectedControls();
+
+ signals:
+  void RepaintRequested();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void AddSubGroups(QTreeWidgetItem* parent, const std::string& group);
+  void SelectTreeItem(QTreeWidgetItem* item, bool byMouse);
+  void OnTreeSelection(bool byMouse);
+  void OnAccessLevel(int index);
+  void OnListClicked(const QModelIndex& index);
+  void OnSearchButton();
+  void UpdateVisibleRows();
+  void RepaintList();
+  // The factory check before a list is read or written: 1 when factory
+  // parameters take part, 0 when the user skipped them.
+  int FactoryCheck(const std::vector<CDBPARAMETER>& records);
+  // Runs the read dialog; returns the codes read successfully.
+  std::vector<std::string> RunReadDialog(const std::vector<CDBPARAMETER>& records, int permission, int storeMode,
+                                         QWidget* owner);
+  void ReadCurrentValues();
+  void Prompt(const QString& text, const QString& caption = QString());
+  void WriteFile(const std::string& path, const std::vector<std::string>& header, const std::vector<CDBPARAMETER>& records);
+  QString AskSavePath(const std::string& defaultName, QWidget* owner);
+
+  CSysParam& m_sys;
+  CParaDisplay m_display;
+  CParaModel* m_model = nullptr;
+  QTableView* m_list = nullptr;
+  QTreeWidget* m_tree = nullptr;
+  QTreeWidgetItem* m_root = nullptr;
+  QTreeWidgetItem* m_boldItem = nullptr;
+  std::map<std::string, QTreeWidgetItem*> m_groupItems;
+  QSplitter* m_vsplit = nullptr;
+  QSplitter* m_hsplit = nullptr;
+  QTextBrowser* m_help = nullptr;
+  QComboBox* m_level = nullptr;
+  CTipEdit* m_search = nullptr;
+  QPushButton* m_searchButton = nullptr;
+  QToolButton* m_compare = nullptr;
+  QMenu* m_compareMenu = nullptr;
+  QCheckBox* m_liveRefresh = nullptr;
+  std::map<int, QPushButton*> m_buttons;
+  QWidget* m_legend = nullptr;
+  std::unique_ptr<CThread> m_refresh;
+  int m_timer = 0;
+  bool m_filling = false;
+};

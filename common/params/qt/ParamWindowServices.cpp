@@ -1,0 +1,44 @@
+#include "ParamWindowServices.h"
+
+#include <QFileDialog>
+
+#include "CInterfaceModbusRtu.h"
+#include "CSysParam.h"
+#include "ProtectedAccess.h"
+
+namespace {
+
+ParamWindowServices Defaults() {
+  ParamWindowServices s;
+  s.openFile = [](QWidget* owner, const QString& folder, const QString& ext, const QString& filter) {
+    QFileDialog d(owner, QString(), folder, filter);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setDefaultSuffix(ext);
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+  };
+  s.saveFile = [](QWidget* owner, const QString& folder, const QString& name, const QString& ext,
+                  const QString& filter) {
+    QFileDialog d(owner, QString(), folder, filter);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix(ext);
+    d.selectFile(name);
+    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+  };
+  s.factoryPassword = [](QWidget*) { return false; };
+  s.factoryPermission = [](QWidget*) { return false; };
+  s.factoryPermissionReported = [](CSysParam& sys) {
+    uint32_t v = 0;
+    return sys.m_nConnected.load() && sys.GetDriveAccess()->ReadRegister16(kProtectedAccessRegister, v, 1) && v == 1;
+  };
+  return s;
+}
+
+}  // namespace
+
+ParamWindowServices& ParamWindowServices::Instance() {
+  static ParamWindowServices services = Defaults();
+  return services;
+}
+
+void ParamWindowServices::Reset() { Instance() = Defaults(); }

@@ -1,0 +1,300 @@
+// The parameter editor's windows under the offscreen platform against the
+// simulated drive: browsing a group, ticking and writing rows (and a refused
+// value), reading with failures, recipes saved and opened, the comparison
+// dialog, the custom group and the live refresh of the rows on screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+
+#include "CDlgParamCompare.h"
+#include "CDlgParamCustom.h"
+#include "CDlgParamDownload.h"
+#include "CDlgParamUpload.h"
+#include "CDlgParamUploadList.h"
+#include "CParaFrame.h"
+#include "CParaModel.h"
+#include "CParaView.h"
+#include "CScriptedPrompt.h"
+#include "LanguageTexts.h"
+#include "ParamTextFile.h"
+#include "ParamWindowServices.h"
+#include "ParamsFixture.h"
+
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "params_windows_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+// Runs fn on the next modal dialog of type D once it is shown.
+template <class D>
+void WhenShown(std::function<void(D*)> fn) {
+  auto* timer = new QTimer(App());
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+    if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      fn(d);
+    }
+  });
+  timer->start();
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+class ParamWindowsTest : public ParamsDriveTest {
+ protected:
+  void SetUp() override {
+    App();
+    ParamsDriveTest::SetUp();
+    const std::string lang = m_data.data + "lang.ini";
+    ASSERT_TRUE(tw::WriteGbkTextFile(lang,
+                                     "[String]\r\nIDS_DlgParamDownload_3=读取%s(%s)失败\r\n"
+                                     "IDS_DlgParamUpload_3=写入%s(%s)失败\r\nIDS_ParaView_84=自定义参数\r\n"
+                                     "IDS_ParaView_96=以下参数行未载入：\r\nIDS_DlgParamUploadList_3=（无设定值，不写入）\r\n"));
+    SetLanguageFilePath(lang);
+    ParamWindowServices::Reset();
+    ParamWindowServices& s = ParamWindowServices::Instance();
+    s.factoryPermissionReported = [](CSysParam&) { return false; };
+    s.factoryPassword = [this](QWidget*) { return m_factoryOk; };
+    s.openFile = [this](QWidget*, const QString&, const QString&, const QString&) { return m_openPath; };
+    s.saveFile = [this](QWidget*, const QString&, const QString& name, const QString&, const QString&) {
+      m_offeredName = name;
+      return m_savePath;
+    };
+    m_area = std::make_unique<QMdiArea>();
+    m_area->resize(1400, 900);
+    m_area->show();
+    m_frame = OpenParameterFrame(m_area.get(), *m_sys);
+    m_view = m_frame->View();
+    m_view->UpdateConnectedControls();
+  }
+  void TearDown() override {
+    m_area.reset();
+    ParamWindowServices::Reset();
+    SetLanguageFilePath("");
+    ParamsDriveTest::TearDown();
+  }
+
+  void ChooseGroup(const std::string& group) {
+    for (QTreeWidgetItemIterator it(m_view->Tree()); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole).toString().toStdString() == group) {
+        m_view->Tree()->setCurrentItem(*it);
+        return;
+      }
+    FAIL() << "no tree item for group " << group;
+  }
+  int Row(const std::string& code) {
+    auto codes = m_view->Display().Codes();
+    for (size_t i = 0; i < codes.size(); ++i)
+      if (codes[i] == code) return static_cast<int>(i);
+    return -1;
+  }
+  QString Cell(const std::string& code, int column) {
+    return m_view->Model()->index(Row(code), column).data().toString();
+  }
+  void ClickTick(const std::string& code) {
+    QTableView* list = m_view->List();
+    const QModelIndex index = m_view->Model()->index(Row(code), 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+  }
+
+  CScriptedPrompt m_prompt;
+  std::unique_ptr<QMdiArea> m_area;
+  CParaFrame* m_frame = nullptr;
+  CParaView* m_view = nullptr;
+  bool m_factoryOk = false;
+  QString m_openPath, m_savePath, m_offeredName;
+};
+
+TEST_F(ParamWindowsTest, BrowseTickAndWriteRowsToTheDrive) {
+  EXPECT_EQ(OpenParameterFrame(m_area.get(), *m_sys), m_frame) << "one editor at a time";
+  ChooseGroup("21");
+  EXPECT_EQ(m_view->Display().Codes(), (std::vector<std::string>{"P0600", "P0601", "P0602", "P0610"}));
+  EXPECT_EQ(Cell("P0600", CParaDisplay::kSetValue), "--");
+  EXPECT_EQ(Cell("P0600", CParaDisplay::kFactoryValue), "40.0");
+  EXPECT_EQ(Cell("P0600", CParaDisplay::kRange), "[1.0, 2000.0]");
+
+  // Set values typed into the list: one accepted, one refused.
+  CParaModel* model = m_view->Model();
+  EXPECT_TRUE(model->setData(model->index(Row("P0600"), CParaDisplay::kSetValue), "50.0", Qt::EditRole));
+  EXPECT_FALSE(model->setData(model->index(Row("P0601"), CParaDisplay::kSetValue), "99999", Qt::EditRole));
+  ASSERT_EQ(m_prompt.shown.size(), 1u);
+  EXPECT_EQ(m_prompt.shown[0].text, QStringLiteral("超出设定范围[1.0, 2000.0]"));
+  EXPECT_EQ(Cell("P0600", CParaDisplay::kSetValue), "50.0");
+  EXPECT_EQ(Cell("P0601", CParaDisplay::kSetValue), "--");
+
+  // P0600 is ticked by its entry; tick P0601 and P0602 too, which have no set value.
+  ClickTick("P0601");
+  ClickTick("P0602");
+  EXPECT_EQ(m_view->Display().TickedRecords().size(), 3u);
+  m_sim.Registers().Set16(0x0601, 1111);
+  m_sim.Registers().Set16(0x0602, 2222);
+  std::vector<QString> confirmed;
+  WhenShown<CDlgParamUploadList>([&](CDlgParamUploadList* d) {
+    for (int i = 0; i < d->List()->count(); ++i) confirmed.push_back(d->List()->item(i)->text());
+    d->accept();
+  });
+  m_view->Button(CParaView::kWriteTicked)->click();
+  // The list box sorts its lines.
+  std::vector<QString> expected{QStringLiteral("【---】【速度环积分时间】（无设定值，不写入）"),
+                                             QStringLiteral("【---】【速度环增益】（无设定值，不写入）"),
+                                QStringLiteral("【001】【位置环增益】")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(confirmed, expected);
+  EXPECT_EQ(m_sim.Registers().Get16(0x0600), 500);
+  EXPECT_EQ(m_sim.Registers().Get16(0x0601), 1111) << "a row showing -- is not written";
+  EXPECT_EQ(m_sim.Registers().Get16(0x0602), 2222);
+  EXPECT_EQ(WrittenAddresses(), std::vector<uint16_t>{0x0600});
+
+  // Untick all (Ctrl+2) and write: nothing to write, an empty confirmation.
+  m_frame->Action(CParaView::ID_UNSELECT_ALL)->trigger();
+  EXPECT_TRUE(m_view->Display().TickedRecords().empty());
+}
+
+TEST_F(ParamWindowsTest, ReadTickedListsFailuresAndSkipsFactoryParameters) {
+  m_view->StopRefresh();  // only the dialog reads here
+  m_sim.ClearRequestLog();
+  m_view->AccessLevelBox()->setCurrentIndex(2);
+  ParamWindowServices::Instance().factoryPermission = [](QWidget*) { return true; };
+  emit m_view->AccessLevelBox()->activated(2);
+  ASSERT_EQ(m_view->Display().AccessLevel(), 2);
+  ChooseGroup("4");
+  EXPECT_EQ(m_view->Display().Codes(), (std::vector<std::string>{"P0150", "P1E22"}));
+  m_sim.Registers().OnRead(0x1E16, [](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t { return 4; });
+  m_sim.Registers().Set16(0x0132, 77);
+  m_frame->Action(CParaView::ID_SELECT_ALL)->trigger();
+
+  // Password refused: factory parameters are not read; the dialog closes itself.
+  m_factoryOk = false;
+  m_view->ReadTicked();
+  EXPECT_TRUE(ReadAddresses().empty());
+  EXPECT_EQ(Cell("P0150", CParaDisplay::kSetValue), "--");
+
+  // Password given: the unlock value is written first, P1E22 fails and stays listed.
+  m_factoryOk = true;
+  QStringList failures;
+  WhenShown<CDlgParamDownload>([&](CDlgParamDownload* d) {
+    WaitFor([d] { return d->HasFinished(); });
+    for (int i = 0; i < d->FailureList()->count(); ++i) failures << d->FailureList()->item(i)->text();
+    d->close();
+  });
+  m_view->ReadTicked();
+  EXPECT_EQ(failures, QStringList{QStringLiteral("读取P1E22(电流环设置)失败")});
+  EXPECT_EQ(m_sim.Registers().Get16(0x0500), 0x6A3C);
+  EXPECT_EQ(Cell("P0150", CParaDisplay::kSetValue), "77");
+  EXPECT_EQ(Cell("P1E22", CParaDisplay::kSetValue), "--");
+}
+
+TEST_F(ParamWindowsTest, RecipesSaveAndOpenAndTwoFilesCompare) {
+  ChooseGroup("24");
+  CParaModel* model = m_view->Model();
+  ASSERT_TRUE(model->setData(model->index(Row("P1406"), CParaDisplay::kSetValue), "1500", Qt::EditRole));
+  ASSERT_TRUE(model->setData(model->index(Row("P1420"), CParaDisplay::kSetValue), "0.25", Qt::EditRole));
+  ClickTick("P1410");  // ticked without a set value: not saved
+  m_sim.Registers().Set16(0x0200, 2105);
+  m_savePath = QString::fromStdString(TempPath("recipe.txt"));
+  m_frame->Action(CParaView::ID_SAVE_RECIPE)->trigger();
+  EXPECT_TRUE(m_offeredName.endsWith(QStringLiteral("[ECAT_210.5]"))) << m_offeredName.toStdString();
+  std::string text;
+  ASSERT_TRUE(tw::ReadGbkTextFile(TempPath("recipe.txt"), text));
+  EXPECT_EQ(text, "ECAT_210.5.mdb\r\nProductVersion 2105\r\nNostandardVersion 0\r\nRecipeVersion 1.0\r\n"
+                  "P1406 1500\r\nP1420 0.250\r\n");
+  EXPECT_EQ(m_sys->m_strLastDialogFolder, m_data.root + "/");
+
+  // A second file with one value changed and one refused line.
+  ASSERT_TRUE(paramfile::WriteFileText(TempPath("other.txt"),
+                                       "x\r\nx\r\nx\r\nx\r\nP1406 1200\r\nP1420 0.25\r\nP1410 9999\r\n"));
+  m_frame->Action(CParaView::ID_UNSELECT_ALL)->trigger();
+  m_prompt.shown.clear();
+  m_openPath = QString::fromStdString(TempPath("other.txt"));
+  m_frame->Action(CParaView::ID_OPEN_RECIPE)->trigger();
+  EXPECT_EQ(Cell("P1406", CParaDisplay::kSetValue), "1200");
+  EXPECT_EQ(m_view->Display().TickedRecords().size(), 2u) << "the refused line is not ticked";
+  ASSERT_EQ(m_prompt.shown.size(), 1u);
+  EXPECT_TRUE(m_prompt.shown[0].text.contains(QStringLiteral("P1410 9999"))) << m_prompt.shown[0].text.toStdString();
+
+  // The comparison dialog on the two files.
+  CDlgParamCompare dlg(*m_sys, m_view);
+  m_openPath = QString::fromStdString(TempPath("recipe.txt"));
+  dlg.OnBrowseFile1();
+  m_openPath.clear();
+  dlg.OnBrowseFile2();
+  m_prompt.shown.clear();
+  dlg.OnCompare();
+  ASSERT_EQ(m_prompt.shown.size(), 1u) << "file 2 not chosen";
+  m_openPath = QString::fromStdString(TempPath("other.txt"));
+  dlg.OnBrowseFile2();
+  dlg.OnCompare();
+  ASSERT_EQ(dlg.ResultList()->rowCount(), 1);
+  EXPECT_EQ(dlg.ResultList()->item(0, 0)->text(), "P1406");
+  EXPECT_EQ(dlg.ResultList()->item(0, 2)->text(), "1500");
+  EXPECT_EQ(dlg.ResultList()->item(0, 3)->text(), "1200");
+  EXPECT_EQ(dlg.ResultList()->item(0, 4)->text(), "mm/s") << "the unit as the database names it";
+}
+
+TEST_F(ParamWindowsTest, CustomGroupDialogWritesTheDatabaseAndTheEditorShowsIt) {
+  int before = -1, after = -1;
+  QString name;
+  WhenShown<CDlgParamCustom>([&](CDlgParamCustom* dlg) {
+    QTableWidget* all = dlg->AllList();
+    int row = -1;
+    for (int i = 0; i < all->rowCount(); ++i)
+      if (all->item(i, 0)->text() == "P1406") row = i;
+    all->selectRow(row);
+    dlg->OnAdd();
+    before = dlg->GroupList()->rowCount();
+    QTest::mouseClick(all->viewport(), Qt::LeftButton, {}, all->visualItemRect(all->item(row, 0)).center());
+    dlg->OnAdd();
+    after = dlg->GroupList()->rowCount();
+    if (after > 3) name = dlg->GroupList()->item(3, 1)->text();
+    dlg->accept();
+  });
+  m_frame->Action(CParaView::ID_CUSTOM_GROUPS)->trigger();
+  EXPECT_EQ(before, 3) << "no add before a row was clicked";
+  EXPECT_EQ(after, 4);
+  EXPECT_EQ(name, QStringLiteral("点动速度"));
+  EXPECT_EQ(m_view->Display().Codes(), (std::vector<std::string>{"P0600", "P0601", "P0602", "P1406"}))
+      << "closing the dialog shows the custom group";
+  EXPECT_EQ(TempRiriData::Sqlite(m_data.data + "Devices/ECAT_210.5.mdb", "select count(*) from CUSTOMS where NUM='P1406'"),
+            "1\n");
+}
+
+TEST_F(ParamWindowsTest, LiveRefreshShowsCurrentValuesOfTheRowsOnScreen) {
+  m_frame->resize(1200, 400);
+  ChooseGroup("");
+  QCoreApplication::processEvents();
+  m_sim.Registers().Set16(0x0000, 0x1234);  // P0000, the first row
+  m_sim.Registers().Set16(0x0912, 7);       // P0918, far down the list
+  ASSERT_TRUE(WaitFor([&] { return Cell("P0000", CParaDisplay::kCurrentValue) == "0x1234"; }, 4000));
+  bool readOffScreen = false;
+  for (uint16_t a : ReadAddresses()) readOffScreen |= a == 0x0912;
+  EXPECT_FALSE(readOffScreen) << "rows off screen are not read";
+  m_view->List()->scrollTo(m_view->Model()->index(Row("P0918"), 0), QAbstractItemView::PositionAtTop);
+  ASSERT_TRUE(WaitFor([&] { return Cell("P0918", CParaDisplay::kCurrentValue) == "0x7"; }, 4000));
+  m_view->List()->grab().save(QString::fromStdString(TempPath("list.png")));
+}
+
+}  // namespace
