@@ -39,6 +39,10 @@
 #include "common/ini/IniProfile.h"
 #include "common/ini/ThreadLocale.h"
 
+// The images compiled into the program (a static library keeps them only
+// when asked for).
+static void InitAppResources() { Q_INIT_RESOURCE(app); }
+
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -58,6 +62,7 @@ void CentreOn(QWidget* w, QWidget* on) {
 
 CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent)
     : QMainWindow(parent), m_sys(sys), m_faults(faults) {
+  InitAppResources();
   // OnCreate.
   setProperty(kInstanceProperty, 2);
   QSettings profile;
@@ -74,7 +79,7 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
   QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
 
   const QString icon = QString::fromStdString(CSysParam::GetExePath()) + "default.ico";
-  if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+  setWindowIcon(QIcon(QFileInfo::exists(icon) ? icon : QStringLiteral(":/png/128.png")));
 
   // Enabling follows the connection and the device chosen, as the framework's
   // idle update would.
@@ -178,8 +183,26 @@ void CMainFrame::BuildRibbon() {
   QAction* exitAction = new QAction(QString::fromStdString(GetMenuText("ID_APP_EXIT")), this);
   connect(exitAction, &QAction::triggered, this, [this] { ExecuteCommand(cmd::kAppExit); });
   m_actions[cmd::kAppExit] = exitAction;
-  menu->addAction(about);
+  auto item = [this, menu](const char* key, const std::function<void()>& run) {
+    QAction* a = menu->addAction(QString::fromStdString(GetMenuText(key)));
+    connect(a, &QAction::triggered, this, run);
+    return a;
+  };
+  QAction* toolbar = item("ID_VIEW_TOOLBAR", [this] { m_pRibbon->setVisible(!m_pRibbon->isVisible()); });
+  QAction* status = item("ID_VIEW_STATUS_BAR", [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  toolbar->setCheckable(true);
+  toolbar->setChecked(true);
+  status->setCheckable(true);
+  status->setChecked(true);
   menu->addSeparator();
+  item("ID_WINDOW_CASCADE", [this] { m_pMdiArea->cascadeSubWindows(); });
+  item("ID_WINDOW_TILE_HORZ", [this] { m_pMdiArea->tileSubWindows(); });
+  item("ID_WINDOW_ARRANGE", [this] { m_pMdiArea->tileSubWindows(); });
+  menu->addSeparator();
+  item("ID_SERVOONLINEHELP", [this] { ExecuteCommand(cmd::kHelp); });
+  item("ID_SERVO_ERRHELP", [this] { ExecuteCommand(cmd::kFaultManagerKey); });
+  menu->addSeparator();
+  menu->addAction(about);
   menu->addAction(exitAction);
 }
 

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,12 +30,19 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent) {
 }
 
 void CRibbonBar::AddCategory(const QString& caption) {
-  m_category = new QWidget(m_tabs);
+  // Panels keep their size; a window too narrow for them scrolls them.
+  auto* scroll = new QScrollArea(m_tabs);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_category = new QWidget(scroll);
   m_panels = new QHBoxLayout(m_category);
   m_panels->setContentsMargins(2, 2, 2, 2);
   m_panels->setSpacing(4);
   m_panels->addStretch();
-  m_tabs->addTab(m_category, caption);
+  scroll->setWidget(m_category);
+  m_tabs->addTab(scroll, caption);
+  m_categoryPage = scroll;
 }
 
 void CRibbonBar::AddPanel(const QString& title, const std::vector<Button>& buttons) {
@@ -55,12 +64,14 @@ void CRibbonBar::AddPanel(const QString& title, const std::vector<Button>& butto
     if (b.large) {
       button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
       button->setMinimumHeight(60);
+      button->setMinimumWidth(button->sizeHint().width());
       row->addWidget(button);
       column = nullptr;
       continue;
     }
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumWidth(button->sizeHint().width());
     if (column == nullptr || column->count() == 3) {
       column = new QVBoxLayout;
       column->setSpacing(0);
@@ -75,14 +86,17 @@ void CRibbonBar::AddPanel(const QString& title, const std::vector<Button>& butto
   v->addWidget(label);
   // Panels stay left of the closing stretch.
   m_panels->insertWidget(m_panels->count() - 1, panel);
+  // Room for the panels and for the scroll bar a narrow window shows.
+  const int bar = m_categoryPage->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  m_categoryPage->setFixedHeight(m_category->sizeHint().height() + bar + 2);
 }
 
 void CRibbonBar::SetCategoryCaption(const QString& caption) {
-  if (m_category) m_tabs->setTabText(m_tabs->indexOf(m_category), caption);
+  if (m_category) m_tabs->setTabText(m_tabs->indexOf(m_categoryPage), caption);
 }
 
 QString CRibbonBar::CategoryCaption() const {
-  return m_category ? m_tabs->tabText(m_tabs->indexOf(m_category)) : QString();
+  return m_category ? m_tabs->tabText(m_tabs->indexOf(m_categoryPage)) : QString();
 }
 
 QToolButton* CRibbonBar::ButtonOf(QAction* action) const {

@@ -35,6 +35,7 @@ class CRibbonBar : public QWidget {
 
  private:
   QTabWidget* m_tabs = nullptr;
+  QWidget* m_categoryPage = nullptr;
   QWidget* m_category = nullptr;
   QHBoxLayout* m_panels = nullptr;
   QMenu* m_appMenu = nullptr;

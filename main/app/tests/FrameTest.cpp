@@ -454,6 +454,10 @@ TEST_F(ShellTest, BackgroundIsPaintedInTheBrandingColours) {
   for (int x = c - 300; x < c + 300 && !drawn; ++x)
     for (int y = 50; y < 110 && !drawn; ++y) drawn = image.pixelColor(x, y) != QColor(0, 0, 255);
   EXPECT_TRUE(drawn);
+  if (HasFailure()) {
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    frame->grab().save(QString(TW_ARTIFACT_DIR) + "/tarnwick-branding-failed.png");
+  }
 }
 
 }  // namespace
