@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QMenu>
 #include <QMouseEvent>
@@ -194,7 +195,8 @@ void CParaView::BuildControls() {
         },
         Qt::QueuedConnection);
   });
-  m_searchButton = new QPushButton(QStringLiteral("🔍"), this);
+  m_searchButton = new QPushButton(this);
+  m_searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
   SetControlId(m_searchButton, kSearchButton);
   connect(m_searchButton, &QPushButton::clicked, this, [this] { OnSearchButton(); });
   m_level = new QComboBox(this);
@@ -241,6 +243,8 @@ void CParaView::BuildControls() {
   m_hsplit->setSizes({4, 1});
   m_vsplit->setStretchFactor(1, 4);
   m_hsplit->setStretchFactor(0, 4);
+  connect(m_vsplit, &QSplitter::splitterMoved, this, [this] { m_splitDragged = true; });
+  connect(m_hsplit, &QSplitter::splitterMoved, this, [this] { m_splitDragged = true; });
   connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
     if (!m_filling) OnTreeSelection(m_tree->property("mouse").toBool());
   });
@@ -253,6 +257,12 @@ void CParaView::resizeEvent(QResizeEvent* event) {
   m_search->setGeometry(R - 200, T, 170, 30);
   m_level->setGeometry(R - 200, T + 30, 200, 30);
   m_vsplit->setGeometry(L, T + 63, R - L, height() - T - 63);
+  if (!m_splitDragged) {
+    // One part of five for the tree, and for the help pane below the list.
+    const int w = std::max(0, R - L - 5), h = std::max(0, height() - T - 66);
+    m_vsplit->setSizes({w / 5, w - w / 5});
+    m_hsplit->setSizes({h - h / 5, h / 5});
+  }
   UpdateVisibleRows();
 }
 

@@ -136,4 +136,6 @@ class CParaView : public QWidget {
   std::unique_ptr<CThread> m_refresh;
   int m_timer = 0;
   bool m_filling = false;
+  // A splitter bar was dragged: the panes keep the sizes the user gave.
+  bool m_splitDragged = false;
 };

@@ -208,6 +208,86 @@ TEST_F(ParamWindowsTest, ReadTickedListsFailuresAndSkipsFactoryParameters) {
   EXPECT_EQ(Cell("P1E22", CParaDisplay::kSetValue), "--");
 }
 
+TEST_F(ParamWindowsTest, ReadAndSaveSavesOnlyWhatWasRead) {
+  m_view->StopRefresh();
+  for (const char* code : {"P0600", "P0601", "P1406"})
+    m_sys->UpdateParameter(code, [](CDBPARAMETER& p) { p.Selected = 1; });
+  m_sys->UpdateParameter("P0601", [](CDBPARAMETER& p) {
+    p.CurValue = 4321;  // a stale set value that the drive does not confirm
+    p.ValueValid = 1;
+  });
+  m_sim.Registers().Set16(0x0600, 444);
+  m_sim.Registers().Set16(0x1406, 1000);
+  m_sim.Registers().OnRead(0x0601, [](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t { return 4; });
+  m_savePath = QString::fromStdString(TempPath("drive.txt"));
+  WhenShown<CDlgParamDownload>([&](CDlgParamDownload* d) {
+    WaitFor([d] { return d->HasFinished(); });
+    d->close();
+  });
+  m_view->Button(CParaView::kReadSaveTicked)->click();
+  std::string text;
+  ASSERT_TRUE(tw::ReadGbkTextFile(TempPath("drive.txt"), text));
+  EXPECT_EQ(text.substr(text.find("RecipeVersion")), "RecipeVersion 1.0\r\nP0600 44.4\r\nP1406 1000\r\n")
+      << "P0601 failed to read and is not saved";
+  EXPECT_TRUE(m_offeredName.endsWith(QStringLiteral("[ECAT_210.5]")));
+}
+
+TEST_F(ParamWindowsTest, AccessLevelHistoryAndCellColours) {
+  ChooseGroup("2");
+  auto groups = [&] {
+    std::vector<std::string> out;
+    for (QTreeWidgetItemIterator it(m_view->Tree()); *it; ++it) out.push_back((*it)->data(0, Qt::UserRole).toString().toStdString());
+    return out;
+  };
+  auto has = [&](const std::string& g) { auto v = groups(); return std::find(v.begin(), v.end(), g) != v.end(); };
+  EXPECT_FALSE(has("25"));
+  m_view->AccessLevelBox()->setCurrentIndex(1);
+  emit m_view->AccessLevelBox()->activated(1);
+  EXPECT_TRUE(has("25")) << "level 1 shows the adjustment group";
+  EXPECT_EQ(m_view->Display().CurrentGroup(), "2") << "the group chosen before stays chosen";
+  m_view->AccessLevelBox()->setCurrentIndex(2);
+  emit m_view->AccessLevelBox()->activated(2);  // the factory permission dialog is cancelled
+  EXPECT_EQ(m_view->AccessLevelBox()->currentIndex(), 1);
+  EXPECT_FALSE(has("4"));
+
+  // History of mouse choices; Ctrl+Up steps back.
+  auto click = [&](const std::string& g) {
+    for (QTreeWidgetItemIterator it(m_view->Tree()); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole).toString().toStdString() == g) {
+        QRect r = m_view->Tree()->visualItemRect(*it);
+        QTest::mouseClick(m_view->Tree()->viewport(), Qt::LeftButton, {}, r.center());
+      }
+  };
+  m_frame->resize(1300, 800);
+  QCoreApplication::processEvents();
+  click("21");
+  click("22");
+  click("23");
+  m_frame->Action(CParaView::ID_PREV_GROUP)->trigger();
+  EXPECT_EQ(m_view->Display().CurrentGroup(), "22");
+
+  // Colours as drawn: the code cell of a stop-only parameter is yellow,
+  // the set value of a modified parameter grey.
+  click("22");
+  m_sys->UpdateParameter("P0802", [](CDBPARAMETER& p) { p.CurValue = 100; p.ValueValid = 1; });
+  QTableView* list = m_view->List();
+  list->viewport()->repaint();
+  const QImage image = list->viewport()->grab().toImage();
+  auto probe = [&](const std::string& code, int column) {
+    QRect r = list->visualRect(m_view->Model()->index(Row(code), column));
+    return QColor(image.pixel(r.left() + 2, r.top() + 2));
+  };
+  const bool ok = probe("P0837", CParaDisplay::kCode) == QColor(255, 255, 0) &&
+                  probe("P0802", CParaDisplay::kSetValue) == QColor(168, 168, 168);
+  if (!ok) {
+    const char* out = std::getenv("TW_BINARY_DIR");
+    image.save(QString::fromStdString(std::string(out ? out : "/tmp") + "/params_list_colours.png"));
+  }
+  EXPECT_EQ(probe("P0837", CParaDisplay::kCode), QColor(255, 255, 0));
+  EXPECT_EQ(probe("P0802", CParaDisplay::kSetValue), QColor(168, 168, 168));
+  EXPECT_EQ(probe("P0802", CParaDisplay::kCode), QColor(255, 255, 255));
+}
+
 TEST_F(ParamWindowsTest, RecipesSaveAndOpenAndTwoFilesCompare) {
   ChooseGroup("24");
   CParaModel* model = m_view->Model();
@@ -294,7 +374,7 @@ TEST_F(ParamWindowsTest, LiveRefreshShowsCurrentValuesOfTheRowsOnScreen) {
   EXPECT_FALSE(readOffScreen) << "rows off screen are not read";
   m_view->List()->scrollTo(m_view->Model()->index(Row("P0918"), 0), QAbstractItemView::PositionAtTop);
   ASSERT_TRUE(WaitFor([&] { return Cell("P0918", CParaDisplay::kCurrentValue) == "0x7"; }, 4000));
-  m_view->List()->grab().save(QString::fromStdString(TempPath("list.png")));
+  if (const char* shot = std::getenv("TW_PARAMS_SHOT")) m_frame->grab().save(QString::fromUtf8(shot));
 }
 
 }  // namespace
