@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -100,6 +101,13 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   OnDestroy();
   QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  const QSize size = event->size();
+  for (QMdiSubWindow* child : {m_pParaFrame.data(), m_pFunctionFrame.data(), m_pScopeFrame.data()})
+    if (child && !child->isMaximized()) child->setGeometry(0, 0, size.width() - 3, size.height() - 48);
 }
 
 void CMainFrame::OnDestroy() {

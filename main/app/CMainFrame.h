@@ -57,6 +57,8 @@ class CMainFrame : public QMainWindow {
   void OnPositionJog();
   // Starts the EtherCAT program, or brings a running one to the front.
   void OpenEtherCATProgram();
+  // The motor setup command; the commissioning wizards post it.
+  void OnMotorSetup();
 
   // Commands by identifier: what the ribbon, the accelerators and the pane
   // double-clicks run. A disabled command does nothing.
@@ -103,6 +105,7 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -132,7 +135,6 @@ class CMainFrame : public QMainWindow {
   void OnCancelEmergencyStop();
   void OnFactoryRestore();
   void OnFrequencyResponse();
-  void OnMotorSetup();
   void OnHelp();
   void OnFirmwareLoader();
   void ReadToolCommands();
