@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QPointer>
 #include <QTimer>
 
 #include "CMyProgressCtrl.h"
@@ -43,25 +42,24 @@ void CParamTransferDlg::StartWorker() {
   m_worker = std::make_unique<CThread>();
   m_worker->m_pCustomData = this;
   m_worker->m_dwExitTimeout = 2000;
-  QPointer<CParamTransferDlg> self(this);
-  m_worker->Start([this, self](CThread* thread) {
+  // The worker posts to the dialog only; the dialog waits for the worker
+  // before it goes away, and Qt drops events for a receiver that is gone.
+  m_worker->Start([this](CThread* thread) {
     paramtransfer::Callbacks cb;
-    cb.progress = [self](int position) {
-      QMetaObject::invokeMethod(
-          self.data(), [self, position] { if (self) self->m_progress->setValue(position); }, Qt::QueuedConnection);
+    cb.progress = [this](int position) {
+      QMetaObject::invokeMethod(this, [this, position] { m_progress->setValue(position); }, Qt::QueuedConnection);
     };
-    cb.failed = [this, self](const CDBPARAMETER& record) {
+    cb.failed = [this](const CDBPARAMETER& record) {
       const QString line = FailureText(record);
-      QMetaObject::invokeMethod(
-          self.data(), [self, line] { if (self) self->m_failures->addItem(line); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this, line] { m_failures->addItem(line); }, Qt::QueuedConnection);
     };
     paramtransfer::Result result = Transfer(thread, cb);
-    // The dialog waits for this routine before it goes away, so the result
-    // can be handed over directly; the completion is queued.
-    m_result = std::move(result);
-    const bool failed = !m_result.Complete();
-    QMetaObject::invokeMethod(
-        self.data(), [self, failed] { if (self) self->OnTransferDone(failed); }, Qt::QueuedConnection);
+    const bool failed = !result.Complete();
+    {
+      std::lock_guard<std::mutex> lock(m_resultLock);
+      m_result = std::move(result);
+    }
+    QMetaObject::invokeMethod(this, [this, failed] { OnTransferDone(failed); }, Qt::QueuedConnection);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "CDBPARAMETER.h"
@@ -25,7 +26,10 @@ class CParamTransferDlg : public QDialog {
   std::vector<CDBPARAMETER> m_records;  // filled by the caller
 
   // The outcome once the worker has ended.
-  const paramtransfer::Result& GetResult() const { return m_result; }
+  paramtransfer::Result GetResult() const {
+    std::lock_guard<std::mutex> lock(m_resultLock);
+    return m_result;
+  }
   bool HasFinished() const { return m_finished; }
   QListWidget* FailureList() const { return m_failures; }
   CMyProgressCtrl* Progress() const { return m_progress; }
@@ -55,6 +59,7 @@ class CParamTransferDlg : public QDialog {
   QListWidget* m_failures = nullptr;
   CMyProgressCtrl* m_progress = nullptr;
   std::unique_ptr<CThread> m_worker;
+  mutable std::mutex m_resultLock;
   paramtransfer::Result m_result;
   bool m_finished = false;
 };

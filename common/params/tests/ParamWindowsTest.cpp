@@ -208,6 +208,38 @@ TEST_F(ParamWindowsTest, ReadTickedListsFailuresAndSkipsFactoryParameters) {
   EXPECT_EQ(Cell("P1E22", CParaDisplay::kSetValue), "--");
 }
 
+TEST_F(ParamWindowsTest, WriteStopsWhileTheServoIsOnAndSkipsRefusedFactoryRows) {
+  m_view->StopRefresh();
+  ParamWindowServices::Instance().factoryPermission = [](QWidget*) { return true; };
+  m_view->AccessLevelBox()->setCurrentIndex(2);
+  emit m_view->AccessLevelBox()->activated(2);
+  ChooseGroup("");
+  CParaModel* model = m_view->Model();
+  ASSERT_TRUE(model->setData(model->index(Row("P0150"), CParaDisplay::kSetValue), "-5", Qt::EditRole));
+  ASSERT_TRUE(model->setData(model->index(Row("P0600"), CParaDisplay::kSetValue), "60.0", Qt::EditRole));
+  m_sim.ClearRequestLog();
+
+  // P0150 may be set only while the servo is off.
+  m_sim.Registers().Set16(0x2028, 0x2000);
+  m_view->WriteTicked();
+  ASSERT_EQ(m_prompt.shown.size(), 1u);
+  EXPECT_EQ(m_prompt.shown[0].text, QStringLiteral("下载参数中包含停机设定参数，当前设备处于使能状态，请先进行断使能操作！"));
+  EXPECT_TRUE(WrittenAddresses().empty());
+
+  // Servo off, factory password skipped: only P0600 is confirmed and written.
+  m_sim.Registers().Set16(0x2028, 0x1000);
+  m_factoryOk = false;
+  int confirmed = -1;
+  WhenShown<CDlgParamUploadList>([&](CDlgParamUploadList* d) {
+    confirmed = d->List()->count();
+    d->accept();
+  });
+  m_view->WriteTicked();
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_EQ(WrittenAddresses(), std::vector<uint16_t>{0x0600}) << "no unlock write, no factory parameter";
+  EXPECT_EQ(m_sim.Registers().Get16(0x0600), 600);
+}
+
 TEST_F(ParamWindowsTest, ReadAndSaveSavesOnlyWhatWasRead) {
   m_view->StopRefresh();
   for (const char* code : {"P0600", "P0601", "P1406"})
