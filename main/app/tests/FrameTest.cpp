@@ -248,6 +248,28 @@ TEST_F(ShellTest, PulledLinkIsDetectedAndReconnected) {
   ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }));
 }
 
+TEST_F(ShellTest, UnpluggedAdapterIsDetectedAndThePortComesBack) {
+  // The program reaches the drive through a link that follows the pty, as a
+  // device node follows an adapter that is pulled and plugged in again.
+  drive.SetLinkPath(folder->File("adapter"));
+  drive.Start();
+  folder->SetConfig("SerialPort", "Device" + std::to_string(kPort), folder->File("adapter"));
+  folder->SetConfig("SerialPort", "ComNum", std::to_string(kPort));
+  app = std::make_unique<CTessalineApp>();
+  AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.OnConfirm(); });
+  ASSERT_TRUE(app->InitInstance());
+  frame = app->MainFrame();
+  ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }));
+
+  drive.Unplug();
+  ASSERT_TRUE(WaitForPaneText(0, "MCU: --", 8000));
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(frame->PaneText(1), "--");
+  drive.Reopen();
+  ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }, 8000));
+  EXPECT_EQ(frame->PaneText(1), "RDY");
+}
+
 TEST_F(ShellTest, EscapeWritesTheEmergencyStopOnlyWhileConnected) {
   StartConnected();
   frame->activateWindow();
