@@ -157,6 +157,16 @@ TEST_F(ShellTest, ConfirmedDeviceSavesConnectsAndPollsTheDrive) {
   EXPECT_EQ(frame->PaneText(1), "RDY");
   EXPECT_EQ(frame->PaneColor(1), QColor(193, 245, 247));
   EXPECT_EQ(frame->PaneText(3), U("[双击查看详情>>]故障信息"));
+  EXPECT_EQ(frame->m_nDriveStateCopy.load(), 1);
+  EXPECT_EQ(frame->m_nFactoryPermission.load(), 0);
+  drive.Registers().Set16(0x0500, 1);
+  EXPECT_TRUE(WaitFor([&] { return frame->m_nFactoryPermission.load() == 1; }));
+
+  // Double-clicking the fault pane asks for the fault manager.
+  prompt.shown.clear();
+  QTest::mouseDClick(frame->Pane(3), Qt::LeftButton);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_TRUE(prompt.shown[0].text.endsWith(U("故障诊断")));
 
   // A picture of the live window for the CI artifacts.
   QDir().mkpath(TW_ARTIFACT_DIR);
