@@ -84,9 +84,8 @@ class CParaView : public QWidget {
 
   // Enabled while a drive is connected (the status poll's flag).
   void UpdateConnectedControls();
-
- signals:
-  void RepaintRequested();
+  // Repaints the list with the values the catalogue holds now.
+  void RepaintList();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -102,7 +101,6 @@ class CParaView : public QWidget {
   void OnListClicked(const QModelIndex& index);
   void OnSearchButton();
   void UpdateVisibleRows();
-  void RepaintList();
   // The factory check before a list is read or written: 1 when factory
   // parameters take part, 0 when the user skipped them.
   int FactoryCheck(const std::vector<CDBPARAMETER>& records);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -31,15 +32,30 @@
 #include "ParamWindowServices.h"
 #include "ParamsFixture.h"
 
+// Fontconfig keeps its caches until the process ends; that is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
+
+QApplication* g_app = nullptr;
 
 QApplication* App() {
   static int argc = 1;
   static char name[] = "params_windows_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
+  if (!g_app) g_app = new QApplication(argc, argv);
+  return g_app;
 }
+
+// The application object goes when the tests are done.
+class AppEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete g_app;
+    g_app = nullptr;
+  }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 // Runs fn on the next modal dialog of type D once it is shown.
 template <class D>
@@ -59,7 +75,10 @@ void WhenShown(std::function<void(D*)> fn) {
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   return done();
 }
 
@@ -169,8 +188,19 @@ TEST_F(ParamWindowsTest, BrowseTickAndWriteRowsToTheDrive) {
   EXPECT_EQ(m_sim.Registers().Get16(0x0602), 2222);
   EXPECT_EQ(WrittenAddresses(), std::vector<uint16_t>{0x0600});
 
-  // Untick all (Ctrl+2) and write: nothing to write, an empty confirmation.
   m_frame->Action(CParaView::ID_UNSELECT_ALL)->trigger();
+  EXPECT_TRUE(m_view->Display().TickedRecords().empty());
+
+  // Closing the editor drops every set value and tick.
+  ClickTick("P0610");
+  bool destroyed = false;
+  QObject::connect(m_frame, &CParaFrame::FrameDestroyed, [&] { destroyed = true; });
+  m_area->closeAllSubWindows();
+  ASSERT_TRUE(WaitFor([&] { return destroyed; }));
+  m_frame = OpenParameterFrame(m_area.get(), *m_sys);
+  m_view = m_frame->View();
+  ChooseGroup("21");
+  EXPECT_EQ(Cell("P0600", CParaDisplay::kSetValue), "--");
   EXPECT_TRUE(m_view->Display().TickedRecords().empty());
 }
 
@@ -318,6 +348,19 @@ TEST_F(ParamWindowsTest, AccessLevelHistoryAndCellColours) {
   EXPECT_EQ(probe("P0837", CParaDisplay::kCode), QColor(255, 255, 0));
   EXPECT_EQ(probe("P0802", CParaDisplay::kSetValue), QColor(168, 168, 168));
   EXPECT_EQ(probe("P0802", CParaDisplay::kCode), QColor(255, 255, 255));
+
+  // Compare modes: set against factory works offline, the others need the drive.
+  m_sys->m_nConnected = 0;
+  m_prompt.shown.clear();
+  m_view->OnCompareMode(CParaView::ID_SET_VS_CURRENT);
+  ASSERT_EQ(m_prompt.shown.size(), 1u);
+  EXPECT_EQ(m_prompt.shown[0].text, QStringLiteral("设备离线，无法进行比较"));
+  m_view->OnCompareMode(CParaView::ID_SET_VS_FACTORY);
+  EXPECT_EQ(m_view->Display().Codes(), std::vector<std::string>{"P0802"});
+  EXPECT_EQ(m_view->CompareButton()->text(), QStringLiteral("取消比较"));
+  m_view->OnCompareMode(0);
+  EXPECT_GT(m_view->Display().Codes().size(), 1u);
+  EXPECT_EQ(m_view->CompareButton()->text(), QStringLiteral("比较"));
 }
 
 TEST_F(ParamWindowsTest, RecipesSaveAndOpenAndTwoFilesCompare) {
