@@ -4,12 +4,17 @@
 
 #include "CComPortTable.h"
 #include "CMorrowgateDlg.h"
+#include "CSingleInstance.h"
 #include "ProgramFolder.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morrowgate"));
+    // A second start brings the running copy to the front and ends.
+    CSingleInstance instance(QStringLiteral("Morrowgate"));
+    if (!instance.Claim())
+        return 0;
     // --data-dir DIR: config.dat, config.ini and log.txt from DIR instead of
     // the program's folder.
     const QStringList args = QApplication::arguments();
@@ -18,6 +23,11 @@ int main(int argc, char** argv)
         SetProgramFolder(args[at + 1].toStdString());
     CComPortTable::LoadAliases();
     CMorrowgateDlg dialog;
+    QObject::connect(&instance, &CSingleInstance::activateRequested, &dialog, [&dialog] {
+        dialog.showNormal();
+        dialog.raise();
+        dialog.activateWindow();
+    });
     dialog.exec();
     return 0;
 }

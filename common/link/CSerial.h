@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -78,11 +79,12 @@ class CSerial {
   // -1 cancelled, -2 device gone.
   int WaitReady(short events, int timeoutMs);
 
-  uint32_t m_lastError = 0;
+  // Written by the listener (reads) and by requesters (writes).
+  std::atomic<uint32_t> m_lastError{0};
   int m_fd = -1;
   int m_cancelFd = -1;
   bool m_overlapped = false;
-  bool m_gone = false;
+  std::atomic<bool> m_gone{false};
   uint32_t m_lastEvent = 0;
   uint32_t m_eventMask = 0;
   uint8_t m_eventChar = 0;

@@ -13,8 +13,8 @@ class QLockFile;
 class CSingleInstance : public QObject {
   Q_OBJECT
  public:
-  // The name the main program runs under; TW_INSTANCE_NAME replaces it (tests
-  // run their own copies side by side).
+  // The name a program runs under; TW_INSTANCE_NAME replaces it (tests run
+  // their own copies side by side).
   static QString ProgramInstanceName(const QString& name);
 
   explicit CSingleInstance(QString name, QObject* parent = nullptr);
