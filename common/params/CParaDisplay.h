@@ -97,10 +97,9 @@ class CParaDisplay {
   // One pass: reads the rows on screen plus one, with their limit and unit
   // sources, one try each. Returns the number of reads made.
   int RefreshVisibleParameters(CThread* worker);
-  // Pause between two reads of a pass, in milliseconds. None by default: the
-  // drive-access lock is free between reads, so other requests take turns,
-  // and a pass holds the line only for the reads of one page.
-  std::atomic<int> m_readPauseMs{0};
+  // Pause after each read of a pass, in milliseconds: the drive-access lock
+  // is free then, so other requesters get their turn between two reads.
+  std::atomic<int> m_readPauseMs{10};
 
  private:
   bool PassesFilters(const CDBPARAMETER& record) const;

@@ -23,8 +23,11 @@
 #include "CDeviceAddDlg.h"
 #include "CErrorDictionary.h"
 #include "CHisVersionDialog.h"
+#include "CFactoryParamLoginDlg.h"
+#include "CFactoryPasswordLoginDlg.h"
 #include "CHtmlViewEx.h"
 #include "CModbusRTU2.h"
+#include "CParaFrame.h"
 #include "CPrompt.h"
 #include "CRibbonBar.h"
 #include "CSysParam.h"
@@ -34,6 +37,7 @@
 #include "LanguageTexts.h"
 #include "LinkOperations.h"
 #include "ParamOperations.h"
+#include "ParamWindowServices.h"
 #include "SiblingPrograms.h"
 #include "TranslateDialog.h"
 #include "common/ini/DataFolder.h"
@@ -77,6 +81,7 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
   CreateStatusBar();
   CreateAccelerators();
   ReadToolCommands();
+  InstallParameterEditorServices();
   QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
 
   const QString icon = QString::fromStdString(CSysParam::GetExePath()) + "default.ico";
@@ -96,6 +101,23 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
 CMainFrame::~CMainFrame() {
   OnDestroy();
   m_sys.m_onPoleIdentify = nullptr;
+  ParamWindowServices::Reset();
+}
+
+void CMainFrame::InstallParameterEditorServices() {
+  // The parameter editor asks for the factory dialogs before factory
+  // parameters and level 2, and takes the drive's factory permission from
+  // the status poll.
+  auto& services = ParamWindowServices::Instance();
+  services.factoryPassword = [](QWidget* owner) {
+    CFactoryPasswordLoginDlg dlg(owner);
+    return dlg.exec() == QDialog::Accepted;
+  };
+  services.factoryPermission = [](QWidget* owner) {
+    CFactoryParamLoginDlg dlg(owner);
+    return dlg.exec() == QDialog::Accepted;
+  };
+  services.factoryPermissionReported = [this](CSysParam&) { return m_nFactoryPermission.load() == 1; };
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -612,7 +634,10 @@ QMdiSubWindow* CMainFrame::OpenChild(QPointer<QMdiSubWindow>& slot, const QStrin
   return child;
 }
 
-void CMainFrame::OpenParameterView() { OpenChild(m_pParaFrame, QString::fromStdString(GetLangString("IDS_MainFrm_8"))); }
+void CMainFrame::OpenParameterView() {
+  CParaFrame* frame = OpenParameterFrame(m_pMdiArea, m_sys);
+  m_pParaFrame = frame ? qobject_cast<QMdiSubWindow*>(frame->parentWidget()) : nullptr;
+}
 void CMainFrame::OpenFunctionView() { OpenChild(m_pFunctionFrame, U("功能视图")); }
 void CMainFrame::OpenScope() { OpenChild(m_pScopeFrame, QString::fromStdString(GetLangString("IDS_MainFrm_10"))); }
 

@@ -109,6 +109,7 @@ class CMainFrame : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void InstallParameterEditorServices();
   struct Command {
     int id;
     const char* label;

@@ -1,7 +1,8 @@
 // One live-refresh pass over 40 rows on screen against the simulated drive
 // on a pseudo-terminal paced at 57,600 baud (8-N-2), reported as the share of
-// the pass that the reads' own line time takes (requests and replies at 11
-// bits a byte). 100 % would be a line that never idles.
+// the reads' time that their own line time takes (requests and replies at 11
+// bits a byte; 100 % would be a line that never idles), and the same share
+// of the whole pass, which also holds the 10 ms rest after each read.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -47,7 +48,10 @@ void BM_LiveRefreshPass(benchmark::State& state) {
       lineSeconds += bitTime * double(r.frame.size() + 5 + 2 * r.count);  // reply: 5 bytes + 2 per register
   }
   state.counters["reads_per_pass"] = reads;
-  state.counters["line_share_percent"] = passSeconds > 0 ? 100.0 * lineSeconds / passSeconds : 0;
+  const double pauses = 0.001 * display.m_readPauseMs.load() * reads * double(state.iterations());
+  const double readSeconds = passSeconds - pauses;
+  state.counters["line_share_percent"] = readSeconds > 0 ? 100.0 * lineSeconds / readSeconds : 0;
+  state.counters["line_share_with_rests_percent"] = passSeconds > 0 ? 100.0 * lineSeconds / passSeconds : 0;
   state.counters["pass_ms"] = 1000.0 * passSeconds / double(state.iterations());
   sim.Stop();
 }

@@ -18,6 +18,7 @@
 #include "CBrandingArea.h"
 #include "CDeviceAddDlg.h"
 #include "CMainFrame.h"
+#include "CParaFrame.h"
 #include "CModbusRTU2.h"
 #include "CPortTable.h"
 #include "CRibbonBar.h"
@@ -386,6 +387,13 @@ TEST_F(ShellTest, ConfirmingAgainReopensTheViewsAndTheCategory) {
 
 TEST_F(ShellTest, TheAddDeviceDialogRestsThePollAndCancelChangesNothing) {
   StartConnected();
+  // The connect flow opened the parameter editor. It refreshes on its own
+  // worker; without it only the status poll talks to the drive.
+  ASSERT_NE(frame->ParameterFrame(), nullptr);
+  EXPECT_NE(qobject_cast<CParaFrame*>(frame->ParameterFrame()->widget()), nullptr);
+  delete frame->ParameterFrame();
+  ASSERT_EQ(frame->ParameterFrame(), nullptr);
+  QTest::qWait(100);
   QMdiSubWindow* parameters = frame->ParameterFrame();
   const QString caption = frame->Ribbon()->CategoryCaption();
   size_t requestsWhileOpen = 99;
