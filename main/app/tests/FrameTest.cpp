@@ -179,6 +179,10 @@ TEST_F(ShellTest, ConfirmedDeviceSavesConnectsAndPollsTheDrive) {
   const QLabel* state = frame->Pane(1);
   const QPoint inState = state->mapTo(frame, QPoint(state->width() / 2, 2));
   EXPECT_EQ(shot.pixelColor(inState), QColor(193, 245, 247));
+  // And one with the parameter editor in front, after its first refresh.
+  frame->OpenParameterView();
+  QTest::qWait(1500);
+  EXPECT_TRUE(frame->grab().save(QString(TW_ARTIFACT_DIR) + "/tarnwick-parameter-editor.png"));
 }
 
 TEST_F(ShellTest, StatusBarShowsEachDriveStateStopAndFault) {
