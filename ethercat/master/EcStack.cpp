@@ -307,7 +307,6 @@ int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, 
   EcSlave* s = nullptr;
   if (!ValidSlave(slave, s) || size == nullptr || p == nullptr) return 0;
   MailboxDrain(*s);
-  auto deadline = After(timeoutUs);
 
   std::vector<uint8_t> req(kMbxHeaderLen + kSdoHeaderLen, 0);
   PutLE16(&req[0], kSdoHeaderLen);
@@ -316,55 +315,31 @@ int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, 
   req[8] = static_cast<uint8_t>(kSdoUploadReq | (ca ? kSdoCompleteAccess : 0));
   PutLE16(&req[9], index);
   req[11] = ca ? (subindex > 1 ? 1 : subindex) : subindex;
-  if (!MailboxSend(*s, req, std::min(timeoutUs, kTimeoutMbx))) {
-    m_lastFailure = SdoFailure::SendFailed;
-    return 0;
-  }
   std::vector<uint8_t> rsp;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !MailboxReceive(*s, rsp, static_cast<int>(left))) {
-      m_lastFailure = SdoFailure::Timeout;
-      return 0;
-    }
-    uint16_t mlen = GetLE16(&rsp[0]);
-    uint8_t type = rsp[5] & 0x0F;
-    if (type == kMbxTypeErr) {
+  if (!SdoExchange(*s, req, index, subindex, ca, kSdoUploadRsp, timeoutUs, rsp)) return 0;
+  const uint16_t mlen = GetLE16(&rsp[0]);
+  const uint8_t cmd = rsp[8];
+  const uint8_t* data = nullptr;
+  size_t n = 0;
+  if (cmd & 0x02) {  // expedited
+    n = (cmd & 0x01) ? 4u - ((cmd >> 2) & 0x03u) : 4u;
+    data = &rsp[12];
+  } else {
+    n = GetLE32(&rsp[12]);
+    if (n > static_cast<size_t>(mlen - kSdoHeaderLen)) {  // would need segments
       m_lastFailure = SdoFailure::BadReply;
       return 0;
     }
-    if (type != kMbxTypeCoE || mlen < kSdoHeaderLen || kMbxHeaderLen + mlen > rsp.size()) continue;
-    uint16_t service = GetLE16(&rsp[6]) >> 12;
-    uint8_t cmd = rsp[8];
-    bool sameObject = GetLE16(&rsp[9]) == index && (ca || rsp[11] == subindex);
-    if (cmd == kSdoAbort && sameObject) {
-      m_lastFailure = SdoFailure::Abort;
-      m_lastAbort = GetLE32(&rsp[12]);
-      return 0;
-    }
-    if (service != kCoeSdoResponse || (cmd & 0xE0) != kSdoUploadRsp || !sameObject) continue;
-    const uint8_t* data = nullptr;
-    size_t n = 0;
-    if (cmd & 0x02) {  // expedited
-      n = (cmd & 0x01) ? 4u - ((cmd >> 2) & 0x03u) : 4u;
-      data = &rsp[12];
-    } else {
-      n = GetLE32(&rsp[12]);
-      if (n > static_cast<size_t>(mlen - kSdoHeaderLen)) {  // would need segments
-        m_lastFailure = SdoFailure::BadReply;
-        return 0;
-      }
-      data = &rsp[16];
-    }
-    if (n > static_cast<size_t>(*size)) {
-      m_lastFailure = SdoFailure::TooSmall;
-      return 0;
-    }
-    std::memcpy(p, data, n);
-    *size = static_cast<int>(n);
-    m_lastFailure = SdoFailure::None;
-    return 1;
+    data = &rsp[16];
   }
+  if (n > static_cast<size_t>(*size)) {
+    m_lastFailure = SdoFailure::TooSmall;
+    return 0;
+  }
+  std::memcpy(p, data, n);
+  *size = static_cast<int>(n);
+  m_lastFailure = SdoFailure::None;
+  return 1;
 }
 
 int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, int size,
@@ -372,7 +347,6 @@ int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca,
   EcSlave* s = nullptr;
   if (!ValidSlave(slave, s) || size < 0 || (size > 0 && p == nullptr)) return 0;
   MailboxDrain(*s);
-  auto deadline = After(timeoutUs);
 
   const auto* bytes = static_cast<const uint8_t*>(p);
   std::vector<uint8_t> req;
@@ -398,36 +372,41 @@ int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca,
   PutLE16(&req[6], static_cast<uint16_t>(kCoeSdoRequest << 12));
   PutLE16(&req[9], index);
   req[11] = subindex;
-  if (!MailboxSend(*s, req, std::min(timeoutUs, kTimeoutMbx))) {
-    m_lastFailure = SdoFailure::SendFailed;
-    return 0;
-  }
   std::vector<uint8_t> rsp;
+  if (!SdoExchange(*s, req, index, subindex, false, kSdoDownloadRsp, timeoutUs, rsp)) return 0;
+  m_lastFailure = SdoFailure::None;
+  return 1;
+}
+
+bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, uint16_t index, uint8_t subindex,
+                          bool anySubindex, uint8_t expectedCmd, int timeoutUs, std::vector<uint8_t>& rsp) {
+  auto deadline = After(timeoutUs);
+  if (!MailboxSend(s, req, std::min(timeoutUs, kTimeoutMbx))) {
+    m_lastFailure = SdoFailure::SendFailed;
+    return false;
+  }
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !MailboxReceive(*s, rsp, static_cast<int>(left))) {
+    if (left <= 0 || !MailboxReceive(s, rsp, static_cast<int>(left))) {
       m_lastFailure = SdoFailure::Timeout;
-      return 0;
+      return false;
     }
     uint16_t mlen = GetLE16(&rsp[0]);
     uint8_t type = rsp[5] & 0x0F;
     if (type == kMbxTypeErr) {
       m_lastFailure = SdoFailure::BadReply;
-      return 0;
+      return false;
     }
     if (type != kMbxTypeCoE || mlen < kSdoHeaderLen || kMbxHeaderLen + mlen > rsp.size()) continue;
     uint16_t service = GetLE16(&rsp[6]) >> 12;
     uint8_t cmd = rsp[8];
-    bool sameObject = GetLE16(&rsp[9]) == index && rsp[11] == subindex;
+    bool sameObject = GetLE16(&rsp[9]) == index && (anySubindex || rsp[11] == subindex);
     if (cmd == kSdoAbort && sameObject) {
       m_lastFailure = SdoFailure::Abort;
       m_lastAbort = GetLE32(&rsp[12]);
-      return 0;
+      return false;
     }
-    if (service == kCoeSdoResponse && (cmd & 0xE0) == kSdoDownloadRsp && sameObject) {
-      m_lastFailure = SdoFailure::None;
-      return 1;
-    }
+    if (service == kCoeSdoResponse && (cmd & 0xE0) == expectedCmd && sameObject) return true;
   }
 }
 

@@ -141,6 +141,12 @@ class EcStack {
   int Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, size_t len, int timeoutUs);
   bool MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, int timeoutUs);
   bool MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, int timeoutUs);
+  // Sends one SDO request and waits up to timeoutUs for the slave's response
+  // to the same object (any subindex when asked) with the expected command.
+  // True with the response in `rsp`; false with the failure recorded (abort
+  // code included).
+  bool SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, uint16_t index, uint8_t subindex, bool anySubindex,
+                   uint8_t expectedCmd, int timeoutUs, std::vector<uint8_t>& rsp);
   void MailboxDrain(EcSlave& s);
   uint8_t NextMbxCnt(EcSlave& s);
   bool ValidSlave(uint16_t slave, EcSlave*& s);
