@@ -225,21 +225,11 @@ bool CSQLiteDatabase::BeginTransaction(std::string& error) {
   return m_inTransaction;
 }
 
-bool CSQLiteDatabase::Commit(std::string& error) {
-  if (!m_db) {
-    error = kNotConnected;
-    return false;
-  }
-  if (!m_inTransaction) {
-    error = "No transaction started";
-    return false;
-  }
-  if (!Execute("commit;", error)) return false;
-  m_inTransaction = false;
-  return true;
-}
+bool CSQLiteDatabase::Commit(std::string& error) { return EndTransaction("commit;", error); }
 
-bool CSQLiteDatabase::Rollback(std::string& error) {
+bool CSQLiteDatabase::Rollback(std::string& error) { return EndTransaction("rollback;", error); }
+
+bool CSQLiteDatabase::EndTransaction(const char* sql, std::string& error) {
   if (!m_db) {
     error = kNotConnected;
     return false;
@@ -248,7 +238,7 @@ bool CSQLiteDatabase::Rollback(std::string& error) {
     error = "No transaction started";
     return false;
   }
-  if (!Execute("rollback;", error)) return false;
+  if (!Execute(sql, error)) return false;
   m_inTransaction = false;
   return true;
 }

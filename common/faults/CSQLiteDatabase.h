@@ -41,6 +41,8 @@ class CSQLiteDatabase : public CAbstractDatabase {
   bool EndTransaction(bool commit, std::string& error) override;
 
  private:
+  // Commits or rolls back the transaction in progress.
+  bool EndTransaction(const char* sql, std::string& error);
   // The statement of an open SQLite recordset, or null with `error` set.
   sqlite3_stmt* BindTarget(CAbstractRecordset* recordset, int index, std::string& error);
   bool BindResult(int rc, std::string& error);
