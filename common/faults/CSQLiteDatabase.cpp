@@ -225,11 +225,11 @@ bool CSQLiteDatabase::BeginTransaction(std::string& error) {
   return m_inTransaction;
 }
 
-bool CSQLiteDatabase::Commit(std::string& error) { return EndTransaction("commit;", error); }
+bool CSQLiteDatabase::Commit(std::string& error) { return FinishTransaction("commit;", error); }
 
-bool CSQLiteDatabase::Rollback(std::string& error) { return EndTransaction("rollback;", error); }
+bool CSQLiteDatabase::Rollback(std::string& error) { return FinishTransaction("rollback;", error); }
 
-bool CSQLiteDatabase::EndTransaction(const char* sql, std::string& error) {
+bool CSQLiteDatabase::FinishTransaction(const char* sql, std::string& error) {
   if (!m_db) {
     error = kNotConnected;
     return false;

@@ -42,7 +42,7 @@ class CSQLiteDatabase : public CAbstractDatabase {
 
  private:
   // Commits or rolls back the transaction in progress.
-  bool EndTransaction(const char* sql, std::string& error);
+  bool FinishTransaction(const char* sql, std::string& error);
   // The statement of an open SQLite recordset, or null with `error` set.
   sqlite3_stmt* BindTarget(CAbstractRecordset* recordset, int index, std::string& error);
   bool BindResult(int rc, std::string& error);
