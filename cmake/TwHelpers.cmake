@@ -48,6 +48,7 @@ function(tw_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/common/testing)
   if(TW_TESTS)
     add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.2)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE

@@ -10,16 +10,6 @@
 
 namespace {
 
-const char* kConfig = R"(<Version Value="1">
-  <MCUs><MCU Id="1" Name="MCU-A"/></MCUs>
-  <FPGAs><FPGA Id="1" Name="FPGA-A"/></FPGAs>
-  <Company Name="Co" Id="1">
-    <Productline Id="1" Name="Servo">
-      <ProductSeries Id="1" Name="S-One"><Device Id="1" Name="M-One" MCUId="1" FPGAId="1"/></ProductSeries>
-    </Productline>
-  </Company>
-</Version>)";
-
 // The dialog's side of the worker, recording what is posted.
 class RecordingOwner : public CDownloadOwner {
 public:
@@ -111,7 +101,7 @@ protected:
     void SetUp() override
     {
         BootSimFixture::SetUp();
-        WriteFile(dir.File("config.dat"), kConfig);
+        WriteFile(dir.File("config.dat"), kOneDeviceCatalogue);
         owner = std::make_unique<RecordingOwner>();
         LoadCatalogueConfig(dir.File("config.dat"), &owner->m_catalogue.company, &owner->m_catalogue.fpgas,
                             &owner->m_catalogue.mcus);

@@ -6,25 +6,7 @@
 #include <string>
 #include <vector>
 
-// A fresh folder per test, removed at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/loader-test-XXXXXX";
-        m_path = ::mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+#include "TempDir.h"
 
 inline void WriteFile(const std::string& path, const std::string& bytes)
 {
@@ -46,3 +28,14 @@ inline std::vector<std::string> ReadLines(const std::string& path)
         lines.push_back(line);
     return lines;
 }
+
+// A product catalogue with one device of one series, one MCU and one FPGA.
+inline const char* kOneDeviceCatalogue = R"(<Version Value="1">
+  <MCUs><MCU Id="1" Name="MCU-A"/></MCUs>
+  <FPGAs><FPGA Id="1" Name="FPGA-A"/></FPGAs>
+  <Company Name="Co" Id="1">
+    <Productline Id="1" Name="Servo">
+      <ProductSeries Id="1" Name="S-One"><Device Id="1" Name="M-One" MCUId="1" FPGAId="1"/></ProductSeries>
+    </Productline>
+  </Company>
+</Version>)";

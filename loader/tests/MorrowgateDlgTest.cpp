@@ -20,16 +20,6 @@
 
 namespace {
 
-const char* kConfig = R"(<Version Value="1">
-  <MCUs><MCU Id="1" Name="MCU-A"/></MCUs>
-  <FPGAs><FPGA Id="1" Name="FPGA-A"/></FPGAs>
-  <Company Name="Co" Id="1">
-    <Productline Id="1" Name="Servo">
-      <ProductSeries Id="1" Name="S-One"><Device Id="1" Name="M-One" MCUId="1" FPGAId="1"/></ProductSeries>
-    </Productline>
-  </Company>
-</Version>)";
-
 class ScriptedPrompts : public ILoaderPrompts {
 public:
     void Message(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
@@ -76,7 +66,7 @@ protected:
         App();
         BootSimFixture::SetUp();
         SetLoaderPrompts(&prompts);
-        WriteFile(dir.File("config.dat"), kConfig);
+        WriteFile(dir.File("config.dat"), kOneDeviceCatalogue);
         dlg = std::make_unique<CMorrowgateDlg>();
         dlg->m_sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 4)); };
         dlg->show();
