@@ -91,7 +91,7 @@ TEST_F(CatalogueTest, ShippedModelsLoadCompletely) {
     EXPECT_EQ(p.Options[1].text, "伺服使能");
     EXPECT_TRUE(std::is_sorted(p.Options.begin(), p.Options.end(),
                                [](const CSelectVal& a, const CSelectVal& b) { return a.value < b.value; }));
-    ASSERT_TRUE(sys.FindParameter("P0831", p));
+    ASSERT_TRUE(sys.FindParameter("P0829", p));
     EXPECT_EQ(p.UpperLmtFlag, 1);
     EXPECT_EQ(p.UpperLmtParam, 0x0011);
     EXPECT_EQ(p.LowerLmtParam, 0x081E);

@@ -58,9 +58,10 @@ class TempRiriData {
     ss << in.rdbuf();
     return ss.str();
   }
-  // Runs the sqlite3 tool on a database with the given SQL files.
+  // Runs the sqlite3 tool on a database with the given SQL files, in the
+  // folder of the model sources so that their fragments are found by name.
   static void BuildDatabase(const std::string& db, std::initializer_list<std::string> sqlFiles) {
-    std::string cmd = "sqlite3 -bail '" + db + "'";
+    std::string cmd = "cd '" + SourceDir() + "/resources/data/devices' && sqlite3 -bail '" + db + "'";
     for (const auto& f : sqlFiles) cmd += " '.read " + f + "'";
     if (std::system(cmd.c_str()) != 0) std::abort();
   }

@@ -133,7 +133,7 @@ TEST_F(ParamFilesTest, RefusedLinesAreReportedAndLongLinesDoNotEndTheLoad) {
             "P0602 0.10\r\n"             // below 0.15
             "P7777 1\r\n"                // not in the catalogue
             "P0601 fast\r\n"             // no number
-            "P0831 6000\r\n"             // above its limiting parameter P0017 (5000)
+            "P0829 6000\r\n"             // above its limiting parameter P0017 (5000)
             "P1406 " + longName + "\r\n"  // a long line, then more lines
             "p0610 1.5\r\n"              // code in another letter case
             "P1420 0.5"));               // last line without line end
@@ -144,7 +144,7 @@ TEST_F(ParamFilesTest, RefusedLinesAreReportedAndLongLinesDoNotEndTheLoad) {
   EXPECT_NE(r.rejected[0].find("P0600"), std::string::npos);
   EXPECT_NE(r.rejected[0].find("[1.0, 2000.0]"), std::string::npos) << r.rejected[0];
   EXPECT_NE(r.rejected[4].find("[0, 5000]"), std::string::npos) << r.rejected[4];
-  for (const char* code : {"P0600", "P0602", "P0601", "P0831", "P1406"}) {
+  for (const char* code : {"P0600", "P0602", "P0601", "P0829", "P1406"}) {
     CDBPARAMETER p = Record(code);
     EXPECT_FALSE(p.Selected || p.ValueValid) << code << " must not be ticked for writing";
     EXPECT_EQ(p.CurValue, p.DefaultValue) << code;
@@ -170,8 +170,8 @@ TEST_F(ParamFilesTest, ComparesTwoFilesByShownValue) {
   std::vector<CompareResultItem> d = paramcompare::Compare(*m_sys, f1, f2);
   ASSERT_EQ(d.size(), 3u);
   EXPECT_EQ(d[0].code, "p0602") << "the code as file 2 spells it";
-  EXPECT_EQ(d[0].name, "速度环积分时间");
-  EXPECT_EQ(d[0].unit, "ms");
+  EXPECT_EQ(d[0].name, "位置环增益");
+  EXPECT_EQ(d[0].unit, "Hz");
   EXPECT_EQ(d[0].value1, "31.83");
   EXPECT_EQ(d[0].value2, "31.84");
   EXPECT_EQ(d[1].value1, "伺服使能") << "option parameters compare by option text";

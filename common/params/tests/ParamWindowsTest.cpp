@@ -151,7 +151,9 @@ class ParamWindowsTest : public ParamsDriveTest {
 TEST_F(ParamWindowsTest, BrowseTickAndWriteRowsToTheDrive) {
   EXPECT_EQ(OpenParameterFrame(m_area.get(), *m_sys), m_frame) << "one editor at a time";
   ChooseGroup("21");
-  EXPECT_EQ(m_view->Display().Codes(), (std::vector<std::string>{"P0600", "P0601", "P0602", "P0610"}));
+  EXPECT_EQ(m_view->Display().Codes(), (std::vector<std::string>{"P0600", "P0601", "P0602", "P0606", "P0607", "P0608",
+                                                                 "P0609", "P0610", "P0612", "P0700", "P0701", "P0702",
+                                                                 "P0703"}));
   EXPECT_EQ(Cell("P0600", CParaDisplay::kSetValue), "--");
   EXPECT_EQ(Cell("P0600", CParaDisplay::kFactoryValue), "40.0");
   EXPECT_EQ(Cell("P0600", CParaDisplay::kRange), "[1.0, 2000.0]");
@@ -179,8 +181,8 @@ TEST_F(ParamWindowsTest, BrowseTickAndWriteRowsToTheDrive) {
   m_view->Button(CParaView::kWriteTicked)->click();
   // The list box sorts its lines.
   std::vector<QString> expected{QStringLiteral("【---】【速度环积分时间】（无设定值，不写入）"),
-                                             QStringLiteral("【---】【速度环增益】（无设定值，不写入）"),
-                                QStringLiteral("【001】【位置环增益】")};
+                                QStringLiteral("【---】【位置环增益】（无设定值，不写入）"),
+                                QStringLiteral("【001】【速度环增益】")};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(confirmed, expected);
   EXPECT_EQ(m_sim.Registers().Get16(0x0600), 500);
