@@ -1,13 +1,17 @@
 // drive-sim: serves one simulated drive on a pseudo-terminal until SIGINT or
 // SIGTERM. The first line of standard output is the pty path.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "DriveSim.h"
+#include "FaultSequence.h"
+#include "MonitorSequence.h"
 #ifdef TW_SIM_WITH_DATABASE
 #include "SimRegisterLoader.h"
 #endif
@@ -41,6 +45,10 @@ const char kUsage[] =
     "  --trailer N          send bytes of an unknown function after the first N replies\n"
     "  --late N             hold each of the first N replies until the next request arrives\n"
     "  --split-reply N      send every reply in N writes, 20 ms apart\n"
+    "  --fault CODE         raise the 32-bit fault CODE at start (current fault 0x303F,\n"
+    "                       fault state, history record 0), e.g. 0x10000E11\n"
+    "  --history CODES      fault history records, newest first: 16-bit codes\n"
+    "                       separated by commas, e.g. 0xE111,0x0E10\n"
     "  --help               show this text\n";
 
 bool ToInt(const char* s, long& out) {
@@ -62,7 +70,8 @@ int main(int argc, char** argv) {
        split = 0, streamMs = 0,
        silence = 0;
   bool pace = false;
-  std::string registers, link, database;
+  std::string registers, link, database, history;
+  long fault = 0;
 
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
@@ -81,6 +90,8 @@ int main(int argc, char** argv) {
     else if (opt == "--database") text = &database;
 #endif
     else if (opt == "--link") text = &link;
+    else if (opt == "--history") text = &history;
+    else if (opt == "--fault") number = &fault;
     else if (opt == "--station") number = &station;
     else if (opt == "--word-order") number = &wordOrder;
     else if (opt == "--reply-delay") number = &replyDelay;
@@ -115,6 +126,25 @@ int main(int argc, char** argv) {
     std::string error;
     if (!regs.LoadFile(registers, &error)) return Fail(registers + ": " + error);
   }
+  // The drive's own sequences.
+  sim::InstallFaultSequence(regs);
+  sim::InstallMonitorSequence(regs);
+  if (!history.empty()) {
+    std::vector<long> codes;
+    size_t pos = 0;
+    while (pos <= history.size()) {
+      const size_t comma = std::min(history.find(',', pos), history.size());
+      long code = 0;
+      if (!ToInt(history.substr(pos, comma - pos).c_str(), code) || code < 0 || code > 0xFFFF)
+        return Fail("bad fault code in --history: " + history);
+      codes.push_back(code);
+      pos = comma + 1;
+    }
+    uint32_t total = 72000;
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it, total += 36000)
+      sim::PushHistoryRecord(regs, sim::SampleHistoryRecord(static_cast<uint16_t>(*it), total));
+  }
+  if (fault != 0) sim::RaiseFault(regs, static_cast<uint32_t>(fault));
   auto& f = drive.GetFaults();
   if (replyDelay >= 0) f.SetReplyDelay(std::chrono::milliseconds(replyDelay));
   if (drop != 0) f.DropReplies(drop < 0 ? sim::Faults::kAlways : static_cast<int>(drop));

@@ -32,6 +32,8 @@ class CErrorDictionary {
   // the key is known.
   bool FindFault16(uint16_t code, CGlbError& fault) const;
   bool FindFault32(uint32_t code, CGlbError& fault) const;
+  // Looks a code key up as it stands; the out record is changed only when found.
+  bool FindFaultByKey(const std::string& key, CGlbError& fault) const { return FindByKey(key, fault); }
 
   // Appends every device name in name order, trimmed of white space;
   // names empty after trimming are skipped.

@@ -39,6 +39,14 @@ int IsPortOpen(CInterfaceModbusRtu* drive) {
   return master && master->GetAgent() && master->GetAgent()->HasOpenPort() ? 1 : 0;
 }
 
+int LastLinkError(CInterfaceModbusRtu* drive) {
+  auto* oper = dynamic_cast<CModbusRTUOper*>(drive);
+  if (!oper) return 0;
+  std::lock_guard<std::recursive_mutex> guard(oper->Lock());
+  CModbusRTU2* master = oper->Context().GetMaster();
+  return master ? master->GetLastError() : 0;
+}
+
 void ClosePort(CInterfaceModbusRtu* drive) {
   auto* oper = dynamic_cast<CModbusRTUOper*>(drive);
   if (!oper) return;

@@ -19,3 +19,7 @@ int WriteDataBlock(const uint8_t* bytes, CInterfaceModbusRtu* drive, int length)
 int IsPortOpen(CInterfaceModbusRtu* drive);
 // Closes the port; the listener and the splitting thread end.
 void ClosePort(CInterfaceModbusRtu* drive);
+// The master's last error after a failed request: 1-255 the drive's
+// exception code, 0 no reply, 4096 onward a bad reply. 0 for an access
+// object that is not a Modbus one.
+int LastLinkError(CInterfaceModbusRtu* drive);

@@ -140,8 +140,12 @@ std::string CParaDisplay::UnitText(const CDBPARAMETER& record) {
     }
     return unit;
   }
-  if (textutil::EqualsNoCase(unit, "rpm") && m_sys.m_nLinearDirectDrive) unit = "mm/s";
-  else if (textutil::EqualsNoCase(unit, "mm/s") && !m_sys.m_nLinearDirectDrive) unit = "rpm";
+  return SpeedUnitForDrive(unit, m_sys.m_nLinearDirectDrive != 0);
+}
+
+std::string SpeedUnitForDrive(const std::string& unit, bool linearDirectDrive) {
+  if (linearDirectDrive && textutil::EqualsNoCase(unit, "rpm")) return "mm/s";
+  if (!linearDirectDrive && textutil::EqualsNoCase(unit, "mm/s")) return "rpm";
   return unit;
 }
 

@@ -11,6 +11,10 @@
 class CSysParam;
 class CThread;
 
+// A speed unit as the drive kind shows it: "rpm" reads "mm/s" on a linear
+// direct drive and "mm/s" reads "rpm" on any other (any letter case).
+std::string SpeedUnitForDrive(const std::string& unit, bool linearDirectDrive);
+
 // What the parameter editor shows, without its windows: the display list of
 // codes (row i shows code i), the access level and compare mode that filter
 // it, the texts and colours of each cell, the group history, and the

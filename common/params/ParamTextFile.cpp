@@ -109,6 +109,15 @@ bool ReadEntries(const std::string& path, std::vector<Entry>& entries) {
   return true;
 }
 
+bool ReadDatabaseLine(const std::string& path, std::string& name) {
+  std::string text;
+  if (!tw::ReadGbkTextFile(path, text)) return false;
+  const size_t end = text.find('\n');
+  name = text.substr(0, end);
+  if (!name.empty() && name.back() == '\r') name.pop_back();
+  return true;
+}
+
 std::string DefaultFileName(const std::tm& t, const std::string& databasePart) {
   return numtext::Format("%04d%02d%02d%02d%02d%02d[%s]", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
                          t.tm_min, t.tm_sec, databasePart.c_str());
@@ -132,30 +141,31 @@ bool FindCatalogueRecord(CSysParam& sys, const std::string& code, CDBPARAMETER& 
   return upper != code && sys.FindParameter(upper, out);
 }
 
+std::string CheckEntry(CSysParam& sys, const Entry& e, CDBPARAMETER& rec, int64_t& raw) {
+  if (!FindCatalogueRecord(sys, e.code, rec)) return "未知参数";
+  if (!ParseValueText(rec, e.value, raw)) return "数值无效";
+  paramlimits::ResolveLimits(sys, rec);
+  if (raw < rec.Min || raw > rec.Max)
+    return "超出设定范围[" + rec.FormatValue(rec.RawToValue(rec.Min)) + ", " + rec.FormatValue(rec.RawToValue(rec.Max)) +
+           "]";
+  return std::string();
+}
+
+std::string RejectedLineText(const Entry& e, const std::string& reason) {
+  return numtext::Format("%d: %s %s (%s)", e.lineNumber, e.code.c_str(), e.value.c_str(), reason.c_str());
+}
+
 LoadResult LoadRecipe(CSysParam& sys, const std::string& path) {
   LoadResult result;
   std::vector<Entry> entries;
   if (!ReadEntries(path, entries)) return result;
   result.opened = true;
   for (const Entry& e : entries) {
-    auto reject = [&](const char* reason) {
-      result.rejected.push_back(numtext::Format("%d: %s %s (%s)", e.lineNumber, e.code.c_str(), e.value.c_str(), reason));
-    };
     CDBPARAMETER rec;
-    if (!FindCatalogueRecord(sys, e.code, rec)) {
-      reject("未知参数");
-      continue;
-    }
     int64_t raw = 0;
-    if (!ParseValueText(rec, e.value, raw)) {
-      reject("数值无效");
-      continue;
-    }
-    paramlimits::ResolveLimits(sys, rec);
-    if (raw < rec.Min || raw > rec.Max) {
-      const std::string range = "[" + rec.FormatValue(rec.RawToValue(rec.Min)) + ", " +
-                                rec.FormatValue(rec.RawToValue(rec.Max)) + "]";
-      reject(("超出设定范围" + range).c_str());
+    const std::string reason = CheckEntry(sys, e, rec, raw);
+    if (!reason.empty()) {
+      result.rejected.push_back(RejectedLineText(e, reason));
       continue;
     }
     sys.UpdateParameter(rec.NUM, [raw](CDBPARAMETER& p) {

@@ -58,6 +58,10 @@ bool WriteFileText(const std::string& path, const std::string& utf8Text);
 // False when the file cannot be opened.
 bool ReadEntries(const std::string& path, std::vector<Entry>& entries);
 
+// The first line of a file (the database file name it was saved for),
+// without its line end. False when the file cannot be opened.
+bool ReadDatabaseLine(const std::string& path, std::string& name);
+
 // "%04d%02d%02d%02d%02d%02d[%s]" of the local time and the database part.
 std::string DefaultFileName(const std::tm& local, const std::string& databasePart);
 // Database part of the default name: the name without its last four
@@ -70,6 +74,15 @@ std::string FolderOf(const std::string& path);
 
 // Looks a file's code up in the catalogue: exact first, then upper-cased.
 bool FindCatalogueRecord(CSysParam& sys, const std::string& code, CDBPARAMETER& out);
+
+// The test a file's line passes before its value is taken, the same a value
+// typed into the editor passes: the code is in the catalogue, the value text
+// is a number and the value lies within the parameter's limits (those of
+// limiting parameters resolved first). Fills rec and raw; returns an empty
+// text when the line passes, else the reason it does not.
+std::string CheckEntry(CSysParam& sys, const Entry& entry, CDBPARAMETER& rec, int64_t& raw);
+// "line n: code value (reason)" for a line that was not taken.
+std::string RejectedLineText(const Entry& entry, const std::string& reason);
 
 // Result of loading a recipe into the catalogue.
 struct LoadResult {

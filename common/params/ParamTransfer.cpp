@@ -38,6 +38,7 @@ Result ReadList(CThread* worker, CSysParam& sys, const std::vector<CDBPARAMETER>
       ok = drive->ReadRegister32(static_cast<uint16_t>(rec.Address), value, sys.GetWordOrder(), kTries) != 0;
     if (ok) {
       const int64_t raw = WidenRaw(rec, value);
+      if (cb.read) cb.read(rec, raw);
       if (storeMode == kStoreSetValue) {
         sys.UpdateParameter(rec.NUM, [raw](CDBPARAMETER& p) {
           p.CurValue = raw;

@@ -26,6 +26,8 @@ struct Callbacks {
   std::function<void(int position)> progress;
   // A parameter that could not be transferred.
   std::function<void(const CDBPARAMETER& record)> failed;
+  // A parameter read, with its raw value widened as the record says.
+  std::function<void(const CDBPARAMETER& record, int64_t raw)> read;
 };
 
 struct Result {

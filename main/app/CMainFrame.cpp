@@ -21,6 +21,10 @@
 #include "CAboutDlg.h"
 #include "CBrandingArea.h"
 #include "CDeviceAddDlg.h"
+#include "CDlgParamRealData.h"
+#include "CErrorDictionaryDlg.h"
+#include "CErrorManagerDlg.h"
+#include "CFunctionDiagramView.h"
 #include "CErrorDictionary.h"
 #include "CHisVersionDialog.h"
 #include "CFactoryParamLoginDlg.h"
@@ -145,6 +149,7 @@ void CMainFrame::OnDestroy() {
   }
   for (auto& [id, dialog] : m_modeless) delete dialog.data();
   m_modeless.clear();
+  delete m_pRealData.data();
   if (m_helpWindow) m_helpWindow->close();
   delete m_helpWindow.data();
   setProperty(kInstanceProperty, QVariant());
@@ -361,12 +366,12 @@ bool CMainFrame::ExecuteCommand(int id) {
     case cmd::kPrecision: OpenModeless(id, U("精度补偿")); break;
     case cmd::kInertia: OpenModeless(id, U("惯量辨识")); break;
     case cmd::kDiDoStatus: OpenModeless(id, U("数字量IO")); break;
-    case cmd::kRealTimeMonitor: OpenModeless(id, Action(id)->text()); break;
+    case cmd::kRealTimeMonitor: OnRealTimeMonitor(); break;
     case cmd::kFrf: OnFrequencyResponse(); break;
     case cmd::kFaultManager:
     case cmd::kFaultManagerState:
-    case cmd::kFaultManagerKey: ShowNotAvailable(U("故障诊断")); break;
-    case cmd::kFaultDictionary: ShowNotAvailable(U("故障字典")); break;
+    case cmd::kFaultManagerKey: OnFaultManager(); break;
+    case cmd::kFaultDictionary: OnFaultDictionary(); break;
     case cmd::kSoftReset: OnSoftReset(); break;
     case cmd::kFaultReset: OnFaultReset(); break;
     case cmd::kEmergencyStop: OnEmergencyStop(); break;
@@ -638,7 +643,53 @@ void CMainFrame::OpenParameterView() {
   CParaFrame* frame = OpenParameterFrame(m_pMdiArea, m_sys);
   m_pParaFrame = frame ? qobject_cast<QMdiSubWindow*>(frame->parentWidget()) : nullptr;
 }
-void CMainFrame::OpenFunctionView() { OpenChild(m_pFunctionFrame, U("功能视图")); }
+void CMainFrame::OpenFunctionView() {
+  if (m_pFunctionFrame) {
+    m_pMdiArea->setActiveSubWindow(m_pFunctionFrame);
+    m_pFunctionFrame->showMaximized();
+    return;
+  }
+  auto* view = new CFunctionDiagramView(m_sys);
+  view->m_startNetworkProgram = [this] { OpenEtherCATProgram(); };
+  QMdiSubWindow* child = m_pMdiArea->addSubWindow(view);
+  child->setAttribute(Qt::WA_DeleteOnClose);
+  child->setWindowTitle(U("功能视图"));
+  const QSize client = m_pMdiArea->size();
+  child->setGeometry(0, 0, client.width() - 4, client.height() - 48);
+  child->showMaximized();
+  m_pFunctionFrame = child;
+}
+
+CFunctionDiagramView* CMainFrame::FunctionView() const {
+  return m_pFunctionFrame ? qobject_cast<CFunctionDiagramView*>(m_pFunctionFrame->widget()) : nullptr;
+}
+
+void CMainFrame::OnRealTimeMonitor() {
+  // Made on the first command; afterwards only shown and centred again.
+  if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_sys, this);
+  m_pRealData->show();
+  CentreOn(m_pRealData, this);
+}
+
+FaultScreenContext CMainFrame::FaultContext() {
+  FaultScreenContext context;
+  context.drive = m_sys.GetDriveAccess();
+  context.dictionary = &m_faults;
+  context.connected = [this] { return m_sys.m_nConnected.load() != 0; };
+  context.currentFaultKey = [this] { return m_strCurrentFaultKey; };
+  context.modelCode = m_sys.m_nModelCode;
+  return context;
+}
+
+void CMainFrame::OnFaultManager() {
+  CErrorManagerDlg dialog(FaultContext(), this);
+  dialog.exec();
+}
+
+void CMainFrame::OnFaultDictionary() {
+  CErrorDictionaryDlg dialog(m_faults, this);
+  dialog.exec();
+}
 void CMainFrame::OpenScope() { OpenChild(m_pScopeFrame, QString::fromStdString(GetLangString("IDS_MainFrm_10"))); }
 
 // ---------------------------------------------------------------- tool dialogs

@@ -12,7 +12,12 @@
 #include <mutex>
 #include <string>
 
+#include "CDlgParamRealData.h"
+#include "FaultScreenContext.h"
+
 class CBrandingArea;
+class CDlgParamRealData;
+class CFunctionDiagramView;
 class CErrorDictionary;
 class CRibbonBar;
 class CSysParam;
@@ -48,6 +53,10 @@ class CMainFrame : public QMainWindow {
   QMdiSubWindow* ParameterFrame() const { return m_pParaFrame; }
   QMdiSubWindow* FunctionFrame() const { return m_pFunctionFrame; }
   QMdiSubWindow* ScopeFrame() const { return m_pScopeFrame; }
+  CFunctionDiagramView* FunctionView() const;
+  CDlgParamRealData* RealTimeMonitor() const { return m_pRealData; }
+  // What the fault screens are given: this drive, dictionary and fault key.
+  FaultScreenContext FaultContext();
 
   // Openers other dialogs call.
   void OnTune();
@@ -128,6 +137,9 @@ class CMainFrame : public QMainWindow {
   void OpenModeless(int id, const QString& name);
   void ShowNotAvailable(const QString& name);
 
+  void OnRealTimeMonitor();
+  void OnFaultManager();
+  void OnFaultDictionary();
   void OnConnect();
   void OnDisconnect();
   void OnSoftReset();
@@ -158,6 +170,7 @@ class CMainFrame : public QMainWindow {
   QTimer* m_commandTimer = nullptr;
   QPointer<QMdiSubWindow> m_pParaFrame, m_pFunctionFrame, m_pScopeFrame;
   std::map<int, QPointer<QDialog>> m_modeless;
+  QPointer<CDlgParamRealData> m_pRealData;
   QPointer<QWidget> m_helpWindow;
   bool m_destroyed = false;
 

@@ -17,6 +17,7 @@
 #include "AppTestSupport.h"
 #include "CBrandingArea.h"
 #include "CDeviceAddDlg.h"
+#include "CErrorManagerDlg.h"
 #include "CMainFrame.h"
 #include "CParaFrame.h"
 #include "CModbusRTU2.h"
@@ -163,11 +164,14 @@ TEST_F(ShellTest, ConfirmedDeviceSavesConnectsAndPollsTheDrive) {
   drive.Registers().Set16(0x0500, 1);
   EXPECT_TRUE(WaitFor([&] { return frame->m_nFactoryPermission.load() == 1; }));
 
-  // Double-clicking the fault pane asks for the fault manager.
-  prompt.shown.clear();
+  // Double-clicking the fault pane opens the fault manager.
+  bool managerShown = false;
+  AnswerNextModal<CErrorManagerDlg>([&](CErrorManagerDlg& d) {
+    managerShown = d.windowTitle() == U("故障&警告");
+    d.done(0);
+  });
   QTest::mouseDClick(frame->Pane(3), Qt::LeftButton);
-  ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_TRUE(prompt.shown[0].text.endsWith(U("故障诊断")));
+  EXPECT_TRUE(managerShown);
 
   // A picture of the live window for the CI artifacts.
   QDir().mkpath(TW_ARTIFACT_DIR);

@@ -1,0 +1,21 @@
+#pragma once
+#include <functional>
+#include <string>
+
+class CErrorDictionary;
+class CInterfaceModbusRtu;
+
+// What the fault screens use of their program: the drive access they read
+// and write through, the fault dictionary, whether the drive is connected,
+// the key of the current fault as the status poll keeps it, and the drive
+// model (which decides whether history records carry the extended words).
+struct FaultScreenContext {
+  CInterfaceModbusRtu* drive = nullptr;
+  const CErrorDictionary* dictionary = nullptr;
+  std::function<bool()> connected;
+  std::function<std::string()> currentFaultKey;
+  int modelCode = 0;
+
+  bool IsConnected() const { return connected && connected(); }
+  std::string CurrentFaultKey() const { return currentFaultKey ? currentFaultKey() : std::string(); }
+};

@@ -1,0 +1,182 @@
+#include "CBackAndRestoryChildDlg.h"
+
+#include <QGroupBox>
+#include <QPointer>
+#include <QPushButton>
+#include <ctime>
+
+#include "CDriveWork.h"
+#include "CMyProgressCtrl.h"
+#include "CPrompt.h"
+#include "CSysParam.h"
+#include "CThread.h"
+#include "LanguageTexts.h"
+#include "ParamBackup.h"
+#include "ParamLang.h"
+#include "ParamTextFile.h"
+#include "ParamWindowServices.h"
+#include "TranslateDialog.h"
+
+namespace {
+
+// At most this many lines of a list go into a message box.
+constexpr int kListedLines = 20;
+
+QString ListText(const std::vector<std::string>& lines) {
+  QStringList out;
+  for (size_t i = 0; i < lines.size() && i < kListedLines; ++i) out << QString::fromStdString(lines[i]);
+  if (lines.size() > kListedLines) out << QString("... (%1)").arg(lines.size());
+  return out.join('\n');
+}
+
+}  // namespace
+
+CBackAndRestoryChildDlg::CBackAndRestoryChildDlg(CSysParam& sys, QWidget* parent) : TCard(parent), m_sys(sys) {
+  SetControlId(this, kTemplateId);
+  resize(580, 476);
+  m_group = new QGroupBox(QString::fromUtf8("参数备份与恢复"), this);
+  m_group->setGeometry(15, 11, 400, 166);
+  m_backup = new QPushButton(QString::fromUtf8("备份驱动器至文件"), this);
+  SetControlId(m_backup, 6946);
+  m_backup->setGeometry(28, 36, 150, 96);
+  m_restore = new QPushButton(QString::fromUtf8("从文件恢复至驱动器"), this);
+  SetControlId(m_restore, 6948);
+  m_restore->setGeometry(249, 36, 150, 96);
+  m_progress = new CMyProgressCtrl(this);
+  SetControlId(m_progress, 6096);
+  m_progress->setGeometry(31, 143, 363, 24);
+  m_progress->setValue(0);
+  connect(m_backup, &QPushButton::clicked, this, &CBackAndRestoryChildDlg::OnBackup);
+  connect(m_restore, &QPushButton::clicked, this, &CBackAndRestoryChildDlg::OnRestore);
+}
+
+CBackAndRestoryChildDlg::~CBackAndRestoryChildDlg() { drivework::Stop(m_worker); }
+
+int CBackAndRestoryChildDlg::Message(const QString& text, int buttons) {
+  return CPrompt::Instance()->Show(this, text, QString(), buttons, CPrompt::kNoIcon);
+}
+
+void CBackAndRestoryChildDlg::SetBusy(bool busy) {
+  m_backup->setEnabled(!busy);
+  m_restore->setEnabled(!busy);
+}
+
+bool CBackAndRestoryChildDlg::RunOperation(int mode) {
+  m_mode = mode;
+  SetBusy(true);
+  QPointer<CMyProgressCtrl> bar(m_progress);
+  auto progress = [bar](int position, int count) {
+    QMetaObject::invokeMethod(
+        bar, [bar, position, count] {
+          if (!bar) return;
+          bar->setRange(0, count);
+          bar->setValue(position);
+        },
+        Qt::QueuedConnection);
+  };
+  std::vector<CDBPARAMETER> values = m_values;
+  std::vector<std::string> failed;
+  CSysParam& sys = m_sys;
+  const bool alive = drivework::RunAndWait(this, m_worker, [&](CThread* worker) {
+    parambackup::Unlock(sys.GetDriveAccess());
+    if (mode == kReadAll) {
+      parambackup::BackupResult r = parambackup::ReadAll(worker, sys, progress);
+      values = std::move(r.values);
+      failed = std::move(r.failedCodes);
+      if (r.stopped) failed.push_back("--");
+    } else {
+      const paramtransfer::Result r = parambackup::WriteAll(worker, sys, values, progress);
+      failed = r.failedCodes;
+      if (r.stopped) failed.push_back("--");
+    }
+  });
+  if (!alive) return false;
+  SetBusy(false);
+  if (mode == kReadAll) m_values = std::move(values);
+  m_failed = std::move(failed);
+  return true;
+}
+
+void CBackAndRestoryChildDlg::OnBackup() {
+  if (!m_sys.m_nConnected.load()) {
+    Message(QString::fromUtf8("设备未连接"));
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const QString name = QString::fromStdString(
+      paramfile::DefaultFileName(local, paramfile::DatabasePartWithoutExtension(m_sys.m_strDSN)));
+  const QString path = ParamWindowServices::Instance().saveFile(
+      this, QString::fromStdString(m_sys.m_strLastDialogFolder), name, LangText(GetLangString("IDS_ParaView_68")), LangText(GetLangString("IDS_ParaView_69")));
+  if (path.isEmpty()) {
+    m_progress->setValue(0);
+    return;
+  }
+  if (!RunOperation(kReadAll)) return;
+  {
+    QPointer<CBackAndRestoryChildDlg> self(this);
+    bool save = true;
+    if (!m_failed.empty()) {
+      save = Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_1")),
+                                 {QString::number(m_failed.size()), ListText(m_failed)}),
+                     CPrompt::kYesNo) == CPrompt::kIdYes;
+    }
+    if (!self) return;
+    if (save) {
+      // The version lines are read on a worker too.
+      std::string text;
+      CSysParam& sys = m_sys;
+      const std::vector<CDBPARAMETER> values = m_values;
+      if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { text = parambackup::BackupFileText(sys, values); }))
+        return;
+      if (paramfile::WriteFileText(path.toStdString(), text)) {
+        m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+        Message(LangText(GetLangString("IDS_ParaView_72")));
+      } else {
+        Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_2")), {path}));
+      }
+    }
+  }
+  m_progress->setValue(0);
+}
+
+void CBackAndRestoryChildDlg::OnRestore() {
+  if (!m_sys.m_nConnected.load()) {
+    Message(QString::fromUtf8("设备未连接"));
+    return;
+  }
+  const QString path = ParamWindowServices::Instance().openFile(
+      this, QString::fromStdString(m_sys.m_strLastDialogFolder), LangText(GetLangString("IDS_ParaView_63")), LangText(GetLangString("IDS_ParaView_64")));
+  if (path.isEmpty()) {
+    m_progress->setValue(0);
+    return;
+  }
+  const parambackup::RestorePlan plan = parambackup::ReadRestoreFile(m_sys, path.toStdString());
+  if (!plan.opened) {
+    Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_3")), {path}));
+    m_progress->setValue(0);
+    return;
+  }
+  // A file of another drive model is named before anything is written.
+  if (parambackup::IsOtherDatabase(m_sys, plan) &&
+      Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_4")),
+                          {QString::fromStdString(plan.databaseName), QString::fromStdString(m_sys.m_strDSN)}),
+              CPrompt::kYesNo) != CPrompt::kIdYes) {
+    m_progress->setValue(0);
+    return;
+  }
+  m_values = plan.records;
+  if (!RunOperation(kWriteAll)) return;
+  std::vector<std::string> notWritten = plan.rejected;
+  for (const std::string& code : m_failed) notWritten.push_back(code == "--" ? code : code + " (写入失败)");
+  std::vector<std::string> failedCodes = plan.rejectedCodes;
+  failedCodes.insert(failedCodes.end(), m_failed.begin(), m_failed.end());
+  m_failed = failedCodes;
+  if (notWritten.empty())
+    Message(QString::fromUtf8("下载完成"));
+  else
+    Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_5")),
+                        {QString::number(notWritten.size()), ListText(notWritten)}));
+  m_progress->setValue(0);
+}

@@ -1,0 +1,130 @@
+#include "CDlgParamRealData.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "CDriveWork.h"
+#include "CPrompt.h"
+#include "CSysParam.h"
+#include "CThread.h"
+#include "LanguageTexts.h"
+#include "ParamLang.h"
+#include "RealTimeMonitor.h"
+#include "TranslateDialog.h"
+
+CDlgParamRealData::CDlgParamRealData(CSysParam& sys, QWidget* parent, CInterfaceModbusRtu* drive)
+    : QDialog(parent), m_sys(sys), m_drive(drive ? drive : sys.GetDriveAccess()) {
+  setWindowTitle(QString::fromUtf8("实时监控"));
+  SetControlId(this, kTemplateId);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 4, 6, 6);
+  layout->setSpacing(4);
+  QFont big(QString::fromUtf8("黑体"));
+  big.setPointSize(26);
+  for (int k = 0; k < 3; ++k) {
+    auto* group = new QGroupBox(this);
+    SetControlId(group, kGroupIds[k]);
+    auto* inner = new QVBoxLayout(group);
+    inner->setContentsMargins(6, 4, 6, 6);
+    auto* value = new QLabel(group);
+    SetControlId(value, kValueIds[k]);
+    value->setFont(big);
+    value->setMinimumSize(260, 44);
+    QPalette pal = value->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 128, 128));
+    value->setPalette(pal);
+    auto* list = new QComboBox(group);
+    SetControlId(list, kListIds[k]);
+    list->setMinimumWidth(260);
+    connect(list, &QComboBox::activated, this, [this, k](int index) { OnSelChange(k, index); });
+    inner->addWidget(value);
+    inner->addWidget(list);
+    layout->addWidget(group);
+    m_values[static_cast<size_t>(k)] = value;
+    m_lists[static_cast<size_t>(k)] = list;
+    m_groups[static_cast<size_t>(k)] = group;
+  }
+  OnInitDialog();
+}
+
+CDlgParamRealData::~CDlgParamRealData() { StopWorker(); }
+
+void CDlgParamRealData::OnInitDialog() {
+  for (QComboBox* list : m_lists) list->clear();
+  m_monitorRecords = realtimemonitor::MonitorRecords(m_sys);
+  std::vector<CDBPARAMETER> shown;
+  for (const std::string& code : realtimemonitor::DefaultCodes())
+    for (const CDBPARAMETER& r : m_monitorRecords)
+      if (r.NUM == code) shown.push_back(r);
+  {
+    std::lock_guard<std::mutex> lock(m_shownLock);
+    m_shown = shown;
+  }
+  if (shown.size() != 3) {
+    // The lists stay empty; the fields that were found are still refreshed.
+    CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_DlgParamRealData_1")), QString(), CPrompt::kOk, CPrompt::kNoIcon);
+    return;
+  }
+  const bool linear = m_sys.m_nLinearDirectDrive != 0;
+  for (size_t i = 0; i < m_monitorRecords.size(); ++i) {
+    const QString item = QString::fromStdString(realtimemonitor::ItemText(m_monitorRecords[i], linear));
+    for (int k = 0; k < 3; ++k) {
+      m_lists[static_cast<size_t>(k)]->addItem(item);
+      if (m_monitorRecords[i].NUM == shown[static_cast<size_t>(k)].NUM)
+        m_lists[static_cast<size_t>(k)]->setCurrentIndex(static_cast<int>(i));
+    }
+  }
+  for (QComboBox* list : m_lists) list->view()->setMinimumWidth(list->minimumWidth() + 30);
+}
+
+void CDlgParamRealData::OnSelChange(int k, int index) {
+  if (index < 0 || index >= static_cast<int>(m_monitorRecords.size())) return;
+  std::lock_guard<std::mutex> lock(m_shownLock);
+  if (k < static_cast<int>(m_shown.size())) m_shown[static_cast<size_t>(k)] = m_monitorRecords[static_cast<size_t>(index)];
+}
+
+std::vector<std::string> CDlgParamRealData::ShownCodes() const {
+  std::lock_guard<std::mutex> lock(m_shownLock);
+  std::vector<std::string> codes;
+  for (const CDBPARAMETER& r : m_shown) codes.push_back(r.NUM);
+  return codes;
+}
+
+void CDlgParamRealData::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  StartWorker();
+}
+
+void CDlgParamRealData::hideEvent(QHideEvent* event) {
+  StopWorker();
+  QDialog::hideEvent(event);
+}
+
+void CDlgParamRealData::StartWorker() {
+  if (m_worker) return;
+  m_worker = std::make_unique<CThread>();
+  m_worker->m_pCustomData = this;
+  m_worker->m_dwExitTimeout = 2000;
+  m_worker->Start([this](CThread* thread) {
+    while (!thread->IsQuit()) {
+      std::vector<std::string> texts;
+      for (const std::string& code : ShownCodes()) {
+        if (thread->IsQuit()) return;
+        texts.push_back(realtimemonitor::ReadValueText(code, m_drive, 10));
+      }
+      // Posted; the window waits for this worker before it goes away.
+      QMetaObject::invokeMethod(this, [this, texts] { ShowTexts(texts); }, Qt::QueuedConnection);
+      if (!thread->WaitQuit(kRefreshMs)) return;
+    }
+  });
+}
+
+void CDlgParamRealData::StopWorker() { drivework::Stop(m_worker); }
+
+void CDlgParamRealData::ShowTexts(const std::vector<std::string>& texts) {
+  for (size_t k = 0; k < texts.size() && k < m_values.size(); ++k)
+    m_values[k]->setText(QString::fromStdString(texts[k]));
+}
