@@ -395,12 +395,15 @@ TEST_F(ShellTest, ConfirmingAgainReopensTheViewsAndTheCategory) {
 
 TEST_F(ShellTest, TheAddDeviceDialogRestsThePollAndCancelChangesNothing) {
   StartConnected();
-  // The connect flow opened the parameter editor. It refreshes on its own
-  // worker; without it only the status poll talks to the drive.
+  // The connect flow opened the parameter editor and the function view with
+  // its monitor page. Both refresh on their own workers; without them only
+  // the status poll talks to the drive.
   ASSERT_NE(frame->ParameterFrame(), nullptr);
   EXPECT_NE(qobject_cast<CParaFrame*>(frame->ParameterFrame()->widget()), nullptr);
   delete frame->ParameterFrame();
   ASSERT_EQ(frame->ParameterFrame(), nullptr);
+  ASSERT_NE(frame->FunctionView(), nullptr);
+  delete frame->FunctionFrame();
   QTest::qWait(100);
   QMdiSubWindow* parameters = frame->ParameterFrame();
   const QString caption = frame->Ribbon()->CategoryCaption();
