@@ -17,7 +17,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CErrorCurrentDlg::CErrorCurrentDlg(const FaultScreenContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Widget), m_context(context) {
+    : TCard(parent), m_context(context) {
   SetControlId(this, kTemplateId);
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout;
@@ -62,11 +62,3 @@ void CErrorCurrentDlg::OnReset() {
   }
 }
 
-void CErrorCurrentDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter: event->accept(); return;
-    default: QDialog::keyPressEvent(event);
-  }
-}

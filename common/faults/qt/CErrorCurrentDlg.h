@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "TCard.h"
 #include <memory>
 
 #include "FaultScreenContext.h"
@@ -10,7 +10,7 @@ class QPushButton;
 
 // The current-fault page of the fault manager: the details of the fault the
 // status poll last saw, a refresh and a fault reset.
-class CErrorCurrentDlg : public QDialog {
+class CErrorCurrentDlg : public TCard {
   Q_OBJECT
  public:
   static constexpr int kTemplateId = 6130;
@@ -24,12 +24,6 @@ class CErrorCurrentDlg : public QDialog {
   CErrorDetailChildDlg* Panel() const { return m_panel; }
   QPushButton* RefreshButton() const { return m_refresh; }
   QPushButton* ResetButton() const { return m_reset; }
-
-  void accept() override {}
-  void reject() override {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   int Message(const QString& text);

@@ -16,7 +16,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CErrorDetailChildDlg::CErrorDetailChildDlg(const CErrorDictionary& dictionary, QWidget* parent)
-    : QDialog(parent, Qt::Widget), m_dictionary(dictionary) {
+    : TCard(parent), m_dictionary(dictionary) {
   SetControlId(this, kTemplateId);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(6, 6, 6, 6);
@@ -97,11 +97,3 @@ QString CErrorDetailChildDlg::FieldText(int id) const {
   return QString();
 }
 
-void CErrorDetailChildDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter: event->accept(); return;
-    default: QDialog::keyPressEvent(event);
-  }
-}

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "TCard.h"
 #include <string>
 
 class CErrorDictionary;
@@ -12,7 +12,7 @@ class QPlainTextEdit;
 // remedy, level and whether it can be reset. Shared by the current-fault
 // page and the dictionary browser. Enter and Escape never close it and the
 // three text fields have no context menu.
-class CErrorDetailChildDlg : public QDialog {
+class CErrorDetailChildDlg : public TCard {
   Q_OBJECT
  public:
   static constexpr int kTemplateId = 6132;
@@ -27,12 +27,6 @@ class CErrorDetailChildDlg : public QDialog {
 
   // The field with the control identifier (6738-6740, 1009-1011, 6750, 6751).
   QString FieldText(int id) const;
-
-  void accept() override {}
-  void reject() override {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   const CErrorDictionary& m_dictionary;

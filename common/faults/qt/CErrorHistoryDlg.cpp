@@ -93,7 +93,7 @@ class CErrorHistoryModel : public QAbstractTableModel {
 };
 
 CErrorHistoryDlg::CErrorHistoryDlg(const FaultScreenContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Widget), m_context(context), m_extended(faulthistory::IsExtendedModel(context.modelCode)) {
+    : TCard(parent), m_context(context), m_extended(faulthistory::IsExtendedModel(context.modelCode)) {
   SetControlId(this, kTemplateId);
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -255,11 +255,3 @@ void CErrorHistoryDlg::OnExport() {
   Message(U("故障历史导出完成！"));
 }
 
-void CErrorHistoryDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter: event->accept(); return;
-    default: QDialog::keyPressEvent(event);
-  }
-}

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "TCard.h"
 #include <memory>
 #include <vector>
 
@@ -18,7 +18,7 @@ class CErrorHistoryModel;
 // read on a worker, filtered by faults or warnings, the snapshot and the
 // remedy of the selected one, the clear of the history in the drive (after
 // a confirmation) and the CSV export.
-class CErrorHistoryDlg : public QDialog {
+class CErrorHistoryDlg : public TCard {
   Q_OBJECT
  public:
   static constexpr int kTemplateId = 6131;
@@ -40,12 +40,6 @@ class CErrorHistoryDlg : public QDialog {
   QPlainTextEdit* CauseEdit() const { return m_cause; }
   QPlainTextEdit* RemedyEdit() const { return m_remedy; }
   QPushButton* QueryButton() const { return m_query; }
-
-  void accept() override {}
-  void reject() override {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ApplyFilter();

@@ -104,22 +104,18 @@ void CDlgParamRealData::hideEvent(QHideEvent* event) {
 }
 
 void CDlgParamRealData::StartWorker() {
-  if (m_worker) return;
-  m_worker = std::make_unique<CThread>();
-  m_worker->m_pCustomData = this;
-  m_worker->m_dwExitTimeout = 2000;
-  m_worker->Start([this](CThread* thread) {
-    while (!thread->IsQuit()) {
-      std::vector<std::string> texts;
-      for (const std::string& code : ShownCodes()) {
-        if (thread->IsQuit()) return;
-        texts.push_back(realtimemonitor::ReadValueText(code, m_drive, 10));
-      }
-      // Posted; the window waits for this worker before it goes away.
-      QMetaObject::invokeMethod(this, [this, texts] { ShowTexts(texts); }, Qt::QueuedConnection);
-      if (!thread->WaitQuit(kRefreshMs)) return;
-    }
-  });
+  drivework::StartPolling(
+      m_worker, this,
+      [this](CThread* thread) {
+        std::vector<std::string> texts;
+        for (const std::string& code : ShownCodes()) {
+          if (thread->IsQuit()) return;
+          texts.push_back(realtimemonitor::ReadValueText(code, m_drive, 10));
+        }
+        // Posted; the window waits for this worker before it goes away.
+        QMetaObject::invokeMethod(this, [this, texts] { ShowTexts(texts); }, Qt::QueuedConnection);
+      },
+      kRefreshMs);
 }
 
 void CDlgParamRealData::StopWorker() { drivework::Stop(m_worker); }

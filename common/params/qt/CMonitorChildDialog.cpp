@@ -176,18 +176,10 @@ void CMonitorChildDialog::hideEvent(QHideEvent* event) {
 }
 
 void CMonitorChildDialog::StartWorker() {
-  if (m_worker) return;
-  m_worker = std::make_unique<CThread>();
-  m_worker->m_pCustomData = this;
-  m_worker->m_dwExitTimeout = 2000;
-  // The worker reads the rows the window last reported; it never asks the window.
-  m_worker->Start([this](CThread* thread) {
-    while (!thread->IsQuit()) {
-      m_display.RefreshVisibleParameters(thread);
-      for (int i = 0; i < 11; ++i)
-        if (!thread->WaitQuit(10)) return;
-    }
-  });
+  // The worker reads the rows the window last reported; it never asks the
+  // window. About 110 ms pass between two passes.
+  drivework::StartPolling(
+      m_worker, this, [this](CThread* thread) { m_display.RefreshVisibleParameters(thread); }, 110);
 }
 
 void CMonitorChildDialog::StopWorker() { drivework::Stop(m_worker); }
