@@ -65,6 +65,12 @@ CEtherCATDeviceScanDlg::CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* par
   m_pList = new QTableView(step2);
   m_pList->setObjectName("1088");
   l2->addWidget(m_pList);
+  m_pReason = new QLabel(step2);
+  m_pReason->setObjectName("reason");
+  m_pReason->setWordWrap(true);
+  m_pReason->setStyleSheet("QLabel { color: #b00000; }");
+  m_pReason->hide();
+  l2->addWidget(m_pReason);
   top->addWidget(step2);
 
   top->addWidget(new QLabel(QString::fromUtf8("电脑通过网线与第一台从站伺服的EtherCAT IN口连接。"), this));
@@ -86,9 +92,16 @@ CEtherCATDeviceScanDlg::CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* par
 }
 
 void CEtherCATDeviceScanDlg::OnInitDialog(const AdapterSource& adapters) {
-  for (const std::string& d : CEtherCATDeviceScan::ProbeAdapters(adapters()))
+  std::vector<std::string> failures;
+  for (const std::string& d : CEtherCATDeviceScan::ProbeAdapters(adapters(), &failures))
     m_pAdapters->addItem(QString::fromStdString(d));
   if (m_pAdapters->count() > 0) m_pAdapters->setCurrentIndex(0);
+  if (m_pAdapters->count() == 0 && !failures.empty()) {
+    std::string text;
+    for (const std::string& f : failures) text += (text.empty() ? "" : "\n") + f;
+    m_pReason->setText(QString::fromStdString(text));
+    m_pReason->show();
+  }
 
   m_pModel = new CScannedSlaveModel(&m_Scan.GetResults(), this);
   m_pList->setModel(m_pModel);
@@ -106,6 +119,9 @@ void CEtherCATDeviceScanDlg::OnInitDialog(const AdapterSource& adapters) {
 void CEtherCATDeviceScanDlg::OnScan() {
   std::string selected = m_pAdapters->currentIndex() >= 0 ? m_pAdapters->currentText().toStdString() : std::string();
   m_pModel->SetItemCount(m_Scan.OnScan(selected));
+  const std::string& why = m_Scan.GetLastErrorText();
+  m_pReason->setText(QString::fromStdString(why));
+  m_pReason->setVisible(!why.empty());
 }
 
 }  // namespace ecat

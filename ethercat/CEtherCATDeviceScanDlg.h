@@ -9,6 +9,7 @@
 #include "CEtherCATDeviceScan.h"
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -51,6 +52,9 @@ class CEtherCATDeviceScanDlg : public QDialog {
   QComboBox* AdapterCombo() const { return m_pAdapters; }
   QTableView* SlaveList() const { return m_pList; }
   QPushButton* ScanButton() const { return m_pScan; }
+  // Why no adapter is offered or the last scan found no slave (hidden when
+  // there is nothing to tell).
+  QLabel* ReasonLabel() const { return m_pReason; }
 
  public slots:
   void OnScan();
@@ -62,6 +66,7 @@ class CEtherCATDeviceScanDlg : public QDialog {
   QComboBox* m_pAdapters = nullptr;
   QPushButton* m_pScan = nullptr;
   QTableView* m_pList = nullptr;
+  QLabel* m_pReason = nullptr;
   CScannedSlaveModel* m_pModel = nullptr;
 };
 

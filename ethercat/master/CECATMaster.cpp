@@ -1,6 +1,7 @@
 #include "CECATMaster.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "EcatSysParam.h"
@@ -16,8 +17,36 @@ CECATMaster::~CECATMaster() {
   m_stack.Close();
 }
 
-bool CECATMaster::StationOk(uint8_t station) const {
-  return m_bOpen.load() != 0 && station <= m_stack.SlaveCount();
+bool CECATMaster::StationOk(uint8_t station) {
+  if (m_bOpen.load() == 0) {
+    SetErrorText("the network on " + m_strDescription + " is not open");
+    return false;
+  }
+  if (station > m_stack.SlaveCount()) {
+    char b[96];
+    std::snprintf(b, sizeof b, "station %d is not on the segment (%d slave(s) found)", station, m_stack.SlaveCount());
+    SetErrorText(b);
+    return false;
+  }
+  return true;
+}
+
+void CECATMaster::SetErrorText(std::string text) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  m_errorTexts[std::this_thread::get_id()] = std::move(text);
+}
+
+std::string CECATMaster::GetLastErrorText() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  auto it = m_errorTexts.find(std::this_thread::get_id());
+  return it == m_errorTexts.end() ? std::string() : it->second;
+}
+
+int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
+  char b[48];
+  std::snprintf(b, sizeof b, "register 0x%04X of station %d: ", address, station);
+  SetErrorText(b + m_stack.LastFailureText());
+  return 0;
 }
 
 int CECATMaster::Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]) {
@@ -36,7 +65,7 @@ int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, i
       return 1;
     }
   }
-  return 0;
+  return tries > 0 ? TransferFailed(station, address) : 0;
 }
 
 int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, int /*wordOrder*/, int /*tries*/) {
@@ -45,7 +74,7 @@ int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, i
   uint8_t buf[10];
   int wkc = Upload(station, address, buf);
   value = static_cast<int>(GetLE32(buf));
-  return wkc > 0 ? 1 : 0;
+  return wkc > 0 ? 1 : TransferFailed(station, address);
 }
 
 int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int /*tries*/) {
@@ -53,7 +82,9 @@ int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t val
   if (!StationOk(station)) return 0;
   uint8_t buf[2];
   PutLE16(buf, value);
-  return m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 2, buf, kSdoTimeoutUs) > 0;
+  if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 2, buf, kSdoTimeoutUs) > 0)
+    return 1;
+  return TransferFailed(station, address);
 }
 
 int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t value, int /*wordOrder*/, int /*tries*/) {
@@ -61,7 +92,9 @@ int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t valu
   if (!StationOk(station)) return 0;
   uint8_t buf[4];
   PutLE32(buf, static_cast<uint32_t>(value));
-  return m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 4, buf, kSdoTimeoutUs) > 0;
+  if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 4, buf, kSdoTimeoutUs) > 0)
+    return 1;
+  return TransferFailed(station, address);
 }
 
 int CECATMaster::ReadRaw(uint8_t station, const CGlobalVariable& v, int tries16, int tries32, int64_t& raw) {
@@ -147,11 +180,26 @@ int CECATMaster::OpenNetwork() {
   std::string name = AdapterNameFromDescription(m_strDescription);
   std::lock_guard<std::recursive_mutex> g(m_lock);
   m_bOpen = 0;
-  if (!m_stack.Init(name)) return 0;
-  if (m_stack.ConfigInit() > 0) {
+  if (name.empty()) {
+    SetErrorText("no Ethernet adapter " + m_strDescription);
+    return 0;
+  }
+  if (!m_stack.Init(name)) {
+    SetErrorText(m_stack.InitError());
+    return 0;
+  }
+  const int found = m_stack.ConfigInit();
+  if (found > 0) {
     m_stack.ReadState();
-    m_bOpen = 1;
-    return 1;
+    // At least one slave must be usable; otherwise the first one's reason.
+    for (int i = 1; i <= found; ++i)
+      if (m_stack.Slave(i).openError.empty()) {
+        m_bOpen = 1;
+        return 1;
+      }
+    SetErrorText(m_stack.Slave(1).openError);
+  } else {
+    SetErrorText("no slave answers on " + m_strDescription);
   }
   m_stack.Close();
   return 0;
@@ -169,24 +217,27 @@ int CECATMaster::Reconnect() {
   return OpenNetwork();
 }
 
-int CECATMaster::ScanSlaves(std::vector<std::pair<int, int>>& out) {
+int CECATMaster::ScanSlaves(std::vector<std::pair<int, int>>& out, std::vector<std::string>* errors) {
   out.clear();
+  if (errors != nullptr) errors->clear();
   if (!m_bOpen.load()) return 0;
   std::lock_guard<std::recursive_mutex> g(m_lock);
   for (int station = 1; station <= m_stack.SlaveCount(); ++station) {
     int version = -1;
-    ReadRegister16(static_cast<uint8_t>(station), 0x0200, version, 10);
+    bool ok = ReadRegister16(static_cast<uint8_t>(station), 0x0200, version, 10);
     out.emplace_back(station, version);
+    if (errors != nullptr) errors->push_back(ok ? std::string() : GetLastErrorText());
   }
   return 1;
 }
 
-int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master) {
+int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master, std::vector<std::string>* errors) {
   if (master == nullptr) {
     out.clear();
+    if (errors != nullptr) errors->clear();
     return 0;
   }
-  return master->ScanSlaves(out);
+  return master->ScanSlaves(out, errors);
 }
 
 }  // namespace ecat

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,11 +51,18 @@ class CECATMaster : public CInterfaceModbusRtu {
   int Reconnect() override;
 
   // Opens the adapter found by the stored description, detects the slaves
-  // and brings them to PRE-OP. Succeeds when at least one slave answered.
+  // and brings them to PRE-OP. Succeeds when at least one slave got there;
+  // a slave that did not refuses its transfers with the reason.
   int OpenNetwork();
   // (station, version word) of every slave found; -1 for a slave whose
-  // version object did not answer.
-  int ScanSlaves(std::vector<std::pair<int, int>>& out);
+  // version object did not answer. errors (optional) receives, per pair,
+  // why the version word is missing (empty when it was read).
+  int ScanSlaves(std::vector<std::pair<int, int>>& out, std::vector<std::string>* errors = nullptr);
+
+  // Why the calling thread's last failed operation failed, with the AL
+  // status code or the SDO abort code and its meaning where the slave gave
+  // one; empty before any failure.
+  std::string GetLastErrorText() override;
 
   int GetSlaveCount() const { return m_stack.SlaveCount(); }
   const std::string& GetAdapterDescription() const { return m_strDescription; }
@@ -66,7 +75,10 @@ class CECATMaster : public CInterfaceModbusRtu {
   static uint8_t ObjectSubindex(uint16_t address) { return static_cast<uint8_t>((address & 0xFF) + 1); }
 
  private:
-  bool StationOk(uint8_t station) const;
+  bool StationOk(uint8_t station);
+  void SetErrorText(std::string text);
+  // Records the stack's last SDO failure for this register; returns 0.
+  int TransferFailed(uint8_t station, uint16_t address);
   int Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]);
   int ReadRaw(uint8_t station, const CGlobalVariable& v, int tries16, int tries32, int64_t& raw);
 
@@ -77,9 +89,11 @@ class CECATMaster : public CInterfaceModbusRtu {
   int m_bStreamRunning = 0;
   std::recursive_mutex m_lock;
   EcStack m_stack;
+  std::map<std::thread::id, std::string> m_errorTexts;  // under m_lock
 };
 
 // The free forms the scan uses.
-int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master);
+int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master,
+               std::vector<std::string>* errors = nullptr);
 
 }  // namespace ecat

@@ -9,13 +9,17 @@
 
 namespace ecat {
 
-std::vector<std::string> CEtherCATDeviceScan::ProbeAdapters(const std::vector<std::string>& descriptions) {
+std::vector<std::string> CEtherCATDeviceScan::ProbeAdapters(const std::vector<std::string>& descriptions,
+                                                            std::vector<std::string>* failures) {
   std::vector<std::string> found;
+  if (failures != nullptr) failures->clear();
   for (const std::string& d : descriptions) {
     CECATMaster probe(d);
     if (probe.OpenNetwork()) {
       found.push_back(d);
       probe.ClosePort();
+    } else if (failures != nullptr) {
+      failures->push_back(d + ": " + probe.GetLastErrorText());
     }
   }
   return found;
@@ -27,17 +31,23 @@ int CEtherCATDeviceScan::OnScan(const std::string& selectedDescription) {
     if (inService && inService->IsPortOpen()) inService->ClosePort();
   }
   m_Results.clear();
+  m_strLastError.clear();
   if (selectedDescription.empty()) return 0;
   auto master = std::make_unique<CECATMaster>(selectedDescription, m_pSysParam);
-  if (!master->OpenNetwork()) return 0;
+  if (!master->OpenNetwork()) {
+    m_strLastError = master->GetLastErrorText();
+    return 0;
+  }
   std::vector<std::pair<int, int>> pairs;
-  ScanSlaves(pairs, master.get());
+  std::vector<std::string> errors;
+  ScanSlaves(pairs, master.get(), &errors);
   std::string folder = m_pSysParam ? m_pSysParam->m_strDictionaryFolder : std::string();
-  for (const auto& [station, version] : pairs) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
     ScannedSlave r;
-    r.station = station;
-    r.version = version;
-    MatchParameterDatabase(r, version, folder);
+    r.station = pairs[i].first;
+    r.version = pairs[i].second;
+    MatchParameterDatabase(r, r.version, folder);
+    if (r.kind == 2 && i < errors.size()) r.error = errors[i];
     m_Results.push_back(r);
   }
   m_strAdapterDescription = selectedDescription;
@@ -51,7 +61,7 @@ std::string CEtherCATDeviceScan::GetSlaveDescription(const ScannedSlave& record)
     case 0: return record.text;
     case 1: return numtext::Format("调试软件未集成软件版本：%s， 请联系厂家人员",
                                    numtext::Format("%.1f", record.version / 10.0).c_str());
-    default: return "非我司设备";
+    default: return record.error.empty() ? std::string("非我司设备") : "非我司设备（" + record.error + "）";
   }
 }
 

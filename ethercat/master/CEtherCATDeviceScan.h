@@ -13,6 +13,7 @@ struct ScannedSlave {
   int version = -1;  // version word as read (-1: none), or the chosen database's version
   int kind = 2;      // 0 database chosen, 1 no database fits, 2 not a device of ours
   std::string text;  // kind 0: the database file name
+  std::string error; // kind 2: why the version word is missing, when known
 };
 
 // The scan behind the scan dialog: which adapters lead to slaves, which
@@ -23,11 +24,16 @@ class CEtherCATDeviceScan {
 
   // The descriptions, of those given, on which at least one slave answers.
   // Each is opened by a probe master of its own, which is closed again.
-  static std::vector<std::string> ProbeAdapters(const std::vector<std::string>& descriptions);
+  // failures (optional) receives "description: reason" for each of the
+  // others.
+  static std::vector<std::string> ProbeAdapters(const std::vector<std::string>& descriptions,
+                                                std::vector<std::string>* failures = nullptr);
 
   // The scan command on the selected adapter description (empty: none
   // selected). Returns the number of rows the list shows afterwards.
   int OnScan(const std::string& selectedDescription);
+  // Why the last scan command found no slave (empty after a scan that did).
+  const std::string& GetLastErrorText() const { return m_strLastError; }
 
   const std::vector<ScannedSlave>& GetResults() const { return m_Results; }
   const std::string& GetAdapterDescription() const { return m_strAdapterDescription; }
@@ -41,6 +47,7 @@ class CEtherCATDeviceScan {
   CSysParam* m_pSysParam;
   std::vector<ScannedSlave> m_Results;
   std::string m_strAdapterDescription;
+  std::string m_strLastError;
 };
 
 // After a scan: clears both registries and builds one project module per

@@ -34,6 +34,9 @@ class CInterfaceModbusRtu {
   virtual int IsStreamRunning() = 0;
   virtual int GetLastError() = 0;
   virtual int Reconnect() = 0;
+  // Why the calling thread's last failed operation failed, as a text for
+  // the user (codes the slave gave included); empty when nothing is known.
+  virtual std::string GetLastErrorText() { return std::string(); }
 };
 
 }  // namespace ecat

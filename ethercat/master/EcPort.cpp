@@ -4,17 +4,25 @@
 #include <poll.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace ecat {
 
-std::vector<AdapterInfo> FindAdapters() {
+bool IsEthernetAdapter(const std::string& name, const std::string& sysNet) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return false;
+  std::ifstream type(sysNet + "/" + name + "/type");
+  int arphrd = -1;
+  return static_cast<bool>(type >> arphrd) && arphrd == 1;  // ARPHRD_ETHER
+}
+
+std::vector<AdapterInfo> FindAdapters(const std::string& sysNet) {
   std::vector<AdapterInfo> out;
   char err[PCAP_ERRBUF_SIZE] = {0};
   pcap_if_t* all = nullptr;
   if (pcap_findalldevs(&all, err) != 0) return out;
   for (pcap_if_t* d = all; d != nullptr; d = d->next) {
     if (d->name == nullptr) continue;
-    if (d->flags & PCAP_IF_LOOPBACK) continue;
+    if ((d->flags & PCAP_IF_LOOPBACK) || !IsEthernetAdapter(d->name, sysNet)) continue;
     AdapterInfo a;
     a.name = d->name;
     a.description = (d->description != nullptr && d->description[0] != 0) ? d->description : d->name;
@@ -29,8 +37,16 @@ EcPort::~EcPort() { Close(); }
 bool EcPort::Open(const std::string& ifname, std::string* error) {
   Close();
   char err[PCAP_ERRBUF_SIZE] = {0};
-  auto fail = [&](const char* what) {
-    if (error != nullptr) *error = std::string(what) + ": " + (m_pcap ? pcap_geterr(m_pcap) : err);
+  auto fail = [&](const char* what, int rc = 0) {
+    std::string why = m_pcap ? pcap_geterr(m_pcap) : err;
+    if (error != nullptr) {
+      if (rc == PCAP_ERROR_PERM_DENIED || why.find("not permitted") != std::string::npos)
+        *error = "no permission to capture on " + ifname + ": the program needs CAP_NET_RAW";
+      else if (rc == PCAP_ERROR_NO_SUCH_DEVICE)
+        *error = "no adapter " + ifname;
+      else
+        *error = std::string(what) + " on " + ifname + ": " + why;
+    }
     if (m_pcap != nullptr) pcap_close(m_pcap);
     m_pcap = nullptr;
     m_fd = -1;
@@ -46,7 +62,7 @@ bool EcPort::Open(const std::string& ifname, std::string* error) {
   pcap_set_promisc(m_pcap, 1);
   pcap_set_timeout(m_pcap, 1);
   pcap_set_immediate_mode(m_pcap, 1);
-  if (pcap_activate(m_pcap) < 0) return fail("pcap_activate");
+  if (int rc = pcap_activate(m_pcap); rc < 0) return fail("pcap_activate", rc);
   // Our own frames are seen again on the way out; only the returning ones count.
   pcap_setdirection(m_pcap, PCAP_D_IN);
   bpf_program prog{};

@@ -15,7 +15,14 @@ struct AdapterInfo {
   std::string description;
 };
 
-std::vector<AdapterInfo> FindAdapters();
+// The Ethernet adapters the packet-capture layer lists, in its order. Other
+// capture devices (any, nflog, nfqueue, bluetooth, D-Bus, USB monitors,
+// loopback) are left out, so that no EtherCAT frame goes where it does not
+// belong. sysNet is the folder of the system's network adapters.
+std::vector<AdapterInfo> FindAdapters(const std::string& sysNet = "/sys/class/net");
+// True when the adapter is a network adapter of the system whose link
+// layer is Ethernet.
+bool IsEthernetAdapter(const std::string& name, const std::string& sysNet = "/sys/class/net");
 
 // Raw EtherCAT frames on one adapter through libpcap. Only incoming frames of
 // EtherType 0x88A4 are received.
@@ -26,6 +33,8 @@ class EcPort {
   EcPort(const EcPort&) = delete;
   EcPort& operator=(const EcPort&) = delete;
 
+  // On failure `error` receives the reason, e.g. "no permission to capture
+  // on eth0: the program needs CAP_NET_RAW".
   bool Open(const std::string& ifname, std::string* error = nullptr);
   void Close();
   bool IsOpen() const { return m_pcap != nullptr; }

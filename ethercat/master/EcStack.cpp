@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -14,16 +16,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point After(int us) { return Clock::now() + std::chrono::microseconds(us); }
+int LeftUs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
 
-// The SDO command specifiers.
-constexpr uint8_t kSdoUploadReq = 0x40;
-constexpr uint8_t kSdoUploadRsp = 0x40;
-constexpr uint8_t kSdoDownloadRsp = 0x60;
-constexpr uint8_t kSdoAbort = 0x80;
 constexpr uint8_t kSdoDownloadNormal = 0x21;  // size indicated
 constexpr uint8_t kSdoCompleteAccess = 0x10;
-constexpr size_t kMbxHeaderLen = 6;
-constexpr size_t kSdoHeaderLen = 10;  // CoE header 2 + command 1 + index 2 + subindex 1 + data 4
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
 }  // namespace
 
 EcStack::EcStack() {
@@ -38,7 +47,8 @@ EcStack::~EcStack() { Close(); }
 
 bool EcStack::Init(const std::string& ifname) {
   Close();
-  return m_port.Open(ifname);
+  m_initError.clear();
+  return m_port.Open(ifname, &m_initError);
 }
 
 void EcStack::Close() {
@@ -52,8 +62,9 @@ void EcStack::SetSlaveCount(int n) {
   if (m_slaveCount == 0) m_slaves[0] = EcSlave{};
 }
 
-int EcStack::Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, size_t len,
-                      int timeoutUs) {
+int EcStack::Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, size_t len, int timeoutUs,
+                      int* copies) {
+  if (copies != nullptr) *copies = 0;
   if (!m_port.IsOpen() || len > kMaxDatagramData) return -1;
   Frame f;
   f.dst = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -71,19 +82,18 @@ int EcStack::Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, si
   const auto overall = After(std::max(timeoutUs, 1));
   std::vector<uint8_t> rx;
   Frame back;
-  // Resend when a frame got lost, until the overall time-out.
+  // A copy that is not back in time is sent again with the same index, so a
+  // late copy still answers the resent one.
   while (Clock::now() < overall) {
     if (!m_port.Send(bytes)) return -1;
+    if (copies != nullptr) ++*copies;
     auto attempt = std::min(overall, After(kTimeoutRet));
-    if (m_port.IsBroken()) return -1;
     while (m_port.Receive(rx, attempt)) {
       if (!DecodeFrame(rx.data(), rx.size(), back)) continue;
-      if (!std::equal(back.src.begin() + 1, back.src.end(), m_mac.begin() + 1)) continue;
-      if (back.datagrams.size() != 1) continue;
-      const Datagram& r = back.datagrams[0];
-      if (r.index != d.index || r.cmd != cmd || r.data.size() != len) continue;
-      std::memcpy(data, r.data.data(), len);
-      return r.wkc;
+      const Datagram* r = MatchReply(back, d, m_mac);
+      if (r == nullptr) continue;
+      std::memcpy(data, r->data.data(), len);
+      return r->wkc;
     }
     if (m_port.IsBroken()) return -1;
   }
@@ -112,31 +122,98 @@ int EcStack::FPWR(uint16_t adp, uint16_t ado, const void* data, size_t len, int 
   return Transfer(EC_FPWR, adp, ado, buf.data(), len, t);
 }
 
-bool EcStack::ReadSii(uint16_t configAddr, uint16_t word, uint32_t& out) {
-  // Wait until the interface is idle, then give the read command.
-  uint8_t st[2] = {0, 0};
-  auto deadline = After(kTimeoutEep * 5);
-  for (;;) {
-    if (FPRD(configAddr, REG_EEPCTL, st, 2) <= 0) return false;
-    if ((GetLE16(st) & 0x8000) == 0) break;
-    if (Clock::now() > deadline) return false;
-  }
-  uint8_t cmd[6] = {0};
-  PutLE16(cmd, 0x0100);  // read
-  PutLE32(cmd + 2, word);
-  if (FPWR(configAddr, REG_EEPCTL, cmd, sizeof cmd) <= 0) return false;
-  for (;;) {
-    if (FPRD(configAddr, REG_EEPCTL, st, 2) <= 0) return false;
-    uint16_t s = GetLE16(st);
-    if ((s & 0x8000) == 0) {
-      if (s & 0x6000) return false;  // command or acknowledge error
-      break;
+int EcStack::Config(uint8_t cmd, uint16_t adp, uint16_t ado, void* data, size_t len) {
+  std::vector<uint8_t> out(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + len);
+  int wkc = -1;
+  for (int t = 0; t < kConfigTries && !m_port.IsBroken(); ++t) {
+    std::vector<uint8_t> buf = out;  // a read that failed may have brought back anything
+    wkc = Transfer(cmd, adp, ado, buf.data(), len, kTimeoutRet3);
+    if (wkc > 0) {
+      std::memcpy(data, buf.data(), len);
+      return wkc;
     }
-    if (Clock::now() > deadline) return false;
   }
-  uint8_t dat[4] = {0};
-  if (FPRD(configAddr, REG_EEPDAT, dat, 4) <= 0) return false;
-  out = GetLE32(dat);
+  return wkc;
+}
+
+bool EcStack::WaitEepromIdle(uint16_t configAddr, uint16_t& status, TimePoint deadline) {
+  for (;;) {
+    uint8_t st[2] = {0, 0};
+    if (Config(EC_FPRD, configAddr, REG_EEPCTL, st, 2) <= 0) return false;
+    status = GetLE16(st);
+    if ((status & kEepBusy) == 0) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+}
+
+bool EcStack::ReadSii(uint16_t configAddr, uint16_t word, uint32_t& out) {
+  auto deadline = After(kTimeoutEep * 5);
+  for (int nack = 0; nack < kConfigTries; ++nack) {
+    uint16_t status = 0;
+    if (!WaitEepromIdle(configAddr, status, deadline)) return false;
+    if (status & kEepErrorMask) {  // clear the error bits of an earlier command first
+      uint8_t nop[2] = {0, 0};
+      if (Config(EC_FPWR, configAddr, REG_EEPCTL, nop, 2) <= 0) return false;
+    }
+    uint8_t cmd[6] = {0};
+    PutLE16(cmd, 0x0100);  // read
+    PutLE32(cmd + 2, word);
+    if (Config(EC_FPWR, configAddr, REG_EEPCTL, cmd, sizeof cmd) <= 0) return false;
+    if (!WaitEepromIdle(configAddr, status, deadline)) return false;
+    if (status & kEepErrorMask) continue;  // no acknowledge from the EEPROM: give the command again
+    uint8_t dat[4] = {0};
+    if (Config(EC_FPRD, configAddr, REG_EEPDAT, dat, 4) <= 0) return false;
+    out = GetLE32(dat);
+    return true;
+  }
+  return false;
+}
+
+bool EcStack::SetupSlave(int i) {
+  EcSlave& s = m_slaves[static_cast<size_t>(i)];
+  uint8_t alias[2] = {0, 0};
+  if (Config(EC_FPRD, s.configAddr, REG_ALIAS, alias, 2) > 0) s.aliasAddr = GetLE16(alias);
+  struct Word { uint16_t word; uint32_t* into; } words[] = {
+      {SII_VENDOR, &s.vendorId}, {SII_PRODUCT, &s.productCode}, {SII_REVISION, &s.revision}, {SII_SERIAL, &s.serial}};
+  for (const Word& w : words)
+    if (!ReadSii(s.configAddr, w.word, *w.into)) {
+      s.openError = Format("slave %d: its information area (word 0x%04X) could not be read", i, w.word);
+      return false;
+    }
+  uint32_t rx = 0, tx = 0, proto = 0;
+  for (auto [word, into] : {std::pair{SII_RXMBX_OFFSET, &rx}, {SII_TXMBX_OFFSET, &tx}, {SII_MBX_PROTO, &proto}})
+    if (!ReadSii(s.configAddr, word, *into)) {
+      s.openError = Format("slave %d: its information area (word 0x%04X) could not be read", i, word);
+      return false;
+    }
+  s.mbxOutStart = static_cast<uint16_t>(rx);
+  s.mbxOutLen = static_cast<uint16_t>(rx >> 16);
+  s.mbxInStart = static_cast<uint16_t>(tx);
+  s.mbxInLen = static_cast<uint16_t>(tx >> 16);
+  s.mbxProto = static_cast<uint16_t>(proto);
+  if (s.mbxOutLen < kMbxHeaderLen + kSdoHeaderLen || s.mbxInLen < kMbxHeaderLen + kSdoHeaderLen) {
+    s.mbxOutLen = s.mbxInLen = 0;  // the slave has no usable mailbox
+    return true;
+  }
+  uint8_t sm[8];
+  PutLE16(sm, s.mbxOutStart);
+  PutLE16(sm + 2, s.mbxOutLen);
+  sm[4] = 0x26;  // mailbox, written by the master, interrupt to the PDI
+  sm[5] = 0;
+  sm[6] = 0x01;  // enabled
+  sm[7] = 0;
+  if (Config(EC_FPWR, s.configAddr, REG_SM0, sm, 8) <= 0) {
+    s.openError = Format("slave %d: its receive mailbox (sync manager 0) could not be set up", i);
+    return false;
+  }
+  PutLE16(sm, s.mbxInStart);
+  PutLE16(sm + 2, s.mbxInLen);
+  sm[4] = 0x22;  // mailbox, read by the master
+  if (Config(EC_FPWR, s.configAddr, REG_SM1, sm, 8) <= 0) {
+    s.openError = Format("slave %d: its send mailbox (sync manager 1) could not be set up", i);
+    return false;
+  }
   return true;
 }
 
@@ -144,7 +221,7 @@ int EcStack::ConfigInit() {
   SetSlaveCount(0);
   if (!m_port.IsOpen()) return 0;
   uint8_t w[2] = {0, 0};
-  int wkc = BRD(REG_TYPE, w, 2, kTimeoutSafe * 3);
+  int wkc = Config(EC_BRD, 0, REG_TYPE, w, 2);
   if (wkc <= 0) return 0;
   int count = wkc;
 
@@ -152,12 +229,12 @@ int EcStack::ConfigInit() {
   // FMMUs cleared, the information area given to the EtherCAT side.
   uint8_t alctl[2];
   PutLE16(alctl, EC_STATE_INIT | EC_STATE_ACK);
-  BWR(REG_ALCTL, alctl, 2, kTimeoutSafe);
+  Config(EC_BWR, 0, REG_ALCTL, alctl, 2);
   std::vector<uint8_t> zeros(256, 0);
-  BWR(REG_FMMU0, zeros.data(), 256, kTimeoutSafe);
-  BWR(REG_SM0, zeros.data(), 64, kTimeoutSafe);
+  Config(EC_BWR, 0, REG_FMMU0, zeros.data(), 256);
+  Config(EC_BWR, 0, REG_SM0, zeros.data(), 64);
   uint8_t eepcfg[2] = {0, 0};
-  BWR(REG_EEPCFG, eepcfg, 2, kTimeoutSafe);
+  Config(EC_BWR, 0, REG_EEPCFG, eepcfg, 2);
 
   SetSlaveCount(count);
   for (int i = 1; i <= count; ++i) {
@@ -166,46 +243,16 @@ int EcStack::ConfigInit() {
     uint16_t adp = static_cast<uint16_t>(1 - i);
     uint8_t addr[2];
     PutLE16(addr, static_cast<uint16_t>(kConfigAddrBase + i));
-    if (APWR(adp, REG_STADR, addr, 2) <= 0) {
+    if (Config(EC_APWR, adp, REG_STADR, addr, 2) <= 0) {
       SetSlaveCount(i - 1);
       break;
     }
     s.configAddr = static_cast<uint16_t>(kConfigAddrBase + i);
-    uint8_t alias[2] = {0, 0};
-    if (FPRD(s.configAddr, REG_ALIAS, alias, 2) > 0) s.aliasAddr = GetLE16(alias);
-
-    uint32_t v = 0;
-    if (ReadSii(s.configAddr, SII_VENDOR, v)) s.vendorId = v;
-    if (ReadSii(s.configAddr, SII_PRODUCT, v)) s.productCode = v;
-    if (ReadSii(s.configAddr, SII_REVISION, v)) s.revision = v;
-    if (ReadSii(s.configAddr, SII_SERIAL, v)) s.serial = v;
-    uint32_t rx = 0, tx = 0, proto = 0;
-    if (ReadSii(s.configAddr, SII_RXMBX_OFFSET, rx) && ReadSii(s.configAddr, SII_TXMBX_OFFSET, tx) &&
-        ReadSii(s.configAddr, SII_MBX_PROTO, proto)) {
-      s.mbxOutStart = static_cast<uint16_t>(rx);
-      s.mbxOutLen = static_cast<uint16_t>(rx >> 16);
-      s.mbxInStart = static_cast<uint16_t>(tx);
-      s.mbxInLen = static_cast<uint16_t>(tx >> 16);
-      s.mbxProto = static_cast<uint16_t>(proto);
-    }
-    if (s.mbxOutLen < kMbxHeaderLen + kSdoHeaderLen || s.mbxInLen < kMbxHeaderLen + kSdoHeaderLen) {
-      s.mbxOutLen = s.mbxInLen = 0;  // no usable mailbox
-    } else {
-      uint8_t sm[8];
-      PutLE16(sm, s.mbxOutStart);
-      PutLE16(sm + 2, s.mbxOutLen);
-      sm[4] = 0x26;  // mailbox, written by the master, interrupt to the PDI
-      sm[5] = 0;
-      sm[6] = 0x01;  // enabled
-      sm[7] = 0;
-      FPWR(s.configAddr, REG_SM0, sm, 8);
-      PutLE16(sm, s.mbxInStart);
-      PutLE16(sm + 2, s.mbxInLen);
-      sm[4] = 0x22;  // mailbox, read by the master
-      FPWR(s.configAddr, REG_SM1, sm, 8);
-    }
+    SetupSlave(i);
   }
-  if (m_slaveCount > 0) RequestState(0, EC_STATE_PRE_OP);
+  // Each slave that was set up is asked for PRE-OP and checked on its own.
+  for (int i = 1; i <= m_slaveCount; ++i)
+    if (m_slaves[static_cast<size_t>(i)].openError.empty()) RequestState(static_cast<uint16_t>(i), EC_STATE_PRE_OP);
   return m_slaveCount;
 }
 
@@ -215,20 +262,55 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
   PutLE16(ctl, static_cast<uint16_t>(state | EC_STATE_ACK));
   int first = slave == 0 ? 1 : slave;
   int last = slave == 0 ? m_slaveCount : slave;
-  for (int i = first; i <= last; ++i) FPWR(m_slaves[static_cast<size_t>(i)].configAddr, REG_ALCTL, ctl, 2);
-  auto deadline = After(timeoutUs);
-  for (;;) {
-    bool all = true;
-    for (int i = first; i <= last; ++i) {
-      EcSlave& s = m_slaves[static_cast<size_t>(i)];
-      uint8_t st[2] = {0, 0};
-      if (FPRD(s.configAddr, REG_ALSTAT, st, 2) > 0) s.state = GetLE16(st);
-      if ((s.state & 0x0F) != state) all = false;
+  std::vector<bool> pending(static_cast<size_t>(last) + 1, false);
+  for (int i = first; i <= last; ++i) {
+    EcSlave& s = m_slaves[static_cast<size_t>(i)];
+    if (Config(EC_FPWR, s.configAddr, REG_ALCTL, ctl, 2) <= 0) {
+      s.openError = Format("slave %d did not take the request for %s", i, AlStateName(state).c_str());
+      continue;
     }
-    if (all) return true;
-    if (Clock::now() > deadline || m_port.IsBroken()) return false;
+    pending[static_cast<size_t>(i)] = true;
+  }
+  auto deadline = After(timeoutUs);
+  bool ok = true;
+  for (;;) {
+    bool waiting = false;
+    for (int i = first; i <= last; ++i) {
+      if (!pending[static_cast<size_t>(i)]) continue;
+      EcSlave& s = m_slaves[static_cast<size_t>(i)];
+      uint8_t st[6] = {0};
+      if (Config(EC_FPRD, s.configAddr, REG_ALSTAT, st, 6) > 0) {
+        s.state = GetLE16(st);
+        s.alStatusCode = GetLE16(st + 4);
+      }
+      if ((s.state & 0x0F) == state && (s.state & EC_STATE_ACK) == 0) {
+        pending[static_cast<size_t>(i)] = false;
+      } else if (s.state & EC_STATE_ACK) {  // refused: the error indicator with its code
+        pending[static_cast<size_t>(i)] = false;
+        s.openError = Format("slave %d refused %s and stays in %s: AL status code 0x%04X (%s)", i,
+                             AlStateName(state).c_str(), AlStateName(s.state).c_str(), s.alStatusCode,
+                             AlStatusCodeText(s.alStatusCode).c_str());
+      } else {
+        waiting = true;
+      }
+    }
+    if (!waiting) break;
+    if (Clock::now() > deadline || m_port.IsBroken()) {
+      for (int i = first; i <= last; ++i)
+        if (pending[static_cast<size_t>(i)]) {
+          const EcSlave& s = m_slaves[static_cast<size_t>(i)];
+          m_slaves[static_cast<size_t>(i)].openError =
+              Format("slave %d did not reach %s and stays in %s: AL status code 0x%04X (%s)", i,
+                     AlStateName(state).c_str(), AlStateName(s.state).c_str(), s.alStatusCode,
+                     AlStatusCodeText(s.alStatusCode).c_str());
+        }
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  for (int i = first; i <= last; ++i)
+    if (!m_slaves[static_cast<size_t>(i)].openError.empty()) ok = false;
+  return ok;
 }
 
 uint16_t EcStack::ReadState() {
@@ -236,7 +318,7 @@ uint16_t EcStack::ReadState() {
   for (int i = 1; i <= m_slaveCount; ++i) {
     EcSlave& s = m_slaves[static_cast<size_t>(i)];
     uint8_t st[6] = {0};
-    if (FPRD(s.configAddr, REG_ALSTAT, st, 6) > 0) {
+    if (Config(EC_FPRD, s.configAddr, REG_ALSTAT, st, 6) > 0) {
       s.state = GetLE16(st);
       s.alStatusCode = GetLE16(st + 4);
     } else {
@@ -250,51 +332,90 @@ uint16_t EcStack::ReadState() {
 }
 
 uint8_t EcStack::NextMbxCnt(EcSlave& s) {
-  s.mbxCnt = static_cast<uint8_t>((s.mbxCnt % 7) + 1);
+  s.mbxCnt = NextMailboxCounter(s.mbxCnt);
   return s.mbxCnt;
 }
 
-bool EcStack::MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, int timeoutUs) {
-  auto deadline = After(timeoutUs);
+bool EcStack::MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint deadline) {
   uint8_t st = 0;
   for (;;) {  // wait until the slave has taken the previous message
-    if (FPRD(s.configAddr, REG_SM0STAT, &st, 1) > 0 && (st & 0x08) == 0) break;
+    if (FPRD(s.configAddr, REG_SM0STAT, &st, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) > 0 &&
+        (st & 0x08) == 0)
+      break;
     if (Clock::now() > deadline || m_port.IsBroken()) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   std::vector<uint8_t> out(s.mbxOutLen, 0);
-  std::copy(mbx.begin(), mbx.begin() + std::min(mbx.size(), out.size()), out.begin());
-  return FPWR(s.configAddr, s.mbxOutStart, out.data(), out.size(), kTimeoutRet * 3) > 0;
+  std::copy(mbx.begin(), mbx.begin() + static_cast<long>(std::min(mbx.size(), out.size())), out.begin());
+  int copies = 0;
+  int wkc = Transfer(EC_FPWR, s.configAddr, s.mbxOutStart, out.data(), out.size(), std::max(1, LeftUs(deadline)),
+                     &copies);
+  // The mailbox was empty before the first copy: a later copy refused
+  // because the mailbox is full means the first one arrived.
+  return wkc > 0 || (wkc == 0 && copies > 1);
 }
 
-bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, int timeoutUs) {
-  auto deadline = After(timeoutUs);
+bool EcStack::MailboxRepeat(EcSlave& s, TimePoint deadline) {
+  uint8_t act = 0;
+  if (FPRD(s.configAddr, REG_SM1ACT, &act, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) <= 0)
+    return false;
+  act ^= 0x02;  // toggle the repeat request
+  if (FPWR(s.configAddr, REG_SM1ACT, &act, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) <= 0)
+    return false;
+  for (;;) {  // until the slave acknowledges with the same bit
+    uint8_t pdi = 0;
+    if (FPRD(s.configAddr, REG_SM1PDICTL, &pdi, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) > 0 &&
+        (pdi & 0x02) == (act & 0x02))
+      return true;
+    if (Clock::now() > deadline || m_port.IsBroken()) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
+bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint deadline) {
   uint8_t st = 0;
   int polls = 0;
   for (;;) {
-    int wkc = FPRD(s.configAddr, REG_SM1STAT, &st, 1);
-    if (wkc > 0 && (st & 0x08) != 0) break;
-    if (Clock::now() > deadline || m_port.IsBroken()) return false;
-    if (++polls > 4) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    for (;;) {
+      int wkc = FPRD(s.configAddr, REG_SM1STAT, &st, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3)));
+      if (wkc > 0 && (st & 0x08) != 0) break;
+      if (Clock::now() > deadline || m_port.IsBroken()) return false;
+      if (++polls > 4) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    mbx.assign(s.mbxInLen, 0);
+    if (FPRD(s.configAddr, s.mbxInStart, mbx.data(), mbx.size(), std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) >
+        0)
+      return true;
+    // The reply was lost on its way back, and the slave has emptied its
+    // mailbox: ask for it again.
+    if (!MailboxRepeat(s, deadline)) return false;
   }
-  mbx.assign(s.mbxInLen, 0);
-  return FPRD(s.configAddr, s.mbxInStart, mbx.data(), mbx.size(), kTimeoutRet * 3) > 0;
 }
 
 void EcStack::MailboxDrain(EcSlave& s) {
   std::vector<uint8_t> stale;
   uint8_t st = 0;
-  if (FPRD(s.configAddr, REG_SM1STAT, &st, 1) > 0 && (st & 0x08) != 0) MailboxReceive(s, stale, 0);
+  if (FPRD(s.configAddr, REG_SM1STAT, &st, 1) > 0 && (st & 0x08) != 0 &&
+      MailboxReceive(s, stale, After(kTimeoutRet3 * 3))) {
+    uint8_t cnt = MailboxCounter(stale.data());
+    if (cnt != 0) s.mbxInCnt = cnt;
+  }
 }
 
 bool EcStack::ValidSlave(uint16_t slave, EcSlave*& s) {
   s = nullptr;
   m_lastAbort = 0;
+  m_lastMbxError = 0;
+  m_lastSlave = slave;
   if (slave > m_slaveCount || !m_port.IsOpen()) {
     m_lastFailure = SdoFailure::NoSlave;
     return false;
   }
   s = &m_slaves[slave];
+  if (slave != 0 && !s->openError.empty()) {
+    m_lastFailure = SdoFailure::NotReady;
+    return false;
+  }
   if (slave == 0 || s->mbxOutLen == 0 || s->mbxInLen == 0) {
     m_lastFailure = SdoFailure::NoMailbox;
     return false;
@@ -304,6 +425,9 @@ bool EcStack::ValidSlave(uint16_t slave, EcSlave*& s) {
 
 int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, int* size,
                      void* p, int timeoutUs) {
+  m_lastIndex = index;
+  m_lastSubindex = subindex;
+  m_lastTimeoutUs = timeoutUs;
   EcSlave* s = nullptr;
   if (!ValidSlave(slave, s) || size == nullptr || p == nullptr) return 0;
   MailboxDrain(*s);
@@ -312,38 +436,28 @@ int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, 
   PutLE16(&req[0], kSdoHeaderLen);
   req[5] = static_cast<uint8_t>(kMbxTypeCoE | (NextMbxCnt(*s) << 4));
   PutLE16(&req[6], static_cast<uint16_t>(kCoeSdoRequest << 12));
-  req[8] = static_cast<uint8_t>(kSdoUploadReq | (ca ? kSdoCompleteAccess : 0));
+  req[8] = static_cast<uint8_t>(kSdoUploadCmd | (ca ? kSdoCompleteAccess : 0));
   PutLE16(&req[9], index);
   req[11] = ca ? (subindex > 1 ? 1 : subindex) : subindex;
   std::vector<uint8_t> rsp;
-  if (!SdoExchange(*s, req, index, subindex, ca, kSdoUploadRsp, timeoutUs, rsp)) return 0;
-  const uint16_t mlen = GetLE16(&rsp[0]);
-  const uint8_t cmd = rsp[8];
-  const uint8_t* data = nullptr;
-  size_t n = 0;
-  if (cmd & 0x02) {  // expedited
-    n = (cmd & 0x01) ? 4u - ((cmd >> 2) & 0x03u) : 4u;
-    data = &rsp[12];
-  } else {
-    n = GetLE32(&rsp[12]);
-    if (n > static_cast<size_t>(mlen - kSdoHeaderLen)) {  // would need segments
-      m_lastFailure = SdoFailure::BadReply;
-      return 0;
-    }
-    data = &rsp[16];
-  }
-  if (n > static_cast<size_t>(*size)) {
+  MbxReply reply;
+  SdoExpect expect{index, subindex, ca, kSdoUploadCmd};
+  if (!SdoExchange(*s, req, expect, timeoutUs, rsp, reply)) return 0;
+  if (reply.size > static_cast<size_t>(*size)) {
     m_lastFailure = SdoFailure::TooSmall;
     return 0;
   }
-  std::memcpy(p, data, n);
-  *size = static_cast<int>(n);
+  std::memcpy(p, reply.data, reply.size);
+  *size = static_cast<int>(reply.size);
   m_lastFailure = SdoFailure::None;
   return 1;
 }
 
 int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, int size,
                       const void* p, int timeoutUs) {
+  m_lastIndex = index;
+  m_lastSubindex = subindex;
+  m_lastTimeoutUs = timeoutUs;
   EcSlave* s = nullptr;
   if (!ValidSlave(slave, s) || size < 0 || (size > 0 && p == nullptr)) return 0;
   MailboxDrain(*s);
@@ -373,41 +487,76 @@ int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca,
   PutLE16(&req[9], index);
   req[11] = subindex;
   std::vector<uint8_t> rsp;
-  if (!SdoExchange(*s, req, index, subindex, false, kSdoDownloadRsp, timeoutUs, rsp)) return 0;
+  MbxReply reply;
+  SdoExpect expect{index, subindex, false, kSdoDownloadRsp};
+  if (!SdoExchange(*s, req, expect, timeoutUs, rsp, reply)) return 0;
   m_lastFailure = SdoFailure::None;
   return 1;
 }
 
-bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, uint16_t index, uint8_t subindex,
-                          bool anySubindex, uint8_t expectedCmd, int timeoutUs, std::vector<uint8_t>& rsp) {
+bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const SdoExpect& expect, int timeoutUs,
+                          std::vector<uint8_t>& rsp, MbxReply& reply) {
   auto deadline = After(timeoutUs);
-  if (!MailboxSend(s, req, std::min(timeoutUs, kTimeoutMbx))) {
-    m_lastFailure = SdoFailure::SendFailed;
+  if (!MailboxSend(s, req, deadline)) {
+    m_lastFailure = Clock::now() > deadline ? SdoFailure::Timeout : SdoFailure::SendFailed;
     return false;
   }
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || !MailboxReceive(s, rsp, static_cast<int>(left))) {
+    if (!MailboxReceive(s, rsp, deadline)) {
       m_lastFailure = SdoFailure::Timeout;
       return false;
     }
-    uint16_t mlen = GetLE16(&rsp[0]);
-    uint8_t type = rsp[5] & 0x0F;
-    if (type == kMbxTypeErr) {
-      m_lastFailure = SdoFailure::BadReply;
-      return false;
+    reply = ParseMailboxReply(rsp.data(), rsp.size(), expect, s.mbxInCnt);
+    if (reply.kind != MbxReplyKind::Repeated && reply.counter != 0) s.mbxInCnt = reply.counter;
+    switch (reply.kind) {
+      case MbxReplyKind::Sdo:
+        return true;
+      case MbxReplyKind::Abort:
+        m_lastFailure = SdoFailure::Abort;
+        m_lastAbort = reply.abortCode;
+        return false;
+      case MbxReplyKind::MailboxError:
+        m_lastFailure = SdoFailure::MailboxError;
+        m_lastMbxError = reply.mailboxErrorDetail;
+        return false;
+      case MbxReplyKind::Emergency:
+        s.lastEmergency = reply.emergencyCode;
+        break;
+      case MbxReplyKind::Repeated:
+      case MbxReplyKind::Other:
+        break;
     }
-    if (type != kMbxTypeCoE || mlen < kSdoHeaderLen || kMbxHeaderLen + mlen > rsp.size()) continue;
-    uint16_t service = GetLE16(&rsp[6]) >> 12;
-    uint8_t cmd = rsp[8];
-    bool sameObject = GetLE16(&rsp[9]) == index && (anySubindex || rsp[11] == subindex);
-    if (cmd == kSdoAbort && sameObject) {
-      m_lastFailure = SdoFailure::Abort;
-      m_lastAbort = GetLE32(&rsp[12]);
-      return false;
-    }
-    if (service == kCoeSdoResponse && (cmd & 0xE0) == expectedCmd && sameObject) return true;
   }
+}
+
+std::string EcStack::LastFailureText() const {
+  const int slave = m_lastSlave;
+  switch (m_lastFailure) {
+    case SdoFailure::None: return std::string();
+    case SdoFailure::NoSlave:
+      if (!m_port.IsOpen()) return "the network is not open";
+      return Format("station %d is not on the segment (%d slave(s) found)", slave, m_slaveCount);
+    case SdoFailure::NoMailbox:
+      return slave == 0 ? std::string("station 0 is the master itself, which has no mailbox")
+                        : Format("slave %d has no mailbox", slave);
+    case SdoFailure::NotReady: return m_slaves[static_cast<size_t>(slave)].openError;
+    case SdoFailure::SendFailed:
+      return Format("slave %d refused the mailbox request (working counter 0)", slave);
+    case SdoFailure::Timeout:
+      return Format("slave %d did not answer object 0x%04X:%02X within %d ms", slave, m_lastIndex, m_lastSubindex,
+                    m_lastTimeoutUs / 1000);
+    case SdoFailure::Abort:
+      return Format("slave %d aborted the transfer of object 0x%04X:%02X: SDO abort code 0x%08X (%s)", slave,
+                    m_lastIndex, m_lastSubindex, m_lastAbort, SdoAbortText(m_lastAbort).c_str());
+    case SdoFailure::TooSmall:
+      return Format("object 0x%04X:%02X of slave %d does not fit the buffer", m_lastIndex, m_lastSubindex, slave);
+    case SdoFailure::BadReply:
+      return Format("slave %d sent a reply that cannot be read", slave);
+    case SdoFailure::MailboxError:
+      return Format("slave %d refused the request with mailbox error 0x%04X (%s)", slave, m_lastMbxError,
+                    MailboxErrorText(m_lastMbxError).c_str());
+  }
+  return std::string();
 }
 
 }  // namespace ecat

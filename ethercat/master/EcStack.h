@@ -1,10 +1,12 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "EcFrame.h"
+#include "EcMailbox.h"
 #include "EcPort.h"
 
 // The part of an EtherCAT master the program needs: slave detection with
@@ -43,7 +45,14 @@ enum EcReg : uint16_t {
   REG_SM1 = 0x0808,
   REG_SM0STAT = 0x0805,
   REG_SM1STAT = 0x080D,
+  REG_SM1ACT = 0x080E,     // activate: bit 1 is the repeat request
+  REG_SM1PDICTL = 0x080F,  // PDI control: bit 1 is the repeat acknowledge
 };
+
+// EEPROM control/status bits (register 0x0502).
+constexpr uint16_t kEepBusy = 0x8000;
+constexpr uint16_t kEepNack = 0x2000;       // missing acknowledge or invalid command
+constexpr uint16_t kEepErrorMask = 0x7800;  // checksum, loading, acknowledge, write enable
 
 // Words of the slave information area (SII).
 enum SiiWord : uint16_t {
@@ -59,18 +68,16 @@ enum SiiWord : uint16_t {
 };
 
 constexpr uint16_t kMbxProtoCoE = 0x0004;
-constexpr uint8_t kMbxTypeErr = 0x00;
-constexpr uint8_t kMbxTypeCoE = 0x03;
-constexpr uint16_t kCoeSdoRequest = 2;
-constexpr uint16_t kCoeSdoResponse = 3;
 constexpr uint16_t kConfigAddrBase = 0x1000;
 
 // Time-outs in microseconds.
-constexpr int kTimeoutRet = 20000;      // one datagram round trip
-constexpr int kTimeoutSafe = 20000;     // broadcasts during detection
-constexpr int kTimeoutEep = 20000;      // one information-area word
-constexpr int kTimeoutState = 2000000;  // a state change
-constexpr int kTimeoutMbx = 200000;     // waiting for a free mailbox
+constexpr int kTimeoutRet = 2000;              // one copy of a datagram: sent again when it is not back
+constexpr int kTimeoutRet3 = 3 * kTimeoutRet;  // a datagram: three copies
+constexpr int kTimeoutEep = 20000;             // one information-area word
+constexpr int kTimeoutState = 2000000;         // a state change
+// Configuration datagrams are given this many tries (of three copies each)
+// before the slave's set-up fails.
+constexpr int kConfigTries = 3;
 
 struct EcSlave {
   uint16_t configAddr = 0;
@@ -84,11 +91,17 @@ struct EcSlave {
   uint16_t mbxProto = 0;
   uint16_t state = 0;
   uint16_t alStatusCode = 0;
-  uint8_t mbxCnt = 0;
+  uint8_t mbxCnt = 0;    // counter of the last request sent
+  uint8_t mbxInCnt = 0;  // counter of the last message read from the slave
+  uint16_t lastEmergency = 0;  // error code of the last emergency message received
+  // Empty when the slave was set up and reached PRE-OP; else why not. A
+  // slave that failed its set-up refuses every transfer with this text.
+  std::string openError;
 };
 
 // Why the last SDO transfer failed.
-enum class SdoFailure { None, NoSlave, NoMailbox, SendFailed, Timeout, Abort, TooSmall, BadReply };
+enum class SdoFailure { None, NoSlave, NoMailbox, SendFailed, Timeout, Abort, TooSmall, BadReply, MailboxError,
+                        NotReady };
 
 class EcStack {
  public:
@@ -97,14 +110,18 @@ class EcStack {
   EcStack(const EcStack&) = delete;
   EcStack& operator=(const EcStack&) = delete;
 
-  // Opens the adapter. Forgets any slaves found before.
+  // Opens the adapter. Forgets any slaves found before. On failure
+  // InitError() tells why (the capture layer's reason).
   bool Init(const std::string& ifname);
+  const std::string& InitError() const { return m_initError; }
   // Detects the slaves, gives them station addresses, sets up their
   // mailboxes and requests PRE-OP. Returns the number of slaves found.
   int ConfigInit();
   // Reads every slave's AL status; returns the lowest state found.
   uint16_t ReadState();
   // Requests a state of one slave (0 = all) and waits until it is reached.
+  // A slave that refuses (AL error indicator) or does not get there in time
+  // fails with its AL status code in its openError.
   bool RequestState(uint16_t slave, uint16_t state, int timeoutUs = kTimeoutState);
   void Close();
   bool IsOpen() const { return m_port.IsOpen(); }
@@ -122,31 +139,44 @@ class EcStack {
                const void* p, int timeoutUs);
   SdoFailure LastSdoFailure() const { return m_lastFailure; }
   uint32_t LastAbortCode() const { return m_lastAbort; }
+  uint16_t LastMailboxError() const { return m_lastMbxError; }
+  // The last SDO failure as a text with its codes and their meaning.
+  std::string LastFailureText() const;
 
-  // Datagram primitives. They return the working counter, or -1 when no
-  // frame came back within the time-out.
-  int BRD(uint16_t ado, void* data, size_t len, int timeoutUs = kTimeoutRet);
-  int BWR(uint16_t ado, const void* data, size_t len, int timeoutUs = kTimeoutRet);
-  int APRD(uint16_t adp, uint16_t ado, void* data, size_t len, int timeoutUs = kTimeoutRet);
-  int APWR(uint16_t adp, uint16_t ado, const void* data, size_t len, int timeoutUs = kTimeoutRet);
-  int FPRD(uint16_t adp, uint16_t ado, void* data, size_t len, int timeoutUs = kTimeoutRet);
-  int FPWR(uint16_t adp, uint16_t ado, const void* data, size_t len, int timeoutUs = kTimeoutRet);
+  // Datagram primitives. A lost frame is sent again until the time-out.
+  // They return the working counter, or -1 when no copy came back.
+  int BRD(uint16_t ado, void* data, size_t len, int timeoutUs = kTimeoutRet3);
+  int BWR(uint16_t ado, const void* data, size_t len, int timeoutUs = kTimeoutRet3);
+  int APRD(uint16_t adp, uint16_t ado, void* data, size_t len, int timeoutUs = kTimeoutRet3);
+  int APWR(uint16_t adp, uint16_t ado, const void* data, size_t len, int timeoutUs = kTimeoutRet3);
+  int FPRD(uint16_t adp, uint16_t ado, void* data, size_t len, int timeoutUs = kTimeoutRet3);
+  int FPWR(uint16_t adp, uint16_t ado, const void* data, size_t len, int timeoutUs = kTimeoutRet3);
 
-  // Reads one 32-bit chunk of a slave's information area (two words).
+  // Reads one 32-bit chunk of a slave's information area (two words),
+  // waiting out the busy EEPROM interface and trying again after a missing
+  // acknowledge.
   bool ReadSii(uint16_t configAddr, uint16_t word, uint32_t& out);
 
   const MacAddr& SourceMac() const { return m_mac; }
 
  private:
-  int Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, size_t len, int timeoutUs);
-  bool MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, int timeoutUs);
-  bool MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, int timeoutUs);
+  using TimePoint = std::chrono::steady_clock::time_point;
+  // copies (optional) receives how many copies of the frame were sent.
+  int Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, size_t len, int timeoutUs,
+               int* copies = nullptr);
+  // A configuration datagram: up to kConfigTries tries while the working
+  // counter is not above 0.
+  int Config(uint8_t cmd, uint16_t adp, uint16_t ado, void* data, size_t len);
+  bool WaitEepromIdle(uint16_t configAddr, uint16_t& status, TimePoint deadline);
+  bool SetupSlave(int i);
+  bool MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint deadline);
+  bool MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint deadline);
+  bool MailboxRepeat(EcSlave& s, TimePoint deadline);
   // Sends one SDO request and waits up to timeoutUs for the slave's response
-  // to the same object (any subindex when asked) with the expected command.
-  // True with the response in `rsp`; false with the failure recorded (abort
-  // code included).
-  bool SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, uint16_t index, uint8_t subindex, bool anySubindex,
-                   uint8_t expectedCmd, int timeoutUs, std::vector<uint8_t>& rsp);
+  // to the transfer. True with the response in `rsp` and `reply`; false with
+  // the failure recorded (abort code or mailbox error included).
+  bool SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const SdoExpect& expect, int timeoutUs,
+                   std::vector<uint8_t>& rsp, MbxReply& reply);
   void MailboxDrain(EcSlave& s);
   uint8_t NextMbxCnt(EcSlave& s);
   bool ValidSlave(uint16_t slave, EcSlave*& s);
@@ -158,6 +188,12 @@ class EcStack {
   std::vector<EcSlave> m_slaves;
   SdoFailure m_lastFailure = SdoFailure::None;
   uint32_t m_lastAbort = 0;
+  uint16_t m_lastMbxError = 0;
+  uint16_t m_lastSlave = 0;
+  uint16_t m_lastIndex = 0;
+  uint8_t m_lastSubindex = 0;
+  int m_lastTimeoutUs = 0;
+  std::string m_initError;
 };
 
 }  // namespace ecat

@@ -175,7 +175,9 @@ bool PollUntilZero(CSysParam& sys, uint16_t reg, int limitMs) {
 int ConfirmMotorParamWrite(CSysParam& sys) {
   auto master = sys.GetMaster();
   if (!master || !master->WriteRegister16(sys.m_nStation, 0x2006, 1, 10)) {
-    ShowMessage("操作失败，可能原因：需停机状态设定；设备通信失败。");
+    std::string text = "操作失败，可能原因：需停机状态设定；设备通信失败。";
+    if (std::string why = master ? master->GetLastErrorText() : std::string(); !why.empty()) text += "\n" + why;
+    ShowMessage(text);
     return 0;
   }
   const std::string text = "电机参数下载中...";

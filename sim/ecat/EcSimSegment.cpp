@@ -87,6 +87,7 @@ bool SimSegment::Start(const std::string& netns, const std::string& ifname, std:
   m_fd = OpenSegmentSocket(netns, ifname, error);
   if (m_fd < 0) return false;
   m_wake = eventfd(0, EFD_CLOEXEC);
+  m_rng.seed(seed);
   m_thread = std::thread([this] { Run(); });
   return true;
 }
@@ -105,6 +106,11 @@ void SimSegment::Stop() {
 void SimSegment::Run() {
   std::vector<uint8_t> buf(2048);
   ecat::Frame frame;
+  std::uniform_real_distribution<double> percent(0.0, 100.0);
+  auto lost = [&](const std::atomic<double>& p) {
+    double v = p.load();
+    return v > 0 && percent(m_rng) < v;
+  };
   for (;;) {
     pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
     if (poll(p, 2, -1) < 0) {
@@ -119,9 +125,21 @@ void SimSegment::Run() {
     if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
     if (!ecat::DecodeFrame(buf.data(), static_cast<size_t>(n), frame)) continue;
     if (unplugged.load()) continue;
+    if (lost(lossBeforePercent)) {
+      ++framesLostBefore;
+      continue;
+    }
+    for (auto& s : m_slaves) {
+      if (s->dropped.load()) break;
+      s->BeginFrame(frame.src);
+    }
     for (ecat::Datagram& d : frame.datagrams)
       for (auto& s : m_slaves)
         if (!s->Process(d)) break;
+    if (lost(lossAfterPercent)) {
+      ++framesLostAfter;
+      continue;
+    }
     frame.src[0] |= 0x02;  // as the first slave's port 0 marks a returning frame
     std::vector<uint8_t> out = ecat::EncodeFrame(frame);
     if (!out.empty() && send(m_fd, out.data(), out.size(), 0) > 0) ++framesAnswered;

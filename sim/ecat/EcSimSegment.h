@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +34,15 @@ class SimSegment {
 
   // Cable pulled at the master: no frame comes back at all.
   std::atomic<bool> unplugged{false};
+  // Frames lost, in percent: before the first slave (nothing is done) and
+  // after the last one (everything is done, nothing comes back).
+  std::atomic<double> lossBeforePercent{0};
+  std::atomic<double> lossAfterPercent{0};
+  // Seed of the loss; set before Start.
+  uint32_t seed = 1;
   std::atomic<long> framesAnswered{0};
+  std::atomic<long> framesLostBefore{0};
+  std::atomic<long> framesLostAfter{0};
 
  private:
   void Run();
@@ -42,6 +51,7 @@ class SimSegment {
   int m_fd = -1;
   int m_wake = -1;
   std::thread m_thread;
+  std::mt19937 m_rng;
 };
 
 }  // namespace ecsim

@@ -29,7 +29,7 @@ bool Overlaps(uint16_t ado, size_t len, uint16_t from, size_t n) {
   return ado < from + n && from < ado + len;
 }
 bool ReadOnly(size_t a) {
-  return a < 0x0010 || (a >= 0x0130 && a < 0x0138) || a == 0x0805 || a == 0x080D ||
+  return a < 0x0010 || (a >= 0x0130 && a < 0x0138) || a == 0x0805 || a == 0x0807 || a == 0x080D || a == 0x080F ||
          (a >= 0x0508 && a < 0x0510);
 }
 }  // namespace
@@ -107,6 +107,29 @@ uint16_t SimSlave::StationAddress() const {
   return GetLE16(&m_mem[REG_STADR]);
 }
 
+void SimSlave::BeginFrame(const ecat::MacAddr& source) {
+  if (dropped.load()) return;
+  std::lock_guard<std::mutex> g(m_lock);
+  m_frameSource = source;
+  if (m_rxPending) {
+    if (m_rxWait > 0) {
+      --m_rxWait;
+    } else {
+      m_rxPending = false;
+      m_mem[REG_SM0 + 5] &= static_cast<uint8_t>(~0x08);
+      HandleRequest(m_rxMessage);
+    }
+  }
+  PumpSend();
+}
+
+bool SimSlave::MailboxOn(int sm) const {
+  const size_t base = sm == 0 ? REG_SM0 : REG_SM1;
+  // The application switches the mailboxes off in INIT.
+  return m_hasMailbox && (m_mem[base + 6] & 1) && GetLE16(&m_mem[base + 2]) > 0 &&
+         (GetLE16(&m_mem[REG_ALSTAT]) & 0x0F) != 0x01;
+}
+
 bool SimSlave::Process(ecat::Datagram& d) {
   if (dropped.load()) return false;
   std::lock_guard<std::mutex> g(m_lock);
@@ -135,6 +158,18 @@ bool SimSlave::Process(ecat::Datagram& d) {
     default: read = write = true; break;
   }
   size_t len = d.data.size();
+  // Mailbox buffers: a write into the receive mailbox only while it is on
+  // and empty, a read of the send mailbox only while it is on and full.
+  // A refused access changes nothing and is not counted.
+  const uint16_t rxStart = GetLE16(&m_mem[REG_SM0]), rxSize = GetLE16(&m_mem[REG_SM0 + 2]);
+  const uint16_t txStart = GetLE16(&m_mem[REG_SM1]), txSize = GetLE16(&m_mem[REG_SM1 + 2]);
+  const bool rxArea = (m_mem[REG_SM0 + 6] & 1) && rxSize > 0 && Overlaps(d.ado, len, rxStart, rxSize);
+  const bool txArea = (m_mem[REG_SM1 + 6] & 1) && txSize > 0 && Overlaps(d.ado, len, txStart, txSize);
+  if ((write && rxArea && (!MailboxOn(0) || (m_mem[REG_SM0 + 5] & 0x08))) ||
+      (read && txArea && (!MailboxOn(1) || !(m_mem[REG_SM1 + 5] & 0x08)))) {
+    ++refusedMailboxAccesses;
+    return true;
+  }
   std::vector<uint8_t> incoming = d.data;
   if (read) {
     for (size_t i = 0; i < len; ++i) {
@@ -150,25 +185,41 @@ bool SimSlave::Process(ecat::Datagram& d) {
 }
 
 void SimSlave::AfterRead(uint16_t ado, size_t len) {
+  if (m_eepBusy > 0 && Overlaps(ado, len, REG_EEPCTL, 2) && --m_eepBusy == 0)
+    m_mem[REG_EEPCTL + 1] &= static_cast<uint8_t>(~0x80);
   // Reading the last byte of the send mailbox hands it back to the slave.
   uint16_t start = GetLE16(&m_mem[REG_SM1]);
   uint16_t size = GetLE16(&m_mem[REG_SM1 + 2]);
-  if ((m_mem[REG_SM1 + 6] & 1) && size > 0 && Overlaps(ado, len, static_cast<uint16_t>(start + size - 1), 1))
+  if ((m_mem[REG_SM1 + 6] & 1) && size > 0 && (m_mem[REG_SM1 + 5] & 0x08) &&
+      Overlaps(ado, len, static_cast<uint16_t>(start + size - 1), 1)) {
     m_mem[REG_SM1 + 5] &= static_cast<uint8_t>(~0x08);
+    m_txLastRead = m_txInBuffer;
+    m_txInBuffer.clear();
+  }
 }
 
 void SimSlave::ApplyWrite(uint16_t ado, const uint8_t* data, size_t len) {
+  const uint8_t repeatBefore = m_mem[REG_SM1 + 6] & 0x02;
   for (size_t i = 0; i < len; ++i) {
     size_t a = static_cast<size_t>(ado) + i;
+    // The EEPROM interface takes no command while it is busy.
+    if (m_eepBusy > 0 && (a == REG_EEPCTL || a == REG_EEPCTL + 1)) continue;
     if (a < m_mem.size() && !ReadOnly(a)) m_mem[a] = data[i];
   }
   if (Overlaps(ado, len, REG_ALCTL, 2)) OnAlControl();
-  if (Overlaps(ado, len, REG_EEPCTL, 2)) OnEepromCommand();
+  if (m_eepBusy == 0 && Overlaps(ado, len, REG_EEPCTL, 2)) OnEepromCommand();
+  if (Overlaps(ado, len, REG_SM1 + 6, 1) && (m_mem[REG_SM1 + 6] & 0x02) != repeatBefore) OnRepeatRequest();
   uint16_t start = GetLE16(&m_mem[REG_SM0]);
   uint16_t size = GetLE16(&m_mem[REG_SM0 + 2]);
-  if (m_hasMailbox && (m_mem[REG_SM0 + 6] & 1) && size > 0 &&
-      Overlaps(ado, len, static_cast<uint16_t>(start + size - 1), 1))
-    OnMailbox();
+  if (MailboxOn(0) && Overlaps(ado, len, static_cast<uint16_t>(start + size - 1), 1) &&
+      static_cast<size_t>(start) + size <= m_mem.size()) {
+    // Full until the application takes it, some frames later.
+    m_mem[REG_SM0 + 5] |= 0x08;
+    m_rxMessage.assign(m_mem.begin() + start, m_mem.begin() + start + size);
+    m_rxSource = m_frameSource;
+    m_rxPending = true;
+    m_rxWait = std::max(0, mailboxDelayFrames.load());
+  }
 }
 
 bool SimSlave::MailboxConfigOk() const {
@@ -192,6 +243,8 @@ void SimSlave::OnAlControl() {
   } else if (req == 0x02) {
     if (m_hasMailbox && !MailboxConfigOk()) {
       code = 0x0016;  // invalid mailbox configuration
+    } else if (uint16_t refused = refusePreOp.load()) {
+      code = refused;
     } else {
       next = 0x02;
     }
@@ -200,6 +253,7 @@ void SimSlave::OnAlControl() {
   } else {
     code = 0x0012;  // unknown requested state
   }
+  if (next == 0x01 && cur != 0x01) ResetMailboxes();
   PutLE16(&m_mem[REG_ALSTAT], static_cast<uint16_t>(next | (code ? 0x10 : 0)));
   PutLE16(&m_mem[REG_ALCODE], code);
 }
@@ -207,124 +261,25 @@ void SimSlave::OnAlControl() {
 void SimSlave::OnEepromCommand() {
   uint16_t ctl = GetLE16(&m_mem[REG_EEPCTL]);
   uint16_t cmd = ctl & 0x0700;
-  if (cmd == 0) return;
-  uint16_t status = ctl & 0x00FF;
+  uint16_t status = ctl & 0x00FF;  // a write clears the error bits
   if (cmd == 0x0100) {
-    uint32_t addr = GetLE32(&m_mem[REG_EEPADR]);
-    for (int i = 0; i < 2; ++i) {
-      size_t w = addr + static_cast<size_t>(i);
-      uint16_t v = w < m_sii.size() ? m_sii[w] : 0xFFFF;
-      PutLE16(&m_mem[REG_EEPDAT + 2 * i], v);
+    if (eepromNack.load() > 0) {
+      eepromNack.fetch_sub(1);
+      status |= 0x2000;  // no acknowledge from the EEPROM
+    } else {
+      uint32_t addr = GetLE32(&m_mem[REG_EEPADR]);
+      for (int i = 0; i < 2; ++i) {
+        size_t w = addr + static_cast<size_t>(i);
+        uint16_t v = w < m_sii.size() ? m_sii[w] : 0xFFFF;
+        PutLE16(&m_mem[REG_EEPDAT + 2 * i], v);
+      }
     }
-  } else {
+  } else if (cmd != 0) {
     status |= 0x2000;  // command error: only reads are offered
   }
+  if (cmd != 0) m_eepBusy = std::max(0, eepromBusyReads.load());
+  if (m_eepBusy > 0) status |= 0x8000;
   PutLE16(&m_mem[REG_EEPCTL], status);
-}
-
-void SimSlave::Reply(const std::vector<uint8_t>& sdo, uint8_t cnt, uint16_t service) {
-  uint16_t start = GetLE16(&m_mem[REG_SM1]);
-  if (static_cast<size_t>(start) + kMbxSize > m_mem.size()) return;
-  std::vector<uint8_t> mbx(kMbxSize, 0);
-  PutLE16(&mbx[0], static_cast<uint16_t>(2 + sdo.size()));
-  mbx[5] = static_cast<uint8_t>(0x03 | (cnt << 4));
-  PutLE16(&mbx[6], static_cast<uint16_t>(service << 12));
-  std::copy(sdo.begin(), sdo.end(), mbx.begin() + 8);
-  std::copy(mbx.begin(), mbx.end(), m_mem.begin() + start);
-  m_mem[REG_SM1 + 5] |= 0x08;
-}
-
-void SimSlave::OnMailbox() {
-  uint16_t start = GetLE16(&m_mem[REG_SM0]);
-  if (static_cast<size_t>(start) + kMbxSize > m_mem.size()) return;
-  std::vector<uint8_t> req(m_mem.begin() + start, m_mem.begin() + start + kMbxSize);
-  uint16_t mlen = GetLE16(&req[0]);
-  uint8_t type = req[5] & 0x0F;
-  uint8_t cnt = static_cast<uint8_t>((req[5] >> 4) & 0x07);
-  if (type != 0x03 || mlen < 10 || mlen > kMbxSize - 6) return;
-  ++sdoRequests;
-  int silent = silentMailbox.load();
-  if (silent != 0) {
-    if (silent > 0) silentMailbox.fetch_sub(1);
-    return;
-  }
-  uint16_t service = GetLE16(&req[6]) >> 12;
-  uint8_t cmd = req[8];
-  uint16_t index = GetLE16(&req[9]);
-  uint8_t sub = req[11];
-  auto abort = [&](uint32_t code) {
-    std::vector<uint8_t> sdo(8, 0);
-    sdo[0] = 0x80;
-    PutLE16(&sdo[1], index);
-    sdo[3] = sub;
-    PutLE32(&sdo[4], code);
-    Reply(sdo, cnt, 2);
-  };
-  if (service != 2) return;
-  if (uint32_t code = FindAbort(index, sub)) return abort(code);
-  if ((cmd & 0xE0) != 0x40 && (cmd & 0xE0) != 0x20) return abort(kAbortCommand);
-  if ((cmd & 0x10) != 0) return abort(kAbortCommand);  // complete access is not offered
-  if (index < 0x2000 || index > 0x20FF) return abort(kAbortNoObject);
-  uint16_t reg = static_cast<uint16_t>(((index - 0x2000) << 8) | static_cast<uint8_t>(sub - 1));
-  int width = m_regs.WidthAt(reg);
-  if (width == 0) {
-    bool indexExists = false;
-    for (int l = 0; l < 256 && !indexExists; ++l)
-      indexExists = m_regs.WidthAt(static_cast<uint16_t>(((index - 0x2000) << 8) | l)) != 0;
-    return abort(indexExists ? kAbortNoSubindex : kAbortNoObject);
-  }
-  size_t n = static_cast<size_t>(width / 8);
-  uint16_t words = static_cast<uint16_t>(width / 16);
-  bool lowFirst = m_regs.WordOrder() != 0;
-  std::vector<uint8_t> sdo(8, 0);
-  PutLE16(&sdo[1], index);
-  sdo[3] = sub;
-  if ((cmd & 0xE0) == 0x40) {
-    std::vector<uint16_t> w;
-    // Hooks of the register model run outside the slave's own lock.
-    m_lock.unlock();
-    uint8_t ex = m_regs.ReadWords(reg, words, w, 0x03);
-    m_lock.lock();
-    if (ex != 0 || w.size() != words) return abort(ex == sim::kExIllegalAddress ? kAbortNoObject : kAbortTransfer);
-    uint32_t v = words == 1 ? w[0] : (lowFirst ? (w[0] | (static_cast<uint32_t>(w[1]) << 16))
-                                               : ((static_cast<uint32_t>(w[0]) << 16) | w[1]));
-    if (normalUpload.load()) {
-      sdo.resize(8 + n, 0);
-      sdo[0] = 0x41;  // size indicated, data after the size
-      PutLE32(&sdo[4], static_cast<uint32_t>(n));
-      for (size_t i = 0; i < n; ++i) sdo[8 + i] = static_cast<uint8_t>(v >> (8 * i));
-      return Reply(sdo, cnt, 3);
-    }
-    sdo[0] = static_cast<uint8_t>(0x43 | ((4 - n) << 2));
-    PutLE32(&sdo[4], v);
-    return Reply(sdo, cnt, 3);
-  }
-  size_t got;
-  const uint8_t* data;
-  if (cmd & 0x02) {
-    got = (cmd & 0x01) ? 4u - ((cmd >> 2) & 0x03u) : 4u;
-    data = &req[12];
-  } else {
-    got = GetLE32(&req[12]);
-    if (got > static_cast<size_t>(mlen - 10)) return abort(kAbortLength);
-    data = &req[16];
-  }
-  if (got != n) return abort(kAbortLength);
-  uint32_t v = 0;
-  for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(data[i]) << (8 * i);
-  std::vector<uint16_t> w;
-  if (words == 1)
-    w = {static_cast<uint16_t>(v)};
-  else if (lowFirst)
-    w = {static_cast<uint16_t>(v), static_cast<uint16_t>(v >> 16)};
-  else
-    w = {static_cast<uint16_t>(v >> 16), static_cast<uint16_t>(v)};
-  m_lock.unlock();
-  uint8_t ex = m_regs.WriteWords(reg, w, words == 1 ? 0x06 : 0x10);
-  m_lock.lock();
-  if (ex != 0) return abort(ex == sim::kExIllegalAddress ? kAbortNoObject : kAbortTransfer);
-  sdo[0] = 0x60;
-  Reply(sdo, cnt, 3);
 }
 
 }  // namespace ecsim

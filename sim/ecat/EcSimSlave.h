@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,10 +11,19 @@
 #include "RegisterMap.h"
 
 // One simulated EtherCAT slave: the register space of its slave controller
-// with the AL state machine, the information area, two mailbox sync managers
-// and a CoE server whose objects are the drive's registers (register 0xHHLL
-// is object 0x2000 + 0xHH, subindex 0xLL + 1). The registers are the same
-// model the serial simulated drive serves, with its defaults and hooks.
+// with the AL state machine, the information area behind its EEPROM
+// interface, two mailbox sync managers and a CoE server whose objects are
+// the drive's registers (register 0xHHLL is object 0x2000 + 0xHH, subindex
+// 0xLL + 1). The registers are the same model the serial simulated drive
+// serves, with its defaults and hooks.
+//
+// The mailboxes follow the slave controller's rules: they are off in INIT;
+// a write into a full receive mailbox and a read of an empty send mailbox
+// are refused (working counter not counted, nothing changed); reading the
+// last byte empties the send mailbox; the application takes a written
+// request only some frames later; a toggled repeat request puts the last
+// message read back into the send mailbox; a request repeating the
+// counter of the one before is a resent copy and is discarded.
 namespace ecsim {
 
 constexpr uint16_t kMbxRxStart = 0x1000;  // written by the master
@@ -27,6 +37,12 @@ constexpr uint32_t kAbortNoObject = 0x06020000;    // object does not exist
 constexpr uint32_t kAbortNoSubindex = 0x06090011;  // subindex does not exist
 constexpr uint32_t kAbortLength = 0x06070010;      // length of service parameter does not match
 constexpr uint32_t kAbortTransfer = 0x08000020;    // data cannot be transferred or stored
+
+// Mailbox error details the slave answers with.
+constexpr uint16_t kMbxErrUnsupportedProtocol = 0x0002;
+constexpr uint16_t kMbxErrSizeTooShort = 0x0006;
+constexpr uint16_t kMbxErrNoMemory = 0x0007;
+constexpr uint16_t kMbxErrInvalidSize = 0x0008;
 
 class SimSlave {
  public:
@@ -46,28 +62,56 @@ class SimSlave {
   // Fault knobs.
   std::atomic<bool> dropped{false};      // gone, and with it every slave behind it
   std::atomic<bool> wrongWkc{false};     // answers but does not count the datagrams
-  std::atomic<int> silentMailbox{0};     // ignore the next N mailbox requests; -1 all
+  std::atomic<int> silentMailbox{0};     // take the next N mailbox requests without answering; -1 all
   std::atomic<bool> normalUpload{false}; // answer uploads in the normal (not expedited) form
-  // Mailbox SDO requests received, answered or not.
-  std::atomic<int> sdoRequests{0};
+  std::atomic<int> emergencies{0};       // an emergency message before each of the next N replies
+  std::atomic<uint16_t> emergencyCode{0x5530};  // the error code those carry
+  std::atomic<int> mailboxErrors{0};     // answer the next N requests with a mailbox error
+  std::atomic<uint16_t> mailboxErrorDetail{kMbxErrNoMemory};
+  std::atomic<uint16_t> refusePreOp{0};  // refuse PRE-OP with this AL status code (0: accept)
+  std::atomic<int> eepromBusyReads{1};   // status reads that show the EEPROM busy after a command
+  std::atomic<int> eepromNack{0};        // the next N EEPROM commands end without acknowledge
+  std::atomic<int> mailboxDelayFrames{1};  // frames that pass before a written request is taken
+
+  // What happened, for tests.
+  std::atomic<int> sdoRequests{0};         // mailbox SDO requests taken, answered or not
+  std::atomic<int> refusedMailboxAccesses{0};  // full-mailbox writes and empty-mailbox reads refused
+  std::atomic<int> repeatRequests{0};
+  std::atomic<int> duplicatesDiscarded{0};
 
   bool HasMailbox() const { return m_hasMailbox; }
   uint16_t AlStatus() const;
   uint16_t StationAddress() const;
 
+  // Called for each frame as it reaches the slave, before its datagrams:
+  // the application side takes a waiting request and fills the send mailbox.
+  void BeginFrame(const ecat::MacAddr& source);
   // Processes one datagram passing this slave. Returns false when the slave
   // is gone (the datagram goes no further along the segment).
   bool Process(ecat::Datagram& d);
 
  private:
+  // EtherCAT side of the controller (EcSimSlave.cpp).
   void ApplyWrite(uint16_t ado, const uint8_t* data, size_t len);
   void AfterRead(uint16_t ado, size_t len);
   void OnAlControl();
   void OnEepromCommand();
-  void OnMailbox();
+  bool MailboxOn(int sm) const;
   bool MailboxConfigOk() const;
-  void Reply(const std::vector<uint8_t>& sdo, uint8_t cnt, uint16_t service);
   uint32_t FindAbort(uint16_t index, uint8_t sub) const;
+  // Application side: the mailbox and the CoE server (EcSimCoe.cpp).
+  void HandleRequest(const std::vector<uint8_t>& req);
+  void ServeSdo(const std::vector<uint8_t>& req);
+  void Send(uint8_t type, const std::vector<uint8_t>& body);
+  void SendCoe(uint16_t service, const std::vector<uint8_t>& sdo) {
+    std::vector<uint8_t> b(2 + sdo.size(), 0);
+    ecat::PutLE16(&b[0], static_cast<uint16_t>(service << 12));
+    std::copy(sdo.begin(), sdo.end(), b.begin() + 2);
+    Send(0x03, b);
+  }
+  void PumpSend();
+  void OnRepeatRequest();
+  void ResetMailboxes();
 
   bool m_hasMailbox;
   mutable std::mutex m_lock;
@@ -75,6 +119,20 @@ class SimSlave {
   std::vector<uint16_t> m_sii;
   sim::RegisterMap m_regs;
   std::map<uint32_t, uint32_t> m_aborts;
+
+  ecat::MacAddr m_frameSource{};
+  int m_eepBusy = 0;
+  bool m_rxPending = false;
+  int m_rxWait = 0;
+  std::vector<uint8_t> m_rxMessage;
+  ecat::MacAddr m_rxSource{};
+  // Counter of the last request taken, per master: two masters on one
+  // segment each keep their own count.
+  std::map<ecat::MacAddr, uint8_t> m_rxCounters;
+  std::deque<std::vector<uint8_t>> m_txQueue;
+  std::vector<uint8_t> m_txInBuffer;  // the message in the send mailbox
+  std::vector<uint8_t> m_txLastRead;  // the message read last
+  uint8_t m_txCounter = 0;
 };
 
 }  // namespace ecsim

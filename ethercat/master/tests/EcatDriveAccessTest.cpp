@@ -177,7 +177,11 @@ TEST_F(DriveAccessTest, MotorParameterConfirmation) {
   SetPrompt({[&](const std::string& t) { shown.push_back(t); }, nullptr, nullptr, nullptr});
   seg.Slave(1).SetAbort(0x2020, 0x07, 0x08000020);
   EXPECT_EQ(ConfirmMotorParamWrite(sys), 0);
-  EXPECT_EQ(shown, std::vector<std::string>{"操作失败，可能原因：需停机状态设定；设备通信失败。"});
+  // The message names the slave's abort code and its meaning.
+  EXPECT_EQ(shown, std::vector<std::string>{"操作失败，可能原因：需停机状态设定；设备通信失败。\n"
+                                            "register 0x2006 of station 1: slave 1 aborted the transfer of object "
+                                            "0x2020:07: SDO abort code 0x08000020 (data cannot be transferred or "
+                                            "stored to the application)"});
 }
 
 TEST_F(DriveAccessTest, PoleIdentificationCheckNeedsAFlagFirst) {

@@ -1,0 +1,212 @@
+#include "SimOptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+namespace ecsim {
+
+namespace {
+bool ToLong(const std::string& text, long& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 0);
+  if (errno != 0 || end == nullptr || *end != 0) return false;
+  out = v;
+  return true;
+}
+
+bool ToPercent(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end == nullptr || *end != 0 || !(v >= 0 && v <= 100)) return false;
+  out = v;
+  return true;
+}
+
+struct Knob {
+  const char* name;
+  const char* help;
+  bool takesValue;
+  // Checks the value and gives the setter.
+  std::function<bool(const std::string&, std::function<void(SimSlave&)>&)> make;
+};
+
+template <typename Field>
+Knob Counter(const char* name, const char* help, Field field, long min, long max) {
+  return {name, help, true, [=](const std::string& v, std::function<void(SimSlave&)>& set) {
+            long n = 0;
+            if (!ToLong(v, n) || n < min || n > max) return false;
+            set = [=](SimSlave& s) { (s.*field).store(static_cast<decltype((s.*field).load())>(n)); };
+            return true;
+          }};
+}
+
+template <typename Field>
+Knob Flag(const char* name, const char* help, Field field) {
+  return {name, help, false, [=](const std::string&, std::function<void(SimSlave&)>& set) {
+            set = [=](SimSlave& s) { (s.*field).store(true); };
+            return true;
+          }};
+}
+
+const std::vector<Knob>& Knobs() {
+  static const std::vector<Knob> k = {
+      Flag("--dropped", "the slave is gone, and every slave behind it", &SimSlave::dropped),
+      Flag("--wrong-wkc", "answers without counting the datagrams", &SimSlave::wrongWkc),
+      Flag("--normal-upload", "answers uploads in the normal (not expedited) form", &SimSlave::normalUpload),
+      Counter("--silent-mailbox", "N: takes the next N requests without answering (-1: all)",
+              &SimSlave::silentMailbox, -1, 1000000000),
+      Counter("--emergencies", "N: an emergency message before each of the next N replies", &SimSlave::emergencies,
+              0, 1000000000),
+      Counter("--emergency-code", "CODE: the error code of those emergencies", &SimSlave::emergencyCode, 0, 0xFFFF),
+      Counter("--mailbox-errors", "N: answers the next N requests with a mailbox error", &SimSlave::mailboxErrors, 0,
+              1000000000),
+      Counter("--mailbox-error-detail", "DETAIL: the detail of those mailbox errors", &SimSlave::mailboxErrorDetail,
+              0, 0xFFFF),
+      Counter("--refuse-preop", "CODE: refuses PRE-OP with this AL status code", &SimSlave::refusePreOp, 1, 0xFFFF),
+      Counter("--eeprom-busy", "N: status reads showing the EEPROM busy after each command",
+              &SimSlave::eepromBusyReads, 0, 1000),
+      Counter("--eeprom-nack", "N: the next N EEPROM commands end without acknowledge", &SimSlave::eepromNack, 0,
+              1000000000),
+      Counter("--mailbox-delay", "N: frames that pass before a written request is taken",
+              &SimSlave::mailboxDelayFrames, 0, 1000),
+      {"--abort", "INDEX:SUB:CODE: an SDO abort for one object", true,
+       [](const std::string& v, std::function<void(SimSlave&)>& set) {
+         size_t a = v.find(':'), b = a == std::string::npos ? a : v.find(':', a + 1);
+         long index = 0, sub = 0, code = 0;
+         if (b == std::string::npos || !ToLong(v.substr(0, a), index) || !ToLong(v.substr(a + 1, b - a - 1), sub) ||
+             !ToLong(v.substr(b + 1), code) || index < 0 || index > 0xFFFF || sub < 0 || sub > 0xFF || code < 0 ||
+             code > 0xFFFFFFFFL)
+           return false;
+         set = [=](SimSlave& s) {
+           s.SetAbort(static_cast<uint16_t>(index), static_cast<uint8_t>(sub), static_cast<uint32_t>(code));
+         };
+         return true;
+       }},
+  };
+  return k;
+}
+}  // namespace
+
+std::string SimUsage() {
+  std::ostringstream o;
+  o << "usage: ecat-sim [--netns NAME] --if IFNAME [options]\n"
+       "  --slaves N               number of slaves (1)\n"
+       "  --version V              version word of every slave\n"
+       "  --db FILE                registers of a parameter database\n"
+       "  --loss PCT               frames lost before and after the slaves, in percent each\n"
+       "  --loss-before PCT        frames lost before the first slave, in percent\n"
+       "  --loss-after PCT         frames lost after the last slave, in percent\n"
+       "  --seed N                 seed of the loss (1)\n"
+       "  --no-mailbox             the slave has no mailbox\n"
+       "  --at K                   the slave knobs after it are for slave K only (0: all)\n";
+  for (const Knob& k : Knobs()) {
+    std::string name = k.name;
+    name.resize(std::max<size_t>(name.size() + 1, 25), ' ');
+    o << "  " << name << k.help << "\n";
+  }
+  return o.str();
+}
+
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
+  out = SimOptions{};
+  int at = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& k = args[i];
+    const Knob* knob = nullptr;
+    for (const Knob& c : Knobs())
+      if (k == c.name) knob = &c;
+    const bool flag = (knob != nullptr && !knob->takesValue) || k == "--no-mailbox";
+    const bool known = knob != nullptr || flag || k == "--netns" || k == "--if" || k == "--slaves" ||
+                       k == "--version" || k == "--db" || k == "--seed" || k == "--loss" || k == "--loss-before" ||
+                       k == "--loss-after" || k == "--at";
+    if (!known) {
+      error = "unknown option " + k;
+      return false;
+    }
+    std::string v;
+    if (!flag) {
+      if (i + 1 >= args.size()) {
+        error = "option " + k + " needs a value";
+        return false;
+      }
+      v = args[++i];
+    }
+    auto bad = [&] {
+      error = "bad value for " + k + ": " + v;
+      return false;
+    };
+    long n = 0;
+    if (k == "--netns") {
+      out.netns = v;
+    } else if (k == "--if") {
+      out.ifname = v;
+    } else if (k == "--db") {
+      out.db = v;
+    } else if (k == "--slaves") {
+      if (!ToLong(v, n) || n < 1 || n > 64) return bad();
+      out.slaves = static_cast<int>(n);
+    } else if (k == "--version") {
+      if (!ToLong(v, n) || n < 0 || n > 0xFFFF) return bad();
+      out.version = n;
+    } else if (k == "--seed") {
+      if (!ToLong(v, n) || n < 0 || n > 0xFFFFFFFFL) return bad();
+      out.seed = static_cast<uint32_t>(n);
+    } else if (k == "--loss" || k == "--loss-before" || k == "--loss-after") {
+      double p = 0;
+      if (!ToPercent(v, p)) return bad();
+      if (k != "--loss-after") out.lossBefore = p;
+      if (k != "--loss-before") out.lossAfter = p;
+    } else if (k == "--at") {
+      if (!ToLong(v, n) || n < 0 || n > 64) return bad();
+      at = static_cast<int>(n);
+    } else if (k == "--no-mailbox") {
+      out.withoutMailbox.push_back(at);
+    } else {
+      std::function<void(SimSlave&)> set;
+      if (!knob->make(v, set)) return bad();
+      out.knobs.emplace_back(at, std::move(set));
+    }
+  }
+  if (out.ifname.empty()) {
+    error = "the adapter is missing (--if IFNAME)";
+    return false;
+  }
+  return true;
+}
+
+bool BuildSegment(const SimOptions& o, SimSegment& seg, std::string& error) {
+  auto outside = [&](int station) {
+    if (station <= o.slaves) return false;
+    error = "slave " + std::to_string(station) + " is not on the segment of " + std::to_string(o.slaves);
+    return true;
+  };
+  for (int st : o.withoutMailbox)
+    if (outside(st)) return false;
+  for (const auto& knob : o.knobs)
+    if (outside(knob.first)) return false;
+  for (int i = 1; i <= o.slaves; ++i) {
+    bool noMailbox = std::any_of(o.withoutMailbox.begin(), o.withoutMailbox.end(),
+                                 [&](int st) { return st == 0 || st == i; });
+    SimSlave& s = seg.AddSlave(!noMailbox);
+    if (!o.db.empty() && s.LoadParameterDatabase(o.db) < 0) {
+      error = "cannot read " + o.db;
+      return false;
+    }
+    if (o.version >= 0) s.SetVersion(static_cast<uint16_t>(o.version));
+  }
+  for (const auto& [station, set] : o.knobs)
+    for (int i = 1; i <= o.slaves; ++i)
+      if (station == 0 || station == i) set(seg.Slave(i));
+  seg.lossBeforePercent = o.lossBefore;
+  seg.lossAfterPercent = o.lossAfter;
+  seg.seed = o.seed;
+  return true;
+}
+
+}  // namespace ecsim

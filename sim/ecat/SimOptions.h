@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EcSimSegment.h"
+
+// The command line of ecat-sim: the segment, its slaves and every fault
+// knob. Knobs of a slave apply to every slave, or after "--at K" to slave K
+// only ("--at 0" goes back to all).
+namespace ecsim {
+
+struct SimOptions {
+  std::string netns;
+  std::string ifname;
+  int slaves = 1;
+  long version = -1;
+  std::string db;
+  uint32_t seed = 1;
+  double lossBefore = 0;
+  double lossAfter = 0;
+  std::vector<int> withoutMailbox;  // stations; 0: all
+  // Knob settings in the order given: (station or 0, setter).
+  std::vector<std::pair<int, std::function<void(SimSlave&)>>> knobs;
+};
+
+// Parses the arguments after the program name. False with the reason when
+// an option is unknown, lacks its value or has a bad one.
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
+
+// Adds the slaves to the segment and sets their knobs and the loss. False
+// with the reason when the database cannot be read or a station is outside
+// the segment.
+bool BuildSegment(const SimOptions& options, SimSegment& segment, std::string& error);
+
+// One line per option, for the usage text.
+std::string SimUsage();
+
+}  // namespace ecsim
