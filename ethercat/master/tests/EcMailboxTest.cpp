@@ -1,0 +1,143 @@
+// Reading mailbox replies and received frames: what the master accepts as
+// the answer to the transfer in progress, and the texts of the codes.
+#include <gtest/gtest.h>
+
+#include "EcMailbox.h"
+
+using namespace ecat;
+
+namespace {
+
+// A mailbox buffer of 128 bytes holding one message.
+std::vector<uint8_t> Message(uint8_t type, uint8_t counter, std::vector<uint8_t> body) {
+  std::vector<uint8_t> m(128, 0);
+  PutLE16(&m[0], static_cast<uint16_t>(body.size()));
+  m[5] = static_cast<uint8_t>(type | (counter << 4));
+  std::copy(body.begin(), body.end(), m.begin() + 6);
+  return m;
+}
+
+// A CoE SDO message: service, command, index, subindex, 4 data bytes, more.
+std::vector<uint8_t> Sdo(uint16_t service, uint8_t cmd, uint16_t index, uint8_t sub, uint32_t data,
+                         std::vector<uint8_t> more = {}) {
+  std::vector<uint8_t> b(10, 0);
+  PutLE16(&b[0], static_cast<uint16_t>(service << 12));
+  b[2] = cmd;
+  PutLE16(&b[3], index);
+  b[5] = sub;
+  PutLE32(&b[6], data);
+  b.insert(b.end(), more.begin(), more.end());
+  return b;
+}
+
+TEST(MailboxReply, WhatCountsAsTheAnswerToTheTransfer) {
+  const SdoExpect upload{0x2002, 1, false, kSdoUploadCmd};
+  const SdoExpect download{0x2002, 1, false, kSdoDownloadRsp};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> mbx;
+    SdoExpect expect;
+    uint8_t lastCounter;
+    MbxReplyKind kind;
+  };
+  const std::vector<Case> cases = {
+      {"expedited upload response", Message(3, 2, Sdo(3, 0x4B, 0x2002, 1, 0x0835)), upload, 1, MbxReplyKind::Sdo},
+      {"download response", Message(3, 2, Sdo(3, 0x60, 0x2002, 1, 0)), download, 1, MbxReplyKind::Sdo},
+      {"download response while uploading", Message(3, 2, Sdo(3, 0x60, 0x2002, 1, 0)), upload, 1,
+       MbxReplyKind::Other},
+      {"upload response of another subindex", Message(3, 2, Sdo(3, 0x4B, 0x2002, 2, 0)), upload, 1,
+       MbxReplyKind::Other},
+      {"abort sent as a request", Message(3, 2, Sdo(2, 0x80, 0x2002, 1, 0x06020000)), upload, 1,
+       MbxReplyKind::Abort},
+      {"abort sent as a response", Message(3, 2, Sdo(3, 0x80, 0x2002, 1, 0x06020000)), download, 1,
+       MbxReplyKind::Abort},
+      {"abort of another object", Message(3, 2, Sdo(2, 0x80, 0x2003, 1, 0x06020000)), upload, 1,
+       MbxReplyKind::Other},
+      {"abort of another subindex", Message(3, 2, Sdo(2, 0x80, 0x2002, 9, 0x06020000)), upload, 1,
+       MbxReplyKind::Other},
+      {"abort bytes in an emergency", Message(3, 2, Sdo(1, 0x80, 0x2002, 1, 0x06020000)), upload, 1,
+       MbxReplyKind::Emergency},
+      {"abort bytes in SDO information", Message(3, 2, Sdo(8, 0x80, 0x2002, 1, 0x06020000)), upload, 1,
+       MbxReplyKind::Other},
+      {"abort bytes in another protocol", Message(4, 2, Sdo(2, 0x80, 0x2002, 1, 0x06020000)), upload, 1,
+       MbxReplyKind::Other},
+      {"the reply read before, again", Message(3, 1, Sdo(3, 0x4B, 0x2002, 1, 0)), upload, 1,
+       MbxReplyKind::Repeated},
+      {"counter 0 is never a repeat", Message(3, 0, Sdo(3, 0x4B, 0x2002, 1, 0)), upload, 0, MbxReplyKind::Sdo},
+      {"mailbox error", Message(0, 2, {0x01, 0x00, 0x07, 0x00}), upload, 1, MbxReplyKind::MailboxError},
+      {"length past the buffer", [] { auto m = Message(3, 2, Sdo(3, 0x4B, 0x2002, 1, 0)); PutLE16(&m[0], 200); return m; }(),
+       upload, 1, MbxReplyKind::Other},
+      {"normal upload longer than its message", Message(3, 2, Sdo(3, 0x41, 0x2002, 1, 60, {1, 2})), upload, 1,
+       MbxReplyKind::Other},
+      {"CoE message too short for an SDO", Message(3, 2, {0x00, 0x30, 0x80}), upload, 1, MbxReplyKind::Other},
+  };
+  for (const Case& c : cases) {
+    MbxReply r = ParseMailboxReply(c.mbx.data(), c.mbx.size(), c.expect, c.lastCounter);
+    EXPECT_EQ(static_cast<int>(r.kind), static_cast<int>(c.kind)) << c.what;
+  }
+}
+
+TEST(MailboxReply, DetailsAreKept) {
+  const SdoExpect upload{0x2002, 1, false, kSdoUploadCmd};
+  auto expedited = Message(3, 5, Sdo(3, 0x4B, 0x2002, 1, 0x12340835));
+  MbxReply r = ParseMailboxReply(expedited.data(), expedited.size(), upload, 4);
+  ASSERT_EQ(r.kind, MbxReplyKind::Sdo);
+  EXPECT_EQ(r.counter, 5);
+  ASSERT_EQ(r.size, 2u);
+  EXPECT_EQ(GetLE16(r.data), 0x0835);
+  auto normal = Message(3, 6, Sdo(3, 0x41, 0x2002, 1, 3, {7, 8, 9}));
+  r = ParseMailboxReply(normal.data(), normal.size(), upload, 5);
+  ASSERT_EQ(r.size, 3u);
+  EXPECT_EQ(r.data[2], 9);
+  auto abort = Message(3, 7, Sdo(2, 0x80, 0x2002, 1, 0x08000022));
+  EXPECT_EQ(ParseMailboxReply(abort.data(), abort.size(), upload, 6).abortCode, 0x08000022u);
+  auto err = Message(0, 1, {0x01, 0x00, 0x07, 0x00});
+  EXPECT_EQ(ParseMailboxReply(err.data(), err.size(), upload, 7).mailboxErrorDetail, 0x0007);
+  auto em = Message(3, 2, {0x00, 0x10, 0x30, 0x55, 0x01, 0, 0, 0, 0, 0});
+  r = ParseMailboxReply(em.data(), em.size(), upload, 1);
+  EXPECT_EQ(r.emergencyCode, 0x5530);
+  EXPECT_EQ(r.emergencyRegister, 1);
+}
+
+TEST(MailboxReply, CodesAreNamedByTheirStandardMeaning) {
+  EXPECT_EQ(SdoAbortText(0x06020000), "the object does not exist in the object dictionary");
+  EXPECT_EQ(SdoAbortText(0x06090011), "subindex does not exist");
+  EXPECT_EQ(SdoAbortText(0x12345678), "unknown code");
+  EXPECT_EQ(AlStatusCodeText(0x0016), "invalid mailbox configuration (PRE-OP)");
+  EXPECT_EQ(AlStatusCodeText(0x0011), "invalid requested state change");
+  EXPECT_EQ(MailboxErrorText(0x0002), "mailbox protocol not supported");
+  EXPECT_EQ(AlStateName(0x12), "PRE-OP");
+}
+
+TEST(ReceivedFrame, OnlyTheAnswerFromOurSegmentCounts) {
+  const MacAddr ours{0x00, 0x00, 1, 2, 3, 4};
+  Datagram sent;
+  sent.cmd = EC_FPRD;
+  sent.index = 9;
+  sent.data = {0, 0};
+  auto back = [&] {
+    Frame f;
+    f.src = ours;
+    f.src[0] = 0x02;  // marked by the first slave
+    Datagram d = sent;
+    d.wkc = 1;
+    f.datagrams = {d};
+    return f;
+  };
+  Frame f = back();
+  EXPECT_NE(MatchReply(f, sent, ours), nullptr);
+  f = back();
+  f.datagrams[0].circulated = true;
+  EXPECT_EQ(MatchReply(f, sent, ours), nullptr) << "a circulating frame is dropped";
+  f = back();
+  f.src[5] = 9;
+  EXPECT_EQ(MatchReply(f, sent, ours), nullptr) << "another master's frame";
+  f = back();
+  f.datagrams[0].index = 10;
+  EXPECT_EQ(MatchReply(f, sent, ours), nullptr) << "an older datagram";
+  f = back();
+  f.datagrams[0].data.push_back(0);
+  EXPECT_EQ(MatchReply(f, sent, ours), nullptr) << "another length";
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The command line of the simulated segment program: every knob reaches
+// its slaves, and a bad command line is refused with its reason.
+#include <gtest/gtest.h>
+
+#include "EcTestSupport.h"
+#include "SimOptions.h"
+
+using ecsim::SimOptions;
+
+namespace {
+
+TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
+  SimOptions o;
+  std::string err;
+  ASSERT_TRUE(ecsim::ParseSimOptions(
+      {"--netns", "ns1", "--if", "ecs0", "--slaves", "3", "--version", "2105", "--seed", "7", "--loss-before", "1.5",
+       "--loss-after", "2", "--emergencies", "4", "--emergency-code", "0x8130", "--at", "2", "--no-mailbox",
+       "--at", "3", "--silent-mailbox", "-1", "--mailbox-errors", "2", "--mailbox-error-detail", "0x0004",
+       "--refuse-preop", "0x001D", "--eeprom-busy", "3", "--eeprom-nack", "2", "--mailbox-delay", "4", "--wrong-wkc",
+       "--normal-upload", "--dropped", "--abort", "0x2002:1:0x06020000", "--at", "0"},
+      o, err))
+      << err;
+  EXPECT_EQ(o.netns, "ns1");
+  EXPECT_EQ(o.ifname, "ecs0");
+  ecsim::SimSegment seg;
+  ASSERT_TRUE(ecsim::BuildSegment(o, seg, err)) << err;
+  ASSERT_EQ(seg.Count(), 3);
+  EXPECT_EQ(seg.seed, 7u);
+  EXPECT_DOUBLE_EQ(seg.lossBeforePercent.load(), 1.5);
+  EXPECT_DOUBLE_EQ(seg.lossAfterPercent.load(), 2.0);
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    ecsim::SimSlave& s = seg.Slave(i);
+    EXPECT_EQ(s.Registers().Get16(0x0200), 2105);
+    EXPECT_EQ(s.emergencies.load(), 4);
+    EXPECT_EQ(s.emergencyCode.load(), 0x8130);
+    EXPECT_EQ(s.HasMailbox(), i != 2);
+    const bool third = i == 3;
+    EXPECT_EQ(s.silentMailbox.load(), third ? -1 : 0);
+    EXPECT_EQ(s.mailboxErrors.load(), third ? 2 : 0);
+    EXPECT_EQ(s.mailboxErrorDetail.load(), third ? 0x0004 : ecsim::kMbxErrNoMemory);
+    EXPECT_EQ(s.refusePreOp.load(), third ? 0x001D : 0);
+    EXPECT_EQ(s.eepromBusyReads.load(), third ? 3 : 1);
+    EXPECT_EQ(s.eepromNack.load(), third ? 2 : 0);
+    EXPECT_EQ(s.mailboxDelayFrames.load(), third ? 4 : 1);
+    EXPECT_EQ(s.wrongWkc.load(), third);
+    EXPECT_EQ(s.normalUpload.load(), third);
+    EXPECT_EQ(s.dropped.load(), third);
+  }
+  // "--loss" sets both directions.
+  ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--loss", "2"}, o, err)) << err;
+  EXPECT_EQ(o.lossBefore, 2.0);
+  EXPECT_EQ(o.lossAfter, 2.0);
+}
+
+TEST(SimCommandLine, BadCommandLinesAreRefusedWithTheirReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {{"--if", "x", "--slaves"}, "option --slaves needs a value"},
+      {{"--if"}, "option --if needs a value"},
+      {{"--if", "x", "--loss"}, "option --loss needs a value"},
+      {{"--if", "x", "--frobnicate", "1"}, "unknown option --frobnicate"},
+      {{"--if", "x", "--slaves", "two"}, "bad value for --slaves: two"},
+      {{"--if", "x", "--slaves", "0"}, "bad value for --slaves: 0"},
+      {{"--if", "x", "--loss", "101"}, "bad value for --loss: 101"},
+      {{"--if", "x", "--loss-after", "-1"}, "bad value for --loss-after: -1"},
+      {{"--if", "x", "--abort", "0x2002:1"}, "bad value for --abort: 0x2002:1"},
+      {{"--if", "x", "--eeprom-nack", "3x"}, "bad value for --eeprom-nack: 3x"},
+      {{"--slaves", "2"}, "the adapter is missing (--if IFNAME)"},
+  };
+  for (const Case& c : cases) {
+    SimOptions o;
+    std::string err;
+    EXPECT_FALSE(ecsim::ParseSimOptions(c.args, o, err)) << c.reason;
+    EXPECT_EQ(err, c.reason);
+  }
+  SimOptions o;
+  std::string err;
+  ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--slaves", "2", "--at", "3", "--wrong-wkc"}, o, err));
+  ecsim::SimSegment seg;
+  EXPECT_FALSE(ecsim::BuildSegment(o, seg, err));
+  EXPECT_EQ(err, "slave 3 is not on the segment of 2");
+}
+
+TEST(SimCommandLine, TheProgramRefusesAnOptionWithoutItsValue) {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  int rc = 0;
+  std::string out = ectest::RunCommand(std::string(bin) + "/bin/ecat-sim --if ecs0 --slaves 2>&1", &rc);
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(out.find("option --slaves needs a value"), std::string::npos) << out;
+  out = ectest::RunCommand(std::string(bin) + "/bin/ecat-sim --help", &rc);
+  EXPECT_EQ(rc, 0);
+  for (const char* knob : {"--loss-before", "--loss-after", "--silent-mailbox", "--emergencies", "--mailbox-errors",
+                           "--refuse-preop", "--eeprom-nack", "--mailbox-delay", "--no-mailbox", "--abort"})
+    EXPECT_NE(out.find(knob), std::string::npos) << knob;
+}
+
+}  // namespace
