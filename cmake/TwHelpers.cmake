@@ -55,3 +55,58 @@ function(tw_add_benchmark name)
       ENVIRONMENT "${TW_TEST_ENV}" LABELS "bench")
   endif()
 endfunction()
+
+# tw_add_fuzzer(NAME SOURCES a.cpp ... HEADERS a.h ... CORPUS dir [SECONDS s])
+# A libFuzzer target built with clang directly on its sources (the main
+# build may use another compiler), with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a test that runs it for a few seconds over
+# its seed corpus. Sources and headers are relative to the calling folder.
+# Without clang and the fuzzer runtime the test reports itself skipped.
+function(tw_add_fuzzer name)
+  if(NOT TW_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS;SECONDS" "SOURCES;HEADERS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 5)
+  endif()
+  find_program(TW_CLANGXX NAMES clang++ clang++-14)
+  # Probed once per configure run.
+  get_property(_probed GLOBAL PROPERTY TW_FUZZ_OK SET)
+  if(NOT _probed)
+    set(_ok FALSE)
+    if(TW_CLANGXX)
+      # clang alone is not enough: the fuzzer and sanitizer runtimes must link.
+      set(_probe ${CMAKE_BINARY_DIR}/fuzz-probe.cpp)
+      file(WRITE ${_probe} "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+      execute_process(COMMAND ${TW_CLANGXX} -fsanitize=fuzzer,address,undefined ${_probe} -o ${CMAKE_BINARY_DIR}/fuzz-probe
+        RESULT_VARIABLE _probe_rc OUTPUT_QUIET ERROR_QUIET)
+      if(_probe_rc EQUAL 0)
+        set(_ok TRUE)
+      endif()
+    endif()
+    set_property(GLOBAL PROPERTY TW_FUZZ_OK ${_ok})
+  endif()
+  get_property(_fuzz_ok GLOBAL PROPERTY TW_FUZZ_OK)
+  if(_fuzz_ok)
+    set(_bin ${CMAKE_BINARY_DIR}/bin/${name})
+    list(TRANSFORM F_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _paths)
+    list(TRANSFORM F_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _headers)
+    add_custom_command(OUTPUT ${_bin}
+      COMMAND ${TW_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+              -fno-sanitize-recover=undefined -I${CMAKE_CURRENT_SOURCE_DIR} ${_paths} -o ${_bin}
+      DEPENDS ${_paths} ${_headers}
+      COMMENT "Building the fuzzer ${name} with clang"
+      VERBATIM)
+    add_custom_target(${name} ALL DEPENDS ${_bin})
+    set(_work ${CMAKE_CURRENT_BINARY_DIR}/${name}-work)
+    set(_corpus ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
+    add_test(NAME ${name}
+      COMMAND sh -c "rm -rf '${_work}' && mkdir -p '${_work}' && exec '${_bin}' -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -artifact_prefix='${_work}/' '${_work}' '${_corpus}'")
+  else()
+    add_test(NAME ${name}
+      COMMAND sh -c "echo '${name}: SKIPPED, clang++ with libFuzzer is not available (install clang and libclang-rt-14-dev)'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 ENVIRONMENT "${TW_TEST_ENV}" LABELS "unit;fuzz")
+endfunction()
