@@ -21,8 +21,11 @@ QVariant CScannedSlaveModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= m_nCount || index.row() >= static_cast<int>(m_pRows->size()))
     return {};
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
-  if (role != Qt::DisplayRole) return {};
   const ScannedSlave& r = (*m_pRows)[static_cast<size_t>(index.row())];
+  // A reason longer than the column shows whole as the cell's tip.
+  if (role == Qt::ToolTipRole && index.column() == 2)
+    return QString::fromStdString(CEtherCATDeviceScan::GetSlaveDescription(r));
+  if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case 1: return QString::number(r.station);
     case 2: return QString::fromStdString(CEtherCATDeviceScan::GetSlaveDescription(r));

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -59,7 +61,12 @@ TEST_F(ScanDialogTest, OffersTheSegmentAndListsItsSlaves) {
   EXPECT_EQ(Cell(list, 0, 0), "");
   EXPECT_EQ(Cell(list, 0, 1), "1");
   EXPECT_EQ(Cell(list, 0, 2), "Q_210.1.mdb");
-  EXPECT_EQ(Cell(list, 1, 2), QString::fromUtf8("非我司设备"));
+  // Not ours, with the slave's own reason: its abort code and meaning.
+  EXPECT_EQ(Cell(list, 1, 2), QString::fromUtf8("非我司设备（register 0x0200 of station 2: slave 2 aborted the transfer "
+                                                "of object 0x2002:01: SDO abort code 0x06020000 (the object does "
+                                                "not exist in the object dictionary)）"));
+  EXPECT_EQ(list->model()->index(1, 2).data(Qt::ToolTipRole).toString(), Cell(list, 1, 2));
+  EXPECT_TRUE(dlg.ReasonLabel()->isHidden());
   EXPECT_EQ(dlg.GetAdapterDescription(), net.master);
   ASSERT_EQ(dlg.GetResults().size(), 2u);
   EXPECT_EQ(dlg.GetResults()[0].kind, 0);
@@ -68,11 +75,31 @@ TEST_F(ScanDialogTest, OffersTheSegmentAndListsItsSlaves) {
     dlg.grab().save(QString::fromStdString(png));
     std::cerr << "picture of the dialog: " << png << "\n";
   }
-  // The segment gone: the next scan empties the list.
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(dlg.grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-scan-dialog.png"));
+  // The segment gone: the next scan empties the list and says why.
   seg.unplugged = true;
   QTest::mouseClick(dlg.ScanButton(), Qt::LeftButton);
   EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_TRUE(dlg.GetResults().empty());
+  EXPECT_FALSE(dlg.ReasonLabel()->isHidden());
+  EXPECT_EQ(dlg.ReasonLabel()->text().toStdString(), "no slave answers on " + net.master);
+}
+
+TEST_F(ScanDialogTest, TellsWhyNoAdapterIsOffered) {
+  StartSegment(1);
+  seg.unplugged = true;
+  CSysParam sys;
+  std::vector<std::string> ours{net.master, net.master + "-gone"};
+  CEtherCATDeviceScanDlg dlg(&sys, nullptr, [&] { return ours; });
+  EXPECT_EQ(dlg.AdapterCombo()->count(), 0);
+  EXPECT_FALSE(dlg.ReasonLabel()->isHidden());
+  EXPECT_EQ(dlg.ReasonLabel()->text().toStdString(), net.master + ": no slave answers on " + net.master + "\n" +
+                                                         net.master + "-gone: no Ethernet adapter " + net.master +
+                                                         "-gone");
+  dlg.show();
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(dlg.grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-scan-dialog-no-adapter.png"));
 }
 
 TEST_F(ScanDialogTest, NoAdapterNoRows) {

@@ -317,8 +317,18 @@ TEST_F(MasterTest, FramesDissectCleanly) {
   std::string cap = dir + "/ecat.pcap";
   ectest::PcapRecorder rec;
   ASSERT_TRUE(rec.Start(net.master, cap));
+  // Lost frames, resent datagrams, repeat requests, emergency messages and
+  // a mailbox error reply are on the wire too.
+  seg.lossBeforePercent = 4;
+  seg.lossAfterPercent = 4;
+  seg.Slave(1).emergencies = 2;
+  seg.Slave(2).mailboxErrors = 1;
   {
     auto m = OpenMaster();
+    int e = 0;
+    EXPECT_FALSE(m->ReadRegister16(2, 0x0200, e, 1));
+    EXPECT_EQ(m->Stack().LastSdoFailure(), ecat::SdoFailure::MailboxError);
+    for (int i = 0; i < 60; ++i) EXPECT_TRUE(m->ReadRegister16(1 + i % 2, 0x0200, e, 1));
     int v = 0;
     EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1));
     EXPECT_TRUE(m->WriteRegister16(2, 0x0500, 0x1234, 1));
@@ -334,6 +344,8 @@ TEST_F(MasterTest, FramesDissectCleanly) {
     EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
     m->ClosePort();
   }
+  seg.lossBeforePercent = 0;
+  seg.lossAfterPercent = 0;
   long frames = rec.Stop();
   ASSERT_GT(frames, 20);
   std::string bad = ectest::RunCommand(
@@ -361,8 +373,10 @@ TEST(SegmentProgram, AnswersTheScan) {
   std::string exe = std::string(bin) + "/bin/ecat-sim";
   std::string log = ectest::MakeTempDir() + "/sim.log";
   int rc = 0;
+  // Loss on, the third slave refusing PRE-OP, emergencies before replies.
   std::string pid = ectest::RunCommand(exe + " --netns " + net.ns + " --if " + net.slave +
-                                       " --slaves 2 --version 2105 >" + log + " 2>&1 & echo $!", &rc);
+                                       " --slaves 3 --version 2105 --loss 3 --seed 11 --emergencies 5"
+                                       " --at 3 --refuse-preop 0x001D >" + log + " 2>&1 & echo $!", &rc);
   ASSERT_EQ(rc, 0);
   // Wait until it reports that it runs.
   for (int i = 0; i < 100 && ectest::RunCommand("cat " + log).find("slave(s)") == std::string::npos; ++i)
@@ -370,11 +384,15 @@ TEST(SegmentProgram, AnswersTheScan) {
   CECATMaster m(net.master);
   bool opened = m.OpenNetwork();
   std::vector<std::pair<int, int>> list;
-  if (opened) ecat::ScanSlaves(list, &m);
+  std::vector<std::string> errors;
+  if (opened) ecat::ScanSlaves(list, &m, &errors);
   ectest::RunCommand("kill " + pid);
   ASSERT_TRUE(opened) << ectest::RunCommand("cat " + log);
-  std::vector<std::pair<int, int>> want{{1, 2105}, {2, 2105}};
+  std::vector<std::pair<int, int>> want{{1, 2105}, {2, 2105}, {3, -1}};
   EXPECT_EQ(list, want);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_NE(errors[2].find("AL status code 0x001D (invalid output configuration)"), std::string::npos) << errors[2];
+  EXPECT_NE(m.Stack().Slave(1).lastEmergency, 0);
   // It refuses an adapter that is not a veth.
   std::string out = ectest::RunCommand(exe + " --netns " + net.ns + " --if lo 2>&1", &rc);
   EXPECT_NE(rc, 0);

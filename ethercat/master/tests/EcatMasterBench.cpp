@@ -1,11 +1,14 @@
 // SDO round trip and scan times against the simulated segment over a veth
-// pair. The plain datagram round trip is the reference in the same run.
+// pair, without loss and with 2 % of the frames lost before and 2 % after
+// the slaves. The plain datagram round trip without loss is the reference
+// in the same run. Reported: median and p99 of the round trip, failures.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CECATMaster.h"
 #include "EcSimSegment.h"
@@ -13,12 +16,15 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Bench {
   ectest::VethNetns net;
   ecsim::SimSegment seg;
   std::unique_ptr<ecat::CECATMaster> master;
   std::string why;
   bool ok = false;
+  double datagramMedianUs = 0;
 
   Bench() {
     if (!net.Create(&why)) return;
@@ -28,6 +34,10 @@ struct Bench {
     ok = master->OpenNetwork() != 0;
     if (!ok) why = "the master found no slave";
   }
+  void Lose(double percent) {
+    seg.lossBeforePercent = percent;
+    seg.lossAfterPercent = percent;
+  }
 };
 
 Bench& Setup() {
@@ -35,47 +45,76 @@ Bench& Setup() {
   return b;
 }
 
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+double Us(Clock::time_point t0) { return std::chrono::duration<double, std::micro>(Clock::now() - t0).count(); }
+
 void BM_DatagramRoundTrip(benchmark::State& state) {
   Bench& b = Setup();
   if (!b.ok) return state.SkipWithError(("skipped: " + b.why).c_str());
+  b.Lose(0);
+  std::vector<double> t;
   uint8_t st[2];
-  for (auto _ : state)
+  for (auto _ : state) {
+    auto t0 = Clock::now();
     if (b.master->Stack().FPRD(0x1001, ecat::REG_ALSTAT, st, 2) <= 0) state.SkipWithError("datagram lost");
+    t.push_back(Us(t0));
+  }
+  b.datagramMedianUs = Percentile(t, 0.5);
+  state.counters["median_us"] = b.datagramMedianUs;
+  state.counters["p99_us"] = Percentile(t, 0.99);
 }
-BENCHMARK(BM_DatagramRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DatagramRoundTrip)->Unit(benchmark::kMicrosecond);
 
+// Argument: percent of the frames lost in each direction.
 void BM_SdoUploadRoundTrip(benchmark::State& state) {
   Bench& b = Setup();
   if (!b.ok) return state.SkipWithError(("skipped: " + b.why).c_str());
-  // The reference: plain datagram round trips measured in the same run.
-  uint8_t st[2];
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 200; ++i) b.master->Stack().FPRD(0x1003, ecat::REG_ALSTAT, st, 2);
-  double datagramUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / 200;
-  auto t1 = std::chrono::steady_clock::now();
+  b.Lose(static_cast<double>(state.range(0)));
+  std::vector<double> t;
+  int failures = 0;
   for (auto _ : state) {
     int v = 0;
-    if (!b.master->ReadRegister16(3, 0x0200, v, 1)) state.SkipWithError("upload failed");
+    auto t0 = Clock::now();
+    if (!b.master->ReadRegister16(3, 0x0200, v, 1) || v != 2103) ++failures;
+    t.push_back(Us(t0));
   }
-  double sdoUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t1).count() /
-                 static_cast<double>(state.iterations());
-  state.counters["sdo_us"] = sdoUs;
-  state.counters["x_datagram"] = sdoUs / datagramUs;
-  state.counters["of_1ms_goal"] = sdoUs / 1000.0;
+  b.Lose(0);
+  const double median = Percentile(t, 0.5);
+  state.counters["median_us"] = median;
+  state.counters["p99_us"] = Percentile(t, 0.99);
+  state.counters["failures"] = failures;
+  if (b.datagramMedianUs > 0) state.counters["x_datagram"] = median / b.datagramMedianUs;
+  state.counters["of_1ms_goal"] = median / 1000.0;
 }
-BENCHMARK(BM_SdoUploadRoundTrip)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdoUploadRoundTrip)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_ScanThreeSlaves(benchmark::State& state) {
   Bench& b = Setup();
   if (!b.ok) return state.SkipWithError(("skipped: " + b.why).c_str());
+  b.Lose(static_cast<double>(state.range(0)));
+  std::vector<double> t;
+  int failures = 0;
   for (auto _ : state) {
+    auto t0 = Clock::now();
     ecat::CECATMaster m(b.net.master);
     std::vector<std::pair<int, int>> list;
-    if (!m.OpenNetwork() || !m.ScanSlaves(list) || list.size() != 3) state.SkipWithError("scan failed");
+    std::vector<std::pair<int, int>> want{{1, 2101}, {2, 2102}, {3, 2103}};
+    if (!m.OpenNetwork() || !m.ScanSlaves(list) || list != want) ++failures;
     m.ClosePort();
+    t.push_back(Us(t0) / 1000.0);
   }
+  b.Lose(0);
+  state.counters["median_ms"] = Percentile(t, 0.5);
+  state.counters["p99_ms"] = Percentile(t, 0.99);
+  state.counters["failures"] = failures;
 }
-BENCHMARK(BM_ScanThreeSlaves)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanThreeSlaves)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
