@@ -4,10 +4,7 @@
 
 #include "EcSimSlave.h"
 
-using ecat::GetLE16;
-using ecat::GetLE32;
-using ecat::PutLE16;
-using ecat::PutLE32;
+using ecat::GetLE16, ecat::GetLE32, ecat::PutLE16, ecat::PutLE32;
 
 namespace ecsim {
 
