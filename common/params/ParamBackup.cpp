@@ -47,7 +47,11 @@ RestorePlan ReadRestoreFile(CSysParam& sys, const std::string& path) {
     CDBPARAMETER rec;
     int64_t raw = 0;
     std::string reason = paramfile::CheckEntry(sys, e, rec, raw);
-    if (reason.empty() && rec.RW == 2) reason = "只读参数";
+    // A backup holds the read-only parameters too; they are never written back.
+    if (reason.empty() && rec.RW == 2) {
+      ++plan.readOnly;
+      continue;
+    }
     if (reason.empty() && rec.Width != 16 && rec.Width != 32) reason = "无法写入";
     if (!reason.empty()) {
       plan.rejected.push_back(paramfile::RejectedLineText(e, reason));

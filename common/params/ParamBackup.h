@@ -46,12 +46,15 @@ struct RestorePlan {
   std::vector<std::string> rejected;
   // Codes of the rejected lines, in file order.
   std::vector<std::string> rejectedCodes;
+  // Lines of read-only parameters, left out.
+  int readOnly = 0;
 };
 
 // Reads a backup file against the catalogue. A line is written only when its
-// code is known, the parameter can be written, and its value is a number
-// within the parameter's limits. Lines for the unlock register are left out
-// silently: a backup never restores it.
+// code is known and its value is a number within the parameter's limits;
+// other lines are rejected. Lines of read-only parameters and of the unlock
+// register are left out without a word: a backup holds the first and never
+// restores either.
 RestorePlan ReadRestoreFile(CSysParam& sys, const std::string& path);
 
 // True when the file was saved for another parameter database than the one
