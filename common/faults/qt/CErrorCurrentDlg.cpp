@@ -18,6 +18,8 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 CErrorCurrentDlg::CErrorCurrentDlg(const FaultScreenContext& context, QWidget* parent)
     : TCard(parent), m_context(context) {
+  // A page inside its owner, not a window of its own.
+  setWindowFlags(Qt::Widget);
   SetControlId(this, kTemplateId);
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout;
@@ -31,6 +33,7 @@ CErrorCurrentDlg::CErrorCurrentDlg(const FaultScreenContext& context, QWidget* p
   layout->addLayout(buttons);
   m_panel = new CErrorDetailChildDlg(*m_context.dictionary, this);
   layout->addWidget(m_panel, 1);
+  m_panel->show();
   connect(m_refresh, &QPushButton::clicked, this, &CErrorCurrentDlg::OnRefresh);
   connect(m_reset, &QPushButton::clicked, this, &CErrorCurrentDlg::OnReset);
   m_panel->ShowFault(m_context.CurrentFaultKey());

@@ -17,6 +17,8 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 CErrorDetailChildDlg::CErrorDetailChildDlg(const CErrorDictionary& dictionary, QWidget* parent)
     : TCard(parent), m_dictionary(dictionary) {
+  // A page inside its owner, not a window of its own.
+  setWindowFlags(Qt::Widget);
   SetControlId(this, kTemplateId);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(6, 6, 6, 6);

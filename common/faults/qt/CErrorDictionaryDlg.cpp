@@ -25,6 +25,7 @@ CErrorDictionaryDlg::CErrorDictionaryDlg(const CErrorDictionary& dictionary, QWi
   layout->addLayout(row);
   m_panel = new CErrorDetailChildDlg(m_dictionary, this);
   layout->addWidget(m_panel, 1);
+  m_panel->show();
   resize(760, 460);
 
   std::vector<std::string> names;

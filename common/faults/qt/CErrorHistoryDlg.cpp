@@ -94,6 +94,8 @@ class CErrorHistoryModel : public QAbstractTableModel {
 
 CErrorHistoryDlg::CErrorHistoryDlg(const FaultScreenContext& context, QWidget* parent)
     : TCard(parent), m_context(context), m_extended(faulthistory::IsExtendedModel(context.modelCode)) {
+  // A page inside its owner, not a window of its own.
+  setWindowFlags(Qt::Widget);
   SetControlId(this, kTemplateId);
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
