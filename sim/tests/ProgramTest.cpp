@@ -99,7 +99,7 @@ TEST_F(ProgramTest, HelpListsEveryOption) {
   EXPECT_EQ(Wait(c.pid), 0);
   for (const char* opt : {"--station", "--word-order", "--registers", "--link", "--pace", "--stream-period",
                           "--reply-delay", "--drop", "--silence", "--corrupt-crc", "--noise", "--trailer", "--late",
-                          "--split-reply", "--help"})
+                          "--split-reply", "--fault", "--history", "--help"})
     EXPECT_NE(text.find(opt), std::string::npos) << opt;
 }
 
@@ -109,7 +109,7 @@ TEST_F(ProgramTest, RefusesBadOptions) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--station", "0"}, {"--word-order", "2"}, {"--frobnicate"}, {"--drop", "x"},
         {"--registers", dir_ + "/missing.txt"}, {"--registers", dir_ + "/bad.txt"}, {"--station"},
-        {"--link", dir_ + "/notes.txt"}}) {
+        {"--link", dir_ + "/notes.txt"}, {"--history", "0xE100,x"}, {"--history", "0x10000"}, {"--fault", "E11"}}) {
     SCOPED_TRACE(args[0]);
     Child c = Spawn(args);
     ASSERT_GT(c.pid, 0);
@@ -148,6 +148,45 @@ TEST_F(ProgramTest, ServesWithItsOptionsUntilTerminated) {
   EXPECT_EQ(Wait(c.pid), 0);
   close(c.out);
   EXPECT_NE(access(link.c_str(), F_OK), 0);
+}
+
+TEST_F(ProgramTest, RaisesFaultsKeepsTheirHistoryAndRunsItsMonitorValues) {
+  const std::string link = dir_ + "/ttyFaults";
+  Child c = Spawn({"--fault", "0x10000E11", "--history", "0xE100,0x0A30", "--link", link});
+  ASSERT_GT(c.pid, 0);
+  ASSERT_EQ(ReadLine(c.out, 3000).rfind("/dev/pts/", 0), 0u);
+  {
+    simtest::Port port(link);
+    ASSERT_TRUE(port.ok());
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x303F, 2), 9), WithCrc(Bytes({1, 3, 4, 0x10, 0x00, 0x0E, 0x11})));
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x2028, 1), 7), WithCrc(Bytes({1, 3, 2, 0x30, 0x00}))) << "fault state";
+    // History records, newest first, each word LOW byte first: the raised
+    // fault, then the --history codes in their order.
+    for (const auto& [record, code] : {std::pair<int, int>{0, 0xE111}, {1, 0xE100}, {2, 0x0A30}, {3, 0}}) {
+      const auto reply = port.Ask(simtest::Read03(1, uint16_t(0xFF01 + record), 22), 49);
+      ASSERT_EQ(reply.size(), 49u) << record;
+      EXPECT_EQ(reply[5] | (reply[6] << 8), code) << record;
+    }
+    // A fault reset clears the fault; the clear bit of 0x052A the history.
+    const auto reset = simtest::Write06(1, 0x2003, 1);
+    EXPECT_EQ(port.Ask(reset, 8), reset);
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x303F, 2), 9), WithCrc(Bytes({1, 3, 4, 0, 0, 0, 0})));
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x2028, 1), 7), WithCrc(Bytes({1, 3, 2, 0x10, 0x00}))) << "ready";
+    const auto clear = simtest::Write06(1, 0x052A, 2);
+    EXPECT_EQ(port.Ask(clear, 8), clear);
+    const auto record0 = port.Ask(simtest::Read03(1, 0xFF01, 22), 49);
+    ASSERT_EQ(record0.size(), 49u);
+    EXPECT_EQ(record0[5] | (record0[6] << 8), 0);
+    // The drive temperature moves on once a second.
+    const auto t0 = port.Ask(simtest::Read03(1, 0x090C, 1), 7);
+    usleep(1100 * 1000);
+    const auto t1 = port.Ask(simtest::Read03(1, 0x090C, 1), 7);
+    ASSERT_EQ(t0.size(), 7u);
+    EXPECT_NE(t0, t1);
+  }
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c.pid), 0);
+  close(c.out);
 }
 
 #ifdef TW_SIM_WITH_DATABASE

@@ -1,0 +1,213 @@
+// The function view's tree per model family and its clicks, and Tarnwick
+// opening the function view, the real-time monitor, the fault manager and
+// the fault dictionary from its commands with live data from the simulated
+// drive on a pty.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <unistd.h>
+
+#include "AppCommands.h"
+#include "AppTestSupport.h"
+#include "CBackAndRestoryChildDlg.h"
+#include "CCardContainerDlg.h"
+#include "CDeviceAddDlg.h"
+#include "CDlgParamRealData.h"
+#include "CErrorCurrentDlg.h"
+#include "CErrorDetailChildDlg.h"
+#include "CErrorDictionaryDlg.h"
+#include "CErrorHistoryDlg.h"
+#include "CErrorManagerDlg.h"
+#include "CFunctionDiagramView.h"
+#include "CMainFrame.h"
+#include "CMonitorChildDialog.h"
+#include "CPortTable.h"
+#include "CScriptedPrompt.h"
+#include "CSysParam.h"
+#include "CTessalineApp.h"
+#include "CWebWnd.h"
+#include "DriveSim.h"
+#include "FaultSequence.h"
+#include "MonitorSequence.h"
+#include "SimRegisterLoader.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+void SavePicture(QWidget* w, const QString& name) {
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+}
+
+TEST(FunctionViewTree, OffersTheItemsOfEachModelFamily) {
+  TestApp();
+  TempDataFolder folder;
+  struct Case {
+    int model;
+    bool modes;    // the mode and preset pages of the pulse family
+    bool network;  // the EtherCAT program's item
+  };
+  const Case cases[] = {{2, false, true}, {33, false, true}, {7, true, false}, {34, true, false},
+                        {0, true, false}, {11, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    CSysParam sys;
+    sys.m_nModelCode = c.model;
+    CFunctionDiagramView view(sys);
+    for (const char* always : {"功能视图", "向导", "初始化", "设定", "监控", "参数监视", "其他", "参数备份&恢复"})
+      EXPECT_NE(view.FindItem(U(always)), nullptr) << always;
+    for (const char* pulse : {"位置模式", "速度模式", "转矩模式", "预设位置任务", "预设速度任务"})
+      EXPECT_EQ(view.FindItem(U(pulse)) != nullptr, c.modes) << pulse;
+    EXPECT_EQ(view.FindItem(U("组网参数调试")) != nullptr, c.network);
+    // Cards that are not part of the program yet leave no item of their own,
+    // and the kept items carry no card.
+    EXPECT_EQ(view.FindItem(U("控制模式")), nullptr);
+    EXPECT_EQ(view.CardOf(view.FindItem(U("初始化"))), nullptr);
+    EXPECT_NE(qobject_cast<CMonitorChildDialog*>(view.CardOf(view.FindItem(U("参数监视")))), nullptr);
+  }
+}
+
+TEST(FunctionViewTree, OnlyClicksOnAnItemsLabelShowItsCard) {
+  TestApp();
+  TempDataFolder folder;
+  CSysParam sys;
+  sys.m_nModelCode = 2;
+  CFunctionDiagramView view(sys);
+  int started = 0;
+  view.m_startNetworkProgram = [&] { ++started; };
+  view.resize(1000, 700);
+  view.show();
+  QTreeWidget* tree = view.Tree();
+  CCardContainerDlg* container = view.Container();
+  // The first card made is the one on show.
+  ASSERT_NE(container->ActivePage(), nullptr);
+  EXPECT_NE(qobject_cast<CMonitorChildDialog*>(container->ActivePage()->page), nullptr);
+  auto click = [&](const char* label, int xFromLabelStart) {
+    QTreeWidgetItem* item = view.FindItem(U(label));
+    tree->scrollToItem(item);
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + xFromLabelStart, r.center().y()));
+  };
+  click("参数备份&恢复", 30);
+  QDialog* backup = view.CardOf(view.FindItem(U("参数备份&恢复")));
+  ASSERT_NE(backup, nullptr);
+  EXPECT_EQ(container->ActivePage()->page, backup);
+  EXPECT_TRUE(backup->isVisible());
+  click("参数监视", 300);  // beside the label: nothing changes
+  EXPECT_EQ(container->ActivePage()->page, backup);
+  click("监控", 20);  // a group
+  EXPECT_EQ(container->ActivePage()->page, backup);
+  click("参数监视", 30);
+  EXPECT_NE(qobject_cast<CMonitorChildDialog*>(container->ActivePage()->page), nullptr);
+  EXPECT_FALSE(backup->isVisible());
+  click("组网参数调试", 30);
+  EXPECT_EQ(started, 1);
+  // Card container above the help pane, both right of the tree.
+  EXPECT_LT(tree->geometry().right(), container->geometry().left());
+  EXPECT_LE(container->geometry().bottom(), view.HelpPane()->geometry().top());
+}
+
+class FunctionScreensTest : public ::testing::Test {
+ protected:
+  static constexpr int kPort = 251;
+
+  void SetUp() override {
+    TestApp();
+    static int run = 0;
+    const std::string name = "tw-screens-test-" + std::to_string(getpid()) + "-" + std::to_string(++run);
+    setenv("TW_INSTANCE_NAME", name.c_str(), 1);
+    folder = std::make_unique<TempDataFolder>();
+    // The drive answers every parameter of the database the program loads.
+    std::string error;
+    ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/ECAT_210.5.mdb"), drive.Registers(), &error), 80)
+        << error;
+    sim::InstallFaultSequence(drive.Registers());
+    sim::InstallMonitorSequence(drive.Registers());
+    folder->SetConfig("SerialPort", "Device" + std::to_string(kPort), drive.Start());
+    folder->SetConfig("SerialPort", "ComNum", std::to_string(kPort));
+    app = std::make_unique<CTessalineApp>();
+    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.OnConfirm(); });
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    ASSERT_TRUE(WaitFor([&] { return frame->PaneText(0).startsWith("MCU: ") && frame->PaneText(0) != "MCU: --"; }, 6000));
+    frame->resize(1280, 800);
+  }
+  void TearDown() override {
+    app.reset();
+    drive.Stop();
+    CPortTable::ClearAliases();
+    folder.reset();
+  }
+
+  std::unique_ptr<TempDataFolder> folder;
+  sim::DriveSim drive;
+  CScriptedPrompt prompt;
+  std::unique_ptr<CTessalineApp> app;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(FunctionScreensTest, TheFrameOpensEveryScreenWithLiveData) {
+  // The function view came up with the connection, its monitor page live.
+  CFunctionDiagramView* view = frame->FunctionView();
+  ASSERT_NE(view, nullptr);
+  auto* monitor = qobject_cast<CMonitorChildDialog*>(view->CardOf(view->FindItem(U("参数监视"))));
+  ASSERT_NE(monitor, nullptr);
+  QAbstractItemModel* rows = monitor->Table()->model();
+  EXPECT_TRUE(WaitFor([&] {
+    for (int r = 0; r < 12; ++r)
+      if (rows->index(r, 3).data().toString() == "--") return false;
+    return true;
+  }, 5000));
+  SavePicture(frame, "tarnwick-function-view.png");
+  view->OnTreeClick(view->FindItem(U("参数备份&恢复")));
+  SavePicture(frame, "tarnwick-backup-restore.png");
+  view->OnTreeClick(view->FindItem(U("参数监视")));
+
+  // The real-time monitor: made once, then only shown again.
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kRealTimeMonitor));
+  CDlgParamRealData* realData = frame->RealTimeMonitor();
+  ASSERT_NE(realData, nullptr);
+  EXPECT_TRUE(realData->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return !realData->ValueField(0)->text().isEmpty(); }, 3000));
+  SavePicture(realData, "tarnwick-real-time-monitor.png");
+  realData->hide();
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kRealTimeMonitor));
+  EXPECT_EQ(frame->RealTimeMonitor(), realData);
+
+  // A fault raised in the drive reaches the status bar, then the manager.
+  sim::RaiseFault(drive.Registers(), 0x10000E11);  // E11.1
+  ASSERT_TRUE(WaitFor([&] { return frame->PaneText(3).contains("E11.1"); }, 4000)) << frame->PaneText(3).toStdString();
+  QString shownKey;
+  size_t historyRows = 0;
+  AnswerNextModal<CErrorManagerDlg>([&](CErrorManagerDlg& d) {
+    shownKey = d.CurrentPage()->Panel()->FieldText(6738);
+    SavePicture(&d, "tarnwick-fault-manager.png");
+    d.Tabs()->setCurrentIndex(1);
+    d.HistoryPage()->OnQuery();
+    historyRows = d.HistoryPage()->Entries().size();
+    d.HistoryPage()->List()->selectRow(0);
+    SavePicture(&d, "tarnwick-fault-history.png");
+    d.done(0);
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kFaultManager));
+  EXPECT_EQ(shownKey, "E11.1");
+  EXPECT_EQ(historyRows, 10u);
+
+  int devices = 0;
+  AnswerNextModal<CErrorDictionaryDlg>([&](CErrorDictionaryDlg& d) {
+    devices = d.DeviceBox()->count();
+    SavePicture(&d, "tarnwick-fault-dictionary.png");
+    d.done(0);
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kFaultDictionary));
+  EXPECT_GT(devices, 0);
+}
+
+}  // namespace
