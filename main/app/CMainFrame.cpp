@@ -20,6 +20,7 @@
 #include "AppCommands.h"
 #include "CAboutDlg.h"
 #include "CBrandingArea.h"
+#include "CControlServices.h"
 #include "CDeviceAddDlg.h"
 #include "CDlgParamRealData.h"
 #include "CErrorDictionaryDlg.h"
@@ -100,11 +101,16 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
   UpdateCommandStates();
 
   m_sys.m_onPoleIdentify = [this] { OnPoleIdentify(); };
+  // The cards' parameter controls open help pages in the function view's pane.
+  CControlServices::Instance().m_navigateHelp = [this](const std::string& url) {
+    if (CFunctionDiagramView* view = FunctionView()) view->HelpPane()->View()->Navigate(QString::fromStdString(url));
+  };
 }
 
 CMainFrame::~CMainFrame() {
   OnDestroy();
   m_sys.m_onPoleIdentify = nullptr;
+  CControlServices::Instance().m_navigateHelp = nullptr;
   ParamWindowServices::Reset();
 }
 

@@ -17,6 +17,8 @@
 #include "AppTestSupport.h"
 #include "CBackAndRestoryChildDlg.h"
 #include "CCardContainerDlg.h"
+#include "CControlServices.h"
+#include "CHtmlViewEx.h"
 #include "CDeviceAddDlg.h"
 #include "CDlgParamRealData.h"
 #include "CErrorCurrentDlg.h"
@@ -36,6 +38,7 @@
 #include "FaultSequence.h"
 #include "MonitorSequence.h"
 #include "SimRegisterLoader.h"
+#include "common/ini/GbkText.h"
 
 namespace {
 
@@ -169,6 +172,11 @@ TEST_F(FunctionScreensTest, TheFrameOpensEveryScreenWithLiveData) {
   view->OnTreeClick(view->FindItem(U("参数备份&恢复")));
   SavePicture(frame, "tarnwick-backup-restore.png");
   view->OnTreeClick(view->FindItem(U("参数监视")));
+  // The cards' controls open their help pages in the pane below.
+  const std::string page = folder->File("P0600.html");
+  ASSERT_TRUE(tw::WriteFileBytes(page, "<html><body>P0600</body></html>"));
+  CControlServices::Instance().NavigateHelp("file://" + page);
+  EXPECT_EQ(view->HelpPane()->View()->source().toLocalFile().toStdString(), page);
 
   // The real-time monitor: made once, then only shown again.
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kRealTimeMonitor));
