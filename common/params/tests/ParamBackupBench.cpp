@@ -7,29 +7,19 @@
 
 #include <chrono>
 
-#include "CSysParam.h"
-#include "DriveSim.h"
+#include "BenchDrive.h"
 #include "ParamBackup.h"
-#include "RiriDataFixture.h"
-#include "SimRegisterLoader.h"
-#include "common/ini/GbkText.h"
 
 namespace {
 
 void BM_FullBackup(benchmark::State& state) {
-  TempRiriData data;
-  sim::DriveSim sim;
-  LoadSimRegistersFromDatabase(data.data + "Devices/ECAT_210.5.mdb", sim.Registers());
-  const std::string path = sim.Start();
-  sim.SetLinePacing(true);
-  tw::WriteGbkTextFile(data.data + "config.ini",
-                       "[SerialPort]\r\nComNum=5\r\nDevice5=" + path +
-                           "\r\nComBaud=115200\r\nModAddr=1\r\nProtocol=8-N-2\r\n[Database]\r\nDSN=ECAT_210.5.mdb\r\n");
-  CSysParam sys;
-  if (!sys.LoadAll() || !sys.ReadDeviceType()) {
+  BenchDrive drive(115200);
+  if (!drive.connected) {
     state.SkipWithError("no connection to the simulated drive");
     return;
   }
+  CSysParam& sys = *drive.sys;
+  sim::DriveSim& sim = drive.sim;
   const double byteTime = 11.0 / 115200.0;
   double lineSeconds = 0, backupSeconds = 0;
   size_t values = 0, failed = 0;
@@ -50,7 +40,6 @@ void BM_FullBackup(benchmark::State& state) {
   state.counters["failed"] = double(failed);
   state.counters["line_share_percent"] = backupSeconds > 0 ? 100.0 * lineSeconds / backupSeconds : 0;
   state.counters["backup_ms"] = 1000.0 * backupSeconds / double(state.iterations());
-  sim.Stop();
 }
 BENCHMARK(BM_FullBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 

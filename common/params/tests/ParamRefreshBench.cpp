@@ -8,29 +8,18 @@
 #include <chrono>
 
 #include "CParaDisplay.h"
-#include "CSysParam.h"
-#include "DataPrompts.h"
-#include "DriveSim.h"
-#include "RiriDataFixture.h"
-#include "SimRegisterLoader.h"
-#include "common/ini/GbkText.h"
+#include "BenchDrive.h"
 
 namespace {
 
 void BM_LiveRefreshPass(benchmark::State& state) {
-  TempRiriData data;
-  sim::DriveSim sim;
-  LoadSimRegistersFromDatabase(data.data + "Devices/ECAT_210.5.mdb", sim.Registers());
-  const std::string path = sim.Start();
-  sim.SetLinePacing(true);
-  tw::WriteGbkTextFile(data.data + "config.ini",
-                       "[SerialPort]\r\nComNum=5\r\nDevice5=" + path +
-                           "\r\nComBaud=57600\r\nModAddr=1\r\nProtocol=8-N-2\r\n[Database]\r\nDSN=ECAT_210.5.mdb\r\n");
-  CSysParam sys;
-  if (!sys.LoadAll() || !sys.ReadDeviceType()) {
+  BenchDrive drive(57600);
+  if (!drive.connected) {
     state.SkipWithError("no connection to the simulated drive");
     return;
   }
+  CSysParam& sys = *drive.sys;
+  sim::DriveSim& sim = drive.sim;
   CParaDisplay display(sys);
   display.SetAccessLevel(2);
   display.ShowSelection("");
@@ -53,7 +42,6 @@ void BM_LiveRefreshPass(benchmark::State& state) {
   state.counters["line_share_percent"] = readSeconds > 0 ? 100.0 * lineSeconds / readSeconds : 0;
   state.counters["line_share_with_rests_percent"] = passSeconds > 0 ? 100.0 * lineSeconds / passSeconds : 0;
   state.counters["pass_ms"] = 1000.0 * passSeconds / double(state.iterations());
-  sim.Stop();
 }
 BENCHMARK(BM_LiveRefreshPass)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "AppCommands.h"
+#include "AppDriveTest.h"
 #include "AppTestSupport.h"
 #include "CBrandingArea.h"
 #include "CDeviceAddDlg.h"
@@ -38,33 +39,14 @@ const QColor kWhite(255, 255, 255);
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public AppDriveTest {
  protected:
-  void SetUp() override {
-    TestApp();
-    static int run = 0;
-    const std::string name = "tw-app-test-" + std::to_string(getpid()) + "-" + std::to_string(++run);
-    setenv("TW_INSTANCE_NAME", name.c_str(), 1);
-    folder = std::make_unique<TempDataFolder>();
-  }
   void TearDown() override {
-    app.reset();
-    drive.Stop();
-    CPortTable::ClearAliases();
+    AppDriveTest::TearDown();
     tw::SetThreadLocale(2052);
-    folder.reset();
   }
 
-  // Starts the program; the add-device dialog is confirmed as it opens.
-  void StartConnected() {
-    folder->SetConfig("SerialPort", "Device" + std::to_string(kPort), drive.Start());
-    folder->SetConfig("SerialPort", "ComNum", std::to_string(kPort));
-    app = std::make_unique<CTessalineApp>();
-    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.OnConfirm(); });
-    ASSERT_TRUE(app->InitInstance());
-    frame = app->MainFrame();
-    ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t.startsWith("MCU: ") && t != "MCU: --"; }));
-  }
+  void StartConnected() { AppDriveTest::StartConnected(kPort); }
 
   bool WaitForPane(int pane, const std::function<bool(const QString&)>& pred, int ms = 6000) {
     return WaitFor([&] { return pred(frame->PaneText(pane)); }, ms);
@@ -81,11 +63,7 @@ class ShellTest : public ::testing::Test {
   }
   bool Connected() const { return app->Settings().m_nConnected.load() != 0; }
 
-  std::unique_ptr<TempDataFolder> folder;
-  sim::DriveSim drive;
   CScriptedPrompt prompt;
-  std::unique_ptr<CTessalineApp> app;
-  CMainFrame* frame = nullptr;
 };
 
 void ExpectDisconnectedBar(const CMainFrame& f) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "AppCommands.h"
+#include "AppDriveTest.h"
 #include "AppTestSupport.h"
 #include "CBackAndRestoryChildDlg.h"
 #include "CCardContainerDlg.h"
@@ -117,43 +118,23 @@ TEST(FunctionViewTree, OnlyClicksOnAnItemsLabelShowItsCard) {
   EXPECT_LE(container->geometry().bottom(), view.HelpPane()->geometry().top());
 }
 
-class FunctionScreensTest : public ::testing::Test {
+class FunctionScreensTest : public AppDriveTest {
  protected:
   static constexpr int kPort = 251;
 
   void SetUp() override {
-    TestApp();
-    static int run = 0;
-    const std::string name = "tw-screens-test-" + std::to_string(getpid()) + "-" + std::to_string(++run);
-    setenv("TW_INSTANCE_NAME", name.c_str(), 1);
-    folder = std::make_unique<TempDataFolder>();
+    AppDriveTest::SetUp();
     // The drive answers every parameter of the database the program loads.
     std::string error;
     ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/ECAT_210.5.mdb"), drive.Registers(), &error), 80)
         << error;
     sim::InstallFaultSequence(drive.Registers());
     sim::InstallMonitorSequence(drive.Registers());
-    folder->SetConfig("SerialPort", "Device" + std::to_string(kPort), drive.Start());
-    folder->SetConfig("SerialPort", "ComNum", std::to_string(kPort));
-    app = std::make_unique<CTessalineApp>();
-    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.OnConfirm(); });
-    ASSERT_TRUE(app->InitInstance());
-    frame = app->MainFrame();
-    ASSERT_TRUE(WaitFor([&] { return frame->PaneText(0).startsWith("MCU: ") && frame->PaneText(0) != "MCU: --"; }, 6000));
+    StartConnected(kPort);
     frame->resize(1280, 800);
   }
-  void TearDown() override {
-    app.reset();
-    drive.Stop();
-    CPortTable::ClearAliases();
-    folder.reset();
-  }
 
-  std::unique_ptr<TempDataFolder> folder;
-  sim::DriveSim drive;
   CScriptedPrompt prompt;
-  std::unique_ptr<CTessalineApp> app;
-  CMainFrame* frame = nullptr;
 };
 
 TEST_F(FunctionScreensTest, TheFrameOpensEveryScreenWithLiveData) {

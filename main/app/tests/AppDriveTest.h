@@ -1,0 +1,54 @@
+// The program under test against the simulated drive on a pty: a fresh data
+// folder and instance name per test, and the start with the add-device
+// dialog confirmed as it opens.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "CDeviceAddDlg.h"
+#include "CMainFrame.h"
+#include "CPortTable.h"
+#include "CTessalineApp.h"
+#include "DriveSim.h"
+
+class AppDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    static int run = 0;
+    const std::string name = "tw-app-test-" + std::to_string(getpid()) + "-" + std::to_string(++run);
+    setenv("TW_INSTANCE_NAME", name.c_str(), 1);
+    folder = std::make_unique<TempDataFolder>();
+  }
+  void TearDown() override {
+    app.reset();
+    drive.Stop();
+    CPortTable::ClearAliases();
+    folder.reset();
+  }
+
+  // Starts the program with the drive on COM `port`, and waits for the first
+  // firmware text in the status bar.
+  void StartConnected(int port) {
+    folder->SetConfig("SerialPort", "Device" + std::to_string(port), drive.Start());
+    folder->SetConfig("SerialPort", "ComNum", std::to_string(port));
+    app = std::make_unique<CTessalineApp>();
+    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.OnConfirm(); });
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    ASSERT_TRUE(WaitFor([&] {
+      const QString t = frame->PaneText(0);
+      return t.startsWith("MCU: ") && t != "MCU: --";
+    }, 6000));
+  }
+
+  std::unique_ptr<TempDataFolder> folder;
+  sim::DriveSim drive;
+  std::unique_ptr<CTessalineApp> app;
+  CMainFrame* frame = nullptr;
+};
