@@ -12,6 +12,7 @@
 #include "DriveSim.h"
 #include "FaultSequence.h"
 #include "MonitorSequence.h"
+#include "ScopeSequence.h"
 #ifdef TW_SIM_WITH_DATABASE
 #include "SimRegisterLoader.h"
 #endif
@@ -73,10 +74,17 @@ int main(int argc, char** argv) {
   std::string registers, link, database, history;
   long fault = 0;
 
+  sim::DriveSim drive(1);
+  sim::ScopeSimOptions scopeOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
+    std::string scopeError;
+    if (const int scope = sim::ParseScopeOption(argc, argv, i, scopeOptions, drive, scopeError)) {
+      if (scope < 0) return Fail(scopeError);
+      continue;
+    }
     if (opt == "--help" || opt == "-h") {
-      std::cout << kUsage;
+      std::cout << kUsage << sim::kScopeUsage;
       return 0;
     }
     if (opt == "--pace") {
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
   if (station < 1 || station > 247) return Fail("station must be 1-247");
   if (wordOrder != 0 && wordOrder != 1) return Fail("word order must be 0 or 1");
 
-  sim::DriveSim drive(static_cast<uint8_t>(station));
+  drive.SetStation(static_cast<uint8_t>(station));
   auto& regs = drive.Registers();
   regs.Set16(sim::RegisterMap::kWordOrderRegister, static_cast<uint16_t>(wordOrder));
 #ifdef TW_SIM_WITH_DATABASE
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
   if (streamMs > 0) drive.SetStreamPeriod(std::chrono::milliseconds(streamMs));
   drive.SetLinePacing(pace);
   if (!link.empty()) drive.SetLinkPath(link);
+  auto scope = sim::InstallScopeSequence(drive, scopeOptions);
 
   // Block the stop signals before the serving thread starts, then wait for one.
   sigset_t set;

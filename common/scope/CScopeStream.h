@@ -1,0 +1,77 @@
+// Continuous stream acquisition: the receiver the link hands every 0x7B
+// frame to, its queue, and the drain thread that checks, counts and decodes
+// the frames. Decoded frames leave through a callback on the drain thread,
+// each with its own samples, so a window can take them by queued calls
+// without holding the drain thread up.
+//
+// A lost link ends the drain: the receiver is unregistered, the queue
+// cleared and commLost reported once; the drive's stream is stopped as soon
+// as the link is back (or at the next Stop()).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "InterfaceOSCDataChang.h"
+#include "ScopeDrive.h"
+#include "ScopeTypes.h"
+#include "StreamDecoder.h"
+
+class CThread;
+
+class CScopeStream : public InterfaceOSCDataChang {
+ public:
+  struct Callbacks {
+    std::function<void(StreamFrame&&)> frame;
+    std::function<void()> commLost;
+  };
+  struct Stats {
+    uint64_t received = 0;      // frames handed over by the link
+    uint64_t droppedLength = 0; // frames whose length was not 137
+    uint64_t good = 0;
+    uint64_t badSum = 0;
+    uint64_t lost = 0;          // sum of the lost counts
+    size_t maxQueueDepth = 0;
+  };
+
+  CScopeStream(ScopeDrive drive, Callbacks callbacks);
+  ~CScopeStream() override;
+  CScopeStream(const CScopeStream&) = delete;
+  CScopeStream& operator=(const CScopeStream&) = delete;
+
+  // Registers the receiver, writes the stream set-up and starts the drain
+  // thread. On failure the registration is removed again; the result holds
+  // the message to show. Refused while not connected.
+  ScopeResult Start(const CaptureSetup& setup, int interval);
+  // Ends the drain thread (joined), stops the drive's stream under the
+  // drive-access lock and removes the registration. Safe to call twice.
+  void Stop();
+  bool IsRunning() const;
+
+  // Link side: copies a 137-byte frame into the queue; other lengths are dropped.
+  void OnDataChanged(const uint8_t* frame, size_t length) override;
+
+  Stats GetStats() const;
+  size_t QueueDepth() const;
+
+ private:
+  void Drain(CThread* thread);
+  void Unregister();
+
+  ScopeDrive m_drive;
+  Callbacks m_callbacks;
+  CaptureSetup m_setup;
+  StreamLossState m_loss;
+
+  mutable std::mutex m_queueLock;  // the queue and the stats
+  std::vector<std::array<uint8_t, kStreamFrameLength>> m_queue;
+  Stats m_stats;
+
+  std::unique_ptr<CThread> m_drain;
+  std::atomic<bool> m_registered{false};
+  std::atomic<bool> m_stopPending{false};  // the drive still streams
+};

@@ -1,0 +1,69 @@
+// The triggered-capture upload worker: waits until the drive reports the
+// capture complete, reads both pages of sample memory block by block, reads
+// the trigger registers and decodes the image. Reports go through callbacks
+// on the worker's thread; a window forwards them to itself by queued calls.
+//
+// One worker at a time: Start() first stops and joins the previous worker,
+// and every upload decodes into buffers of its own that travel with its
+// result, so an old upload can never write into a new capture.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ScopeDrive.h"
+#include "ScopeTypes.h"
+
+class CThread;
+
+struct CaptureResult {
+  uint64_t generation = 0;  // which Start() this upload belongs to
+  int depth = 0;            // 0x3113
+  int triggerPosition = 0;  // 0x3116
+  int noDataMark = 0;       // 0x3117
+  bool badCapture = false;  // trigger position or depth outside the channel length
+  CaptureSetup setup;
+  std::vector<uint8_t> image;  // the raw sample memory, page 0 then page 1
+  SampleBuffers samples;
+  // Leading samples that hold no data: d - v + 1 when 0 < v < d, else 0.
+  int FirstSample() const { return (noDataMark != 0 && depth > noDataMark) ? depth - noDataMark + 1 : 0; }
+};
+
+class CScopeUpload {
+ public:
+  struct Callbacks {
+    std::function<void(uint64_t generation, int running, int total)> progress;
+    std::function<void(const CaptureResult&)> done;
+    std::function<void(uint64_t generation)> commLost;
+  };
+
+  CScopeUpload(ScopeDrive drive, Callbacks callbacks);
+  ~CScopeUpload();
+  CScopeUpload(const CScopeUpload&) = delete;
+  CScopeUpload& operator=(const CScopeUpload&) = delete;
+
+  // Blocks per page for a sample-memory size: ScopePoints x 2 / 128.
+  static int BlocksPerPage(int scopePoints) { return scopePoints > 0 ? scopePoints * 2 / 128 : 0; }
+
+  // Stops any running upload, then starts a new one; returns its generation.
+  uint64_t Start(const CaptureSetup& setup, int scopePoints);
+  // Asks the worker to stop and waits for it; no report follows.
+  void Stop();
+  bool IsRunning() const;
+  uint64_t Generation() const { return m_generation.load(); }
+
+  // The upload itself on the calling thread (the worker's routine); returns
+  // 1 after a complete upload. Exposed for the command-line tool.
+  int Run(const CaptureSetup& setup, int scopePoints, uint64_t generation);
+
+ private:
+  bool Quit() const;
+
+  ScopeDrive m_drive;
+  Callbacks m_callbacks;
+  std::unique_ptr<CThread> m_worker;
+  std::atomic<uint64_t> m_generation{0};
+};

@@ -1,0 +1,102 @@
+#include "ScopeTexts.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+long long AsInt(const TextArg& a) {
+  if (auto p = std::get_if<long long>(&a)) return *p;
+  if (auto p = std::get_if<double>(&a)) return static_cast<long long>(*p);
+  return std::atoll(std::get<std::string>(a).c_str());
+}
+
+double AsDouble(const TextArg& a) {
+  if (auto p = std::get_if<double>(&a)) return *p;
+  if (auto p = std::get_if<long long>(&a)) return static_cast<double>(*p);
+  return std::atof(std::get<std::string>(a).c_str());
+}
+
+std::string AsText(const TextArg& a) {
+  if (auto p = std::get_if<std::string>(&a)) return *p;
+  if (auto p = std::get_if<long long>(&a)) return std::to_string(*p);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%f", std::get<double>(a));
+  return buf;
+}
+
+}  // namespace
+
+std::string FormatLangText(std::string_view format, const TextArgs& args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    // %[-+ 0#]*[width][.precision][l|ll|I64]conversion
+    size_t j = i + 1;
+    std::string flags;
+    while (j < format.size() && std::string_view("-+ 0#").find(format[j]) != std::string_view::npos) flags += format[j++];
+    int width = -1, precision = -1;
+    if (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
+      width = 0;
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) width = width * 10 + (format[j++] - '0');
+    }
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      precision = 0;
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) precision = precision * 10 + (format[j++] - '0');
+    }
+    while (j < format.size() && (format[j] == 'l' || format[j] == 'h')) ++j;
+    if (format.substr(j, 3) == "I64") j += 3;
+    if (j >= format.size() || width > 64 || precision > 32) {
+      out += format.substr(i, j - i);
+      i = j - 1;
+      continue;
+    }
+    const char conv = format[j];
+    std::string spec = "%" + flags;
+    if (width >= 0) spec += std::to_string(width);
+    if (precision >= 0) spec += "." + std::to_string(precision);
+    char buf[256];
+    const TextArg none = std::string();
+    const TextArg& arg = next < args.items.size() ? args.items[next] : none;
+    const bool have = next < args.items.size();
+    switch (conv) {
+      case 'd': case 'i': case 'u': case 'x': case 'X':
+        if (have) std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), AsInt(arg)), out += buf;
+        ++next;
+        break;
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+        if (have) std::snprintf(buf, sizeof buf, (spec + conv).c_str(), AsDouble(arg)), out += buf;
+        ++next;
+        break;
+      case 's':
+        if (have) {
+          std::string text = AsText(arg);
+          if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text.resize(static_cast<size_t>(precision));
+          if (width > 0 && text.size() < static_cast<size_t>(width)) {
+            const std::string pad(static_cast<size_t>(width) - text.size(), ' ');
+            text = flags.find('-') != std::string::npos ? text + pad : pad + text;
+          }
+          out += text;
+        }
+        ++next;
+        break;
+      default:
+        out += format.substr(i, j - i + 1);
+        break;
+    }
+    i = j;
+  }
+  return out;
+}

@@ -1,0 +1,115 @@
+// Scope wave files: comma-separated recordings in GBK with CRLF line ends.
+// Header: file tag and version, capture kind, the ten set-up values and the
+// first sample, sampling and base periods, start time, scope parameters,
+// row count, the DI/DO bit-channel lines (version 2), column headings; then
+// one row per sample with the four channel values and the DI and DO words.
+// Several header lines are language texts used as formats.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScopeLiveChannels.h"
+#include "ScopeTypes.h"
+
+// The language texts of the file format (IDS_NewScopeView_80 to _108).
+struct ScopeFileTexts {
+  std::string tag;          // 80: file tag line, %d version
+  std::string kind;         // 81: %d capture kind
+  std::string setupTab;     // 82: ten %d (tab writer)
+  std::string period;       // 83: %f sampling period
+  std::string basePeriod;   // 84: %f base period
+  std::string start;        // 85: %s start time
+  std::string timeFormat;   // 86: strftime format, 22 bytes of output
+  std::string paramCount;   // 87: %d
+  std::string rowCount;     // 88: %d
+  std::string heading;      // 89: four %s
+  std::string writeError;   // 90: caption
+  std::string readTag;      // 91
+  std::string wrongTag;     // 92
+  std::string readError;    // 93: caption
+  std::string compareTag;   // 99
+  std::string wrongCompareTag;  // 100
+  std::string setupMismatch;    // 101
+  std::string periodMismatch;   // 102
+  std::string baseMismatch;     // 103
+  std::array<std::string, 4> compareName;  // 104-107
+  std::string compareError;     // 108: caption
+  // The texts of the current language file.
+  static ScopeFileTexts FromLanguage();
+};
+
+struct ScopeParamValue {
+  std::string code;
+  std::string name;
+  int64_t value = 0;  // raw; files keep its low 32 bits
+};
+
+// Everything of a recording but its samples.
+struct ScopeRecordingInfo {
+  std::array<int32_t, 10> setup{};  // set-up block words 0-9
+  int firstSample = 0;              // leading samples without data
+  double samplePeriodMs = 0.125;
+  double basePeriodMs = 0.125;
+  int64_t startTime = 0;  // calendar time, seconds
+  std::vector<ScopeParamValue> params;
+  CBitChannelSel di, dout;
+  // Channel codes 1-4 from set-up values 3 and 4.
+  std::array<int, 4> Codes() const;
+};
+
+// How a writer treats an existing file at its path.
+enum class ScopeWriteMode { Replace, KeepExisting };
+
+// Writes the live channels (version 2). capture kind: 1 one triggered
+// capture, 0 continuous. With KeepExisting an existing file is never
+// touched: the write fails. The file appears whole or not at all.
+ScopeResult WriteScopeCsv(const std::string& path, const ScopeRecordingInfo& info, const ScopeLiveChannels& live,
+                          const std::array<std::string, 4>& names, int captureKind, const ScopeFileTexts& texts,
+                          ScopeWriteMode mode = ScopeWriteMode::Replace);
+
+// The repeated sampling's run file (version 1, capture kind 1, tab rows).
+ScopeResult WriteScopeCsvTab(const std::string& path, const ScopeRecordingInfo& info,
+                             const std::array<std::string, 4>& names, const std::array<std::vector<double>, 4>& values,
+                             const std::vector<int32_t>& di, const std::vector<int32_t>& dout,
+                             const ScopeFileTexts& texts, ScopeWriteMode mode = ScopeWriteMode::Replace);
+
+// An autosave or stop file in `folder` named after the local time
+// ("%Y_%m%d_%H-%M-%S.csv", then "_2", "_3" ... when taken); never replaces a
+// file. `writtenPath` receives the path used.
+ScopeResult WriteScopeCsvNewFile(const std::string& folder, int64_t when, const ScopeRecordingInfo& info,
+                                 const ScopeLiveChannels& live, const std::array<std::string, 4>& names,
+                                 const ScopeFileTexts& texts, std::string* writtenPath = nullptr);
+
+// A loaded recording. The reader checks the whole header first (tag, row
+// count 1-60,000, bit counts at most 16, periods above 0, start time) and
+// fills a new record; the caller swaps it in only on success.
+struct ScopeLoadedFile {
+  ScopeRecordingInfo info;
+  std::string version;
+  int intervalMultiplier = 0;  // sampling period / base period, truncated
+  int rows = 0;
+  ScopeLiveChannels live;
+};
+ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, ScopeLoadedFile& out);
+
+// A compare recording: accepted only when its ten set-up values equal the
+// current ones and both periods agree within 0.001 ms. Channels 1-4 (codes
+// 128 and up) get their values; names are the compare texts followed by
+// nameByCode(code).
+ScopeResult ReadCompareCsv(const std::string& path, const ScopeFileTexts& texts, const ScopeRecordingInfo& current,
+                           const std::function<std::string(int)>& nameByCode, std::array<CChannel, 4>& compare);
+
+// A name as files keep it: commas become the full-width comma and line
+// ends blanks, so that a name stays one field.
+std::string FileSafeName(const std::string& name);
+
+// The program-wide DI and DO bit selections: set by the first loaded file
+// whose bit channel holds named bits, read by the repeated sampling.
+void AdoptFileBitSelection(bool isDi, const CBitChannelSel& fromFile);
+void GetBitChannelSelection(bool isDi, int& bitset, std::vector<std::string>& names, std::vector<uint32_t>& colours);
+void ResetBitChannelSelections();

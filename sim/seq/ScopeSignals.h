@@ -1,0 +1,31 @@
+// The signals the simulated drive records on its scope channels, as a
+// function of the sample number counted from the start of an acquisition
+// (capture arm or stream start). Tests compute the true values with the
+// same functions.
+//
+// Channel codes below 0x80 on channel 3 give the DI state word and on
+// channel 4 the DO state word; every other code gives an analog signal
+// chosen by code % 4: 0 sine, 1 ramp, 2 step, 3 a move with its in-position
+// edge on DO bit 0.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+enum class ScopeSignalKind { Sine, Ramp, Step, Move, DiWord, DoWord };
+
+ScopeSignalKind ScopeSignalKindOf(int channelIndex, int code);
+
+// Raw value of channel channelIndex (0-3) with `code` at sample k; 0 for k < 0.
+int32_t ScopeSignalRaw(int channelIndex, int code, int64_t k);
+
+// Parameters of the signals.
+constexpr int kSinePeriod = 256;
+constexpr int kSineAmplitude = 10000;
+constexpr int kStepAt = 300;
+constexpr int kStepHigh = 5000;
+constexpr int kMoveCycle = 1000;
+constexpr int kMoveDistance = 100000;
+
+}  // namespace sim
