@@ -1,0 +1,279 @@
+// Wave files (write, read, compare, refusals, GBK and CRLF, Python's csv
+// module as an outside reader), the scope settings file and the
+// channel-bit definition files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "GbkText.h"
+#include "ScopeSettingsFile.h"
+#include "ScopeTestSupport.h"
+#include "ScopeWaveFile.h"
+#include "TempDir.h"
+
+namespace {
+
+class WaveFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseBuildLanguage();
+    texts = ScopeFileTexts::FromLanguage();
+    ResetBitChannelSelections();
+    info.setup = {10, 2, 130 * 256 + 131, 1 * 256 + 133, 0x0100, 2500, 0, 0, 0, 300};
+    info.firstSample = 3;
+    info.samplePeriodMs = 0.25;
+    info.basePeriodMs = 0.125;
+    info.startTime = 1767000000;
+    info.params = {{"P0100", "设备类型", 1305}, {"P0200", "name, with comma", -7}};
+    info.di = {0x0005, {"DI1", "DI3"}, {}};
+    info.dout = {0, {}, {}};
+    for (int i = 0; i < rows; ++i) {
+      live.ch[0].m_samples[i] = i * 0.5 - 100;
+      live.ch[1].m_samples[i] = -i * 0.001;
+      live.di.m_samples[i] = i & 0x7;
+    }
+    live.ch[0].m_count = live.ch[1].m_count = live.di.m_count = rows;
+  }
+  std::string Bytes(const std::string& path) {
+    std::string b;
+    tw::ReadFileBytes(path, b);
+    return b;
+  }
+  static constexpr int rows = 1000;
+  TempDir dir;
+  ScopeFileTexts texts;
+  ScopeRecordingInfo info;
+  ScopeLiveChannels live;
+  std::array<std::string, 4> names = {"位置指令", "速度,反馈", "DI", ""};
+};
+
+}  // namespace
+
+TEST_F(WaveFileTest, RoundTripKeepsEverythingTheFileHolds) {
+  const std::string path = dir.File("a.csv");
+  ASSERT_TRUE(WriteScopeCsv(path, info, live, names, 1, texts).ok);
+  const std::string bytes = Bytes(path);
+  // GBK on disk, CRLF everywhere, no bare LF.
+  EXPECT_NE(std::string::npos, bytes.find(tw::Utf8ToGbk("示波器波形文件,\t2\r\n")));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n') ASSERT_EQ('\r', bytes[i - 1]) << i;
+  // The comma inside a name became the full-width comma.
+  EXPECT_NE(std::string::npos, bytes.find(tw::Utf8ToGbk("速度，反馈")));
+  EXPECT_NE(std::string::npos, bytes.find("DIBitChannelName,\tDI1,DI3\r\n"));
+
+  ScopeLoadedFile f;
+  ASSERT_TRUE(ReadScopeCsv(path, texts, f).ok);
+  EXPECT_EQ("2", f.version);
+  EXPECT_EQ(info.setup, f.info.setup);
+  EXPECT_EQ(3, f.info.firstSample);
+  EXPECT_DOUBLE_EQ(0.25, f.info.samplePeriodMs);
+  EXPECT_DOUBLE_EQ(0.125, f.info.basePeriodMs);
+  EXPECT_EQ(2, f.intervalMultiplier);
+  EXPECT_EQ(info.startTime, f.info.startTime);
+  ASSERT_EQ(2u, f.info.params.size());
+  EXPECT_EQ(-7, f.info.params[1].value);
+  EXPECT_EQ("设备类型", f.info.params[0].name);
+  EXPECT_EQ(0x0005, f.info.di.bitset);
+  EXPECT_EQ((std::vector<std::string>{"DI1", "DI3"}), f.info.di.names);
+  EXPECT_EQ(rows, f.rows);
+  EXPECT_EQ(rows, f.live.ch[0].m_count);
+  EXPECT_EQ(rows, f.live.ch[1].m_count);
+  EXPECT_EQ(0, f.live.ch[2].m_count);  // channel 3 is the DI channel (code 1)
+  EXPECT_EQ(rows, f.live.di.m_count);
+  for (int i = 0; i < rows; ++i) {
+    EXPECT_DOUBLE_EQ(live.ch[0].m_samples[i], f.live.ch[0].m_samples[i]);
+    EXPECT_NEAR(live.ch[1].m_samples[i], f.live.ch[1].m_samples[i], 0.0005);
+    EXPECT_EQ(live.di.m_samples[i], f.live.di.m_samples[i]);
+  }
+  // The program-wide DI selection took the file's names with the DI colours of bits 0 and 2.
+  int bits;
+  std::vector<std::string> selNames;
+  std::vector<uint32_t> colours;
+  GetBitChannelSelection(true, bits, selNames, colours);
+  EXPECT_EQ(0x5, bits);
+  EXPECT_EQ((std::vector<uint32_t>{kDiBitColours[0], kDiBitColours[2]}), colours);
+
+  // The tab writer's version 1 file reads back without DI/DO lines.
+  const std::string tab = dir.File("tab.csv");
+  std::array<std::vector<double>, 4> values = {std::vector<double>{1.5, 2.5}, {}, {}, {}};
+  ASSERT_TRUE(WriteScopeCsvTab(tab, info, names, values, {3, 4}, {}, texts).ok);
+  EXPECT_NE(std::string::npos, Bytes(tab).find("1.500,\t0.000,\t0.000,\t0.000,\t3,\t0\r\n"));
+  ScopeLoadedFile t;
+  ASSERT_TRUE(ReadScopeCsv(tab, texts, t).ok);
+  EXPECT_EQ("1", t.version);
+  EXPECT_EQ(2, t.live.di.m_count);
+  EXPECT_EQ(4, t.live.di.m_samples[1]);
+}
+
+TEST_F(WaveFileTest, PythonCsvReadsTheFileInGbk) {
+  const std::string path = dir.File("py.csv");
+  ASSERT_TRUE(WriteScopeCsv(path, info, live, names, 1, texts).ok);
+  const std::string script = dir.File("check.py");
+  std::ofstream(script) << R"PY(
+import csv, sys
+with open(sys.argv[1], encoding='gbk', newline='') as f:
+    rows = [[c.strip() for c in r] for r in csv.reader(f)]
+assert rows[0][0] == '示波器波形文件' and rows[0][1] == '2', rows[0]
+assert rows[2][1:] == ['10','2','33411','389','256','2500','0','0','0','300','3'], rows[2]
+n = int(rows[9][1]) if rows[9][0] == '采样点数' else None
+head = [r[0] for r in rows].index('采样点数')
+n = int(rows[head][1])
+assert n == 1000, n
+data = rows[head + 8:]
+assert len(data) == n, len(data)
+assert all(len(r) == 6 for r in data)
+assert rows[head + 7][:2] == ['位置指令', '速度，反馈'], rows[head + 7]
+assert float(data[999][0]) == 999 * 0.5 - 100 and int(data[5][4]) == 5
+print('ok')
+)PY";
+  const std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "'";
+  ASSERT_EQ(0, std::system(cmd.c_str())) << cmd;
+}
+
+TEST_F(WaveFileTest, TheReaderRefusesABadHeaderBeforeItTouchesAnything) {
+  const std::string good = dir.File("good.csv");
+  ASSERT_TRUE(WriteScopeCsv(good, info, live, names, 1, texts).ok);
+  const std::string gbk = Bytes(good);
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string b = gbk;
+    const std::string f = tw::Utf8ToGbk(from);
+    const size_t at = b.find(f);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos) b.replace(at, f.size(), tw::Utf8ToGbk(to));
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;  // expected message; empty: the caption is the read error
+  } cases[] = {
+      {"tag", replaced("示波器波形文件,", "别的文件,"), texts.wrongTag},
+      {"no rows", replaced("采样点数,\t1000", "采样点数,\t0"), ""},
+      {"too many rows", replaced("采样点数,\t1000", "采样点数,\t60001"), ""},
+      {"bit count", replaced("DIBitChannelCount,\t2", "DIBitChannelCount,\t17"), ""},
+      {"period", replaced("采样周期,\t0.250000ms", "采样周期,\t0ms"), ""},
+      {"base period", replaced("基本采样周期,\t0.125000ms", "基本采样周期,\t-1ms"), ""},
+      {"time", replaced("日", "-"), ""},
+      {"empty", "", texts.wrongTag},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File(std::string(c.what) + ".csv");
+    tw::WriteFileBytes(path, c.bytes);
+    ScopeLoadedFile out;
+    out.rows = 77;  // untouched on failure
+    const ScopeResult r = ReadScopeCsv(path, texts, out);
+    EXPECT_FALSE(r.ok) << c.what;
+    if (!c.message.empty()) EXPECT_EQ(c.message, r.message) << c.what;
+    else EXPECT_EQ(texts.readError, r.caption) << c.what;
+    EXPECT_EQ(77, out.rows) << c.what;
+  }
+  ScopeLoadedFile out;
+  EXPECT_FALSE(ReadScopeCsv(dir.File("missing.csv"), texts, out).ok);
+}
+
+TEST_F(WaveFileTest, CompareNeedsTheSameSetupAndPeriods) {
+  const std::string path = dir.File("c.csv");
+  ASSERT_TRUE(WriteScopeCsv(path, info, live, names, 1, texts).ok);
+  auto name = [](int code) { return "N" + std::to_string(code); };
+  std::array<CChannel, 4> compare;
+  ScopeRecordingInfo cur = info;
+  ASSERT_TRUE(ReadCompareCsv(path, texts, cur, name, compare).ok);
+  EXPECT_EQ(rows, compare[0].m_count);
+  EXPECT_EQ(texts.compareName[1] + "N131", compare[1].m_name);
+  EXPECT_EQ(0, compare[2].m_count);  // a DI code is not compared
+
+  cur.samplePeriodMs = 0.2505;
+  EXPECT_TRUE(ReadCompareCsv(path, texts, cur, name, compare).ok);
+  cur.samplePeriodMs = 0.252;
+  EXPECT_EQ(texts.periodMismatch, ReadCompareCsv(path, texts, cur, name, compare).message);
+  cur = info;
+  cur.basePeriodMs = 0.0625;
+  EXPECT_EQ(texts.baseMismatch, ReadCompareCsv(path, texts, cur, name, compare).message);
+  cur = info;
+  cur.setup[9] = 301;
+  compare[0].m_count = 5;
+  EXPECT_EQ(texts.setupMismatch, ReadCompareCsv(path, texts, cur, name, compare).message);
+  EXPECT_EQ(5, compare[0].m_count);  // kept as it was
+}
+
+TEST_F(WaveFileTest, AutosaveFilesNeverReplaceAFile) {
+  std::string first, second;
+  ASSERT_TRUE(WriteScopeCsvNewFile(dir.Path(), info.startTime, info, live, names, texts, &first).ok);
+  ASSERT_TRUE(WriteScopeCsvNewFile(dir.Path(), info.startTime, info, live, names, texts, &second).ok);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(".csv", first.substr(first.size() - 4));
+  EXPECT_EQ("_2.csv", second.substr(second.size() - 6));
+  // A file in the way of a KeepExisting write stays as it was.
+  tw::WriteFileBytes(dir.File("x.csv"), "keep");
+  EXPECT_FALSE(WriteScopeCsv(dir.File("x.csv"), info, live, names, 0, texts, ScopeWriteMode::KeepExisting).ok);
+  EXPECT_EQ("keep", Bytes(dir.File("x.csv")));
+  // An unwritable folder: the system's reason, the write-error caption, no file.
+  const ScopeResult r = WriteScopeCsv(dir.File("no/such/folder.csv"), info, live, names, 0, texts);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(texts.writeError, r.caption);
+  EXPECT_FALSE(r.message.empty());
+}
+
+TEST(ScopeSettings, PointsFolderAndChannelFile) {
+  TempDir dir;
+  const std::string ini = dir.File("scope.ini");
+  struct Case {
+    const char* count;
+    int points;
+    bool warned;
+  } cases[] = {{"8192", 8192, false}, {"4032", 4032, false}, {"240000", 240000, false}, {"4096x", 4096, true},
+               {"4100", 4096, true},  {"3968", 4096, true},  {"240064", 4096, true},  {"-64", 4096, true},
+               {nullptr, 4096, false}};
+  for (const Case& c : cases) {
+    std::ofstream(ini) << "[NewScopePoints]\r\n" << (c.count ? std::string("count=") + c.count + "\r\n" : "");
+    bool warned = false;
+    const ScopeSettings s = LoadScopeSettings(ini, dir.Path() + "/", [&](const std::string&) { warned = true; });
+    EXPECT_EQ(c.points, s.scopePoints) << (c.count ? c.count : "none");
+    EXPECT_EQ(c.warned, warned) << (c.count ? c.count : "none");
+  }
+  // The default "C:\" and a path with a trailing separator never count as a folder.
+  ScopeSettings s = LoadScopeSettings(ini, dir.Path() + "/");
+  EXPECT_EQ(dir.Path() + "/WaveFiles", s.saveFolder);
+  struct stat st{};
+  EXPECT_EQ(0, ::stat(s.saveFolder.c_str(), &st));
+  std::ofstream(ini) << "[NewScopeFilePath]\r\npath=" << dir.Path() << "\r\n";
+  EXPECT_EQ(dir.Path(), LoadScopeSettings(ini, dir.Path() + "/").saveFolder);
+  std::ofstream(ini) << "[NewScopeFilePath]\r\npath=" << dir.Path() << "/\r\n";
+  EXPECT_EQ(dir.Path() + "/WaveFiles", LoadScopeSettings(ini, dir.Path() + "/").saveFolder);
+
+  // The channel-file path is written back only when it exists.
+  EXPECT_FALSE(SaveScopeSettings(ini, dir.File("gone.txt")));
+  EXPECT_TRUE(SaveScopeSettings(ini, dir.Path()));
+  EXPECT_EQ(dir.Path(), LoadScopeSettings(ini, dir.Path() + "/").channelFilePath);
+}
+
+TEST(ChannelBitFile, RecordsByLocale) {
+  TempDir dir;
+  std::string head = "kind code name";
+  for (int i = 0; i < 16; ++i) head += " b" + std::to_string(i);
+  auto record = [](const char* kind, int code, const char* name) {
+    std::string r = std::string(kind) + "\t" + std::to_string(code) + "\t" + name;
+    for (int i = 0; i < 16; ++i) r += "\tbit" + std::to_string(i);
+    return r;
+  };
+  const std::string text = head + "\r\n" + record("0", 133, "位置") + "\r\n" + record("1", 134, "skipped") + "\r\n" +
+                           record("x", 135, "kind_x") + "\n" + record("0", 133, "second") + "\r\n0 136 short";
+  tw::WriteFileBytes(dir.File("ChBit.txt"), tw::Utf8ToGbk(text));
+  std::vector<CHBit> list;
+  ASSERT_EQ(1, LoadChBitDefinitions(2052, dir.Path(), list));
+  ASSERT_EQ(3u, list.size());  // kind 1 skipped, the short last record ignored
+  EXPECT_EQ("位置", GetChannelNameByCode(list, 133));  // the first of two wins
+  EXPECT_EQ("kind_x", GetChannelNameByCode(list, 135));
+  EXPECT_EQ("NULL", GetChannelNameByCode(list, 134));
+  EXPECT_EQ(16u, list[0].bitTexts.size());
+  EXPECT_EQ("bit15", list[0].bitTexts[15]);
+  // No file for the locale, or another locale: the list stays.
+  EXPECT_EQ(0, LoadChBitDefinitions(1033, dir.Path(), list));
+  EXPECT_EQ(0, LoadChBitDefinitions(1041, dir.Path(), list));
+  EXPECT_EQ(3u, list.size());
+  tw::WriteFileBytes(dir.File("ChBit_T.txt"), head);
+  EXPECT_EQ(1, LoadChBitDefinitions(1028, dir.Path(), list));
+  EXPECT_TRUE(list.empty());
+}
