@@ -1,5 +1,6 @@
 #include "CScopeStream.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "CThread.h"
@@ -97,8 +98,10 @@ void CScopeStream::Drain(CThread* thread) {
     for (const auto& f : batch) {
       if (thread->IsQuit()) break;
       StreamFrame out;
+      const auto t0 = std::chrono::steady_clock::now();
       out.ok = ParseStreamFrame(f.data(), m_setup.mode, m_setup.channels, m_loss, out.samples, out.lost) != 0;
       out.sequence = f[6];
+      out.decodeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
       {
         std::lock_guard<std::mutex> guard(m_queueLock);
         if (out.ok) ++m_stats.good;

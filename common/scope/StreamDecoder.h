@@ -14,6 +14,7 @@ struct StreamFrame {
   bool ok = false;  // the checksum held
   int lost = 0;     // frames lost before this one (1 for a failed frame)
   int sequence = 0;
+  int64_t decodeNs = 0;  // time the drain thread spent checking and decoding it
   SampleBuffers samples;
 };
 
