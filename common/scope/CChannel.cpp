@@ -14,6 +14,17 @@ const char* const kScaleTable[34] = {
     "100000.000",  "200000.000",  "500000.000",   "1000000.000",  "2000000.000",  "5000000.000",  "10000000.000",
     "20000000.000", "50000000.000", "100000000.000", "200000000.000", "500000000.000", "1000000000.000"};
 
+// Appends the first n of source behind count; a full channel throws.
+template <typename T>
+int AppendTo(std::vector<T>& samples, int& count, const std::vector<T>& source, int n) {
+  const int take = std::min<int>(n, static_cast<int>(source.size()));
+  for (int i = 0; i < take; ++i) {
+    if (count >= static_cast<int>(samples.size())) throw std::out_of_range("channel full");
+    samples[static_cast<size_t>(count++)] = source[static_cast<size_t>(i)];
+  }
+  return count;
+}
+
 void CheckIndex(int i, size_t size) {
   if (i < 0 || static_cast<size_t>(i) >= size) throw std::out_of_range("channel sample index");
 }
@@ -41,14 +52,7 @@ int CChannel::AppendSamples(const std::vector<double>& source) {
   return AppendSamples(source, static_cast<int>(source.size()));
 }
 
-int CChannel::AppendSamples(const std::vector<double>& source, int n) {
-  const int take = std::min<int>(n, static_cast<int>(source.size()));
-  for (int i = 0; i < take; ++i) {
-    if (m_count >= static_cast<int>(m_samples.size())) throw std::out_of_range("channel full");
-    m_samples[static_cast<size_t>(m_count++)] = source[static_cast<size_t>(i)];
-  }
-  return m_count;
-}
+int CChannel::AppendSamples(const std::vector<double>& source, int n) { return AppendTo(m_samples, m_count, source, n); }
 
 void CChannel::AutoRange() {
   double M = m_samples.empty() ? 0 : m_samples[0], m = M;
@@ -86,23 +90,21 @@ void CChannel::SetRange(double minimum, double maximum) {
   if (maximum >= 0) AlignRangeToZero(m_range);
 }
 
-double CChannel::GetMaxValue(int first, int last) const {
+double CChannel::Extreme(int first, int last, bool largest) const {
   CheckIndex(first, m_samples.size());
   if (last < first) return m_samples[static_cast<size_t>(first)];
   CheckIndex(last, m_samples.size());
   double v = m_samples[static_cast<size_t>(first)];
-  for (int i = first; i <= last; ++i) v = std::max(v, m_samples[static_cast<size_t>(i)]);
+  for (int i = first; i <= last; ++i) {
+    const double x = m_samples[static_cast<size_t>(i)];
+    v = largest ? std::max(v, x) : std::min(v, x);
+  }
   return v;
 }
 
-double CChannel::GetMinValue(int first, int last) const {
-  CheckIndex(first, m_samples.size());
-  if (last < first) return m_samples[static_cast<size_t>(first)];
-  CheckIndex(last, m_samples.size());
-  double v = m_samples[static_cast<size_t>(first)];
-  for (int i = first; i <= last; ++i) v = std::min(v, m_samples[static_cast<size_t>(i)]);
-  return v;
-}
+double CChannel::GetMaxValue(int first, int last) const { return Extreme(first, last, true); }
+
+double CChannel::GetMinValue(int first, int last) const { return Extreme(first, last, false); }
 
 double CChannel::GetRms(int first, int end) const {
   if (end <= first) return 0;
@@ -138,12 +140,7 @@ void CChannel::Reset() {
 CDIDOChannel::CDIDOChannel() : m_samples(kChannelCapacity, 0) {}
 
 int CDIDOChannel::AppendSamples(const std::vector<int32_t>& source, int n) {
-  const int take = std::min<int>(n, static_cast<int>(source.size()));
-  for (int i = 0; i < take; ++i) {
-    if (m_count >= static_cast<int>(m_samples.size())) throw std::out_of_range("channel full");
-    m_samples[static_cast<size_t>(m_count++)] = source[static_cast<size_t>(i)];
-  }
-  return m_count;
+  return AppendTo(m_samples, m_count, source, n);
 }
 
 void CDIDOChannel::SetBitSelection(const int& selection, const std::vector<std::string>& names,

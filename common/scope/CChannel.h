@@ -35,6 +35,11 @@ class CChannel {
   // Back to 60,000 zero samples with count 0 (name, colour and ranges stay).
   void Reset();
 
+ private:
+  double Extreme(int first, int last, bool largest) const;
+
+ public:
+
   std::vector<double> m_samples;
   std::string m_name;
   uint32_t m_colour = 0;

@@ -199,21 +199,18 @@ void RowFields(std::string_view row, std::string_view fields[6]) {
   }
 }
 
-double ToDouble(std::string_view f) {
+// A field as a NUL-terminated text for the C conversions (atof / atol).
+struct FieldText {
+  explicit FieldText(std::string_view f) {
+    const size_t n = std::min(f.size(), sizeof buf - 1);
+    std::memcpy(buf, f.data(), n);
+    buf[n] = 0;
+  }
   char buf[64];
-  const size_t n = std::min(f.size(), sizeof buf - 1);
-  std::memcpy(buf, f.data(), n);
-  buf[n] = 0;
-  return std::atof(buf);
-}
+};
 
-long ToLong(std::string_view f) {
-  char buf[64];
-  const size_t n = std::min(f.size(), sizeof buf - 1);
-  std::memcpy(buf, f.data(), n);
-  buf[n] = 0;
-  return std::atol(buf);
-}
+double ToDouble(std::string_view f) { return std::atof(FieldText(f).buf); }
+long ToLong(std::string_view f) { return std::atol(FieldText(f).buf); }
 
 bool SameText(const std::string& gbkField, const std::string& utf8Text) { return tw::GbkToUtf8(gbkField) == utf8Text; }
 

@@ -16,16 +16,6 @@ constexpr uint16_t kStatus = 0x303C, kFrequency = 0x3109, kMode = 0x310A, kInter
                    kLevelB = 0x3119;
 constexpr int64_t kSearchLimit = 1'000'000;  // samples searched for a trigger
 
-int SamplesPerChannel(int mode, size_t bytes) {
-  switch (mode) {
-    case 0: case 1: case 2: return static_cast<int>(bytes / 8);
-    case 3: return static_cast<int>(bytes / 2);
-    case 4: return static_cast<int>(bytes / 4);
-    case 10: return static_cast<int>(bytes / 16);
-    default: return 0;
-  }
-}
-
 struct Region {
   int channel;
   size_t offset;  // in units of n
@@ -33,14 +23,21 @@ struct Region {
   bool gate;
 };
 
-std::vector<Region> Layout(int mode) {
+// How the drive packs its sample memory per mode: the memory holds
+// bytes / bytesPerSample samples of every channel, in these regions.
+struct MemoryLayout {
+  size_t bytesPerSample = 0;  // 0: no capture in this mode
+  std::vector<Region> regions;
+};
+
+MemoryLayout Layout(int mode) {
   switch (mode) {
-    case 0: return {{0, 0, 2, true}, {1, 2, 2, true}, {2, 4, 2, true}, {3, 6, 2, true}};
-    case 1: return {{0, 0, 4, true}, {2, 4, 2, true}, {3, 6, 2, true}};
-    case 2: return {{0, 0, 4, true}, {2, 4, 4, true}};
-    case 3: return {{0, 0, 2, false}};
-    case 4: return {{0, 0, 4, false}};
-    case 10: return {{0, 0, 4, true}, {1, 4, 4, true}, {2, 8, 4, true}, {3, 12, 4, true}};
+    case 0: return {8, {{0, 0, 2, true}, {1, 2, 2, true}, {2, 4, 2, true}, {3, 6, 2, true}}};
+    case 1: return {8, {{0, 0, 4, true}, {2, 4, 2, true}, {3, 6, 2, true}}};
+    case 2: return {8, {{0, 0, 4, true}, {2, 4, 4, true}}};
+    case 3: return {2, {{0, 0, 2, false}}};
+    case 4: return {4, {{0, 0, 4, false}}};
+    case 10: return {16, {{0, 0, 4, true}, {1, 4, 4, true}, {2, 8, 4, true}, {3, 12, 4, true}}};
     default: return {};
   }
 }
@@ -168,7 +165,8 @@ void ScopeSequence::Arm() {
 
   std::lock_guard<std::mutex> guard(m_lock);
   const size_t bytes = static_cast<size_t>(std::max(m_options.points, 0) * 2 / 128) * 128 * 2;
-  const int n = SamplesPerChannel(mode, bytes);
+  const MemoryLayout layout = Layout(mode);
+  const int n = layout.bytesPerSample ? static_cast<int>(bytes / layout.bytesPerSample) : 0;
   m_capture = ScopeCaptureTruth{};
   m_capture.mode = mode;
   m_capture.samples = n;
@@ -231,7 +229,7 @@ void ScopeSequence::Complete() {
     c.ringPosition = n > 0 ? static_cast<int>(((m_triggerSample % n) + n) % n) : 0;
     // A trigger before the pre-trigger part was recorded leaves its start empty.
     c.noDataMark = m_triggerSample < c.depth ? static_cast<int>(m_triggerSample + 1) : 0;
-    for (const Region& r : Layout(c.mode)) {
+    for (const Region& r : Layout(c.mode).regions) {
       if (r.gate && c.codes[r.channel] == 0) continue;
       for (int64_t k = c.firstSample; k < c.firstSample + n; ++k) {
         const size_t ring = static_cast<size_t>(((k % n) + n) % n);

@@ -58,7 +58,9 @@ TEST_F(WaveFileTest, RoundTripKeepsEverythingTheFileHolds) {
   // GBK on disk, CRLF everywhere, no bare LF.
   EXPECT_NE(std::string::npos, bytes.find(tw::Utf8ToGbk("示波器波形文件,\t2\r\n")));
   for (size_t i = 0; i < bytes.size(); ++i)
-    if (bytes[i] == '\n') ASSERT_EQ('\r', bytes[i - 1]) << i;
+    if (bytes[i] == '\n') {
+      ASSERT_EQ('\r', bytes[i - 1]) << i;
+    }
   // The comma inside a name became the full-width comma.
   EXPECT_NE(std::string::npos, bytes.find(tw::Utf8ToGbk("速度，反馈")));
   EXPECT_NE(std::string::npos, bytes.find("DIBitChannelName,\tDI1,DI3\r\n"));

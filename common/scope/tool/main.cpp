@@ -119,16 +119,14 @@ ScopeCardState CardFromOptions(std::map<std::string, std::string>& o, const std:
     card.channels[c] = CatalogueChannel(catalogue, c < codes.size() ? static_cast<int>(codes[c]) : 0);
   card.interval = std::atoi(o.count("--interval") ? o["--interval"].c_str() : (stream ? "60" : "1"));
   TriggerInputs& t = card.trigger;
-  if (o.count("--trigger-a")) {
-    auto v = Numbers(o["--trigger-a"]);
+  auto trigger = [&](const char* opt, int& source, int& condition, double& level) {
+    if (!o.count(opt)) return;
+    auto v = Numbers(o[opt]);
     v.resize(3, 0);
-    t.sourceA = static_cast<int>(v[0]), t.conditionA = static_cast<int>(v[1]), t.levelA = v[2];
-  }
-  if (o.count("--trigger-b")) {
-    auto v = Numbers(o["--trigger-b"]);
-    v.resize(3, 0);
-    t.sourceB = static_cast<int>(v[0]), t.conditionB = static_cast<int>(v[1]), t.levelB = v[2];
-  }
+    source = static_cast<int>(v[0]), condition = static_cast<int>(v[1]), level = v[2];
+  };
+  trigger("--trigger-a", t.sourceA, t.conditionA, t.levelA);
+  trigger("--trigger-b", t.sourceB, t.conditionB, t.levelB);
   t.logic = std::atoi(o["--logic"].c_str());
   t.prePercent = std::atoi(o.count("--pre") ? o["--pre"].c_str() : "30");
   t.points = std::atoi(o.count("--points") ? o["--points"].c_str() : "4096");
