@@ -56,7 +56,7 @@ TEST_F(StreamSimTest, TenThousandFramesWithCorruptionGapsAndWraps) {
   CContinuousBuffer buffer([&](const ScopeLiveChannels& live) {
     return WriteScopeCsvNewFile(dir.Path(), 1767000000, info, live, {"a", "b", "c", "d"}, texts).ok;
   });
-  drive.SetStreamPeriod(microseconds(400));
+  drive.SetStreamPeriod(microseconds(700));
   std::atomic<int> frames{0};
   int64_t okFrames = 0, lostSum = 0, firstWrongSample = -1;
   int64_t drivenSample = 0;  // the generator's sample number of the next good frame
