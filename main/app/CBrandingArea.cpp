@@ -3,7 +3,9 @@
 #include <QBitmap>
 #include <QFileInfo>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QPainter>
+#include <QStyle>
 
 #include "ColorRef.h"
 #include "CSysParam.h"
@@ -19,6 +21,43 @@ void DrawCentred(QPainter& p, const QRect& box, const QString& text, int pointSi
 
 CBrandingArea::CBrandingArea(const CBrandingInfo& branding, QWidget* parent) : QMdiArea(parent), m_branding(branding) {
   setBackground(Qt::NoBrush);
+}
+
+void CBrandingArea::CascadeChildren() {
+  const QSize area = viewport()->size();
+  const int w = std::min(area.width(), std::max(area.width() * 3 / 4, 640));
+  const int h = std::min(area.height(), std::max(area.height() * 3 / 4, 400));
+  const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 4;
+  int i = 0;
+  for (QMdiSubWindow* child : subWindowList(QMdiArea::StackingOrder)) {
+    if (!child->isVisible() || child->isMinimized()) continue;
+    if (child->isMaximized()) child->showNormal();
+    int x = i * step, y = i * step;
+    // Start again at the corner rather than leave the area.
+    if (x + w > area.width() || y + h > area.height()) {
+      i = 0;
+      x = y = 0;
+    }
+    child->setGeometry(x, y, w, h);
+    child->raise();
+    ++i;
+  }
+}
+
+void CBrandingArea::ArrangeIcons() {
+  const QSize area = viewport()->size();
+  int x = 0, y = -1;
+  for (QMdiSubWindow* child : subWindowList(QMdiArea::CreationOrder)) {
+    if (!child->isVisible() || !child->isMinimized()) continue;
+    const QSize size = child->size();
+    if (y < 0) y = area.height() - size.height();
+    if (x > 0 && x + size.width() > area.width()) {
+      x = 0;
+      y -= size.height();
+    }
+    child->move(x, y);
+    x += size.width();
+  }
 }
 
 void CBrandingArea::paintEvent(QPaintEvent* event) {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "AppCommands.h"
+#include "AppIcons.h"
 #include "CAboutDlg.h"
 #include "CBrandingArea.h"
 #include "CControlServices.h"
@@ -167,7 +168,10 @@ QAction* CMainFrame::MakeAction(int id, const QString& label) {
   auto* action = new QAction(label, this);
   action->setData(id);
   const QString prompt = CommandPromptText(id);
-  if (!prompt.isEmpty()) action->setToolTip(prompt);
+  if (!prompt.isEmpty()) {
+    action->setToolTip(prompt);
+    action->setStatusTip(prompt);
+  }
   connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
   addAction(action);
   m_actions[id] = action;
@@ -186,46 +190,61 @@ void CMainFrame::BuildRibbon() {
     int id;
     const char* label;
     bool large;
+    const char* icon;
   };
   auto panel = [this](const char* title, std::initializer_list<B> buttons) {
     std::vector<CRibbonBar::Button> list;
-    for (const B& b : buttons) list.push_back({MakeAction(b.id, U(b.label)), b.large});
+    for (const B& b : buttons) {
+      QAction* action = MakeAction(b.id, U(b.label));
+      action->setIcon(appicons::Icon(b.icon));
+      list.push_back({action, b.large});
+    }
     m_pRibbon->AddPanel(U(title), list);
   };
-  panel("建立", {{cmd::kNewDevice, "新建", true}, {cmd::kConnect, "连接", true}, {cmd::kDisconnect, "断开", true}});
-  panel("常用功能", {{cmd::kParameterView, "参数视图", false},
-                     {cmd::kFunctionView, "功能视图", false},
-                     {cmd::kScope, "示波器", true}});
-  panel("安装", {{cmd::kMotorSetup, "电机安装", false}, {cmd::kPoleIdentify, "磁极辨识", false}});
-  panel("Motion", {{cmd::kSpeedJog, "速度JOG", false},
-                   {cmd::kPositionJog, "位置JOG", false},
-                   {cmd::kPresetTasks, "预设位置任务", false},
-                   {cmd::kHoming, "回零", false},
-                   {cmd::kPrecision, "精度补偿", false}});
-  panel("调谐", {{cmd::kInertia, "惯量辨识", false}, {cmd::kTune, "调谐", false}, {cmd::kFrf, "FRF", false}});
-  panel("监控", {{cmd::kDiDoStatus, "数字量IO", false}, {cmd::kRealTimeMonitor, "参数监控", false}});
-  panel("故障管理", {{cmd::kFaultManager, "故障诊断", false}, {cmd::kFaultDictionary, "故障字典", false}});
-  panel("控制", {{cmd::kSoftReset, "软件复位", true},
-                 {cmd::kFaultReset, "故障复位", true},
-                 {cmd::kEmergencyStop, "急停", true},
-                 {cmd::kCancelEmergencyStop, "取消急停", true},
-                 {cmd::kFactoryRestore, "恢复出厂", true}});
-  panel("系统工具", {{cmd::kCalculator, "计算器", false}, {cmd::kPaint, "画图", false}, {cmd::kNotepad, "记事本", false}});
-  panel("其他", {{cmd::kFirmwareLoader, "固件升级", false}, {cmd::kVersionHistory, "历史版本", false}});
+  panel("建立", {{cmd::kNewDevice, "新建", true, "new-device"},
+                 {cmd::kConnect, "连接", true, "connect"},
+                 {cmd::kDisconnect, "断开", true, "disconnect"}});
+  panel("常用功能", {{cmd::kParameterView, "参数视图", false, "parameter-view"},
+                     {cmd::kFunctionView, "功能视图", false, "function-view"},
+                     {cmd::kScope, "示波器", true, "scope"}});
+  panel("安装", {{cmd::kMotorSetup, "电机安装", false, "motor-setup"},
+                 {cmd::kPoleIdentify, "磁极辨识", false, "pole-identify"}});
+  panel("Motion", {{cmd::kSpeedJog, "速度JOG", false, "speed-jog"},
+                   {cmd::kPositionJog, "位置JOG", false, "position-jog"},
+                   {cmd::kPresetTasks, "预设位置任务", false, "preset-tasks"},
+                   {cmd::kHoming, "回零", false, "homing"},
+                   {cmd::kPrecision, "精度补偿", false, "precision"}});
+  panel("调谐", {{cmd::kInertia, "惯量辨识", false, "inertia"},
+                 {cmd::kTune, "调谐", false, "tune"},
+                 {cmd::kFrf, "FRF", false, "frf"}});
+  panel("监控", {{cmd::kDiDoStatus, "数字量IO", false, "dido-status"},
+                 {cmd::kRealTimeMonitor, "参数监控", false, "realtime-monitor"}});
+  panel("故障管理", {{cmd::kFaultManager, "故障诊断", false, "fault-diagnosis"},
+                     {cmd::kFaultDictionary, "故障字典", false, "fault-dictionary"}});
+  panel("控制", {{cmd::kSoftReset, "软件复位", true, "soft-reset"},
+                 {cmd::kFaultReset, "故障复位", true, "fault-reset"},
+                 {cmd::kEmergencyStop, "急停", true, "emergency-stop"},
+                 {cmd::kCancelEmergencyStop, "取消急停", true, "cancel-emergency-stop"},
+                 {cmd::kFactoryRestore, "恢复出厂", true, "factory-restore"}});
+  panel("系统工具", {{cmd::kCalculator, "计算器", false, "calculator"},
+                     {cmd::kPaint, "画图", false, "paint"},
+                     {cmd::kNotepad, "记事本", false, "notepad"}});
+  panel("其他", {{cmd::kFirmwareLoader, "固件升级", false, "firmware-loader"},
+                 {cmd::kVersionHistory, "历史版本", false, "version-history"}});
   m_actions[cmd::kRealTimeMonitor]->setText(QString::fromStdString(GetMenuText("ID_PARA_REALDATA_DISPLAY")));
   m_actions[cmd::kEmergencyStop]->setCheckable(true);
   m_actions[cmd::kCancelEmergencyStop]->setCheckable(true);
 
   // The application menu: the framework's standard commands.
   QMenu* menu = m_pRibbon->ApplicationMenu();
-  QAction* about = new QAction(QString::fromStdString(GetMenuText("ID_APP_ABOUT")), this);
+  QAction* about = new QAction(appicons::Icon("about"), QString::fromStdString(GetMenuText("ID_APP_ABOUT")), this);
   connect(about, &QAction::triggered, this, [this] { ExecuteCommand(cmd::kAppAbout); });
   m_actions[cmd::kAppAbout] = about;
-  QAction* exitAction = new QAction(QString::fromStdString(GetMenuText("ID_APP_EXIT")), this);
+  QAction* exitAction = new QAction(appicons::Icon("exit"), QString::fromStdString(GetMenuText("ID_APP_EXIT")), this);
   connect(exitAction, &QAction::triggered, this, [this] { ExecuteCommand(cmd::kAppExit); });
   m_actions[cmd::kAppExit] = exitAction;
-  auto item = [this, menu](const char* key, const std::function<void()>& run) {
-    QAction* a = menu->addAction(QString::fromStdString(GetMenuText(key)));
+  auto item = [this, menu](const char* key, const std::function<void()>& run, const char* icon = "") {
+    QAction* a = menu->addAction(appicons::Icon(icon), QString::fromStdString(GetMenuText(key)));
     connect(a, &QAction::triggered, this, run);
     return a;
   };
@@ -236,12 +255,12 @@ void CMainFrame::BuildRibbon() {
   status->setCheckable(true);
   status->setChecked(true);
   menu->addSeparator();
-  item("ID_WINDOW_CASCADE", [this] { m_pMdiArea->cascadeSubWindows(); });
-  item("ID_WINDOW_TILE_HORZ", [this] { m_pMdiArea->tileSubWindows(); });
-  item("ID_WINDOW_ARRANGE", [this] { m_pMdiArea->tileSubWindows(); });
+  item("ID_WINDOW_CASCADE", [this] { m_pMdiArea->CascadeChildren(); }, "cascade");
+  item("ID_WINDOW_TILE_HORZ", [this] { m_pMdiArea->tileSubWindows(); }, "tile");
+  item("ID_WINDOW_ARRANGE", [this] { m_pMdiArea->ArrangeIcons(); }, "arrange");
   menu->addSeparator();
-  item("ID_SERVOONLINEHELP", [this] { ExecuteCommand(cmd::kHelp); });
-  item("ID_SERVO_ERRHELP", [this] { ExecuteCommand(cmd::kFaultManagerKey); });
+  item("ID_SERVOONLINEHELP", [this] { ExecuteCommand(cmd::kHelp); }, "help");
+  item("ID_SERVO_ERRHELP", [this] { ExecuteCommand(cmd::kFaultManagerKey); }, "fault-help");
   menu->addSeparator();
   menu->addAction(about);
   menu->addAction(exitAction);
@@ -420,7 +439,9 @@ bool CMainFrame::CreateStatusBar() {
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     label->installEventFilter(this);
-    bar->addWidget(label);
+    // Permanent: a command's prompt shows to the left of the panes and
+    // never takes their place.
+    bar->addPermanentWidget(label);
     m_panes[static_cast<size_t>(i)] = label;
     SetPane(i, QString(), kWhite);
   }

@@ -1,16 +1,14 @@
 #include "CRibbonBar.h"
 
 #include <QAction>
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QScrollArea>
-#include <QStyle>
+#include <QEvent>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
+#include "AppIcons.h"
+#include "CRibbonPanel.h"
 #include "TranslateDialog.h"
 
 CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent) {
@@ -18,7 +16,8 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   auto* appButton = new QToolButton(this);
-  appButton->setText(QStringLiteral("\u2630"));
+  appButton->setIcon(appicons::Icon("tree-root"));
+  appButton->setIconSize(QSize(20, 20));
   appButton->setPopupMode(QToolButton::InstantPopup);
   appButton->setAutoRaise(true);
   m_appMenu = new QMenu(appButton);
@@ -26,81 +25,79 @@ CRibbonBar::CRibbonBar(QWidget* parent) : QWidget(parent) {
   layout->addWidget(appButton, 0, Qt::AlignTop);
   m_tabs = new QTabWidget(this);
   m_tabs->setDocumentMode(true);
+  // The panels shrink to any width; the window may be narrower than them.
+  m_tabs->setMinimumWidth(0);
   layout->addWidget(m_tabs, 1);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
 void CRibbonBar::AddCategory(const QString& caption) {
-  // Panels keep their size; a window too narrow for them scrolls them.
-  auto* scroll = new QScrollArea(m_tabs);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_category = new QWidget(scroll);
+  m_category = new QWidget(m_tabs);
   m_panels = new QHBoxLayout(m_category);
   m_panels->setContentsMargins(2, 2, 2, 2);
   m_panels->setSpacing(4);
   m_panels->addStretch();
-  scroll->setWidget(m_category);
-  m_tabs->addTab(scroll, caption);
-  m_categoryPage = scroll;
+  // The page takes any width the window gives; the panels are fitted to it.
+  m_category->setMinimumWidth(1);
+  m_category->installEventFilter(this);
+  m_tabs->addTab(m_category, caption);
 }
 
 void CRibbonBar::AddPanel(const QString& title, const std::vector<Button>& buttons) {
   if (!m_category) return;
-  auto* panel = new QFrame(m_category);
-  panel->setFrameShape(QFrame::StyledPanel);
-  auto* v = new QVBoxLayout(panel);
-  v->setContentsMargins(3, 3, 3, 1);
-  v->setSpacing(1);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(1);
-  // Large buttons stand alone; small ones stack in columns of three.
-  QVBoxLayout* column = nullptr;
-  for (const Button& b : buttons) {
-    auto* button = new QToolButton(panel);
-    button->setDefaultAction(b.action);
-    button->setAutoRaise(true);
-    m_buttons.push_back(button);
-    if (b.large) {
-      button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-      button->setMinimumHeight(60);
-      button->setMinimumWidth(button->sizeHint().width());
-      row->addWidget(button);
-      column = nullptr;
-      continue;
-    }
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setMinimumWidth(button->sizeHint().width());
-    if (column == nullptr || column->count() == 3) {
-      column = new QVBoxLayout;
-      column->setSpacing(0);
-      row->addLayout(column);
-    }
-    column->addWidget(button);
-  }
-  if (column != nullptr) column->addStretch();
-  v->addLayout(row);
-  auto* label = new QLabel(title, panel);
-  label->setAlignment(Qt::AlignCenter);
-  v->addWidget(label);
+  std::vector<CRibbonPanel::Command> commands;
+  for (const Button& b : buttons) commands.push_back({b.action, b.large});
+  auto* panel = new CRibbonPanel(title, commands, m_category);
   // Panels stay left of the closing stretch.
   m_panels->insertWidget(m_panels->count() - 1, panel);
-  // Room for the panels and for the scroll bar a narrow window shows.
-  const int bar = m_categoryPage->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  m_categoryPage->setFixedHeight(m_category->sizeHint().height() + bar + 2);
+  m_panelList.push_back(panel);
+  m_category->setFixedHeight(m_category->sizeHint().height());
+}
+
+void CRibbonBar::FitPanels() {
+  if (!m_category || m_panelList.empty()) return;
+  const QMargins margins = m_panels->contentsMargins();
+  const int room = m_category->width() - margins.left() - margins.right();
+  const int n = static_cast<int>(m_panelList.size());
+  std::vector<CRibbonPanel::Form> forms(static_cast<size_t>(n), CRibbonPanel::kFull);
+  auto total = [&] {
+    int w = m_panels->spacing() * (n - 1);
+    for (int i = 0; i < n; ++i) w += m_panelList[static_cast<size_t>(i)]->WidthIn(forms[static_cast<size_t>(i)]);
+    return w;
+  };
+  // Shrink one step at a time, the rightmost panel that still can first:
+  // every panel becomes compact before any collapses.
+  for (int step : {CRibbonPanel::kFull, CRibbonPanel::kCompact}) {
+    for (int i = n - 1; i >= 0 && total() > room; --i) {
+      CRibbonPanel* p = m_panelList[static_cast<size_t>(i)];
+      const auto from = static_cast<CRibbonPanel::Form>(step);
+      if (forms[static_cast<size_t>(i)] == from && p->CanShrinkFrom(from)) {
+        const auto to = static_cast<CRibbonPanel::Form>(step + 1);
+        // A step that gains nothing is not taken.
+        if (p->WidthIn(to) < p->WidthIn(from)) forms[static_cast<size_t>(i)] = to;
+      }
+    }
+  }
+  for (int i = 0; i < n; ++i) m_panelList[static_cast<size_t>(i)]->SetForm(forms[static_cast<size_t>(i)]);
+  m_category->setFixedHeight(m_category->sizeHint().height());
+}
+
+bool CRibbonBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_category && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) FitPanels();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CRibbonBar::SetCategoryCaption(const QString& caption) {
-  if (m_category) m_tabs->setTabText(m_tabs->indexOf(m_categoryPage), caption);
+  if (m_category) m_tabs->setTabText(m_tabs->indexOf(m_category), caption);
 }
 
 QString CRibbonBar::CategoryCaption() const {
-  return m_category ? m_tabs->tabText(m_tabs->indexOf(m_categoryPage)) : QString();
+  return m_category ? m_tabs->tabText(m_tabs->indexOf(m_category)) : QString();
 }
 
 QToolButton* CRibbonBar::ButtonOf(QAction* action) const {
-  for (QToolButton* b : m_buttons)
-    if (b->defaultAction() == action) return b;
+  for (CRibbonPanel* p : m_panelList)
+    for (QToolButton* b : p->Buttons())
+      if (b->defaultAction() == action) return b;
   return nullptr;
 }

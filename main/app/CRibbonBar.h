@@ -8,10 +8,13 @@ class QTabWidget;
 class QHBoxLayout;
 class QToolButton;
 class QMenu;
+class CRibbonPanel;
 
 // The tabbed tool bar at the top of the main frame: one category (tab) of
 // panels, each a row of command buttons with its title below, and the
-// application menu button at the left.
+// application menu button at the left. Panels that do not fit the width
+// shrink, the rightmost first: large buttons become small ones, then whole
+// panels collapse into one button with a menu.
 class CRibbonBar : public QWidget {
   Q_OBJECT
  public:
@@ -32,12 +35,17 @@ class CRibbonBar : public QWidget {
   QMenu* ApplicationMenu() const { return m_appMenu; }
   // The button of a command, or null.
   QToolButton* ButtonOf(QAction* action) const;
+  const std::vector<CRibbonPanel*>& Panels() const { return m_panelList; }
+  // Fits the panels into the category's width.
+  void FitPanels();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QTabWidget* m_tabs = nullptr;
-  QWidget* m_categoryPage = nullptr;
   QWidget* m_category = nullptr;
   QHBoxLayout* m_panels = nullptr;
   QMenu* m_appMenu = nullptr;
-  std::vector<QToolButton*> m_buttons;
+  std::vector<CRibbonPanel*> m_panelList;
 };

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QToolBar>
 
+#include "AppIcons.h"
 #include "CParaView.h"
 #include "CSysParam.h"
 #include "LanguageTexts.h"
@@ -16,26 +17,28 @@ CParaFrame::CParaFrame(CSysParam& sys, QWidget* parent) : QMainWindow(parent) {
   m_toolBar = addToolBar(QStringLiteral("Param Bar"));
   m_toolBar->setObjectName(QStringLiteral("ParamBar"));
   m_toolBar->setMovable(false);
+  m_toolBar->setIconSize(QSize(24, 24));
   struct Command {
     int id;
     const char* tip;
     QString prompt;
     QKeySequence key;
     bool onBar;
+    const char* icon;
   } commands[] = {
-      {CParaView::ID_SELECT_ALL, "本页全选,快捷键Ctrl+1", LangText(GetLangString("IDS_ParaFrame_1")), QKeySequence("Ctrl+1"), true},
-      {CParaView::ID_UNSELECT_ALL, "本页取消,快捷键Ctrl+2", LangText(GetLangString("IDS_ParaFrame_2")), QKeySequence("Ctrl+2"), true},
-      {CParaView::ID_OPEN_RECIPE, "打开配方,快捷键Ctrl+5", LangText(GetLangString("IDS_ParaFrame_5")), QKeySequence("Ctrl+5"), true},
-      {CParaView::ID_SAVE_RECIPE, "保存配方,快捷键Ctrl+6", LangText(GetLangString("IDS_ParaFrame_6")), QKeySequence("Ctrl+6"), true},
-      {CParaView::ID_COMPARE_FILES, "参数文件对比", LangText(GetLangString("IDS_ParaFrame_9")), QKeySequence(), true},
-      {CParaView::ID_PREV_GROUP, "前一次编辑组", QString(), QKeySequence("Ctrl+Up"), true},
-      {CParaView::ID_NEXT_GROUP, "后一次编辑组", QString(), QKeySequence("Ctrl+Down"), true},
-      {CParaView::ID_READ, "参数读取,快捷键Ctrl+3", LangText(GetLangString("IDS_ParaFrame_3")), QKeySequence("Ctrl+3"), false},
-      {CParaView::ID_WRITE, "参数写入,快捷键Ctrl+4", LangText(GetLangString("IDS_ParaFrame_4")), QKeySequence("Ctrl+4"), false},
-      {CParaView::ID_CUSTOM_GROUPS, "自定义功能码组,快捷键Ctrl+8", LangText(GetLangString("IDS_ParaFrame_8")), QKeySequence("Ctrl+8"), false},
+      {CParaView::ID_SELECT_ALL, "本页全选,快捷键Ctrl+1", LangText(GetLangString("IDS_ParaFrame_1")), QKeySequence("Ctrl+1"), true, "select-all"},
+      {CParaView::ID_UNSELECT_ALL, "本页取消,快捷键Ctrl+2", LangText(GetLangString("IDS_ParaFrame_2")), QKeySequence("Ctrl+2"), true, "unselect-all"},
+      {CParaView::ID_OPEN_RECIPE, "打开配方,快捷键Ctrl+5", LangText(GetLangString("IDS_ParaFrame_5")), QKeySequence("Ctrl+5"), true, "open-recipe"},
+      {CParaView::ID_SAVE_RECIPE, "保存配方,快捷键Ctrl+6", LangText(GetLangString("IDS_ParaFrame_6")), QKeySequence("Ctrl+6"), true, "save-recipe"},
+      {CParaView::ID_COMPARE_FILES, "参数文件对比", LangText(GetLangString("IDS_ParaFrame_9")), QKeySequence(), true, "compare-files"},
+      {CParaView::ID_PREV_GROUP, "前一次编辑组", QString(), QKeySequence("Ctrl+Up"), true, "prev-group"},
+      {CParaView::ID_NEXT_GROUP, "后一次编辑组", QString(), QKeySequence("Ctrl+Down"), true, "next-group"},
+      {CParaView::ID_READ, "参数读取,快捷键Ctrl+3", LangText(GetLangString("IDS_ParaFrame_3")), QKeySequence("Ctrl+3"), false, "read"},
+      {CParaView::ID_WRITE, "参数写入,快捷键Ctrl+4", LangText(GetLangString("IDS_ParaFrame_4")), QKeySequence("Ctrl+4"), false, "write"},
+      {CParaView::ID_CUSTOM_GROUPS, "自定义功能码组,快捷键Ctrl+8", LangText(GetLangString("IDS_ParaFrame_8")), QKeySequence("Ctrl+8"), false, "custom-groups"},
   };
   for (const Command& c : commands) {
-    auto* a = new QAction(QString::fromUtf8(c.tip), this);
+    auto* a = new QAction(appicons::Icon(c.icon), QString::fromUtf8(c.tip), this);
     a->setData(c.id);
     a->setToolTip(QString::fromUtf8(c.tip));
     a->setStatusTip(c.prompt.isEmpty() ? QString::fromUtf8(c.tip) : c.prompt);

@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QUrl>
 #include <ctime>
 
+#include "AppIcons.h"
 #include "CDlgParamCompare.h"
 #include "CDlgParamCustom.h"
 #include "CDlgParamDownload.h"
@@ -48,6 +52,12 @@ const std::string kCustomKey = "*custom*";
 const QString kSearchTip = QStringLiteral("通信地址或名称");
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A group's tree picture follows the length of its number (one picture per
+// level; the fifth level and below have none).
+QIcon GroupIcon(const std::string& group) {
+  return appicons::ParamTreeIcon(static_cast<int>(std::min<size_t>(group.size(), 4)));
+}
 
 // In-place editor of the set-value column: a choice list for option
 // parameters, a text edit otherwise; the model checks what is entered.
@@ -121,46 +131,62 @@ QPushButton* CParaView::Button(int id) const {
 }
 
 void CParaView::BuildControls() {
+  // The top row, left to right: legend, transfer buttons, compare; search
+  // and access level at the right end. Laid out by Qt, so a narrow view
+  // squeezes the gaps and never lays one control over another.
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(1, 2, 1, 1);
+  top->setSpacing(4);
   // Legend: swatch colours are the list's cell colours.
   struct Legend {
     int swatch, label;
     const char* text;
     QColor colour;
-    int x, y;
-  } legends[] = {{6690, 6569, "出厂不同", QColor(168, 168, 168), 3, 5},
-                 {6689, 6568, "重新上电", QColor(255, 151, 128), 128, 5},
-                 {6691, 6693, "停机设定", QColor(255, 255, 0), 3, 30},
-                 {6692, 6694, "不可修改", QColor(223, 234, 250), 128, 30}};
+    int row, column;
+  } legends[] = {{6690, 6569, "出厂不同", QColor(168, 168, 168), 0, 0},
+                 {6689, 6568, "重新上电", QColor(255, 151, 128), 0, 1},
+                 {6691, 6693, "停机设定", QColor(255, 255, 0), 1, 0},
+                 {6692, 6694, "不可修改", QColor(223, 234, 250), 1, 1}};
   m_legend = new QWidget(this);
-  m_legend->setGeometry(1, 0, 250, 60);
+  auto* legendGrid = new QGridLayout(m_legend);
+  legendGrid->setContentsMargins(2, 0, 2, 0);
+  legendGrid->setHorizontalSpacing(3);
+  legendGrid->setVerticalSpacing(2);
   for (const Legend& l : legends) {
     auto* sw = new QLabel(m_legend);
     sw->setAutoFillBackground(true);
     QPalette pal = sw->palette();
     pal.setColor(QPalette::Window, l.colour);
     sw->setPalette(pal);
-    sw->setGeometry(l.x, l.y, 25, 25);
+    sw->setFixedSize(25, 25);
     SetControlId(sw, l.swatch);
     auto* label = new QLabel(QString::fromUtf8(l.text), m_legend);
-    label->setGeometry(l.x + 25, l.y, 100, 25);
     SetControlId(label, l.label);
+    legendGrid->addWidget(sw, l.row, l.column * 2);
+    legendGrid->addWidget(label, l.row, l.column * 2 + 1);
   }
+  legendGrid->setColumnMinimumWidth(1, 80);
+  top->addWidget(m_legend);
   struct ButtonDef {
     int id;
     const char* text;
     const char* tip;
-    int x, width;
-  } buttons[] = {{kReadSaveAll, "上传保存所有", "将驱动器'所有参数'上传并保存文件", 253, 140},
-                 {kReadSaveTicked, "上传保存勾选", "将'所有勾选参数'上传并保存文件", 393, 140},
-                 {kReadTicked, "上传勾选项", "将'当前页'勾选参数从驱动器上传", 541, 140},
-                 {kWriteTicked, "下载勾选项", "将'当前页'勾选参数下载至驱动器", 681, 140},
-                 {kResetTicked, "重置勾选项", "将'当前页'勾选参数设定列初始化为出厂值", 829, 140}};
+    const char* icon;
+  } buttons[] = {{kReadSaveAll, "上传保存所有", "将驱动器'所有参数'上传并保存文件", "upload-save-all"},
+                 {kReadSaveTicked, "上传保存勾选", "将'所有勾选参数'上传并保存文件", "upload-save-ticked"},
+                 {kReadTicked, "上传勾选项", "将'当前页'勾选参数从驱动器上传", "read"},
+                 {kWriteTicked, "下载勾选项", "将'当前页'勾选参数下载至驱动器", "write"},
+                 {kResetTicked, "重置勾选项", "将'当前页'勾选参数设定列初始化为出厂值", "reset-ticked"}};
   for (const ButtonDef& b : buttons) {
-    auto* w = new QPushButton(QString::fromUtf8(b.text), this);
+    auto* w = new QPushButton(appicons::Icon(b.icon), QString::fromUtf8(b.text), this);
+    w->setIconSize(QSize(32, 32));
     w->setToolTip(QString::fromUtf8(b.tip));
-    w->setGeometry(1 + b.x, 2, b.width, 60);
+    w->setFixedHeight(60);
+    w->setMaximumWidth(160);
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     SetControlId(w, b.id);
     m_buttons[b.id] = w;
+    top->addWidget(w, 1);
   }
   connect(m_buttons[kReadSaveAll], &QPushButton::clicked, this, [this] { ReadAndSave(false); });
   connect(m_buttons[kReadSaveTicked], &QPushButton::clicked, this, [this] { ReadAndSave(true); });
@@ -170,8 +196,12 @@ void CParaView::BuildControls() {
 
   m_compare = new QToolButton(this);
   m_compare->setText(QStringLiteral("比较"));
+  m_compare->setIcon(appicons::Icon("compare"));
+  m_compare->setIconSize(QSize(32, 32));
+  m_compare->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_compare->setPopupMode(QToolButton::MenuButtonPopup);
-  m_compare->setGeometry(1 + 977, 2, 120, 60);
+  m_compare->setFixedHeight(60);
+  m_compare->setMinimumWidth(120);
   SetControlId(m_compare, kCompareButton);
   m_compareMenu = new QMenu(m_compare);
   for (auto [id, text] : std::vector<std::pair<int, const char*>>{
@@ -184,6 +214,8 @@ void CParaView::BuildControls() {
   }
   m_compare->setMenu(m_compareMenu);
   connect(m_compare, &QToolButton::clicked, this, [this] { OnCompareMode(0); });
+  top->addWidget(m_compare);
+  top->addStretch(0);
 
   m_search = new CTipEdit(this);
   SetControlId(m_search, kSearchEdit);
@@ -196,13 +228,32 @@ void CParaView::BuildControls() {
         Qt::QueuedConnection);
   });
   m_searchButton = new QPushButton(this);
-  m_searchButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  m_searchButton->setIcon(appicons::Icon("search"));
+  m_searchButton->setIconSize(QSize(20, 20));
   SetControlId(m_searchButton, kSearchButton);
   connect(m_searchButton, &QPushButton::clicked, this, [this] { OnSearchButton(); });
   m_level = new QComboBox(this);
   m_level->addItems({QStringLiteral("普通权限"), QStringLiteral("管理员权限※"), QStringLiteral("厂家权限●")});
   SetControlId(m_level, kAccessLevel);
   connect(m_level, &QComboBox::activated, this, [this](int index) { OnAccessLevel(index); });
+  m_search->setFixedHeight(30);
+  m_searchButton->setFixedSize(30, 30);
+  m_level->setFixedHeight(30);
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(0);
+  searchRow->addWidget(m_search, 1);
+  searchRow->addWidget(m_searchButton);
+  auto* right = new QVBoxLayout;
+  right->setSpacing(0);
+  right->addLayout(searchRow);
+  right->addWidget(m_level);
+  auto* rightSide = new QWidget(this);
+  rightSide->setLayout(right);
+  right->setContentsMargins(0, 0, 0, 0);
+  rightSide->setMinimumWidth(150);
+  rightSide->setMaximumWidth(200);
+  rightSide->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  top->addWidget(rightSide, 1, Qt::AlignTop);
   m_liveRefresh = new QCheckBox(QStringLiteral("实时刷新当前值"), this);
   m_liveRefresh->hide();
   SetControlId(m_liveRefresh, kLiveRefresh);
@@ -210,6 +261,11 @@ void CParaView::BuildControls() {
 
   // Panes: tree | (list / help), one fifth for the tree and for the help.
   m_vsplit = new QSplitter(Qt::Horizontal, this);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(1, 0, 1, 0);
+  column->setSpacing(1);
+  column->addLayout(top);
+  column->addWidget(m_vsplit, 1);
   m_tree = new QTreeWidget(m_vsplit);
   m_tree->setHeaderHidden(true);
   m_tree->setRootIsDecorated(true);
@@ -253,10 +309,6 @@ void CParaView::BuildControls() {
 void CParaView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int L = 1, R = width() - 1, T = 2;
-  m_searchButton->setGeometry(R - 30, T, 30, 30);
-  m_search->setGeometry(R - 200, T, 170, 30);
-  m_level->setGeometry(R - 200, T + 30, 200, 30);
-  m_vsplit->setGeometry(L, T + 63, R - L, height() - T - 63);
   if (!m_splitDragged) {
     // One part of five for the tree, and for the help pane below the list.
     const int w = std::max(0, R - L - 5), h = std::max(0, height() - T - 66);
@@ -284,9 +336,11 @@ int CParaView::FillGroupTree() {
   m_tree->clear();
   m_root = new QTreeWidgetItem(m_tree, {QStringLiteral("所有参数")});
   m_root->setData(0, kGroupRole, QString());
+  m_root->setIcon(0, appicons::ParamTreeIcon(0));
   for (const CGroupsVal& g : m_display.TopGroups()) {
     auto* item = new QTreeWidgetItem(m_root, {Q(g.GroupName)});
     item->setData(0, kGroupRole, Q(g.GroupNO));
+    item->setIcon(0, GroupIcon(g.GroupNO));
     m_groupItems.emplace(g.GroupNO, item);
     AddSubGroups(item, g.GroupNO);
     item->setExpanded(true);
@@ -295,6 +349,7 @@ int CParaView::FillGroupTree() {
   m_sys.LoadCustomTable();
   auto* custom = new QTreeWidgetItem(m_root, {LangText(GetLangString("IDS_ParaView_84"))});
   custom->setData(0, kGroupRole, Q(kCustomKey));
+  custom->setIcon(0, appicons::Icon("custom-groups"));
   m_groupItems.emplace(kCustomKey, custom);
   m_root->setExpanded(true);
   m_filling = false;
@@ -305,6 +360,7 @@ void CParaView::AddSubGroups(QTreeWidgetItem* parent, const std::string& group) 
   for (const CGroupsVal& g : m_display.SubGroups(group)) {
     auto* item = new QTreeWidgetItem(parent, {Q(g.GroupName)});
     item->setData(0, kGroupRole, Q(g.GroupNO));
+    item->setIcon(0, GroupIcon(g.GroupNO));
     m_groupItems.emplace(g.GroupNO, item);
     AddSubGroups(item, g.GroupNO);
   }
