@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "CInterfaceModbusRtu.h"
 #include "CThread.h"
 #include "DataPrompts.h"
 #include "common/ini/DataFolder.h"
+#include "common/ini/ThreadLocale.h"
 
 int GetDriveState(CInterfaceModbusRtu* drive, int tries) {
   uint32_t v = 0;
@@ -61,6 +63,14 @@ std::string HelpSeriesFolder(int modelCode) {
   }
 }
 
+std::string HelpLanguageFolder(int locale) {
+  switch (locale) {
+    case 1028: return "chinese_T/";
+    case 1033: return "english_US/";
+    default: return std::string();
+  }
+}
+
 std::string GetHelpPageUrl(const std::string& pageName, std::string& out, int modelCode) {
   namespace fs = std::filesystem;
   // Help sits beside the data folder (both beside the program by default).
@@ -69,12 +79,18 @@ std::string GetHelpPageUrl(const std::string& pageName, std::string& out, int mo
   const size_t slash = folder.rfind('/');
   const std::string root = (slash == std::string::npos ? tw::ProgramFolder() : folder.substr(0, slash + 1)) + "Help/";
   std::error_code ec;
-  const std::string inSeries = root + HelpSeriesFolder(modelCode) + pageName + ".html";
-  const std::string general = root + pageName + ".html";
-  if (fs::exists(inSeries, ec)) out = "file://" + inSeries;
-  else if (fs::exists(general, ec)) out = "file://" + general;
-  else out = "file://" + root + "blank.html";
-  return out;
+  // The pages of the language shown first, then those of the first language.
+  std::vector<std::string> roots;
+  const std::string language = HelpLanguageFolder(tw::GetThreadLocale());
+  if (!language.empty() && fs::is_directory(root + language, ec)) roots.push_back(root + language);
+  roots.push_back(root);
+  for (const std::string& r : roots) {
+    const std::string inSeries = r + HelpSeriesFolder(modelCode) + pageName + ".html";
+    const std::string general = r + pageName + ".html";
+    if (fs::exists(inSeries, ec)) return out = "file://" + inSeries;
+    if (fs::exists(general, ec)) return out = "file://" + general;
+  }
+  return out = "file://" + roots.front() + "blank.html";
 }
 
 std::string RemoveFileExtension(const std::string& fileName) {

@@ -21,8 +21,12 @@ int IsPoleIdentifyFamily(int deviceType);
 int ModelHasExtendedFaultInfo(int modelCode);
 // Help folder of a model's series ("ER/", "EL/", ...).
 std::string HelpSeriesFolder(int modelCode);
-// file:// address of a parameter's help page, falling back to the general
-// page and then to blank.html.
+// Folder below Help/ of a thread locale's pages ("english_US/"); empty for
+// the first language, whose pages are Help/ itself.
+std::string HelpLanguageFolder(int locale);
+// file:// address of a parameter's help page in the thread's language,
+// falling back to the general page, then to the first language's pages,
+// and then to blank.html.
 std::string GetHelpPageUrl(const std::string& pageName, std::string& out, int modelCode);
 std::string RemoveFileExtension(const std::string& fileName);
 

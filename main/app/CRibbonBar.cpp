@@ -65,17 +65,14 @@ void CRibbonBar::FitPanels() {
     for (int i = 0; i < n; ++i) w += m_panelList[static_cast<size_t>(i)]->WidthIn(forms[static_cast<size_t>(i)]);
     return w;
   };
-  // Shrink one step at a time, the rightmost panel that still can first:
-  // every panel becomes compact before any collapses.
-  for (int step : {CRibbonPanel::kFull, CRibbonPanel::kCompact}) {
+  // Shrink the rightmost panel that still can first, one step at a time:
+  // every panel becomes compact before any collapses. A step that gains
+  // nothing is not taken.
+  for (auto to : {CRibbonPanel::kCompact, CRibbonPanel::kCollapsed}) {
     for (int i = n - 1; i >= 0 && total() > room; --i) {
       CRibbonPanel* p = m_panelList[static_cast<size_t>(i)];
-      const auto from = static_cast<CRibbonPanel::Form>(step);
-      if (forms[static_cast<size_t>(i)] == from && p->CanShrinkFrom(from)) {
-        const auto to = static_cast<CRibbonPanel::Form>(step + 1);
-        // A step that gains nothing is not taken.
-        if (p->WidthIn(to) < p->WidthIn(from)) forms[static_cast<size_t>(i)] = to;
-      }
+      const auto from = forms[static_cast<size_t>(i)];
+      if (from < to && p->CanShrinkFrom(from) && p->WidthIn(to) < p->WidthIn(from)) forms[static_cast<size_t>(i)] = to;
     }
   }
   for (int i = 0; i < n; ++i) m_panelList[static_cast<size_t>(i)]->SetForm(forms[static_cast<size_t>(i)]);

@@ -9,8 +9,11 @@
 #include "CPrompt.h"
 #include "CSingleInstance.h"
 #include "DataPrompts.h"
+#include "DialogFrames.h"
+#include "QtTranslations.h"
 #include "LanguageTexts.h"
 #include "common/ini/DataFolder.h"
+#include "common/ini/ThreadLocale.h"
 
 namespace {
 CTessalineApp* g_app = nullptr;
@@ -45,6 +48,9 @@ bool CTessalineApp::InitInstance(const QStringList& arguments) {
   m_strSettingsFile = tw::DataFolder() + "setting.ini";
 
   LoadLanguageSetting(std::string());
+  // Qt's own buttons and dialogs speak the chosen language too.
+  LoadQtTranslations(tw::GetThreadLocale());
+  InstallDialogFrames();
   m_settings.LoadSettings();
 
   QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));

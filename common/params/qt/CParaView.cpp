@@ -135,6 +135,7 @@ void CParaView::BuildControls() {
   // and access level at the right end. Laid out by Qt, so a narrow view
   // squeezes the gaps and never lays one control over another.
   auto* top = new QHBoxLayout;
+  m_topRow = top;
   top->setContentsMargins(1, 2, 1, 1);
   top->setSpacing(4);
   // Legend: swatch colours are the list's cell colours.
@@ -181,7 +182,10 @@ void CParaView::BuildControls() {
     auto* w = new QPushButton(appicons::Icon(b.icon), QString::fromUtf8(b.text), this);
     w->setIconSize(QSize(32, 32));
     w->setToolTip(QString::fromUtf8(b.tip));
+    w->setProperty("words", w->text());
     w->setFixedHeight(60);
+    // Narrower than its words: the button shows its picture alone.
+    w->setMinimumWidth(48);
     w->setMaximumWidth(160);
     w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     SetControlId(w, b.id);
@@ -308,6 +312,7 @@ void CParaView::BuildControls() {
 
 void CParaView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  FitTopRow();
   const int L = 1, R = width() - 1, T = 2;
   if (!m_splitDragged) {
     // One part of five for the tree, and for the help pane below the list.
@@ -316,6 +321,20 @@ void CParaView::resizeEvent(QResizeEvent* event) {
     m_hsplit->setSizes({h - h / 5, h / 5});
   }
   UpdateVisibleRows();
+}
+
+void CParaView::FitTopRow() {
+  const auto buttons = {kReadSaveAll, kReadSaveTicked, kReadTicked, kWriteTicked, kResetTicked};
+  if (m_topRowWidthWithWords < 0) {
+    for (int id : buttons) m_buttons[id]->setText(m_buttons[id]->property("words").toString());
+    m_topRow->invalidate();
+    m_topRowWidthWithWords = m_topRow->sizeHint().width();
+  }
+  const bool words = width() >= m_topRowWidthWithWords;
+  for (int id : buttons) {
+    QPushButton* b = m_buttons[id];
+    b->setText(words ? b->property("words").toString() : QString());
+  }
 }
 
 bool CParaView::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,7 @@ class CThread;
 class CTipEdit;
 class QAction;
 class QComboBox;
+class QLayout;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -136,4 +137,9 @@ class CParaView : public QWidget {
   bool m_filling = false;
   // A splitter bar was dragged: the panes keep the sizes the user gave.
   bool m_splitDragged = false;
+  // The top row; below the width it needs with the buttons' words, the
+  // buttons show only their pictures (the words stay in their tool tips).
+  QLayout* m_topRow = nullptr;
+  int m_topRowWidthWithWords = -1;
+  void FitTopRow();
 };

@@ -2,6 +2,8 @@
 // against the simulated drive: what they read, what they write, and that
 // nothing is written until the user acts.
 #include <QCheckBox>
+#include <filesystem>
+#include <fstream>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,8 @@
 #include "Clcd7.h"
 #include "CxStatic.h"
 #include "DriveFixture.h"
+#include "common/ini/DataFolder.h"
+#include "TempDir.h"
 #include "INotifyValueChange.h"
 #include "PictureOnFailure.h"
 
@@ -211,6 +215,11 @@ TEST_F(BoundControlsTest, EditOfReadOnlyAndHexadecimalParameters) {
 
 TEST_F(BoundControlsTest, HelpButtonOpensTheParameterPage) {
   AddParam("P0512", 0x050C, 16, false, 0);
+  // A help folder of its own beside a data folder of its own.
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("RiriData"));
+  std::filesystem::create_directories(dir.File("Help"));
+  tw::SetDataFolder(dir.File("RiriData/"));
   std::vector<std::string> pages;
   CControlServices::Instance().m_navigateHelp = [&](const std::string& url) { pages.push_back(url); };
   CBaseControlEditControl edit;
@@ -218,10 +227,13 @@ TEST_F(BoundControlsTest, HelpButtonOpensTheParameterPage) {
   QPoint at(0, 0);
   edit.CreateAt(&at, &m_card);
   QTest::mouseClick(edit.HelpButton(), Qt::LeftButton);
+  std::ofstream(dir.File("Help/P0512.html")) << "page";
+  QTest::mouseClick(edit.HelpButton(), Qt::LeftButton);
   CControlServices::Instance().m_navigateHelp = nullptr;
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].rfind("file://", 0), 0u);
-  EXPECT_NE(pages[0].find("blank.html"), std::string::npos) << "no page for the code: the blank page";
+  tw::SetDataFolder("");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0], "file://" + dir.File("Help/blank.html")) << "no page for the code: the blank page";
+  EXPECT_EQ(pages[1], "file://" + dir.File("Help/P0512.html"));
   EXPECT_EQ(m_sim.RequestLog().size(), 0u);
 }
 
