@@ -47,19 +47,19 @@ class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestApp();
-    static int run = 0;
-    const std::string name = "tw-desktop-test-" + std::to_string(getpid()) + "-" + std::to_string(++run);
-    setenv("TW_INSTANCE_NAME", name.c_str(), 1);
     folder = std::make_unique<TempDataFolder>();
     // The help pages lie beside the data folder, as beside the program.
     std::filesystem::copy(std::string(TW_PROGRAM_DIR) + "/Help", folder->File("Help"),
                           std::filesystem::copy_options::recursive);
+    // A program name of this test's own, so no other run's instance answers.
+    static int run = 0;
+    setenv("TW_INSTANCE_NAME", ("tw-desktop-" + std::to_string(getpid()) + "-" + std::to_string(++run)).c_str(), 1);
   }
   void TearDown() override {
     app.reset();
+    tw::SetThreadLocale(2052);
     drive.Stop();
     CPortTable::ClearAliases();
-    tw::SetThreadLocale(2052);
     folder.reset();
   }
 
