@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "AppIcons.h"
 #include "CBackAndRestoryChildDlg.h"
 #include "CCardContainerDlg.h"
 #include "CMonitorChildDialog.h"
@@ -76,7 +77,7 @@ void CFunctionDiagramView::OnInitialUpdate() {
 QTreeWidgetItem* CFunctionDiagramView::AddItem(QTreeWidgetItem* parent, const char* label, int image) {
   auto* item = parent ? new QTreeWidgetItem(parent, QStringList(U(label))) : new QTreeWidgetItem(m_tree, QStringList(U(label)));
   item->setData(0, Qt::UserRole, image);
-  item->setIcon(0, style()->standardIcon(parent == m_root || !parent ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+  item->setIcon(0, appicons::FunctionTreeIcon(image));
   return item;
 }
 

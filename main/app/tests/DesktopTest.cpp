@@ -28,6 +28,7 @@
 #include "CBrandingArea.h"
 #include "CDeviceAddDlg.h"
 #include "CMainFrame.h"
+#include "CParaDisplay.h"
 #include "CParaFrame.h"
 #include "CParaView.h"
 #include "CPortTable.h"
@@ -280,19 +281,28 @@ TEST_F(DesktopTest, AParametersHelpPageOpensFromTheEditorInEachLanguage) {
     ASSERT_NE(editor, nullptr);
     QTableView* list = editor->View()->List();
     QTest::qWait(100);
-    // The row of P0011 (rated voltage, [0, 1000] V).
+    // A parameter with a unit, as the list shows it (code, name, range).
+    const int rangeColumn = CParaDisplay::kRange;
     int row = -1;
-    for (int r = 0; r < list->model()->rowCount(); ++r)
-      if (list->model()->index(r, 1).data().toString() == "P0011") row = r;
+    for (int r = 0; r < list->model()->rowCount() && row < 0; ++r)
+      if (list->model()->index(r, rangeColumn).data().toString().startsWith('[') &&
+          list->model()->index(r, CParaDisplay::kUnit).data().toString() != "-")
+        row = r;
     ASSERT_GE(row, 0);
-    const QModelIndex cell = list->model()->index(row, 2);
+    const QString code = list->model()->index(row, CParaDisplay::kCode).data().toString();
+    const QString name = list->model()->index(row, CParaDisplay::kName).data().toString().remove(QChar(0x203B)).remove(QChar(0x25CF));
+    const QString range = list->model()->index(row, rangeColumn).data().toString();
+    const QModelIndex cell = list->model()->index(row, CParaDisplay::kName);
     list->scrollTo(cell);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cell).center());
     QTextBrowser* help = editor->View()->HelpPane();
-    EXPECT_EQ(help->source().toLocalFile(), QString::fromStdString(folder->File(std::string("Help/") + c.folder + "P0011.html")));
+    // The page of the language, the drive's series (EL) first.
+    const QString root = QString::fromStdString(folder->File(std::string("Help/") + c.folder));
+    const QString shown = help->source().toLocalFile();
+    EXPECT_TRUE(shown == root + code + ".html" || shown == root + "EL/" + code + ".html") << shown.toStdString();
     const QString text = help->toPlainText();
-    for (const char* part : {"P0011", "额定电压", "[0, 1000]", c.rangeLabel})
-      EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    for (const QString& part : {code, name, range, QString::fromUtf8(c.rangeLabel)})
+      EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     if (std::string(c.language) == "EnglishUS")
       EXPECT_TRUE(editor->grab().save(QString(TW_ARTIFACT_DIR) + "/tarnwick-help-pane.png"));
     app.reset();
