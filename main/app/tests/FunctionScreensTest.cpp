@@ -145,7 +145,7 @@ TEST_F(FunctionScreensTest, TheFrameOpensEveryScreenWithLiveData) {
   ASSERT_NE(monitor, nullptr);
   QAbstractItemModel* rows = monitor->Table()->model();
   EXPECT_TRUE(WaitFor([&] {
-    for (int r = 0; r < 12; ++r)
+    for (int r = 0; r < 14; ++r)
       if (rows->index(r, 3).data().toString() == "--") return false;
     return true;
   }, 5000));
