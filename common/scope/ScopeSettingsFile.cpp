@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "DataFolder.h"
+#include "DebugOutput.h"
 #include "GbkText.h"
 #include "IniProfile.h"
 
@@ -40,9 +41,11 @@ ScopeSettings LoadScopeSettings(const std::string& iniPath, const std::string& p
     const bool whole = end && *end == '\0';
     if (whole && v >= 4000 && v <= 240000 && v % 64 == 0) {
       s.scopePoints = static_cast<int>(v);
-    } else if (warn) {
-      warn("scope.ini: [NewScopePoints] count " + points + " is not a multiple of 64 in [4000, 240000]; using " +
+    } else {
+      const std::string text = ("scope.ini: [NewScopePoints] count " + points + " is not a multiple of 64 in [4000, 240000]; using " +
            std::to_string(kDefaultScopePoints));
+      if (warn) warn(text);
+      else OutputDebugTrace(text + "\n");
     }
   }
   std::string folder = tw::NormalizeSeparators(ini.GetString("NewScopeFilePath", "path", "C:\\"));

@@ -17,7 +17,7 @@ struct ScopeSettings {
 
 // Reads the settings. ScopePoints is taken only as a multiple of 64 in
 // [4000, 240000]; anything else gives the default and a warning through
-// `warn`. A save folder that does not exist as a folder (a path ending in a
+// `warn` (the debug trace when none is given). A save folder that does not exist as a folder (a path ending in a
 // separator never counts) becomes programFolder + "WaveFiles", which is
 // created.
 ScopeSettings LoadScopeSettings(const std::string& iniPath, const std::string& programFolder,

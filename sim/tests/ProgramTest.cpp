@@ -99,7 +99,9 @@ TEST_F(ProgramTest, HelpListsEveryOption) {
   EXPECT_EQ(Wait(c.pid), 0);
   for (const char* opt : {"--station", "--word-order", "--registers", "--link", "--pace", "--stream-period",
                           "--reply-delay", "--drop", "--silence", "--corrupt-crc", "--noise", "--trailer", "--late",
-                          "--split-reply", "--fault", "--history", "--help"})
+                          "--split-reply", "--fault", "--history", "--help", "--scope-points", "--scope-speed",
+                          "--scope-stuck", "--scope-trigger-pos", "--scope-not-ready", "--base-frequency",
+                          "--refuse-write", "--block-fault", "--stream-bad-sum", "--stream-skip", "--stream-seq"})
     EXPECT_NE(text.find(opt), std::string::npos) << opt;
 }
 
@@ -109,7 +111,8 @@ TEST_F(ProgramTest, RefusesBadOptions) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--station", "0"}, {"--word-order", "2"}, {"--frobnicate"}, {"--drop", "x"},
         {"--registers", dir_ + "/missing.txt"}, {"--registers", dir_ + "/bad.txt"}, {"--station"},
-        {"--link", dir_ + "/notes.txt"}, {"--history", "0xE100,x"}, {"--history", "0x10000"}, {"--fault", "E11"}}) {
+        {"--link", dir_ + "/notes.txt"}, {"--history", "0xE100,x"}, {"--history", "0x10000"}, {"--fault", "E11"},
+        {"--scope-speed", "-1"}, {"--scope-points", "x"}, {"--block-fault", "bogus:2"}, {"--base-frequency"}}) {
     SCOPED_TRACE(args[0]);
     Child c = Spawn(args);
     ASSERT_GT(c.pid, 0);
@@ -148,6 +151,27 @@ TEST_F(ProgramTest, ServesWithItsOptionsUntilTerminated) {
   EXPECT_EQ(Wait(c.pid), 0);
   close(c.out);
   EXPECT_NE(access(link.c_str(), F_OK), 0);
+}
+
+TEST_F(ProgramTest, TakesItsScopeKnobs) {
+  Child c = Spawn({"--scope-not-ready", "--base-frequency", "16000", "--refuse-write", "0x3119"});
+  ASSERT_GT(c.pid, 0);
+  const std::string path = ReadLine(c.out, 3000);
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  {
+    simtest::Port port(path);
+    ASSERT_TRUE(port.ok());
+    const auto status = port.Ask(simtest::Read03(1, 0x303C, 1), 7);
+    ASSERT_EQ(7u, status.size());
+    EXPECT_EQ(0, status[4] & 0x04) << "--scope-not-ready clears bit 2";
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x3109, 1), 7), WithCrc(Bytes({1, 3, 2, 16000 >> 8, 16000 & 0xFF})));
+    const auto refused = port.Ask(WithCrc(Bytes({1, 0x10, 0x31, 0x19, 0, 2, 4, 0, 0, 0, 5})), 8);
+    ASSERT_GE(refused.size(), 3u);
+    EXPECT_EQ(0x90, refused[1]);
+  }
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c.pid), 0);
+  close(c.out);
 }
 
 TEST_F(ProgramTest, RaisesFaultsKeepsTheirHistoryAndRunsItsMonitorValues) {

@@ -187,6 +187,35 @@ TEST_F(CaptureSimTest, FaultsOfTheUpload) {
   connected = true;
 }
 
+TEST_F(CaptureSimTest, TheUploadSizeFollowsScopePoints) {
+  CollectedSetup collected;
+  Upload u = Capture(kCases[0], collected);
+  ASSERT_TRUE(u.result.has_value());
+  // 100 points: one block a page, 256 bytes; the drive's trigger position lies beyond them.
+  u = RunUpload(collected.setup, 100);
+  ASSERT_TRUE(u.result.has_value());
+  EXPECT_EQ(2, u.progressCalls);
+  EXPECT_EQ(256u, u.result->image.size());
+  EXPECT_TRUE(u.result->badCapture);
+  // Below 64 points no block is read, and the (empty) capture is still reported.
+  drive.ClearRequestLog();
+  u = RunUpload(collected.setup, 50);
+  ASSERT_TRUE(u.result.has_value());
+  EXPECT_EQ(0, u.progressCalls);
+  EXPECT_TRUE(u.result->image.empty());
+  EXPECT_FALSE(u.result->badCapture);
+  int pageWrites = 0;
+  for (const sim::RequestRecord& r : drive.RequestLog()) pageWrites += r.function == 0x06 && r.address == 0x3107;
+  EXPECT_EQ(3, pageWrites);  // page 0, page 1, back to 0
+  // A stream mode reaching the upload decodes nothing.
+  CaptureSetup streamSetup = collected.setup;
+  streamSetup.mode = 11;
+  u = RunUpload(streamSetup);
+  ASSERT_TRUE(u.result.has_value());
+  EXPECT_EQ(16384u, u.result->image.size());
+  EXPECT_TRUE(u.result->samples.values[0].empty());
+}
+
 TEST_F(CaptureSimTest, ArmingRefusalsAndTheDrivesOwnState) {
   const CaptureCase& c = kCases[0];
   ScopeCardState card = Card(c);

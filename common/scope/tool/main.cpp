@@ -242,10 +242,11 @@ int Stream(std::map<std::string, std::string>& o, const std::vector<CChannelInfo
   std::mutex lock;
   std::condition_variable cv;
   long frames = 0;
-  bool done = false, lost = false;
+  bool done = false, lost = false, saveFailed = false;
   CScopeStream stream(link.drive, {[&](StreamFrame&& f) {
                                      const auto r = buffer.Append(f, setup.channels, {}, {});
                                      std::lock_guard<std::mutex> g(lock);
+                                     saveFailed = saveFailed || r.saveFailed;
                                      if (++frames >= want || r.saveFailed) done = true;
                                      cv.notify_all();
                                    },
@@ -261,6 +262,7 @@ int Stream(std::map<std::string, std::string>& o, const std::vector<CChannelInfo
     cv.wait_for(g, std::chrono::seconds(600), [&] { return done; });
   }
   stream.Stop();
+  if (saveFailed) return Fail("the stream was stopped: a full recording could not be saved in " + folder);
   if (buffer.Channels().Length() > 0) {
     const ScopeResult w = WriteScopeCsvNewFile(folder, std::time(nullptr), info, buffer.Channels(), NamesOf(setup), texts);
     if (w.ok) ++files;
