@@ -13,6 +13,7 @@
 #include "FaultSequence.h"
 #include "MonitorSequence.h"
 #include "ScopeSequence.h"
+#include "FrfSequence.h"
 #ifdef TW_SIM_WITH_DATABASE
 #include "SimRegisterLoader.h"
 #endif
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   bool pace = false;
   std::string registers, link, database, history;
   long fault = 0;
+  sim::FrfOptions frf;
 
   sim::DriveSim drive(1);
   sim::ScopeSimOptions scopeOptions;
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (opt == "--help" || opt == "-h") {
-      std::cout << kUsage << sim::kScopeUsage;
+      std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage();
       return 0;
     }
     if (opt == "--pace") {
@@ -111,7 +113,12 @@ int main(int argc, char** argv) {
     else if (opt == "--late") number = &late;
     else if (opt == "--split-reply") number = &split;
     else if (opt == "--stream-period") number = &streamMs;
-    else return Fail("unknown option " + opt);
+    else if (sim::FrfSequence::IsOption(opt)) {
+      std::string error;
+      if (i + 1 >= argc) return Fail("missing value for " + opt);
+      if (!sim::FrfSequence::ParseOption(opt, argv[++i], frf, error)) return Fail(error);
+      continue;
+    } else return Fail("unknown option " + opt);
     if (i + 1 >= argc) return Fail("missing value for " + opt);
     const char* val = argv[++i];
     if (text) *text = val;
@@ -137,6 +144,7 @@ int main(int argc, char** argv) {
   // The drive's own sequences.
   sim::InstallFaultSequence(regs);
   sim::InstallMonitorSequence(regs);
+  sim::FrfSequence frfSequence(drive, frf);
   if (!history.empty()) {
     std::vector<long> codes;
     size_t pos = 0;

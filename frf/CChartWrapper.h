@@ -1,0 +1,31 @@
+#pragma once
+
+class CInterfaceModbusRtu;
+class CMechanicalBodeChart;
+class QWidget;
+
+// What the main program sees of the frequency-response library: the owner
+// of the one FRF window, created on demand and handed the program's
+// drive-access object (never owned).
+class CChartWrapper {
+ public:
+  CChartWrapper() = default;
+  ~CChartWrapper();
+  // Copies the window pointer only.
+  CChartWrapper& operator=(const CChartWrapper& other);
+  CChartWrapper(const CChartWrapper& other) = default;
+
+  // The FRF window, made when there is none or when the user closed the
+  // last one; an open window is returned unchanged. It starts hidden: the
+  // caller shows and centres it.
+  QWidget* Create(CInterfaceModbusRtu* drive, QWidget* parent);
+  // Deletes the window, if any.
+  void Destroy();
+  // The modal form: a window of its own, run until the user closes it.
+  void ShowDlg(CInterfaceModbusRtu* drive);
+
+  CMechanicalBodeChart* Dialog() const { return m_pDlg; }
+
+ private:
+  CMechanicalBodeChart* m_pDlg = nullptr;
+};

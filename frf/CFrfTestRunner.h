@@ -1,0 +1,114 @@
+// The frequency-response test in the drive: the checks before a test, the
+// set-up writes, the heart-beat and motion workers, the upload of the four
+// recorded segments of each run through the drive's block read, the
+// analysis of each run, and the stop registers.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CTemplateList.h"
+#include "FrfTypes.h"
+
+class CInterfaceModbusRtu;
+class CThread;
+class IFrfTestSink;
+
+struct FrfTestParams {
+  int runs = 1;       // 1 quick test, 4 fine test
+  int amplitude = 50; // excitation current, per cent (0..150)
+  int speed = 10;     // rpm, or mm/s on a linear direct drive (-100..100)
+  int testType = frf::kMechanical;  // index of the test-type list
+};
+
+class CFrfTestRunner {
+ public:
+  static constexpr int kTries = 10;
+  static constexpr int kHeartBeatMs = 100;
+
+  explicit CFrfTestRunner(IFrfTestSink& sink);
+  ~CFrfTestRunner();
+  CFrfTestRunner(const CFrfTestRunner&) = delete;
+  CFrfTestRunner& operator=(const CFrfTestRunner&) = delete;
+
+  void SetModbusRtu(CInterfaceModbusRtu* drive) { m_pDrive = drive; }
+  CInterfaceModbusRtu* Drive() const { return m_pDrive; }
+
+  // Start checks. Each returns false when the test must not start; message
+  // receives the text to show (empty for the silent refusals).
+  bool CheckServoStatus(std::string& message);
+  bool CheckH2F28();
+  bool CheckMechanismAnalysisVersion();
+
+  // Everything of a start up to the set-up writes (old workers stopped,
+  // servo state, pole identification, start condition, capability, 0x3042
+  // and 0x3038); nothing is written before the checks passed.
+  bool PrepareStart(const FrfTestParams& params, std::string& message);
+  // Clears the results and starts the heart-beat, then the motion worker.
+  void StartThreads();
+
+  // The heart-beat worker alone, then both workers: told to quit and joined.
+  void StopHeartBeat();
+  void StopMotion();
+  void StopThreads();
+  bool IsMotionRunning() const;
+
+  // Stop registers: 0x3008 := 0, 0x3036 := 0, 0x3000 := 40, results ignored.
+  void Stop();
+
+  // Download of the vibration-suppression frequencies 3 and 4: 0x0710, then
+  // 0x0713 only when the first write succeeded.
+  bool WriteNotchFrequencies(int frequency3, int frequency4);
+
+  // Results of the runs analysed so far and their frequency axis (copies).
+  std::vector<frf::FltResultItem> Results() const;
+  std::vector<double> FrequencyAxis() const;
+  void ClearResults();
+
+  int SampleFrequency() const { return m_nSampleFrequency.load(); }
+  bool Limit4000() const { return m_bLimit4000.load(); }
+
+  // Rests of the motion worker, in milliseconds (tests shorten them).
+  struct Pauses {
+    int poll = 10;      // between segment status reads
+    int block = 10;     // after each block read
+    int segment = 100;  // after a segment was handed back
+    int run = 200;      // after each run's analysis
+  } m_pauses;
+
+  // The run's 32768 samples as the analysis sees them.
+  static std::vector<double>& AnalysisBuffer();
+
+  // Steps of the motion worker, public for the tests.
+  bool SingleSampleInitPara();
+  bool DownTestPatternCondition();
+  bool DownJiLiCond();
+  bool DownSpeedCond();
+  bool BeginRigAnaly();
+  static void NewCharToWord(const uint8_t* bytes, double* samples);
+  int DoParse();
+
+ private:
+  void Thread_HeartBeat(CThread* thread);
+  void Thread_Motion(CThread* thread);
+  // One run's segments; false when the worker must end (status already sent
+  // unless it was asked to quit).
+  bool UploadRun(CThread* thread, int run);
+  bool Write(uint16_t reg, uint32_t value, int tries = kTries);
+  bool Read(uint16_t reg, uint32_t& value, int tries = kTries);
+
+  IFrfTestSink& m_sink;
+  CInterfaceModbusRtu* m_pDrive = nullptr;
+  FrfTestParams m_params;
+  std::atomic<int> m_nSampleFrequency{0};
+  std::atomic<bool> m_bLimit4000{false};
+  std::unique_ptr<CThread> m_pHeartBeat, m_pMotion;
+  std::vector<uint8_t> m_runBuffer = std::vector<uint8_t>(frf::kRunBytes);
+
+  mutable std::mutex m_resultLock;
+  CTemplateList<frf::FltResultItem*, frf::FltResultItem*> m_results;
+  std::vector<double> m_frequency;
+};

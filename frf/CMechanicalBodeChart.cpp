@@ -1,0 +1,434 @@
+// The FRF window: its controls, the opening reads, the start and stop of a
+// test, the end of a test and the download of the suppression frequencies.
+#include "CMechanicalBodeChart.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "CBodeChartCtrl.h"
+#include "CCompareListBox.h"
+#include "CInterfaceModbusRtu.h"
+#include "CQornEdit.h"
+#include "CThread.h"
+#include "ColorRef.h"
+#include "FrfAnalysis.h"
+#include "FrfServices.h"
+
+using namespace frf;
+
+const QColor CMechanicalBodeChart::kHighlight(224, 240, 239);
+
+namespace {
+
+constexpr int kTemplateWidth = 707, kTemplateHeight = 341;
+
+QRect Dlu(int x, int y, int w, int h) {
+  return QRect(DluToPxX(x), DluToPxY(y), DluToPxX(x + w) - DluToPxX(x), DluToPxY(y + h) - DluToPxY(y));
+}
+
+template <class W>
+W* Place(QWidget* parent, int id, const QRect& r, const QString& text = QString()) {
+  W* w = new W(parent);
+  w->setObjectName(QString("IDC_%1").arg(id));
+  w->setProperty("controlId", id);
+  w->setGeometry(r);
+  if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_same_v<W, QLabel>) w->setText(text);
+  if constexpr (std::is_same_v<W, QGroupBox>) w->setTitle(text);
+  return w;
+}
+
+}  // namespace
+
+CMechanicalBodeChart::CMechanicalBodeChart(QWidget* parent) : QDialog(parent) {
+  std::fill(m_runner.AnalysisBuffer().begin(), m_runner.AnalysisBuffer().end(), 0.0);
+  setWindowTitle(QStringLiteral("频域响应分析-FRF"));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(DluToPxX(kTemplateWidth), DluToPxY(kTemplateHeight));
+  CreateControls();
+}
+
+CMechanicalBodeChart::~CMechanicalBodeChart() { OnDestroy(); }
+
+void CMechanicalBodeChart::CreateControls() {
+  QWidget* w = this;
+  // Group boxes first, so the controls inside them stay on top.
+  auto* settings = Place<QGroupBox>(w, IDC_SETTINGS, Dlu(548, 24, 152, 145), QStringLiteral("测试条件设定"));
+  Place<QGroupBox>(w, 0, Dlu(553, 48, 140, 43), QStringLiteral("电流幅值"));
+  Place<QGroupBox>(w, 0, Dlu(553, 93, 140, 43), QStringLiteral("运动速度"));
+  Place<QGroupBox>(w, 0, Dlu(548, 173, 152, 64), QStringLiteral("振动抑制频率设定 [50, 5000]Hz"));
+
+  m_pChart = new CBodeChartCtrl(this);
+  m_pChart->setObjectName("IDC_4000");
+  // The chart takes the client height and the width left of the settings.
+  const int width = std::min(this->width() - settings->width() - 5, settings->x() - 4);
+  m_pChart->setGeometry(0, 0, width, height());
+
+  m_pLoad = Place<QPushButton>(w, IDC_LOAD, Dlu(555, 7, 50, 14), QStringLiteral("打开文件"));
+  m_pSave = Place<QPushButton>(w, IDC_SAVE, Dlu(626, 7, 50, 14), QStringLiteral("保存文件"));
+  m_pType = Place<QComboBox>(w, IDC_TYPE, Dlu(554, 35, 138, 12));
+  m_pType->addItems({QStringLiteral("系统带宽分析-速度闭环"), QStringLiteral("稳定余量分析-速度开环"),
+                     QStringLiteral("共振频率检测-机械特性")});
+  m_pAmplitude = Place<QLineEdit>(w, IDC_AMPLITUDE, Dlu(582, 59, 36, 14));
+  Place<QLabel>(w, 0, Dlu(624, 61, 34, 8), QStringLiteral("[0, 150]%"));
+  m_pAmplitudeHint = Place<QLabel>(w, IDC_AMPLITUDE_HINT, Dlu(562, 77, 121, 8), QStringLiteral("推荐值:电机额定电流的10%。"));
+  m_pSpeed = Place<QLineEdit>(w, IDC_SPEED, Dlu(581, 103, 36, 14));
+  m_pSpeedUnit = Place<QLabel>(w, IDC_SPEED_UNIT, Dlu(621, 105, 57, 8), QStringLiteral("[-100,100]rpm"));
+  m_pSpeedHint = Place<QLabel>(w, IDC_SPEED_HINT, Dlu(562, 122, 121, 8), QStringLiteral("建议测试范围:"));
+  m_pQuick = Place<QPushButton>(w, IDC_QUICK, Dlu(568, 139, 50, 14), QStringLiteral("快速FRF"));
+  m_pFine = Place<QPushButton>(w, IDC_FINE, Dlu(628, 139, 50, 14), QStringLiteral("精调FRF"));
+  m_pProgress = Place<QProgressBar>(w, IDC_PROGRESS, Dlu(553, 155, 140, 9));
+  m_pProgress->setTextVisible(false);
+  Place<QLabel>(w, 0, Dlu(552, 191, 88, 8), QStringLiteral("振动抑制频率3"));
+  m_pFreq3 = Place<CQornEdit>(w, IDC_FREQ3, Dlu(654, 187, 36, 14));
+  Place<QLabel>(w, 0, Dlu(552, 207, 88, 8), QStringLiteral("振动抑制频率4"));
+  m_pFreq4 = Place<CQornEdit>(w, IDC_FREQ4, Dlu(654, 203, 36, 14));
+  m_pWrite = Place<QPushButton>(w, IDC_WRITE, Dlu(642, 219, 50, 14), QStringLiteral("下载"));
+  m_pAddCompare = Place<QPushButton>(w, IDC_ADD_COMPARE, Dlu(551, 240, 70, 14), QStringLiteral(">>加入对比列表"));
+  m_pClearCompare = Place<QPushButton>(w, IDC_CLEAR_COMPARE, Dlu(624, 240, 70, 14), QStringLiteral("清空历史"));
+  m_pCompare = Place<CCompareListBox>(w, IDC_COMPARE, Dlu(550, 256, 145, 68));
+  Place<QLabel>(w, 0, Dlu(551, 328, 140, 8), QStringLiteral("注：最多可添加5个对比波形"));
+  m_pExcite = Place<QCheckBox>(w, IDC_EXCITE, Dlu(365, 7, 50, 10), QStringLiteral("激励调节"));
+  m_pClear = Place<QPushButton>(w, IDC_CLEAR, Dlu(432, 7, 50, 14), QStringLiteral("清屏"));
+  m_pMarker = Place<QCheckBox>(w, IDC_MARKER, Dlu(499, 10, 42, 10), QStringLiteral("曲线点"));
+  m_pExcite->hide();
+  m_pClear->hide();
+  m_pMarker->hide();
+  for (QLineEdit* e : {m_pAmplitude, m_pSpeed}) e->setValidator(new QIntValidator(-99999, 99999, e));
+
+  connect(m_pQuick, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBntStartTest);
+  connect(m_pFine, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBntStartTestDetail);
+  connect(m_pWrite, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBnClickedWrite);
+  connect(m_pLoad, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBntScopeLoad);
+  connect(m_pSave, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBntSaveScopeData);
+  connect(m_pAddCompare, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBntScopeAddToCompare);
+  connect(m_pClearCompare, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBntClearScopeCompare);
+  connect(m_pCompare, &QListWidget::itemChanged, this, &CMechanicalBodeChart::OnCheckchangeList);
+  connect(m_pMarker, &QCheckBox::clicked, this, &CMechanicalBodeChart::OnBnClickedCheckMarker);
+  connect(m_pClear, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBnClickedClear);
+}
+
+QPushButton* CMechanicalBodeChart::Button(int id) const {
+  switch (id) {
+    case IDC_QUICK: return m_pQuick;
+    case IDC_FINE: return m_pFine;
+    case IDC_WRITE: return m_pWrite;
+    case IDC_LOAD: return m_pLoad;
+    case IDC_SAVE: return m_pSave;
+    case IDC_ADD_COMPARE: return m_pAddCompare;
+    case IDC_CLEAR_COMPARE: return m_pClearCompare;
+    case IDC_CLEAR: return m_pClear;
+    default: return nullptr;
+  }
+}
+
+QLineEdit* CMechanicalBodeChart::Edit(int id) const {
+  switch (id) {
+    case IDC_AMPLITUDE: return m_pAmplitude;
+    case IDC_SPEED: return m_pSpeed;
+    case IDC_FREQ3: return m_pFreq3;
+    case IDC_FREQ4: return m_pFreq4;
+    default: return nullptr;
+  }
+}
+
+QLabel* CMechanicalBodeChart::Label(int id) const {
+  switch (id) {
+    case IDC_SPEED_UNIT: return m_pSpeedUnit;
+    case IDC_SPEED_HINT: return m_pSpeedHint;
+    case IDC_AMPLITUDE_HINT: return m_pAmplitudeHint;
+    default: return nullptr;
+  }
+}
+
+void CMechanicalBodeChart::SetModbusRtu(CInterfaceModbusRtu* drive) {
+  m_pDrive = drive;
+  m_runner.SetModbusRtu(drive);
+}
+
+bool CMechanicalBodeChart::UpdateData(bool save) {
+  if (!save) {
+    m_pAmplitude->setText(QString::number(m_nAmplitude));
+    m_pSpeed->setText(QString::number(m_nSpeed));
+    m_pFreq3->setText(QString::number(m_nFrequency3));
+    m_pFreq4->setText(QString::number(m_nFrequency4));
+    return true;
+  }
+  int values[4];
+  QLineEdit* edits[4] = {m_pAmplitude, m_pSpeed, m_pFreq3, m_pFreq4};
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    values[i] = edits[i]->text().trimmed().toInt(&ok);
+    if (!ok) {
+      Message(QStringLiteral("请输入一个整数。"));
+      edits[i]->setFocus();
+      return false;
+    }
+  }
+  m_nAmplitude = values[0];
+  m_nSpeed = values[1];
+  m_nFrequency3 = values[2];
+  m_nFrequency4 = values[3];
+  return true;
+}
+
+void CMechanicalBodeChart::Message(const QString& text, const QString& caption) {
+  FrfServices::Instance().prompt(this, text, caption, FrfServices::kOk);
+}
+
+void CMechanicalBodeChart::OnInitDialog() {
+  m_pType->setCurrentIndex(kMechanical);
+  m_pExcite->setChecked(true);
+  if (m_pDrive) {
+    if (m_pDrive->IsLinearDirectDrive()) {
+      m_pSpeedUnit->setText(QStringLiteral("[-100,100]mm/s"));
+      m_nSpeed = 5;
+      m_nAmplitude = 50;
+      m_pSpeedHint->setText(QStringLiteral("推荐范围：±[%1, %2]mm/s。").arg(5).arg(10));
+    } else {
+      m_nSpeed = 15;
+      m_pSpeedUnit->setText(QStringLiteral("[-100,100]rpm"));
+      m_pSpeedHint->setText(QStringLiteral("推荐范围：±[%1, %2]rpm。").arg(15).arg(30));
+    }
+    // The two suppression frequencies come from the drive on a worker.
+    auto values = std::make_shared<std::pair<uint32_t, uint32_t>>(m_nFrequency3, m_nFrequency4);
+    CInterfaceModbusRtu* drive = m_pDrive;
+    RunDriveTask(
+        [drive, values] {
+          uint32_t v = 0;
+          if (drive->ReadRegister16(0x0710, v, 10)) values->first = v;
+          if (drive->ReadRegister16(0x0713, v, 10)) values->second = v;
+        },
+        [this, values] {
+          m_nFrequency3 = static_cast<int>(values->first);
+          m_nFrequency4 = static_cast<int>(values->second);
+          m_pFreq3->setText(QString::number(m_nFrequency3));
+          m_pFreq4->setText(QString::number(m_nFrequency4));
+        });
+  }
+  UpdateData(false);
+}
+
+void CMechanicalBodeChart::RunDriveTask(std::function<void()> work, std::function<void()> done) {
+  m_pTask.reset();  // waits for the one before
+  m_pTask = std::make_unique<CThread>();
+  m_pTask->m_dwExitTimeout = 2000;
+  m_pTask->m_pCustomData = this;
+  QPointer<CMechanicalBodeChart> self(this);
+  m_pTask->Start([self, work = std::move(work), done = std::move(done)](CThread* thread) {
+    work();
+    if (thread->IsQuit()) return;
+    QMetaObject::invokeMethod(
+        self.data(), [self, done] {
+          if (self && !self->m_bDestroyed) done();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool CMechanicalBodeChart::IsDriveTaskRunning() const { return m_pTask && !m_pTask->HasEnded(); }
+
+void CMechanicalBodeChart::SetFrequencyHighlight(CQornEdit* edit, bool on) {
+  edit->m_controls.m_bkColor[0] = on ? kHighlight : QColor(255, 255, 255);
+  edit->update();
+}
+
+// ---------------------------------------------------------------- test
+
+bool CMechanicalBodeChart::DoStart() {
+  if (!UpdateData(true)) return false;
+  SetFrequencyHighlight(m_pFreq3, false);
+  SetFrequencyHighlight(m_pFreq4, false);
+  if (!m_pDrive) return false;
+  FrfTestParams params;
+  params.runs = m_nRuns;
+  params.amplitude = m_nAmplitude;
+  params.speed = m_nSpeed;
+  params.testType = m_pType->currentIndex();
+  std::string message;
+  if (!m_runner.PrepareStart(params, message)) {
+    if (!message.empty()) Message(QString::fromStdString(message));
+    return false;
+  }
+  m_pChart->Clear();
+  m_pChart->InvalidatePlot();
+  m_pProgress->setRange(0, m_nRuns * kBlocksPerRun);
+  m_pProgress->setValue(0);
+  m_runner.StartThreads();
+  m_pProgress->show();
+  EnableSettingControls(false);
+  return true;
+}
+
+void CMechanicalBodeChart::Stop() { m_runner.Stop(); }
+
+void CMechanicalBodeChart::EnableSettingControls(bool enable) {
+  m_pType->setEnabled(enable);
+  m_pAmplitude->setEnabled(enable);
+  m_pSpeed->setEnabled(enable);
+  m_pExcite->setEnabled(enable);
+  if (enable) {
+    m_pQuick->setEnabled(true);
+    m_pFine->setEnabled(true);
+  }
+}
+
+void CMechanicalBodeChart::StartPressed(int runs, int mode, QPushButton* own, QPushButton* other,
+                                        const QString& ownText) {
+  if (!m_bRunning) {
+    m_nRuns = runs;
+    if (DoStart()) {
+      m_nMode = mode;
+      own->setText(QStringLiteral("停止"));
+      other->setEnabled(false);
+      m_bRunning = true;
+    }
+    return;
+  }
+  m_runner.StopThreads();
+  Stop();
+  m_bRunning = false;
+  EnableSettingControls(true);
+  m_nMode = 0;
+  m_pProgress->setValue(0);
+  own->setText(ownText);
+}
+
+void CMechanicalBodeChart::OnBntStartTest() { StartPressed(1, 1, m_pQuick, m_pFine, QStringLiteral("快速FRF")); }
+void CMechanicalBodeChart::OnBntStartTestDetail() {
+  StartPressed(4, 2, m_pFine, m_pQuick, QStringLiteral("精调FRF"));
+}
+
+void CMechanicalBodeChart::OnUpdateProgress(int block, int run) { m_pProgress->setValue(run * kBlocksPerRun + block); }
+
+void CMechanicalBodeChart::OnShowNCLWaveform(int status) {
+  m_runner.StopHeartBeat();
+  if (status == kStatusDone) {
+    // The results and their axis are copied now: the next test cannot
+    // change what is shown, saved or compared.
+    const std::vector<FltResultItem> items = m_runner.Results();
+    const std::vector<double> axis = m_runner.FrequencyAxis();
+    std::vector<const FltResultItem*> refs;
+    for (const FltResultItem& i : items) refs.push_back(&i);
+    std::fill(m_display.frequency.begin(), m_display.frequency.end(), 0.0);
+    std::copy_n(axis.begin(), std::min<size_t>(axis.size(), kCurvePoints), m_display.frequency.begin());
+    AverageResults(refs, m_display);
+    m_display.count = std::min<int>(m_display.count, static_cast<int>(axis.size()));
+    m_nSampleFrequency = m_runner.SampleFrequency();
+    ShowAnalyseWave(m_display.gain.data(), m_display.phase.data(), m_display.frequency.data(), m_display.count);
+  } else {
+    static const char* const kTexts[] = {"通信异常，请检查连接是否已断开", nullptr,
+                                         "采样数据存在无效数据，请重新进行分析",
+                                         "电流幅值或运动速度设置不合理导致数据无效，请调整参数大小后重新进行分析",
+                                         "系统内部错误，请重新进行分析"};
+    if (status >= 0 && status <= 4 && kTexts[status]) Message(QString::fromUtf8(kTexts[status]));
+  }
+  if (m_nMode == 1) m_pQuick->setText(QStringLiteral("快速FRF"));
+  else if (m_nMode == 2) m_pFine->setText(QStringLiteral("精调FRF"));
+  m_nMode = 0;
+  m_runner.ClearResults();
+  m_pProgress->setValue(0);
+  Stop();
+  EnableSettingControls(true);
+  m_bRunning = false;
+  emit testEnded(status);
+}
+
+// Worker reports: queued into the window's thread, in the order they came.
+// Message boxes are shown one after the other, never inside each other.
+void CMechanicalBodeChart::ReportProgress(int block, int run) {
+  QPointer<CMechanicalBodeChart> self(this);
+  QMetaObject::invokeMethod(
+      this, [self, block, run] {
+        if (self) self->OnUpdateProgress(block, run);
+      },
+      Qt::QueuedConnection);
+}
+
+void CMechanicalBodeChart::ReportTestEnded(int status) {
+  QPointer<CMechanicalBodeChart> self(this);
+  QMetaObject::invokeMethod(
+      this, [self, status] {
+        if (self) self->PostNotice([self, status] { self->OnShowNCLWaveform(status); });
+      },
+      Qt::QueuedConnection);
+}
+
+void CMechanicalBodeChart::ReportMessage(const std::string& text) {
+  QPointer<CMechanicalBodeChart> self(this);
+  const QString t = QString::fromStdString(text);
+  QMetaObject::invokeMethod(
+      this, [self, t] {
+        if (self) self->PostNotice([self, t] { self->Message(t, t == QStringLiteral("采样点无效!") ? "Error" : QString()); });
+      },
+      Qt::QueuedConnection);
+}
+
+void CMechanicalBodeChart::PostNotice(std::function<void()> notice) {
+  m_notices.push_back(std::move(notice));
+  ProcessNotices();
+}
+
+void CMechanicalBodeChart::ProcessNotices() {
+  if (m_bInNotice) return;
+  m_bInNotice = true;
+  QPointer<CMechanicalBodeChart> self(this);
+  while (self && !m_notices.empty() && !m_bDestroyed) {
+    auto notice = std::move(m_notices.front());
+    m_notices.pop_front();
+    notice();
+  }
+  if (self) m_bInNotice = false;
+}
+
+// ---------------------------------------------------------------- download
+
+void CMechanicalBodeChart::OnBnClickedWrite() {
+  if (!UpdateData(true)) return;
+  if (m_nFrequency3 < 50 || m_nFrequency3 > 5000) {
+    Message(QStringLiteral("振动抑制频率3参数超限[50, 5000]."));
+    return;
+  }
+  if (m_nFrequency4 < 50 || m_nFrequency4 > 5000) {
+    Message(QStringLiteral("振动抑制频率4参数超限[50, 5000]."));
+    return;
+  }
+  if (!m_pDrive) return;
+  auto ok = std::make_shared<bool>(false);
+  const int f3 = m_nFrequency3, f4 = m_nFrequency4;
+  m_pWrite->setEnabled(false);
+  RunDriveTask([this, ok, f3, f4] { *ok = m_runner.WriteNotchFrequencies(f3, f4); },
+               [this, ok] {
+                 m_pWrite->setEnabled(true);
+                 Message(*ok ? QStringLiteral("参数更新成功") : QStringLiteral("参数更新失败"));
+               });
+}
+
+// ---------------------------------------------------------------- closing
+
+void CMechanicalBodeChart::closeEvent(QCloseEvent* event) {
+  // Closing destroys the window; the wrapper makes a new one next time.
+  OnDestroy();
+  event->accept();
+  hide();
+}
+
+void CMechanicalBodeChart::OnDestroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  m_runner.StopThreads();
+  m_pTask.reset();
+  Stop();
+  OnBntClearScopeCompare();
+  m_runner.ClearResults();
+}
+
+bool CMechanicalBodeChart::IsDestroyed() const { return m_bDestroyed; }
