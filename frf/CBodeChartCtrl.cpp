@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kLeft = 62, kRight = 18, kTop = 30, kGap = 14, kBottom = 40;
+constexpr int kLeft = 62, kRight = 18, kTop = 30, kGap = 24, kBottom = 40;
 const QColor kBackground(16, 20, 24);
 const QColor kPlotArea(4, 6, 8);
 const QColor kMajorGrid(70, 84, 78);
@@ -234,7 +234,7 @@ void CBodeChartCtrl::DrawPane(QPainter& p, const QRect& pane, double lo, double 
   p.setPen(kAxisText);
   f.setBold(true);
   p.setFont(f);
-  p.drawText(pane.adjusted(6, 3, -6, -3), Qt::AlignLeft | Qt::AlignTop, unit);
+  p.drawText(QRect(pane.left(), pane.top() - 20, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, unit);
   p.setPen(QPen(kMajorGrid, 1));
   p.setBrush(Qt::NoBrush);
   p.drawRect(pane.adjusted(0, 0, -1, -1));
@@ -258,11 +258,15 @@ void CBodeChartCtrl::DrawCurve(QPainter& p, const QRect& pane, const std::vector
   if (points.empty()) return;
   QPainterPath path;
   bool started = false;
+  double last = 0.0;
   for (const QPointF& pt : points) {
     if (!(pt.x() > 0.0) || !std::isfinite(pt.y())) {
       started = false;
       continue;
     }
+    // A phase that wraps by a turn is not joined across the pane.
+    if (!gain && started && std::abs(pt.y() - last) > 180.0) started = false;
+    last = pt.y();
     const QPointF q(FrequencyToX(pt.x()), gain ? GainToY(pt.y()) : PhaseToY(pt.y()));
     if (!started) path.moveTo(q);
     else path.lineTo(q);
@@ -359,10 +363,17 @@ void CBodeChartCtrl::DrawDecorations(QPainter& p) const {
     }
   }
   if (m_gainMaxLabel && n > 0) {
-    int best = 0;
-    for (int i = 1; i < n; ++i)
-      if (gain[static_cast<size_t>(i)] > gain[static_cast<size_t>(best)] && f[static_cast<size_t>(i)] >= 20.0) best = i;
+    // The highest resonance peak; without one, the highest point above 20 Hz.
     const auto peaks = frf::FindResonances(f.data(), gain.data(), n);
+    int best = -1;
+    for (int i = 0; i < n; ++i) {
+      const bool candidate = peaks.empty() ? f[static_cast<size_t>(i)] >= 20.0
+                                           : std::any_of(peaks.begin(), peaks.end(), [&](const frf::Resonance& r) {
+                                               return r.frequency == f[static_cast<size_t>(i)];
+                                             });
+      if (candidate && (best < 0 || gain[static_cast<size_t>(i)] > gain[static_cast<size_t>(best)])) best = i;
+    }
+    if (best < 0) best = 0;
     const int x = FrequencyToX(f[static_cast<size_t>(best)]), y = GainToY(gain[static_cast<size_t>(best)]);
     p.setPen(QPen(kDecoration, 1.5));
     p.drawLine(x - 5, y - 9, x + 5, y - 9);
@@ -448,11 +459,6 @@ void CBodeChartCtrl::paintEvent(QPaintEvent*) {
     if (it->visible) entry(it->name, it->colour);
   if (!m_phase.empty()) entry(QStringLiteral("相位"), kPhaseColour);
   if (!m_gain.empty()) entry(QStringLiteral("增益"), kGainColour);
-  p.setPen(kAxisText);
-  QFont title = f;
-  title.setBold(true);
-  p.setFont(title);
-  p.drawText(QRect(8, 7, 300, 16), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Bode"));
   if (m_mouseX >= 0) DrawReadOut(p);
 }
 

@@ -78,7 +78,7 @@ void CMechanicalBodeChart::CreateControls() {
   m_pType->addItems({QStringLiteral("系统带宽分析-速度闭环"), QStringLiteral("稳定余量分析-速度开环"),
                      QStringLiteral("共振频率检测-机械特性")});
   m_pAmplitude = Place<QLineEdit>(w, IDC_AMPLITUDE, Dlu(582, 59, 36, 14));
-  Place<QLabel>(w, 0, Dlu(624, 61, 34, 8), QStringLiteral("[0, 150]%"));
+  Place<QLabel>(w, 0, Dlu(624, 61, 34, 8), QStringLiteral("[0, 150]%"))->adjustSize();
   m_pAmplitudeHint = Place<QLabel>(w, IDC_AMPLITUDE_HINT, Dlu(562, 77, 121, 8), QStringLiteral("推荐值:电机额定电流的10%。"));
   m_pSpeed = Place<QLineEdit>(w, IDC_SPEED, Dlu(581, 103, 36, 14));
   m_pSpeedUnit = Place<QLabel>(w, IDC_SPEED_UNIT, Dlu(621, 105, 57, 8), QStringLiteral("[-100,100]rpm"));
@@ -102,6 +102,8 @@ void CMechanicalBodeChart::CreateControls() {
   m_pExcite->hide();
   m_pClear->hide();
   m_pMarker->hide();
+  // Static texts take the width their text needs in this font.
+  for (QLabel* l : findChildren<QLabel*>()) l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
   for (QLineEdit* e : {m_pAmplitude, m_pSpeed}) e->setValidator(new QIntValidator(-99999, 99999, e));
 
   connect(m_pQuick, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBntStartTest);
@@ -214,6 +216,7 @@ void CMechanicalBodeChart::OnInitDialog() {
           m_pFreq4->setText(QString::number(m_nFrequency4));
         });
   }
+  for (QLabel* l : {m_pSpeedUnit, m_pSpeedHint}) l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
   UpdateData(false);
 }
 

@@ -7,6 +7,38 @@
 
 namespace frf {
 
+namespace {
+
+// The Bode routine gives phases within (-360, 90], a range wider than one
+// turn, so one angle may come out as p at one point and p - 360 at the
+// next. Cross-fades, smoothing and averages work on numbers: the phase is
+// followed continuously first and folded back into (-360, 90] at the end.
+void UnwrapPhase(double* phase, int count) {
+  double offset = 0.0;
+  for (int i = 1; i < count; ++i) {
+    const double raw = phase[i] + offset;
+    double step = raw - phase[i - 1];
+    while (step > 180.0) {
+      offset -= 360.0;
+      step -= 360.0;
+    }
+    while (step < -180.0) {
+      offset += 360.0;
+      step += 360.0;
+    }
+    phase[i] = phase[i - 1] + step;
+  }
+}
+
+void FoldPhase(double* phase, int count) {
+  for (int i = 0; i < count; ++i) {
+    while (phase[i] > 90.0) phase[i] -= 360.0;
+    while (phase[i] <= -360.0) phase[i] += 360.0;
+  }
+}
+
+}  // namespace
+
 void BodeData::Reset() {
   std::fill(frequency.begin(), frequency.end(), 0.0);
   std::fill(gain.begin(), gain.end(), 0.0);
@@ -31,6 +63,7 @@ int GetFrgmentDataByIndex(const double* samples, int segment, double fs, double 
                                          out->phase.data(), count);
   if (rc != orvane::kOk) return kStatusBodeFailed;
   out->count = std::clamp(count, 0, kBodeCapacity);
+  UnwrapPhase(out->phase.data(), out->count);
   return kStatusDone;
 }
 
@@ -87,6 +120,15 @@ FrfRunAnalysis AnalyseRun(const double* samples, double fs, bool limit4000, doub
     hi[j] = std::clamp(hi[j], 0, points);
   }
 
+  // Each segment's phase continues the one before it at their joint.
+  for (int j = 0; j < 3; ++j) {
+    if (lo[j] >= points) break;
+    auto& next = parts[static_cast<size_t>(j + 1)].phase;
+    const double turns = std::round((next[static_cast<size_t>(lo[j])] - parts[static_cast<size_t>(j)].phase[static_cast<size_t>(lo[j])]) / 360.0);
+    if (turns != 0.0)
+      for (int i = 0; i < points; ++i) next[static_cast<size_t>(i)] -= turns * 360.0;
+  }
+
   auto join = [&](auto member, std::vector<double>& out) {
     out.assign(static_cast<size_t>(points), 0.0);
     auto src = [&](int part) { return (parts[static_cast<size_t>(part)].*member).data(); };
@@ -112,6 +154,7 @@ FrfRunAnalysis AnalyseRun(const double* samples, double fs, bool limit4000, doub
   const int n = std::min(keep, points);
   DoSmoothCurve(1.0, result.frequency.data(), phase.data(), gain.data(), result.item.gain.data(),
                 result.item.phase.data(), n);
+  FoldPhase(result.item.phase.data(), n);
   result.item.count = n;
   result.status = kStatusDone;
   return result;

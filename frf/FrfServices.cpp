@@ -5,18 +5,6 @@
 
 namespace {
 
-// "FRF Files(*.frf)|*.frf|All Files(*.*)|*.*||" in the chooser's own form.
-QString QtFilter(const QString& filter) {
-  const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
-  QStringList out;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString name = parts[i];
-    if (!name.contains('(')) name += " (" + parts[i + 1] + ")";
-    out << name;
-  }
-  return out.join(";;");
-}
-
 QString WithExtension(QString path, const QString& ext) {
   if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += "." + ext;
   return path;
@@ -32,17 +20,28 @@ void InstallDefaults(FrfServices& s) {
     return int(FrfServices::kIdOk);
   };
   s.openFile = [](QWidget* owner, const QString& ext, const QString& filter) {
-    return QFileDialog::getOpenFileName(owner, QString(), QString(), QtFilter(filter));
+    return QFileDialog::getOpenFileName(owner, QString(), QString(), FrfServices::ChooserFilter(filter));
   };
   s.saveFile = [](QWidget* owner, const QString& ext, const QString& filter) {
     // The overwrite question is the window's own.
-    return WithExtension(QFileDialog::getSaveFileName(owner, QString(), QString(), QtFilter(filter), nullptr,
+    return WithExtension(QFileDialog::getSaveFileName(owner, QString(), QString(), FrfServices::ChooserFilter(filter), nullptr,
                                                       QFileDialog::DontConfirmOverwrite),
                          ext);
   };
 }
 
 }  // namespace
+
+QString FrfServices::ChooserFilter(const QString& filter) {
+  const QStringList parts = filter.split('|', Qt::SkipEmptyParts);
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i];
+    if (!name.contains('(')) name += " (" + parts[i + 1] + ")";
+    out << name;
+  }
+  return out.join(";;");
+}
 
 FrfServices& FrfServices::Instance() {
   static FrfServices services = [] {

@@ -17,6 +17,9 @@ struct FrfServices {
   std::function<QString(QWidget* owner, const QString& defaultExt, const QString& filter)> openFile;
   std::function<QString(QWidget* owner, const QString& defaultExt, const QString& filter)> saveFile;
 
+  // A filter of the form "Name(*.a)|*.a|...||" as Qt's choosers take it.
+  static QString ChooserFilter(const QString& filter);
+
   static FrfServices& Instance();
   static void Reset();
 };

@@ -40,6 +40,7 @@
 #include "CThread.h"
 #include "CWebWnd.h"
 #include "DriveServices.h"
+#include "FrfServices.h"
 #include "LanguageTexts.h"
 #include "LinkOperations.h"
 #include "ParamOperations.h"
@@ -147,6 +148,7 @@ void CMainFrame::OnDestroy() {
   if (m_destroyed) return;
   m_destroyed = true;
   StopStatusThread();
+  m_chartWrapper.Destroy();  // stops a test while the port is still open
   {
     std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
     if (CModbusRTU2* master = m_sys.GetMaster()) {
@@ -763,7 +765,20 @@ void CMainFrame::OnFrequencyResponse() {
     Message(U("示波器连续采样过程中，无法进行频域分析。"));
     return;
   }
-  ShowNotAvailable(U("FRF"));
+  // The FRF window asks through the program's own prompt and file choosers.
+  FrfServices& services = FrfServices::Instance();
+  services.prompt = [](QWidget* owner, const QString& text, const QString& caption, int buttons) {
+    return CPrompt::Instance()->Show(owner, text, caption, buttons, CPrompt::kNoIcon);
+  };
+  services.openFile = [](QWidget* owner, const QString& ext, const QString& filter) {
+    return ParamWindowServices::Instance().openFile(owner, QString(), ext, FrfServices::ChooserFilter(filter));
+  };
+  services.saveFile = [](QWidget* owner, const QString& ext, const QString& filter) {
+    return ParamWindowServices::Instance().saveFile(owner, QString(), QString(), ext, FrfServices::ChooserFilter(filter));
+  };
+  QWidget* window = m_chartWrapper.Create(m_sys.GetDriveAccess(), this);
+  window->show();
+  CentreOn(window, this);
 }
 
 // ---------------------------------------------------------------- commands

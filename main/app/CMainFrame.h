@@ -14,6 +14,7 @@
 
 #include "CDlgParamRealData.h"
 #include "FaultScreenContext.h"
+#include "CChartWrapper.h"
 
 class CBrandingArea;
 class CDlgParamRealData;
@@ -171,6 +172,7 @@ class CMainFrame : public QMainWindow {
   QPointer<QMdiSubWindow> m_pParaFrame, m_pFunctionFrame, m_pScopeFrame;
   std::map<int, QPointer<QDialog>> m_modeless;
   QPointer<CDlgParamRealData> m_pRealData;
+  CChartWrapper m_chartWrapper;  // the FRF window
   QPointer<QWidget> m_helpWindow;
   bool m_destroyed = false;
 

@@ -93,7 +93,7 @@ FrfRecording RecordSegment(const TwoMassPlant& plant, int testType, int segment,
   }
   // The drive lowers its excitation until neither recording clips.
   const double scale = std::min(12000.0 / std::max(xPeak, 1e-12), 30000.0 / std::max(yPeak, 1e-12));
-  std::normal_distribution<double> noise(0.0, 0.7);
+  std::normal_distribution<double> noise(0.0, 0.35);
   std::vector<double> response(kPoints), reference(kPoints);
   for (int i = 0; i < kPoints; ++i) {
     reference[static_cast<size_t>(i)] = x[i].real() * scale;

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <unistd.h>
 
 #include "AppCommands.h"
@@ -27,7 +29,9 @@
 #include "CScriptedPrompt.h"
 #include "CSingleInstance.h"
 #include "CTessalineApp.h"
+#include "CMechanicalBodeChart.h"
 #include "DriveSim.h"
+#include "FrfSequence.h"
 #include "LanguageTexts.h"
 #include "LinkOperations.h"
 #include "common/ini/ThreadLocale.h"
@@ -487,6 +491,32 @@ TEST_F(ShellTest, BackgroundIsPaintedInTheBrandingColours) {
     QDir().mkpath(TW_ARTIFACT_DIR);
     frame->grab().save(QString(TW_ARTIFACT_DIR) + "/tarnwick-branding-failed.png");
   }
+}
+
+TEST_F(ShellTest, FrequencyResponseRunsQuickAndFineTestsAndShowsTheResonance) {
+  sim::FrfOptions plant;
+  plant.plant.resonanceHz = 600.0;
+  sim::FrfSequence sequence(drive, plant);
+  StartConnected();
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kFrf));
+  auto* dlg = frame->findChild<CMechanicalBodeChart*>();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  // The command again brings back the same window.
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kFrf));
+  EXPECT_EQ(frame->findChildren<CMechanicalBodeChart*>().size(), 1);
+
+  for (int id : {CMechanicalBodeChart::IDC_QUICK, CMechanicalBodeChart::IDC_FINE}) {
+    if (id == CMechanicalBodeChart::IDC_FINE) dlg->Runner().m_pauses = {1, 0, 1, 1};
+    QSignalSpy ended(dlg, &CMechanicalBodeChart::testEnded);
+    dlg->Button(id)->click();
+    ASSERT_TRUE(dlg->IsRunning());
+    ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }, 60000));
+    EXPECT_EQ(ended[0][0].toInt(), 1);
+    EXPECT_NEAR(dlg->Frequency3(), 600, 4);
+    EXPECT_EQ(dlg->Edit(CMechanicalBodeChart::IDC_FREQ3)->text().toInt(), dlg->Frequency3());
+  }
+  EXPECT_TRUE(prompt.shown.empty());
 }
 
 }  // namespace
