@@ -74,15 +74,21 @@ FrfRecording RecordSegment(const TwoMassPlant& plant, int testType, int segment,
   std::uniform_real_distribution<double> phase(0.0, 2.0 * kPi);
   std::vector<Complex> x(kPoints), y(kPoints);
   const int s = std::clamp(segment, 0, 3);
-  for (int k = 1; k < kPoints / 2; ++k) {
+  for (int k = 1; k <= kPoints / 2; ++k) {
     const double f = k * fs / kPoints;
-    const double level = (f >= kBands[s][0] && f <= kBands[s][1]) ? 1.0 : 0.03;
-    const Complex xk = std::polar(level, phase(random));
+    const double level = (f >= kBands[s][0] && f <= kBands[s][1]) ? 1.0 : 0.1;
+    Complex xk = std::polar(level, phase(random));
+    Complex yk = plant.Response(testType, f) * xk;
+    if (k == kPoints / 2) {  // the Nyquist bin holds a real value
+      xk = Complex(level, 0.0);
+      yk = Complex((plant.Response(testType, f) * xk).real(), 0.0);
+    }
     x[k] = xk;
-    x[kPoints - k] = std::conj(xk);
-    const Complex yk = plant.Response(testType, f) * xk;
     y[k] = yk;
-    y[kPoints - k] = std::conj(yk);
+    if (k < kPoints / 2) {
+      x[kPoints - k] = std::conj(xk);
+      y[kPoints - k] = std::conj(yk);
+    }
   }
   Transform(x, +1);
   Transform(y, +1);
@@ -96,7 +102,7 @@ FrfRecording RecordSegment(const TwoMassPlant& plant, int testType, int segment,
   std::normal_distribution<double> noise(0.0, 0.35);
   std::vector<double> response(kPoints), reference(kPoints);
   for (int i = 0; i < kPoints; ++i) {
-    reference[static_cast<size_t>(i)] = x[i].real() * scale;
+    reference[static_cast<size_t>(i)] = x[i].real() * scale + noise(random);
     response[static_cast<size_t>(i)] = y[i].real() * scale + noise(random);
   }
   return {ToBytes(response), ToBytes(reference)};
