@@ -42,6 +42,8 @@ TEST(ScopeTool, CaptureStreamAndReadAgainstTheSimulatedDrive) {
   EXPECT_NE(std::string::npos, out.find("trigger position 300, depth 300")) << out;
   ASSERT_EQ(0, RunCommand(tool + " read" + lang + " --csv " + dir.File("c.csv"), out)) << out;
   EXPECT_NE(std::string::npos, out.find("1024 rows, mode 10")) << out;
+  ASSERT_EQ(0, RunCommand(tool + " compare" + lang + " --csv " + dir.File("c.csv") + " --with " + dir.File("c.csv"), out)) << out;
+  EXPECT_NE(std::string::npos, out.find("1024 samples, largest difference 0.000")) << out;
   ASSERT_EQ(0, RunCommand(tool + " stream --port " + pty + lang + " --interval 1 --frames 300 --folder " + dir.Path(), out)) << out;
   EXPECT_NE(std::string::npos, out.find("lost 0")) << out;
   EXPECT_NE(std::string::npos, out.find("files 1")) << out;

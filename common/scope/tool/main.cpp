@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -39,6 +40,7 @@ const char kUsage[] =
     "            upload and decode it\n"
     "  stream    stream continuously for --frames frames, with autosave files\n"
     "  read      read a wave file and print what it holds\n"
+    "  compare   load --with FILE as the compare waveform of the recording --csv FILE\n"
     "Link options (capture, stream):\n"
     "  --port PATH          serial device or pty of the drive (required)\n"
     "  --baud N             line rate (default 115200), 8 data bits, no parity, 2 stop bits\n"
@@ -58,7 +60,8 @@ const char kUsage[] =
     "Output options:\n"
     "  --raw FILE           the uploaded sample memory, as it came\n"
     "  --dump FILE          decoded samples, one row a sample: ch1..ch4 (%.17g), DI, DO\n"
-    "  --csv FILE           a wave file of the capture; for read: the file to read\n"
+    "  --csv FILE           a wave file of the capture; for read and compare: the file to read\n"
+    "  --with FILE          compare: the compare waveform\n"
     "  --frames N           stream: frames to take (default 1000)\n"
     "  --folder DIR         stream: folder of the autosave and stop files (default .)\n"
     "  --language FILE      language file of the wave-file texts\n";
@@ -295,6 +298,25 @@ int Read(std::map<std::string, std::string>& o) {
   return 0;
 }
 
+int Compare(std::map<std::string, std::string>& o) {
+  if (o["--csv"].empty() || o["--with"].empty()) return Fail("--csv FILE and --with FILE are required");
+  const ScopeFileTexts texts = ScopeFileTexts::FromLanguage();
+  ScopeLoadedFile f;
+  ScopeResult r = ReadScopeCsv(o["--csv"], texts, f);
+  if (!r.ok) return Fail(r.message);
+  std::array<CChannel, 4> compare;
+  r = ReadCompareCsv(o["--with"], texts, f.info, [](int code) { return "CH" + std::to_string(code); }, compare);
+  if (!r.ok) return Fail(r.message);
+  for (size_t c = 0; c < 4; ++c) {
+    if (compare[c].m_count == 0) continue;
+    double worst = 0;
+    const int n = std::min(compare[c].m_count, f.live.ch[c].m_count);
+    for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(compare[c].m_samples[i] - f.live.ch[c].m_samples[i]));
+    std::printf("%s: %d samples, largest difference %.3f\n", compare[c].m_name.c_str(), compare[c].m_count, worst);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,5 +345,6 @@ int main(int argc, char** argv) {
   if (command == "capture") return Capture(o, catalogue);
   if (command == "stream") return Stream(o, catalogue);
   if (command == "read") return Read(o);
+  if (command == "compare") return Compare(o);
   return Fail("unknown command " + command + " (see scope-tool --help)");
 }
