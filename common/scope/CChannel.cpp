@@ -1,5 +1,10 @@
 #include "CChannel.h"
 
+#include "ChannelStore.h"
+
+using channelstore::AppendTo;
+using channelstore::CheckIndex;
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,21 +18,6 @@ const char* const kScaleTable[34] = {
     "500.000",     "1000.000",    "2000.000",     "5000.000",     "10000.000",    "20000.000",    "50000.000",
     "100000.000",  "200000.000",  "500000.000",   "1000000.000",  "2000000.000",  "5000000.000",  "10000000.000",
     "20000000.000", "50000000.000", "100000000.000", "200000000.000", "500000000.000", "1000000000.000"};
-
-// Appends the first n of source behind count; a full channel throws.
-template <typename T>
-int AppendTo(std::vector<T>& samples, int& count, const std::vector<T>& source, int n) {
-  const int take = std::min<int>(n, static_cast<int>(source.size()));
-  for (int i = 0; i < take; ++i) {
-    if (count >= static_cast<int>(samples.size())) throw std::out_of_range("channel full");
-    samples[static_cast<size_t>(count++)] = source[static_cast<size_t>(i)];
-  }
-  return count;
-}
-
-void CheckIndex(int i, size_t size) {
-  if (i < 0 || static_cast<size_t>(i) >= size) throw std::out_of_range("channel sample index");
-}
 
 }  // namespace
 
@@ -135,42 +125,4 @@ void CChannel::Reset() {
   std::fill(m_samples.begin(), m_samples.end(), 0.0);
   m_samples.resize(kChannelCapacity, 0.0);
   m_count = 0;
-}
-
-CDIDOChannel::CDIDOChannel() : m_samples(kChannelCapacity, 0) {}
-
-int CDIDOChannel::AppendSamples(const std::vector<int32_t>& source, int n) {
-  return AppendTo(m_samples, m_count, source, n);
-}
-
-void CDIDOChannel::SetBitSelection(const int& selection, const std::vector<std::string>& names,
-                                   const std::vector<uint32_t>& colours) {
-  m_selection = static_cast<uint32_t>(selection);
-  m_names = names;
-  m_colours = colours;
-}
-
-void CDIDOChannel::Clear() {
-  m_samples.assign(kChannelCapacity, 0);
-  m_count = 0;
-  m_selection = 0;
-  m_names.clear();
-  m_colours.clear();
-}
-
-int CDIDOChannel::GetBitCount() const { return __builtin_popcount(m_selection & 0xFFFF); }
-
-std::string CDIDOChannel::GetBitName(int k) const {
-  CheckIndex(k, m_names.size());
-  return m_names[static_cast<size_t>(k)];
-}
-
-int CDIDOChannel::GetBitLevel(int index, int k) const {
-  CheckIndex(index, m_samples.size());
-  int seen = 0;
-  for (int bit = 0; bit < 16; ++bit) {
-    if (!(m_selection & (1u << bit))) continue;
-    if (seen++ == k) return (m_samples[static_cast<size_t>(index)] >> bit) & 1;
-  }
-  return 0;
 }

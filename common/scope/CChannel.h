@@ -1,6 +1,5 @@
-// The plot's channel records: an analog channel of up to 60,000 samples with
-// its name, colour, visibility, value range and zoom range, and a DI/DO bit
-// channel of up to 16 signals.
+// An analog channel of the plot: up to 60,000 samples with its name,
+// colour, visibility, value range and zoom range.
 #pragma once
 
 #include <cstdint>
@@ -48,25 +47,4 @@ class CChannel {
   double m_zoomRange[2] = {0, 0};
   int m_count = 0;
   int m_precisionClass = 0;
-};
-
-class CDIDOChannel {
- public:
-  CDIDOChannel();
-  virtual ~CDIDOChannel() = default;
-
-  int AppendSamples(const std::vector<int32_t>& source, int n);
-  void SetBitSelection(const int& selection, const std::vector<std::string>& names,
-                       const std::vector<uint32_t>& colours);
-  void Clear();
-  int GetBitCount() const;
-  std::string GetBitName(int k) const;
-  int GetBitLevel(int index, int k) const;
-
-  uint32_t m_selection = 0;
-  std::vector<std::string> m_names;
-  std::vector<uint32_t> m_colours;
-  int m_count = 0;
-  int m_visible = 1;
-  std::vector<int32_t> m_samples;
 };

@@ -2,7 +2,8 @@
 // frame to, its queue, and the drain thread that checks, counts and decodes
 // the frames. Decoded frames leave through a callback on the drain thread,
 // each with its own samples, so a window can take them by queued calls
-// without holding the drain thread up.
+// without holding the drain thread up (a callback must not call Start()
+// or Stop(), which wait for the drain thread).
 //
 // A lost link ends the drain: the receiver is unregistered, the queue
 // cleared and commLost reported once; the drive's stream is stopped as soon

@@ -21,6 +21,7 @@
 #include "DriveSim.h"
 #include "LanguageTexts.h"
 #include "LinkOperations.h"
+#include "CContinuousBuffer.h"
 #include "ScopeLiveChannels.h"
 #include "ScopeRegisters.h"
 #include "ScopeSequence.h"

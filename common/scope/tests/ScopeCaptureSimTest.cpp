@@ -145,7 +145,9 @@ TEST_F(CaptureSimTest, FaultsOfTheUpload) {
     u = RunUpload(collected.setup);
     EXPECT_TRUE(u.lost);
     EXPECT_FALSE(u.result.has_value());
-    if (f.lastError >= 0) EXPECT_EQ(f.lastError, master.GetLastError());
+    if (f.lastError >= 0) {
+      EXPECT_EQ(f.lastError, master.GetLastError());
+    }
   }
 
   // A trigger position outside the channel: a bad capture, nothing decoded.

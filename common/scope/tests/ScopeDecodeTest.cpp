@@ -6,6 +6,7 @@
 
 #include "CChannel.h"
 #include "CaptureDecoder.h"
+#include "CContinuousBuffer.h"
 #include "ScopeLiveChannels.h"
 #include "ScopeTestSupport.h"
 #include "StreamDecoder.h"

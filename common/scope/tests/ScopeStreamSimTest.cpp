@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "CScopeStream.h"
+#include "CContinuousBuffer.h"
 #include "ScopeLiveChannels.h"
 #include "ScopeSignals.h"
 #include "ScopeSimFixture.h"

@@ -26,6 +26,7 @@
 #include "LanguageTexts.h"
 #include "LinkOperations.h"
 #include "ScopeCatalogueFile.h"
+#include "CContinuousBuffer.h"
 #include "ScopeLiveChannels.h"
 #include "ScopeRegisters.h"
 #include "ScopeSetup.h"
