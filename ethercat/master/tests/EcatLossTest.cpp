@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "EcatSegmentFixture.h"
@@ -285,6 +286,32 @@ TEST_F(LossTest, WithoutCaptureRightsTheOpenSaysWhy) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(text, "no permission to capture on " + net.master + ": the program needs CAP_NET_RAW");
+}
+
+// The raw-socket capability is all an unprivileged user needs: a copy of a
+// program with CAP_NET_RAW set opens the network, the same program without
+// it says so.
+TEST_F(LossTest, TheRawSocketCapabilityIsEnough) {
+  StartSegment(2);
+  int rc = 0;
+  ectest::RunCommand("command -v setcap && command -v setpriv", &rc);
+  if (rc != 0) GTEST_SKIP() << "setcap or setpriv is not installed";
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  ASSERT_NE(bin, nullptr);
+  std::string dir = ectest::MakeTempDir();
+  ectest::RunCommand("chmod 755 " + dir);
+  const std::string probe = dir + "/probe";
+  ectest::RunCommand("cp " + std::string(bin) + "/bin/ecmaster_open_probe " + probe + " && chmod 755 " + probe, &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " + probe + " " + net.master;
+  EXPECT_EQ(ectest::RunCommand(asNobody, &rc),
+            "no permission to capture on " + net.master + ": the program needs CAP_NET_RAW\n");
+  EXPECT_EQ(rc, 1);
+  ectest::RunCommand("setcap cap_net_raw+ep " + probe, &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(ectest::RunCommand(asNobody, &rc), "2 slave(s)\n");
+  EXPECT_EQ(rc, 0);
+  ectest::RunCommand("rm -rf " + dir);
 }
 
 }  // namespace
