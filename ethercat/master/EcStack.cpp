@@ -382,12 +382,14 @@ bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint de
       if (Clock::now() > deadline || m_port.IsBroken()) return false;
       if (++polls > 4) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    // One copy only: a second copy of this read could empty the message
+    // that follows. A reply lost on its way back, or merely late, is asked
+    // for again with the repeat request; the slave has emptied its mailbox
+    // when the read reached it.
     mbx.assign(s.mbxInLen, 0);
-    if (FPRD(s.configAddr, s.mbxInStart, mbx.data(), mbx.size(), std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) >
+    if (FPRD(s.configAddr, s.mbxInStart, mbx.data(), mbx.size(), std::max(1, std::min(LeftUs(deadline), kTimeoutRet))) >
         0)
       return true;
-    // The reply was lost on its way back, and the slave has emptied its
-    // mailbox: ask for it again.
     if (!MailboxRepeat(s, deadline)) return false;
   }
 }

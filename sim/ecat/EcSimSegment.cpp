@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <deque>
 
 namespace ecsim {
 
@@ -111,9 +113,25 @@ void SimSegment::Run() {
     double v = p.load();
     return v > 0 && percent(m_rng) < v;
   };
+  using Clock = std::chrono::steady_clock;
+  std::deque<std::pair<Clock::time_point, std::vector<uint8_t>>> held;  // late answers, in order
+  auto sendDue = [&] {
+    while (!held.empty() && held.front().first <= Clock::now()) {
+      if (send(m_fd, held.front().second.data(), held.front().second.size(), 0) > 0) ++framesAnswered;
+      held.pop_front();
+    }
+  };
   for (;;) {
     pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) {
+    int waitMs = -1;
+    if (!held.empty()) {
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(held.front().first - Clock::now()).count();
+      waitMs = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+    }
+    int ready = poll(p, 2, waitMs);
+    sendDue();
+    if (ready == 0) continue;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -142,7 +160,15 @@ void SimSegment::Run() {
     }
     frame.src[0] |= 0x02;  // as the first slave's port 0 marks a returning frame
     std::vector<uint8_t> out = ecat::EncodeFrame(frame);
-    if (!out.empty() && send(m_fd, out.data(), out.size(), 0) > 0) ++framesAnswered;
+    if (out.empty()) continue;
+    if (lost(latePercent)) {
+      ++framesLate;
+      held.emplace_back(Clock::now() + std::chrono::microseconds(lateUs.load()), std::move(out));
+    } else if (!held.empty()) {
+      held.emplace_back(Clock::now(), std::move(out));
+    } else if (send(m_fd, out.data(), out.size(), 0) > 0) {
+      ++framesAnswered;
+    }
   }
 }
 

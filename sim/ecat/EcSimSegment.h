@@ -38,11 +38,16 @@ class SimSegment {
   // after the last one (everything is done, nothing comes back).
   std::atomic<double> lossBeforePercent{0};
   std::atomic<double> lossAfterPercent{0};
+  // Frames answered late, in percent, and by how much: a late answer holds
+  // back the answers after it, as on a line.
+  std::atomic<double> latePercent{0};
+  std::atomic<int> lateUs{5000};
   // Seed of the loss; set before Start.
   uint32_t seed = 1;
   std::atomic<long> framesAnswered{0};
   std::atomic<long> framesLostBefore{0};
   std::atomic<long> framesLostAfter{0};
+  std::atomic<long> framesLate{0};
 
  private:
   void Run();

@@ -102,6 +102,8 @@ std::string SimUsage() {
        "  --loss PCT               frames lost before and after the slaves, in percent each\n"
        "  --loss-before PCT        frames lost before the first slave, in percent\n"
        "  --loss-after PCT         frames lost after the last slave, in percent\n"
+       "  --late PCT               frames answered late, in percent\n"
+       "  --late-us US             how late (5000)\n"
        "  --seed N                 seed of the loss (1)\n"
        "  --no-mailbox             the slave has no mailbox\n"
        "  --at K                   the slave knobs after it are for slave K only (0: all)\n";
@@ -124,7 +126,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
     const bool flag = (knob != nullptr && !knob->takesValue) || k == "--no-mailbox";
     const bool known = knob != nullptr || flag || k == "--netns" || k == "--if" || k == "--slaves" ||
                        k == "--version" || k == "--db" || k == "--seed" || k == "--loss" || k == "--loss-before" ||
-                       k == "--loss-after" || k == "--at";
+                       k == "--loss-after" || k == "--late" || k == "--late-us" || k == "--at";
     if (!known) {
       error = "unknown option " + k;
       return false;
@@ -162,6 +164,11 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       if (!ToPercent(v, p)) return bad();
       if (k != "--loss-after") out.lossBefore = p;
       if (k != "--loss-before") out.lossAfter = p;
+    } else if (k == "--late") {
+      if (!ToPercent(v, out.late)) return bad();
+    } else if (k == "--late-us") {
+      if (!ToLong(v, n) || n < 0 || n > 10000000) return bad();
+      out.lateUs = static_cast<int>(n);
     } else if (k == "--at") {
       if (!ToLong(v, n) || n < 0 || n > 64) return bad();
       at = static_cast<int>(n);
@@ -205,6 +212,8 @@ bool BuildSegment(const SimOptions& o, SimSegment& seg, std::string& error) {
       if (station == 0 || station == i) set(seg.Slave(i));
   seg.lossBeforePercent = o.lossBefore;
   seg.lossAfterPercent = o.lossAfter;
+  seg.latePercent = o.late;
+  seg.lateUs = o.lateUs;
   seg.seed = o.seed;
   return true;
 }

@@ -20,6 +20,8 @@ struct SimOptions {
   uint32_t seed = 1;
   double lossBefore = 0;
   double lossAfter = 0;
+  double late = 0;
+  int lateUs = 5000;
   std::vector<int> withoutMailbox;  // stations; 0: all
   // Knob settings in the order given: (station or 0, setter).
   std::vector<std::pair<int, std::function<void(SimSlave&)>>> knobs;

@@ -141,6 +141,36 @@ TEST_F(LossTest, TenThousandSdosWithLossGiveNoWrongResultAndNoFalseFailure) {
   EXPECT_GT(refused, 0) << "no resent mailbox access was seen";
 }
 
+// Late answers (one frame in fifty held back 3 ms, and the answers behind
+// it) with emergency messages in the mailbox: a resent mailbox read never
+// takes the message after the one it was sent for.
+TEST_F(LossTest, LateFramesWithEmergenciesGiveNoWrongResultAndNoFalseFailure) {
+  StartSegment(2);
+  auto m = OpenMaster();
+  seg.latePercent = 2;
+  seg.lateUs = 3000;
+  seg.lossBeforePercent = 1;
+  seg.lossAfterPercent = 1;
+  for (int i = 1; i <= 2; ++i) seg.Slave(i).emergencies = 1000000;
+  int failures = 0, wrong = 0;
+  std::string firstFailure;
+  for (int i = 0; i < 600; ++i) {
+    const uint8_t station = static_cast<uint8_t>(1 + i % 2);
+    const auto value = static_cast<uint16_t>(i * 13 + station);
+    int back = -1;
+    if (!m->WriteRegister16(station, 0x3107, value, 1) || !m->ReadRegister16(station, 0x3107, back, 1)) {
+      ++failures;
+      if (firstFailure.empty()) firstFailure = m->GetLastErrorText();
+      continue;
+    }
+    if (back != value) ++wrong;
+  }
+  EXPECT_EQ(failures, 0) << firstFailure;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(seg.framesLate, 20);
+  EXPECT_NE(m->Stack().Slave(1).lastEmergency, 0);
+}
+
 TEST_F(LossTest, EmergencyMessagesAreSkippedAndMailboxErrorsNamed) {
   StartSegment(1);
   auto m = OpenMaster();

@@ -14,7 +14,7 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
   std::string err;
   ASSERT_TRUE(ecsim::ParseSimOptions(
       {"--netns", "ns1", "--if", "ecs0", "--slaves", "3", "--version", "2105", "--seed", "7", "--loss-before", "1.5",
-       "--loss-after", "2", "--emergencies", "4", "--emergency-code", "0x8130", "--at", "2", "--no-mailbox",
+       "--loss-after", "2", "--late", "0.5", "--late-us", "8000", "--emergencies", "4", "--emergency-code", "0x8130", "--at", "2", "--no-mailbox",
        "--at", "3", "--silent-mailbox", "-1", "--mailbox-errors", "2", "--mailbox-error-detail", "0x0004",
        "--refuse-preop", "0x001D", "--eeprom-busy", "3", "--eeprom-nack", "2", "--mailbox-delay", "4", "--wrong-wkc",
        "--normal-upload", "--dropped", "--abort", "0x2002:1:0x06020000", "--at", "0"},
@@ -28,6 +28,8 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
   EXPECT_EQ(seg.seed, 7u);
   EXPECT_DOUBLE_EQ(seg.lossBeforePercent.load(), 1.5);
   EXPECT_DOUBLE_EQ(seg.lossAfterPercent.load(), 2.0);
+  EXPECT_DOUBLE_EQ(seg.latePercent.load(), 0.5);
+  EXPECT_EQ(seg.lateUs.load(), 8000);
   for (int i = 1; i <= 3; ++i) {
     SCOPED_TRACE(i);
     ecsim::SimSlave& s = seg.Slave(i);
@@ -67,6 +69,7 @@ TEST(SimCommandLine, BadCommandLinesAreRefusedWithTheirReason) {
       {{"--if", "x", "--slaves", "0"}, "bad value for --slaves: 0"},
       {{"--if", "x", "--loss", "101"}, "bad value for --loss: 101"},
       {{"--if", "x", "--loss-after", "-1"}, "bad value for --loss-after: -1"},
+      {{"--if", "x", "--late-us", "soon"}, "bad value for --late-us: soon"},
       {{"--if", "x", "--abort", "0x2002:1"}, "bad value for --abort: 0x2002:1"},
       {{"--if", "x", "--eeprom-nack", "3x"}, "bad value for --eeprom-nack: 3x"},
       {{"--slaves", "2"}, "the adapter is missing (--if IFNAME)"},
@@ -94,7 +97,7 @@ TEST(SimCommandLine, TheProgramRefusesAnOptionWithoutItsValue) {
   EXPECT_NE(out.find("option --slaves needs a value"), std::string::npos) << out;
   out = ectest::RunCommand(std::string(bin) + "/bin/ecat-sim --help", &rc);
   EXPECT_EQ(rc, 0);
-  for (const char* knob : {"--loss-before", "--loss-after", "--silent-mailbox", "--emergencies", "--mailbox-errors",
+  for (const char* knob : {"--loss-before", "--loss-after", "--late", "--late-us", "--silent-mailbox", "--emergencies", "--mailbox-errors",
                            "--refuse-preop", "--eeprom-nack", "--mailbox-delay", "--no-mailbox", "--abort"})
     EXPECT_NE(out.find(knob), std::string::npos) << knob;
 }
