@@ -127,7 +127,7 @@ int EcStack::Config(uint8_t cmd, uint16_t adp, uint16_t ado, void* data, size_t 
   int wkc = -1;
   for (int t = 0; t < kConfigTries && !m_port.IsBroken(); ++t) {
     std::vector<uint8_t> buf = out;  // a read that failed may have brought back anything
-    wkc = Transfer(cmd, adp, ado, buf.data(), len, kTimeoutRet3);
+    wkc = Transfer(cmd, adp, ado, buf.data(), len, kTimeoutConfig);
     if (wkc > 0) {
       std::memcpy(data, buf.data(), len);
       return wkc;
@@ -356,12 +356,12 @@ bool EcStack::MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint
 }
 
 bool EcStack::MailboxRepeat(EcSlave& s, TimePoint deadline) {
+  // Reading and writing the activate register again is harmless, so each
+  // goes on being sent until the transfer's own deadline.
   uint8_t act = 0;
-  if (FPRD(s.configAddr, REG_SM1ACT, &act, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) <= 0)
-    return false;
+  if (FPRD(s.configAddr, REG_SM1ACT, &act, 1, std::max(1, LeftUs(deadline))) <= 0) return false;
   act ^= 0x02;  // toggle the repeat request
-  if (FPWR(s.configAddr, REG_SM1ACT, &act, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) <= 0)
-    return false;
+  if (FPWR(s.configAddr, REG_SM1ACT, &act, 1, std::max(1, LeftUs(deadline))) <= 0) return false;
   for (;;) {  // until the slave acknowledges with the same bit
     uint8_t pdi = 0;
     if (FPRD(s.configAddr, REG_SM1PDICTL, &pdi, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) > 0 &&
@@ -398,7 +398,7 @@ void EcStack::MailboxDrain(EcSlave& s) {
   std::vector<uint8_t> stale;
   uint8_t st = 0;
   if (FPRD(s.configAddr, REG_SM1STAT, &st, 1) > 0 && (st & 0x08) != 0 &&
-      MailboxReceive(s, stale, After(kTimeoutRet3 * 3))) {
+      MailboxReceive(s, stale, After(100000))) {
     uint8_t cnt = MailboxCounter(stale.data());
     if (cnt != 0) s.mbxInCnt = cnt;
   }

@@ -73,6 +73,7 @@ constexpr uint16_t kConfigAddrBase = 0x1000;
 // Time-outs in microseconds.
 constexpr int kTimeoutRet = 2000;              // one copy of a datagram: sent again when it is not back
 constexpr int kTimeoutRet3 = 3 * kTimeoutRet;  // a datagram: three copies
+constexpr int kTimeoutConfig = 20000;          // one try of a configuration datagram
 constexpr int kTimeoutEep = 20000;             // one information-area word
 constexpr int kTimeoutState = 2000000;         // a state change
 // Configuration datagrams are given this many tries (of three copies each)
