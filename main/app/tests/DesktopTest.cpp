@@ -184,7 +184,10 @@ TEST_F(DesktopTest, TheWindowIsCompleteAtCommonScreenSizes) {
     // Groups shrink from the right: the first group is the last to go.
     if (collapsed > 0) EXPECT_EQ(frame->Ribbon()->Panels().back()->CurrentForm(), CRibbonPanel::kCollapsed);
     EXPECT_NE(frame->Ribbon()->Panels().front()->CurrentForm(), CRibbonPanel::kCollapsed);
-    const QString name = QString("%1/tarnwick-%2x%3.png").arg(TW_ARTIFACT_DIR).arg(size.width()).arg(size.height());
+    // At 200 % scaling (QT_SCALE_FACTOR=2) the pictures carry "@2x".
+    const QString scale = frame->devicePixelRatio() > 1.5 ? QStringLiteral("@2x") : QString();
+    const QString name =
+        QString("%1/tarnwick-%2x%3%4.png").arg(TW_ARTIFACT_DIR).arg(size.width()).arg(size.height()).arg(scale);
     EXPECT_TRUE(frame->grab().save(name));
   }
   // A collapsed group's button opens its commands.
