@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -77,6 +78,34 @@ TEST(HelpPages, EveryListedParameterOfEveryDatabaseHasItsPageInEachLanguage) {
     EXPECT_TRUE(Contains(Read(help + l.folder + "index.html"), "href=\"P0011.html\"")) << l.folder;
   }
   tw::SetDataFolder("");
+}
+
+// The pages the help command opens lead to the parameter pages of their
+// languages, and every link of theirs and of the lists reaches a page.
+TEST(HelpPages, TheHelpCommandsPagesLinkToTheParameterPages) {
+  const std::regex href("href=\"([^\"]+)\"");
+  struct Start {
+    const char* page;
+    std::vector<std::string> lists;
+  } starts[] = {{"Tessaline/index.html", {"../Help/index.html", "../Help/chinese_T/index.html"}},
+                {"Tessaline(En)/index.html", {"../Help/english_US/index.html"}}};
+  for (const Start& s : starts) {
+    const fs::path page = fs::path(TW_PROGRAM_DIR) / s.page;
+    if (!fs::exists(page)) GTEST_SKIP() << "the help command's pages are not part of this build";
+    const std::string text = Read(page);
+    std::vector<std::string> links;
+    for (std::sregex_iterator m(text.begin(), text.end(), href), end; m != end; ++m) links.push_back((*m)[1]);
+    EXPECT_EQ(links, s.lists) << s.page;
+    for (const std::string& list : links) {
+      const fs::path index = page.parent_path() / list;
+      ASSERT_TRUE(fs::exists(index)) << index;
+      const std::string listed = Read(index);
+      int n = 0;
+      for (std::sregex_iterator m(listed.begin(), listed.end(), href), end; m != end; ++m, ++n)
+        EXPECT_TRUE(fs::exists(index.parent_path() / (*m)[1].str())) << index << " " << (*m)[1];
+      EXPECT_GT(n, 50) << index;
+    }
+  }
 }
 
 TEST(HelpPages, APageSaysWhatTheCatalogueHolds) {
