@@ -147,13 +147,34 @@ void SimSegment::Run() {
       ++framesLostBefore;
       continue;
     }
-    for (auto& s : m_slaves) {
-      if (s->dropped.load()) break;
-      s->BeginFrame(frame.src);
+    // How far along the segment the frame gets: a slave that is gone, or a
+    // loss at a slave, stops it there.
+    size_t reach = m_slaves.size();
+    bool lostOnTheWay = false;
+    for (size_t i = 0; i < m_slaves.size(); ++i) {
+      SimSlave& s = *m_slaves[i];
+      if (s.dropped.load()) {  // the link closes before it: the frame comes back
+        reach = i;
+        break;
+      }
+      if (lost(s.lossBeforePercent)) {
+        reach = i;
+        lostOnTheWay = true;
+        break;
+      }
+      if (lost(s.lossAfterPercent)) {
+        reach = i + 1;
+        lostOnTheWay = true;
+        break;
+      }
     }
+    for (size_t i = 0; i < reach; ++i) m_slaves[i]->BeginFrame(frame.src);
     for (ecat::Datagram& d : frame.datagrams)
-      for (auto& s : m_slaves)
-        if (!s->Process(d)) break;
+      for (size_t i = 0; i < reach; ++i) m_slaves[i]->Process(d);
+    if (lostOnTheWay) {
+      ++framesLostAtSlaves;
+      continue;
+    }
     if (lost(lossAfterPercent)) {
       ++framesLostAfter;
       continue;

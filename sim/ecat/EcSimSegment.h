@@ -48,6 +48,7 @@ class SimSegment {
   std::atomic<long> framesLostBefore{0};
   std::atomic<long> framesLostAfter{0};
   std::atomic<long> framesLate{0};
+  std::atomic<long> framesLostAtSlaves{0};
 
  private:
   void Run();

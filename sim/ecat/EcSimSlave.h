@@ -72,6 +72,11 @@ class SimSlave {
   std::atomic<int> eepromBusyReads{1};   // status reads that show the EEPROM busy after a command
   std::atomic<int> eepromNack{0};        // the next N EEPROM commands end without acknowledge
   std::atomic<int> mailboxDelayFrames{1};  // frames that pass before a written request is taken
+  // Frames lost on their way into this slave (it and those behind it do
+  // nothing) and on their way out of it (it did its part, those behind it
+  // nothing), in percent; the segment decides.
+  std::atomic<double> lossBeforePercent{0};
+  std::atomic<double> lossAfterPercent{0};
 
   // What happened, for tests.
   std::atomic<int> sdoRequests{0};         // mailbox SDO requests taken, answered or not

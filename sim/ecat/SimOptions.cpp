@@ -75,6 +75,20 @@ const std::vector<Knob>& Knobs() {
               1000000000),
       Counter("--mailbox-delay", "N: frames that pass before a written request is taken",
               &SimSlave::mailboxDelayFrames, 0, 1000),
+      {"--slave-loss-before", "PCT: frames lost on their way into the slave, in percent", true,
+       [](const std::string& v, std::function<void(SimSlave&)>& set) {
+         double p = 0;
+         if (!ToPercent(v, p)) return false;
+         set = [=](SimSlave& s) { s.lossBeforePercent = p; };
+         return true;
+       }},
+      {"--slave-loss-after", "PCT: frames lost on their way out of the slave, in percent", true,
+       [](const std::string& v, std::function<void(SimSlave&)>& set) {
+         double p = 0;
+         if (!ToPercent(v, p)) return false;
+         set = [=](SimSlave& s) { s.lossAfterPercent = p; };
+         return true;
+       }},
       {"--abort", "INDEX:SUB:CODE: an SDO abort for one object", true,
        [](const std::string& v, std::function<void(SimSlave&)>& set) {
          size_t a = v.find(':'), b = a == std::string::npos ? a : v.find(':', a + 1);

@@ -33,6 +33,9 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST_F(LossTest, OpenSetsUpEverySlaveWhenFramesGetLost) {
   StartSegment(3);
   Lose(5);
+  // And in the middle of the segment: the first slave did its part, the
+  // others nothing.
+  seg.Slave(2).lossBeforePercent = 2;
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
     CECATMaster m(net.master);
@@ -51,6 +54,7 @@ TEST_F(LossTest, OpenSetsUpEverySlaveWhenFramesGetLost) {
     }
   }
   EXPECT_GT(Lost(), 50);
+  EXPECT_GT(seg.framesLostAtSlaves, 5);
 }
 
 TEST_F(LossTest, BusyEepromAndMissingAcknowledgeAreWaitedOut) {

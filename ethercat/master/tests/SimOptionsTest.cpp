@@ -17,7 +17,8 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
        "--loss-after", "2", "--late", "0.5", "--late-us", "8000", "--emergencies", "4", "--emergency-code", "0x8130", "--at", "2", "--no-mailbox",
        "--at", "3", "--silent-mailbox", "-1", "--mailbox-errors", "2", "--mailbox-error-detail", "0x0004",
        "--refuse-preop", "0x001D", "--eeprom-busy", "3", "--eeprom-nack", "2", "--mailbox-delay", "4", "--wrong-wkc",
-       "--normal-upload", "--dropped", "--abort", "0x2002:1:0x06020000", "--at", "0"},
+       "--normal-upload", "--dropped", "--slave-loss-before", "3", "--slave-loss-after", "4.5", "--abort",
+       "0x2002:1:0x06020000", "--at", "0"},
       o, err))
       << err;
   EXPECT_EQ(o.netns, "ns1");
@@ -48,6 +49,8 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
     EXPECT_EQ(s.wrongWkc.load(), third);
     EXPECT_EQ(s.normalUpload.load(), third);
     EXPECT_EQ(s.dropped.load(), third);
+    EXPECT_EQ(s.lossBeforePercent.load(), third ? 3.0 : 0.0);
+    EXPECT_EQ(s.lossAfterPercent.load(), third ? 4.5 : 0.0);
   }
   // "--loss" sets both directions.
   ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--loss", "2"}, o, err)) << err;
@@ -98,7 +101,8 @@ TEST(SimCommandLine, TheProgramRefusesAnOptionWithoutItsValue) {
   out = ectest::RunCommand(std::string(bin) + "/bin/ecat-sim --help", &rc);
   EXPECT_EQ(rc, 0);
   for (const char* knob : {"--loss-before", "--loss-after", "--late", "--late-us", "--silent-mailbox", "--emergencies", "--mailbox-errors",
-                           "--refuse-preop", "--eeprom-nack", "--mailbox-delay", "--no-mailbox", "--abort"})
+                           "--refuse-preop", "--eeprom-nack", "--slave-loss-before", "--slave-loss-after",
+                           "--mailbox-delay", "--no-mailbox", "--abort"})
     EXPECT_NE(out.find(knob), std::string::npos) << knob;
 }
 
