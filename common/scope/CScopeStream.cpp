@@ -48,7 +48,9 @@ ScopeResult CScopeStream::Start(const CaptureSetup& setup, int interval) {
 
 void CScopeStream::Stop() {
   m_drain.reset();  // raises the quit flag and joins
-  if (m_stopPending.exchange(false) && m_drive.stream) m_drive.stream->StopScopeStream();
+  // While the link is down nothing can reach the drive; the link's connect
+  // sequence silences a drive that still streams.
+  if (m_stopPending.exchange(false) && m_drive.stream && m_drive.connected()) m_drive.stream->StopScopeStream();
   Unregister();
 }
 

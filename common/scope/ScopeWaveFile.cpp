@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,7 +29,8 @@ std::string SystemError(int err) {
 // Writes the bytes to a temporary file beside `path`, then puts it in place.
 ScopeResult PublishFile(const std::string& path, const std::string& bytes, ScopeWriteMode mode,
                         const std::string& caption) {
-  const std::string temp = path + ".part" + std::to_string(::getpid());
+  static std::atomic<unsigned> serial{0};
+  const std::string temp = path + ".part" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return ScopeResult::Fail(SystemError(errno), caption);
   size_t done = 0;

@@ -126,6 +126,18 @@ TEST_F(StreamSimTest, ALostLinkUnregistersAndStopsTheDriveWhenItIsBack) {
   drive.ClearRequestLog();
   stream.Stop();
   EXPECT_TRUE(drive.RequestLog().empty());
+
+  // A stop while the link is still down does not try the drive at all.
+  ASSERT_TRUE(stream.Start(StreamSetup(), 60).ok);
+  ASSERT_TRUE(WaitFor([&] { return drive.IsStreaming(); }, seconds(2)));
+  connected = false;
+  ASSERT_TRUE(WaitFor([&] { return lost == 2; }, seconds(2)));
+  drive.ClearRequestLog();
+  const auto t0 = steady_clock::now();
+  stream.Stop();
+  EXPECT_LT(steady_clock::now() - t0, milliseconds(100));
+  EXPECT_TRUE(drive.RequestLog().empty());
+  connected = true;
 }
 
 TEST_F(StreamSimTest, ARestartCountsLossAfreshAndOddLengthsAreDropped) {
