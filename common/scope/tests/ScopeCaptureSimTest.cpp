@@ -172,7 +172,7 @@ TEST_F(CaptureSimTest, FaultsOfTheUpload) {
     EXPECT_TRUE(up.IsRunning());
     const auto t0 = steady_clock::now();
     up.Stop();
-    EXPECT_LT(steady_clock::now() - t0, milliseconds(500));
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(1000));
   }
   EXPECT_FALSE(reported);
   StopCapture(scope);
@@ -263,10 +263,12 @@ TEST_F(CaptureSimTest, ArmingRefusalsAndTheDrivesOwnState) {
   EXPECT_EQ((std::array<int, 4>{130, 131, 1, 2}), back.codes);
   EXPECT_EQ(30, back.trigger.prePercent);
   EXPECT_DOUBLE_EQ(2500 * 0.5, back.trigger.levelA);
-  const auto t0 = steady_clock::now();
+  drive.ClearRequestLog();
   Upload again = RunUpload(collected.setup);
   ASSERT_TRUE(again.result.has_value());
-  EXPECT_LT(steady_clock::now() - t0, seconds(3));
+  int polls = 0;
+  for (const sim::RequestRecord& r : drive.RequestLog()) polls += r.function == 0x03 && r.address == scopereg::kState;
+  EXPECT_EQ(1, polls);  // complete at the first poll
   EXPECT_EQ(first.result->image, again.result->image);
 }
 

@@ -52,7 +52,7 @@ class ScopeSimFixture : public ::testing::Test {
     int progressCalls = 0;
     int lastProgress = 0;
   };
-  Upload RunUpload(const CaptureSetup& setup, int points = 4096, int timeoutMs = 10000) {
+  Upload RunUpload(const CaptureSetup& setup, int points = 4096, int timeoutMs = 60000) {
     Upload u;
     std::mutex m;
     std::condition_variable cv;

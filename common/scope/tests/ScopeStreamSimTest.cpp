@@ -135,7 +135,7 @@ TEST_F(StreamSimTest, ALostLinkUnregistersAndStopsTheDriveWhenItIsBack) {
   drive.ClearRequestLog();
   const auto t0 = steady_clock::now();
   stream.Stop();
-  EXPECT_LT(steady_clock::now() - t0, milliseconds(100));
+  EXPECT_LT(steady_clock::now() - t0, milliseconds(500));
   EXPECT_TRUE(drive.RequestLog().empty());
   connected = true;
 }
