@@ -110,18 +110,18 @@ int CECATMaster::ReadRaw(uint8_t station, const CGlobalVariable& v, int tries16,
   return 1;
 }
 
-namespace {
-CGlobalVariable* SelectedEntry(CSysParam* sys, const std::string& code, std::shared_ptr<CProjectModule>& hold) {
-  if (sys == nullptr) return nullptr;
-  hold = sys->GetSelectedModule();
-  if (!hold) return nullptr;
-  return FindGlobalVariable(code, hold->GetDictionary());
+CGlobalVariable* CECATMaster::SelectedEntry(const std::string& code, std::shared_ptr<CProjectModule>& hold) {
+  hold = m_pSysParam ? m_pSysParam->GetSelectedModule() : nullptr;
+  CGlobalVariable* v = hold ? FindGlobalVariable(code, hold->GetDictionary()) : nullptr;
+  if (v == nullptr)
+    SetErrorText(hold ? "parameter " + code + " is not in the dictionary of the selected slave"
+                      : std::string("no slave with a parameter dictionary is selected"));
+  return v;
 }
-}  // namespace
 
 int CECATMaster::ReadParamValue(uint8_t station, const std::string& code, double& value, int tries) {
   std::shared_ptr<CProjectModule> hold;
-  CGlobalVariable* v = SelectedEntry(m_pSysParam, code, hold);
+  CGlobalVariable* v = SelectedEntry(code, hold);
   if (v == nullptr) return 0;
   int64_t raw = 0;
   if (!ReadRaw(station, *v, tries, tries, raw)) return 0;
@@ -131,7 +131,7 @@ int CECATMaster::ReadParamValue(uint8_t station, const std::string& code, double
 
 int CECATMaster::ReadParamText(uint8_t station, const std::string& code, std::string& text, int tries) {
   std::shared_ptr<CProjectModule> hold;
-  CGlobalVariable* v = SelectedEntry(m_pSysParam, code, hold);
+  CGlobalVariable* v = SelectedEntry(code, hold);
   if (v == nullptr) return 0;
   int64_t raw = 0;
   if (!ReadRaw(station, *v, 10, tries, raw)) return 0;
@@ -141,7 +141,7 @@ int CECATMaster::ReadParamText(uint8_t station, const std::string& code, std::st
 
 int CECATMaster::WriteParamValue(uint8_t station, const std::string& code, double value, int tries) {
   std::shared_ptr<CProjectModule> hold;
-  CGlobalVariable* v = SelectedEntry(m_pSysParam, code, hold);
+  CGlobalVariable* v = SelectedEntry(code, hold);
   if (v == nullptr) return 0;
   auto raw = static_cast<int32_t>(v->ValueToRaw(value));
   if (v->m_nWidth == 16) return WriteRegister16(station, static_cast<uint16_t>(v->m_nAddress), static_cast<uint16_t>(raw), 10);
@@ -153,7 +153,10 @@ int CECATMaster::RefreshParamText(uint8_t station, const std::string& code, int 
   if (m_pSysParam == nullptr) return 0;
   std::shared_ptr<CProjectModule> module = m_pSysParam->GetSelectedModule();
   CProjectVariable* pv = FindProjectVariable(code, module.get());
-  if (pv == nullptr || pv->m_pGlobalVariable == nullptr) return 0;
+  if (pv == nullptr || pv->m_pGlobalVariable == nullptr) {
+    SetErrorText("parameter " + code + " is not in the dictionary of the selected slave");
+    return 0;
+  }
   const CGlobalVariable& v = *pv->m_pGlobalVariable;
   std::lock_guard<std::recursive_mutex> g(m_lock);
   for (int attempt = 0; attempt < tries; ++attempt) {

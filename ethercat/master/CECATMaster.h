@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -14,6 +15,7 @@ namespace ecat {
 
 class CSysParam;
 class CGlobalVariable;
+class CProjectModule;
 
 // The drive access over EtherCAT: each register is a CoE object (register
 // 0xHHLL is object 0x2000 + 0xHH, subindex 0xLL + 1, modulo 256), reached by
@@ -81,6 +83,9 @@ class CECATMaster : public CInterfaceModbusRtu {
   int TransferFailed(uint8_t station, uint16_t address);
   int Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]);
   int ReadRaw(uint8_t station, const CGlobalVariable& v, int tries16, int tries32, int64_t& raw);
+  // The selected slave's dictionary entry of the code (hold keeps its
+  // module alive), or null with the reason recorded.
+  CGlobalVariable* SelectedEntry(const std::string& code, std::shared_ptr<CProjectModule>& hold);
 
   std::string m_strDescription;
   CSysParam* m_pSysParam;

@@ -82,8 +82,10 @@ TEST_F(DriveAccessTest, ParametersReadWithSignAndScaling) {
   int before = seg.Slave(2).sdoRequests;
   v = 7;
   EXPECT_FALSE(master->ReadParamValue(2, "P9999", v, 1));
+  EXPECT_EQ(master->GetLastErrorText(), "parameter P9999 is not in the dictionary of the selected slave");
   sys.SetSelectedModule(nullptr);
   EXPECT_FALSE(master->ReadParamValue(2, "P0312", v, 1));
+  EXPECT_EQ(master->GetLastErrorText(), "no slave with a parameter dictionary is selected");
   EXPECT_FALSE(master->WriteParamValue(2, "P0312", 1, 1));
   EXPECT_EQ(seg.Slave(2).sdoRequests, before);
   EXPECT_EQ(v, 7);
