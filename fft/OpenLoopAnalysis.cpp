@@ -6,6 +6,7 @@
 #include "AnalysisState.h"
 #include "FftCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -209,6 +210,30 @@ int checkBodeGraph(const double* data, double /*fs*/, int& verdict, double& lowL
     return kOk;
 }
 
+namespace {
+
+// True when the frequencies never fall (no NaN among them).
+bool IsAscending(const double* freq, int n)
+{
+    for (int i = 1; i < n; ++i)
+        if (!(freq[i - 1] <= freq[i]))
+            return false;
+    return true;
+}
+
+// On ascending frequencies the points within [lo, hi] are one run of
+// indices: only that run is visited, in the same order as a full pass, so
+// the sums come out the same.
+void BandOf(const double* freq, int n, double lo, double hi, int& first, int& last)
+{
+    first = static_cast<int>(std::lower_bound(freq, freq + n, lo) - freq);
+    last = static_cast<int>(std::upper_bound(freq, freq + n, hi) - freq);
+    if (last < first)
+        last = first;
+}
+
+} // namespace
+
 int smooth(const double* freq, const double* values, double* out, int n, double percent)
 {
     if (!freq || !values || !out)
@@ -217,12 +242,16 @@ int smooth(const double* freq, const double* values, double* out, int n, double 
         out[i] = values[i];
     if (!(percent >= 1e-9))
         return kOk;
+    const bool ascending = IsAscending(freq, n);
     for (int i = 0; i < n; ++i) {
         const double lo = freq[i] - percent * freq[i] / 100.0;
         const double hi = freq[i] + percent * freq[i] / 100.0;
         double sum = 0.0;
         int used = 0;
-        for (int j = 0; j < n; ++j) {
+        int first = 0, last = n;
+        if (ascending)
+            BandOf(freq, n, lo, hi, first, last);
+        for (int j = first; j < last; ++j) {
             if (lo <= freq[j] && freq[j] <= hi) {
                 sum += values[j];
                 ++used;
@@ -245,12 +274,16 @@ int smooth(const double* freq, const double* gain, const double* phase, int n, d
     }
     if (!(percent >= 1e-9))
         return kOk;
+    const bool ascending = IsAscending(freq, n);
     for (int i = 0; i < n; ++i) {
         const double lo = freq[i] - percent * freq[i] / 100.0;
         const double hi = freq[i] + percent * freq[i] / 100.0;
         double gainSum = 0.0, phaseSum = 0.0;
         int used = 0;
-        for (int j = 0; j < n; ++j) {
+        int first = 0, last = n;
+        if (ascending)
+            BandOf(freq, n, lo, hi, first, last);
+        for (int j = first; j < last; ++j) {
             if (lo <= freq[j] && freq[j] <= hi) {
                 gainSum += gain[j];
                 phaseSum += phase[j];

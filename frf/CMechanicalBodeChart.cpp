@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIntValidator>
@@ -187,6 +188,7 @@ void CMechanicalBodeChart::Message(const QString& text, const QString& caption) 
 }
 
 void CMechanicalBodeChart::OnInitDialog() {
+  m_pType->view()->setMinimumWidth(300);
   m_pType->setCurrentIndex(kMechanical);
   m_pExcite->setChecked(true);
   if (m_pDrive) {

@@ -241,3 +241,47 @@ TEST(Smooth, RelativeBandAroundEveryPoint)
     EXPECT_EQ(orvane::smooth(f.data(), v.data(), p.data(), n, 1.0, nullptr, pOut.data()), 5);
     EXPECT_EQ(orvane::smooth(f.data(), v.data(), nullptr, n, 1.0, gOut.data(), pOut.data()), 5);
 }
+
+TEST(Smooth, EveryFrequencyOrderGivesTheFullPassResult)
+{
+    // The band of each point summed over every point, in index order.
+    auto fullPass = [](const std::vector<double>& f, const std::vector<double>& v, double percent) {
+        std::vector<double> out(v);
+        for (size_t i = 0; i < f.size(); ++i) {
+            const double lo = f[i] - percent * f[i] / 100.0, hi = f[i] + percent * f[i] / 100.0;
+            double sum = 0.0;
+            int used = 0;
+            for (size_t j = 0; j < f.size(); ++j)
+                if (lo <= f[j] && f[j] <= hi) {
+                    sum += v[j];
+                    ++used;
+                }
+            if (used > 0)
+                out[i] = sum / used;
+        }
+        return out;
+    };
+    std::vector<double> ascending, repeated, shuffled, withNan, values;
+    for (int k = 1; k <= 2048; ++k) {
+        ascending.push_back(k * 8000.0 / 4096);
+        repeated.push_back(std::floor(k / 3.0) + 1.0);
+        shuffled.push_back(((k * 733) % 2048 + 1) * 1.5);
+        withNan.push_back(k == 700 ? std::numeric_limits<double>::quiet_NaN() : k * 2.0);
+        values.push_back(std::sin(k * 0.37) * 10.0 + k * 1e-3);
+    }
+    for (const auto* f : {&ascending, &repeated, &shuffled, &withNan}) {
+        const int n = static_cast<int>(f->size());
+        std::vector<double> out(n), gOut(n), pOut(n);
+        for (double percent : {1.0, 7.5}) {
+            ASSERT_EQ(orvane::smooth(f->data(), values.data(), out.data(), n, percent), 0);
+            const auto expected = fullPass(*f, values, percent);
+            for (int i = 0; i < n; ++i)
+                if (!std::isnan(expected[i]))
+                    ASSERT_EQ(expected[i], out[i]) << i;
+            ASSERT_EQ(orvane::smooth(f->data(), values.data(), values.data(), n, percent, gOut.data(), pOut.data()), 0);
+            for (int i = 0; i < n; ++i)
+                if (!std::isnan(expected[i]))
+                    ASSERT_EQ(expected[i], gOut[i]) << i;
+        }
+    }
+}

@@ -244,3 +244,30 @@ TEST(FrfSequence, FineTestUploadsFourRunsAndKeepsTheHeartBeat) {
     for (int i : {0, 511}) EXPECT_EQ(std::make_pair(i, k), h.sink.progress[static_cast<size_t>(1 + 512 * k + i)]);
   EXPECT_GT(h.sim.Writes(0x3000).size(), 4u);  // the heart-beat went on during the runs
 }
+
+TEST(FrfSequence, DriveSimOptions) {
+  struct Case {
+    const char* opt;
+    const char* value;
+    bool ok;
+  };
+  sim::FrfOptions o;
+  std::string error;
+  for (const Case& c : {Case{"--frf-resonance", "750", true}, Case{"--frf-antiresonance", "420", true},
+                        Case{"--frf-fs", "16000", true}, Case{"--frf-record-ms", "30", true},
+                        Case{"--frf-fail", "error-word:2", true}, Case{"--frf-fail-run", "1", true},
+                        Case{"--frf-resonance", "-5", false}, Case{"--frf-fs", "70000", false},
+                        Case{"--frf-fail", "error-word:4", false}, Case{"--frf-fail", "melt", false},
+                        Case{"--frf-damping", "x", false}, Case{"--frf-colour", "1", false}}) {
+    EXPECT_TRUE(sim::FrfSequence::IsOption(c.opt));
+    EXPECT_EQ(c.ok, sim::FrfSequence::ParseOption(c.opt, c.value, o, error)) << c.opt << " " << c.value;
+  }
+  EXPECT_EQ(750, o.plant.resonanceHz);
+  EXPECT_EQ(420, o.plant.antiResonanceHz);
+  EXPECT_EQ(16000, o.sampleFrequency);
+  EXPECT_EQ(30, o.recordTime.count());
+  EXPECT_EQ(sim::FrfFailure::ErrorWord, o.failure);
+  EXPECT_EQ(2, o.failureSegment);
+  EXPECT_EQ(1, o.failureRun);
+  EXPECT_FALSE(sim::FrfSequence::IsOption("--fault"));
+}
