@@ -56,17 +56,18 @@ function(tw_add_benchmark name)
   endif()
 endfunction()
 
-# tw_add_fuzzer(NAME SOURCES a.cpp ... HEADERS a.h ... CORPUS dir [SECONDS s])
+# tw_add_fuzzer(NAME SOURCES a.cpp ... HEADERS a.h ... CORPUS dir [SECONDS s] [INCLUDES dir ...])
 # A libFuzzer target built with clang directly on its sources (the main
 # build may use another compiler), with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a test that runs it for a few seconds over
-# its seed corpus. Sources and headers are relative to the calling folder.
+# its seed corpus. Sources, headers and include folders are relative to the
+# calling folder.
 # Without clang and the fuzzer runtime the test reports itself skipped.
 function(tw_add_fuzzer name)
   if(NOT TW_TESTS)
     return()
   endif()
-  cmake_parse_arguments(F "" "CORPUS;SECONDS" "SOURCES;HEADERS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;SECONDS" "SOURCES;HEADERS;INCLUDES" ${ARGN})
   if(NOT F_SECONDS)
     set(F_SECONDS 5)
   endif()
@@ -92,9 +93,10 @@ function(tw_add_fuzzer name)
     set(_bin ${CMAKE_BINARY_DIR}/bin/${name})
     list(TRANSFORM F_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _paths)
     list(TRANSFORM F_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _headers)
+    list(TRANSFORM F_INCLUDES PREPEND -I${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _includes)
     add_custom_command(OUTPUT ${_bin}
       COMMAND ${TW_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-              -fno-sanitize-recover=undefined -I${CMAKE_CURRENT_SOURCE_DIR} ${_paths} -o ${_bin}
+              -fno-sanitize-recover=undefined -I${CMAKE_CURRENT_SOURCE_DIR} ${_includes} ${_paths} -o ${_bin}
       DEPENDS ${_paths} ${_headers}
       COMMENT "Building the fuzzer ${name} with clang"
       VERBATIM)

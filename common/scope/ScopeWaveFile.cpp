@@ -205,7 +205,7 @@ void RowFields(std::string_view row, std::string_view fields[6]) {
 struct FieldText {
   explicit FieldText(std::string_view f) {
     const size_t n = std::min(f.size(), sizeof buf - 1);
-    std::memcpy(buf, f.data(), n);
+    if (n) std::memcpy(buf, f.data(), n);
     buf[n] = 0;
   }
   char buf[64];
