@@ -81,8 +81,13 @@ int setSpeedAmplitude(const double* values, int n)
 int getSpectrumGraph(const double* samples, int n, double fs, double* freq, double* amplitude,
                      int& count)
 {
-    if (!samples || !freq || !amplitude || n < 1 || n > kMaxTransform)
+    // Only a power of two is transformed as a Fourier transform; any other
+    // length, or a sample that is not a finite number, gives no spectrum.
+    if (!samples || !freq || !amplitude || n < 1 || n > kMaxTransform || (n & (n - 1)) != 0)
         return kInvalidArgument;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(samples[i]))
+            return kInvalidArgument;
 
     AnalysisState& s = analysisState();
     double* re = s.re(1);

@@ -40,8 +40,10 @@ TW_FFT_API void setSpeedAmplitude(double amplitude);
 // Same with values[0]; 5 when values is null or n is not in 1..4096.
 TW_FFT_API int setSpeedAmplitude(const double* values, int n);
 
-// Single-sided amplitude spectrum of n (1..4096) samples: count = n/2 bins
-// from bin 1 (the DC bin is not reported), freq[i] = (i+1)*fs/n.
+// Single-sided amplitude spectrum of n samples, n a power of two from 1 to
+// 4096: count = n/2 bins from bin 1 (the DC bin is not reported),
+// freq[i] = (i+1)*fs/n. 5 for any other n and for a sample that is NaN or
+// infinite.
 TW_FFT_API int getSpectrumGraph(const double* samples, int n, double fs, double* freq,
                                 double* amplitude, int& count);
 

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 using namespace orvane;
@@ -39,12 +43,11 @@ protected:
 } // namespace
 
 // The fast transform must give exactly the numbers of the plain loop, for
-// every window, for sizes that are powers of two and sizes that are not,
-// and when sizes and windows change between calls (cached tables).
+// every window and every size it handles itself (the powers of two from 8),
+// also when sizes and windows change between calls (cached tables).
 TEST_F(FftCore, FastTransformEqualsThePlainLoopExactly)
 {
-    const int sizes[] = {4096, 8, 1, 2, 3, 4, 5, 6, 7, 12, 16, 32, 64, 100, 128, 256, 512,
-                         1000, 1024, 2048, 4095, 4096, 256, 16};
+    const int sizes[] = {4096, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 256, 16};
     int seed = 1;
     for (int n : sizes) {
         for (int window : {1, 2, 3, 4, 0, 7}) {
@@ -54,6 +57,31 @@ TEST_F(FftCore, FastTransformEqualsThePlainLoopExactly)
             for (int k = 0; k <= n; ++k) {
                 ASSERT_EQ(fast.re[k], plain.re[k]) << "n=" << n << " window=" << window << " k=" << k;
                 ASSERT_EQ(fast.im[k], plain.im[k]) << "n=" << n << " window=" << window << " k=" << k;
+            }
+        }
+    }
+}
+
+// The powers of two below 8 go to the plain loop: they must be the discrete
+// Fourier transform of the windowed samples, computed here term by term.
+TEST_F(FftCore, SmallPowersOfTwoAreTheDiscreteFourierTransform)
+{
+    int seed = 100;
+    for (int n : {1, 2, 4}) {
+        for (int window : {1, 2, 3, 4}) {
+            const auto x = sig::Noise(n, static_cast<unsigned>(seed++));
+            const Spectrum s = Transform(x, window);
+            for (int k = 0; k < n; ++k) {
+                long double re = 0, im = 0;
+                for (int m = 0; m < n; ++m) {
+                    const long double w = ApplyWindow(window, x[m], n, m);
+                    const long double a = -2.0L * 3.14159265358979323846264338L * k * m / n;
+                    re += w * std::cos(a);
+                    im += w * std::sin(a);
+                }
+                const double tol = 1e-13 * (sig::SumAbs(x) + 1.0);
+                EXPECT_NEAR(s.re[k], static_cast<double>(re), tol) << "n=" << n << " window=" << window << " k=" << k;
+                EXPECT_NEAR(s.im[k], static_cast<double>(im), tol) << "n=" << n << " window=" << window << " k=" << k;
             }
         }
     }
@@ -194,6 +222,29 @@ TEST(ReferenceExcitation, TablesFollowTheirFormula)
         }
     }
     EXPECT_EQ(FindReferenceExcitation(7000), nullptr);
+}
+
+// The excitations are constant data of the library, in a read-only mapping:
+// nothing is computed when a Bode analysis first needs one.
+TEST(ReferenceExcitation, TablesAreConstantData)
+{
+    for (int rate : {4000, 5000, 6000, 8000, 10000, 12000, 16000}) {
+        const ReferenceExcitation* e = FindReferenceExcitation(rate);
+        ASSERT_NE(e, nullptr);
+        for (const void* address : {static_cast<const void*>(e), static_cast<const void*>(e->phases),
+                                    static_cast<const void*>(e->sequence)}) {
+            const auto at = reinterpret_cast<std::uintptr_t>(address);
+            std::ifstream maps("/proc/self/maps");
+            std::string line, perms;
+            while (std::getline(maps, line)) {
+                std::uintptr_t lo = 0, hi = 0;
+                char p[8] = {};
+                if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %4s", &lo, &hi, p) == 3 && at >= lo && at < hi)
+                    perms = p;
+            }
+            EXPECT_EQ(perms.substr(0, 2), "r-") << rate << " at " << address;
+        }
+    }
 }
 
 TEST(ReferenceExcitation, OldBodeOfTheExcitationItselfHasZeroPhase)

@@ -96,12 +96,35 @@ TEST_F(Analysis, SpectrumRefusesBadArguments)
         {nullptr, 16, freq.data(), gain.data()}, {x.data(), 16, nullptr, gain.data()},
         {x.data(), 16, freq.data(), nullptr},    {x.data(), 0, freq.data(), gain.data()},
         {x.data(), -1, freq.data(), gain.data()}, {x.data(), 4097, freq.data(), gain.data()},
+        // Lengths that are not a power of two have no spectrum here.
+        {x.data(), 1000, freq.data(), gain.data()}, {x.data(), 3, freq.data(), gain.data()},
+        {x.data(), 4095, freq.data(), gain.data()},
     };
     for (const Row& r : rows) {
         count = -1;
         EXPECT_EQ(orvane::getSpectrumGraph(r.samples, r.n, 1000, r.f, r.a, count), 5) << r.n;
         EXPECT_EQ(count, -1);
         EXPECT_EQ(freq[0], -1.0);
+    }
+}
+
+TEST_F(Analysis, SpectrumRefusesSamplesThatAreNotFinite)
+{
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        for (int at : {0, 17, 255}) {
+            auto x = sig::Cosine(256, 10, 3.0);
+            x[at] = bad;
+            count = -1;
+            EXPECT_EQ(orvane::getSpectrumGraph(x.data(), 256, 1000, freq.data(), gain.data(), count), 5)
+                << bad << " at " << at;
+            EXPECT_EQ(count, -1);
+        }
+    }
+    // Powers of two down to one sample are still analysed.
+    for (int n : {1, 2, 4, 8, 4096}) {
+        const auto x = sig::Cosine(n, n / 4, 1.0);
+        EXPECT_EQ(orvane::getSpectrumGraph(x.data(), n, 1000, freq.data(), gain.data(), count), 0) << n;
+        EXPECT_EQ(count, n / 2);
     }
 }
 
