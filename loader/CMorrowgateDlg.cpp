@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -78,11 +79,17 @@ CMorrowgateDlg::CMorrowgateDlg(QWidget* parent) : QDialog(parent)
     m_stepLog->setReadOnly(true);
     m_progress = Place(new QProgressBar(this), Dlu(29, 207, 250, 14));
     m_progressText = Place(new QLabel(this), Dlu(33, 224, 78, 12));
-    m_status = Place(new CLabel(this), Dlu(114, 224, 65, 12));
+    // The status line reaches to the progress bar's right end, so that a
+    // failure can say what is missing.
+    m_status = Place(new CLabel(this), Dlu(114, 224, 166, 12));
     m_startButton = Place(new QPushButton(QStringLiteral("烧录"), this), Dlu(33, 240, 50, 14));
     m_startButton->setDefault(true);
     m_refreshButton = Place(new QPushButton(QStringLiteral("更新串口"), this), Dlu(125, 239, 51, 14));
     m_closeButton = Place(new QPushButton(QStringLiteral("关闭"), this), Dlu(219, 239, 50, 14));
+    // Return only ever starts a download: no other button takes it when it
+    // has the focus (disabling the start button hands the focus on).
+    for (QPushButton* b : {m_browseButton, m_refreshButton, m_closeButton})
+        b->setAutoDefault(false);
 
     // The record list: check boxes, grid, full rows, four columns.
     m_recordList->setColumnCount(4);
@@ -120,6 +127,19 @@ CMorrowgateDlg::~CMorrowgateDlg()
     m_records.DeleteAll();
 }
 
+void CMorrowgateDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            if (m_startButton->isEnabled() && m_startButton->isVisible())
+                m_startButton->click();
+        }
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CMorrowgateDlg::done(int result)
 {
     StopDownloadThread();
@@ -135,7 +155,7 @@ void CMorrowgateDlg::PostLoaderMessage(const LoaderMessage& message)
             if (!self)
                 return;
             if (message.id == kMsgProgress)
-                self->OnProgressMessage(message.wparam, message.lparam);
+                self->OnProgressMessage(message.wparam, message.lparam, message.total);
             else if (message.id == kMsgStep)
                 self->OnStepMessage(message);
             else if (message.id == kMsgWorkerEnded)
@@ -233,9 +253,17 @@ void CMorrowgateDlg::OnStart()
     m_stepLog->clear();
     m_validationMessage.clear();
 
+    // The station must be a whole number: anything else would go out as
+    // station 0, which every drive on the line takes as a broadcast.
     bool ok = false;
     const int station = m_stationEdit->text().trimmed().toInt(&ok);
-    m_station = ok ? station : 0;
+    if (!ok) {
+        LoaderPrompts()->Message(this, QStringLiteral("请输入一个整数。"));
+        m_stationEdit->setFocus();
+        m_stationEdit->selectAll();
+        return;
+    }
+    m_station = station;
     m_runAfterDownload = m_runAfterCheck->isChecked();
 
     if (m_records.Count() == 0) {
@@ -270,11 +298,17 @@ void CMorrowgateDlg::OnOK()
     accept();
 }
 
-void CMorrowgateDlg::OnProgressMessage(int wparam, long lparam)
+void CMorrowgateDlg::OnProgressMessage(int wparam, long lparam, long total)
 {
     switch (wparam) {
     case kProgressStart:
         m_progress->show();
+        break;
+    case kProgressRecord:
+        // Which record is being burnt while the others wait.
+        m_status->m_textColor = 0;
+        m_status->setText(QStringLiteral("正在下载%1/%2").arg(lparam).arg(total));
+        m_status->repaint();
         break;
     case kProgressPercent:
         m_progressText->setText(QStringLiteral("下载进度%1%").arg(lparam));
@@ -288,7 +322,9 @@ void CMorrowgateDlg::OnProgressMessage(int wparam, long lparam)
             m_status->setText(QStringLiteral("下载成功"));
         } else {
             m_status->m_textColor = 255;  // COLORREF red
-            m_status->setText(QStringLiteral("下载失败"));
+            const std::string missing = MissingEntryOf(m_validationMessage);
+            m_status->setText(missing.empty() ? QStringLiteral("下载失败")
+                                              : QStringLiteral("下载失败: config.dat中没有") + Q(missing));
         }
         m_status->repaint();
         break;

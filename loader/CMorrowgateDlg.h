@@ -51,8 +51,11 @@ public:
 
     void done(int result) override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    void OnProgressMessage(int wparam, long lparam);
+    void OnProgressMessage(int wparam, long lparam, long total);
     void OnStepMessage(const LoaderMessage& message);
     void OnRecordItemChanged(QTreeWidgetItem* item, int column);
     void SetInputsEnabled(bool enabled);

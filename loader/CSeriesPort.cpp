@@ -46,7 +46,8 @@ TrafficLogEntry FormatTrafficLogEntry(bool write, const uint8_t* data, int count
 
 CSeriesPort::CSeriesPort(const std::string& logPath)
 {
-    m_log.Open(logPath.empty() ? ProgramFolder() + "/log.txt" : logPath, false, CMemoryFile::kOpenAlways);
+    m_logPath = logPath.empty() ? ProgramFolder() + "/log.txt" : logPath;
+    m_log.Open(m_logPath, false, CMemoryFile::kOpenAlways);
 }
 
 CSeriesPort::~CSeriesPort()
@@ -111,6 +112,7 @@ bool CSeriesPort::Open(int portNumber, int baudRate, int dataBits, int parity, i
         return false;
     }
     ::tcflush(m_fd, TCIOFLUSH);
+    m_hungUp = false;
     m_open = true;
     m_writeSucceeded = 1;
     return true;
@@ -125,6 +127,7 @@ bool CSeriesPort::Close()
         m_open = false;
         m_writeSucceeded = 0;
     }
+    m_hungUp = false;
     return true;
 }
 
@@ -138,8 +141,10 @@ int CSeriesPort::BytesWaiting()
     // A device that has gone reports nothing waiting but hangs up on poll.
     if (waiting == 0) {
         pollfd p {m_fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            m_hungUp = true;
             return -1;
+        }
     }
     return waiting;
 }
@@ -153,8 +158,22 @@ bool CSeriesPort::WaitForInput(int timeoutMs)
         const int64_t left = deadline - NowMs();
         pollfd p {m_fd, POLLIN, 0};
         const int rc = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
-        if (rc > 0)
-            return (p.revents & POLLIN) != 0;
+        if (rc > 0) {
+            // A hang-up reports input at once and for ever, though nothing
+            // is left to read: the line is lost, not waiting.
+            int waiting = 0;
+            if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0)
+                return true;
+            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                m_hungUp = true;
+                return false;
+            }
+            if (left <= 0)
+                return false;
+            // Woken with nothing to read: rest a moment, then wait out the rest.
+            ::usleep(1000);
+            continue;
+        }
         if (rc < 0 && errno == EINTR)
             continue;
         return false;
@@ -216,6 +235,17 @@ void CSeriesPort::Log(bool write, const uint8_t* data, int count)
     ::localtime_r(&secs, &local);
     const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     const TrafficLogEntry entry = FormatTrafficLogEntry(write, data, count, local, ms);
+    const int64_t size = m_log.Size();
+    if (size > 0 && size + static_cast<int64_t>(entry.header.size() + entry.bytes.size()) > m_logLimit) {
+        m_log.Close();
+        const std::string old = m_logPath.size() > 4 && m_logPath.compare(m_logPath.size() - 4, 4, ".txt") == 0
+            ? m_logPath.substr(0, m_logPath.size() - 4) + ".old.txt"
+            : m_logPath + ".old";
+        std::rename(m_logPath.c_str(), old.c_str());
+        m_log.Open(m_logPath, false, CMemoryFile::kOpenAlways);
+        if (!m_log.IsOpen())
+            return;
+    }
     m_log.Append(entry.header.data(), static_cast<int64_t>(entry.header.size()));
     m_log.Append(entry.bytes.data(), static_cast<int64_t>(entry.bytes.size()));
 }

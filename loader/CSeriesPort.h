@@ -25,6 +25,13 @@ public:
     int Write(const uint8_t* data, int count) override;
     int BytesWaiting() override;
     bool WaitForInput(int timeoutMs) override;
+    bool HungUp() const override { return m_hungUp; }
+
+    // The traffic log is kept below this size: past it, log.txt becomes
+    // log.old.txt (replacing an older one) and a new log.txt is begun.
+    static constexpr int64_t kLogLimitBytes = 8 * 1024 * 1024;
+    void SetLogLimit(int64_t bytes) { m_logLimit = bytes; }
+    std::string LogPath() const { return m_logPath; }
 
     int LastOpenError() const { return m_lastOpenError; }
     int WriteSucceeded() const { return m_writeSucceeded; }
@@ -41,6 +48,9 @@ private:
     bool m_open = false;
     int m_portNumber = 0, m_baudRate = 0, m_dataBits = 8, m_parity = 0, m_stopBits = 2;
     int m_fd = -1;
+    bool m_hungUp = false;
+    std::string m_logPath;
+    int64_t m_logLimit = kLogLimitBytes;
     int m_lastOpenError = kNoError;
     std::string m_device;
     CMemoryFile m_log;

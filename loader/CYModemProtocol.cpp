@@ -94,6 +94,8 @@ bool CYModemProtocol::YModemWaitReply(IPort* port, uint8_t expected, int timeout
             const int64_t left = timeoutMs - (NowMs() - start);
             if (port->WaitForInput(left > 0 ? static_cast<int>(left) : 0))
                 got = port->Read(buffer, static_cast<int>(sizeof buffer));
+            else if (port->HungUp())
+                return false;  // the line is lost: no reply will come
             else if (left > 0)
                 // The device has gone (the wait returns at once): nothing
                 // will arrive, but the time-out still runs its course.

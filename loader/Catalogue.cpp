@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <pugixml.hpp>
 #include <strings.h>
@@ -36,7 +37,9 @@ CProductModel* CProductModel::Clone() const
 
 void CProductModel::SetId(uint32_t id)
 {
-    if (m_parent)
+    // Only a series the line holds under its old id is re-keyed; one that
+    // is not in the line yet must never move another series that has that id.
+    if (m_parent && m_parent->Find(m_id) == this)
         m_parent->ReKey(m_id, id);
     m_id = id;
 }
@@ -182,6 +185,32 @@ uint32_t ParseCatalogueNumber(const std::string& text)
     return static_cast<uint32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
+bool ParseCatalogueId(const std::string& text, uint32_t& id)
+{
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    size_t i = hex ? 2 : 0;
+    while (!hex && i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (!hex && i < text.size() && (text[i] == '-' || text[i] == '+'))
+        return false;
+    uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && std::isxdigit(c))
+            digit = std::tolower(c) - 'a' + 10;
+        if (digit < 0)
+            break;
+        value = value * (hex ? 16u : 10u) + static_cast<uint64_t>(digit);
+        if (value >= kUnsetCatalogueId)
+            return false;
+    }
+    id = static_cast<uint32_t>(value);  // no digits: 0, as for any number
+    return true;
+}
+
 namespace {
 
 uint32_t NumberOf(const pugi::xml_node& node, const char* attribute)
@@ -250,8 +279,13 @@ bool LoadCatalogueConfig(const std::string& path, CManufacturer* company, CTempl
         line->SetId(NumberOf(lineNode, "Id"));
         line->SetName(TextOf(lineNode, "Name"));
         for (pugi::xml_node seriesNode : lineNode.children("ProductSeries")) {
+            // A series is found by its id: one without a usable id (negative,
+            // past 32 bits, or no number at all) is left out with its devices.
+            uint32_t seriesId = 0;
+            if (!ParseCatalogueId(TextOf(seriesNode, "Id"), seriesId))
+                continue;
             CProductModel* series = line->CreateSeries();
-            series->SetId(NumberOf(seriesNode, "Id"));  // not in the line yet: nothing to re-key
+            series->SetId(seriesId);  // not in the line yet: nothing to re-key
             series->SetName(TextOf(seriesNode, "Name"));
             for (pugi::xml_node deviceNode : seriesNode.children("Device")) {
                 CModuleType* module = series->CreateModule();

@@ -166,6 +166,13 @@ struct CCatalogue {
 // decimal (leading digits); no digits give 0.
 uint32_t ParseCatalogueNumber(const std::string& text);
 
+// The id a new line or series has before one is set.
+inline constexpr uint32_t kUnsetCatalogueId = 0xFFFFFFFFu;
+// A series id, read as ParseCatalogueNumber reads numbers, but false for a
+// negative number and for one that does not fit below kUnsetCatalogueId:
+// such an id must not become the unset id or wrap onto another series.
+bool ParseCatalogueId(const std::string& text, uint32_t& id);
+
 // Reads config.dat into the three targets. False only when a target is
 // missing; a missing or malformed file leaves the catalogue as it was.
 bool LoadCatalogueConfig(const std::string& path, CManufacturer* company, CTemplateList<uint32_t, CFPGA>* fpgas,

@@ -244,19 +244,32 @@ uint32_t DownloadThreadProc(void* param)
     owner->Post(kMsgProgress, kProgressStart, 0);
     int result = 1;
     const uint16_t tries = kTries;
+    int total = 0;
+    for (int i = 0; i < owner->m_records.Count(); ++i)
+        total += owner->m_records.At(i) && owner->m_records.At(i)->checked ? 1 : 0;
+    // A record counts as burnt only when its closing format announcement was
+    // heard too; once one record has failed, no later one may show the
+    // download as a success.
+    bool failed = false;
+    int ordinal = 0;
     for (int i = 0; i < owner->m_records.Count(); ++i) {
         CBootData* record = owner->m_records.At(i);
         if (!record || !record->checked)
             continue;
         if (self->IsQuit())
             break;
+        LoaderMessage running;
+        running.id = kMsgProgress;
+        running.wparam = kProgressRecord;
+        running.lparam = ++ordinal;
+        running.total = total;
+        owner->PostLoaderMessage(running);
         owner->m_currentLength = record->dataLength;
         if (RunBootSequence(owner, &owner->m_port, self, record) != 0) {
             result = 0;
             owner->Post(kMsgProgress, kProgressDone, 0);
             break;
         }
-        owner->Post(kMsgProgress, kProgressDone, result);
         owner->m_sleep(300);
         if (owner->m_modbus.SetRequestFormat(&owner->m_port, static_cast<uint8_t>(owner->m_station & 0xFF), &tries,
                                              owner->m_runAfterDownload ? 1 : 0,
@@ -266,7 +279,9 @@ uint32_t DownloadThreadProc(void* param)
         } else {
             owner->Post(kMsgStep, kStepError, 15);
             result = 15;
+            failed = true;
         }
+        owner->Post(kMsgProgress, kProgressDone, failed ? 0 : 1);
     }
     owner->m_port.Close();
     owner->Post(kMsgWorkerEnded, 0, 0);

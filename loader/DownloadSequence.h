@@ -15,17 +15,18 @@ class CThread;
 
 // Messages the download worker posts to its owner.
 enum LoaderMessageId {
-    kMsgProgress = 0x401,  // wparam 0 start, 2 percent, 3 record finished (lparam success)
+    kMsgProgress = 0x401,  // wparam 0 start, 1 record begins, 2 percent, 3 record finished (lparam success)
     kMsgStep = 0x403,      // wparam 0 label, 1 step, 2 error, 3 success (lparam seconds)
     kMsgWorkerEnded = 0x404,  // the worker has returned: the owner may unlock its inputs
 };
-enum ProgressKind { kProgressStart = 0, kProgressPercent = 2, kProgressDone = 3 };
+enum ProgressKind { kProgressStart = 0, kProgressRecord = 1, kProgressPercent = 2, kProgressDone = 3 };
 enum StepKind { kStepLabel = 0, kStepText = 1, kStepError = 2, kStepSuccess = 3 };
 
 struct LoaderMessage {
     int id = 0;
     int wparam = 0;
     long lparam = 0;
+    long total = 0;              // (kMsgProgress, kProgressRecord): lparam of total records
     std::vector<uint8_t> label;  // the label copy of (kMsgStep, kStepLabel)
 };
 

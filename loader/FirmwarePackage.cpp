@@ -29,6 +29,24 @@ bool ReadRecordHead(CSNSArchive& ar, CBootData& r)
         && ar.ReadUInt16(r.dataType);
 }
 
+// The record tag: an archive string whose bytes are exactly the ten letters
+// of kPackageRecordTag, each in either case. The raw bytes are compared, so
+// a 0 byte with more behind it, or bytes the text conversion would change,
+// never pass.
+bool ReadRecordTag(CSNSArchive& ar)
+{
+    const size_t length = std::strlen(kPackageRecordTag);
+    if (ar.Remaining() <= 4)
+        return false;
+    int32_t count = 0;
+    if (!ar.ReadInt32(count) || count != static_cast<int32_t>(length) || ar.Remaining() < length)
+        return false;
+    char tag[16] = {};
+    if (!ar.ReadBytes(tag, length))
+        return false;
+    return strncasecmp(tag, kPackageRecordTag, length) == 0;
+}
+
 } // namespace
 
 bool ParseFirmwarePackageData(CBootDataList& records, const uint8_t* data, size_t size)
@@ -41,8 +59,7 @@ bool ParseFirmwarePackageData(CBootDataList& records, const uint8_t* data, size_
         if (ar.Position() > 0 && ar.Length() > 0 && ar.Position() == ar.Length())
             break;
         auto record = std::make_unique<CBootData>();
-        std::string tag;
-        if (!ar.ReadString(tag) || strcasecmp(tag.c_str(), kPackageRecordTag) != 0)
+        if (!ReadRecordTag(ar))
             break;
         if (!ReadRecordHead(ar, *record))
             break;

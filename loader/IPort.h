@@ -15,4 +15,7 @@ public:
     virtual int BytesWaiting() = 0;
     // Waits up to timeoutMs for input to arrive; true when some is waiting.
     virtual bool WaitForInput(int timeoutMs) = 0;
+    // True once the line has hung up (the device went away) with nothing
+    // left to read: no reply can come until the port is opened again.
+    virtual bool HungUp() const { return false; }
 };

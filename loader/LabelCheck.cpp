@@ -29,6 +29,17 @@ std::string TableName(const CTemplateList<uint32_t, Entry>& table, uint32_t id)
 
 } // namespace
 
+std::string MissingEntryMessage(const std::string& entry)
+{
+    return std::string(kMissingEntryPrefix) + entry;
+}
+
+std::string MissingEntryOf(const std::string& message)
+{
+    const std::string prefix = kMissingEntryPrefix;
+    return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : std::string();
+}
+
 std::array<uint16_t, 16> LabelWords(const uint8_t* label, int byteCount)
 {
     std::array<uint16_t, 16> words {};
@@ -82,8 +93,10 @@ bool ValidateDeviceLabel(const CCatalogue* catalogue, const uint8_t* label, cons
         return false;
     }
     const CProductLine* line = company.Find(w[kLabelLine]);
-    if (!line)
+    if (!line) {
+        message = MissingEntryMessage("产品线" + std::to_string(w[kLabelLine]));
         return false;
+    }
 
     if (w[kLabelSeries] != kNotStated && w[kLabelSeries] != record->seriesId) {
         const CProductModel* mine = line->Find(record->seriesId);
@@ -94,8 +107,11 @@ bool ValidateDeviceLabel(const CCatalogue* catalogue, const uint8_t* label, cons
         return false;
     }
     const CProductModel* series = line->Find(w[kLabelSeries]);
-    if (!series)
+    if (!series) {
+        message = MissingEntryMessage("产品系列" + std::to_string(w[kLabelSeries]) + "(产品线"
+                                      + std::to_string(w[kLabelLine]) + ")");
         return false;
+    }
 
     if (w[kLabelModel] != 0 && w[kLabelModel] != kNotStated && w[kLabelModel] != record->modelId) {
         const CModuleType* mine = series->FindByModelId(record->modelId);

@@ -12,7 +12,9 @@ enum LabelWord { kLabelCompany = 0, kLabelLine = 1, kLabelSeries = 2, kLabelMode
 std::array<uint16_t, 16> LabelWords(const uint8_t* label, int byteCount);
 
 // Whether the record may be sent to the drive with this label. On a mismatch
-// that can be named, message explains it; otherwise message stays empty.
+// message explains it; when the catalogue (config.dat) has no entry for the
+// label's product line or series, message names the missing entry (see
+// MissingEntryOf); for missing inputs it stays empty.
 bool ValidateDeviceLabel(const CCatalogue* catalogue, const uint8_t* label, const int* byteCount,
                          const CBootData* record, std::string& message);
 
@@ -22,3 +24,10 @@ std::string OnlineDeviceText(const CCatalogue* catalogue, const uint8_t* label, 
 // Name of a series / device model found anywhere in the catalogue, or empty.
 std::string FindSeriesNameById(const CCatalogue& catalogue, uint32_t seriesId);
 std::string FindModelNameById(const CCatalogue& catalogue, uint32_t modelId);
+
+// The message of a label whose product line or series config.dat lacks:
+// kMissingEntryPrefix and the entry, such as "产品线9".
+inline constexpr const char* kMissingEntryPrefix = "电子标签校验失败, 配置文件config.dat中没有在线设备的";
+std::string MissingEntryMessage(const std::string& entry);
+// The missing entry a label-check message names, or empty for other messages.
+std::string MissingEntryOf(const std::string& message);

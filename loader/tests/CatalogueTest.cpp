@@ -150,3 +150,52 @@ TEST(Catalogue, SeriesIdChangeReKeysInItsLine)
     EXPECT_EQ(line->At(0), a);  // order unchanged
     EXPECT_FALSE(line->ReKey(9, 6));
 }
+
+TEST(Catalogue, SeriesWithoutAUsableIdIsLeftOutAndMovesNoOther)
+{
+    for (const char* bad : {"-1", "0xFFFFFFFF", "4294967295", "99999999999", "-7"}) {
+        TempDir dir;
+        WriteFile(dir.File("config.dat"), std::string(R"(<Version Value="1"><Company Name="Co" Id="1">
+  <Productline Id="1" Name="Servo">
+    <ProductSeries Id=")") + bad + R"(" Name="bad"><Device Id="5" Name="bad device"/></ProductSeries>
+    <ProductSeries Id="2" Name="S-Two"><Device Id="7" Name="M-Seven"/></ProductSeries>
+    <ProductSeries Id="3" Name="S-Three"><Device Id="8" Name="M-Eight"/></ProductSeries>
+  </Productline></Company></Version>)");
+        CCatalogue cat;
+        ASSERT_TRUE(LoadCatalogueConfig(dir.File("config.dat"), &cat.company, &cat.fpgas, &cat.mcus));
+        const CProductLine* line = cat.company.Find(1);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->Count(), 2) << bad;
+        const CProductModel* two = line->Find(2);
+        ASSERT_NE(two, nullptr) << bad;
+        EXPECT_EQ(two->GetName(), "S-Two");
+        ASSERT_NE(two->FindByModelId(7), nullptr) << bad;
+        ASSERT_NE(line->Find(3), nullptr) << bad;
+        EXPECT_EQ(line->Find(3)->GetName(), "S-Three");
+        EXPECT_EQ(line->Find(kUnsetCatalogueId), nullptr) << bad;
+    }
+    uint32_t id = 0;
+    EXPECT_TRUE(ParseCatalogueId("0xFFFFFFFE", id));
+    EXPECT_EQ(id, 0xFFFFFFFEu);
+    EXPECT_TRUE(ParseCatalogueId("", id));
+    EXPECT_EQ(id, 0u);
+}
+
+// A series that is not in its line yet keeps its hands off the series the
+// line holds under the same (unset) id.
+TEST(Catalogue, SettingTheIdOfASeriesNotInTheLineMovesNoOther)
+{
+    CManufacturer company;
+    CProductLine* line = company.CreateLine();
+    line->SetId(1);
+    ASSERT_TRUE(company.AddLine(line));
+    CProductModel* first = line->CreateSeries();  // id still unset
+    ASSERT_TRUE(line->AddSeries(first));
+    CProductModel* second = line->CreateSeries();
+    second->SetId(4);
+    EXPECT_EQ(line->Find(kUnsetCatalogueId), first);
+    EXPECT_EQ(line->Find(4), nullptr);
+    EXPECT_EQ(first->GetId(), kUnsetCatalogueId);
+    ASSERT_TRUE(line->AddSeries(second));
+    EXPECT_EQ(line->Find(4), second);
+}

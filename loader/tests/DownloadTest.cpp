@@ -37,7 +37,8 @@ public:
         });
     }
     // The messages in a compact form: "s3" step 3, "e6" error 6, "L" label,
-    // "p" percent, "D1"/"D0" record done, "S" success, "B" begin, "E" ended.
+    // "p" percent, "D1"/"D0" record done, "S" success, "B" begin, "E" ended,
+    // "R" a record begins.
     std::vector<std::string> Trace(bool withPercent = false)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -45,6 +46,8 @@ public:
         for (const auto& m : messages) {
             if (m.id == kMsgProgress && m.wparam == kProgressStart)
                 out.push_back("B");
+            else if (m.id == kMsgProgress && m.wparam == kProgressRecord)
+                out.push_back("R");
             else if (m.id == kMsgProgress && m.wparam == kProgressPercent) {
                 if (withPercent)
                     out.push_back("p" + std::to_string(m.lparam));
@@ -92,7 +95,9 @@ Trace Concat(std::initializer_list<Trace> parts)
     return out;
 }
 
-const Trace kRecordOk = {"s3", "s5", "L", "s7", "s9", "s12", "s14", "s17", "s19", "s20", "S", "D1", "s16"};
+// One record: it begins ("R"), its steps, the closing format announcement,
+// and only then the record's result.
+const Trace kRecordOk = {"R", "s3", "s5", "L", "s7", "s9", "s12", "s14", "s17", "s19", "s20", "S", "s16", "D1"};
 
 } // namespace
 
@@ -185,7 +190,8 @@ TEST_F(Download, FaultsEndWithTheirError)
         {"short label", [](K& k) { k.shortLabel = true; }, {"s3", "e4"}},
         {"wrong label", [](K& k) { k.label[0] = 5; }, {"s3", "s5", "e6"},
          "公司代码校验失败, 烧录文件中公司代码为1, 在线设备公司代码为5"},
-        {"line not in the catalogue", [](K& k) { k.label[1] = 0xFFFF; }, {"s3", "s5", "e6"}},
+        {"line not in the catalogue", [](K& k) { k.label[1] = 0xFFFF; }, {"s3", "s5", "e6"},
+         "电子标签校验失败, 配置文件config.dat中没有在线设备的产品线65535"},
         {"busy servo", [](K& k) { k.servoStatus = 0x0301; }, {"s3", "s5", "L", "s7", "e10"}},
         {"jump refused", [](K& k) { k.jumpValue = 0; }, Concat({toJump, {"e11"}})},
         {"jump unanswered", [](K& k) { k.answerJump = false; }, Concat({toJump, {"e11"}})},
@@ -210,11 +216,37 @@ TEST_F(Download, FaultsEndWithTheirError)
         Add(MakeRecord(kBootMainMcu, 1500, 3));
         Add(MakeRecord(kBootFpga, 100, 4));
         Run();
-        EXPECT_EQ(owner->Trace(), Concat({{"B"}, c.steps, {"D0", "E"}}));
+        EXPECT_EQ(owner->Trace(), Concat({{"B", "R"}, c.steps, {"D0", "E"}}));
         EXPECT_EQ(owner->m_validationMessage, c.validation);
         EXPECT_TRUE(sim->Images().empty());
         EXPECT_FALSE(owner->m_port.IsOpen());
     }
+}
+
+// A closing format announcement that is not heard fails its record; the
+// next record is still burnt, but the download never shows as a success.
+TEST_F(Download, UnheardClosingAnnouncementFailsTheRecordAndTheDownload)
+{
+    StartSim([](bootsim::BootSimKnobs& k) {
+        k.eraseMs = 10;
+        k.ignoreFormatRequest = 2;  // the first record's closing announcement
+    });
+    Add(MakeRecord(kBootMainMcu, 300, 1));
+    Add(MakeRecord(kBootFpga, 200, 2));
+    Run();
+    Trace first(kRecordOk.begin(), kRecordOk.end() - 2), second = first;
+    first.insert(first.end(), {"e15", "D0"});
+    second.insert(second.end(), {"s16", "D0"});
+    EXPECT_EQ(owner->Trace(), Concat({{"B"}, first, second, {"E"}}));
+    EXPECT_EQ(sim->Images().size(), 2u);
+    std::lock_guard<std::mutex> guard(owner->lock);
+    int ordinal = 0;
+    for (const auto& m : owner->messages)
+        if (m.id == kMsgProgress && m.wparam == kProgressRecord) {
+            EXPECT_EQ(m.lparam, ++ordinal);
+            EXPECT_EQ(m.total, 2);
+        }
+    EXPECT_EQ(ordinal, 2);
 }
 
 TEST_F(Download, StopDuringTransferIsAFailureAndStartsNoFurtherRecord)
@@ -226,9 +258,14 @@ TEST_F(Download, StopDuringTransferIsAFailureAndStartsNoFurtherRecord)
     ASSERT_TRUE(owner->WaitFor(kMsgProgress, kProgressPercent, 10000));
     owner->StopDownloadThread();  // waits for the worker
     const Trace trace = owner->Trace();
-    EXPECT_EQ(trace, Concat({{"B"}, {"s3", "s5", "L", "s7", "s9", "s12", "s14", "s17", "s19", "s20"},
+    EXPECT_EQ(trace, Concat({{"B", "R"}, {"s3", "s5", "L", "s7", "s9", "s12", "s14", "s17", "s19", "s20"},
                              {"e18", "D0", "E"}}));
+    // The worker has sent the end of the batch; once the drive has taken
+    // it, the drive keeps no image of the cut transfer.
+    ASSERT_TRUE(WaitFor([&] { return sim->Stats().batchesEnded == 1; }, 5000));
+    EXPECT_EQ(sim->Stats().incompleteImages, 1);
     EXPECT_TRUE(sim->Images().empty());
+    EXPECT_EQ(sim->Stats().headers, 1);
 }
 
 TEST_F(Download, RecordWithoutDataIsAnInternalError)
@@ -238,6 +275,6 @@ TEST_F(Download, RecordWithoutDataIsAnInternalError)
     r->data.clear();
     Add(r);
     Run();
-    EXPECT_EQ(owner->Trace(), (Trace {"B", "e1", "D0", "E"}));
+    EXPECT_EQ(owner->Trace(), (Trace {"B", "R", "e1", "D0", "E"}));
     EXPECT_EQ(sim->Stats().labelRequests, 0);
 }

@@ -115,6 +115,13 @@ TEST(FirmwarePackage, RejectedFiles)
         {"tag too short", Record("AAAAAAAAA", 0, "abc").s},
         {"negative tag count", Bytes().u32(0xFFFFFFFF).raw("AAAAAAAAAA").s},
         {"tag count past the end", Bytes().u32(1000).raw("AAAAAAAAAA").s},
+        // The tag is exactly ten letters A, in either case: nothing after a
+        // 0 byte, no byte that the text conversion would drop or replace.
+        {"tag with a 0 byte and more", Record(std::string("AAAAAAAAAA\0junk", 15), 0, "abc").s},
+        {"tag with a trailing 0 byte", Record(std::string("AAAAAAAAAA\0", 11), 0, "abc").s},
+        {"tag with an invalid byte", Record("AAAAA\xFF" "AAAA", 0, "abc").s},
+        {"tag with a lead byte", Record("AAAAAAAAA\x81", 0, "abc").s},
+        {"tag with a two-byte letter", Record("AAAAAAAA\xA3\xC1", 0, "abc").s},
         {"negative length", Bytes().str("AAAAAAAAAA").u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0)
                                 .len64(0xFFFFFFFF, 0xFFFFFF00).s},
     };

@@ -79,14 +79,18 @@ TEST_F(LabelCheck, ResultsAndMessages)
          "产品线校验失败, 烧录文件中产品线为Spindle, 在线设备产品线为Servo"},
         {"line, neither in the catalogue", 0, {1, 8, 1, 1, 1, 1}, {1, 9, 1, 1, 1, 1}, false,
          "产品线校验失败, 烧录文件中产品线为8, 在线设备产品线为未知"},
-        {"label line missing from the catalogue", 0, {1, 9, 1, 1, 1, 1}, {1, 9, 1, 1, 1, 1}, false, ""},
+        {"label line missing from the catalogue", 0, {1, 9, 1, 1, 1, 1}, {1, 9, 1, 1, 1, 1}, false,
+         "电子标签校验失败, 配置文件config.dat中没有在线设备的产品线9"},
+        {"label line not stated and missing", 0, {1, 1, 1, 1, 1, 1}, {1, X, 1, 1, 1, 1}, false,
+         "电子标签校验失败, 配置文件config.dat中没有在线设备的产品线65535"},
         {"series", 0, {1, 1, 2, 1, 1, 1}, {1, 1, 1, 1, 1, 1}, false,
          "产品系列校验失败, 烧录文件中产品系列为S-Two, 在线设备产品系列为S-One"},
         {"series found in another line", 0, {1, 1, 2, 1, 1, 1}, {1, 1, 7, 1, 1, 1}, false,
          "产品系列校验失败, 烧录文件中产品系列为S-Two, 在线设备产品系列为S-Seven"},
         {"series unknown everywhere", 0, {1, 1, 5, 1, 1, 1}, {1, 1, 6, 1, 1, 1}, false,
          "产品系列校验失败, 烧录文件中产品系列为5, 在线设备产品系列为未知"},
-        {"label series missing from its line", 0, {1, 1, 6, 1, 1, 1}, {1, 1, 6, 1, 1, 1}, false, ""},
+        {"label series missing from its line", 0, {1, 1, 6, 1, 1, 1}, {1, 1, 6, 1, 1, 1}, false,
+         "电子标签校验失败, 配置文件config.dat中没有在线设备的产品系列6(产品线1)"},
         {"model", 0, {1, 1, 1, 2, 1, 1}, {1, 1, 1, 1, 1, 1}, false,
          "产品型号校验失败, 烧录文件中产品型号为M-Two, 在线设备产品型号为M-One"},
         {"model found in another series", 0, {1, 1, 1, 2, 1, 1}, {1, 1, 1, 9, 1, 1}, false,
@@ -121,6 +125,8 @@ TEST_F(LabelCheck, MissingInputsAndShortLabels)
     int four = 4;
     EXPECT_FALSE(ValidateDeviceLabel(&cat, label.data(), &four, &record, message));
     EXPECT_EQ(message, "产品线校验失败, 烧录文件中产品线为Servo, 在线设备产品线为未知");
+    EXPECT_EQ(MissingEntryOf(message), "");
+    EXPECT_EQ(MissingEntryOf(MissingEntryMessage("产品线9")), "产品线9");
 }
 
 TEST_F(LabelCheck, OnlineDeviceText)

@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <regex>
 #include <termios.h>
 #include <unistd.h>
 
 #include "CComPortTable.h"
+#include "CYModemProtocol.h"
 #include "LoaderTestSupport.h"
 #include "ProgramFolder.h"
 
@@ -136,4 +139,67 @@ TEST(ComPortTable, AliasesFromConfigIniAndPortNames)
     EXPECT_EQ(CComPortTable::DevicePath(1), "");
     EXPECT_EQ(EnumerateComPorts(), std::vector<std::string>{"COM12"});
     CComPortTable::SetSysClassTtyRoot("/sys/class/tty");
+}
+
+namespace {
+class NoCallback : public ICallbackEvent {
+public:
+    int Notify(int, int, int) override { return 0; }
+    bool IsQuit() override { return false; }
+};
+} // namespace
+
+// A line that hangs up during a reply wait is lost at once: the wait neither
+// spins (poll keeps reporting input that read never delivers) nor fills the
+// traffic log.
+TEST(SeriesPort, HangUpEndsAReplyWaitAtOnce)
+{
+    TempDir dir;
+    SetProgramFolder(dir.Path());
+    auto* pty = new Pty;
+    ASSERT_FALSE(pty->path.empty());
+    CComPortTable::ClearAliases();
+    CComPortTable::SetAlias(3, pty->path);
+    CSeriesPort port;
+    ASSERT_TRUE(port.Open(3, 115200, 8, 0, 2));
+    EXPECT_FALSE(port.HungUp());
+    delete pty;  // both ends of the pty go away: the port's device hangs up
+
+    NoCallback callback;
+    CYModemProtocol sender(&callback);
+    const std::clock_t cpu = std::clock();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(sender.YModemWaitReply(&port, CYModemProtocol::ACK, 2000));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    EXPECT_LT(ms, 500);
+    EXPECT_LT(cpuMs, 200.0);
+    EXPECT_TRUE(port.HungUp());
+    EXPECT_LT(ReadLines(dir.File("log.txt")).size(), 10u);
+    port.Close();
+    EXPECT_FALSE(port.HungUp());
+}
+
+// The traffic log is capped: past its limit it is moved aside once (the
+// older copy replaced) and begun anew, so it never grows without bound.
+TEST(SeriesPort, TrafficLogIsRotatedAtItsLimit)
+{
+    TempDir dir;
+    SetProgramFolder(dir.Path());
+    WriteFile(dir.File("log.old.txt"), "an older log");
+    CSeriesPort port;
+    port.SetLogLimit(1000);
+    uint8_t b[8] = {};
+    for (int i = 0; i < 100; ++i)
+        port.Read(b, 8);  // each read logs one entry of about 40 bytes
+    const std::string current = ReadFile(dir.File("log.txt"));
+    const std::string old = ReadFile(dir.File("log.old.txt"));
+    EXPECT_LE(current.size(), 1000u);
+    EXPECT_GT(current.size(), 0u);
+    EXPECT_LE(old.size(), 1000u);
+    EXPECT_GT(old.size(), 900u);
+    EXPECT_EQ(old.find("an older log"), std::string::npos);
+    EXPECT_EQ(old.back(), '\n');  // entries are never split between the files
+    EXPECT_EQ(current.back(), '\n');
+    EXPECT_EQ(port.LogPath(), dir.File("log.txt"));
 }

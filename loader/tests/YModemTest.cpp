@@ -205,8 +205,12 @@ TEST_F(YModemTransfer, StoppedTransferIsNotASuccess)
     EXPECT_FALSE(Send(Image(8000)));
     EXPECT_EQ(recorder.progress.size(), 2u);
     EXPECT_EQ(sim->Stats().blocks, 2);
-    // The end sequence still ran: the drive closed the batch.
-    EXPECT_TRUE(WaitFor([&] { return sim->Mode() == bootsim::BootMode::Boot; }, 2000));
+    // The end sequence still ran: the drive closed the batch, and keeps
+    // nothing of the cut image.
+    ASSERT_TRUE(WaitFor([&] { return sim->Stats().batchesEnded == 1; }, 2000));
+    EXPECT_EQ(sim->Mode(), bootsim::BootMode::Boot);
+    EXPECT_EQ(sim->Stats().incompleteImages, 1);
+    EXPECT_TRUE(sim->Images().empty());
 }
 
 // Framing checked by a receiver nobody here wrote: lrzsz's rb, with the

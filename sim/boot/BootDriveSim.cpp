@@ -446,12 +446,14 @@ bool BootDriveSim::HandleCommand(const uint8_t* f, int length)
             return true;
         }
         if (address == 0x0002) {
+            int request = 0;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
-                m_stats.formatRequests++;
+                request = ++m_stats.formatRequests;
                 m_stats.formats.emplace_back(f[4], f[5]);
             }
-            if (!m_now.answerFormat)
+            if (!m_now.answerFormat || (m_now.ignoreFormatRequest != 0 && request >= m_now.ignoreFormatRequest
+                                        && request < m_now.ignoreFormatRequest + 5))
                 return true;
             if (f[4] == 0) {
                 m_formatType = f[5];
@@ -534,10 +536,18 @@ void BootDriveSim::HandlePacket(const uint8_t* p, int length)
     }
     if (mode == BootMode::WaitEndHeader && number == 0) {
         if (std::all_of(payload.begin(), payload.end(), [](uint8_t b) { return b == 0; })) {
-            if (m_current.declaredSize >= 0 && static_cast<size_t>(m_current.declaredSize) < m_current.data.size())
+            // The header declared the image's size: a batch that ends before
+            // all of it arrived leaves no image, only the erased flash.
+            const bool whole = m_current.declaredSize > 0
+                && m_current.data.size() >= static_cast<size_t>(m_current.declaredSize);
+            if (whole)
                 m_current.data.resize(static_cast<size_t>(m_current.declaredSize));
             std::lock_guard<std::mutex> guard(m_lock);
-            m_images.push_back(m_current);
+            if (whole)
+                m_images.push_back(m_current);
+            else
+                m_stats.incompleteImages++;
+            m_stats.batchesEnded++;
             m_mode = BootMode::Boot;
         }
         return;  // the end of the batch is not answered by the sender's variant

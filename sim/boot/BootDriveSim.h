@@ -28,6 +28,7 @@ struct BootSimKnobs {
     int vanishMs = 300;             // the port is gone this long at the restart; < 0: it never comes back
     bool answerBaud = true;         // false: SetBootBaudRate is never echoed
     bool answerFormat = true;       // false: SetRequestFormat is never echoed
+    int ignoreFormatRequest = 0;    // N > 0: format requests N to N+4 (one command's tries) go unanswered
     bool sendReady = true;          // false: no 'C' before the header
     int eraseMs = 100;              // flash erase between header and its ACK
     int dropAckOfBlock = 0;         // data block (1, 2, ...) whose first ACK is lost
@@ -55,6 +56,8 @@ struct BootSimStats {
     std::vector<std::pair<uint8_t, uint8_t>> formats;  // (run flag, data type) in order
     std::vector<int> baudIndices;
     int headers = 0, blocks = 0, repeatedBlocks = 0, naks = 0, badBytesDropped = 0, restarts = 0;
+    int batchesEnded = 0;      // transfers closed with the empty header
+    int incompleteImages = 0;  // of those, ended before the declared size arrived (not stored)
 };
 
 enum class BootMode { App, Boot, WaitHeader, Erasing, Data, WaitSecondEot, WaitEndHeader };
