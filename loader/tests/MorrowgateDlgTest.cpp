@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,6 +53,22 @@ CBootData Record(uint16_t type, size_t size, uint8_t fill)
         r.data[i] = static_cast<uint8_t>(fill + i * 7);
     return r;
 }
+
+// Runs the event loop until the condition holds; false after ms.
+bool Until(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
+}
+// A wait whose time-out fails the test (Qt's QTRY macros only return).
+#define WAIT_UNTIL(condition, ms) ASSERT_TRUE(Until([&] { return bool(condition); }, ms)) << #condition
 
 std::string Column(QTreeWidget* list, int row, int column)
 {
@@ -179,9 +197,9 @@ TEST_F(MorrowgateDlgTest, DownloadLocksTheInputsAndShowsTheResult)
                                                         dlg->m_stationEdit, dlg->m_runAfterCheck})
         EXPECT_FALSE(w->isEnabled());
     // Between the records the inputs stay locked while the worker goes on.
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_stepLog->toPlainText().contains(QStringLiteral("烧录成功")), 20000);
+    WAIT_UNTIL(dlg->m_stepLog->toPlainText().contains(QStringLiteral("烧录成功")), 20000);
     EXPECT_FALSE(dlg->m_browseButton->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_startButton->isEnabled(), 20000);
+    WAIT_UNTIL(dlg->m_startButton->isEnabled(), 20000);
 
     EXPECT_EQ(dlg->m_status->text().toStdString(), "下载成功");
     EXPECT_EQ(dlg->m_status->m_textColor, 0u);
@@ -207,7 +225,7 @@ TEST_F(MorrowgateDlgTest, FailedRecordShowsRedFailureAndUnlocks)
     LoadPackage({Record(kBootMainMcu, 100, 1)});
     dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_startButton->isEnabled(), 10000);
+    WAIT_UNTIL(dlg->m_startButton->isEnabled(), 10000);
     EXPECT_EQ(dlg->m_status->text().toStdString(), "下载失败");
     EXPECT_EQ(dlg->m_status->TextColor(), QColor(255, 0, 0));
     EXPECT_EQ(dlg->m_stepLog->toPlainText().toStdString(),
@@ -231,12 +249,97 @@ TEST_F(MorrowgateDlgTest, CloseDuringDownloadStopsTheWorkerWithoutASuccess)
     LoadPackage({Record(kBootMainMcu, 30000, 1), Record(kBootFpga, 100, 2)});
     dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->m_progressText->text().startsWith(QStringLiteral("下载进度")), 10000);
+    WAIT_UNTIL(dlg->m_progressText->text().startsWith(QStringLiteral("下载进度")), 10000);
     QTest::mouseClick(dlg->m_closeButton, Qt::LeftButton);  // waits for the worker
     EXPECT_FALSE(dlg->WorkerRunning());
     EXPECT_FALSE(dlg->isVisible());
     QCoreApplication::processEvents();
     EXPECT_NE(dlg->m_status->text().toStdString(), "下载成功");
+    // The worker ended the batch; once the drive has it, no image is kept.
+    ASSERT_TRUE(WaitFor([&] { return sim->Stats().batchesEnded == 1; }, 5000));
     EXPECT_TRUE(sim->Images().empty());
     EXPECT_EQ(sim->Stats().headers, 1);
+}
+
+// Return during a download neither closes the window nor stops the worker,
+// wherever the focus went when the start button was disabled.
+TEST_F(MorrowgateDlgTest, ReturnDuringDownloadChangesNothing)
+{
+    StartSim([](bootsim::BootSimKnobs& k) { k.eraseMs = 10; });
+    const auto mcu = Record(kBootMainMcu, 12000, 1);
+    LoadPackage({mcu});
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->activateWindow();
+    dlg->m_startButton->setFocus();
+    QTest::keyClick(dlg->m_startButton, Qt::Key_Return);  // Return on the default button starts
+    ASSERT_TRUE(dlg->WorkerRunning());
+    WAIT_UNTIL(dlg->m_progressText->text().startsWith(QStringLiteral("下载进度")), 10000);
+    for (QWidget* target : {QApplication::focusWidget(), static_cast<QWidget*>(dlg->m_closeButton),
+                            static_cast<QWidget*>(dlg->m_stepLog), static_cast<QWidget*>(dlg.get())}) {
+        if (!target)
+            continue;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(dlg->WorkerRunning());
+    }
+    WAIT_UNTIL(dlg->m_startButton->isEnabled(), 20000);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->m_status->text().toStdString(), "下载成功");
+    ASSERT_EQ(sim->Images().size(), 1u);
+    EXPECT_EQ(sim->Images()[0].data, mcu.data);
+}
+
+TEST_F(MorrowgateDlgTest, StationThatIsNotANumberIsRefused)
+{
+    StartSim();
+    LoadPackage({Record(kBootMainMcu, 100, 1)});
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    for (const char* text : {"abc", "", "1x", "2.5"}) {
+        prompts.messages.clear();
+        dlg->m_stationEdit->setText(QString::fromUtf8(text));
+        QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+        EXPECT_EQ(prompts.messages, std::vector<std::string> {"请输入一个整数。"}) << text;
+        EXPECT_FALSE(dlg->WorkerRunning()) << text;
+        EXPECT_TRUE(dlg->m_startButton->isEnabled()) << text;
+    }
+    EXPECT_EQ(sim->Stats().labelRequests, 0);  // nothing went out, broadcast least of all
+}
+
+// A record whose closing announcement is not heard shows as a failure, also
+// after a later record went through; while records are sent, the status
+// says which one is running.
+TEST_F(MorrowgateDlgTest, FailedClosingAnnouncementShowsAsFailure)
+{
+    StartSim([](bootsim::BootSimKnobs& k) {
+        k.eraseMs = 10;
+        k.ignoreFormatRequest = 2;
+    });
+    LoadPackage({Record(kBootMainMcu, 200, 1), Record(kBootFpga, 3000, 2)});
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    WAIT_UNTIL(dlg->m_status->text() == QStringLiteral("正在下载1/2"), 10000);
+    WAIT_UNTIL(dlg->m_status->text() == QStringLiteral("正在下载2/2"), 20000);
+    WAIT_UNTIL(dlg->m_startButton->isEnabled(), 20000);
+    EXPECT_EQ(dlg->m_status->text().toStdString(), "下载失败");
+    EXPECT_EQ(dlg->m_status->TextColor(), QColor(255, 0, 0));
+    EXPECT_TRUE(dlg->m_stepLog->toPlainText().contains(QStringLiteral("设置请求格式失败")));
+    SaveOnFailure("loader_dialog_closing_failure");
+}
+
+TEST_F(MorrowgateDlgTest, LabelMissingFromTheCatalogueIsNamed)
+{
+    StartSim([](bootsim::BootSimKnobs& k) { k.label[1] = 4; });
+    CBootData r = Record(kBootMainMcu, 100, 1);
+    r.productLineId = 4;
+    LoadPackage({r});
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    WAIT_UNTIL(dlg->m_startButton->isEnabled(), 10000);
+    EXPECT_EQ(dlg->m_status->text().toStdString(), "下载失败: config.dat中没有产品线4");
+    EXPECT_TRUE(dlg->m_stepLog->toPlainText().endsWith(QStringLiteral("配置文件config.dat中没有在线设备的产品线4")));
+    // The whole text fits its line.
+    EXPECT_LE(dlg->m_status->fontMetrics().horizontalAdvance(dlg->m_status->text()), dlg->m_status->width());
+    SaveOnFailure("loader_dialog_missing_entry");
 }
