@@ -1,5 +1,7 @@
 #include "CMorrowgateDlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -222,6 +224,12 @@ void CMorrowgateDlg::FillFirmwareList()
             chip = m ? Q(m->name) : QString();
         }
         item->setText(chipColumn, chip);
+    }
+    // The columns keep their widths unless a name would be cut.
+    for (int i = 0; i < m_recordList->columnCount(); ++i) {
+        const int width = m_recordList->columnWidth(i);
+        m_recordList->resizeColumnToContents(i);
+        m_recordList->setColumnWidth(i, std::max(width, m_recordList->columnWidth(i)));
     }
     m_filling = false;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "LoaderTestSupport.h"
 
 namespace {
@@ -198,4 +201,41 @@ TEST(Catalogue, SettingTheIdOfASeriesNotInTheLineMovesNoOther)
     EXPECT_EQ(first->GetId(), kUnsetCatalogueId);
     ASSERT_TRUE(line->AddSeries(second));
     EXPECT_EQ(line->Find(4), second);
+}
+
+// The shipped catalogue names every drive model of the main program's
+// databases (the model code a database's version gives) and nothing else.
+TEST(Catalogue, ShippedCatalogueNamesTheModelsOfTheDriveDatabases)
+{
+    std::set<uint32_t> codes;
+    for (const auto& entry : std::filesystem::directory_iterator(TW_DEVICE_DATABASES)) {
+        const std::string name = entry.path().stem().string();  // e.g. ECAT_3510.5
+        const auto underscore = name.find('_');
+        if (underscore == std::string::npos || entry.path().extension() != ".sql")
+            continue;
+        std::string version = name.substr(underscore + 1);
+        version.erase(version.find('.'), 1);
+        const int v = std::stoi(version), group = v / 1000;
+        const int offset = group == 3 || group == 8 ? 1000 : group == 35 || group == 36 ? 2000 : 0;
+        codes.insert(static_cast<uint32_t>((v - offset) / 1000));
+    }
+    ASSERT_EQ(codes, (std::set<uint32_t> {2, 7, 33, 34}));
+
+    CCatalogue cat;
+    ASSERT_TRUE(LoadCatalogueConfig(TW_SHIPPED_CATALOGUE, &cat.company, &cat.fpgas, &cat.mcus));
+    std::set<uint32_t> devices;
+    ASSERT_EQ(cat.company.Count(), 1);
+    const CProductLine* line = cat.company.At(0);
+    for (int i = 0; i < line->Count(); ++i)
+        for (int j = 0; j < line->At(i)->Count(); ++j) {
+            const CModuleType* m = line->At(i)->At(j);
+            devices.insert(m->GetModelId());
+            EXPECT_NE(cat.mcus.Find(m->GetMcuId()), nullptr) << m->GetName();
+            EXPECT_NE(cat.fpgas.Find(m->GetFpgaId()), nullptr) << m->GetName();
+        }
+    EXPECT_EQ(devices, codes);
+    EXPECT_EQ(line->Find(2)->GetName(), "DD2系列");
+    EXPECT_EQ(line->Find(3)->GetName(), "DD3系列");
+    EXPECT_EQ(line->Find(2)->FindByModelId(2)->GetName(), "ECAT型");
+    EXPECT_EQ(line->Find(3)->FindByModelId(34)->GetName(), "脉冲型");
 }

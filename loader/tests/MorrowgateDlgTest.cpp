@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -342,4 +344,41 @@ TEST_F(MorrowgateDlgTest, LabelMissingFromTheCatalogueIsNamed)
     // The whole text fits its line.
     EXPECT_LE(dlg->m_status->fontMetrics().horizontalAdvance(dlg->m_status->text()), dlg->m_status->width());
     SaveOnFailure("loader_dialog_missing_entry");
+}
+
+// As a new user starts it: the shipped catalogue beside the program, the
+// example package, boot-sim with its own label.
+TEST_F(MorrowgateDlgTest, ShippedCatalogueAndExamplePackageDownloadWhole)
+{
+    WriteFile(dir.File("config.dat"), ReadFile(TW_SHIPPED_CATALOGUE));
+    StartSim([](bootsim::BootSimKnobs& k) {
+        k.label = bootsim::kShippedLabel;
+        k.eraseMs = 20;
+    });
+    prompts.nextFile = TW_EXAMPLE_PACKAGE;
+    QTest::mouseClick(dlg->m_browseButton, Qt::LeftButton);
+    ASSERT_TRUE(prompts.messages.empty());
+    QTreeWidget* list = dlg->m_recordList;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(Column(list, 0, 0), "DD2系列");
+    EXPECT_EQ(Column(list, 0, 1), "ECAT型");
+    EXPECT_EQ(Column(list, 0, 2), "主MCU");
+    EXPECT_EQ(Column(list, 0, 3), "DSP-28377");
+    EXPECT_EQ(Column(list, 1, 2), "FPGA");
+    EXPECT_EQ(Column(list, 1, 3), "FPGA-CE10");
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    WAIT_UNTIL(dlg->WorkerRunning() && dlg->m_startButton->isEnabled(), 60000);
+    WAIT_UNTIL(sim->Stats().formats.size() == 4u, 10000);
+    EXPECT_EQ(dlg->m_status->text().toStdString(), "下载成功");
+    EXPECT_EQ(dlg->m_onlineDevice->text().toStdString(), "在线设备:\n产品系列:DD2系列\n产品型号:ECAT型\n");
+    const auto images = sim->Images();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].data, dlg->m_records.At(0)->data);
+    EXPECT_EQ(images[1].data, dlg->m_records.At(1)->data);
+    EXPECT_EQ(images[0].fileName, "boot-sim-example.bin");
+    if (const char* out = std::getenv("TW_BINARY_DIR")) {
+        std::filesystem::create_directories(std::string(out) + "/artifacts");
+        dlg->grab().save(QString::fromStdString(std::string(out) + "/artifacts/morrowgate_download.png"));
+    }
 }

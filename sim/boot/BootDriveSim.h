@@ -12,6 +12,11 @@
 
 namespace bootsim {
 
+// The label boot-sim states unless told otherwise: company 1, product line
+// 1, the DD2 series (2), its ECAT model (model code 2), MCU 1 and FPGA 1,
+// as the shipped product catalogue names them.
+inline constexpr std::array<uint16_t, 16> kShippedLabel {1, 1, 2, 2, 1, 1};
+
 // What the simulated drive does, and the faults it plays. Change with
 // BootDriveSim::Configure at any time; the serving thread reads a copy per
 // event.

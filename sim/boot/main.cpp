@@ -19,7 +19,9 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: boot-sim [--link PATH] [--label w0,w1,...] [--status N] [--erase-ms N]\n"
-                 "                [--vanish-ms N] [--no-pace]\n");
+                 "                [--vanish-ms N] [--no-pace]\n"
+                 "The label is 1,1,2,2,1,1 unless given (company, line, series, model, MCU,\n"
+                 "FPGA): the DD2 series' ECAT model of the shipped config.dat.\n");
 }
 } // namespace
 
@@ -27,6 +29,7 @@ int main(int argc, char** argv)
 {
     std::string link;
     bootsim::BootSimKnobs knobs;
+    knobs.label = bootsim::kShippedLabel;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
