@@ -84,6 +84,11 @@ std::vector<uint8_t> CYModemProtocol::BuildDataPacket(const uint8_t* data, int c
 
 bool CYModemProtocol::YModemWaitReply(IPort* port, uint8_t expected, int timeoutMs)
 {
+    return WaitReplyOf(port, expected, expected, timeoutMs) == expected;
+}
+
+int CYModemProtocol::WaitReplyOf(IPort* port, uint8_t expected, uint8_t alternative, int timeoutMs)
+{
     const int64_t start = NowMs();
     uint8_t buffer[200];
     for (;;) {
@@ -95,17 +100,17 @@ bool CYModemProtocol::YModemWaitReply(IPort* port, uint8_t expected, int timeout
             if (port->WaitForInput(left > 0 ? static_cast<int>(left) : 0))
                 got = port->Read(buffer, static_cast<int>(sizeof buffer));
             else if (port->HungUp())
-                return false;  // the line is lost: no reply will come
+                return -1;  // the line is lost: no reply will come
             else if (left > 0)
                 // The device has gone (the wait returns at once): nothing
                 // will arrive, but the time-out still runs its course.
                 std::this_thread::sleep_for(std::chrono::milliseconds(left < 10 ? left : 10));
         }
         // Only the first byte of a read counts; the rest is dropped.
-        if (got > 0 && buffer[0] == expected)
-            return true;
+        if (got > 0 && (buffer[0] == expected || buffer[0] == alternative))
+            return buffer[0];
         if (NowMs() - start >= timeoutMs)
-            return false;
+            return -1;
     }
 }
 
@@ -145,6 +150,8 @@ bool CYModemProtocol::YModemSendBlock(const uint8_t* data, int count, IPort* por
 
 bool CYModemProtocol::YModemFinish(IPort* port)
 {
+    if (m_crc == BlockCrc::Standard)
+        return FinishStandard(port);
     const std::vector<uint8_t> eot = {EOT};
     if (!WriteUpTo5(port, eot))
         return false;
@@ -156,6 +163,29 @@ bool CYModemProtocol::YModemFinish(IPort* port)
         return false;
     const std::vector<uint8_t> last = BuildEmptyHeaderPacket();
     return port->Write(last.data(), static_cast<int>(last.size())) > 0;
+}
+
+// The end of a transfer as the published protocol has it: EOT, answered by
+// ACK, or by NAK and then a second EOT that is acknowledged; then the
+// receiver asks for the next file with 'C' and the empty header ends the
+// batch, acknowledged as well.
+bool CYModemProtocol::FinishStandard(IPort* port)
+{
+    const std::vector<uint8_t> eot = {EOT};
+    if (!WriteUpTo5(port, eot))
+        return false;
+    const int answer = WaitReplyOf(port, ACK, NAK, kBlockWaitMs);
+    if (answer == NAK) {
+        if (!WriteUpTo5(port, eot) || !YModemWaitReply(port, ACK, kBlockWaitMs))
+            return false;
+    } else if (answer != ACK) {
+        return false;
+    }
+    if (!YModemWaitReply(port, CRC_REQUEST, kReadyWaitMs))
+        return false;
+    if (!WriteUpTo5(port, BuildEmptyHeaderPacket()))
+        return false;
+    return YModemWaitReply(port, ACK, kBlockWaitMs);
 }
 
 bool CYModemProtocol::YModemSendFile(int64_t size, IPort* port, const std::string& fileName, const uint8_t* data)

@@ -19,7 +19,8 @@ public:
     static constexpr int kWriteAttempts = 5;
 
     // Block checks: the drive's (CRC-16/MODBUS) or, only to check the framing
-    // against a receiver of the published protocol, CRC-16/XMODEM.
+    // against a receiver of the published protocol, CRC-16/XMODEM; with the
+    // latter the transfer also ends as that protocol ends it.
     enum class BlockCrc { Drive, Standard };
 
     explicit CYModemProtocol(ICallbackEvent* callback, BlockCrc crc = BlockCrc::Drive);
@@ -45,6 +46,9 @@ private:
     std::vector<uint8_t> BuildBlock0(const uint8_t* payload);
     void AppendCrc(std::vector<uint8_t>& packet, const uint8_t* payload, size_t length) const;
     bool WriteUpTo5(IPort* port, const std::vector<uint8_t>& packet);
+    // Waits for a reply whose first byte is one of the two; that byte, or -1.
+    int WaitReplyOf(IPort* port, uint8_t expected, uint8_t alternative, int timeoutMs);
+    bool FinishStandard(IPort* port);
 
     ICallbackEvent* m_callback;
     BlockCrc m_crc;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <fcntl.h>
@@ -213,37 +214,113 @@ TEST_F(YModemTransfer, StoppedTransferIsNotASuccess)
     EXPECT_TRUE(sim->Images().empty());
 }
 
-// Framing checked by a receiver nobody here wrote: lrzsz's rb, with the
-// published block CRC as the sender's test parameter.
-TEST(YModemPeer, LrzszReceivesTheFile)
+// Framing checked against programs nobody here wrote: lrzsz's rb receives
+// a whole transfer sent with the published block CRC (the sender's test
+// mode) and ends by itself with success, and the bytes sent are those that
+// lrzsz's sz sends for the same file.
+namespace {
+
+struct Packet {
+    uint8_t kind = 0;           // SOH, STX or EOT
+    std::vector<uint8_t> bytes; // the whole packet
+};
+
+std::vector<Packet> Packets(const std::string& stream)
 {
-    if (::system("command -v rb >/dev/null 2>&1 && command -v socat >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "rb (lrzsz) or socat is not installed";
+    std::vector<Packet> out;
+    size_t i = 0;
+    while (i < stream.size()) {
+        const auto kind = static_cast<uint8_t>(stream[i]);
+        size_t length = 1;
+        if (kind == CYModemProtocol::SOH)
+            length = 133;
+        else if (kind == CYModemProtocol::STX)
+            length = 1029;
+        const size_t end = std::min(stream.size(), i + length);
+        out.push_back({kind, std::vector<uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(i),
+                                                  stream.begin() + static_cast<std::ptrdiff_t>(end))});
+        i = end;
+    }
+    return out;
+}
+
+// The header's file name and size, the two fields both senders fill alike
+// (sz adds the time, the mode and a count of files after the size).
+std::pair<std::string, std::string> NameAndSize(const Packet& header)
+{
+    const char* payload = reinterpret_cast<const char*>(header.bytes.data() + 3);
+    const std::string name(payload, strnlen(payload, 128));
+    const char* rest = payload + name.size() + 1;
+    std::string size(rest, strnlen(rest, 128 - name.size() - 1));
+    return {name, size.substr(0, size.find(' '))};
+}
+
+// Waits for a child to exit; its exit code, or -1 when it did not end.
+int WaitExit(pid_t pid, int ms)
+{
+    int status = 0;
+    if (!BootSimFixture::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, ms)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& folder = {}, const std::string& tty = {})
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+            ::_exit(126);
+        if (!tty.empty()) {
+            const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY);
+            ::dup2(fd, 0);
+            ::dup2(fd, 1);
+        }
+        const int null = ::open("/dev/null", O_RDWR);
+        if (tty.empty())
+            ::dup2(null, 0);
+        ::dup2(null, 2);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+} // namespace
+
+TEST(YModemPeer, LrzszReceivesAWholeTransferAsSzSendsIt)
+{
+    if (::system("command -v rb >/dev/null 2>&1 && command -v sz >/dev/null 2>&1 && command -v socat >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "rb and sz (lrzsz) or socat is not installed";
     TempDir dir;
     SetProgramFolder(dir.Path());
-    const std::string a = dir.File("ttyA"), b = dir.File("ttyB");
     ::mkdir(dir.File("in").c_str(), 0755);
+    ::mkdir(dir.File("sz-in").c_str(), 0755);
+    const auto image = Image(5000, 3);
+    WriteFile(dir.File("MixedCase.bin"), std::string(image.begin(), image.end()));
 
-    pid_t socat = ::fork();
-    if (socat == 0) {
-        ::execlp("socat", "socat", ("pty,raw,echo=0,link=" + a).c_str(), ("pty,raw,echo=0,link=" + b).c_str(),
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    // What sz sends for the file, recorded by socat on its way to rb.
+    const pid_t reference = Spawn({"socat", "-r", dir.File("sz.stream"),
+                                   "EXEC:sz --ymodem -k -q MixedCase.bin,pty,raw,echo=0",
+                                   "SYSTEM:cd '" + dir.File("sz-in") + "' && exec rb -y -q,pty,raw,echo=0"},
+                                  dir.Path());
+    ASSERT_EQ(WaitExit(reference, 20000), 0);
+    ASSERT_EQ(ReadFile(dir.File("sz-in/MixedCase.bin")), ReadFile(dir.File("MixedCase.bin")));
+
+    // Our sender on one pty, rb on the other, socat between them recording
+    // what we send.
+    const std::string a = dir.File("ttyA"), b = dir.File("ttyB");
+    const pid_t relay = Spawn({"socat", "-r", dir.File("our.stream"), "pty,raw,echo=0,link=" + b,
+                               "pty,raw,echo=0,link=" + a});
     ASSERT_TRUE(BootSimFixture::WaitFor([&] { return ::access(a.c_str(), F_OK) == 0 && ::access(b.c_str(), F_OK) == 0; },
                                         5000));
-    pid_t rb = ::fork();
-    if (rb == 0) {
-        if (::chdir(dir.File("in").c_str()) != 0)
-            ::_exit(126);
-        const int fd = ::open(a.c_str(), O_RDWR | O_NOCTTY);
-        ::dup2(fd, 0);
-        ::dup2(fd, 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        ::execlp("rb", "rb", "-y", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t rb = Spawn({"rb", "-y", "-q"}, dir.File("in"), a);
 
     CComPortTable::ClearAliases();
     CComPortTable::SetAlias(9, b);
@@ -251,19 +328,37 @@ TEST(YModemPeer, LrzszReceivesTheFile)
     ASSERT_TRUE(port.Open(9, 115200, 8, 0, 2));
     Recorder recorder;
     CYModemProtocol sender(&recorder, CYModemProtocol::BlockCrc::Standard);
-    const auto image = Image(5000, 3);
     const bool ok = sender.YModemSendFile(static_cast<int64_t>(image.size()), &port, "MixedCase.bin", image.data());
+    const int rbExit = WaitExit(rb, 10000);
     port.Close();
+    ::kill(relay, SIGTERM);
+    WaitExit(relay, 5000);
 
-    const std::string received = dir.File("in/MixedCase.bin");
-    BootSimFixture::WaitFor([&] { return ReadFile(received).size() == image.size(); }, 3000);
-    ::kill(rb, SIGTERM);
-    ::kill(socat, SIGTERM);
-    ::waitpid(rb, nullptr, 0);
-    ::waitpid(socat, nullptr, 0);
-
+    EXPECT_TRUE(ok) << "the sender's result";
+    EXPECT_EQ(rbExit, 0) << "rb's own exit code";
     EXPECT_EQ(recorder.steps, (std::vector<int> {19, 20}));
-    const std::string got = ReadFile(received);
-    ASSERT_EQ(got.size(), image.size()) << "sender result " << ok;
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), reinterpret_cast<const uint8_t*>(got.data())));
+    EXPECT_TRUE(recorder.errors.empty());
+    EXPECT_EQ(ReadFile(dir.File("in/MixedCase.bin")), ReadFile(dir.File("MixedCase.bin")));
+
+    const auto ours = Packets(ReadFile(dir.File("our.stream")));
+    const auto theirs = Packets(ReadFile(dir.File("sz.stream")));
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_EQ(ours.size(), 1u + 5u + 1u + 1u);  // header, five 1 KiB blocks, EOT, end of batch
+    EXPECT_EQ(ours[0].kind, CYModemProtocol::SOH);
+    EXPECT_EQ(std::vector<uint8_t>(ours[0].bytes.begin(), ours[0].bytes.begin() + 3),
+              std::vector<uint8_t>(theirs[0].bytes.begin(), theirs[0].bytes.begin() + 3));
+    EXPECT_EQ(NameAndSize(ours[0]), NameAndSize(theirs[0]));
+    EXPECT_EQ(NameAndSize(ours[0]), std::make_pair(std::string("MixedCase.bin"), std::string("5000")));
+    for (size_t i = 1; i + 2 < ours.size(); ++i)
+        EXPECT_EQ(ours[i].bytes, theirs[i].bytes) << "data block " << i;  // data, padding and CRC alike
+    EXPECT_EQ(ours[6].bytes, theirs[6].bytes);                              // EOT
+    // The end of the batch: block 0 with an empty name (sz leaves stale
+    // bytes behind the name; ours are zeros).
+    for (const auto* p : {&ours[7], &theirs[7]}) {
+        ASSERT_EQ(p->bytes.size(), 133u);
+        EXPECT_EQ(p->bytes[0], CYModemProtocol::SOH);
+        EXPECT_EQ(p->bytes[1], 0x00);
+        EXPECT_EQ(p->bytes[2], 0xFF);
+        EXPECT_EQ(p->bytes[3], 0x00);
+    }
 }
