@@ -1,5 +1,6 @@
 #include "CYModemProtocol.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,8 @@ bool CYModemProtocol::YModemWaitReply(IPort* port, uint8_t expected, int timeout
     return WaitReplyOf(port, expected, expected, timeoutMs) == expected;
 }
 
-int CYModemProtocol::WaitReplyOf(IPort* port, uint8_t expected, uint8_t alternative, int timeoutMs)
+int CYModemProtocol::WaitReplyOf(IPort* port, uint8_t expected, uint8_t alternative, int timeoutMs,
+                                 std::vector<uint8_t>* rest)
 {
     const int64_t start = NowMs();
     uint8_t buffer[200];
@@ -107,8 +109,11 @@ int CYModemProtocol::WaitReplyOf(IPort* port, uint8_t expected, uint8_t alternat
                 std::this_thread::sleep_for(std::chrono::milliseconds(left < 10 ? left : 10));
         }
         // Only the first byte of a read counts; the rest is dropped.
-        if (got > 0 && (buffer[0] == expected || buffer[0] == alternative))
+        if (got > 0 && (buffer[0] == expected || buffer[0] == alternative)) {
+            if (rest)
+                rest->assign(buffer + 1, buffer + got);
             return buffer[0];
+        }
         if (NowMs() - start >= timeoutMs)
             return -1;
     }
@@ -133,7 +138,15 @@ bool CYModemProtocol::YModemSendHeader(IPort* port, const std::string& fileName,
         return false;
     if (!WriteUpTo5(port, BuildHeaderPacket(fileName, size)))
         return false;
-    return YModemWaitReply(port, ACK, kEraseWaitMs);
+    if (m_crc == BlockCrc::Drive)
+        return YModemWaitReply(port, ACK, kEraseWaitMs);
+    // The published protocol: after the header's ACK the receiver asks for
+    // the data with 'C' (often in the same read).
+    std::vector<uint8_t> rest;
+    if (WaitReplyOf(port, ACK, ACK, kEraseWaitMs, &rest) != ACK)
+        return false;
+    return std::find(rest.begin(), rest.end(), CRC_REQUEST) != rest.end()
+        || YModemWaitReply(port, CRC_REQUEST, kReadyWaitMs);
 }
 
 bool CYModemProtocol::YModemSendBlock(const uint8_t* data, int count, IPort* port)
@@ -174,14 +187,18 @@ bool CYModemProtocol::FinishStandard(IPort* port)
     const std::vector<uint8_t> eot = {EOT};
     if (!WriteUpTo5(port, eot))
         return false;
-    const int answer = WaitReplyOf(port, ACK, NAK, kBlockWaitMs);
+    // The receiver's 'C' may come in the same read as its ACK.
+    std::vector<uint8_t> rest;
+    const int answer = WaitReplyOf(port, ACK, NAK, kBlockWaitMs, &rest);
     if (answer == NAK) {
-        if (!WriteUpTo5(port, eot) || !YModemWaitReply(port, ACK, kBlockWaitMs))
+        rest.clear();
+        if (!WriteUpTo5(port, eot) || WaitReplyOf(port, ACK, ACK, kBlockWaitMs, &rest) != ACK)
             return false;
     } else if (answer != ACK) {
         return false;
     }
-    if (!YModemWaitReply(port, CRC_REQUEST, kReadyWaitMs))
+    const bool ready = std::find(rest.begin(), rest.end(), CRC_REQUEST) != rest.end();
+    if (!ready && !YModemWaitReply(port, CRC_REQUEST, kReadyWaitMs))
         return false;
     if (!WriteUpTo5(port, BuildEmptyHeaderPacket()))
         return false;

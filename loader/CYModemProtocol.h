@@ -47,7 +47,9 @@ private:
     void AppendCrc(std::vector<uint8_t>& packet, const uint8_t* payload, size_t length) const;
     bool WriteUpTo5(IPort* port, const std::vector<uint8_t>& packet);
     // Waits for a reply whose first byte is one of the two; that byte, or -1.
-    int WaitReplyOf(IPort* port, uint8_t expected, uint8_t alternative, int timeoutMs);
+    // rest, when given, gets the bytes that came behind it in the same read.
+    int WaitReplyOf(IPort* port, uint8_t expected, uint8_t alternative, int timeoutMs,
+                    std::vector<uint8_t>* rest = nullptr);
     bool FinishStandard(IPort* port);
 
     ICallbackEvent* m_callback;

@@ -1,5 +1,7 @@
 #include "CCursorDlg.h"
 
+#include "SuiteFonts.h"
+
 #include "TraceMessageEvent.h"
 
 #include <QCheckBox>
@@ -70,7 +72,7 @@ bool CCursorDlg::Create(unsigned templateId, QWidget* parent)
     m_lockBox = new QCheckBox(this);
     m_lockBox->setGeometry(dluRect(9, 109, 172, 8));
 
-    m_font.setFamilies({QStringLiteral("宋体")});
+    m_font = tw::SuiteFont(QStringLiteral("宋体"), 9);
     m_font.setPixelSize(13);
     m_font.setWeight(QFont::Thin);
     for (QWidget* w : {static_cast<QWidget*>(m_vertButton), static_cast<QWidget*>(m_horzButton),

@@ -1,5 +1,7 @@
 #include "CGraphWnd.h"
 
+#include "SuiteFonts.h"
+
 #include "CCurve.h"
 #include "TraceMessageEvent.h"
 #include "TracePrompt.h"
@@ -91,10 +93,14 @@ const char* const kGridTexts[] = {"0.01",  "0.02",  "0.05",   "0.10",    "0.20",
 
 CGraphWnd::CGraphWnd() : m_time(new float[kTraceMaxSamples]())
 {
-    m_font9.setFamilies({QStringLiteral("宋体")});
-    m_font9.setPointSize(9);
-    m_font10.setFamilies({QStringLiteral("宋体")});
-    m_font10.setPointSize(10);
+    m_font9 = tw::SuiteFont(QStringLiteral("宋体"), 9);
+    m_font10 = tw::SuiteFont(QStringLiteral("宋体"), 10);
+    // An own-axis column holds the widest value text of the font in use
+    // (never narrower than the 65 pixels of the layout).
+    const QFontMetrics fm(m_font9);
+    const int widest = std::max(fm.horizontalAdvance(QStringLiteral("-999999.999")),
+                                fm.horizontalAdvance(QStringLiteral("-3.40e+38")));
+    m_axisColumn = std::max(65, widest + 4);
 }
 
 CGraphWnd::~CGraphWnd()
@@ -677,11 +683,11 @@ void CGraphWnd::UpdateSideMargins()
         m_leftMargin = 50;
         m_rightMargin = 50;
     } else if (n == 1) {
-        m_leftMargin = 75;
+        m_leftMargin = m_axisColumn + 10;
         m_rightMargin = 50;
     } else {
-        m_leftMargin = (n + 1) / 2 * 65 + 10;
-        m_rightMargin = n / 2 * 65 + 10;
+        m_leftMargin = (n + 1) / 2 * m_axisColumn + 10;
+        m_rightMargin = n / 2 * m_axisColumn + 10;
     }
 }
 
@@ -698,8 +704,9 @@ void CGraphWnd::DrawOwnAxes(QPainter& p)
     const double step = double(H() - m_topMargin - kBottomMargin) / 10.0;
     for (int k = 0; k < n; ++k) {
         const bool left = k < nLeft;
-        const int colLeft = left ? 5 + 65 * k : W() - nRight * 65 - 4 + 65 * (k - nLeft);
-        const int colRight = left ? 70 + 65 * k : colLeft + 65;
+        const int c = m_axisColumn;
+        const int colLeft = left ? 5 + c * k : W() - nRight * c - 4 + c * (k - nLeft);
+        const int colRight = left ? 5 + c * (k + 1) : colLeft + c;
         const YRangePair r = own[k]->GetYRange();
         p.setPen(ColorFromColorRef(own[k]->GetColor()));
         for (int j = 0; j <= 10; ++j) {

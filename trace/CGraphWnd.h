@@ -125,6 +125,8 @@ public:
     float GetZoomRate() const { return m_zoomRate; }
     QString GetTrigTime() const { return m_trigTime; }
     int GetLeftMargin() const { return m_leftMargin; }
+    int GetAxisColumnWidth() const { return m_axisColumn; }
+    const QFont& GetLabelFont() const { return m_font9; }
     int GetRightMargin() const { return m_rightMargin; }
     int GetTopMargin() const { return m_topMargin; }
     // Cursor offsets in pixels: A, B, upper and lower.
@@ -270,6 +272,7 @@ private:
 
     QFont m_font9;
     QFont m_font10;
+    int m_axisColumn = 65;  // width of one own-axis column, from the font's metrics
     bool m_envelope = true;
     int m_lastDrawnCount = 0;
     XCursorArray m_lastXRows;

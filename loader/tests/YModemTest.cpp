@@ -267,20 +267,14 @@ int WaitExit(pid_t pid, int ms)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& folder = {}, const std::string& tty = {})
+pid_t Spawn(const std::vector<std::string>& args, const std::string& folder)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+        if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
-        if (!tty.empty()) {
-            const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY);
-            ::dup2(fd, 0);
-            ::dup2(fd, 1);
-        }
         const int null = ::open("/dev/null", O_RDWR);
-        if (tty.empty())
-            ::dup2(null, 0);
+        ::dup2(null, 0);
         ::dup2(null, 2);
         std::vector<char*> argv;
         for (const auto& a : args)
@@ -307,20 +301,46 @@ TEST(YModemPeer, LrzszReceivesAWholeTransferAsSzSendsIt)
 
     // What sz sends for the file, recorded by socat on its way to rb.
     const pid_t reference = Spawn({"socat", "-r", dir.File("sz.stream"),
-                                   "EXEC:sz --ymodem -k -q MixedCase.bin,pty,raw,echo=0",
-                                   "SYSTEM:cd '" + dir.File("sz-in") + "' && exec rb -y -q,pty,raw,echo=0"},
+                                   "EXEC:sz --ymodem -k -q MixedCase.bin",
+                                   "SYSTEM:cd '" + dir.File("sz-in") + "' && exec rb -y -q"},
                                   dir.Path());
     ASSERT_EQ(WaitExit(reference, 20000), 0);
     ASSERT_EQ(ReadFile(dir.File("sz-in/MixedCase.bin")), ReadFile(dir.File("MixedCase.bin")));
 
-    // Our sender on one pty, rb on the other, socat between them recording
-    // what we send.
-    const std::string a = dir.File("ttyA"), b = dir.File("ttyB");
-    const pid_t relay = Spawn({"socat", "-r", dir.File("our.stream"), "pty,raw,echo=0,link=" + b,
-                               "pty,raw,echo=0,link=" + a});
-    ASSERT_TRUE(BootSimFixture::WaitFor([&] { return ::access(a.c_str(), F_OK) == 0 && ::access(b.c_str(), F_OK) == 0; },
-                                        5000));
-    const pid_t rb = Spawn({"rb", "-y", "-q"}, dir.File("in"), a);
+    // Our sender on a pty; socat between it and rb (on pipes, which drop
+    // nothing when rb ends), recording what each side sends.
+    const std::string b = dir.File("ttyB");
+    int toRb[2], fromRb[2];
+    ASSERT_EQ(::pipe(toRb), 0);
+    ASSERT_EQ(::pipe(fromRb), 0);
+    const pid_t rb = ::fork();
+    if (rb == 0) {
+        if (::chdir(dir.File("in").c_str()) != 0)
+            ::_exit(126);
+        ::dup2(toRb[0], 0);
+        ::dup2(fromRb[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        for (int fd : {toRb[0], toRb[1], fromRb[0], fromRb[1]})
+            ::close(fd);
+        ::execlp("rb", "rb", "-y", "-q", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const pid_t relay = ::fork();
+    if (relay == 0) {
+        ::dup2(fromRb[0], 0);
+        ::dup2(toRb[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        for (int fd : {toRb[0], toRb[1], fromRb[0], fromRb[1]})
+            ::close(fd);
+        ::execlp("socat", "socat", "-r", dir.File("our.stream").c_str(), "-R", dir.File("rb.stream").c_str(),
+                 ("pty,raw,echo=0,link=" + b).c_str(), "STDIO", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int fd : {toRb[0], toRb[1], fromRb[0], fromRb[1]})
+        ::close(fd);
+    ASSERT_TRUE(BootSimFixture::WaitFor([&] { return ::access(b.c_str(), F_OK) == 0; }, 5000));
 
     CComPortTable::ClearAliases();
     CComPortTable::SetAlias(9, b);
@@ -334,7 +354,10 @@ TEST(YModemPeer, LrzszReceivesAWholeTransferAsSzSendsIt)
     ::kill(relay, SIGTERM);
     WaitExit(relay, 5000);
 
-    EXPECT_TRUE(ok) << "the sender's result";
+    std::string answers;
+    for (char c : ReadFile(dir.File("rb.stream")))
+        answers += std::to_string(static_cast<unsigned char>(c)) + " ";
+    EXPECT_TRUE(ok) << "the sender's result; rb answered " << answers;
     EXPECT_EQ(rbExit, 0) << "rb's own exit code";
     EXPECT_EQ(recorder.steps, (std::vector<int> {19, 20}));
     EXPECT_TRUE(recorder.errors.empty());
@@ -342,7 +365,13 @@ TEST(YModemPeer, LrzszReceivesAWholeTransferAsSzSendsIt)
 
     const auto ours = Packets(ReadFile(dir.File("our.stream")));
     const auto theirs = Packets(ReadFile(dir.File("sz.stream")));
-    ASSERT_EQ(ours.size(), theirs.size());
+    auto kinds = [](const std::vector<Packet>& packets) {
+        std::string k;
+        for (const auto& p : packets)
+            k += std::to_string(p.kind) + (p.bytes.size() > 1 ? ":" + std::to_string(p.bytes[1]) : "") + " ";
+        return k;
+    };
+    ASSERT_EQ(ours.size(), theirs.size()) << "ours: " << kinds(ours) << "\nsz's: " << kinds(theirs) << "\nrb: " << answers;
     ASSERT_EQ(ours.size(), 1u + 5u + 1u + 1u);  // header, five 1 KiB blocks, EOT, end of batch
     EXPECT_EQ(ours[0].kind, CYModemProtocol::SOH);
     EXPECT_EQ(std::vector<uint8_t>(ours[0].bytes.begin(), ours[0].bytes.begin() + 3),

@@ -21,7 +21,7 @@ namespace {
 
 struct Scene
 {
-    Scene(bool showAll)
+    Scene(bool showAll, int lineWidth = 1)
     {
         parent = std::make_unique<QWidget>();
         parent->resize(1040, 680);
@@ -33,6 +33,7 @@ struct Scene
             QString name = QString("curve %1").arg(c);
             ICurveBase* curve = api.CreateNewCurve(name, 0);
             curve->SetColor(TraceRgb(255 - 50 * c, 60 * c, 128));
+            curve->SetLineWidth(lineWidth);
             for (int i = 0; i < 12000; ++i)
                 curve->AddValue(100.0f * std::sin(float(i) * 0.002f * float(c + 1)) + noise(rng));
         }
@@ -48,9 +49,9 @@ struct Scene
     CFenwyTraceAPI api;
 };
 
-void repaint(benchmark::State& state, bool envelope, bool showAll)
+void repaint(benchmark::State& state, bool envelope, bool showAll, int lineWidth = 1)
 {
-    Scene scene(showAll);
+    Scene scene(showAll, lineWidth);
     CGraphWnd* wnd = scene.api.Window();
     wnd->SetColumnEnvelope(envelope);
     for (auto _ : state) {
@@ -74,7 +75,21 @@ void BM_RepaintThinned(benchmark::State& state)
     repaint(state, true, false);
 }
 
+// The same view with 2-pixel pens: drawn by the column envelope too, and,
+// as the reference, as wide polylines through every sample.
+void BM_Wide2pxColumns(benchmark::State& state)
+{
+    repaint(state, true, true, 2);
+}
+
+void BM_Wide2pxPolyline(benchmark::State& state)
+{
+    repaint(state, false, true, 2);
+}
+
 BENCHMARK(BM_RepaintEnvelope)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wide2pxColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wide2pxPolyline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintEverySample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintThinned)->Unit(benchmark::kMillisecond);
 
@@ -113,7 +128,6 @@ int main(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei"));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -21,8 +21,7 @@ public:
         if (qgetenv("QT_FONT_DPI").isEmpty())
             qputenv("QT_FONT_DPI", "96");
         app = new QApplication(argc, argv);
-        // Pictures are compared against numbers, so the font is pinned.
-        QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei"));
+        // The window maps its font names to the installed CJK font itself.
     }
     void TearDown() override
     {
