@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -804,14 +805,13 @@ void CGraphWnd::DrawName(QPainter& p, const QString& name, int x, int y, COLORRE
 
 namespace {
 
-// Draws a one-pixel line into the image: every pixel from the start point up
-// to, but not including, the end point (a zero-length line draws nothing).
-// Each step along the major axis gets the pixel nearest the exact line, in
-// integer arithmetic; only the rows or columns inside the image are visited.
-void thinLine(QImage& img, const QRect& clip, QRgb color, int x0, int y0, int x1, int y1)
+// Visits every pixel of a one-pixel line from the start point up to, but not
+// including, the end point (a zero-length line has none). Each step along
+// the major axis gets the pixel nearest the exact line, in integer
+// arithmetic; only the rows or columns inside the clip are visited.
+template <typename Plot>
+void forEachLinePixel(const QRect& clip, int x0, int y0, int x1, int y1, Plot plot)
 {
-    uchar* const base = img.bits();
-    const qsizetype stride = img.bytesPerLine();
     const long long dx = (long long)x1 - x0;
     const long long dy = (long long)y1 - y0;
     if (dx == 0 && dy == 0)
@@ -847,9 +847,10 @@ void thinLine(QImage& img, const QRect& clip, QRgb color, int x0, int y0, int x1
         const long long major = m0 + k * step;
         const long long minor = c0 + sgn * q;
         if (minor >= minorLo && minor <= minorHi) {
-            const long long x = yMajor ? minor : major;
-            const long long y = yMajor ? major : minor;
-            reinterpret_cast<QRgb*>(base + y * stride)[x] = color;
+            if (yMajor)
+                plot(int(minor), int(major));
+            else
+                plot(int(major), int(minor));
         }
         r += dMinor;
         if (r >= n) {
@@ -857,6 +858,15 @@ void thinLine(QImage& img, const QRect& clip, QRgb color, int x0, int y0, int x1
             ++q;
         }
     }
+}
+
+// Draws a one-pixel line into the image (see forEachLinePixel).
+void thinLine(QImage& img, const QRect& clip, QRgb color, int x0, int y0, int x1, int y1)
+{
+    uchar* const base = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    forEachLinePixel(clip, x0, y0, x1, y1,
+                     [&](int x, int y) { reinterpret_cast<QRgb*>(base + y * stride)[x] = color; });
 }
 
 // Draws a one-pixel line through many vertices. Inside a pixel column the
@@ -896,45 +906,74 @@ void thinPolyline(QImage& img, const QRect& clip, QRgb color, const std::vector<
     }
 }
 
-// For wide lines: keeps of every run of vertices in one pixel column only
-// its first, extreme and last vertices, which the wide pen covers the same.
-void envelope(const std::vector<QPoint>& in, std::vector<QPoint>& out)
+// A line of a wide pen is the one-pixel line with every pixel widened to a
+// square of the pen's width (the pen centred on it). Through many vertices
+// the one-pixel lines fill, in each pixel column, one span from the highest
+// to the lowest of their pixels there (the curve moves on from column to
+// column), so the column envelope draws each column's span widened once:
+// the same picture as widening every pixel of every line, which is what
+// drawing without the envelope does.
+void fillSquareSpan(QImage& img, const QRect& clip, QRgb color, int x, int top, int bottom, int width)
 {
-    out.clear();
-    out.reserve(in.size());
+    const int h = width / 2;
+    const int x0 = std::max(x - h, clip.left()), x1 = std::min(x - h + width - 1, clip.right());
+    const int y0 = std::max(top - h, clip.top()), y1 = std::min(bottom - h + width - 1, clip.bottom());
+    if (x0 > x1 || y0 > y1)
+        return;
+    uchar* const base = img.bits();
+    const qsizetype stride = img.bytesPerLine();
+    for (int y = y0; y <= y1; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(base + y * stride) + x0, x1 - x0 + 1, color);
+}
+
+void widePolyline(QImage& img, const QRect& clip, QRgb color, const std::vector<QPoint>& in, int width,
+                  bool columns)
+{
+    if (in.empty())
+        return;
+    // Pixels of the one-pixel line that can reach the clip when widened.
+    const QRect reach = clip.adjusted(-width, -width, width, width);
+    if (!columns) {
+        auto stamp = [&](int x, int y) { fillSquareSpan(img, clip, color, x, y, y, width); };
+        for (std::size_t k = 0; k + 1 < in.size(); ++k)
+            forEachLinePixel(reach, in[k].x(), in[k].y(), in[k + 1].x(), in[k + 1].y(), stamp);
+        return;
+    }
+    const int left = reach.left();
+    std::vector<int> lo(std::size_t(reach.width()), INT_MAX), hi(std::size_t(reach.width()), INT_MIN);
+    auto mark = [&](int x, int yTop, int yBottom) {
+        yTop = std::max(yTop, reach.top());
+        yBottom = std::min(yBottom, reach.bottom());
+        if (x < reach.left() || x > reach.right() || yTop > yBottom)
+            return;
+        const std::size_t c = std::size_t(x - left);
+        lo[c] = std::min(lo[c], yTop);
+        hi[c] = std::max(hi[c], yBottom);
+    };
     std::size_t i = 0;
     while (i < in.size()) {
+        // A run of vertices in one column covers its highest to lowest vertex.
         std::size_t j = i;
-        int lo = in[i].y(), hi = in[i].y();
-        std::size_t loAt = i, hiAt = i;
+        int top = in[i].y(), bottom = in[i].y();
         while (j + 1 < in.size() && in[j + 1].x() == in[i].x()) {
             ++j;
-            if (in[j].y() < lo) {
-                lo = in[j].y();
-                loAt = j;
-            }
-            if (in[j].y() > hi) {
-                hi = in[j].y();
-                hiAt = j;
-            }
+            top = std::min(top, in[j].y());
+            bottom = std::max(bottom, in[j].y());
         }
-        if (j + 1 == in.size() || j - i < 4) {
-            out.insert(out.end(), in.begin() + std::ptrdiff_t(i), in.begin() + std::ptrdiff_t(j) + 1);
-            i = j + 1;
-            continue;
+        auto markPixel = [&](int x, int y) { mark(x, y, y); };
+        if (j + 1 < in.size()) {
+            mark(in[i].x(), top, bottom);
+            forEachLinePixel(reach, in[j].x(), in[j].y(), in[j + 1].x(), in[j + 1].y(), markPixel);
+        } else {
+            // The last run: its final vertex starts no line and is not drawn.
+            for (std::size_t k = i; k < j; ++k)
+                forEachLinePixel(reach, in[k].x(), in[k].y(), in[k + 1].x(), in[k + 1].y(), markPixel);
         }
-        const int x = in[i].x();
-        const std::size_t begin = out.size();
-        auto push = [&](int y) {
-            if (out.size() == begin || out.back().y() != y)
-                out.emplace_back(x, y);
-        };
-        push(in[i].y());
-        push(loAt < hiAt ? lo : hi);
-        push(loAt < hiAt ? hi : lo);
-        push(in[j].y());
         i = j + 1;
     }
+    for (std::size_t c = 0; c < lo.size(); ++c)
+        if (lo[c] <= hi[c])
+            fillSquareSpan(img, clip, color, left + int(c), lo[c], hi[c], width);
 }
 
 }  // namespace
@@ -969,7 +1008,6 @@ void CGraphWnd::DrawCurves(QPainter& p)
 
     std::vector<QPoint> pts;
     std::vector<QPoint> path;
-    std::vector<QPoint> reduced;
     pts.reserve(std::size_t(last - start) / std::size_t(s) + 2);
 
     for (ICurveBase* c : m_curves) {
@@ -1017,16 +1055,12 @@ void CGraphWnd::DrawCurves(QPainter& p)
         // The drawn samples' points (the path holds them for polylines).
         const std::vector<QPoint>& drawn = drawType == 0 ? path : pts;
         const bool reduce = m_envelope && !m_showPoint && int(path.size()) > std::max(1, PlotW());
-        if (lineWidth <= 1) {
-            // One-pixel lines are drawn straight into the picture, each line
-            // without its end point.
+        // Lines are drawn straight into the picture: one-pixel lines each
+        // without its end point, wider pens as those lines widened.
+        if (lineWidth <= 1)
             thinPolyline(m_frame, PlotClip(), ColorFromColorRef(color).rgb(), path, reduce);
-        } else {
-            const std::vector<QPoint>& line = reduce ? (envelope(path, reduced), reduced) : path;
-            p.setPen(solidPen(color, lineWidth));
-            p.setBrush(Qt::NoBrush);
-            p.drawPolyline(line.data(), int(line.size()));
-        }
+        else
+            widePolyline(m_frame, PlotClip(), ColorFromColorRef(color).rgb(), path, lineWidth, reduce);
 
         if (m_showPoint) {
             p.setPen(solidPen(color, lineWidth));

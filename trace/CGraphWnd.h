@@ -126,6 +126,7 @@ public:
     QString GetTrigTime() const { return m_trigTime; }
     int GetLeftMargin() const { return m_leftMargin; }
     int GetAxisColumnWidth() const { return m_axisColumn; }
+    QRect GetPlotClip() const { return PlotClip(); }
     const QFont& GetLabelFont() const { return m_font9; }
     int GetRightMargin() const { return m_rightMargin; }
     int GetTopMargin() const { return m_topMargin; }

@@ -2,6 +2,9 @@
 // out from the layout rules.
 #include "TraceTestSupport.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
@@ -76,9 +79,13 @@ TEST_F(PaintTest, LegendRowsAndTopMargin)
 TEST_F(PaintTest, OwnAxisColumnsSetTheMargins)
 {
     MakeWindow(800, 400);
+    // Columns of the font's widest value text, never under 65 pixels.
+    const int c = wnd->GetAxisColumnWidth();
+    ASSERT_GE(c, 65);
     struct Case {
         int ownAxes, left, right;
-    } cases[] = {{0, 50, 50}, {1, 75, 50}, {2, 75, 75}, {5, 205, 140}, {7, 205, 205}};
+    } cases[] = {{0, 50, 50}, {1, c + 10, 50}, {2, c + 10, c + 10}, {5, 3 * c + 10, 2 * c + 10},
+                 {7, 3 * c + 10, 3 * c + 10}};
     for (const Case& k : cases) {
         api->RemoveAll();
         for (int i = 0; i < k.ownAxes; ++i)
@@ -87,6 +94,51 @@ TEST_F(PaintTest, OwnAxisColumnsSetTheMargins)
         EXPECT_EQ(wnd->GetLeftMargin(), k.left) << k.ownAxes << " own axes";
         EXPECT_EQ(wnd->GetRightMargin(), k.right) << k.ownAxes << " own axes";
     }
+}
+
+// The window's texts come from the installed CJK font (the face it names
+// is not installed here), and each own-axis column holds its widest value
+// text in that font, so no text is cut and none reaches the next column.
+TEST_F(PaintTest, OwnAxisTextsFitTheirColumnsInTheInstalledFont)
+{
+    MakeWindow(900, 400);
+    const QFont& font = wnd->GetLabelFont();
+    if (!QFontDatabase::families().contains(QStringLiteral("宋体"))) {
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("WenQuanYi Zen Hei"));
+    }
+    const QFontMetrics fm(font);
+    const int c = wnd->GetAxisColumnWidth();
+    for (const char* text : {"-10000.000", "-999999.999", "-3.40e+38", "2.50e+06"})
+        EXPECT_LE(fm.horizontalAdvance(QString::fromLatin1(text)) + 2, c) << text;
+
+    // Four own axes, two a side, with texts as wide as "-10000.000": every
+    // column's text pixels stay inside its own column.
+    for (int i = 0; i < 4; ++i) {
+        ICurveBase* curve = AddCurve(QString("c%1").arg(i), {0, 1});
+        curve->SetOwnAxis(1);
+        curve->SetColor(TraceRgb(255, 255, 255));
+        curve->SetYRange(10000, -10000);
+    }
+    const QImage img = Paint();
+    auto inked = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = wnd->GetTopMargin() - 8; y < 400 - 40; ++y)
+            for (int x = std::max(0, x0); x <= x1; ++x)
+                n += qGray(img.pixel(x, y)) > 128;
+        return n;
+    };
+    EXPECT_EQ(inked(0, 4), 0) << "left of the first column";
+    EXPECT_GT(inked(5, 5 + c - 1), 0);
+    EXPECT_GT(inked(5 + c, 5 + 2 * c - 1), 0);
+    // The leftmost pixels of the second column's longest text do not touch
+    // the first column: the first column ends 2 pixels before its edge.
+    int firstColumnRight = 0;
+    for (int y = wnd->GetTopMargin() - 8; y < 400 - 40; ++y)
+        for (int x = 5; x < 5 + c; ++x)
+            if (qGray(img.pixel(x, y)) > 128)
+                firstColumnRight = std::max(firstColumnRight, x);
+    EXPECT_LE(firstColumnRight, 5 + c - 2);
+    SaveArtifact(img, "trace_own_axes");
 }
 
 TEST(OwnAxis, ValueTexts)
@@ -170,6 +222,53 @@ TEST_F(PaintTest, ColumnEnvelopeGivesTheSamePictureAsEveryPoint)
         if (differing != 0) {
             SaveOnFailure(fast, "envelope_fast");
             SaveOnFailure(every, "envelope_every");
+        }
+    }
+}
+
+// A wide pen draws the one-pixel curve with every pixel widened to a square
+// of the pen's width, dense views (the column envelope) and sparse ones alike.
+TEST_F(PaintTest, WidePenIsTheThinCurveWidened)
+{
+    MakeWindow(1000, 600);
+    api->ShowName(0);
+    struct Case {
+        int width, samples;
+    } cases[] = {{2, 12000}, {3, 12000}, {2, 300}, {4, 40}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "width " << k.width << ", " << k.samples << " samples");
+        api->RemoveAll();
+        ICurveBase* c = AddCurve("c", noise(k.samples, 9u, 40.0f));
+        c->SetColor(TraceRgb(255, 0, 255));
+        c->SetYRange(200, -200);
+        api->SetXSampNumb(k.samples);
+        api->ShowAll(1);
+        const QImage thin = Paint().copy();
+        c->SetLineWidth(k.width);
+        const QImage wide = Paint().copy();
+        const QRect plot = wnd->GetPlotClip();
+        const QRgb magenta = qRgb(255, 0, 255);
+        const int h = k.width / 2;
+        int missing = 0, extra = 0, painted = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                bool expected = false;
+                for (int dy = -(k.width - 1 - h); dy <= h && !expected; ++dy)
+                    for (int dx = -(k.width - 1 - h); dx <= h && !expected; ++dx)
+                        expected = plot.contains(x + dx, y + dy) && thin.pixel(x + dx, y + dy) == magenta;
+                const bool got = wide.pixel(x, y) == magenta;
+                missing += expected && !got;
+                extra += got && !expected;
+                painted += got;
+            }
+        EXPECT_GT(painted, 0);
+        EXPECT_EQ(missing, 0);
+        EXPECT_EQ(extra, 0);
+        if (k.width == 2 && k.samples == 12000)
+            SaveArtifact(wide, "trace_wide_pen");
+        if (missing || extra) {
+            SaveOnFailure(thin, "wide_thin");
+            SaveOnFailure(wide, "wide_wide");
         }
     }
 }

@@ -98,6 +98,15 @@ void TraceWindowTest::SaveOnFailure(const QImage& image, const char* name)
     image.save(dir + QStringLiteral("/trace_%1.png").arg(QString::fromLatin1(name)));
 }
 
+void TraceWindowTest::SaveArtifact(const QImage& image, const char* name)
+{
+    const QString dir = qEnvironmentVariable("TW_BINARY_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir + QStringLiteral("/artifacts"));
+    image.save(dir + QStringLiteral("/artifacts/%1.png").arg(QString::fromLatin1(name)));
+}
+
 void TraceWindowTest::TearDown()
 {
     api.reset();

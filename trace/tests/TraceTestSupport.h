@@ -36,6 +36,8 @@ protected:
     static void Flush();
     // Saves the image beside the test output when a check on it failed.
     static void SaveOnFailure(const QImage& image, const char* name);
+    // Saves the image to the build's artifacts folder.
+    static void SaveArtifact(const QImage& image, const char* name);
 
     void TearDown() override;
 
