@@ -267,15 +267,22 @@ int WaitExit(pid_t pid, int ms)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& folder)
+// Starts a program in a folder with the given standard input and output
+// (/dev/null for -1) and no error output; the other descriptors listed are
+// closed in the child.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& folder, int in = -1, int out = -1,
+            std::initializer_list<int> close = {})
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(folder.c_str()) != 0)
             ::_exit(126);
         const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
+        ::dup2(in >= 0 ? in : null, 0);
+        ::dup2(out >= 0 ? out : null, 1);
         ::dup2(null, 2);
+        for (int fd : close)
+            ::close(fd);
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -313,31 +320,10 @@ TEST(YModemPeer, LrzszReceivesAWholeTransferAsSzSendsIt)
     int toRb[2], fromRb[2];
     ASSERT_EQ(::pipe(toRb), 0);
     ASSERT_EQ(::pipe(fromRb), 0);
-    const pid_t rb = ::fork();
-    if (rb == 0) {
-        if (::chdir(dir.File("in").c_str()) != 0)
-            ::_exit(126);
-        ::dup2(toRb[0], 0);
-        ::dup2(fromRb[1], 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        for (int fd : {toRb[0], toRb[1], fromRb[0], fromRb[1]})
-            ::close(fd);
-        ::execlp("rb", "rb", "-y", "-q", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const pid_t relay = ::fork();
-    if (relay == 0) {
-        ::dup2(fromRb[0], 0);
-        ::dup2(toRb[1], 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
-        for (int fd : {toRb[0], toRb[1], fromRb[0], fromRb[1]})
-            ::close(fd);
-        ::execlp("socat", "socat", "-r", dir.File("our.stream").c_str(), "-R", dir.File("rb.stream").c_str(),
-                 ("pty,raw,echo=0,link=" + b).c_str(), "STDIO", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t rb = Spawn({"rb", "-y", "-q"}, dir.File("in"), toRb[0], fromRb[1], {toRb[0], toRb[1], fromRb[0], fromRb[1]});
+    const pid_t relay = Spawn({"socat", "-r", dir.File("our.stream"), "-R", dir.File("rb.stream"),
+                               "pty,raw,echo=0,link=" + b, "STDIO"},
+                              dir.Path(), fromRb[0], toRb[1], {toRb[0], toRb[1], fromRb[0], fromRb[1]});
     for (int fd : {toRb[0], toRb[1], fromRb[0], fromRb[1]})
         ::close(fd);
     ASSERT_TRUE(BootSimFixture::WaitFor([&] { return ::access(b.c_str(), F_OK) == 0; }, 5000));
