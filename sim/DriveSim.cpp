@@ -391,7 +391,14 @@ void DriveSim::HandleInput(const uint8_t* data, size_t size) {
   lastByte_ = Clock::now();
   while (inbuf_.size() >= 2) {
     const size_t len = FrameLength(inbuf_.data(), inbuf_.size());
-    if (len == SIZE_MAX) {  // not a request we know: wait for the line to resynchronise
+    if (len == SIZE_MAX) {
+      // A function this drive does not know: a whole frame with a sound CRC
+      // gets exception 01; anything else is noise, and the line resynchronises.
+      if (inbuf_.size() >= 4 && CrcIntact(inbuf_)) {
+        std::vector<uint8_t> frame;
+        frame.swap(inbuf_);
+        HandleRequest(frame);
+      }
       inbuf_.clear();
       break;
     }
@@ -436,6 +443,16 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
     rec.count = Be16(frame, 4);
   }
   const bool forUs = frame[0] == station_;
+  // Station 0 is a broadcast: every drive carries out a write, none answers.
+  if (frame[0] == 0 && (frame[1] == 0x06 || frame[1] == 0x10)) {
+    (void)Answer(frame, rec);
+    {
+      std::lock_guard lock(mutex_);
+      log_.push_back(std::move(rec));
+    }
+    logChanged_.notify_all();
+    return;
+  }
   std::optional<std::vector<uint8_t>> reply;
   if (forUs) {
     // A reply held back by the late-reply fault goes out now that the next request is here.
@@ -490,7 +507,7 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
     case 0x03: {
       const uint16_t start = rec.address, count = rec.count;
       if (const uint8_t ex = faults_.TakeException(fc, start, count, {})) return ExceptionFrame(a, fc, ex);
-      if (count == 0 || count > 127) return ExceptionFrame(a, fc, kExIllegalValue);
+      if (count == 0 || count > 125) return ExceptionFrame(a, fc, kExIllegalValue);
       std::vector<uint8_t> data;
       if (regs_.IsBlock(start)) {
         if (const uint8_t ex = regs_.ReadBlockBytes(start, count, data)) return ExceptionFrame(a, fc, ex);
@@ -559,7 +576,7 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
       rec.count = req[5];
       return AnswerBlockRead(req);
     default:
-      return std::nullopt;
+      return ExceptionFrame(a, fc, kExIllegalFunction);
   }
 }
 

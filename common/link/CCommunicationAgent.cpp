@@ -1,5 +1,6 @@
 #include "CCommunicationAgent.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -21,6 +22,10 @@ int CCommunicationAgent::Open(const CSerialCommParam& param) {
   if (device.empty()) return 0;
   if (m_pSerial->Open(device, 0, 0, false) != 0) return 0;
   m_pSerial->SetLineFormat(param.m_nBaudRate, 8, param.m_nParity, param.m_nStopBits);
+  if (param.m_nBaudRate > 0) {
+    m_baud = param.m_nBaudRate;
+    m_frameGapUs = std::max<int64_t>(kMinFrameGapUs, 35LL * 11 * 1000000 / 10 / param.m_nBaudRate);
+  }
   m_pSerial->SetEventMask(CSerial::kDefaultEventMask);
   {
     // Bytes of an earlier connection are not part of this one.
@@ -48,6 +53,12 @@ int CCommunicationAgent::Close() {
   return 1;
 }
 
+void CCommunicationAgent::UseSerial(std::unique_ptr<CSerialAgent> serial) {
+  std::lock_guard<std::recursive_mutex> guard(m_serialLock);
+  if (m_pSerial) m_pSerial->Close();
+  m_pSerial = std::move(serial);
+}
+
 bool CCommunicationAgent::HasSerial() {
   std::lock_guard<std::recursive_mutex> guard(m_serialLock);
   return m_pSerial != nullptr;
@@ -67,7 +78,7 @@ uint32_t CCommunicationAgent::Write(const uint8_t* frame, size_t length, size_t*
   size_t done = 0;
   uint32_t err = m_pSerial->Write(m_sendArea, length, &done);
   if (written) *written = done;
-  if (err != 0 && done == 0 && m_pSerial->GetLastError() == linkerr::kAccessDenied) {
+  if (err == linkerr::kAccessDenied && done == 0) {
     // The device has gone (adapter unplugged): drop the port so that every
     // later request fails at once until it is opened again.
     m_pSerial->Close();
@@ -78,22 +89,100 @@ uint32_t CCommunicationAgent::Write(const uint8_t* frame, size_t length, size_t*
 
 void CCommunicationAgent::OnReceive(uint32_t events, CSerial* serial) {
   if (events != CSerial::EV_RXCHAR || !serial) return;
+  auto* listener = dynamic_cast<CSerialEx*>(serial);
+  {
+    std::unique_lock<std::mutex> role(m_roleLock);
+    if (m_requestReading) {
+      // A requester reads its own reply; stand aside until it is done, then
+      // the listener looks at the port again.
+      ++m_listenerWaiting;
+      while (m_requestReading && !(listener && listener->StopRequested()))
+        m_roleCv.wait_for(role, std::chrono::milliseconds(5));
+      --m_listenerWaiting;
+      return;
+    }
+    m_listenerReading = true;
+  }
+  ReadAndSplit(serial);
+  {
+    std::lock_guard<std::mutex> role(m_roleLock);
+    m_listenerReading = false;
+  }
+  m_roleCv.notify_all();
+}
+
+void CCommunicationAgent::ReadAndSplit(CSerial* serial) {
   uint8_t local[4096];
   size_t got = 0;
   serial->Read(local, sizeof local, &got);
   if (got == 0) return;
-  AppendReceived(local, got);
-  // Split at once rather than waiting for the splitting thread to be
-  // scheduled: one thread hop less between the reply's last byte and the
-  // requester. The pass takes the agent lock like every other pass; the
-  // splitting thread's own passes pick up whatever is left.
-  ProcessReceiveBuffer();
+  bool partial = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    AppendLocked(local, got);
+    // Split at once on this thread: the splitting thread is not woken for
+    // bytes that are split here, only to time out a cut frame.
+    ProcessReceiveBuffer();
+    partial = m_receive.GetSize() != 0;
+  }
+  if (partial) {
+    {
+      std::lock_guard<std::mutex> wake(m_wakeLock);
+      m_pendingBytes = true;
+    }
+    m_wake.notify_one();
+  }
+}
+
+void CCommunicationAgent::BeginRequest() {
+  {
+    std::unique_lock<std::mutex> role(m_roleLock);
+    m_roleCv.wait(role, [this] { return !m_listenerReading; });
+    m_requestReading = true;
+  }
+  // What is left of an earlier frame is not the start of this reply.
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (m_receive.GetSize()) Discard();
+}
+
+void CCommunicationAgent::EndRequest() {
+  // The listener, if it stood aside, looks again within its 5 ms wait: no
+  // wake-up on the requester's way back.
+  std::lock_guard<std::mutex> role(m_roleLock);
+  m_requestReading = false;
+}
+
+int CCommunicationAgent::ReadForRequest(int timeoutMs) {
+  std::lock_guard<std::recursive_mutex> guard(m_serialLock);
+  if (!m_pSerial || !m_pSerial->IsOpen()) return -1;
+  const int r = m_pSerial->WaitReadable(timeoutMs);
+  if (r == 0) return 1;
+  if (r < 0) return -1;
+  ReadAndSplit(m_pSerial.get());
+  return 1;
+}
+
+int64_t CCommunicationAgent::LineTimeUs(size_t bytes) const {
+  const int32_t baud = m_baud.load();
+  return static_cast<int64_t>(bytes) * 11 * 1000000 / (baud > 0 ? baud : 9600);
+}
+
+void CCommunicationAgent::AppendLocked(const uint8_t* data, size_t length) {
+  const auto now = std::chrono::steady_clock::now();
+  if (m_receive.GetSize() && now - m_lastAppend > std::chrono::microseconds(m_frameGapUs.load())) Discard();
+  m_receive.AppendBytes(data, length);
+  m_lastAppend = now;
+}
+
+void CCommunicationAgent::Discard() {
+  m_receive.Clear();
+  if (m_pOwner) m_pOwner->NoteDiscardedBytes();
 }
 
 void CCommunicationAgent::AppendReceived(const uint8_t* data, size_t length) {
   {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_receive.AppendBytes(data, length);
+    AppendLocked(data, length);
   }
   {
     std::lock_guard<std::mutex> wake(m_wakeLock);
@@ -115,11 +204,24 @@ void CCommunicationAgent::StartSplitterThread() {
 }
 
 void CCommunicationAgent::SplitterThreadProc(CThread* thread) {
-  // A pass runs at least every millisecond, and at once when bytes arrive.
+  // Passes for bytes appended without one, and the time-out of a cut frame:
+  // the thread sleeps until bytes are handed to it or a buffered cut frame
+  // has seen the frame gap of silence.
   while (!thread->IsQuit()) {
-    ProcessReceiveBuffer();
+    ProcessReceiveBuffer(true);
+    int64_t waitUs = -1;
+    {
+      std::lock_guard<std::recursive_mutex> guard(m_lock);
+      if (m_receive.GetSize()) {
+        const int64_t silent = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - m_lastAppend).count();
+        waitUs = std::max<int64_t>(0, m_frameGapUs.load() - silent) + 200;
+      }
+    }
     std::unique_lock<std::mutex> wake(m_wakeLock);
-    m_wake.wait_for(wake, std::chrono::milliseconds(1), [&] { return m_pendingBytes || thread->IsQuit(); });
+    auto ready = [&] { return m_pendingBytes || thread->IsQuit(); };
+    if (waitUs < 0) m_wake.wait_for(wake, std::chrono::milliseconds(100), ready);
+    else m_wake.wait_for(wake, std::chrono::microseconds(waitUs), ready);
     m_pendingBytes = false;
   }
 }
@@ -176,18 +278,30 @@ size_t CCommunicationAgent::SplitFrames(uint8_t* data, size_t size) {
   return offset;
 }
 
-void CCommunicationAgent::ProcessReceiveBuffer() {
+void CCommunicationAgent::ProcessReceiveBuffer(bool dropStale) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   size_t size = m_receive.GetSize();
   if (size == 0) return;
-  std::vector<uint8_t> scratch(m_receive.GetData(), m_receive.GetData() + size);
+  if (dropStale && std::chrono::steady_clock::now() - m_lastAppend > std::chrono::microseconds(m_frameGapUs.load())) {
+    // The line has been silent after a cut frame: its rest will not come.
+    Discard();
+    return;
+  }
   if (size <= 2) return;
-  if (!IsKnownFrameHead(scratch.data(), size)) {
+  uint8_t* data = m_receive.GetData();
+  if (!IsKnownFrameHead(data, size)) {
+    Discard();
+    return;
+  }
+  // Frames are handed on straight from the buffer: nothing appends to it
+  // while the agent lock is held.
+  size_t consumed = SplitFrames(data, size);
+  if (consumed == 0) return;
+  if (consumed == size) {
     m_receive.Clear();
     return;
   }
-  size_t consumed = SplitFrames(scratch.data(), size);
-  if (consumed == 0) return;
+  std::vector<uint8_t> rest(data + consumed, data + size);
   m_receive.Clear();
-  if (consumed < size) m_receive.AppendBytes(scratch.data() + consumed, size - consumed);
+  m_receive.AppendBytes(rest.data(), rest.size());
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,10 @@ class CCommunicationAgent {
   // Receive event from the listener of `serial`.
   void OnReceive(uint32_t events, CSerial* serial);
 
+  // Puts a serial object in service in place of the one Open makes (a port
+  // opened by its maker); its receive events come here.
+  void UseSerial(std::unique_ptr<CSerialAgent> serial);
+
   // True when the serial object exists and its port is open.
   bool HasOpenPort();
   bool HasSerial();
@@ -42,16 +48,41 @@ class CCommunicationAgent {
   // Whether a buffer survives the head test.
   static bool IsKnownFrameHead(const uint8_t* buffer, size_t size);
 
-  // One split pass (exposed for tests that feed the buffer directly).
-  void ProcessReceiveBuffer();
-  // Appends bytes as the listener would.
+  // One split pass (exposed for tests that feed the buffer directly). With
+  // dropStale, a cut frame after which the line has been silent for the
+  // frame gap is dropped first.
+  void ProcessReceiveBuffer(bool dropStale = false);
+  // Appends bytes as the listener would and wakes the splitting thread.
   void AppendReceived(const uint8_t* data, size_t length);
   size_t BufferedBytes();
+
+  // The requester's side of a request: it reads and splits its own reply
+  // rather than waiting for the listener to hand it over. BeginRequest drops
+  // what is left of an earlier frame and keeps the listener from reading
+  // until EndRequest. ReadForRequest waits up to timeoutMs for bytes and
+  // splits them: 1 bytes or time-out, -1 no port, the device gone or the
+  // link closing.
+  void BeginRequest();
+  void EndRequest();
+  int ReadForRequest(int timeoutMs);
+
+  // Silence on the line after which a cut frame is dropped: 3.5 character
+  // times at the port's baud rate, never less than kMinFrameGapUs (bytes
+  // reach a PC in bursts).
+  static constexpr int64_t kMinFrameGapUs = 10000;
+  int64_t FrameGapUs() const { return m_frameGapUs; }
+  // Line time of `bytes` bytes at the port's baud rate (11 bits a byte).
+  int64_t LineTimeUs(size_t bytes) const;
 
  private:
   void StartSplitterThread();
   void SplitterThreadProc(CThread* thread);
   size_t SplitFrames(uint8_t* data, size_t size);
+  // Appends under the agent lock; bytes that follow a silence longer than
+  // the frame gap start afresh (the cut frame before them is dropped).
+  void AppendLocked(const uint8_t* data, size_t length);
+  void Discard();
+  void ReadAndSplit(CSerial* serial);
 
   std::unique_ptr<CSerialCommParam> m_pParam;
   std::recursive_mutex m_lock;  // the agent lock: receive buffer and split passes
@@ -65,4 +96,16 @@ class CCommunicationAgent {
   std::mutex m_wakeLock;
   std::condition_variable m_wake;
   bool m_pendingBytes = false;
+
+  std::atomic<int64_t> m_frameGapUs{kMinFrameGapUs};
+  std::atomic<int32_t> m_baud{57600};
+  std::chrono::steady_clock::time_point m_lastAppend{};  // under m_lock
+
+  // Who reads the port: the listener, or a requester between BeginRequest
+  // and EndRequest.
+  std::mutex m_roleLock;
+  std::condition_variable m_roleCv;
+  bool m_requestReading = false;
+  bool m_listenerReading = false;
+  int m_listenerWaiting = 0;
 };

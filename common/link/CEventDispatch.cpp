@@ -42,3 +42,14 @@ int CEventDispatch::WaitAny(uint32_t timeoutMs) {
     m_cv.wait_for(guard, slice);
   }
 }
+
+int CEventDispatch::TryTake() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (int i = 0; i < kEvents; ++i) {
+    if (m_signalled[i]) {
+      m_signalled[i] = false;
+      return i;
+    }
+  }
+  return -1;
+}

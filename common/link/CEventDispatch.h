@@ -21,6 +21,8 @@ class CEventDispatch {
   // Returns the index of the event, -1 on time-out, -2 when the calling
   // worker was asked to quit.
   int WaitAny(uint32_t timeoutMs);
+  // The index of a set event (consumed), or -1; never waits.
+  int TryTake();
   int Count() const { return kEvents; }
 
  private:

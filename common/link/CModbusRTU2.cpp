@@ -1,8 +1,10 @@
 #include "CModbusRTU2.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "CThread.h"
 #include "DebugOutput.h"
 
 namespace {
@@ -25,11 +27,6 @@ void AppendCrc(std::vector<uint8_t>& frame) {
   uint16_t crc = ModbusCrc16(frame.data(), frame.size());
   frame.push_back(static_cast<uint8_t>(crc & 0xFF));
   frame.push_back(static_cast<uint8_t>(crc >> 8));
-}
-
-// The reply function codes that answer a request with function `fc`.
-bool Answers(uint8_t replyFc, uint8_t requestFc) {
-  return replyFc == requestFc || replyFc == (requestFc | 0x80);
 }
 
 }  // namespace
@@ -106,6 +103,73 @@ CModbusRTU2::~CModbusRTU2() {
   m_pDispatch.reset();
 }
 
+bool CModbusRTU2::ReplyShape::Answers(const uint8_t* frame, size_t length) const {
+  if (request.size() < 6 || length < 2 || frame[0] != request[0]) return false;
+  const uint8_t fc = request[1];
+  if (frame[1] == (fc | 0x80)) return true;
+  if (frame[1] != fc) return false;
+  switch (fc) {
+    case 0x03:
+      // The byte count the request asks for.
+      return length >= 3 && frame[2] == static_cast<uint8_t>(2 * ((request[4] << 8) | request[5]));
+    case 0x06:
+    case 0x10:
+      // The echo of the address and the value (0x06) or count (0x10).
+      return length >= 6 && std::equal(frame + 2, frame + 6, request.begin() + 2);
+    default:
+      return true;
+  }
+}
+
+bool CModbusRTU2::TakeOwedLocked(const uint8_t* frame, size_t length, PendingReply* pending) {
+  const auto now = std::chrono::steady_clock::now();
+  while (!m_owed.empty() && m_owed.front().expires < now) m_owed.pop_front();
+  for (size_t i = 0; i < m_owed.size(); ++i) {
+    if (!m_owed[i].Answers(frame, length)) continue;
+    // The drive answers in order: owed replies before this one will not come.
+    const bool identical = pending && m_owed[i].request == pending->shape.request;
+    m_owed.erase(m_owed.begin(), m_owed.begin() + static_cast<long>(i) + 1);
+    if (!pending) return true;
+    if (identical && pending->shape.Answers(frame, length)) {
+      // The late answer to the very same question: it answers this one too.
+      pending->tookEarlier = true;
+      return false;
+    }
+    pending->usedUpOwed = true;
+    return true;
+  }
+  return false;
+}
+
+size_t CModbusRTU2::OwedReplies() {
+  std::lock_guard<std::mutex> guard(m_receiverLock);
+  return m_owed.size();
+}
+
+void CModbusRTU2::NoteDiscardedBytes() {
+  std::lock_guard<std::mutex> guard(m_receiverLock);
+  if (m_pPending) m_pPending->discarded = true;
+}
+
+void CModbusRTU2::SettleOwedReplies(uint32_t silenceMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs);
+  m_pAgent->BeginRequest();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(m_receiverLock);
+      if (m_owed.empty()) break;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || m_closing || CThread::CurrentQuitRequested()) break;
+    if (m_pAgent->ReadForRequest(static_cast<int>(std::min<int64_t>(left, 5))) < 0) break;
+  }
+  m_pAgent->EndRequest();
+  std::lock_guard<std::mutex> guard(m_receiverLock);
+  m_owed.clear();
+  m_settleOwed = false;
+}
+
 int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
                           bool checkCrc) {
   if (request.size() < 2) return 0;
@@ -124,13 +188,30 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   } leave{this};
 
   m_nLastError = 0;
-  m_pDispatch->Reset(0);
-  auto pending = std::make_unique<PendingReply>();
-  pending->address = request[0];
-  pending->function = request[1];
+  bool settle;
+  uint32_t settleMs;
   {
     std::lock_guard<std::mutex> guard(m_receiverLock);
-    m_pPending = pending.get();
+    settle = m_settleOwed;
+    settleMs = m_settleMs;
+  }
+  if (settle) SettleOwedReplies(settleMs);
+
+  // The requester reads and splits its own reply on this thread.
+  m_pAgent->BeginRequest();
+  struct EndRead {
+    CCommunicationAgent* agent;
+    ~EndRead() { agent->EndRequest(); }
+  } endRead{m_pAgent.get()};
+
+  m_pDispatch->Reset(0);
+  PendingReply* pending = &m_pendingStore;
+  pending->length = 0;
+  pending->discarded = pending->usedUpOwed = pending->tookEarlier = false;
+  pending->shape.request.assign(request.begin(), request.end() - (request.size() >= 8 ? 2 : 0));
+  {
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    m_pPending = pending;
   }
   auto detach = [&] {
     std::lock_guard<std::mutex> guard(m_receiverLock);
@@ -142,8 +223,44 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
     detach();
     return 0;
   }
-  int event = m_pDispatch->WaitAny(timeoutMs);
-  detach();
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
+  int event = -1;
+  for (;;) {
+    event = m_pDispatch->TryTake();
+    if (event >= 0) break;
+    if (CThread::CurrentQuitRequested()) {
+      event = -2;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    if (left <= 0) break;
+    // Short slices, so that a quit request or the master's end is seen soon.
+    if (m_pAgent->ReadForRequest(static_cast<int>(std::min<int64_t>(left, 5))) < 0) {
+      event = m_pDispatch->TryTake();
+      if (event < 0) event = -3;
+      break;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    m_pPending = nullptr;
+    if (event == -1 && !pending->discarded && request[1] != 0x7B) {
+      // Timed out: its reply may still come, and must not answer a later try.
+      if (m_owed.size() >= kMaxOwed) m_owed.pop_front();
+      pending->shape.expires = clock::now() + kOwedLifetime;
+      m_owed.push_back(pending->shape);
+      if (pending->usedUpOwed) {
+        m_settleOwed = true;
+        m_settleMs = 2 * timeoutMs;
+      }
+    } else if (event == 0 && pending->tookEarlier) {
+      // It took the late reply of an identical try; its own may follow.
+      if (m_owed.size() >= kMaxOwed) m_owed.pop_front();
+      pending->shape.expires = clock::now() + kOwedLifetime;
+      m_owed.push_back(pending->shape);
+    }
+  }
   if (event != 0) return 0;
 
   const uint8_t* frame = pending->data;
@@ -166,14 +283,16 @@ void CModbusRTU2::HandleReplyFrame(const uint8_t* frame, size_t length) {
   bool accepted = false;
   {
     std::lock_guard<std::mutex> guard(m_receiverLock);
-    // A reply counts only when it answers the pending request: a late reply
-    // to an earlier, timed-out request must not be taken for this one.
-    if (m_pPending && length >= 2 && frame[0] == m_pPending->address &&
-        Answers(frame[1], m_pPending->function)) {
+    // A reply still owed to an earlier, timed-out try is dropped; a reply
+    // counts only when it answers the pending request.
+    if (TakeOwedLocked(frame, length, m_pPending)) return;
+    if (m_pPending && m_pPending->shape.Answers(frame, length)) {
       size_t n = std::min(length, sizeof m_pPending->data);
       std::memcpy(m_pPending->data, frame, n);
       m_pPending->length = static_cast<uint32_t>(n);
       accepted = true;
+    } else if (m_pPending) {
+      m_pPending->discarded = true;
     }
   }
   if (accepted) m_pDispatch->Set(0);
@@ -187,7 +306,7 @@ void CModbusRTU2::HandleStreamFrame(const uint8_t* frame, size_t length) {
       m_pStreamReceiver->OnDataChanged(frame, length);
       return;
     }
-    if (m_pPending && length >= 2 && frame[0] == m_pPending->address && Answers(frame[1], m_pPending->function)) {
+    if (m_pPending && m_pPending->shape.Answers(frame, length)) {
       size_t n = std::min(length, sizeof m_pPending->data);
       std::memcpy(m_pPending->data, frame, n);
       m_pPending->length = static_cast<uint32_t>(n);

@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -49,15 +51,24 @@ class CModbusRTU2 {
   CModbusRTU2& operator=(const CModbusRTU2&) = delete;
 
   // One try: sends `request` and waits up to timeoutMs for the matching
-  // reply (same station, and the request's function code or its exception
-  // form). With checkCrc the reply's CRC and exception code are tested and
-  // the last error set as usual. Returns 1 with the reply in `reply`.
+  // reply: same station and the request's function code or its exception
+  // form; a 0x03 reply with the byte count the request asks for, a 0x06 or
+  // 0x10 reply echoing the request's address and value or count. A reply
+  // still owed to an earlier try that timed out is dropped when it comes.
+  // With checkCrc the reply's CRC and exception code are tested and the last
+  // error set as usual. Returns 1 with the reply in `reply`.
   int Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
                bool checkCrc = true);
 
   // Splitting-thread entries.
   void HandleReplyFrame(const uint8_t* frame, size_t length);
   void HandleStreamFrame(const uint8_t* frame, size_t length);
+  // Received bytes were thrown away (noise, a cut frame): the reply of the
+  // request in flight may have been among them.
+  void NoteDiscardedBytes();
+
+  // Replies owed to timed-out tries, oldest first (for tests).
+  size_t OwedReplies();
 
   // Up to 5 writes of 0x3114 := 2 (no pause), while a port is open.
   int StopScopeStream(uint8_t slaveAddress = 1);
@@ -78,17 +89,39 @@ class CModbusRTU2 {
   std::recursive_mutex& PortLock() { return m_portLock; }
 
  private:
+  // What a reply to a request must look like.
+  struct ReplyShape {
+    std::vector<uint8_t> request;  // without its CRC
+    std::chrono::steady_clock::time_point expires{};
+    bool Answers(const uint8_t* frame, size_t length) const;
+  };
   struct PendingReply {
     uint8_t data[4096];
     uint32_t length = 0;
-    uint8_t address = 0;
-    uint8_t function = 0;
+    ReplyShape shape;
+    bool discarded = false;     // bytes were thrown away while it waited
+    bool usedUpOwed = false;    // a reply owed to an earlier try came instead of its own
+    bool tookEarlier = false;   // took the late reply of an identical earlier request
   };
+  // Waits until the replies owed to earlier tries have come, or the line has
+  // given none for `silenceMs`; then owes nothing.
+  void SettleOwedReplies(uint32_t silenceMs);
+  static constexpr size_t kMaxOwed = 4;
+  static constexpr auto kOwedLifetime = std::chrono::seconds(2);
+  // Under the receiver lock: a frame owed to an earlier try is used up.
+  bool TakeOwedLocked(const uint8_t* frame, size_t length, PendingReply* pending);
 
   std::unique_ptr<CEventDispatch> m_pDispatch;
   std::atomic<int> m_nLastError{0};
   InterfaceOSCDataChang* m_pStreamReceiver = nullptr;
   PendingReply* m_pPending = nullptr;
+  PendingReply m_pendingStore;  // the one request in flight (callers serialise)
+  std::deque<ReplyShape> m_owed;  // under the receiver lock
+  // A try timed out after a reply owed to an earlier one came in its place:
+  // the drive answers one request behind. The next try first waits for what
+  // is still owed (under the receiver lock).
+  bool m_settleOwed = false;
+  uint32_t m_settleMs = 0;
   std::unique_ptr<CCommunicationAgent> m_pAgent;
   std::mutex m_receiverLock;
   std::recursive_mutex m_portLock;

@@ -26,8 +26,12 @@ class CModbusRTUOper : public CInterfaceModbusRtu {
   int VerifyPoleIdentification() override;
 
   // The drive-access lock; hold it around sequences that must not be
-  // interleaved with other requests (connect, stream stop).
+  // interleaved with other requests (connect, stream stop). Workers take it
+  // in short tries, so that a quit request ends their wait.
   std::recursive_mutex& Lock() { return m_lock; }
+  static constexpr uint32_t kLockTryMs = 1;
+  // Takes the lock, or gives up (false) when the calling worker is asked to quit.
+  bool LockForWorker();
   ILinkContext& Context() { return m_context; }
 
   // Runs `attempt` up to `tries` times under the lock, pausing 10 ms after

@@ -19,6 +19,7 @@ struct SerialOverlapped {
 // an eventfd so that any wait can be cancelled from another thread.
 class CSerial {
  public:
+  static constexpr short POLLIN_EVENTS = 0x001;  // POLLIN
   // Event bits, as the rest of the program knows them.
   static constexpr uint32_t EV_RXCHAR = 0x0001;
   static constexpr uint32_t EV_RXFLAG = 0x0002;
@@ -66,6 +67,10 @@ class CSerial {
   bool DeviceGone() const { return m_gone; }
   uint32_t GetLastError() const { return m_lastError; }
   int Handle() const { return m_fd; }
+
+  // Waits up to timeoutMs for bytes to read: 1 ready, 0 timed out, -1
+  // cancelled, -2 device gone.
+  int WaitReadable(int timeoutMs) { return m_fd < 0 ? -2 : WaitReady(POLLIN_EVENTS, timeoutMs); }
 
   // Wakes every wait of this port (the cancel of pending I/O).
   void CancelIo();

@@ -20,6 +20,8 @@ class CSerialEx : public CSerial {
   uint32_t StartListener();
   uint32_t StopListener(uint32_t timeoutMs = INFINITE_WAIT);
   bool IsListening() const { return m_listener.joinable(); }
+  // True while the listener is being stopped; event handlers that wait end their wait.
+  bool StopRequested() const { return m_stop.load(); }
 
  protected:
   virtual void OnCommEvent(uint32_t events, uint32_t lineErrors) {}

@@ -15,14 +15,15 @@ CThread::~CThread() {
   SetQuit();
   if (!m_thread.joinable()) return;
   if (m_thread.get_id() == std::this_thread::get_id()) {
-    // Deleted from its own routine: the thread ends right after.
+    // Deleted from its own routine: the thread ends right after, touching
+    // only the shared state.
     m_thread.detach();
     return;
   }
   if (m_dwExitTimeout != 0xFFFFFFFFu) {
-    std::unique_lock<std::mutex> guard(m_lock);
-    bool ended = m_cv.wait_for(guard, std::chrono::milliseconds(m_dwExitTimeout),
-                               [this] { return m_ended.load(); });
+    std::unique_lock<std::mutex> guard(m_state->lock);
+    bool ended = m_state->cv.wait_for(guard, std::chrono::milliseconds(m_dwExitTimeout),
+                                      [this] { return m_state->ended.load(); });
     if (!ended) {
       OutputDebugTrace("CThread: routine still running after its exit time-out of " +
                        std::to_string(m_dwExitTimeout) + " ms; waiting for it to return\n");
@@ -34,17 +35,18 @@ CThread::~CThread() {
 bool CThread::Start(Routine routine) {
   if (m_thread.joinable()) return true;
   m_bQuit = 0;
-  m_ended = false;
+  m_state->ended = false;
   try {
-    m_thread = std::thread([this, routine = std::move(routine)] {
+    m_thread = std::thread([this, state = m_state, routine = std::move(routine)] {
       t_current = this;
       routine(this);
+      // `this` may be gone from here on (a routine may delete its object).
       t_current = nullptr;
       {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_ended = true;
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->ended = true;
       }
-      m_cv.notify_all();
+      state->cv.notify_all();
     });
   } catch (const std::system_error&) {
     return false;
@@ -54,15 +56,15 @@ bool CThread::Start(Routine routine) {
 
 void CThread::SetQuit() {
   {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_state->lock);
     m_bQuit.store(1, std::memory_order_release);
   }
-  m_cv.notify_all();
+  m_state->cv.notify_all();
 }
 
 bool CThread::WaitQuit(uint32_t ms) {
-  std::unique_lock<std::mutex> guard(m_lock);
-  return !m_cv.wait_for(guard, std::chrono::milliseconds(ms), [this] { return IsQuit(); });
+  std::unique_lock<std::mutex> guard(m_state->lock);
+  return !m_state->cv.wait_for(guard, std::chrono::milliseconds(ms), [this] { return IsQuit(); });
 }
 
 CThread* CThread::Current() { return t_current; }

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -32,7 +33,7 @@ class CThread {
   void SetQuit();
   bool IsQuit() const { return m_bQuit.load(std::memory_order_acquire) != 0; }
   bool HasThread() const { return m_thread.joinable(); }
-  bool HasEnded() const { return m_ended.load(); }
+  bool HasEnded() const { return m_state->ended.load(); }
 
   // Sleeps for up to ms milliseconds; returns false at once when the quit
   // flag is (or becomes) set.
@@ -52,8 +53,14 @@ class CThread {
   std::atomic<int> m_bQuit{0};
 
  private:
+  // What the running thread still touches after its routine returns: shared
+  // with the thread, so that an object deleted from its own routine is never
+  // written after it has gone.
+  struct State {
+    std::atomic<bool> ended{false};
+    std::mutex lock;
+    std::condition_variable cv;
+  };
+  std::shared_ptr<State> m_state = std::make_shared<State>();
   std::thread m_thread;
-  std::atomic<bool> m_ended{false};
-  std::mutex m_lock;
-  std::condition_variable m_cv;
 };

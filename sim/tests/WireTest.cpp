@@ -352,7 +352,6 @@ TEST_F(WireTest, DamagedOrForeignRequestsGetNoAnswer) {
   auto req = simtest::Read03(1, 0x0100, 1);
   req[7] ^= 0x40;
   EXPECT_TRUE(port_->Ask(req, 1, 120).empty());
-  EXPECT_TRUE(port_->Ask(Bytes({0x01, 0x2B, 0x0E, 0x01, 0x00, 0x70, 0x77}), 1, 120).empty()) << "unknown function";
   EXPECT_TRUE(port_->Ask(simtest::Read03(7, 0x0100, 1), 1, 120).empty()) << "other station";
   // Noise before a request is lost with it, and the line recovers after a silence.
   auto noisy = Bytes({0x00, 0xFF});
@@ -370,6 +369,22 @@ TEST_F(WireTest, DamagedOrForeignRequestsGetNoAnswer) {
   ASSERT_EQ(log.size(), 3u) << "the log holds intact frames only";
   EXPECT_EQ(log[0].station, 7);
   EXPECT_EQ(log[1].station, 1);
+}
+
+TEST_F(WireTest, UnknownFunctionsBroadcastWritesAndLongReads) {
+  auto& r = drive_.Registers();
+  r.Define(0x0A10, 16, 5);
+  EXPECT_EQ(port_->Ask(WithCrc(Bytes({0x01, 0x2B, 0x0E, 0x01, 0x00})), 5), WithCrc(Bytes({1, 0xAB, 1})))
+      << "an unknown function";
+  // Station 0: the write is carried out, nobody answers.
+  EXPECT_TRUE(port_->Ask(simtest::Write06(0, 0x0A10, 9), 1, 120).empty());
+  EXPECT_EQ(r.Get16(0x0A10), 9);
+  EXPECT_TRUE(port_->Ask(simtest::Write10(0, 0x0A10, Bytes({0, 12})), 1, 120).empty());
+  EXPECT_EQ(r.Get16(0x0A10), 12);
+  EXPECT_TRUE(port_->Ask(simtest::Read03(0, 0x0A10, 1), 1, 120).empty()) << "a broadcast read is not answered";
+  // At most 125 registers a read.
+  EXPECT_EQ(port_->Ask(simtest::Read03(1, 0xFFE0, 126), 5), WithCrc(Bytes({1, 0x83, 3})));
+  EXPECT_EQ(port_->Ask(simtest::Read03(1, 0xFFE0, 125), 255).size(), 255u);
 }
 
 TEST_F(WireTest, RequestLogRecordsTraffic) {

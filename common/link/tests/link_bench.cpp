@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
+#include <chrono>
+
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
@@ -48,5 +50,45 @@ static void BM_ReadRegister16_libmodbus(benchmark::State& state) {
   modbus_free(ctx);
 }
 BENCHMARK(BM_ReadRegister16_libmodbus)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Both masters in one run, interleaved in blocks, so that the ratio does not
+// depend on how busy the machine is.
+static void BM_ReadRegister16_RatioToLibmodbus(benchmark::State& state) {
+  sim::DriveSim ourDrive, theirDrive;
+  CPortTable::SetAlias(401, ourDrive.Start());
+  CModbusRTU2 master;
+  CSimpleLinkContext context(&master);
+  CModbusRTUOper oper(context);
+  modbus_t* ctx = modbus_new_rtu(theirDrive.Start().c_str(), 115200, 'N', 8, 2);
+  modbus_set_slave(ctx, 1);
+  if (!OpenComPort(401, &master, 115200, 0, 2) || modbus_connect(ctx) != 0) {
+    state.SkipWithError("cannot open the simulated drives");
+    modbus_free(ctx);
+    return;
+  }
+  using clock = std::chrono::steady_clock;
+  double ours = 0, theirs = 0;
+  uint32_t v = 0;
+  uint16_t w = 0;
+  for (auto _ : state) {
+    auto t0 = clock::now();
+    for (int i = 0; i < 50; ++i)
+      if (!oper.ReadRegister16(0x0100, v, 1)) state.SkipWithError("read failed");
+    auto t1 = clock::now();
+    for (int i = 0; i < 50; ++i)
+      if (modbus_read_registers(ctx, 0x0100, 1, &w) != 1) state.SkipWithError("read failed");
+    auto t2 = clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    theirs += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double reads = 50.0 * static_cast<double>(state.iterations());
+  state.counters["ours_us"] = 1e6 * ours / reads;
+  state.counters["libmodbus_us"] = 1e6 * theirs / reads;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  ClosePort(&oper);
+  modbus_close(ctx);
+  modbus_free(ctx);
+}
+BENCHMARK(BM_ReadRegister16_RatioToLibmodbus)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

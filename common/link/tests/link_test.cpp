@@ -295,9 +295,9 @@ TEST_F(LinkTest, NoiseBeforeAReplyCostsOneTry) {
     noisy.insert(noisy.end(), reply.begin(), reply.end());
     d.Write(noisy);
     d.ReadRequest();
-    // The second try's reply arrives in two pieces.
+    // The second try's reply arrives in two pieces, a moment apart.
     d.Write(Bytes(reply.begin(), reply.begin() + 3));
-    std::this_thread::sleep_for(milliseconds(20));
+    std::this_thread::sleep_for(milliseconds(2));
     d.Write(Bytes(reply.begin() + 3, reply.end()));
   });
   uint32_t v = 0;
@@ -384,4 +384,110 @@ TEST_F(LinkTest, QuittingWorkerStopsItsTriesAndReleasesTheLock) {
   // The lock is free for the next requester.
   std::unique_lock<std::recursive_mutex> lock(oper.Lock(), std::try_to_lock);
   EXPECT_TRUE(lock.owns_lock());
+}
+
+TEST_F(LinkTest, ACutFrameIsDroppedAfterSilenceAndWhenTheNextRequestGoesOut) {
+  // Three noise bytes that read as the head of a 69-byte reply.
+  const Bytes head = Hex({0x01, 0x03, 0x40});
+  Serve([&](PtyDrive& d) {
+    d.ReadRequest();
+    d.Write(head);
+    std::this_thread::sleep_for(milliseconds(40));  // silence: the cut frame is given up
+    d.Write(PtyDrive::Reply03(1, {0x0011}));
+    d.ReadRequest();
+    d.Write(head);  // nothing more for this try
+    d.ReadRequest();
+    d.Write(PtyDrive::Reply03(1, {0x0022}));
+  });
+  uint32_t v = 0;
+  auto start = steady_clock::now();
+  EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
+  EXPECT_EQ(0x11u, v);
+  EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 2)) << "the next request drops what is left";
+  EXPECT_EQ(0x22u, v);
+  EXPECT_LT(MsSince(start), 1000);
+}
+
+TEST(LinkAgent, APortIsDroppedByTheWriteResultNotByTheSharedLastError) {
+  // A serial object whose write fails one way while the field that the
+  // listener's reads also set says another.
+  class FailingWrites : public CSerialAgent {
+   public:
+    using CSerialAgent::CSerialAgent;
+    uint32_t Write(const void*, size_t, size_t* written, SerialOverlapped*, uint32_t) override {
+      if (written) *written = 0;
+      SetError(fieldSays);
+      return result;
+    }
+    uint32_t result = 0, fieldSays = 0;
+  };
+  CModbusRTU2 owner;
+  CCommunicationAgent agent(&owner);
+  const uint8_t frame[8] = {1, 3, 1, 0, 0, 1, 0x85, 0xF6};
+  struct Case {
+    uint32_t result, fieldSays;
+    bool dropped;
+  } cases[] = {
+      {linkerr::kTimeout, linkerr::kAccessDenied, false},  // a slow line, the device still there
+      {linkerr::kAccessDenied, 0, true},                   // the device has gone
+  };
+  for (const Case& c : cases) {
+    auto serial = std::make_unique<FailingWrites>(&agent);
+    serial->result = c.result;
+    serial->fieldSays = c.fieldSays;
+    agent.UseSerial(std::move(serial));
+    size_t written = 0;
+    EXPECT_EQ(c.result, agent.Write(frame, sizeof frame, &written));
+    EXPECT_EQ(!c.dropped, agent.HasSerial()) << c.result;
+  }
+}
+
+TEST_F(LinkTest, AWorkerWaitingForTheLockStopsWhenAskedToQuit) {
+  std::promise<void> taken, release;
+  std::thread holder([&] {
+    std::lock_guard<std::recursive_mutex> guard(oper.Lock());  // a long sequence elsewhere
+    taken.set_value();
+    release.get_future().wait_for(seconds(3));
+  });
+  taken.get_future().wait();
+  auto worker = std::make_unique<CThread>();
+  std::atomic<int> result{-1};
+  worker->Start([&](CThread*) {
+    uint32_t v = 0;
+    result = oper.ReadRegister16(0x0100, v, 10);
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  auto start = steady_clock::now();
+  worker.reset();
+  EXPECT_LT(MsSince(start), 200) << "the owner is not held up until the lock holder ends";
+  EXPECT_EQ(0, result.load());
+  release.set_value();
+  holder.join();
+}
+
+namespace {
+// A worker object whose memory stays readable after delete, so that a write
+// by its thread after the routine deleted it shows.
+std::atomic<unsigned char*> g_deletedAt{nullptr};
+class ProbeThread : public CThread {
+ public:
+  static void operator delete(void* p) {
+    std::memset(p, 0xA5, sizeof(ProbeThread));
+    g_deletedAt = static_cast<unsigned char*>(p);
+  }
+};
+}  // namespace
+
+TEST(Worker, ARoutineMayDeleteItsOwnObject) {
+  alignas(ProbeThread) static unsigned char keep[sizeof(ProbeThread)];
+  auto* thread = new (keep) ProbeThread();
+  std::atomic<bool> done{false};
+  thread->Start([&](CThread* self) {
+    delete static_cast<ProbeThread*>(self);
+    done = true;
+  });
+  while (!done) std::this_thread::sleep_for(milliseconds(1));
+  std::this_thread::sleep_for(milliseconds(50));  // the thread has ended by now
+  ASSERT_EQ(g_deletedAt.load(), keep);
+  for (size_t i = 0; i < sizeof(ProbeThread); ++i) ASSERT_EQ(0xA5, keep[i]) << "written after delete at byte " << i;
 }
