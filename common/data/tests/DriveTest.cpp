@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "CModbusRTUOper.h"
+#include "CPortTable.h"
 #include "CSysParam.h"
 #include "DataPrompts.h"
 #include "DriveServices.h"
@@ -278,8 +279,10 @@ TEST_F(DriveTest, FallbackFindsTheDriveOnAnotherPortAndWritesNothingElsewhere) {
   tw::ReadGbkTextFile(m_data.data + "config.ini", text);
   EXPECT_NE(text.find("ComNum=5\r\n"), std::string::npos) << "the found port is saved";
 
-  // No drive anywhere: nothing opens for good, the number stays.
+  // No drive anywhere: nothing opens for good, the number stays. (The
+  // drive's pty number is freed and soon another program's: COM5 goes too.)
   m_sim.Stop();
+  CPortTable::RemoveAlias(5);
   WriteConfig("ComNum=3\r\nDevice4=" + silent.Path() + "\r\n");
   CSysParam sys;
   sys.LoadSettings();
