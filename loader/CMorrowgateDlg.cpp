@@ -21,6 +21,7 @@
 #include "LabelCheck.h"
 #include "LoaderPrompts.h"
 #include "ProgramFolder.h"
+#include "SuiteFonts.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ QLabel* StaticText(QWidget* parent, const char* text, const QRect& r)
 CMorrowgateDlg::CMorrowgateDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Morrowgate"));
+    // The layout's dialog units are those of its 8-point dialog font.
+    setFont(tw::SuiteFont(QStringLiteral("MS Shell Dlg"), 8));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
     resize(Dlu(0, 0, 313, 264).size());
