@@ -109,3 +109,5 @@ std::string GetChannelNameByCode(const std::vector<CHBit>& list, int code) {
     if (b.code == code) return b.name;
   return "NULL";
 }
+
+int GetPrecisionClassByName(const std::string&) { return 0; }

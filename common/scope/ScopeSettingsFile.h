@@ -48,3 +48,5 @@ int LoadChBitDefinitions(int locale, const std::string& configFolder, std::vecto
 
 // The first definition's name with that code, or "NULL".
 std::string GetChannelNameByCode(const std::vector<CHBit>& list, int code);
+// The precision class of a channel named so: the definitions carry none, so 0.
+int GetPrecisionClassByName(const std::string& name);

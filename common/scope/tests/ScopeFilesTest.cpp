@@ -269,6 +269,7 @@ TEST(ChannelBitFile, RecordsByLocale) {
   EXPECT_EQ("位置", GetChannelNameByCode(list, 133));  // the first of two wins
   EXPECT_EQ("kind_x", GetChannelNameByCode(list, 135));
   EXPECT_EQ("NULL", GetChannelNameByCode(list, 134));
+  EXPECT_EQ(0, GetPrecisionClassByName("位置"));
   EXPECT_EQ(16u, list[0].bitTexts.size());
   EXPECT_EQ("bit15", list[0].bitTexts[15]);
   // No file for the locale, or another locale: the list stays.
