@@ -250,6 +250,7 @@ void CMechanicalBodeChart::SetFrequencyHighlight(CQornEdit* edit, bool on) {
 
 bool CMechanicalBodeChart::DoStart() {
   if (!UpdateData(true)) return false;
+  m_pTask.reset();  // the stop writes of the last test go first
   SetFrequencyHighlight(m_pFreq3, false);
   SetFrequencyHighlight(m_pFreq4, false);
   if (!m_pDrive) return false;
@@ -275,6 +276,11 @@ bool CMechanicalBodeChart::DoStart() {
 
 void CMechanicalBodeChart::Stop() { m_runner.Stop(); }
 
+void CMechanicalBodeChart::StopOnWorker() {
+  // The stop writes may take their tries on a dead link: not on this thread.
+  RunDriveTask([this] { m_runner.Stop(); }, [] {});
+}
+
 void CMechanicalBodeChart::EnableSettingControls(bool enable) {
   m_pType->setEnabled(enable);
   m_pAmplitude->setEnabled(enable);
@@ -299,7 +305,7 @@ void CMechanicalBodeChart::StartPressed(int runs, int mode, QPushButton* own, QP
     return;
   }
   m_runner.StopThreads();
-  Stop();
+  StopOnWorker();
   m_bRunning = false;
   EnableSettingControls(true);
   m_nMode = 0;
@@ -341,7 +347,7 @@ void CMechanicalBodeChart::OnShowNCLWaveform(int status) {
   m_nMode = 0;
   m_runner.ClearResults();
   m_pProgress->setValue(0);
-  Stop();
+  StopOnWorker();
   EnableSettingControls(true);
   m_bRunning = false;
   emit testEnded(status);

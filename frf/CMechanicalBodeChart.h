@@ -91,7 +91,8 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   CQornEdit* FrequencyEdit(int which) const { return which == 3 ? m_pFreq3 : m_pFreq4; }
   QLabel* Label(int id) const;
   int CompareCount() const { return m_compare.GetCount(); }
-  // True while a drive task of the window (the opening reads, a download) runs.
+  // True while a drive task of the window (the opening reads, a download,
+  // the stop writes) runs.
   bool IsDriveTaskRunning() const;
   // True once the window was closed (the wrapper then replaces it).
   bool IsDestroyed() const;
@@ -117,6 +118,7 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   void PostNotice(std::function<void()> notice);
   void ProcessNotices();
   void RunDriveTask(std::function<void()> work, std::function<void()> done);
+  void StopOnWorker();
   void SetFrequencyHighlight(CQornEdit* edit, bool on);
 
   CFrfTestRunner m_runner{*this};

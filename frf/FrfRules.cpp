@@ -71,23 +71,36 @@ StabilityMargins FindMargins(const double* frequency, const double* gain, const 
     }
     p[static_cast<size_t>(i)] = v;
   }
+  // Every crossing counts (a resonance may lift the gain through 0 dB
+  // again); the margins are the smallest ones found.
   for (int i = 1; i < count; ++i) {
-    if (gain[i - 1] >= 0.0 && gain[i] < 0.0) {
+    const bool down = gain[i - 1] >= 0.0 && gain[i] < 0.0, up = gain[i - 1] < 0.0 && gain[i] >= 0.0;
+    if (!down && !up) continue;
+    const double f = Interpolate(frequency[i - 1], gain[i - 1], frequency[i], gain[i], 0.0);
+    const double t = (f - frequency[i - 1]) / (frequency[i] - frequency[i - 1]);
+    const double margin =
+        180.0 + p[static_cast<size_t>(i - 1)] + t * (p[static_cast<size_t>(i)] - p[static_cast<size_t>(i - 1)]);
+    // The phase may have turned several times: its distance to the nearest -180.
+    const double folded = std::remainder(margin, 360.0);
+    if (!m.hasGainCrossover || std::abs(folded) < std::abs(m.phaseMargin)) {
       m.hasGainCrossover = true;
-      m.gainCrossover = Interpolate(frequency[i - 1], gain[i - 1], frequency[i], gain[i], 0.0);
-      const double t = (m.gainCrossover - frequency[i - 1]) / (frequency[i] - frequency[i - 1]);
-      m.phaseMargin = 180.0 + p[static_cast<size_t>(i - 1)] + t * (p[static_cast<size_t>(i)] - p[static_cast<size_t>(i - 1)]);
-      break;
+      m.gainCrossover = f;
+      m.phaseMargin = folded;
     }
   }
   for (int i = 1; i < count; ++i) {
     const double a = p[static_cast<size_t>(i - 1)], b = p[static_cast<size_t>(i)];
-    if (a > -180.0 && b <= -180.0) {
-      m.hasPhaseCrossover = true;
-      m.phaseCrossover = Interpolate(frequency[i - 1], a, frequency[i], b, -180.0);
-      const double t = (m.phaseCrossover - frequency[i - 1]) / (frequency[i] - frequency[i - 1]);
-      m.gainMargin = -(gain[i - 1] + t * (gain[i] - gain[i - 1]));
-      break;
+    // Crossings of -180 and of each further turn below it.
+    for (double level = -180.0; level >= std::min(a, b) - 1e-9; level -= 360.0) {
+      if (!((a > level && b <= level) || (a <= level && b > level))) continue;
+      const double f = Interpolate(frequency[i - 1], a, frequency[i], b, level);
+      const double t = (f - frequency[i - 1]) / (frequency[i] - frequency[i - 1]);
+      const double margin = -(gain[i - 1] + t * (gain[i] - gain[i - 1]));
+      if (!m.hasPhaseCrossover || margin < m.gainMargin) {
+        m.hasPhaseCrossover = true;
+        m.phaseCrossover = f;
+        m.gainMargin = margin;
+      }
     }
   }
   return m;

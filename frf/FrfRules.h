@@ -32,14 +32,16 @@ double ClosedLoopBandwidth(const double* frequency, const double* gain, int coun
 struct StabilityMargins {
   bool hasGainCrossover = false;   // the gain falls through 0 dB
   double gainCrossover = 0.0;      // Hz
-  double phaseMargin = 0.0;        // degrees: 180 + phase at the gain crossover
+  double phaseMargin = 0.0;        // degrees: 180 + phase at the gain crossover, within [-180, 180]
   bool hasPhaseCrossover = false;  // the phase falls through -180 degrees
   double phaseCrossover = 0.0;     // Hz
   double gainMargin = 0.0;         // dB: minus the gain at the phase crossover
 };
 
 // Margins of an open-loop curve (phase in degrees as the analysis gives it,
-// within (-360, 90]); each crossing is the first one, interpolated.
+// within (-360, 90]): over every 0 dB crossing, the phase margin closest to
+// zero; over every crossing of -180 degrees (and of each turn below), the
+// smallest gain margin. Crossings are interpolated between points.
 StabilityMargins FindMargins(const double* frequency, const double* gain, const double* phase, int count);
 
 }  // namespace frf

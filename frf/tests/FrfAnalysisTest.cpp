@@ -188,6 +188,22 @@ TEST(FrfRules, BandwidthAndMargins) {
   EXPECT_NEAR(-20 * std::log10(std::abs(plant.Response(2, m.phaseCrossover))), m.gainMargin, 0.3);
 }
 
+TEST(FrfRules, TheWorstCrossingSetsTheMargins) {
+  // The gain falls through 0 dB at 100 Hz (phase -120: 60 degrees); a
+  // resonance lifts it back over 0 dB near 493 Hz (17.9 degrees) and it
+  // falls again near 725 Hz (8.75 degrees). The phase passes -180 twice: at
+  // 300 Hz with -10 dB and at 900 Hz with -4 dB.
+  const std::vector<double> f = {50, 100, 150, 300, 450, 500, 600, 700, 800, 900, 1000};
+  const std::vector<double> g = {10, 0.001, -5, -10, -6, 1, 3, 1, -3, -4, -8};
+  const std::vector<double> p = {-100, -120, -170, -180.001, -175, -160, -165, -170, -175, -180.001, -190};
+  const StabilityMargins m = FindMargins(f.data(), g.data(), p.data(), static_cast<int>(f.size()));
+  ASSERT_TRUE(m.hasGainCrossover && m.hasPhaseCrossover);
+  EXPECT_NEAR(8.75, m.phaseMargin, 0.01);  // not the 60 degrees at 100 Hz
+  EXPECT_NEAR(725.0, m.gainCrossover, 0.5);
+  EXPECT_NEAR(4.0, m.gainMargin, 0.01);    // 900 Hz, not the 10 dB at 300 Hz
+  EXPECT_NEAR(900.0, m.phaseCrossover, 1.0);
+}
+
 TEST(FrfFile, RoundTripToSixDecimals) {
   TempDir dir;
   const std::string path = dir.File("curve.frf");

@@ -202,6 +202,7 @@ TEST_F(FrfWindowTest, DriveErrorShowsItsMessageAndStopsTheDrive) {
   sim.drive.ClearRequestLog();
   EXPECT_EQ(4, RunTest(*dlg, CMechanicalBodeChart::IDC_QUICK));
   EXPECT_EQ(std::vector<QString>{QStringLiteral("系统内部错误，请重新进行分析")}, shown);
+  ASSERT_TRUE(WaitFor([&] { return !dlg->IsDriveTaskRunning(); }));
   EXPECT_EQ(0, sim.drive.Registers().Get16(0x3008));
   EXPECT_EQ(0, sim.drive.Registers().Get16(0x3036));
   EXPECT_EQ(40, sim.drive.Registers().Get16(0x3000));
@@ -235,6 +236,7 @@ TEST_F(FrfWindowTest, StoppingAFineTestRestoresTheButtons) {
   sim.drive.ClearRequestLog();
   fine->click();
   EXPECT_FALSE(dlg->IsRunning());
+  ASSERT_TRUE(WaitFor([&] { return !dlg->IsDriveTaskRunning(); }));
   EXPECT_EQ(QStringLiteral("精调FRF"), fine->text());
   EXPECT_TRUE(quick->isEnabled());
   EXPECT_TRUE(dlg->Edit(CMechanicalBodeChart::IDC_AMPLITUDE)->isEnabled());
@@ -534,4 +536,25 @@ TEST_F(FrfWindowTest, PictureWithAResultAndAComparison) {
   EXPECT_GT(gainPixels, 100);
   EXPECT_GT(comparePixels, 100);
   EXPECT_FALSE(dlg->Chart()->ReadOutAt(dlg->Chart()->FrequencyToX(820)).isEmpty());
+}
+
+TEST_F(FrfWindowTest, PicturesOfTheLoopTests) {
+  FrfSimDrive sim;
+  sim.sequence.reset();
+  sim::FrfOptions loop;
+  loop.plant.loopGain = 0.5;
+  sim.sequence = std::make_unique<sim::FrfSequence>(sim.drive, loop);
+  auto dlg = Open(&sim.oper);
+  dlg->show();
+  dlg->Runner().m_pauses = {1, 0, 1, 1};
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  for (auto [type, file] : {std::pair{0, "frf-window-closed-loop.png"}, std::pair{1, "frf-window-open-loop.png"}}) {
+    dlg->TestTypeList()->setCurrentIndex(type);
+    ASSERT_EQ(1, RunTest(*dlg, CMechanicalBodeChart::IDC_QUICK));
+    EXPECT_EQ(type + 1, sim.sequence->TestType());
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg->grab().save(QString(TW_ARTIFACT_DIR) + "/" + file));
+  }
+  EXPECT_TRUE(dlg->Chart()->IsMarginShown());
+  EXPECT_TRUE(shown.empty());
 }

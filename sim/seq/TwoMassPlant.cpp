@@ -79,9 +79,14 @@ FrfRecording RecordSegment(const TwoMassPlant& plant, int testType, int segment,
     const double level = (f >= kBands[s][0] && f <= kBands[s][1]) ? 1.0 : 0.1;
     Complex xk = std::polar(level, phase(random));
     Complex yk = plant.Response(testType, f) * xk;
-    if (k == kPoints / 2) {  // the Nyquist bin holds a real value
-      xk = Complex(level, 0.0);
-      yk = Complex((plant.Response(testType, f) * xk).real(), 0.0);
+    if (k == kPoints / 2) {
+      // The Nyquist bin holds a real value (the model's gain, with the sign
+      // of its real part), and its transform is a sum of integer samples
+      // that sensor noise alone could leave at exactly zero: it is always
+      // excited in full.
+      xk = Complex(1.0, 0.0);
+      const Complex g = plant.Response(testType, f);
+      yk = Complex(g.real() < 0.0 ? -std::abs(g) : std::abs(g), 0.0);
     }
     x[k] = xk;
     y[k] = yk;
