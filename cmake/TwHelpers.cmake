@@ -16,6 +16,9 @@ set(TW_TEST_ENV
   "QT_FONT_DPI=96"
   "TW_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "TW_BINARY_DIR=${CMAKE_BINARY_DIR}"
+  # No test sees the machine's own serial ports: tests run side by side, and
+  # a real port (or a console on it) is nobody's drive.
+  "TW_SYS_CLASS_TTY=${CMAKE_BINARY_DIR}/no-system-ports"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
 )
 

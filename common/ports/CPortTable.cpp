@@ -10,7 +10,13 @@
 namespace {
 std::mutex g_lock;
 std::map<int, std::string> g_aliases;
-std::string g_sysRoot = "/sys/class/tty";
+// TW_SYS_CLASS_TTY replaces the default folder; the test suite points it at
+// an empty folder, so no test ever opens the machine's own serial ports.
+std::string DefaultSysRoot() {
+  const char* root = std::getenv("TW_SYS_CLASS_TTY");
+  return root && *root ? root : "/sys/class/tty";
+}
+std::string g_sysRoot = DefaultSysRoot();
 
 bool IsRealUart(const std::filesystem::path& entry) {
   // A ttyS entry without a UART reports type 0.

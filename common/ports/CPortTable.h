@@ -22,5 +22,6 @@ class CPortTable {
   // The system's ports in numbering order (port 1 first).
   static std::vector<std::string> SystemPorts();
   // Folder the system ports are read from (tests point it at a fixture).
+  // Its default is $TW_SYS_CLASS_TTY when set, else /sys/class/tty.
   static void SetSysClassTtyRoot(const std::string& root);
 };
