@@ -12,6 +12,7 @@
 #include "DriveSim.h"
 #include "FaultSequence.h"
 #include "MonitorSequence.h"
+#include "MotionSequence.h"
 #include "ScopeSequence.h"
 #include "FrfSequence.h"
 #ifdef TW_SIM_WITH_DATABASE
@@ -78,15 +79,20 @@ int main(int argc, char** argv) {
 
   sim::DriveSim drive(1);
   sim::ScopeSimOptions scopeOptions;
+  sim::MotionOptions motion;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     std::string scopeError;
+    if (const int taken = sim::ParseMotionOption(argc, argv, i, motion, scopeError)) {
+      if (taken < 0) return Fail(scopeError);
+      continue;
+    }
     if (const int scope = sim::ParseScopeOption(argc, argv, i, scopeOptions, drive, scopeError)) {
       if (scope < 0) return Fail(scopeError);
       continue;
     }
     if (opt == "--help" || opt == "-h") {
-      std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage();
+      std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage() << sim::kMotionUsage;
       return 0;
     }
     if (opt == "--pace") {
@@ -144,6 +150,8 @@ int main(int argc, char** argv) {
   // The drive's own sequences.
   sim::InstallFaultSequence(regs);
   sim::InstallMonitorSequence(regs);
+  motion.loseLink = [&drive] { drive.GetFaults().DropReplies(sim::Faults::kAlways); };
+  auto motionSequence = sim::InstallMotionSequence(regs, motion);
   sim::FrfSequence frfSequence(drive, frf);
   if (!history.empty()) {
     std::vector<long> codes;

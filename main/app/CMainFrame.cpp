@@ -34,7 +34,11 @@
 #include "CHtmlViewEx.h"
 #include "CModbusRTU2.h"
 #include "CParaFrame.h"
+#include "CPositionJog.h"
 #include "CPrompt.h"
+#include "CSpeedJogDlg.h"
+#include "CZeroDlg.h"
+#include "ProtectedAccess.h"
 #include "CRibbonBar.h"
 #include "CSysParam.h"
 #include "CThread.h"
@@ -727,11 +731,15 @@ void CMainFrame::ShowNotAvailable(const QString& name) {
   Message(QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + name);
 }
 
-void CMainFrame::OpenModeless(int id, const QString& name) {
+void CMainFrame::OpenModeless(int id, const QString& name, const std::function<QDialog*()>& make) {
   QPointer<QDialog>& slot = m_modeless[id];
   if (slot && !slot->isVisible()) {
     delete slot.data();
     slot = nullptr;
+  }
+  if (!slot && make) {
+    slot = make();
+    slot->setAttribute(Qt::WA_DeleteOnClose);
   }
   if (!slot) {
     // No dialog of this kind is part of the program yet.
@@ -743,9 +751,43 @@ void CMainFrame::OpenModeless(int id, const QString& name) {
 }
 
 void CMainFrame::OnTune() { OpenModeless(cmd::kTune, U("调谐")); }
-void CMainFrame::OnZero() { OpenModeless(cmd::kHoming, U("回零")); }
-void CMainFrame::OnSpeedJog() { OpenModeless(cmd::kSpeedJog, U("速度JOG")); }
-void CMainFrame::OnPositionJog() { OpenModeless(cmd::kPositionJog, U("位置JOG")); }
+MotionTarget CMainFrame::MotionContext() {
+  MotionTarget t;
+  CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+  t.drive = drive;
+  t.wordOrder = [this] { return m_sys.GetWordOrder(); };
+  t.connected = [this] { return m_sys.m_nConnected.load() != 0; };
+  t.linear = m_sys.m_nLinearDirectDrive != 0;
+  t.rotaryDirect = m_sys.m_nDirectDriveRotary != 0;
+  t.readParam = [drive](const std::string& code, double& v) { return ReadParamValue(code, drive, v, 10) != 0; };
+  t.writeParam = [drive](const std::string& code, double v) { return WriteParamValue(code, drive, v) != 0; };
+  t.paramOptions = [this](const std::string& code) {
+    std::vector<std::pair<int, std::string>> out;
+    CDBPARAMETER p;
+    if (m_sys.FindParameter(code, p))
+      for (const CSelectVal& o : p.Options) out.push_back({o.value, o.text});
+    return out;
+  };
+  t.checkPoleIdentification = [this, drive] { return m_sys.CheckPoleIdentification(drive); };
+  t.setPositionJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
+  t.unlockValue = kProtectedAccessUnlockValue;
+  return t;
+}
+
+void CMainFrame::OnZero() {
+  OpenModeless(cmd::kHoming, U("回零"), [this] { return new CZeroDlg(MotionContext(), MotionForm::kSerial, this); });
+}
+void CMainFrame::OnSpeedJog() {
+  OpenModeless(cmd::kSpeedJog, U("速度JOG"),
+               [this] { return new CSpeedJogDlg(MotionContext(), MotionForm::kSerial, this); });
+}
+void CMainFrame::OnPositionJog() {
+  OpenModeless(cmd::kPositionJog, U("位置JOG"), [this] {
+    auto* dlg = new CPositionJog(MotionContext(), MotionForm::kSerial, this);
+    dlg->resize(std::min(width(), 1000), std::min(height(), 660));
+    return dlg;
+  });
+}
 void CMainFrame::OnPoleIdentify() {
   // The dialog kind follows the direct-drive choice at the moment of the call.
   const bool direct = m_sys.m_nLinearDirectDrive || m_sys.m_nDirectDriveRotary;

@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+
+#include "MotionTarget.h"
 #include <QColor>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -135,7 +138,9 @@ class CMainFrame : public QMainWindow {
 
   // Modeless tool dialogs: a dialog whose window the user closed is made
   // again; one that is open is shown and centred.
-  void OpenModeless(int id, const QString& name);
+  // make creates the dialog when none is open (null: not part of the program).
+  void OpenModeless(int id, const QString& name, const std::function<QDialog*()>& make = {});
+  MotionTarget MotionContext();
   void ShowNotAvailable(const QString& name);
 
   void OnRealTimeMonitor();

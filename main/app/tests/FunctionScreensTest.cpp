@@ -38,6 +38,10 @@
 #include "DriveSim.h"
 #include "FaultSequence.h"
 #include "MonitorSequence.h"
+#include "MotionSequence.h"
+#include "CPositionJog.h"
+#include "CSpeedJogDlg.h"
+#include "CZeroDlg.h"
 #include "SimRegisterLoader.h"
 #include "common/ini/GbkText.h"
 
@@ -200,3 +204,40 @@ TEST_F(FunctionScreensTest, TheFrameOpensEveryScreenWithLiveData) {
 }
 
 }  // namespace
+
+TEST_F(FunctionScreensTest, TheMotionCommandsOpenTheirDialogsOnTheConnectedDrive) {
+  auto motion = sim::InstallMotionSequence(drive.Registers());
+  const auto open = [&](int command) -> QDialog* {
+    EXPECT_TRUE(frame->ExecuteCommand(command));
+    for (QDialog* d : frame->findChildren<QDialog*>()) {
+      const bool kind = command == cmd::kHoming         ? qobject_cast<CZeroDlg*>(d) != nullptr
+                        : command == cmd::kPositionJog ? qobject_cast<CPositionJog*>(d) != nullptr
+                                                        : qobject_cast<CSpeedJogDlg*>(d) != nullptr;
+      if (kind && d->isVisible()) return d;
+    }
+    return nullptr;
+  };
+  auto* homing = qobject_cast<CZeroDlg*>(open(cmd::kHoming));
+  ASSERT_NE(homing, nullptr);
+  EXPECT_EQ(homing->ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->count(), 38);
+  // The offset type's options come from the parameter catalogue.
+  EXPECT_EQ(homing->ControlAs<QComboBox>(CZeroDlg::IDC_OFFSET_TYPE)->count(), 2);
+  SavePicture(homing, "tarnwick-homing.png");
+  // The same command shows the same window; after a close a new one comes.
+  EXPECT_EQ(open(cmd::kHoming), homing);
+  QPointer<CZeroDlg> gone(homing);
+  homing->close();
+  EXPECT_TRUE(WaitFor([&] { return gone.isNull(); }, 2000));
+  EXPECT_NE(open(cmd::kHoming), nullptr);
+
+  auto* jog = qobject_cast<CPositionJog*>(open(cmd::kPositionJog));
+  ASSERT_NE(jog, nullptr);
+  EXPECT_TRUE(jog->Text(CPositionJog::IDC_JOG_SPEED_RANGE)
+                  .endsWith("[1, " + QString::number(drive.Registers().Get16(0x0011)) + "]"));
+  SavePicture(jog, "tarnwick-position-jog.png");
+  jog->close();
+  auto* speed = qobject_cast<CSpeedJogDlg*>(open(cmd::kSpeedJog));
+  ASSERT_NE(speed, nullptr);
+  SavePicture(speed, "tarnwick-speed-jog.png");
+  speed->close();
+}

@@ -1,0 +1,63 @@
+#include "MotionDrive.h"
+
+#include "CInterfaceModbusRtu.h"
+#include "DriveServices.h"
+
+namespace motiondrive {
+
+bool Write16(const MotionTarget& t, uint16_t reg, uint32_t value, int tries) {
+  return t.drive && t.drive->WriteRegister16(reg, value & 0xFFFF, tries) != 0;
+}
+
+bool Read16(const MotionTarget& t, uint16_t reg, uint32_t& value, int tries) {
+  uint32_t v = 0;
+  if (!t.drive || !t.drive->ReadRegister16(reg, v, tries)) return false;
+  value = v & 0xFFFF;
+  return true;
+}
+
+bool Write32(const MotionTarget& t, uint16_t reg, uint32_t value, int tries) {
+  return t.drive && t.drive->WriteRegister32(reg, value, t.WordOrder(), tries) != 0;
+}
+
+bool Read32(const MotionTarget& t, uint16_t reg, uint32_t& value, int tries) {
+  uint32_t v = 0;  // a failed read leaves the caller's value alone
+  if (!t.drive || !t.drive->ReadRegister32(reg, v, t.WordOrder(), tries)) return false;
+  value = v;
+  return true;
+}
+
+int WatchStop(const MotionTarget& t) {
+  if (!t.IsConnected()) return kLinkLost;
+  if (GetDriveState(t.drive, 10) == kDriveFault) return kFaultStop;
+  uint32_t e = 0;
+  if (Read16(t, 0x2002, e, 10) && e != 0) return kEmergencyStop;
+  return kNoStop;
+}
+
+const char* StopText(int code) {
+  switch (code) {
+    case kFaultStop: return "设备故障";
+    case kEmergencyStop: return "设备急停";
+    case kLinkLost: return "通信已断开";
+    default: return "";
+  }
+}
+
+bool EmergencyStopActive(const MotionTarget& t) {
+  uint32_t e = 0;
+  return Read16(t, 0x2002, e, 5) && e != 0;
+}
+
+bool ClearEmergencyStop(const MotionTarget& t) { return Write16(t, 0x2002, 0); }
+
+int PoleGate(const MotionTarget& t, bool familyGate) {
+  if (!familyGate) return t.checkPoleIdentification ? t.checkPoleIdentification() : 0;
+  uint32_t type = 0;
+  if (!Read16(t, 0x0100, type)) return 0;
+  const int family = static_cast<int>(type / 100) % 10;
+  if (family != 1 && family != 3) return 0;
+  return t.checkPoleIdentification ? t.checkPoleIdentification() : 0;
+}
+
+}  // namespace motiondrive

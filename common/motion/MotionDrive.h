@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+
+#include "MotionTarget.h"
+
+// Register access and the drive checks every motion sequence shares.
+namespace motiondrive {
+
+bool Write16(const MotionTarget& t, uint16_t reg, uint32_t value, int tries = 10);
+bool Read16(const MotionTarget& t, uint16_t reg, uint32_t& value, int tries = 10);
+bool Write32(const MotionTarget& t, uint16_t reg, uint32_t value, int tries = 10);
+bool Read32(const MotionTarget& t, uint16_t reg, uint32_t& value, int tries = 10);
+
+// Why a worker must stop the motion: 0 none, 1 fault, 2 emergency stop,
+// 3 link lost.
+enum Stop { kNoStop = 0, kFaultStop = 1, kEmergencyStop = 2, kLinkLost = 3 };
+// One look at the drive: the link flag, the status word (bits 13-12 = 3 is a
+// fault) and the emergency-stop state 0x2002.
+int WatchStop(const MotionTarget& t);
+// The worker's message for a stop code ("设备故障", "设备急停", "通信已断开").
+const char* StopText(int code);
+
+bool EmergencyStopActive(const MotionTarget& t);  // 0x2002, 5 tries
+bool ClearEmergencyStop(const MotionTarget& t);   // 0x2002 := 0
+// The pole-identification gate. With familyGate the target's check runs
+// only for device-type families 1 and 3 (the check of the EtherCAT program
+// looks at the family itself). 1 when the action must stop.
+int PoleGate(const MotionTarget& t, bool familyGate);
+
+}  // namespace motiondrive

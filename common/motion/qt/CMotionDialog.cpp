@@ -1,0 +1,99 @@
+#include "CMotionDialog.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include "CDriveWork.h"
+#include "CPrompt.h"
+#include "CThread.h"
+
+CMotionDialog::CMotionDialog(const MotionTarget& target, MotionForm form, QWidget* parent)
+    : QDialog(parent), m_target(target), m_form(form) {}
+
+CMotionDialog::~CMotionDialog() {
+  drivework::Stop(m_poll);
+  drivework::Stop(m_stop);
+  drivework::Stop(m_cmd);
+}
+
+void CMotionDialog::Tell(const QString& text) {
+  CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kInformation);
+}
+
+bool CMotionDialog::Ask(const QString& text) {
+  return CPrompt::Instance()->Show(this, text, QString(), CPrompt::kYesNo, CPrompt::kQuestion) == CPrompt::kIdYes;
+}
+
+bool CMotionDialog::RunDrive(const std::function<void()>& work) {
+  if (m_busy) return false;
+  m_busy = true;
+  QPointer<CMotionDialog> self(this);
+  const bool alive = drivework::RunAndWait(this, m_cmd, [work](CThread*) { work(); });
+  if (!alive || !self) return false;
+  m_busy = false;
+  if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
+  return true;
+}
+
+bool CMotionDialog::DeferCloseWhileBusy() {
+  if (!m_busy) return false;
+  m_closeRequested = true;
+  if (m_cmd) m_cmd->SetQuit();
+  return true;
+}
+
+bool CMotionDialog::RunStop(const std::function<void()>& work) {
+  QPointer<CMotionDialog> self(this);
+  const bool alive = drivework::RunAndWait(this, m_stop, [work](CThread*) { work(); });
+  return alive && self;
+}
+
+bool CMotionDialog::IntegerOf(int id, int64_t& value) {
+  bool ok = false;
+  const qlonglong v = Text(id).trimmed().toLongLong(&ok);
+  if (!ok) {
+    Tell(QString::fromUtf8("请输入一个整数。"));
+    if (QWidget* w = Control(id)) w->setFocus();
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool CMotionDialog::NumberOf(int id, double& value) {
+  bool ok = false;
+  const double v = Text(id).trimmed().toDouble(&ok);
+  if (!ok) {
+    Tell(QString::fromUtf8("请输入一个数字。"));
+    if (QWidget* w = Control(id)) w->setFocus();
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+void CMotionDialog::SetText(int id, const QString& text) {
+  if (auto* e = ControlAs<QLineEdit>(id)) e->setText(text);
+  else if (QWidget* w = Control(id)) w->setProperty("text", text);
+}
+
+QString CMotionDialog::Text(int id) const {
+  if (auto* e = ControlAs<QLineEdit>(id)) return e->text();
+  QWidget* w = Control(id);
+  return w ? w->property("text").toString() : QString();
+}
+
+void CMotionDialog::SetEnabled(int id, bool on) {
+  if (QWidget* w = Control(id)) w->setEnabled(on);
+}
+
+void CMotionDialog::keyPressEvent(QKeyEvent* event) {
+  const int k = event->key();
+  if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

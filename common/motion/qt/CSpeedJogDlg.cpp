@@ -1,0 +1,195 @@
+#include "CSpeedJogDlg.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+#include "CDriveWork.h"
+#include "CJOGButton.h"
+#include "CThread.h"
+#include "DriveServices.h"
+#include "MotionDrive.h"
+#include "SpeedJogSequence.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+CSpeedJogDlg::CSpeedJogDlg(const MotionTarget& target, MotionForm form, QWidget* parent)
+    : CMotionDialog(target, form, parent) {
+  setWindowTitle(U("速度JOG"));
+  if (m_target.rotaryDirect && form == MotionForm::kSerial) m_speed = 20;
+  auto* g = new QGridLayout(this);
+  g->addWidget(new QLabel(U("JOG速度"), this), 0, 0);
+  g->addWidget(Add(IDC_SPEED, new QLineEdit(this)), 0, 1);
+  g->addWidget(Add(IDC_SPEED_RANGE, new QLabel("rpm [1, 3000]", this)), 0, 2);
+  g->addWidget(new QLabel(U("加减速时间"), this), 1, 0);
+  g->addWidget(Add(IDC_ACC, new QLineEdit(this)), 1, 1);
+  g->addWidget(Add(IDC_ACC_RANGE, new QLabel("ms  [0-5000]", this)), 1, 2);
+  auto* servo = Add(IDC_SERVO, new QPushButton(style()->standardIcon(QStyle::SP_DialogNoButton), U("使能ON"), this));
+  auto* rev = Add(IDC_REVERSE, new CJOGButton(this, IDC_REVERSE));
+  auto* fwd = Add(IDC_FORWARD, new CJOGButton(this, IDC_FORWARD));
+  rev->setText(U("长按反向"));
+  fwd->setText(U("长按正向"));
+  rev->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+  fwd->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  for (QPushButton* b : {static_cast<QPushButton*>(servo), static_cast<QPushButton*>(rev),
+                         static_cast<QPushButton*>(fwd)}) {
+    b->setAutoDefault(false);
+    b->setMinimumSize(110, 40);
+  }
+  g->addWidget(servo, 0, 3, 2, 1);
+  g->addWidget(rev, 0, 4, 2, 1);
+  g->addWidget(fwd, 0, 5, 2, 1);
+  for (int id : {IDC_SPEED, IDC_ACC}) Control(id)->setMinimumWidth(90);
+  connect(servo, &QPushButton::clicked, this, &CSpeedJogDlg::OnServo);
+  connect(rev, &CJOGButton::Command, this, &CSpeedJogDlg::OnJog);
+  connect(fwd, &CJOGButton::Command, this, &CSpeedJogDlg::OnJog);
+  connect(ControlAs<QLineEdit>(IDC_SPEED), &QLineEdit::editingFinished, this, &CSpeedJogDlg::AccelerationLimit);
+}
+
+CSpeedJogDlg::~CSpeedJogDlg() {
+  drivework::Stop(m_poll);
+  if (!m_closed) speedjog::SwitchOff(m_target);
+}
+
+void CSpeedJogDlg::showEvent(QShowEvent* event) {
+  CMotionDialog::showEvent(event);
+  if (!m_initialised) {
+    m_initialised = true;
+    OnInitDialog();
+  }
+}
+
+void CSpeedJogDlg::OnInitDialog() {
+  SetEnabled(IDC_FORWARD, false);
+  SetEnabled(IDC_REVERSE, false);
+  int limit = 3000;
+  if (!RunDrive([&] { limit = speedjog::SpeedLimit(m_target); })) return;
+  m_speedLimit = limit;
+  SetText(IDC_SPEED_RANGE, QString(m_target.linear ? "mm/s [1, %1]" : "rpm [1, %1]").arg(limit));
+  SetText(IDC_SPEED, QString::number(m_speed));
+  SetText(IDC_ACC, QString::number(m_acc));
+  AccelerationLimit();
+}
+
+void CSpeedJogDlg::AccelerationLimit() {
+  if (m_form == MotionForm::kEtherCAT) return;  // a fixed range there
+  int64_t speed = 0, acc = 0;
+  if (!IntegerOf(IDC_SPEED, speed) || !IntegerOf(IDC_ACC, acc)) return;
+  const int limit = speedjog::AccelerationLimit(m_form, static_cast<int>(std::clamp<int64_t>(speed, 0, 1 << 20)));
+  SetText(IDC_ACC_RANGE, QString("ms[0, %1]").arg(limit));
+  if (acc > limit) SetText(IDC_ACC, QString::number(limit));
+}
+
+void CSpeedJogDlg::OnServo() {
+  if (Busy()) return;
+  if (m_bServoOn) {
+    m_state = speedjog::kSwitchingOff;
+    SwitchOff();
+    return;
+  }
+  int64_t speed = 0, acc = 0;
+  if (!IntegerOf(IDC_SPEED, speed) || !IntegerOf(IDC_ACC, acc)) return;
+  if (const std::string m = speedjog::CheckJog(m_form, speed, acc, m_speedLimit); !m.empty()) {
+    Tell(U(m));
+    return;
+  }
+  if (!CheckServoReady(this, m_target.drive)) return;
+  int stop = 0;
+  bool estop = false;
+  if (!RunDrive([&] {
+        stop = motiondrive::PoleGate(m_target, m_form == MotionForm::kSerial);
+        if (!stop) estop = motiondrive::EmergencyStopActive(m_target);
+      }))
+    return;
+  if (stop) return;
+  if (estop) {
+    if (!Ask(U("设备处于急停状态，取消急停继续请点击“是”"))) return;
+    if (!RunDrive([&] { motiondrive::ClearEmergencyStop(m_target); })) return;
+  }
+  std::string failure;
+  if (!RunDrive([&] {
+        failure = speedjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));
+      }))
+    return;
+  if (!failure.empty()) {
+    Tell(U(failure));
+    return;
+  }
+  m_speed = static_cast<int>(speed);
+  m_acc = static_cast<int>(acc);
+  m_state = speedjog::kOn;
+  m_bServoOn = true;
+  const MotionTarget target = m_target;
+  drivework::StartPolling(
+      m_poll, this,
+      [this, target](CThread* thread) {
+        const int stop = speedjog::WatchPass(target, m_state.load());
+        if (!stop) return;
+        thread->SetQuit();
+        QMetaObject::invokeMethod(this, [this, stop] { OnWorkerEnded(stop); }, Qt::QueuedConnection);
+      },
+      100);
+  auto* b = ControlAs<QPushButton>(IDC_SERVO);
+  b->setText(U("使能OFF"));
+  b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  SetEnabled(IDC_FORWARD, true);
+  SetEnabled(IDC_REVERSE, true);
+  SetEnabled(IDC_SPEED, false);
+  SetEnabled(IDC_ACC, false);
+}
+
+void CSpeedJogDlg::SwitchOff(int tries) {
+  m_bServoOn = false;
+  drivework::Stop(m_poll);
+  RunStop([this, tries] { speedjog::SwitchOff(m_target, tries); });
+  ShowOff();
+}
+
+void CSpeedJogDlg::ShowOff() {
+  auto* b = ControlAs<QPushButton>(IDC_SERVO);
+  b->setText(U("使能ON"));
+  b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+  SetEnabled(IDC_FORWARD, false);
+  SetEnabled(IDC_REVERSE, false);
+  SetEnabled(IDC_SPEED, true);
+  SetEnabled(IDC_ACC, true);
+}
+
+void CSpeedJogDlg::OnJog(unsigned wParam) {
+  const int id = static_cast<int>(wParam & 0xFFFF);
+  const unsigned code = wParam >> 16;
+  if (!m_bServoOn || (id != IDC_FORWARD && id != IDC_REVERSE)) return;
+  if (code == CJOGButton::kPressed) {
+    const int speed = m_speed;
+    RunDrive([this, speed] { speedjog::Press(m_target, speed); });
+    m_state = id == IDC_FORWARD ? speedjog::kForward : speedjog::kReverse;
+  } else {
+    // The release stops the motor: it goes out even while a press is written.
+    m_state = speedjog::kOn;
+    RunStop([this] { speedjog::Release(m_target); });
+  }
+}
+
+void CSpeedJogDlg::OnWorkerEnded(int code) {
+  Tell(U(motiondrive::StopText(code)));
+  SwitchOff(code == motiondrive::kLinkLost ? 1 : 10);
+}
+
+void CSpeedJogDlg::closeEvent(QCloseEvent* event) {
+  if (DeferCloseWhileBusy()) {
+    event->ignore();
+    return;
+  }
+  if (!m_closed) {
+    m_closed = true;
+    SwitchOff();
+  }
+  event->accept();
+  CMotionDialog::closeEvent(event);
+}

@@ -1,0 +1,316 @@
+#include "CZeroDlg.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include "CDriveWork.h"
+#include "CHomingPicture.h"
+#include "CThread.h"
+#include "DriveServices.h"
+#include "MotionDrive.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+CZeroDlg::CZeroDlg(const MotionTarget& target, MotionForm form, QWidget* parent, bool paramOnly)
+    : CMotionDialog(target, form, parent),
+      m_bParamOnly(paramOnly),
+      m_homingForm(HomingFormFor(form)),
+      m_selector(m_homingForm.table) {
+  setWindowTitle(U("回零"));
+  BuildLayout();
+}
+
+CZeroDlg::~CZeroDlg() {
+  drivework::Stop(m_poll);
+  if (!m_closed) homing::Close(m_target, m_homingForm);
+}
+
+void CZeroDlg::BuildLayout() {
+  auto* top = new QVBoxLayout(this);
+  auto* modes = new QGroupBox(U("回零方式"), this);
+  auto* mg = new QGridLayout(modes);
+  const char* labels[] = {"原点回归方式", "开始方向", "遇限位轨迹", "回原完成位置", "模式"};
+  const int ids[] = {IDC_ORIGIN, IDC_DIRECTION, IDC_LIMIT, IDC_FINISH, IDC_METHOD};
+  for (int i = 0; i < 5; ++i) {
+    mg->addWidget(new QLabel(U(labels[i]), modes), i, 0);
+    m_lists[i] = Add(ids[i], new QComboBox(modes));
+    m_lists[i]->setMinimumWidth(300);
+    mg->addWidget(m_lists[i], i, 1);
+    if (i < 4)
+      connect(m_lists[i], &QComboBox::activated, this, [this, i](int index) { OnPropertyChanged(i, index); });
+  }
+  connect(m_lists[4], &QComboBox::activated, this, &CZeroDlg::OnModeNumberChanged);
+  m_picture = Add(IDC_PICTURE, new CHomingPicture(modes));
+  mg->addWidget(m_picture, 0, 2, 5, 1);
+  top->addWidget(modes);
+
+  auto* values = new QGroupBox(U("回零参数"), this);
+  auto* vg = new QGridLayout(values);
+  const QString speed = m_target.linear ? "mm/s" : "rpm", acc = m_target.linear ? "mm/s*s" : "rpm/s";
+  struct Row {
+    const char* label;
+    int id;
+    int unitId;
+    QString unit;
+    QString range;
+  } rows[] = {
+      {"回零加减速度", IDC_ACCELERATION, IDC_ACC_UNIT, acc, "[0, 65535]"},
+      {"回零高速度", IDC_HIGH, IDC_SPEED_UNIT, speed, "[0, 3000]"},
+      {"回零低速度", IDC_LOW, IDC_LOW_UNIT, speed, "[0, 1000]"},
+      {"原点偏置", IDC_OFFSET, 0, U("[指令单位]"), U(m_homingForm.offsetRange)},
+      {"原点查找时间", IDC_TIMEOUT, 0, "[s]", "[0.00, 655.35]"},
+  };
+  int r = 0;
+  for (const Row& row : rows) {
+    vg->addWidget(new QLabel(U(row.label), values), r, 0);
+    vg->addWidget(Add(row.id, new QLineEdit(values)), r, 1);
+    auto* unit = new QLabel(row.unit, values);
+    if (row.unitId) Add(row.unitId, unit);
+    vg->addWidget(unit, r, 2);
+    vg->addWidget(new QLabel(row.range, values), r, 3);
+    ++r;
+  }
+  if (m_homingForm.offsetType) {
+    vg->addWidget(new QLabel(U("原点偏置类型"), values), r, 0);
+    vg->addWidget(Add(IDC_OFFSET_TYPE, new QComboBox(values)), r, 1);
+  }
+  top->addWidget(values);
+
+  auto* buttons = new QHBoxLayout;
+  m_busy = Add(IDC_BUSY, new QProgressBar(this));
+  m_busy->setRange(0, 0);
+  m_busy->setMaximumWidth(120);
+  m_busy->hide();
+  buttons->addWidget(m_busy);
+  buttons->addStretch();
+  auto* servo = Add(IDC_SERVO, new QPushButton(U("使能ON"), this));
+  auto* start = Add(IDC_HOMING, new QPushButton(U("开始回零"), this));
+  auto* write = Add(IDC_WRITE, new QPushButton(U("写入"), this));
+  for (QPushButton* b : {servo, start, write}) {
+    b->setAutoDefault(false);
+    b->setMinimumWidth(110);
+    buttons->addWidget(b);
+  }
+  top->addLayout(buttons);
+  connect(servo, &QPushButton::clicked, this, &CZeroDlg::OnServo);
+  connect(start, &QPushButton::clicked, this, &CZeroDlg::OnHoming);
+  connect(write, &QPushButton::clicked, this, &CZeroDlg::OnWrite);
+  ShowServo(false);
+  start->setEnabled(false);
+}
+
+void CZeroDlg::showEvent(QShowEvent* event) {
+  CMotionDialog::showEvent(event);
+  if (!m_initialised) {
+    m_initialised = true;
+    OnInitDialog();
+  }
+}
+
+void CZeroDlg::OnInitDialog() {
+  if (auto* types = ControlAs<QComboBox>(IDC_OFFSET_TYPE); types && m_target.paramOptions) {
+    types->clear();
+    for (const auto& [value, text] : m_target.paramOptions(homing::kOffsetTypeCode)) types->addItem(U(text), value);
+    if (types->count() > 0) types->setCurrentIndex(0);
+  }
+  int method = 0;
+  bool methodRead = false;
+  HomingParams p = m_params;
+  if (!RunDrive([&] { homing::Read(m_target, m_homingForm, p, method, methodRead); })) return;
+  m_params = p;
+  if (methodRead) m_selector.SelectMethod(method);
+  if (auto* types = ControlAs<QComboBox>(IDC_OFFSET_TYPE); types && p.offsetType >= 0 && p.offsetType < types->count())
+    types->setCurrentIndex(p.offsetType);
+  ShowLists();
+  Control(IDC_WRITE)->setVisible(m_bParamOnly);
+  Control(IDC_SERVO)->setVisible(!m_bParamOnly);
+  Control(IDC_HOMING)->setVisible(!m_bParamOnly);
+  if (m_bParamOnly) setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+  TransferToControls();
+}
+
+void CZeroDlg::ShowLists() {
+  m_filling = true;
+  for (int l = 0; l < 5; ++l) {
+    m_lists[l]->clear();
+    for (const std::string& t : m_selector.Items(l)) m_lists[l]->addItem(U(t));
+    m_lists[l]->setCurrentIndex(m_selector.Selection(l));
+  }
+  m_filling = false;
+  m_picture->SetRow(m_selector.Current());
+}
+
+void CZeroDlg::OnPropertyChanged(int list, int index) {
+  if (m_filling) return;
+  m_selector.SelectProperty(list, index);
+  ShowLists();
+}
+
+void CZeroDlg::OnModeNumberChanged(int index) {
+  if (index < 0 || index >= static_cast<int>(m_selector.Rows().size())) return;
+  m_selector.SelectMethod(m_selector.Rows()[index].method);
+  ShowLists();
+}
+
+void CZeroDlg::TransferToControls() {
+  SetText(IDC_ACCELERATION, QString::number(m_params.acceleration));
+  SetText(IDC_HIGH, QString::number(m_params.highSpeed));
+  SetText(IDC_LOW, QString::number(m_params.lowSpeed));
+  SetText(IDC_OFFSET, QString::number(static_cast<qlonglong>(m_params.offset)));
+  SetText(IDC_TIMEOUT, QString::number(m_params.timeout, 'f', 2));
+}
+
+bool CZeroDlg::CheckHomingParams() {
+  HomingParams p = m_params;
+  if (!IntegerOf(IDC_ACCELERATION, p.acceleration) || !IntegerOf(IDC_HIGH, p.highSpeed) ||
+      !IntegerOf(IDC_LOW, p.lowSpeed) || !IntegerOf(IDC_OFFSET, p.offset) || !NumberOf(IDC_TIMEOUT, p.timeout))
+    return false;
+  if (auto* types = ControlAs<QComboBox>(IDC_OFFSET_TYPE)) p.offsetType = types->currentIndex();
+  m_params = p;
+  const std::string message = homing::Check(p, m_homingForm);
+  if (message.empty()) return true;
+  Tell(U(message));
+  return false;
+}
+
+void CZeroDlg::EnableParamControls(bool on) {
+  for (int id : {IDC_ACCELERATION, IDC_HIGH, IDC_LOW, IDC_OFFSET, IDC_TIMEOUT, IDC_ORIGIN, IDC_DIRECTION,
+                 IDC_FINISH, IDC_LIMIT, IDC_METHOD})
+    SetEnabled(id, on);
+}
+
+void CZeroDlg::ShowServo(bool on) {
+  auto* b = ControlAs<QPushButton>(IDC_SERVO);
+  b->setText(on ? U("使能OFF") : U("使能ON"));
+  b->setIcon(style()->standardIcon(on ? QStyle::SP_DialogYesButton : QStyle::SP_DialogNoButton));
+  b->update();
+}
+
+void CZeroDlg::ShowHoming(bool on) {
+  ControlAs<QPushButton>(IDC_HOMING)->setText(on ? U("停止回零") : U("开始回零"));
+  m_busy->setVisible(on);
+}
+
+void CZeroDlg::OnWrite() {
+  if (Busy() || !CheckHomingParams()) return;
+  bool ok = false;
+  const HomingModeItem* row = m_selector.Current();
+  const HomingParams p = m_params;
+  if (!RunDrive([&] { ok = homing::Download(m_target, m_homingForm, row, p); })) return;
+  Tell(ok ? U("回零参数下载成功！") : U("下载参数失败，请检查连接是否断开！"));
+}
+
+void CZeroDlg::OnServo() {
+  if (Busy()) return;
+  if (!m_bServoOn) {
+    if (!CheckServoReady(this, m_target.drive)) return;
+    int stop = 0;
+    if (!RunDrive([&] { stop = motiondrive::PoleGate(m_target, m_homingForm.familyGate); })) return;
+    if (stop) return;
+    if (!CheckHomingParams()) return;
+    bool ok = false;
+    const HomingModeItem* row = m_selector.Current();
+    const HomingParams p = m_params;
+    if (!RunDrive([&] { ok = homing::Download(m_target, m_homingForm, row, p) && homing::ServoOn(m_target); }))
+      return;
+    if (!ok) return;
+    m_bServoOn = true;
+    ShowServo(true);
+    EnableParamControls(false);
+    SetEnabled(IDC_HOMING, true);
+    StartThread();
+    return;
+  }
+  m_bServoOn = false;
+  drivework::Stop(m_poll);
+  if (!RunDrive([&] { homing::ServoOff(m_target); })) return;
+  ShowServo(false);
+  EnableParamControls(true);
+  SetEnabled(IDC_HOMING, false);
+  ShowHoming(false);
+  m_bHoming = 0;
+}
+
+void CZeroDlg::OnHoming() {
+  if (Busy() || !m_bServoOn) return;
+  const bool start = m_bHoming.load() == 0;
+  ShowHoming(start);
+  if (!RunDrive([&] { homing::Command(m_target, start); })) return;
+  m_bHoming = start ? 1 : 0;
+}
+
+void CZeroDlg::StartThread() {
+  const MotionTarget target = m_target;
+  drivework::StartPolling(
+      m_poll, this,
+      [this, target](CThread* thread) {
+        const int report = homing::WatchPass(target, m_bHoming);
+        if (report == homing::kNothing) return;
+        if (report != homing::kDone && report != homing::kFailed) thread->SetQuit();
+        QMetaObject::invokeMethod(this, [this, report] { OnWorkerReport(report); }, Qt::QueuedConnection);
+      },
+      100);
+}
+
+void CZeroDlg::OnWorkerReport(int report) {
+  // One report at a time, in the order they came; the report's writes go
+  // out on the stop worker, so a command still running never swallows one.
+  if (m_inReport) {
+    QTimer::singleShot(20, this, [this, report] { OnWorkerReport(report); });
+    return;
+  }
+  m_inReport = true;
+  struct Leave {
+    bool& flag;
+    ~Leave() { flag = false; }
+  };
+  Leave leave{m_inReport};
+  const bool ends = report != homing::kDone && report != homing::kFailed;
+  if (ends) {
+    drivework::Stop(m_poll);
+    m_bServoOn = false;
+    // Over a lost link each leave write is tried once.
+    const int tries = report == homing::kLinkLost ? 1 : 10;
+    if (!RunStop([&] {
+          motiondrive::Write16(m_target, homing::kCommand, 0, tries);
+          motiondrive::Write16(m_target, 0x3000, 40, tries);
+          motiondrive::Write16(m_target, 0x3008, 0, tries);
+        }))
+      return;
+    ShowServo(false);
+    SetEnabled(IDC_HOMING, false);
+    EnableParamControls(true);
+  } else if (report == homing::kDone) {
+    if (!RunStop([&] { homing::Command(m_target, false); })) return;
+  }
+  ShowHoming(false);
+  m_bHoming = 0;
+  Tell(U(homing::ReportText(report)));
+  if (report == homing::kFailed) RunStop([&] { homing::Command(m_target, false); });
+}
+
+void CZeroDlg::closeEvent(QCloseEvent* event) {
+  if (DeferCloseWhileBusy()) {
+    event->ignore();
+    return;
+  }
+  if (!m_closed) {
+    drivework::Stop(m_poll);
+    if (!RunDrive([&] { homing::Close(m_target, m_homingForm); })) return;
+    m_closed = true;
+  }
+  event->accept();
+  CMotionDialog::closeEvent(event);
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <atomic>
+
+#include "CMotionDialog.h"
+#include "HomingModes.h"
+#include "HomingSequence.h"
+
+class CHomingPicture;
+class QComboBox;
+class QProgressBar;
+class QPushButton;
+
+// The homing dialog: the method chosen by its properties or its number,
+// the homing speeds, acceleration, origin offset and search time written
+// to the drive; servo on, homing start and stop with a worker that keeps
+// the homing mode alive and reports the result, a fault, an emergency
+// stop or a lost link. In parameter-only mode it only writes the values.
+class CZeroDlg : public CMotionDialog {
+  Q_OBJECT
+
+ public:
+  enum {
+    IDD = 6152,
+    IDC_ORIGIN = 6350, IDC_DIRECTION = 6351, IDC_LIMIT = 6352, IDC_FINISH = 6353, IDC_METHOD = 6357,
+    IDC_PICTURE = 1620, IDC_ACCELERATION = 6771, IDC_HIGH = 6772, IDC_LOW = 6773, IDC_OFFSET = 6727,
+    IDC_TIMEOUT = 6774, IDC_OFFSET_TYPE = 6574, IDC_SERVO = 6704, IDC_HOMING = 6705, IDC_WRITE = 6623,
+    IDC_BUSY = 6515, IDC_SPEED_UNIT = 6568, IDC_LOW_UNIT = 6775, IDC_ACC_UNIT = 6776,
+  };
+
+  CZeroDlg(const MotionTarget& target, MotionForm form, QWidget* parent = nullptr, bool paramOnly = false);
+  ~CZeroDlg() override;
+
+  bool m_bParamOnly;
+  HomingParams m_params;
+  const HomingModeSelector& Selector() const { return m_selector; }
+  CHomingPicture* Picture() const { return m_picture; }
+  bool ServoOn() const { return m_bServoOn; }
+  bool HomingRunning() const { return m_bHoming.load() != 0; }
+
+ public slots:
+  void OnServo();
+  void OnHoming();
+  void OnWrite();
+  void OnWorkerReport(int report);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void OnInitDialog();
+  void ShowLists();
+  void OnPropertyChanged(int list, int index);
+  void OnModeNumberChanged(int index);
+  bool CheckHomingParams();  // controls -> members, then the ranges
+  void TransferToControls();
+  void EnableParamControls(bool on);
+  void ShowServo(bool on);
+  void ShowHoming(bool on);
+  void StartThread();
+
+  HomingForm m_homingForm;
+  HomingModeSelector m_selector;
+  QComboBox* m_lists[5] = {};
+  CHomingPicture* m_picture = nullptr;
+  QProgressBar* m_busy = nullptr;
+  bool m_bServoOn = false;
+  std::atomic<int> m_bHoming{0};
+  bool m_initialised = false, m_closed = false, m_filling = false, m_inReport = false;
+};

@@ -1,0 +1,271 @@
+// The position and speed JOG dialogs against the simulated drive: the
+// switch-on lists, hold-to-run, travel limits, a single run ended by the
+// in-position flag, the stop, the unit switch, the refusals, the worker's
+// fault and emergency-stop ends and what switching off and closing write.
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <thread>
+
+#include "CJOGButton.h"
+#include "CPositionJog.h"
+#include "CSpeedJogDlg.h"
+#include "MotionDialogFixture.h"
+#include "PositionJogSequence.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+using Writes_t = std::vector<std::pair<uint16_t, uint32_t>>;
+
+class PositionJogTest : public MotionDialogFixture {
+ protected:
+  std::unique_ptr<CPositionJog> Open(MotionForm form = MotionForm::kSerial) {
+    auto dlg = std::make_unique<CPositionJog>(m_target, form);
+    dlg->resize(1000, 640);
+    dlg->show();
+    return dlg;
+  }
+  QAbstractButton* B(CPositionJog& d, int id) { return d.ControlAs<QAbstractButton>(id); }
+  void SwitchOn(CPositionJog& d) {
+    Click(B(d, CPositionJog::IDC_SERVO));
+    ASSERT_TRUE(d.ServoOn()) << LastText().toStdString();
+  }
+};
+
+TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
+  bool active = false;
+  m_target.setPositionJogActive = [&](bool on) { active = on; };
+  auto dlg = Open();
+  EXPECT_EQ(dlg->Setup().scale, 131072.0);
+  EXPECT_EQ(dlg->Setup().speedLimit, 3000);
+  EXPECT_EQ(dlg->Text(CPositionJog::IDC_RUN_SPEED), "1500");
+  SavePicture(dlg.get(), "position-jog.png");
+  m_sim.ClearRequestLog();
+  SwitchOn(*dlg);
+  EXPECT_TRUE(active);
+  const Writes_t on = {{0x3009, 60}, {0x300A, 833}, {0x300B, 0}, {0x300C, 0}, {0x301D, 1},
+                       {0x3001, 1},  {0x3000, 60},  {0x3008, 1}};
+  Writes_t first = Writes();
+  first.resize(std::min<size_t>(8, first.size()));
+  EXPECT_EQ(first, on);
+
+  // Negative limit here, then hold forward for a while, positive limit there.
+  Click(B(*dlg, CPositionJog::IDC_TAKE_NEGATIVE));
+  const int64_t negative = dlg->NegativeLimit();
+  auto* fwd = dlg->ControlAs<CJOGButton>(CPositionJog::IDC_JOG_FORWARD);
+  QTest::mousePress(fwd, Qt::LeftButton);
+  QTest::qWait(400);
+  QTest::mouseRelease(fwd, Qt::LeftButton);
+  EXPECT_EQ(Writes().back(), (std::pair<uint16_t, uint32_t>{0x300B, 0}));
+  ASSERT_TRUE(WaitFor([&] { return dlg->CurrentPosition() > negative + 20000; }));
+  QTest::qWait(250);
+  Click(B(*dlg, CPositionJog::IDC_TAKE_POSITIVE));
+  EXPECT_GT(dlg->PositiveLimit(), negative);
+  EXPECT_EQ(m_sim.Registers().Get32(0x300E), static_cast<uint32_t>(dlg->PositiveLimit()));
+
+  // A single reverse run of 10000 counts, in encoder units.
+  static_cast<QRadioButton*>(B(*dlg, CPositionJog::IDC_COUNTS))->click();
+  SetEdit(dlg->Control(CPositionJog::IDC_DISTANCE), "10000");
+  dlg->ControlAs<QComboBox>(CPositionJog::IDC_MODE)->setCurrentIndex(0);
+  m_sim.ClearRequestLog();
+  Click(B(*dlg, CPositionJog::IDC_REVERSE));
+  const Writes_t run = {{0x301D, 0}, {0x3017, 0},   {0x3014, 10000}, {0x301E, 1500}, {0x301F, 66},
+                        {0x3018, 0}, {0x300C, 1},   {0x300D, 1},     {0x3016, 0},    {0x3017, 2}};
+  EXPECT_EQ(WritesTo({0x301D, 0x3017, 0x3014, 0x301E, 0x301F, 0x3018, 0x300C, 0x300D, 0x3016}), run);
+  EXPECT_FALSE(B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled());
+  SavePicture(dlg.get(), "position-jog-running.png");
+  ASSERT_TRUE(WaitFor([&] { return B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled(); }));
+  EXPECT_FALSE(dlg->Watching());
+
+  // A back-and-forth run keeps the start buttons locked until Stop, which
+  // halts at once.
+  dlg->ControlAs<QComboBox>(CPositionJog::IDC_MODE)->setCurrentIndex(1);
+  Click(B(*dlg, CPositionJog::IDC_FORWARD));
+  QTest::qWait(400);
+  EXPECT_FALSE(B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled());
+  m_sim.ClearRequestLog();
+  Click(B(*dlg, CPositionJog::IDC_STOP));
+  EXPECT_EQ(Writes().front(), (std::pair<uint16_t, uint32_t>{0x3017, 0}));
+  EXPECT_TRUE(B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled());
+
+  // Switching off, then closing.
+  m_sim.ClearRequestLog();
+  Click(B(*dlg, CPositionJog::IDC_SERVO));
+  EXPECT_FALSE(dlg->ServoOn());
+  EXPECT_FALSE(active);
+  EXPECT_EQ(Writes(), (Writes_t{{0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
+  EXPECT_TRUE(dlg->Text(CPositionJog::IDC_POSITIVE_SHOWN).isEmpty());
+  m_sim.ClearRequestLog();
+  dlg->close();
+  EXPECT_EQ(Writes(),
+            (Writes_t{{0x3000, 0}, {0x3008, 0}, {0x301D, 0}, {0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
+}
+
+TEST_F(PositionJogTest, RefusalsComeBeforeAnyWrite) {
+  auto dlg = Open();
+  struct Case {
+    const char* speed;
+    const char* acc;
+    const char* message;
+  } cases[] = {{"0", "50", "JOG速度超限[1, 3000]"}, {"60", "0", "加减速时间超限[0, 300]"}};
+  for (const Case& c : cases) {
+    m_sim.ClearRequestLog();
+    SetEdit(dlg->Control(CPositionJog::IDC_JOG_SPEED), c.speed);
+    SetEdit(dlg->Control(CPositionJog::IDC_JOG_ACC), c.acc);
+    Click(B(*dlg, CPositionJog::IDC_SERVO));
+    EXPECT_EQ(LastText(), U(c.message));
+    EXPECT_TRUE(Writes().empty());
+  }
+  dlg->close();
+  // A resolution of 0 would divide by zero in every conversion.
+  m_sim.Registers().Set32(0x0105, 0);
+  auto zero = Open();
+  m_sim.ClearRequestLog();
+  Click(B(*zero, CPositionJog::IDC_SERVO));
+  EXPECT_EQ(LastText(), QString::fromStdString(positionjog::CheckScale(0)));
+  EXPECT_TRUE(Writes().empty());
+  EXPECT_FALSE(zero->ServoOn());
+}
+
+TEST_F(PositionJogTest, TheUnitSwitchKeepsTheDistanceInCounts) {
+  auto dlg = Open();
+  static_cast<QRadioButton*>(B(*dlg, CPositionJog::IDC_COUNTS))->click();
+  SetEdit(dlg->Control(CPositionJog::IDC_DISTANCE), "1000");
+  static_cast<QRadioButton*>(B(*dlg, CPositionJog::IDC_USER_UNITS))->click();
+  EXPECT_EQ(dlg->Text(CPositionJog::IDC_DISTANCE_USER), "0.0076");
+  static_cast<QRadioButton*>(B(*dlg, CPositionJog::IDC_COUNTS))->click();
+  EXPECT_EQ(dlg->Text(CPositionJog::IDC_DISTANCE), "1000");  // not 996
+  EXPECT_EQ(dlg->DistanceCounts(), 1000);
+  // A value typed in user units is taken as typed.
+  static_cast<QRadioButton*>(B(*dlg, CPositionJog::IDC_USER_UNITS))->click();
+  SetEdit(dlg->Control(CPositionJog::IDC_DISTANCE_USER), "2.5");
+  static_cast<QRadioButton*>(B(*dlg, CPositionJog::IDC_COUNTS))->click();
+  EXPECT_EQ(dlg->Text(CPositionJog::IDC_DISTANCE), "327680");
+}
+
+TEST_F(PositionJogTest, TheWorkerEndsOnAFaultOrEmergencyStopAndShowsTheServoOff) {
+  struct Case {
+    const char* text;
+    std::function<void()> inject;
+  } cases[] = {
+      {"设备故障", [&] { sim::RaiseFault(m_sim.Registers(), 0x00000E10); }},
+      {"设备急停", [&] { sim::SetEmergencyStop(m_sim.Registers(), true); }},
+      {"通信已断开", [&] { m_connected = false; }},
+  };
+  for (const Case& c : cases) {
+    m_sim.Registers().Set16(0x2028, 0x1000);
+    m_sim.Registers().Set16(0x2002, 0);
+    m_connected = true;
+    m_prompt.shown.clear();
+    auto dlg = Open();
+    SwitchOn(*dlg);
+    m_sim.ClearRequestLog();
+    c.inject();
+    ASSERT_TRUE(WaitFor([&] { return LastText() == U(c.text); })) << c.text;
+    EXPECT_FALSE(dlg->ServoOn());
+    EXPECT_EQ(B(*dlg, CPositionJog::IDC_SERVO)->text(), U("使能ON"));
+    EXPECT_FALSE(B(*dlg, CPositionJog::IDC_JOG_FORWARD)->isEnabled());
+    EXPECT_EQ(WritesTo({0x3008}), (Writes_t{{0x3008, 0}})) << c.text;
+    dlg->close();
+  }
+}
+
+TEST_F(PositionJogTest, AStopBetweenStepsHaltsAndWritesNoMore) {
+  positionjog::Run run;
+  run.distance = 5000;
+  run.mode = 0;
+  int looks = 0;
+  // Stop requested after the distance went out.
+  const auto result = positionjog::StartRun(m_target, run, true, [&] { return ++looks > 3; });
+  EXPECT_EQ(result, positionjog::kStopped);
+  EXPECT_EQ(Writes(), (Writes_t{{0x301D, 0}, {0x3017, 0}, {0x3014, 5000}, {0x3017, 0}}));
+}
+
+class SpeedJogTest : public MotionDialogFixture {
+ protected:
+  std::unique_ptr<CSpeedJogDlg> Open(MotionForm form = MotionForm::kSerial) {
+    auto dlg = std::make_unique<CSpeedJogDlg>(m_target, form);
+    dlg->show();
+    return dlg;
+  }
+};
+
+TEST_F(SpeedJogTest, HoldToRunThroughTheCommandWord) {
+  auto dlg = Open();
+  SavePicture(dlg.get(), "speed-jog.png");
+  SetEdit(dlg->Control(CSpeedJogDlg::IDC_SPEED), "100");
+  SetEdit(dlg->Control(CSpeedJogDlg::IDC_ACC), "50");
+  m_sim.ClearRequestLog();
+  Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
+  ASSERT_TRUE(dlg->ServoOn()) << LastText().toStdString();
+  Writes_t first = Writes();
+  first.resize(std::min<size_t>(4, first.size()));
+  EXPECT_EQ(first, (Writes_t{{0x2000, 0x80}, {0x1406, 100}, {0x1408, 500}, {0x1409, 500}}));
+  ASSERT_TRUE(WaitFor([&] { return CountWrites(0x2000, 0x01) >= 3; }));
+  auto* fwd = dlg->ControlAs<CJOGButton>(CSpeedJogDlg::IDC_FORWARD);
+  QTest::mousePress(fwd, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return CountWrites(0x2000, 0x11) >= 2; }));
+  EXPECT_GT(sim::MotionPosition(m_motion), 0);
+  QTest::mouseRelease(fwd, Qt::LeftButton);
+  EXPECT_EQ(CountWrites(0x1406, 0), 1);
+  ASSERT_TRUE(WaitFor([&] { return Writes().back() == std::pair<uint16_t, uint32_t>{0x2000, 0x01}; }));
+  EXPECT_EQ(dlg->JogState(), 2);
+  SavePicture(dlg.get(), "speed-jog-on.png");
+  m_sim.ClearRequestLog();
+  Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
+  EXPECT_FALSE(dlg->ServoOn());
+  EXPECT_EQ(Writes(), (Writes_t{{0x2000, 0x41}}));
+  EXPECT_FALSE(dlg->Control(CSpeedJogDlg::IDC_FORWARD)->isEnabled());
+}
+
+TEST_F(SpeedJogTest, RefusalsAndTheEmergencyStopEnd) {
+  auto dlg = Open();
+  m_sim.ClearRequestLog();
+  SetEdit(dlg->Control(CSpeedJogDlg::IDC_SPEED), "3001");
+  Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
+  EXPECT_EQ(LastText(), U("JOG速度超限[1, 3000]"));
+  EXPECT_TRUE(Writes().empty());
+  SetEdit(dlg->Control(CSpeedJogDlg::IDC_SPEED), "60");
+  SetEdit(dlg->Control(CSpeedJogDlg::IDC_ACC), "0");  // accepted here
+  Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
+  ASSERT_TRUE(dlg->ServoOn());
+  sim::SetEmergencyStop(m_sim.Registers(), true);
+  ASSERT_TRUE(WaitFor([&] { return LastText() == U("设备急停"); }));
+  EXPECT_FALSE(dlg->ServoOn());
+  EXPECT_GE(CountWrites(0x2000, 0x41), 1);
+  m_sim.ClearRequestLog();
+  dlg->close();
+  EXPECT_EQ(Writes(), (Writes_t{{0x2000, 0x41}}));
+}
+
+TEST(MotionSimulation, TheWatchdogStopsMotionWithoutKeepAlive) {
+  sim::RegisterMap map;
+  map.Set16(0x2028, 0x1000);
+  sim::MotionOptions o;
+  o.watchdogMs = 200;
+  auto seq = sim::InstallMotionSequence(map, o);
+  auto write = [&](uint16_t reg, uint16_t v) { map.WriteWords(reg, {v}, 0x06); };
+  write(0x3009, 60);
+  write(0x3000, 60);
+  write(0x3008, 1);
+  write(0x300B, 1);
+  std::vector<uint16_t> out;
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    write(0x3000, 60);
+  }
+  map.ReadWords(0x0924, 2, out);
+  EXPECT_GT(sim::MotionPosition(seq), 0);
+  EXPECT_EQ(sim::MotionWatchdogTrips(seq), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  map.ReadWords(0x0924, 2, out);
+  const int32_t stopped = sim::MotionPosition(seq);
+  EXPECT_EQ(sim::MotionWatchdogTrips(seq), 1);
+  EXPECT_EQ(map.Get16(0x2028) & 0x3000, 0x1000);  // the servo dropped
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  map.ReadWords(0x0924, 2, out);
+  EXPECT_EQ(sim::MotionPosition(seq), stopped);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <chrono>
+#include <functional>
+
+#include "CModbusRTU2.h"
+#include "CModbusRTUOper.h"
+#include "CPortTable.h"
+#include "CScriptedPrompt.h"
+#include "DriveSim.h"
+#include "FaultSequence.h"
+#include "LinkOperations.h"
+#include "MotionSequence.h"
+#include "MotionTarget.h"
+
+// The motion dialogs against the simulated drive on a pty, as the main
+// program drives them: the request log shows what reached the drive.
+class MotionDialogFixture : public ::testing::Test {
+ protected:
+  static QApplication* App() {
+    static int argc = 1;
+    static char name[] = "motion_dialogs_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+  }
+
+  void SetUp() override {
+    App();
+    sim::InstallFaultSequence(m_sim.Registers());
+    m_motion = sim::InstallMotionSequence(m_sim.Registers(), m_options);
+    m_sim.Registers().Set16(0x0100, 200);  // a family without pole identification
+    CPortTable::SetAlias(kPort, m_sim.Start());
+    ASSERT_EQ(1, OpenComPort(kPort, &m_master, 57600, 0, 2));
+    m_target.drive = &m_oper;
+    m_target.connected = [this] { return m_connected; };
+    m_target.wordOrder = [] { return 0; };
+    m_sim.ClearRequestLog();
+  }
+  void TearDown() override {
+    ClosePort(&m_oper);
+    CPortTable::RemoveAlias(kPort);
+    m_sim.Stop();
+  }
+
+  // (register, value) of every single-register write, in order; 32-bit
+  // writes appear with their register and the combined value.
+  std::vector<std::pair<uint16_t, uint32_t>> Writes() const {
+    std::vector<std::pair<uint16_t, uint32_t>> out;
+    for (const auto& r : m_sim.RequestLog()) {
+      if (r.function == 0x06 && !r.values.empty()) out.push_back({r.address, r.values[0]});
+      if (r.function == 0x10 && r.values.size() == 2)
+        out.push_back({r.address, (uint32_t(r.values[0]) << 16) | r.values[1]});
+    }
+    return out;
+  }
+  std::vector<std::pair<uint16_t, uint32_t>> WritesTo(std::initializer_list<uint16_t> regs) const {
+    std::vector<std::pair<uint16_t, uint32_t>> out;
+    for (const auto& w : Writes())
+      for (uint16_t r : regs)
+        if (w.first == r) out.push_back(w);
+    return out;
+  }
+  int CountWrites(uint16_t reg, uint32_t value) const {
+    int n = 0;
+    for (const auto& w : Writes()) n += w.first == reg && w.second == value;
+    return n;
+  }
+  static bool WaitFor(const std::function<bool()>& cond, int ms = 4000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+      if (t.elapsed() > ms) return false;
+      QTest::qWait(20);
+    }
+    return true;
+  }
+  QString LastText() const { return m_prompt.shown.empty() ? QString() : m_prompt.shown.back().text; }
+  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  static void SetEdit(QWidget* w, const QString& text) { static_cast<QLineEdit*>(w)->setText(text); }
+  static void SavePicture(QWidget* w, const char* name) {
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+  }
+
+  static constexpr int kPort = 393;
+  sim::MotionOptions m_options;
+  sim::DriveSim m_sim;
+  std::shared_ptr<sim::MotionSequence> m_motion;
+  CModbusRTU2 m_master;
+  CSimpleLinkContext m_link{&m_master};
+  CModbusRTUOper m_oper{m_link};
+  MotionTarget m_target;
+  bool m_connected = true;
+  CScriptedPrompt m_prompt;
+};

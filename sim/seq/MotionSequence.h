@@ -1,0 +1,52 @@
+// The simulated drive's motion: the position follows the position JOG
+// (0x300B), the positioning run (0x3017, in-position 0x3041), the speed
+// JOG's command word (0x2000) and homing (0x302E -> result 0x302D). The
+// commissioning modes are kept alive by their writes: when a program stops
+// writing 0x3000 (modes 60, 70) or 0x2000 (speed JOG) for longer than the
+// watchdog, the motion stops and the servo drops. An emergency stop
+// (0x2002) or a fault stops the motion too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "RegisterMap.h"
+
+namespace sim {
+
+struct MotionOptions {
+  int homingMs = 1500;       // time a homing takes
+  bool homingFails = false;  // homing ends with result 2
+  int watchdogMs = 600;      // keep-alive time-out
+  // Timed injections, in ms after the sequence was installed (-1: never);
+  // they take effect at the next register access after that time.
+  int estopAfterMs = -1;
+  int faultAfterMs = -1;
+  uint32_t faultCode = 0x00000E10;
+  int linkLossAfterMs = -1;
+  std::function<void()> loseLink;  // what link loss does (the drive stops answering)
+};
+
+extern const char kMotionUsage[];
+// Parses one motion option at argv[i] (advancing i past its value): 1 when
+// taken, 0 when not a motion option, -1 with error on a bad value.
+int ParseMotionOption(int argc, char** argv, int& i, MotionOptions& options, std::string& error);
+
+class MotionSequence;
+
+// Installs the motion registers and hooks into the map. The returned object
+// keeps the state; the hooks hold it too.
+std::shared_ptr<MotionSequence> InstallMotionSequence(RegisterMap& map, const MotionOptions& options = {});
+
+// Test and command-line knobs.
+void SetEmergencyStop(RegisterMap& map, bool active);  // 0x2002
+// Position counts since start (the same value as the feedback registers).
+int32_t MotionPosition(const std::shared_ptr<MotionSequence>& seq);
+// Makes the next homings fail (result 2) or succeed.
+void SetHomingFails(const std::shared_ptr<MotionSequence>& seq, bool fails);
+// Number of times the keep-alive watchdog stopped the motion.
+int MotionWatchdogTrips(const std::shared_ptr<MotionSequence>& seq);
+
+}  // namespace sim
