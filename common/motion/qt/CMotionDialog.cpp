@@ -8,6 +8,8 @@
 #include "CDriveWork.h"
 #include "CPrompt.h"
 #include "CThread.h"
+#include "DriveServices.h"
+#include "MotionDrive.h"
 
 CMotionDialog::CMotionDialog(const MotionTarget& target, MotionForm form, QWidget* parent)
     : QDialog(parent), m_target(target), m_form(form) {}
@@ -87,6 +89,28 @@ QString CMotionDialog::Text(int id) const {
 
 void CMotionDialog::SetEnabled(int id, bool on) {
   if (QWidget* w = Control(id)) w->setEnabled(on);
+}
+
+bool CMotionDialog::ReadyToSwitchOn() {
+  if (!CheckServoReady(this, m_target.drive)) return false;
+  int stop = 0;
+  bool estop = false;
+  if (!RunDrive([&] {
+        stop = motiondrive::PoleGate(m_target, m_form == MotionForm::kSerial);
+        if (!stop) estop = motiondrive::EmergencyStopActive(m_target);
+      }))
+    return false;
+  if (stop) return false;
+  if (!estop) return true;
+  if (!Ask(QString::fromUtf8("设备处于急停状态，取消急停继续请点击“是”"))) return false;
+  return RunDrive([&] { motiondrive::ClearEmergencyStop(m_target); });
+}
+
+void CMotionDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_initialised) return;
+  m_initialised = true;
+  OnInitDialog();
 }
 
 void CMotionDialog::keyPressEvent(QKeyEvent* event) {

@@ -56,6 +56,14 @@ class CMotionDialog : public QDialog {
   void SetText(int id, const QString& text);
   void SetEnabled(int id, bool on);
 
+  // The checks before the servo goes on: the servo-ready check, the pole
+  // identification and the emergency-stop question (whose Yes clears it).
+  // False when the action must not go on (the reason has been shown).
+  bool ReadyToSwitchOn();
+
+  // Runs once, when the window is first shown: the start-up reads.
+  virtual void OnInitDialog() {}
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
   MotionTarget m_target;
@@ -67,4 +75,5 @@ class CMotionDialog : public QDialog {
   std::unique_ptr<CThread> m_cmd, m_stop;
   bool m_busy = false;
   bool m_closeRequested = false;
+  bool m_initialised = false;
 };

@@ -181,14 +181,6 @@ void CPositionJog::BuildLayout() {
   m_negativeIcon->hide();
 }
 
-void CPositionJog::showEvent(QShowEvent* event) {
-  CMotionDialog::showEvent(event);
-  if (!m_initialised) {
-    m_initialised = true;
-    OnInitDialog();
-  }
-}
-
 void CPositionJog::OnInitDialog() {
   ControlAs<QComboBox>(IDC_MODE)->setCurrentIndex(1);
   EnableJogControls(false);
@@ -345,19 +337,7 @@ void CPositionJog::OnServo() {
     Tell(U(m));
     return;
   }
-  if (!CheckServoReady(this, m_target.drive)) return;
-  int stop = 0;
-  bool estop = false;
-  if (!RunDrive([&] {
-        stop = motiondrive::PoleGate(m_target, m_form == MotionForm::kSerial);
-        if (!stop) estop = motiondrive::EmergencyStopActive(m_target);
-      }))
-    return;
-  if (stop) return;
-  if (estop) {
-    if (!Ask(U("设备处于急停状态，取消急停继续请点击“是”"))) return;
-    if (!RunDrive([&] { motiondrive::ClearEmergencyStop(m_target); })) return;
-  }
+  if (!ReadyToSwitchOn()) return;
   std::string failure;
   int64_t position = m_position;
   const uint16_t reg = m_setup.positionRegister;

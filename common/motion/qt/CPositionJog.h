@@ -58,12 +58,11 @@ class CPositionJog : public CMotionDialog {
   void OnFinished(unsigned value);
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void OnInitDialog() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildLayout();
-  void OnInitDialog();
   void JogAccelerationLimit();
   void RunAccelerationLimit();
   bool ReadJog(int64_t& speed, int64_t& acc);
@@ -88,7 +87,7 @@ class CPositionJog : public CMotionDialog {
   bool m_bServoOn = false;
   std::atomic<int> m_bWatch{0};
   std::atomic<bool> m_stopRequested{false};
-  bool m_initialised = false, m_closed = false;
+  bool m_closed = false;
   CSingleWaveChart* m_chart = nullptr;
   QSlider* m_track = nullptr;
   QLabel *m_positiveIcon = nullptr, *m_negativeIcon = nullptr;

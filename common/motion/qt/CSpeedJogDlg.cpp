@@ -57,14 +57,6 @@ CSpeedJogDlg::~CSpeedJogDlg() {
   if (!m_closed) speedjog::SwitchOff(m_target);
 }
 
-void CSpeedJogDlg::showEvent(QShowEvent* event) {
-  CMotionDialog::showEvent(event);
-  if (!m_initialised) {
-    m_initialised = true;
-    OnInitDialog();
-  }
-}
-
 void CSpeedJogDlg::OnInitDialog() {
   SetEnabled(IDC_FORWARD, false);
   SetEnabled(IDC_REVERSE, false);
@@ -99,19 +91,7 @@ void CSpeedJogDlg::OnServo() {
     Tell(U(m));
     return;
   }
-  if (!CheckServoReady(this, m_target.drive)) return;
-  int stop = 0;
-  bool estop = false;
-  if (!RunDrive([&] {
-        stop = motiondrive::PoleGate(m_target, m_form == MotionForm::kSerial);
-        if (!stop) estop = motiondrive::EmergencyStopActive(m_target);
-      }))
-    return;
-  if (stop) return;
-  if (estop) {
-    if (!Ask(U("设备处于急停状态，取消急停继续请点击“是”"))) return;
-    if (!RunDrive([&] { motiondrive::ClearEmergencyStop(m_target); })) return;
-  }
+  if (!ReadyToSwitchOn()) return;
   std::string failure;
   if (!RunDrive([&] {
         failure = speedjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));

@@ -31,11 +31,10 @@ class CSpeedJogDlg : public CMotionDialog {
   void OnWorkerEnded(int code);
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void OnInitDialog() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void OnInitDialog();
   void AccelerationLimit();
   void SwitchOff(int tries = 10);
   void ShowOff();
@@ -45,5 +44,5 @@ class CSpeedJogDlg : public CMotionDialog {
   int m_speedLimit = 3000;
   std::atomic<int> m_state{0};
   bool m_bServoOn = false;
-  bool m_initialised = false, m_closed = false;
+  bool m_closed = false;
 };

@@ -111,14 +111,6 @@ void CZeroDlg::BuildLayout() {
   start->setEnabled(false);
 }
 
-void CZeroDlg::showEvent(QShowEvent* event) {
-  CMotionDialog::showEvent(event);
-  if (!m_initialised) {
-    m_initialised = true;
-    OnInitDialog();
-  }
-}
-
 void CZeroDlg::OnInitDialog() {
   if (auto* types = ControlAs<QComboBox>(IDC_OFFSET_TYPE); types && m_target.paramOptions) {
     types->clear();

@@ -44,12 +44,11 @@ class CZeroDlg : public CMotionDialog {
   void OnWorkerReport(int report);
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void OnInitDialog() override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildLayout();
-  void OnInitDialog();
   void ShowLists();
   void OnPropertyChanged(int list, int index);
   void OnModeNumberChanged(int index);
@@ -67,5 +66,5 @@ class CZeroDlg : public CMotionDialog {
   QProgressBar* m_busy = nullptr;
   bool m_bServoOn = false;
   std::atomic<int> m_bHoming{0};
-  bool m_initialised = false, m_closed = false, m_filling = false, m_inReport = false;
+  bool m_closed = false, m_filling = false, m_inReport = false;
 };

@@ -145,18 +145,8 @@ TEST_F(HomingDialogTest, HomingRunsUnderTheKeepAliveAndEndsDoneOrFailed) {
 }
 
 TEST_F(HomingDialogTest, FaultEmergencyStopAndLostLinkSwitchTheServoOff) {
-  struct Case {
-    const char* text;
-    std::function<void()> inject;
-  } cases[] = {
-      {"设备故障", [&] { sim::RaiseFault(m_sim.Registers(), 0x00000E10); }},
-      {"设备急停", [&] { sim::SetEmergencyStop(m_sim.Registers(), true); }},
-      {"通信已断开", [&] { m_connected = false; }},
-  };
-  for (const Case& c : cases) {
-    m_sim.Registers().Set16(0x2028, 0x1000);
-    m_sim.Registers().Set16(0x2002, 0);
-    m_connected = true;
+  for (const StopCase& c : StopCases()) {
+    ClearStops();
     auto dlg = Open();
     Click(Button(*dlg, CZeroDlg::IDC_SERVO));
     ASSERT_TRUE(dlg->ServoOn()) << c.text << " " << LastText().toStdString();
@@ -164,11 +154,7 @@ TEST_F(HomingDialogTest, FaultEmergencyStopAndLostLinkSwitchTheServoOff) {
     m_sim.ClearRequestLog();
     c.inject();
     ASSERT_TRUE(WaitFor([&] { return !dlg->ServoOn(); })) << c.text;
-    ASSERT_TRUE(WaitFor([&] {
-      for (const auto& s : m_prompt.shown)
-        if (s.text == U(c.text)) return true;
-      return false;
-    })) << c.text << " " << LastText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return WasShown(c.text); })) << c.text << " " << LastText().toStdString();
     EXPECT_FALSE(dlg->ServoOn());
     EXPECT_FALSE(dlg->HomingRunning());
     EXPECT_EQ(Button(*dlg, CZeroDlg::IDC_SERVO)->text(), U("使能ON"));

@@ -57,8 +57,8 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   QTest::mousePress(fwd, Qt::LeftButton);
   QTest::qWait(400);
   QTest::mouseRelease(fwd, Qt::LeftButton);
-  EXPECT_EQ(Writes().back(), (std::pair<uint16_t, uint32_t>{0x300B, 0}));
-  ASSERT_TRUE(WaitFor([&] { return dlg->CurrentPosition() > negative + 20000; }));
+  EXPECT_EQ(Writes().back(), (std::pair<uint16_t, uint32_t>{0x300B, 0})) << LastText().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return dlg->CurrentPosition() > negative + 20000; })) << LastText().toStdString();
   QTest::qWait(250);
   Click(B(*dlg, CPositionJog::IDC_TAKE_POSITIVE));
   EXPECT_GT(dlg->PositiveLimit(), negative);
@@ -145,19 +145,8 @@ TEST_F(PositionJogTest, TheUnitSwitchKeepsTheDistanceInCounts) {
 }
 
 TEST_F(PositionJogTest, TheWorkerEndsOnAFaultOrEmergencyStopAndShowsTheServoOff) {
-  struct Case {
-    const char* text;
-    std::function<void()> inject;
-  } cases[] = {
-      {"设备故障", [&] { sim::RaiseFault(m_sim.Registers(), 0x00000E10); }},
-      {"设备急停", [&] { sim::SetEmergencyStop(m_sim.Registers(), true); }},
-      {"通信已断开", [&] { m_connected = false; }},
-  };
-  for (const Case& c : cases) {
-    m_sim.Registers().Set16(0x2028, 0x1000);
-    m_sim.Registers().Set16(0x2002, 0);
-    m_connected = true;
-    m_prompt.shown.clear();
+  for (const StopCase& c : StopCases()) {
+    ClearStops();
     auto dlg = Open();
     SwitchOn(*dlg);
     m_sim.ClearRequestLog();

@@ -82,6 +82,28 @@ class MotionDialogFixture : public ::testing::Test {
     }
     return true;
   }
+  // The three ways a worker must stop the motion, each with its message.
+  struct StopCase {
+    const char* text;
+    std::function<void()> inject;
+  };
+  std::vector<StopCase> StopCases() {
+    return {{"设备故障", [this] { sim::RaiseFault(m_sim.Registers(), 0x00000E10); }},
+            {"设备急停", [this] { sim::SetEmergencyStop(m_sim.Registers(), true); }},
+            {"通信已断开", [this] { m_connected = false; }}};
+  }
+  // A ready drive, no emergency stop, the link up.
+  void ClearStops() {
+    m_sim.Registers().Set16(0x2028, 0x1000);
+    m_sim.Registers().Set16(0x2002, 0);
+    m_connected = true;
+    m_prompt.shown.clear();
+  }
+  bool WasShown(const char* text) const {
+    for (const auto& s : m_prompt.shown)
+      if (s.text == QString::fromUtf8(text)) return true;
+    return false;
+  }
   QString LastText() const { return m_prompt.shown.empty() ? QString() : m_prompt.shown.back().text; }
   static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
   static void SetEdit(QWidget* w, const QString& text) { static_cast<QLineEdit*>(w)->setText(text); }
@@ -91,7 +113,13 @@ class MotionDialogFixture : public ::testing::Test {
   }
 
   static constexpr int kPort = 393;
-  sim::MotionOptions m_options;
+  sim::MotionOptions m_options = LoadTolerant();
+  // A watchdog that a busy test machine does not trip (its own test sets it short).
+  static sim::MotionOptions LoadTolerant() {
+    sim::MotionOptions o;
+    o.watchdogMs = 3000;
+    return o;
+  }
   sim::DriveSim m_sim;
   std::shared_ptr<sim::MotionSequence> m_motion;
   CModbusRTU2 m_master;
