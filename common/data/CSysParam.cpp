@@ -1,5 +1,7 @@
 #include "CSysParam.h"
 
+#include <cmath>
+
 #include <atomic>
 
 #include "CModbusRTU2.h"
@@ -449,7 +451,8 @@ int CSysParam::CheckParamRange(const std::string& code, double value, std::strin
   CDBPARAMETER p;
   if (!FindParameter(code, p)) return 1;
   double min = p.RawToValue(p.Min), max = p.RawToValue(p.Max);
-  if (value < min || value > max) {
+  // A text such as "nan" or "inf" is no value of any range.
+  if (!std::isfinite(value) || value < min || value > max) {
     message = p.Name + "超出设定范围[" + p.FormatValue(min) + ", " + p.FormatValue(max) + "]";
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "ParamOperations.h"
 
+#include <cmath>
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CSysParam.h"
@@ -61,7 +62,7 @@ int ReadParamText(const std::string& code, CInterfaceModbusRtu* drive, std::stri
 int WriteParamValue(const std::string& code, CInterfaceModbusRtu* drive, double value) {
   CSysParam* sys = CatalogueOf(drive);
   CDBPARAMETER p;
-  if (sys == nullptr || drive == nullptr || !sys->FindParameter(code, p)) return 0;
+  if (sys == nullptr || drive == nullptr || !std::isfinite(value) || !sys->FindParameter(code, p)) return 0;
   int64_t raw = p.ValueToRaw(value);
   const uint16_t reg = static_cast<uint16_t>(p.Address);
   if (p.Width == 16) return drive->WriteRegister16(reg, static_cast<uint32_t>(raw), 10);

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include "GbkText.h"
 
 #include <cerrno>
@@ -135,6 +138,13 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
     out.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
+    // A folder (or a device) opens, but is no file to read.
+    struct stat st;
+    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return false;
+    }
     if (std::fseek(f, 0, SEEK_END) == 0) {
         long size = std::ftell(f);
         if (size > 0) out.reserve(static_cast<std::size_t>(size));

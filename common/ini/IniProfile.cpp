@@ -36,6 +36,15 @@ std::string_view Unquote(std::string_view v) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// A key the reader would take for something else: empty, a section header
+// or a comment, or one that splits at its own "=".
+bool IsUnreadableKey(std::string_view key) {
+    std::string_view t = key;
+    while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
+    return t.empty() || t.front() == '[' || t.front() == ';' || key.find('=') != std::string_view::npos;
+}
+
 // Copies a text into a buffer of `size` bytes the way the profile string
 // function does; returns the count.
 std::uint32_t CopyLimited(std::string_view utf8, std::string& out, std::uint32_t size) {
@@ -356,6 +365,8 @@ bool CIniDocument::WriteString(std::string_view section, const std::optional<std
                                const std::optional<std::string>& value) {
     if (HasLineBreak(section) || (key && HasLineBreak(*key)) || (value && HasLineBreak(*value)))
         return false;
+    // A section name with "]" or a key that would not read back as itself.
+    if (section.find(']') != std::string_view::npos || (key && IsUnreadableKey(*key))) return false;
     const SectionInfo* found = FindSection(section);
 
     if (!key) {  // delete the section

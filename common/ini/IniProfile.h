@@ -57,7 +57,9 @@
 //    ends. New lines take the line end the file uses (that of its first
 //    line; CRLF for a file without any line end).
 //  - A section, key or value holding CR or LF is refused (false): it would
-//    break the file into other lines.
+//    break the file into other lines. So are a section name holding "]" and
+//    a key that would not read back as itself: empty, starting with "[" or
+//    ";", or holding "=".
 //  - A missing file is created when something is to be added. The return
 //    is false when the file cannot be written.
 #pragma once

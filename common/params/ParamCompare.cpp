@@ -1,5 +1,7 @@
 #include "ParamCompare.h"
 
+#include <unordered_map>
+
 #include "CNumberText.h"
 #include "CSysParam.h"
 #include "ParamTextFile.h"
@@ -22,21 +24,36 @@ void ReadParamFile(CSysParam& sys, const std::string& path, std::vector<std::pai
 
 std::vector<CompareResultItem> Compare(CSysParam& sys, const std::vector<std::pair<std::string, std::string>>& file1,
                                        const std::vector<std::pair<std::string, std::string>>& file2) {
+  // The lines of file 2 by code (any letter case), in file order: one pass
+  // over each file rather than every line against every line.
+  std::unordered_map<std::string, std::vector<size_t>> byCode;
+  byCode.reserve(file2.size());
+  for (size_t i = 0; i < file2.size(); ++i) byCode[textutil::ToUpper(file2[i].first)].push_back(i);
+  std::unordered_map<std::string, CDBPARAMETER> records;
   std::vector<CompareResultItem> results;
-  for (const auto& a : file1)
-    for (const auto& b : file2) {
-      if (!textutil::EqualsNoCase(a.first, b.first) || textutil::EqualsNoCase(a.second, b.second)) continue;
+  for (const auto& a : file1) {
+    auto found = byCode.find(textutil::ToUpper(a.first));
+    if (found == byCode.end()) continue;
+    for (size_t i : found->second) {
+      const auto& b = file2[i];
+      if (textutil::EqualsNoCase(a.second, b.second)) continue;
       CompareResultItem item;
       item.code = b.first;
-      CDBPARAMETER rec;
-      if (paramfile::FindCatalogueRecord(sys, b.first, rec)) {
-        item.name = rec.Name;
-        item.unit = rec.GetUnitName();
+      auto rec = records.find(b.first);
+      if (rec == records.end()) {
+        CDBPARAMETER r;
+        if (!paramfile::FindCatalogueRecord(sys, b.first, r)) r.NUM.clear();
+        rec = records.emplace(b.first, std::move(r)).first;
+      }
+      if (!rec->second.NUM.empty()) {
+        item.name = rec->second.Name;
+        item.unit = rec->second.GetUnitName();
       }
       item.value1 = a.second;
       item.value2 = b.second;
       results.push_back(std::move(item));
     }
+  }
   return results;
 }
 

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "CInterfaceModbusRtu.h"
 #include "CNumberText.h"
@@ -17,6 +20,18 @@ std::string FormatValueText(const CDBPARAMETER& record, int64_t raw) {
 }
 
 namespace {
+
+// The first `width` characters of a UTF-8 text, with "..." when it was longer.
+std::string Utf8Prefix(const std::string& s, size_t width) {
+  size_t chars = 0, i = 0;
+  while (i < s.size() && chars < width) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    ++chars;
+  }
+  if (i >= s.size()) return s;
+  return s.substr(0, i) + "...";
+}
 
 std::string StripBlanksAndCr(const std::string& text) {
   size_t b = 0, e = text.size();
@@ -42,15 +57,23 @@ bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t
     uint64_t v = 0;
     const char* first = t.data() + i;
     auto r = std::from_chars(first, t.data() + t.size(), v, base);
-    if (r.ptr == first) return false;
-    raw = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    // A number too large for 64 bits is refused, not taken as 0.
+    if (r.ptr == first || r.ec != std::errc()) return false;
+    constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;  // of INT64_MIN
+    if (negative) {
+      if (v > kMinMagnitude) return false;
+      raw = v == kMinMagnitude ? INT64_MIN : -static_cast<int64_t>(v);
+    } else {
+      raw = static_cast<int64_t>(v);
+    }
     return true;
   }
   double v = 0;
   const char* first = t.data();
   if (*first == '+') ++first;
   auto r = std::from_chars(first, t.data() + t.size(), v);
-  if (r.ptr == first || r.ec != std::errc()) return false;
+  // "nan" and "inf" read as numbers but are no value of a parameter.
+  if (r.ptr == first || r.ec != std::errc() || !std::isfinite(v)) return false;
   raw = record.ValueToRaw(v);
   return true;
 }
@@ -80,19 +103,48 @@ bool WriteFileText(const std::string& path, const std::string& utf8Text) {
   return tw::WriteGbkTextFile(path, utf8Text);
 }
 
-bool ReadEntries(const std::string& path, std::vector<Entry>& entries) {
-  entries.clear();
-  std::string text;
-  if (!tw::ReadGbkTextFile(path, text)) return false;
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
   size_t pos = 0;
-  int line = 0;
   while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string s = text.substr(pos, end - pos);
-    pos = end + 1;
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(pos));
+      break;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+std::string BoundedList(const std::vector<std::string>& lines, size_t shown, size_t width) {
+  std::string out;
+  for (size_t i = 0; i < lines.size() && i < shown; ++i) {
+    if (i) out += '\n';
+    out += Utf8Prefix(lines[i], width);
+  }
+  if (lines.size() > shown) out += numtext::Format("\n... (%zu)", lines.size());
+  return out;
+}
+
+bool ReadEntries(const std::string& path, std::vector<Entry>& entries, ReadError* why) {
+  entries.clear();
+  if (why) *why = ReadError::kNone;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > static_cast<uintmax_t>(kMaxFileBytes)) {
+    if (why) *why = ReadError::kTooLarge;
+    return false;
+  }
+  std::string text;
+  if (!tw::ReadGbkTextFile(path, text)) {
+    if (why) *why = ReadError::kCannotOpen;
+    return false;
+  }
+  int line = 0;
+  for (const std::string& s : SplitLines(text)) {
     ++line;
-    if (!s.empty() && s.back() == '\r') s.pop_back();
     if (line <= kHeaderLines || s.empty()) continue;
     Entry e;
     e.lineNumber = line;
@@ -110,11 +162,12 @@ bool ReadEntries(const std::string& path, std::vector<Entry>& entries) {
 }
 
 bool ReadDatabaseLine(const std::string& path, std::string& name) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > static_cast<uintmax_t>(kMaxFileBytes)) return false;
   std::string text;
   if (!tw::ReadGbkTextFile(path, text)) return false;
-  const size_t end = text.find('\n');
-  name = text.substr(0, end);
-  if (!name.empty() && name.back() == '\r') name.pop_back();
+  name = text.substr(0, text.find_first_of("\r\n"));
   return true;
 }
 
@@ -158,7 +211,7 @@ std::string RejectedLineText(const Entry& e, const std::string& reason) {
 LoadResult LoadRecipe(CSysParam& sys, const std::string& path) {
   LoadResult result;
   std::vector<Entry> entries;
-  if (!ReadEntries(path, entries)) return result;
+  if (!ReadEntries(path, entries, &result.error)) return result;
   result.opened = true;
   for (const Entry& e : entries) {
     CDBPARAMETER rec;

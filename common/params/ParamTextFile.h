@@ -52,11 +52,26 @@ std::string BuildFileText(const std::string& databaseName, const std::vector<std
 // Writes the text as GBK, replacing the file. False when it cannot be written.
 bool WriteFileText(const std::string& path, const std::string& utf8Text);
 
-// Reads the parameter lines of a file (lines of any length; the four header
-// lines are skipped unchecked, empty lines are ignored). The code is the text
-// before the first blank, the value the rest with leading blanks removed.
-// False when the file cannot be opened.
-bool ReadEntries(const std::string& path, std::vector<Entry>& entries);
+// Files larger than this are no parameter files (a drive has a few thousand
+// parameters of a few dozen bytes a line) and are not read.
+constexpr long long kMaxFileBytes = 4LL << 20;
+
+enum class ReadError { kNone, kCannotOpen, kTooLarge };
+
+// Reads the parameter lines of a file (lines of any length, ended by CR LF,
+// LF or CR; the four header lines are skipped unchecked, empty lines are
+// ignored). The code is the text before the first blank, the value the rest
+// with leading blanks removed. False when the file cannot be opened (a
+// folder, a missing file) or is larger than kMaxFileBytes; `why` says which.
+bool ReadEntries(const std::string& path, std::vector<Entry>& entries, ReadError* why = nullptr);
+
+// The lines of a text, ended by CR LF, LF or CR (the last one may lack its end).
+std::vector<std::string> SplitLines(const std::string& text);
+
+// At most `shown` of the lines, each cut to `width` characters, then "... (n)"
+// with the count of all lines when some were left out: a list that fits a
+// message box however long the original is.
+std::string BoundedList(const std::vector<std::string>& lines, size_t shown = 20, size_t width = 120);
 
 // The first line of a file (the database file name it was saved for),
 // without its line end. False when the file cannot be opened.
@@ -87,6 +102,7 @@ std::string RejectedLineText(const Entry& entry, const std::string& reason);
 // Result of loading a recipe into the catalogue.
 struct LoadResult {
   bool opened = false;
+  ReadError error = ReadError::kNone;
   int applied = 0;
   // One text per line that was not applied: "line n: code value (reason)".
   std::vector<std::string> rejected;

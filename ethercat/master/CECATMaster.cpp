@@ -1,5 +1,6 @@
 #include "CECATMaster.h"
 
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -142,7 +143,7 @@ int CECATMaster::ReadParamText(uint8_t station, const std::string& code, std::st
 int CECATMaster::WriteParamValue(uint8_t station, const std::string& code, double value, int tries) {
   std::shared_ptr<CProjectModule> hold;
   CGlobalVariable* v = SelectedEntry(code, hold);
-  if (v == nullptr) return 0;
+  if (v == nullptr || !std::isfinite(value)) return 0;
   auto raw = static_cast<int32_t>(v->ValueToRaw(value));
   if (v->m_nWidth == 16) return WriteRegister16(station, static_cast<uint16_t>(v->m_nAddress), static_cast<uint16_t>(raw), 10);
   int order = m_pSysParam ? m_pSysParam->m_nWordOrder : 0;

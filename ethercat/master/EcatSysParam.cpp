@@ -1,5 +1,6 @@
 #include "EcatSysParam.h"
 
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -125,7 +126,8 @@ int CSysParam::CheckParamRange(const std::string& code, double value, std::strin
   if (v == nullptr) return 1;
   double lo = v->RawToValue(v->m_llMin);
   double hi = v->RawToValue(v->m_llMax);
-  if (value < lo || value > hi) {
+  // A text such as "nan" or "inf" is no value of any range.
+  if (!std::isfinite(value) || value < lo || value > hi) {
     message = numtext::Format("%s超出设定范围[%s, %s]", v->GetName().c_str(), v->FormatValue(lo).c_str(),
                               v->FormatValue(hi).c_str());
     return 0;

@@ -219,6 +219,11 @@ TEST(IniProfileWrite, MissingFilesAndRefusedTexts) {
                                                std::string("x\r\n[Injected]\r\nk=v"), path));
     EXPECT_FALSE(tw::WritePrivateProfileString("设置", std::string("a\nb"), std::string("1"), path));
     EXPECT_FALSE(tw::WritePrivateProfileString("s]\n[t", std::string("a"), std::string("1"), path));
+    // So would keys that read back as a header, a comment or another key, and a
+    // section name the reader ends early.
+    for (const char* key : {"[Section", " [Section]", "a=b", ";k", "", "  "})
+        EXPECT_FALSE(tw::WritePrivateProfileString("设置", std::string(key), std::string("1"), path)) << key;
+    EXPECT_FALSE(tw::WritePrivateProfileString("s]t", std::string("a"), std::string("1"), path));
     EXPECT_EQ(Bytes(path), before);
     // Folder that does not exist.
     EXPECT_FALSE(tw::WritePrivateProfileString("a", std::string("k"), std::string("v"),

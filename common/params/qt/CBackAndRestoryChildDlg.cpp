@@ -19,15 +19,8 @@
 
 namespace {
 
-// At most this many lines of a list go into a message box.
-constexpr int kListedLines = 20;
-
-QString ListText(const std::vector<std::string>& lines) {
-  QStringList out;
-  for (size_t i = 0; i < lines.size() && i < kListedLines; ++i) out << QString::fromStdString(lines[i]);
-  if (lines.size() > kListedLines) out << QString("... (%1)").arg(lines.size());
-  return out.join('\n');
-}
+// A list for a message box: its first lines, and the count when it is longer.
+QString ListText(const std::vector<std::string>& lines) { return QString::fromStdString(paramfile::BoundedList(lines)); }
 
 }  // namespace
 

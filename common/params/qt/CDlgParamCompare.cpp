@@ -12,6 +12,7 @@
 #include "CSysParam.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
+#include "ParamTextFile.h"
 #include "ParamWindowServices.h"
 #include "TranslateDialog.h"
 
@@ -75,9 +76,15 @@ bool CDlgParamCompare::CheckPath(const QString& path) {
                               CPrompt::kNoIcon);
     return false;
   }
-  if (!QFileInfo::exists(path)) {
+  const QFileInfo info(path);
+  if (!info.exists() || !info.isFile()) {
     CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_DlgParamCompare_9")), windowTitle(), CPrompt::kOk,
                               CPrompt::kNoIcon);
+    return false;
+  }
+  if (info.size() > paramfile::kMaxFileBytes) {
+    CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_ParaView_97")).replace("%s", path), windowTitle(),
+                              CPrompt::kOk, CPrompt::kNoIcon);
     return false;
   }
   return true;

@@ -759,9 +759,16 @@ void CParaView::OpenRecipe() {
   m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
   const paramfile::LoadResult r = paramfile::LoadRecipe(m_sys, path.toStdString());
   RepaintList();
-  if (!r.opened || r.rejected.empty()) return;
-  QString text = LangText(GetLangString("IDS_ParaView_96"));
-  for (const std::string& line : r.rejected) text += "\n" + Q(line);
+  if (!r.opened) {
+    const QString text = r.error == paramfile::ReadError::kTooLarge ? LangText(GetLangString("IDS_ParaView_97"))
+                                                                     : LangText(GetLangString("IDS_BackAndRestoryChildDlg_3"));
+    CPrompt::Instance()->Show(this, QString(text).replace("%s", path), QString(), CPrompt::kOk, CPrompt::kError);
+    return;
+  }
+  if (r.rejected.empty()) return;
+  // The count and the first lines: a wrong file of any size gives a box that fits the screen.
+  const QString text = LangText(GetLangString("IDS_ParaView_96")) + QString(" (%1)\n").arg(r.rejected.size()) +
+                       Q(paramfile::BoundedList(r.rejected));
   CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kWarning);
 }
 

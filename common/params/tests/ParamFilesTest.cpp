@@ -3,9 +3,13 @@
 // refuses, the comparison of two files and the custom group in the database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <fstream>
 
 #include "ParamCompare.h"
+#include "ParamOperations.h"
 #include "ParamCustomGroup.h"
 #include "ParamTextFile.h"
 #include "ParamsFixture.h"
@@ -51,6 +55,87 @@ TEST_F(ParamFilesTest, ValueTextsConvertBothWays) {
   EXPECT_EQ(raw, 255) << "hexadecimal parameters also take decimal text";
   for (const char* bad : {"", "abc", "--", "0x"})
     EXPECT_FALSE(paramfile::ParseValueText(Record(bad[0] == '0' ? "P0121" : "P0600"), bad, raw)) << bad;
+}
+
+TEST_F(ParamFilesTest, TextsThatAreNoValueAreRefusedNotTakenAsZero) {
+  int64_t raw = 7;
+  // Non-finite numbers read as doubles, but are no parameter value.
+  for (const char* text : {"nan", "NAN", "inf", "-inf", "+inf", "infinity", "nan(1)"})
+    EXPECT_FALSE(paramfile::ParseValueText(Record("P0600"), text, raw)) << text;
+  std::string message;
+  EXPECT_EQ(m_sys->CheckParamRange("P0600", std::nan(""), message), 0);
+  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(m_sys->CheckParamRange("P0600", INFINITY, message), 0);
+  m_sim.ClearRequestLog();
+  EXPECT_EQ(WriteParamValue("P0600", m_sys->GetDriveAccess(), std::nan("")), 0);
+  EXPECT_TRUE(m_sim.RequestLog().empty()) << "nothing reaches the drive";
+
+  // Hexadecimal: beyond 64 bits is refused; the most negative value is kept.
+  const CDBPARAMETER hex = Record("P0121");
+  EXPECT_FALSE(paramfile::ParseValueText(hex, "0x10000000000000000", raw));
+  EXPECT_FALSE(paramfile::ParseValueText(hex, "99999999999999999999", raw));
+  ASSERT_TRUE(paramfile::ParseValueText(hex, "-0x8000000000000000", raw));
+  EXPECT_EQ(raw, INT64_MIN);
+  EXPECT_FALSE(paramfile::ParseValueText(hex, "-0x8000000000000001", raw));
+  ASSERT_TRUE(paramfile::ParseValueText(hex, "0xFFFFFFFFFFFFFFFF", raw));
+  EXPECT_EQ(raw, -1);
+
+  // In a file, such lines are refused with the rest of the file taken.
+  const std::string path = TempPath("bad.txt");
+  ASSERT_TRUE(paramfile::WriteFileText(path, "h\r\nh\r\nh\r\nh\r\nP0600 nan\r\nP0121 0x1FFFFFFFFFFFFFFFF\r\nP0602 20.00\r\n"));
+  const paramfile::LoadResult r = paramfile::LoadRecipe(*m_sys, path);
+  EXPECT_EQ(r.applied, 1);
+  ASSERT_EQ(r.rejected.size(), 2u);
+  EXPECT_EQ(Record("P0600").ValueValid, 0);
+}
+
+TEST_F(ParamFilesTest, FoldersHugeFilesAndEveryKindOfLineEnd) {
+  // A folder is refused like a file that cannot be opened.
+  std::vector<paramfile::Entry> entries;
+  paramfile::ReadError why = paramfile::ReadError::kNone;
+  EXPECT_FALSE(paramfile::ReadEntries(m_data.root, entries, &why));
+  EXPECT_EQ(why, paramfile::ReadError::kCannotOpen);
+  EXPECT_FALSE(paramfile::LoadRecipe(*m_sys, m_data.root).opened);
+  std::string name;
+  EXPECT_FALSE(paramfile::ReadDatabaseLine(m_data.root, name));
+
+  // Far larger than any parameter file: refused before it is read.
+  const std::string big = TempPath("big.txt");
+  {
+    std::ofstream out(big, std::ios::binary);
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 5 * 1024; ++i) out << line << '\n';
+  }
+  EXPECT_FALSE(paramfile::ReadEntries(big, entries, &why));
+  EXPECT_EQ(why, paramfile::ReadError::kTooLarge);
+  EXPECT_EQ(paramfile::LoadRecipe(*m_sys, big).error, paramfile::ReadError::kTooLarge);
+
+  // CR LF, LF and CR alone (and a last line without its end) all end lines.
+  const std::string body = "ECAT_210.5.mdb|a|b|c|P0600 12.5|P0602 20.00|P1406 300";
+  for (const char* eol : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(eol[0] == '\r' && eol[1] ? "CR LF" : eol[0] == '\n' ? "LF" : "CR");
+    std::string text = body;
+    for (size_t at; (at = text.find('|')) != std::string::npos;) text.replace(at, 1, eol);
+    const std::string path = TempPath("ends.txt");
+    ASSERT_TRUE(paramfile::WriteFileText(path, text));
+    ASSERT_TRUE(paramfile::ReadEntries(path, entries));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].code, "P0600");
+    EXPECT_EQ(entries[0].lineNumber, 5);
+    EXPECT_EQ(entries[2].value, "300");
+    ASSERT_TRUE(paramfile::ReadDatabaseLine(path, name));
+    EXPECT_EQ(name, "ECAT_210.5.mdb");
+  }
+}
+
+TEST_F(ParamFilesTest, LongListsOfRefusedLinesAreBounded) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100000; ++i) lines.push_back(std::to_string(i) + ": P9999 " + std::string(i == 0 ? 5000 : 3, 'v'));
+  const std::string text = paramfile::BoundedList(lines);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+  EXPECT_LT(text.size(), 20u * 130u);
+  EXPECT_NE(text.find("... (100000)"), std::string::npos);
+  EXPECT_EQ(paramfile::BoundedList({"a", "b"}), "a\nb");
 }
 
 TEST_F(ParamFilesTest, SavedRecipeMatchesGoldenFileAndReopensToTheSameValues) {
@@ -183,6 +268,22 @@ TEST_F(ParamFilesTest, ComparesTwoFilesByShownValue) {
   std::vector<std::pair<std::string, std::string>> none;
   paramcompare::ReadParamFile(*m_sys, TempPath("missing.txt"), none);
   EXPECT_TRUE(none.empty());
+}
+
+TEST_F(ParamFilesTest, ComparingLargeFilesTakesOnePassOverEach) {
+  // 20,000 lines a file, every second value different: a comparison of every
+  // line against every line took seconds.
+  std::vector<std::pair<std::string, std::string>> f1, f2;
+  for (int i = 0; i < 20000; ++i) {
+    f1.emplace_back("P" + std::to_string(10000 + i), std::to_string(i));
+    f2.emplace_back("p" + std::to_string(10000 + i), std::to_string(i % 2 ? i : i + 1));
+  }
+  auto start = std::chrono::steady_clock::now();
+  const std::vector<CompareResultItem> d = paramcompare::Compare(*m_sys, f1, f2);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(d.size(), 10000u);
+  EXPECT_EQ(d.front().code, "p10000") << "file order, the code as file 2 spells it";
+  EXPECT_LT(ms, 1000);
 }
 
 TEST_F(ParamFilesTest, CustomGroupIsKeptInTheDatabase) {

@@ -19,10 +19,11 @@ const char* const kLanguageFiles[] = {"Default.ini", "chinese_T.ini", "english_U
 
 using Key = std::pair<std::string, std::string>;  // section, key
 
-// Literal keys of GetLangString("..."), GetMenuText("...") and
-// ReadLangEntry("section", "..."), with the file that uses them.
+// Literal keys of GetLangString("..."), the controls' services'
+// LangString("..."), GetMenuText("...") and ReadLangEntry("section", "..."),
+// with the file that uses them.
 std::map<Key, std::string> KeysUsedByTheCode(size_t& filesScanned) {
-  const std::regex call(R"re(\b(GetLangString|GetMenuText)\s*\(\s*"([^"]+)"\s*\))re");
+  const std::regex call(R"re(\b(GetLangString|LangString|GetMenuText)\s*\(\s*"([^"]+)"\s*\))re");
   const std::regex entry(R"re(\bReadLangEntry\s*\(\s*"([^"]+)"\s*,\s*"([^"]+)"\s*\))re");
   std::map<Key, std::string> keys;
   filesScanned = 0;
@@ -43,7 +44,7 @@ std::map<Key, std::string> KeysUsedByTheCode(size_t& filesScanned) {
     const std::string text = ss.str();
     const std::string where = fs::relative(it->path(), root).string();
     for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
-      keys.emplace(Key{(*m)[1] == "GetLangString" ? "String" : "MENU", (*m)[2]}, where);
+      keys.emplace(Key{(*m)[1] == "GetMenuText" ? "MENU" : "String", (*m)[2]}, where);
     for (std::sregex_iterator m(text.begin(), text.end(), entry), end; m != end; ++m)
       keys.emplace(Key{(*m)[1], (*m)[2]}, where);
   }

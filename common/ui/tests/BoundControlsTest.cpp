@@ -179,6 +179,13 @@ TEST_F(BoundControlsTest, EditRefusesOutOfRangeEntriesWithTheRangeMessage) {
     EXPECT_FALSE(edit.WriteToDevice(&error));
     EXPECT_EQ(error, "gain超出设定范围[0.0, 100.0]");
   }
+  // Typed texts that read as numbers but are no value of any range.
+  for (const char* text : {"nan", "inf", "-inf"}) {
+    SCOPED_TRACE(text);
+    edit.Edit()->setText(text);
+    EXPECT_FALSE(edit.WriteToDevice(&error));
+    EXPECT_EQ(error, "gain超出设定范围[0.0, 100.0]");
+  }
   EXPECT_EQ(Writes(), 0u);
   edit.SetValue(100.0);
   EXPECT_TRUE(edit.WriteToDevice(&error));
