@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@ class CInterfaceModbusRtu;
 // parameter model's lookups and the program's own checks.
 struct MotionTarget {
   CInterfaceModbusRtu* drive = nullptr;
+  std::shared_ptr<CInterfaceModbusRtu> owned;  // keeps an adapter the program made for drive
   std::function<int()> wordOrder;     // 0 when missing
   std::function<bool()> connected;    // true when missing
   bool linear = false;                // linear direct drive

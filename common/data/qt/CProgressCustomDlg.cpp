@@ -42,6 +42,10 @@ void CProgressCustomDlg::showEvent(QShowEvent* event) {
 }
 
 void CProgressCustomDlg::OnInitDialog() {
+  if (m_bClosable && !(windowFlags() & Qt::WindowCloseButtonHint)) {
+    setWindowFlag(Qt::WindowCloseButtonHint, true);
+    show();
+  }
   m_progress->setRange(0, 100);
   m_progress->setValue(0);
   m_text->setText(m_strText);
@@ -97,7 +101,9 @@ void CProgressCustomDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CProgressCustomDlg::closeEvent(QCloseEvent* event) {
-  if (!m_ending) event->ignore();
+  if (m_ending) return;
+  event->ignore();
+  if (m_bClosable) done(2);
 }
 
 void CProgressCustomDlg::done(int result) {

@@ -13,7 +13,8 @@ class QProgressBar;
 // one 16-bit register until it reads the done or the failed value or the
 // time limit passes, while the bar fills with the elapsed share of the limit.
 // Result 1 when done; 2 on the failed value (after "操作失败"), a failed read
-// or the time limit. The user cannot close it.
+// or the time limit. The user cannot close it unless m_bClosable is set
+// before it runs: then its close box ends it with 2.
 class CProgressCustomDlg : public QDialog {
   Q_OBJECT
 
@@ -32,6 +33,7 @@ class CProgressCustomDlg : public QDialog {
   uint16_t m_nRegister = 0;
   int m_nDoneValue = -1;
   int m_nFailedValue = -1;
+  bool m_bClosable = false;
 
   QProgressBar* ProgressBar() const { return m_progress; }
 

@@ -75,7 +75,9 @@ QImage CHomingPicture::Draw(const HomingModeItem& row) {
   } else {
     Arrow(p, QPointF(start, 40), QPointF(far, 40));
     if (turns || limitSwitch) Arrow(p, QPointF(far, 60), QPointF(positive ? start + 20 : start - 20, 60));
-    const double end = turns ? (positive ? start + 20 : start - 20) : far;
+    const QString finish = QString::fromStdString(row.finish);
+    double end = turns ? (positive ? start + 20 : start - 20) : far;
+    if (homeSwitch) end = finish.contains(QString::fromUtf8("负方向侧")) ? 160 : 200;  // an edge of the switch
     p.setPen(QPen(QColor(20, 120, 60), 3));
     p.drawLine(QPointF(end, 72), QPointF(end, 100));
   }

@@ -258,3 +258,42 @@ TEST(MotionSimulation, TheWatchdogStopsMotionWithoutKeepAlive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MotionSimulation, CommandLineKnobsAndTimedInjections) {
+  struct Case {
+    std::vector<const char*> args;
+    int result;
+  } cases[] = {{{"--homing-ms", "250"}, 1}, {{"--homing-fail"}, 1},        {{"--estop-after", "x"}, -1},
+               {{"--fault-after"}, -1},      {{"--link-loss-after", "5"}, 1}, {{"--other"}, 0}};
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("drive-sim")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    int i = 1;
+    sim::MotionOptions o;
+    std::string error;
+    EXPECT_EQ(sim::ParseMotionOption(static_cast<int>(argv.size()), argv.data(), i, o, error), c.result) << c.args[0];
+    EXPECT_EQ(error.empty(), c.result >= 0) << c.args[0];
+  }
+  // E-stop, fault and link loss come at their time, seen by the next access.
+  sim::RegisterMap map;
+  map.Set16(0x2028, 0x1000);
+  sim::MotionOptions o;
+  o.estopAfterMs = 50;
+  o.faultAfterMs = 100;
+  o.linkLossAfterMs = 150;
+  bool lost = false;
+  o.loseLink = [&] { lost = true; };
+  auto seq = sim::InstallMotionSequence(map, o);
+  std::vector<uint16_t> out;
+  map.ReadWords(0x2028, 1, out);
+  EXPECT_EQ(map.Get16(0x2002), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  map.ReadWords(0x2028, 1, out);
+  EXPECT_EQ(map.Get16(0x2002), 1);
+  EXPECT_EQ(map.Get16(0x2028) & 0x3000, 0x3000);
+  EXPECT_TRUE(lost);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "EcatMotion.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "CEcatStationDrive.h"
+#include "CProgressCustomDlg.h"
+#include "EcatPrompt.h"
+#include "EcatSysParam.h"
+#include "PositionJogSequence.h"
+#include "ProtectedAccess.h"
+
+namespace ecatmotion {
+
+MotionTarget SelectedSlaveTarget(ecat::CSysParam& sys) {
+  auto drive = std::make_shared<CEcatStationDrive>(sys, sys.m_nStation);
+  MotionTarget t;
+  t.owned = drive;
+  t.drive = drive.get();
+  t.wordOrder = [&sys] { return sys.m_nWordOrder; };
+  t.connected = [&sys] { return sys.m_bConnected != 0; };
+  t.linear = sys.m_bDirectDriveLinear != 0;
+  const uint8_t station = sys.m_nStation;
+  t.readParam = [&sys, station](const std::string& code, double& v) {
+    auto m = sys.GetMaster();
+    return m && m->ReadParamValue(station, code, v, 10) != 0;
+  };
+  t.writeParam = [&sys, station](const std::string& code, double v) {
+    auto m = sys.GetMaster();
+    return m && m->WriteParamValue(station, code, v, 10) != 0;
+  };
+  t.checkPoleIdentification = [&sys] { return ecat::CheckPoleIdentification(sys); };
+  t.setPositionJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
+  t.unlockValue = kProtectedAccessUnlockValue;
+  return t;
+}
+
+void InstallProgressDialog(ecat::CSysParam& sys, QWidget* owner) {
+  ecat::EcatPrompt prompt = ecat::Prompt();
+  QPointer<QWidget> parent(owner);
+  prompt.pollRegister = [&sys, parent](const std::string& text, uint16_t reg, int limitMs) {
+    CEcatStationDrive drive(sys, sys.m_nStation);
+    CProgressCustomDlg dlg(parent.data(), &drive);
+    dlg.m_strText = QString::fromStdString(text);
+    dlg.m_nRegister = reg;
+    dlg.m_nDoneValue = 0;
+    dlg.m_nFailedValue = -1;
+    dlg.m_nTimeLimit = limitMs;
+    dlg.m_bClosable = true;
+    return dlg.DoModal() == 1;
+  };
+  ecat::SetPrompt(prompt);
+}
+
+}  // namespace ecatmotion

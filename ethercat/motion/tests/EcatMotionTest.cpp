@@ -1,0 +1,306 @@
+// The homing, position JOG and speed JOG dialogs, the servo-ready check and
+// the register-polling progress dialog on simulated slaves over veth, as
+// the EtherCAT program opens them for its selected slave.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+#include <mutex>
+
+#include "CEcatStationDrive.h"
+#include "CJOGButton.h"
+#include "CPositionJog.h"
+#include "CProgressCustomDlg.h"
+#include "CPrompt.h"
+#include "CScriptedPrompt.h"
+#include "CSpeedJogDlg.h"
+#include "CZeroDlg.h"
+#include "DriveServices.h"
+#include "EcatMotion.h"
+#include "EcatPrompt.h"
+#include "EcatSegmentFixture.h"
+#include "EcatSysParam.h"
+#include "FaultSequence.h"
+#include "MotionSequence.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+using Writes_t = std::vector<std::pair<uint16_t, uint32_t>>;
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "ecat_motion_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+class EcatMotionTest : public ectest::SegmentFixture {
+ protected:
+  void Build() {
+    App();
+    StartSegment(2);
+    if (IsSkipped() || HasFatalFailure()) return;
+    sim::RegisterMap& r = seg.Slave(1).Registers();
+    r.Set16(0x2028, 0x1000);
+    r.Set16(0x2002, 0);
+    r.Set16(0x0100, 200);
+    r.Set16(0x0A05, 0);
+    r.Set16(0x2004, 0);
+    r.Set32(0x0105, 131072);  // the segment's slaves start with a resolution of 0
+    sim::InstallFaultSequence(r);
+    sim::MotionOptions o;
+    o.homingMs = 300;
+    o.watchdogMs = 3000;
+    motion = sim::InstallMotionSequence(r, o);
+    r.OnWrite(0x0000, 0xFFFF, [this](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
+      std::lock_guard<std::mutex> g(lock);
+      writes.push_back({a.address, a.value});
+      return 0;
+    });
+    master = std::shared_ptr<ecat::CECATMaster>(OpenMaster(&sys).release());
+    sys.SetMaster(master);
+    sys.m_nStation = 1;
+    sys.m_bConnected = 1;
+    CPrompt::RouteDataPrompts();
+  }
+  void TearDown() override {
+    sys.SetMaster(nullptr);
+    master.reset();
+    ecat::SetPrompt({});
+    SegmentFixture::TearDown();
+  }
+  Writes_t Writes() {
+    std::lock_guard<std::mutex> g(lock);
+    return writes;
+  }
+  void ClearWrites() {
+    std::lock_guard<std::mutex> g(lock);
+    writes.clear();
+  }
+  Writes_t WritesTo(std::initializer_list<uint16_t> regs) {
+    Writes_t out;
+    for (const auto& w : Writes())
+      for (uint16_t r : regs)
+        if (w.first == r) out.push_back(w);
+    return out;
+  }
+  int Count(uint16_t reg, uint32_t value) {
+    int n = 0;
+    for (const auto& w : Writes()) n += w.first == reg && w.second == value;
+    return n;
+  }
+  static bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+      if (t.elapsed() > ms) return false;
+      QTest::qWait(20);
+    }
+    return true;
+  }
+  QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
+  static void Save(QWidget* w, const char* name) {
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+  }
+  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+  ecat::CSysParam sys;
+  std::shared_ptr<ecat::CECATMaster> master;
+  std::shared_ptr<sim::MotionSequence> motion;
+  std::mutex lock;
+  Writes_t writes;
+  CScriptedPrompt prompt;
+};
+
+TEST_F(EcatMotionTest, ServoReadyCheckOfTheSelectedSlave) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Case {
+    uint16_t status;
+    uint8_t station;
+    int result;
+    const char* text;
+  } cases[] = {{0x1000, 1, 1, ""},
+               {0x2000, 1, 0, "设备使能冲突！"},
+               {0x3000, 1, 0, "设备故障！"},
+               {0x0000, 1, 0, "设备未准备好！"},
+               {0x1000, 9, 0, "设备通信已断开！"}};  // beyond the slaves found
+  for (const Case& c : cases) {
+    seg.Slave(1).Registers().Set16(0x2028, c.status);
+    prompt.shown.clear();
+    CEcatStationDrive drive(sys, c.station);
+    EXPECT_EQ(CheckServoReady(nullptr, &drive), c.result) << c.text;
+    EXPECT_EQ(Last(), U(c.text));
+  }
+  // A failed 32-bit read leaves the caller's value alone.
+  CEcatStationDrive beyond(sys, 9);
+  uint32_t v = 77;
+  EXPECT_EQ(beyond.ReadRegister32(0x0924, v, 0, 1), 0);
+  EXPECT_EQ(v, 77u);
+}
+
+TEST_F(EcatMotionTest, HomingOnTheSlave) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  seg.Slave(1).Registers().Set16(0x132D, 3);
+  CZeroDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+  dlg.show();
+  EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->currentText(), "3");
+  EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->count(), 33);
+  dlg.resize(dlg.sizeHint());
+  Save(&dlg, "quillfen-homing.png");
+  ClearWrites();
+  Click(dlg.Control(CZeroDlg::IDC_SERVO));
+  ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
+  EXPECT_EQ(WritesTo({0x132D, 0x3008, 0x3001}), (Writes_t{{0x132D, 3}, {0x3008, 1}, {0x3001, 1}}));
+  ASSERT_TRUE(WaitFor([&] { return Count(0x3000, 70) >= 3; }));
+  Click(dlg.Control(CZeroDlg::IDC_HOMING));
+  ASSERT_TRUE(WaitFor([&] { return Last() == U("回零完成"); }));
+  EXPECT_TRUE(dlg.ServoOn());
+  // A fault on the slave switches the dialog off.
+  sim::RaiseFault(seg.Slave(1).Registers(), 0x00000E10);
+  ASSERT_TRUE(WaitFor([&] { return Last() == U("设备故障"); }));
+  EXPECT_FALSE(dlg.ServoOn());
+  seg.Slave(1).Registers().Set16(0x2028, 0x1000);
+  ClearWrites();
+  dlg.close();
+  EXPECT_EQ(Writes(), (Writes_t{{0x3008, 0}, {0x302E, 0}}));
+}
+
+TEST_F(EcatMotionTest, PositionJogOnTheSlave) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  CPositionJog dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+  dlg.resize(1000, 640);
+  dlg.show();
+  EXPECT_EQ(dlg.Setup().scale, 131072.0);
+  static_cast<QLineEdit*>(dlg.Control(CPositionJog::IDC_JOG_ACC))->setText("0");
+  ClearWrites();
+  Click(dlg.Control(CPositionJog::IDC_SERVO));
+  EXPECT_EQ(Last(), U("JOG加减速时间超限[1, 5000]"));
+  EXPECT_TRUE(Writes().empty());
+  static_cast<QLineEdit*>(dlg.Control(CPositionJog::IDC_JOG_ACC))->setText("50");
+  Click(dlg.Control(CPositionJog::IDC_SERVO));
+  ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
+  // The EtherCAT form writes the ramp in ms as entered.
+  Writes_t first = Writes();
+  first.resize(std::min<size_t>(8, first.size()));
+  EXPECT_EQ(first, (Writes_t{{0x3009, 60}, {0x300A, 50}, {0x300B, 0}, {0x300C, 0}, {0x301D, 1}, {0x3001, 1},
+                             {0x3000, 60}, {0x3008, 1}}));
+  Click(dlg.Control(CPositionJog::IDC_TAKE_NEGATIVE));
+  auto* fwd = dlg.ControlAs<CJOGButton>(CPositionJog::IDC_JOG_FORWARD);
+  QTest::mousePress(fwd, Qt::LeftButton);
+  QTest::qWait(300);
+  QTest::mouseRelease(fwd, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return dlg.CurrentPosition() > 10000; }));
+  QTest::qWait(250);
+  Click(dlg.Control(CPositionJog::IDC_TAKE_POSITIVE));
+  static_cast<QAbstractButton*>(dlg.Control(CPositionJog::IDC_COUNTS))->click();
+  static_cast<QLineEdit*>(dlg.Control(CPositionJog::IDC_DISTANCE))->setText("5000");
+  dlg.ControlAs<QComboBox>(CPositionJog::IDC_MODE)->setCurrentIndex(0);
+  Click(dlg.Control(CPositionJog::IDC_REVERSE));
+  EXPECT_EQ(WritesTo({0x3017}).back(), (std::pair<uint16_t, uint32_t>{0x3017, 2}));
+  Save(&dlg, "quillfen-position-jog.png");
+  ASSERT_TRUE(WaitFor([&] { return dlg.Control(CPositionJog::IDC_FORWARD)->isEnabled(); }));
+  sim::SetEmergencyStop(seg.Slave(1).Registers(), true);
+  ASSERT_TRUE(WaitFor([&] { return Last() == U("设备急停"); }));
+  EXPECT_FALSE(dlg.ServoOn());
+  ClearWrites();
+  dlg.close();
+  EXPECT_EQ(Writes(), (Writes_t{{0x3000, 0}, {0x3008, 0}, {0x301D, 0}, {0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
+}
+
+TEST_F(EcatMotionTest, SpeedJogOnTheSlave) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  CSpeedJogDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+  dlg.show();
+  ClearWrites();
+  Click(dlg.Control(CSpeedJogDlg::IDC_SERVO));
+  ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
+  Writes_t first = Writes();
+  first.resize(std::min<size_t>(3, first.size()));
+  EXPECT_EQ(first, (Writes_t{{0x1406, 60}, {0x1408, 50}, {0x1409, 50}}));  // no 0x80 here
+  ASSERT_TRUE(WaitFor([&] { return Count(0x2000, 0x01) >= 3; }));
+  auto* rev = dlg.ControlAs<CJOGButton>(CSpeedJogDlg::IDC_REVERSE);
+  QTest::mousePress(rev, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Count(0x2000, 0x21) >= 2; }));
+  EXPECT_LT(sim::MotionPosition(motion), 0);
+  Save(&dlg, "quillfen-speed-jog.png");
+  QTest::mouseRelease(rev, Qt::LeftButton);
+  ClearWrites();
+  Click(dlg.Control(CSpeedJogDlg::IDC_SERVO));
+  EXPECT_EQ(Writes(), (Writes_t{{0x2000, 0x41}}));
+  dlg.close();
+}
+
+TEST_F(EcatMotionTest, MotorParameterStoreWaitsInTheProgressDialog) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  // The store takes a moment, then 0x2006 reads 0.
+  auto storedAt = std::make_shared<std::chrono::steady_clock::time_point>();
+  r.OnWrite(0x2006, [storedAt](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    *storedAt = std::chrono::steady_clock::now();
+    return 0;
+  });
+  r.OnRead(0x2006, [storedAt](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
+    if (a.value != 0 && std::chrono::steady_clock::now() - *storedAt > std::chrono::milliseconds(400)) a.value = 0;
+    return 0;
+  });
+  QWidget owner;
+  ecatmotion::InstallProgressDialog(sys, &owner);
+  std::vector<std::string> asked;
+  ecat::EcatPrompt p = ecat::Prompt();
+  p.askYesNo = [&](const std::string& text) {
+    asked.push_back(text);
+    return true;
+  };
+  ecat::SetPrompt(p);
+  int percent = -1;
+  QTimer::singleShot(250, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<CProgressCustomDlg*>(w); d && d->isVisible()) {
+        percent = d->ProgressBar()->value();
+        Save(d, "quillfen-progress.png");
+      }
+  });
+  ClearWrites();
+  EXPECT_EQ(ecat::ConfirmMotorParamWrite(sys), 1);
+  EXPECT_GE(percent, 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(WritesTo({0x2006, 0x2004}), (Writes_t{{0x2006, 1}, {0x2004, 1}}));
+
+  // A register that never clears runs into the limit; the close box cancels.
+  CEcatStationDrive drive(sys, 1);
+  r.Set16(0x2006, 1);
+  *storedAt = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  CProgressCustomDlg slow(nullptr, &drive);
+  slow.m_nRegister = 0x2006;
+  slow.m_nDoneValue = 0;
+  slow.m_nTimeLimit = 500;
+  slow.m_bClosable = true;
+  EXPECT_EQ(slow.DoModal(), 2);
+  CProgressCustomDlg closed(nullptr, &drive);
+  closed.m_nRegister = 0x2006;
+  closed.m_nDoneValue = 0;
+  closed.m_nTimeLimit = 10000;
+  closed.m_bClosable = true;
+  QTimer::singleShot(300, &closed, [&] { closed.close(); });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(closed.DoModal(), 2);
+  EXPECT_LT(t.elapsed(), 3000);
+}
+
+}  // namespace
