@@ -29,6 +29,7 @@
 #include "EcatSysParam.h"
 #include "FaultSequence.h"
 #include "MotionSequence.h"
+#include "MotionTestSupport.h"
 
 namespace {
 
@@ -86,27 +87,9 @@ class EcatMotionTest : public ectest::SegmentFixture {
     std::lock_guard<std::mutex> g(lock);
     writes.clear();
   }
-  Writes_t WritesTo(std::initializer_list<uint16_t> regs) {
-    Writes_t out;
-    for (const auto& w : Writes())
-      for (uint16_t r : regs)
-        if (w.first == r) out.push_back(w);
-    return out;
-  }
-  int Count(uint16_t reg, uint32_t value) {
-    int n = 0;
-    for (const auto& w : Writes()) n += w.first == reg && w.second == value;
-    return n;
-  }
-  static bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-      if (t.elapsed() > ms) return false;
-      QTest::qWait(20);
-    }
-    return true;
-  }
+  Writes_t WritesTo(std::initializer_list<uint16_t> regs) { return motiontest::Only(Writes(), regs); }
+  int Count(uint16_t reg, uint32_t value) { return motiontest::Count(Writes(), reg, value); }
+  static bool WaitFor(const std::function<bool()>& cond) { return motiontest::WaitFor(cond); }
   QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
   static void Save(QWidget* w, const char* name) {
     QDir().mkpath(TW_ARTIFACT_DIR);

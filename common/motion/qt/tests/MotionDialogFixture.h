@@ -19,6 +19,7 @@
 #include "LinkOperations.h"
 #include "MotionSequence.h"
 #include "MotionTarget.h"
+#include "MotionTestSupport.h"
 
 // The motion dialogs against the simulated drive on a pty, as the main
 // program drives them: the request log shows what reached the drive.
@@ -61,27 +62,9 @@ class MotionDialogFixture : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::pair<uint16_t, uint32_t>> WritesTo(std::initializer_list<uint16_t> regs) const {
-    std::vector<std::pair<uint16_t, uint32_t>> out;
-    for (const auto& w : Writes())
-      for (uint16_t r : regs)
-        if (w.first == r) out.push_back(w);
-    return out;
-  }
-  int CountWrites(uint16_t reg, uint32_t value) const {
-    int n = 0;
-    for (const auto& w : Writes()) n += w.first == reg && w.second == value;
-    return n;
-  }
-  static bool WaitFor(const std::function<bool()>& cond, int ms = 4000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-      if (t.elapsed() > ms) return false;
-      QTest::qWait(20);
-    }
-    return true;
-  }
+  motiontest::Writes WritesTo(std::initializer_list<uint16_t> regs) const { return motiontest::Only(Writes(), regs); }
+  int CountWrites(uint16_t reg, uint32_t value) const { return motiontest::Count(Writes(), reg, value); }
+  static bool WaitFor(const std::function<bool()>& cond, int ms = 4000) { return motiontest::WaitFor(cond, ms); }
   // The three ways a worker must stop the motion, each with its message.
   struct StopCase {
     const char* text;

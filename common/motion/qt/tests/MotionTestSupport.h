@@ -1,0 +1,41 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QTest>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+// What the motion dialogs' tests share over either transport: the
+// (register, value) writes a drive received, filtered and counted, and a
+// wait that keeps the windows answering.
+namespace motiontest {
+
+using Writes = std::vector<std::pair<uint16_t, uint32_t>>;
+
+inline Writes Only(const Writes& all, std::initializer_list<uint16_t> regs) {
+  Writes out;
+  for (const auto& w : all)
+    for (uint16_t r : regs)
+      if (w.first == r) out.push_back(w);
+  return out;
+}
+
+inline int Count(const Writes& all, uint16_t reg, uint32_t value) {
+  int n = 0;
+  for (const auto& w : all) n += w.first == reg && w.second == value;
+  return n;
+}
+
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+}  // namespace motiontest
