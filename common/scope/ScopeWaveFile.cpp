@@ -281,7 +281,10 @@ ScopeResult WriteScopeCsvTab(const std::string& path, const ScopeRecordingInfo& 
                              const std::array<std::string, 4>& names, const std::array<std::vector<double>, 4>& values,
                              const std::vector<int32_t>& di, const std::vector<int32_t>& dout,
                              const ScopeFileTexts& texts, ScopeWriteMode mode) {
-  const int rows = static_cast<int>(values[0].size());
+  // The longest series sets the row count: channel 1 may be off.
+  size_t longest = std::max(di.size(), dout.size());
+  for (const auto& v : values) longest = std::max(longest, v.size());
+  const int rows = static_cast<int>(longest);
   std::string bytes = tw::Utf8ToGbk(Header(info, 1, 1, true, rows, names, texts));
   char buf[200];
   auto at = [](const std::vector<double>& v, int i) { return static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : 0.0; };

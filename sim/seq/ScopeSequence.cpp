@@ -173,6 +173,7 @@ void ScopeSequence::Arm() {
   m_capture.depth = depth;
   std::copy(codes, codes + 4, m_capture.codes);
   m_capture.image.assign(bytes, 0xA5);
+  m_capture.shift = m_arms++ * static_cast<int64_t>(m_options.seriesShift);
 
   const bool none = (a.source == 0 && b.source == 0) || (logic == 0 && a.source == 0);
   int64_t kt = -1;
@@ -233,7 +234,7 @@ void ScopeSequence::Complete() {
       if (r.gate && c.codes[r.channel] == 0) continue;
       for (int64_t k = c.firstSample; k < c.firstSample + n; ++k) {
         const size_t ring = static_cast<size_t>(((k % n) + n) % n);
-        const uint32_t v = static_cast<uint32_t>(ScopeSignalRaw(r.channel, c.codes[r.channel], k));
+        const uint32_t v = static_cast<uint32_t>(Recorded(r.channel, c.codes[r.channel], k + c.shift));
         PutLe(c.image, r.offset * static_cast<size_t>(n) + ring * static_cast<size_t>(r.width), v, r.width);
       }
     }
@@ -245,6 +246,12 @@ void ScopeSequence::Complete() {
   }
   m_drive.SetSamplePage(0, std::move(page0));
   m_drive.SetSamplePage(1, std::move(page1));
+}
+
+int32_t ScopeSequence::Recorded(int channel, int code, int64_t k) const {
+  if (code > 0 && code == m_options.moveCommandCode) return MoveCommandRaw(k);
+  if (code > 0 && code == m_options.moveDeviationCode) return MoveDeviationRaw(k);
+  return ScopeSignalRaw(channel, code, k);
 }
 
 void ScopeSequence::FillStream(uint8_t* data) {

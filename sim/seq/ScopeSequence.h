@@ -24,6 +24,14 @@ struct ScopeSimOptions {
   int triggerPosition = -1;  // >= 0: 0x3116 answers this instead of the true position
   bool notReady = false;   // 0x303C bit 2 clear
   int baseHz = -1;         // >= 0: 0x3109 is set to it
+  // Each arm records its signals this many samples later than the one
+  // before (the trigger search still sees them unshifted), so that the runs
+  // of a series differ.
+  int seriesShift = 0;
+  // Channels with these codes record the positioning move's command
+  // increment and deviation (MoveCommandRaw, MoveDeviationRaw); -1: none.
+  int moveCommandCode = -1;
+  int moveDeviationCode = -1;
 };
 
 // What a finished capture holds, for tests.
@@ -38,6 +46,7 @@ struct ScopeCaptureTruth {
   int noDataMark = 0;         // v
   int codes[4] = {0, 0, 0, 0};
   std::vector<uint8_t> image;
+  int64_t shift = 0;  // added to the sample number of every recorded value
 };
 
 class ScopeSequence {
@@ -58,6 +67,7 @@ class ScopeSequence {
   int State();  // 0 armed/idle, 1 sampling, 2 complete
   void Complete();
   void FillStream(uint8_t* data);
+  int32_t Recorded(int channel, int code, int64_t k) const;
 
   DriveSim& m_drive;
   mutable std::mutex m_lock;
@@ -70,6 +80,7 @@ class ScopeSequence {
   int64_t m_endSample = 0;
   ScopeCaptureTruth m_capture;
   int64_t m_streamK = 0;
+  int64_t m_arms = 0;
   int m_streamCodes[4] = {0, 0, 0, 0};
 };
 

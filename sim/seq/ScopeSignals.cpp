@@ -29,6 +29,20 @@ MoveState Move(int64_t k) {
 
 }  // namespace
 
+int32_t MoveCommandRaw(int64_t k) {
+  if (k < 0 || !Move(k).moving) return 0;
+  return Move(k + 1).position - Move(k).position;
+}
+
+int32_t MoveDeviationRaw(int64_t k) {
+  if (k < 0) return 0;
+  const MoveState m = Move(k);
+  if (m.moving) return 50;
+  const int p = static_cast<int>(k % kMoveCycle);
+  const int since = p >= 900 ? p - 900 : p - 400;
+  return since >= 0 && since < 20 ? 30 - 2 * since : 0;
+}
+
 ScopeSignalKind ScopeSignalKindOf(int channelIndex, int code) {
   if (code > 0 && code < 0x80 && channelIndex == 2) return ScopeSignalKind::DiWord;
   if (code > 0 && code < 0x80 && channelIndex == 3) return ScopeSignalKind::DoWord;

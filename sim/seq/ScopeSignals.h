@@ -20,6 +20,12 @@ ScopeSignalKind ScopeSignalKindOf(int channelIndex, int code);
 // Raw value of channel channelIndex (0-3) with `code` at sample k; 0 for k < 0.
 int32_t ScopeSignalRaw(int channelIndex, int code, int64_t k);
 
+// The positioning move's command increment per sample (0 from the sample
+// its move ends) and its position deviation, which falls during the ten
+// samples before the in-position edge and stays 10 at that edge.
+int32_t MoveCommandRaw(int64_t k);
+int32_t MoveDeviationRaw(int64_t k);
+
 // Parameters of the signals.
 constexpr int kSinePeriod = 256;
 constexpr int kSineAmplitude = 10000;
@@ -27,5 +33,6 @@ constexpr int kStepAt = 300;
 constexpr int kStepHigh = 5000;
 constexpr int kMoveCycle = 1000;
 constexpr int kMoveDistance = 100000;
+constexpr int kSettleSamples = 10;  // end of the move to its in-position edge
 
 }  // namespace sim

@@ -1,0 +1,92 @@
+// The repeated single sampling: a worker that writes the capture set-up
+// once, then takes up to 100 triggered captures one after the other (start,
+// wait, upload, decode, save as a run file), and hands every run to its
+// owner. The worker only acquires: its reports come through callbacks on
+// its own thread, which a window forwards to itself by queued calls. Stop()
+// and the destructor stop the worker and join it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CScopeUpload.h"
+#include "ScopeDrive.h"
+#include "ScopeTypes.h"
+#include "ScopeWaveFile.h"
+
+class CThread;
+
+// One run of a series, taken from the drive or loaded from its file.
+struct SeriesRun {
+  int number = 0;     // 1, 2, ...
+  int64_t time = 0;   // seconds since 1970
+  CaptureSetup setup;
+  SampleBuffers samples;
+  std::string path;   // its run file
+  // Samples in the longest of the six series.
+  int Length() const;
+};
+
+struct SeriesSettings {
+  SetupBlock block{};       // from the set-up collection; word 10 (start) is written per run
+  CaptureSetup setup;
+  double samplePeriodMs = 0.125;
+  double basePeriodMs = 0.125;
+  int count = 100;          // 1 .. 100
+  int scopePoints = 4096;   // the drive's sample memory: upload size
+  int pauseMs = 1000;       // between two runs
+  std::string folder;       // the run folder, emptied at the start
+  std::vector<ScopeParamValue> params;  // the scope-parameter list, stored with every run
+};
+
+class CRepeatSampler {
+ public:
+  struct Callbacks {
+    std::function<void(int running, int total)> progress;
+    std::function<void(const SeriesRun&)> run;           // a run taken and saved
+    std::function<void(const std::string& text)> message;  // a failure to show
+    std::function<void(int runs)> ended;                 // the series is over (not after Stop)
+  };
+
+  CRepeatSampler(ScopeDrive drive, Callbacks callbacks);
+  ~CRepeatSampler();
+  CRepeatSampler(const CRepeatSampler&) = delete;
+  CRepeatSampler& operator=(const CRepeatSampler&) = delete;
+
+  // Stops a running series, then starts a new one.
+  void Start(const SeriesSettings& settings);
+  // Asks the worker to stop and waits for it; no report follows.
+  void Stop();
+  void SetPaused(bool paused) { m_paused = paused; }
+  bool IsPaused() const { return m_paused.load(); }
+  bool IsRunning() const;
+
+  // The series on the calling thread (the worker's routine); returns the
+  // number of runs taken.
+  int Run(const SeriesSettings& settings);
+
+ private:
+  void Message(const std::string& text);
+
+  ScopeDrive m_drive;
+  Callbacks m_callbacks;
+  std::unique_ptr<CThread> m_worker;
+  std::atomic<bool> m_paused{false};
+};
+
+// A run file's name in its folder: "%Y_%m%d_%H-%M-%S.csv" of the local time.
+std::string RunFilePath(const std::string& folder, int64_t time);
+
+// Empties the run folder (creating it when missing, one level); false when
+// it cannot be made.
+bool ResetRunFolder(const std::string& folder);
+
+// Reads run files in order into runs (numbered from 1). Stops at the first
+// file that cannot be read: `failedPath` names it and the result is false;
+// the runs read before it stay in `runs`.
+bool LoadRunFiles(const std::vector<std::string>& paths, const std::array<CChannelInfo, 4>& channelsByFile,
+                  std::vector<SeriesRun>& runs, double* samplePeriodMs = nullptr, std::string* failedPath = nullptr);
