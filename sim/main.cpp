@@ -11,6 +11,7 @@
 
 #include "DriveSim.h"
 #include "FaultSequence.h"
+#include "TuningSequence.h"
 #include "MonitorSequence.h"
 #include "MotionSequence.h"
 #include "ScopeSequence.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   sim::DriveSim drive(1);
   sim::ScopeSimOptions scopeOptions;
   sim::MotionOptions motion;
+  sim::TuningOptions tuningOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     std::string scopeError;
@@ -91,8 +93,14 @@ int main(int argc, char** argv) {
       if (scope < 0) return Fail(scopeError);
       continue;
     }
+    std::string tuneError;
+    if (const int tune = sim::ParseTuningOption(opt, i + 1 < argc ? argv[i + 1] : nullptr, tuningOptions, tuneError)) {
+      if (tune < 0) return Fail(tuneError);
+      if (tune == 2) ++i;
+      continue;
+    }
     if (opt == "--help" || opt == "-h") {
-      std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage() << sim::kMotionUsage;
+      std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage() << sim::kMotionUsage << sim::TuningUsage();
       return 0;
     }
     if (opt == "--pace") {
@@ -182,6 +190,7 @@ int main(int argc, char** argv) {
   drive.SetLinePacing(pace);
   if (!link.empty()) drive.SetLinkPath(link);
   auto scope = sim::InstallScopeSequence(drive, scopeOptions);
+  auto tuning = sim::InstallTuningSequence(drive, tuningOptions);
 
   // Block the stop signals before the serving thread starts, then wait for one.
   sigset_t set;

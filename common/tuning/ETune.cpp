@@ -1,0 +1,195 @@
+#include "ETune.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "CThread.h"
+
+namespace {
+
+std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool(CThread*)> pass) {
+  auto t = std::make_unique<CThread>();
+  t->m_pCustomData = owner;
+  t->m_dwExitTimeout = 2000;
+  t->Start([pass](CThread* self) {
+    while (!self->IsQuit()) {
+      if (!pass(self)) return;
+      if (!self->WaitQuit(100)) return;
+    }
+  });
+  return t;
+}
+
+void StopWorker(std::unique_ptr<CThread>& t) {
+  if (!t) return;
+  t->SetQuit();
+  t.reset();  // joins
+}
+
+}  // namespace
+
+std::atomic<uint32_t>& ETuneSession::KeepAliveCounter() {
+  static std::atomic<uint32_t> counter{0};
+  return counter;
+}
+
+ETuneSession::ETuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, ETuneVariant variant)
+    : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(std::move(variant)) {}
+
+ETuneSession::~ETuneSession() {
+  StopWorker(m_progress);
+  StopWorker(m_position);
+}
+
+void ETuneSession::Open() {
+  uint32_t v = 0;
+  if (m_drive.Read(0x3021, v)) fineFactor = static_cast<int>(v);
+  speedLimit = 1000;
+  if (m_drive.Read(0x0011, v)) speedLimit = static_cast<int>(v);
+  if (m_variant.speedFromLimit)
+    speed = std::min(speedLimit / 2, 600);
+  else
+    speed = m_drive.linear ? 400 : 1000;
+  TuneDrive drive = m_drive;
+  TunePost post = m_post;
+  m_position = StartWorker(this, [drive, post](CThread*) {
+    if (drive.connected()) {
+      int32_t pos = 0;
+      if (drive.read32 && drive.read32(0x0924, pos, 1)) post(kPosition, pos, 0);
+    }
+    return true;
+  });
+  UpdateAccLimit();
+}
+
+void ETuneSession::UpdateAccLimit() {
+  accLimit = m_variant.accelerationFollowsSpeed ? std::min<int64_t>(speed * 5000 / 1000, 5000) : 65535;
+  if (m_variant.accelerationFollowsSpeed && acceleration > accLimit) acceleration = accLimit;
+}
+
+bool ETuneSession::CheckRunSettings() {
+  char text[200];
+  if (!(positiveLimit > negativeLimit)) {
+    m_prompts.message("正极限位置必须大于负极限位置，请点击‘极限位置设定’按钮进行极限位置重新设定！");
+    return false;
+  }
+  if (speed < 1 || speed > speedLimit) {
+    std::snprintf(text, sizeof text, "最大运行速度超限[1, %d]", speedLimit);
+    m_prompts.message(text);
+    return false;
+  }
+  if (acceleration < 0 || acceleration > accLimit) {
+    std::snprintf(text, sizeof text, "加减速时间超限[0, %lld]", static_cast<long long>(accLimit));
+    m_prompts.message(text);
+    return false;
+  }
+  return true;
+}
+
+void ETuneSession::StartStop() {
+  progress = 0;
+  if (state == 0) {
+    Start();
+  } else if (state == 1) {
+    StopProgress();
+    state = 0;
+    m_drive.Write(0x3023, 0);
+  } else {
+    StopProgress();
+    state = 0;
+    m_drive.Write(0x3023, 2);
+    if (m_variant.readAfter) {
+      CThread::Pause(200);
+      m_variant.readAfter();
+    }
+  }
+}
+
+void ETuneSession::Start() {
+  if (!m_variant.accelerationFollowsSpeed) UpdateAccLimit();
+  if (!CheckRunSettings()) return;
+  if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return;
+  if (m_drive.poleMissing()) return;
+  if (!m_drive.currentFault().empty()) {
+    m_prompts.message("设备报警");
+    return;
+  }
+  const uint32_t accWord = m_variant.scaleAcceleration
+                               ? static_cast<uint32_t>(std::trunc(double(acceleration) * 1000.0 / double(speed)))
+                               : static_cast<uint32_t>(acceleration);
+  bool ok = m_drive.Write(0x3020, 0) && m_drive.Write(0x301E, static_cast<uint32_t>(speed) & 0xFFFF) &&
+            m_drive.Write(0x301F, accWord);
+  if (ok && m_variant.readBefore) ok = m_variant.readBefore();
+  if (ok) ok = m_drive.Write(0x3022, ModeWord());
+  if (!ok) {
+    m_prompts.message("通信失败");
+    return;
+  }
+  CThread::Pause(100);
+  lastStage = -1;
+  TuneDrive drive = m_drive;
+  TunePost post = m_post;
+  m_progress = StartWorker(this, [drive, post](CThread*) {
+    if (!drive.connected()) {
+      post(kStopped, 3, 0);
+      return false;
+    }
+    uint32_t v = 0;
+    if (drive.Read(0x2028, v, 3) && ((v >> 12) & 3) == 3) {
+      post(kStopped, 1, 0);
+      return false;
+    }
+    v = 0;
+    if (drive.Read(0x2002, v, 1) && v != 0) {
+      post(kStopped, 2, 0);
+      return false;
+    }
+    std::atomic<uint32_t>& counter = KeepAliveCounter();
+    uint32_t c = counter.load();
+    if (c >= 0xFFFF) c = 0;
+    drive.Write(0x3006, c);
+    counter.store(c + 1);
+    if (drive.Read(0x3024, v, 1)) post(kProgress, v, 0);
+    return true;
+  });
+  m_drive.Write(0x3023, 1);
+  const bool second = m_drive.Write(0x3023, 1);
+  state = 1;
+  if (!second) m_prompts.message("通信失败");
+}
+
+void ETuneSession::OnProgress(int stage) {
+  if (stage == lastStage) return;
+  lastStage = stage;
+  if (stage == 3) progress = 30;
+  if (stage == 4) progress = 50;
+  if (stage == 5) progress = 80;
+  if (stage == 7) {
+    progress = 100;
+    state = 2;
+  } else {
+    state = 1;
+  }
+}
+
+void ETuneSession::OnStopped(int reason) {
+  m_prompts.message(reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开");
+  StopProgress();
+  state = 0;
+}
+
+void ETuneSession::SetFineFactor() {
+  m_prompts.message(m_drive.Write(0x3021, static_cast<uint32_t>(fineFactor)) ? "响应系数更新成功！"
+                                                                             : "响应系数更新失败！");
+}
+
+bool ETuneSession::ProgressRunning() const { return m_progress && !m_progress->HasEnded(); }
+
+void ETuneSession::StopProgress() { StopWorker(m_progress); }
+
+void ETuneSession::Close() {
+  StopWorker(m_position);
+  StopWorker(m_progress);
+  m_drive.Write(0x3023, 0);
+}

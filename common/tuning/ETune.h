@@ -1,0 +1,76 @@
+// Automatic tuning: the drive moves the axis between the travel limits and
+// tunes its loops while the page keeps it alive with a rolling counter
+// (0x3006) and shows the stage it reports (0x3024). Two workers: the position
+// poll for the page's life and the progress worker for one run; both only
+// touch the drive and post to the page.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "TuneDrive.h"
+
+class CThread;
+
+struct ETuneVariant {
+  // 0x301F carries the time for 1000 speed units (true) or the time itself.
+  bool scaleAcceleration = true;
+  // Acceleration limit: min(5 x speed, 5000) (true) or 65535.
+  bool accelerationFollowsSpeed = true;
+  // Initial running speed: min(speed limit / 2, 600) (true) or 1000 (400 linear).
+  bool speedFromLimit = true;
+  // Before- and after-values of the result table (null: no table).
+  std::function<bool()> readBefore, readAfter;
+};
+
+class ETuneSession {
+ public:
+  static constexpr int kProgress = 0x401, kStopped = 0x402, kPosition = 0x501;
+
+  ETuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, ETuneVariant variant = {});
+  ~ETuneSession();
+
+  // Start-up reads and the position poll.
+  void Open();
+  // Button 1182 by state: start, abort or accept.
+  void StartStop();
+  void SetFineFactor();
+  void OnProgress(int stage);
+  void OnStopped(int reason);
+  void OnPosition(int64_t position) { currentPosition = position; }
+  // Running speed edited: the acceleration limit follows.
+  void UpdateAccLimit();
+  // Both workers stopped and joined, the run aborted (0x3023 := 0).
+  void Close();
+
+  // The mode word of scene and response level.
+  uint16_t ModeWord() const { return static_cast<uint16_t>((responseLevel << 6) + (scene & 0xF)); }
+  bool ProgressRunning() const;
+
+  int fineFactor = 16;
+  int scene = 0;          // 0 point to point, 1 interpolation
+  int responseLevel = 1;  // 0 high, 1 medium, 2 low: the radio checked at start
+  int64_t speed = 0, acceleration = 100;
+  int64_t positiveLimit = 0, negativeLimit = 0, currentPosition = 0;
+  int speedLimit = 1000;
+  int64_t accLimit = 5000;
+  int state = 0;  // 0 idle, 1 running, 2 completed
+  int lastStage = -1;
+  int progress = 0;
+
+  // One counter for the whole program run: 0, 1, ..., 0xFFFE, 0, ...
+  static std::atomic<uint32_t>& KeepAliveCounter();
+
+ private:
+  bool CheckRunSettings();
+  void Start();
+  void StopProgress();
+
+  TuneDrive m_drive;
+  TunePrompts m_prompts;
+  TunePost m_post;
+  ETuneVariant m_variant;
+  std::unique_ptr<CThread> m_position, m_progress;
+};

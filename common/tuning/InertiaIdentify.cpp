@@ -1,0 +1,129 @@
+#include "InertiaIdentify.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "CThread.h"
+
+InertiaSession::InertiaSession(TuneDrive drive, TunePrompts prompts, TunePost post, InertiaVariant variant)
+    : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(std::move(variant)) {
+  mode = m_variant.initialMode;
+}
+
+InertiaSession::~InertiaSession() {
+  if (m_worker) {
+    m_worker->SetQuit();
+    m_worker.reset();
+  }
+}
+
+void InertiaSession::Open() {
+  if (!m_variant.speedLimitFromDrive) {
+    speedLimit = 1000;
+    speedMin = 100;
+    if (m_drive.linear) maxSpeed = 400;
+    return;
+  }
+  uint32_t v = 0;
+  speedLimit = m_drive.Read(0x0012, v) ? static_cast<int>(v) : 1000;
+  speedLimit = std::min(speedLimit, 1000);
+  if (m_drive.linear) {
+    maxSpeed = 400;
+    speedMin = 100;
+  } else if (m_drive.rotaryDirect) {
+    speedMin = 30;
+    sliderPosition = 30;
+    maxSpeed = std::min(speedLimit, 100);
+  } else {
+    speedMin = 100;
+  }
+}
+
+void InertiaSession::Servo() {
+  if (servoOn) {
+    ServoOff();
+    return;
+  }
+  uint32_t v = 0;
+  if (m_drive.Read(0x1A03, v) && v != 0) {
+    m_prompts.message(
+        "驱动器已开启在线惯量辨识模式，如需进行离线惯量辨识，请先关闭在线惯量辨识（P1A03=0）!");
+    return;
+  }
+  char text[160];
+  if (maxSpeed < speedMin || maxSpeed > speedLimit) {
+    std::snprintf(text, sizeof text, "最大速度超限[%d, %d]", speedMin, speedLimit);
+    m_prompts.message(text);
+    return;
+  }
+  if (acceleration < 20 || acceleration > 800) {
+    m_prompts.message("加速时间超限[20, 800]");
+    return;
+  }
+  if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return;
+  if (m_drive.poleMissing()) return;
+  if (!tuning::ReleaseEmergencyStop(m_drive, m_prompts)) return;
+  if (!(m_drive.Write(0x1A05, static_cast<uint32_t>(mode)) && m_drive.Write(0x1A06, static_cast<uint32_t>(maxSpeed)) &&
+        m_drive.Write(0x1A07, static_cast<uint32_t>(acceleration)))) {
+    m_prompts.message("设备通信异常");
+    return;
+  }
+  servoOn = true;
+  jogState = 0;
+  CThread::Pause(300);
+  TuneDrive drive = m_drive;
+  TunePost post = m_post;
+  std::atomic<int>* jog = &jogState;
+  std::atomic<double>* out = &ratio;
+  m_worker = std::make_unique<CThread>();
+  m_worker->m_pCustomData = this;
+  m_worker->m_dwExitTimeout = 2000;
+  m_worker->Start([drive, post, jog, out](CThread* self) {
+    while (!self->IsQuit()) {
+      if (!drive.connected()) return post(kStopped, 3, 0);
+      if (drive.DriveState(3) == 3) return post(kStopped, 1, 0);
+      uint32_t v = 0;
+      if (drive.Read(0x2002, v, 1) && v != 0) return post(kStopped, 2, 0);
+      static const uint32_t kWord[] = {1, 17, 33, 65};
+      const int j = jog->load();
+      drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0);
+      if (drive.Read(0x3031, v, 1)) {
+        out->store(static_cast<double>(v) / 100.0);
+        post(kRatio, v, 0);
+      }
+      if (!self->WaitQuit(100)) return;
+    }
+  });
+}
+
+void InertiaSession::ServoOff() {
+  jogState = 3;
+  servoOn = false;
+  if (m_worker) {
+    m_worker->SetQuit();
+    m_worker.reset();
+  }
+  m_drive.Write(0x200A, 65);
+}
+
+void InertiaSession::OnStopped(int reason) {
+  m_prompts.message(reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开");
+  ServoOff();
+}
+
+int32_t InertiaSession::RatioWord(double r) { return static_cast<int32_t>(std::lround(r * 100.0)); }
+
+void InertiaSession::Download() {
+  m_prompts.message(m_drive.Write(0x060A, static_cast<uint32_t>(RatioWord(ratio.load())) & 0xFFFF)
+                        ? "惯量比更新成功！"
+                        : "惯量比更新失败！");
+}
+
+void InertiaSession::Close() {
+  if (m_worker) {
+    m_worker->SetQuit();
+    m_worker.reset();
+  }
+  m_drive.Write(0x200A, 65);
+}

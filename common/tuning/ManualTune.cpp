@@ -1,0 +1,79 @@
+#include "ManualTune.h"
+
+#include "ProtectedAccess.h"
+
+ManualTuneSession::ManualTuneSession(TuneDrive drive, TunePrompts prompts, ManualTuneVariant variant)
+    : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_variant(variant) {}
+
+void ManualTuneSession::Open() {
+  if (!m_drive.connected()) {
+    m_prompts.message("设备离线");
+    return;
+  }
+  if (!m_drive.Write(kProtectedAccessRegister, m_drive.unlockValue)) {
+    m_prompts.message("通信失败");
+    return;
+  }
+  uint32_t v = 0;
+  if (m_drive.Read(0x0400, v)) savedMode = v;
+  if (m_drive.Read(0x0507, v)) savedP0507 = v;
+}
+
+void ManualTuneSession::SetType(int index) {
+  typeIndex = index;
+  if (index != 0) {
+    frequency = "0";
+    offset = "0";
+  }
+}
+
+std::string ManualTuneSession::UnitText(int index) const {
+  if (index == 0) return "编码器单位";
+  if (index == 1) return m_drive.linear ? "mm/s" : "rpm";
+  return "%";
+}
+
+bool ManualTuneSession::Download() {
+  const bool torque = m_variant.scaleBySelection ? modeIndex == 2 : commandMode == 3;
+  if (typeIndex == 0) {
+    if (!m_drive.Write(0x0533, static_cast<uint32_t>(tuning::CommandValue(frequency, false)))) return false;
+    if (!m_drive.Write(0x0535, static_cast<uint32_t>(tuning::CommandValue(offset, torque)))) return false;
+  } else {
+    if (!m_drive.Write(0x0533, 0)) return false;
+    if (!m_drive.Write(0x0535, 0)) return false;
+  }
+  return m_drive.Write(0x0534, static_cast<uint32_t>(tuning::CommandValue(amplitude, torque)));
+}
+
+void ManualTuneSession::RunOrStop() {
+  if (running) {
+    running = false;
+    m_drive.Write(0x0532, 0);
+    return;
+  }
+  if (!tuning::CheckServoReadyState(m_drive.polledState(), m_prompts)) return;
+  if (m_drive.poleMissing()) return;
+  commandMode = modeIndex + 1;
+  if (!Download()) {
+    m_prompts.message("下载指令参数失败");
+    return;
+  }
+  running = true;
+  static const uint32_t kLoopMode[] = {1, 0, 2};
+  m_drive.Write(0x0400, kLoopMode[modeIndex < 0 || modeIndex > 2 ? 0 : modeIndex]);
+  m_drive.Write(0x0507, 1);
+  m_drive.Write(0x0532, static_cast<uint32_t>(commandMode));
+}
+
+void ManualTuneSession::StopAndRestore() {
+  m_drive.Write(0x0532, 0);
+  if (savedMode) m_drive.Write(0x0400, *savedMode);
+  if (savedP0507) m_drive.Write(0x0507, *savedP0507);
+  running = false;
+}
+
+void ManualTuneSession::FaultWatch() {
+  if (!running || m_drive.polledState() != 3) return;
+  StopAndRestore();
+  m_prompts.message("设备故障！");
+}

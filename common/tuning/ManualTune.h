@@ -1,0 +1,49 @@
+// The manual test: the drive generates a sine or a step command in position,
+// speed or torque mode while the user edits the gains of that loop. The
+// session keeps the page's values and plays its drive sequence; the window
+// (or a test) calls it from its handlers.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "TuneDrive.h"
+
+struct ManualTuneVariant {
+  // Amplitude and offset are scaled by the mode selected now (true) or by
+  // the mode of the last run (false).
+  bool scaleBySelection = true;
+};
+
+class ManualTuneSession {
+ public:
+  ManualTuneSession(TuneDrive drive, TunePrompts prompts, ManualTuneVariant variant = {});
+
+  // Page start-up: unlock and keep the control mode (0x0400) and P0507.
+  void Open();
+  // Downloads frequency, offset and amplitude; false at the first failed write.
+  bool Download();
+  // The run button: starts a test when idle, stops it when running.
+  void RunOrStop();
+  // Timer: a fault seen by the status poll ends the test.
+  void FaultWatch();
+  // Ends the test and writes back what was saved at start-up (nothing else).
+  void StopAndRestore();
+
+  int modeIndex = 0;  // 0 position, 1 speed, 2 torque
+  int typeIndex = 0;  // 0 Sin, 1 Step
+  std::string frequency = "1", amplitude = "10", offset = "0";
+  bool running = false;
+  int commandMode = 0;  // 1 position, 2 speed, 3 torque; 0 before a run
+  std::optional<uint32_t> savedMode, savedP0507;
+
+  // Selecting Step zeroes frequency and offset.
+  void SetType(int index);
+  // Unit text of amplitude and offset for a mode index.
+  std::string UnitText(int index) const;
+
+ private:
+  TuneDrive m_drive;
+  TunePrompts m_prompts;
+  ManualTuneVariant m_variant;
+};

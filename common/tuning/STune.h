@@ -1,0 +1,45 @@
+// Response-level tuning: the drive's single-parameter adjustment for a scene
+// (0x1A00 := 7 point to point, 5 interpolation), the level 0..40 in 0x1A01,
+// and a worker that shows the level the drive holds now.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "TuneDrive.h"
+
+class CThread;
+
+struct STuneVariant {
+  std::string finishedText = "调整结束";
+};
+
+class STuneSession {
+ public:
+  static constexpr int kLevel = 0x401;
+
+  STuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, STuneVariant variant = {});
+  ~STuneSession();
+
+  void Open();
+  // A scene radio: 0 point to point, 1 interpolation.
+  void SelectScene(int scene);
+  void Step(int delta);
+  void SetLevel();
+  void Finish();
+  void Close();
+  void OnLevel(int level) { realTimeLevel = level; }
+
+  int level = 16;
+  int realTimeLevel = 0;
+  int scene = -1;  // -1 none selected
+  bool groupEnabled = false;
+  bool localCommand = true;
+
+ private:
+  TuneDrive m_drive;
+  TunePrompts m_prompts;
+  TunePost m_post;
+  STuneVariant m_variant;
+  std::unique_ptr<CThread> m_poll;
+};

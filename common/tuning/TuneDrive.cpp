@@ -1,0 +1,88 @@
+#include "TuneDrive.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "CInterfaceModbusRtu.h"
+#include "CSysParam.h"
+#include "DriveServices.h"
+#include "ParamOperations.h"
+#include "ProtectedAccess.h"
+
+int TuneDrive::DriveState(int tries) const {
+  uint32_t status = 0;
+  if (!Read(0x2028, status, tries)) return 0;
+  const int bits = static_cast<int>((status >> 12) & 0x3);
+  return bits == 0 ? kDriveNotReady : bits;
+}
+
+namespace tuning {
+
+bool CheckServoReadyState(int state, const TunePrompts& prompts) {
+  switch (state) {
+    case kDriveReady: return true;
+    case kDriveEnabled: prompts.message("设备使能冲突！"); break;
+    case kDriveFault: prompts.message("设备故障！"); break;
+    case kDriveNotReady: prompts.message("设备未准备好！"); break;
+    default: prompts.message("设备通信已断开！"); break;
+  }
+  return false;
+}
+
+bool ReleaseEmergencyStop(const TuneDrive& drive, const TunePrompts& prompts) {
+  uint32_t stop = 0;
+  if (!drive.Read(0x2002, stop, 5) || stop == 0) return true;
+  if (!prompts.ask("设备处于急停状态，取消急停继续请点击“是”")) return false;
+  drive.Write(0x2002, 0);
+  return true;
+}
+
+int32_t CommandValue(const std::string& text, bool tenths) {
+  const char* s = text.c_str();
+  char* end = nullptr;
+  if (!tenths) {
+    const long v = std::strtol(s, &end, 10);
+    return end == s ? 0 : static_cast<int32_t>(v);
+  }
+  const double v = std::strtod(s, &end);
+  if (end == s || !std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::trunc(v * 10.0));
+}
+
+TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings) {
+  TuneDrive d;
+  d.read16 = [access](uint16_t reg, uint32_t& v, int tries) { return access->ReadRegister16(reg, v, tries) != 0; };
+  d.write16 = [access](uint16_t reg, uint32_t v, int tries) { return access->WriteRegister16(reg, v, tries) != 0; };
+  d.read32 = [access, settings](uint16_t reg, int32_t& v, int tries) {
+    uint32_t raw = 0;
+    if (!access->ReadRegister32(reg, raw, settings ? settings->GetWordOrder() : 0, tries)) return false;
+    v = static_cast<int32_t>(raw);
+    return true;
+  };
+  d.write32 = [access, settings](uint16_t reg, int32_t v, int tries) {
+    return access->WriteRegister32(reg, static_cast<uint32_t>(v), settings ? settings->GetWordOrder() : 0, tries) !=
+           0;
+  };
+  d.readParamText = [access](const std::string& code, std::string& text, int tries) {
+    return ReadParamText(code, access, text, tries) != 0;
+  };
+  if (settings) {
+    d.knownParam = [settings](const std::string& code) {
+      CDBPARAMETER rec;
+      return settings->FindParameter(code, rec) != 0;
+    };
+    d.connected = [settings] { return settings->m_nConnected.load() != 0; };
+    d.linear = settings->m_nLinearDirectDrive != 0;
+    d.rotaryDirect = settings->m_nDirectDriveRotary != 0;
+  }
+  d.poleMissing = [access]() {
+    uint32_t type = 0;
+    if (!access->ReadRegister16(0x0100, type, 10)) return false;
+    if (!IsPoleIdentifyFamily(static_cast<int>(type))) return false;
+    return access->VerifyPoleIdentification() != 0;
+  };
+  d.unlockValue = kProtectedAccessUnlockValue;
+  return d;
+}
+
+}  // namespace tuning

@@ -1,0 +1,176 @@
+#include "TuneLimit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "CThread.h"
+
+TuneLimitSession::TuneLimitSession(TuneDrive drive, TunePrompts prompts, TunePost post, TuneLimitVariant variant)
+    : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(variant) {}
+
+TuneLimitSession::~TuneLimitSession() {
+  if (m_poll) {
+    m_poll->SetQuit();
+    m_poll.reset();
+  }
+}
+
+void TuneLimitSession::Open() {
+  uint32_t v = 0;
+  speedLimit = m_drive.Read(0x0011, v) ? static_cast<int>(v) : 1000;
+  if (m_drive.rotaryDirect && m_variant.accelerationFollowsSpeed) jogSpeed = 20;
+  UpdateAccLimit();
+}
+
+void TuneLimitSession::UpdateAccLimit() {
+  if (!m_variant.accelerationFollowsSpeed) return;
+  accLimit = std::min(jogSpeed * 5000 / 1000, 5000);
+  if (jogAcceleration > accLimit) jogAcceleration = accLimit;
+}
+
+void TuneLimitSession::Servo() {
+  if (servoOn) {
+    ServoOff();
+    return;
+  }
+  char text[160];
+  if (jogSpeed <= 0 || jogSpeed > speedLimit) {
+    std::snprintf(text, sizeof text, "JOG速度超限[1, %d]", speedLimit);
+    m_prompts.message(text);
+    return;
+  }
+  if (jogAcceleration <= 0 || jogAcceleration > 5000) {
+    m_prompts.message("JOG加减速时间超限[1, 5000]");
+    return;
+  }
+  if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return;
+  if (m_drive.poleMissing()) return;
+  if (!tuning::ReleaseEmergencyStop(m_drive, m_prompts)) return;
+  int32_t v = 0;
+  if (m_drive.read32(0x0924, v, 1)) currentPosition = v;
+  if (m_drive.read32(0x300E, v, 1)) positiveLimit = v;
+  if (m_drive.read32(0x3010, v, 1)) negativeLimit = v;
+  const uint32_t acc =
+      m_variant.accelerationFollowsSpeed
+          ? static_cast<uint32_t>(std::trunc(double(jogAcceleration) * 1000.0 / double(jogSpeed)))
+          : static_cast<uint32_t>(jogAcceleration);
+  bool ok = m_drive.Write(0x3009, static_cast<uint32_t>(jogSpeed)) && m_drive.Write(0x300A, acc) &&
+            m_drive.Write(0x300B, 0) && m_drive.Write(0x300C, 0) && m_drive.Write(0x301D, 1) &&
+            m_drive.Write(0x3001, 1) && m_drive.Write(0x3000, 60);
+  if (ok) {
+    CThread::Pause(10);
+    ok = m_drive.Write(0x3008, 1);
+  }
+  if (!ok) {
+    m_prompts.message("设备通信异常");
+    return;
+  }
+  servoOn = true;
+  TuneDrive drive = m_drive;
+  TunePost post = m_post;
+  const int tries = m_variant.pollTries;
+  std::atomic<int>* dir = &direction;
+  m_poll = std::make_unique<CThread>();
+  m_poll->m_pCustomData = this;
+  m_poll->m_dwExitTimeout = 2000;
+  m_poll->Start([drive, post, tries, dir](CThread* self) {
+    while (!self->IsQuit()) {
+      if (!drive.connected()) return post(kStopped, 3, 0);
+      if (drive.DriveState(tries) == 3) return post(kStopped, 1, 0);
+      uint32_t stop = 0;
+      if (drive.Read(0x2002, stop, tries) && stop != 0) return post(kStopped, 2, 0);
+      drive.Write(0x3000, 60);
+      int32_t v = 0;
+      if (drive.read32(0x0924, v, 1)) post(kPosition, v, 0);
+      const int d = dir->load();
+      if (d == 1 && drive.read32(0x300E, v, 1)) post(kLimit, 1, v);
+      if (d == 2 && drive.read32(0x3010, v, 1)) post(kLimit, 2, v);
+      if (!self->WaitQuit(100)) return;
+    }
+  });
+  if (m_drive.positionJogActive) *m_drive.positionJogActive = 1;
+}
+
+void TuneLimitSession::ServoOff() {
+  servoOn = false;
+  if (m_poll) {
+    m_poll->SetQuit();
+    m_poll.reset();
+  }
+  m_drive.Write(0x301D, 1);
+  m_drive.Write(0x3008, 0);
+  m_drive.Write(0x3000, 40);
+  if (m_drive.positionJogActive) *m_drive.positionJogActive = 0;
+}
+
+void TuneLimitSession::Press(int d) {
+  if (d == 2) {
+    m_drive.Write(0x300C, 0);
+    m_drive.Write(0x301D, 0);
+    m_drive.Write(0x300B, 2);
+  } else {
+    m_drive.Write(0x301D, 0);
+    m_drive.Write(0x300B, 1);
+    m_drive.Write(0x300C, 0);
+  }
+  direction = d;
+}
+
+void TuneLimitSession::Release() {
+  m_drive.Write(0x300B, 0);
+  direction = 0;
+}
+
+void TuneLimitSession::Apply(bool positive) {
+  if (!m_drive.write32(positive ? 0x300E : 0x3010, static_cast<int32_t>(currentPosition), 1)) {
+    m_prompts.message("通信失败");
+    return;
+  }
+  (positive ? positiveLimit : negativeLimit) = currentPosition;
+  (positive ? positiveText : negativeText) = std::to_string(static_cast<int32_t>(currentPosition));
+}
+
+namespace {
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+}  // namespace
+
+bool TuneLimitSession::Ok(const std::string& pos, const std::string& neg) {
+  if (Trim(pos).empty() || Trim(neg).empty()) {
+    m_prompts.message("正负极限位置未设定！");
+    return false;
+  }
+  if (!(positiveLimit > negativeLimit)) {
+    m_prompts.message("正极限位置必须大于负极限位置。");
+    return false;
+  }
+  if (m_poll) {
+    m_poll->SetQuit();
+    m_poll.reset();
+  }
+  m_drive.Write(0x3000, 0);
+  m_drive.Write(0x3008, 0);
+  m_drive.Write(0x301D, 0);
+  return true;
+}
+
+void TuneLimitSession::Close() {
+  if (m_drive.positionJogActive) *m_drive.positionJogActive = 0;
+  if (m_poll) {
+    m_poll->SetQuit();
+    m_poll.reset();
+  }
+  m_drive.Write(0x3000, 0);
+  m_drive.Write(0x3008, 0);
+  m_drive.Write(0x301D, 0);
+  if (m_variant.closeLeavesMode40) m_drive.Write(0x3000, 40);
+}
+
+void TuneLimitSession::OnStopped(int reason) {
+  m_prompts.message(reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开");
+  ServoOff();
+}

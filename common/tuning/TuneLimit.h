@@ -1,0 +1,66 @@
+// Travel limits for automatic tuning: the servo on in the drive's
+// limit-setting JOG mode, the axis moved by two hold-to-run buttons, and the
+// current position stored as the positive or the negative limit.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "TuneDrive.h"
+
+class CThread;
+
+struct TuneLimitVariant {
+  // Acceleration limit min(5 x speed, 5000) shown and applied (serial form).
+  bool accelerationFollowsSpeed = true;
+  // Servo off ends with 0x3000 := 40 at close too (serial form).
+  bool closeLeavesMode40 = true;
+  // The poll's state and E-stop reads: tries.
+  int pollTries = 10;
+};
+
+class TuneLimitSession {
+ public:
+  static constexpr int kPosition = 0x502, kLimit = 0x503, kStopped = 0x505;
+
+  TuneLimitSession(TuneDrive drive, TunePrompts prompts, TunePost post, TuneLimitVariant variant = {});
+  ~TuneLimitSession();
+
+  void Open();
+  // Servo button: on when off, off when on.
+  void Servo();
+  void ServoOff();
+  // Hold-to-run buttons: direction 1 forward, 2 reverse; release 0.
+  void Press(int direction);
+  void Release();
+  // Stores the current position as the positive (true) or negative limit.
+  void Apply(bool positive);
+  // OK: false (with its message) while a limit is missing or inverted.
+  bool Ok(const std::string& positiveText, const std::string& negativeText);
+  // Window closed (after OK or Cancel).
+  void Close();
+  void UpdateAccLimit();
+
+  void OnPosition(int64_t p) { currentPosition = p; }
+  void OnLimit(int which, int64_t v) { (which == 1 ? positiveLimit : negativeLimit) = v; }
+  void OnStopped(int reason);
+
+  bool servoOn = false;
+  std::atomic<int> direction{0};
+  int jogSpeed = 60;
+  int jogAcceleration = 50;
+  int64_t positiveLimit = 0, negativeLimit = 0, currentPosition = 0;
+  int speedLimit = 1000;
+  int accLimit = 5000;
+  // Text of the limit edits: set only by a successful apply.
+  std::string positiveText, negativeText;
+
+ private:
+  TuneDrive m_drive;
+  TunePrompts m_prompts;
+  TunePost m_post;
+  TuneLimitVariant m_variant;
+  std::unique_ptr<CThread> m_poll;
+};

@@ -1,0 +1,115 @@
+// The tuning sequences against the simulated drive on a pty, through a real
+// master and drive-access object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "CModbusRTU2.h"
+#include "CModbusRTUOper.h"
+#include "CPortTable.h"
+#include "DriveSim.h"
+#include "LinkOperations.h"
+#include "TuneDrive.h"
+#include "TuningSequence.h"
+
+class TuningSim : public ::testing::Test {
+ protected:
+  virtual sim::TuningOptions Options() {
+    sim::TuningOptions o;
+    o.stageMs = 150;
+    return o;
+  }
+  void SetUp() override {
+    static std::atomic<int> next{500};
+    port = next++;
+    sequence = sim::InstallTuningSequence(drive, Options());
+    CPortTable::SetAlias(port, drive.Start());
+    context.m_pMaster = &master;
+    ASSERT_EQ(1, OpenComPort(port, &master, 115200, 0, 2));
+    target = tuning::MakeSerialTuneDrive(&oper, nullptr);
+    target.connected = [this] { return connected.load(); };
+    target.polledState = [this] { return polledState.load(); };
+    target.positionJogActive = &jogActive;
+    prompts.message = [this](const std::string& t) {
+      std::lock_guard<std::mutex> g(lock);
+      messages.push_back(t);
+    };
+    prompts.ask = [this](const std::string& t) {
+      std::lock_guard<std::mutex> g(lock);
+      messages.push_back(t);
+      return answer;
+    };
+    post = [this](int msg, int64_t w, int64_t l) {
+      std::lock_guard<std::mutex> g(lock);
+      posts.emplace_back(msg, w, l);
+    };
+  }
+  void TearDown() override {
+    ClosePort(&oper);
+    CPortTable::RemoveAlias(port);
+    drive.Stop();
+  }
+
+  // Hands the posted reports to handle on this thread until done says so.
+  template <class Handle, class Done>
+  bool Pump(Handle handle, Done done, int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+      std::deque<std::tuple<int, int64_t, int64_t>> batch;
+      {
+        std::lock_guard<std::mutex> g(lock);
+        batch.swap(posts);
+      }
+      for (auto& [m, w, l] : batch) handle(m, w, l);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Values written to reg, in order, since the log was cleared.
+  std::vector<uint32_t> Writes(uint16_t reg) const {
+    std::vector<uint32_t> out;
+    for (const sim::RequestRecord& r : drive.RequestLog())
+      if ((r.function == 0x06 || r.function == 0x10) && r.address == reg && !r.values.empty()) out.push_back(r.values[0]);
+    return out;
+  }
+  // Written registers in order (one entry per write request).
+  std::vector<uint16_t> WrittenRegisters() const {
+    std::vector<uint16_t> out;
+    for (const sim::RequestRecord& r : drive.RequestLog())
+      if (r.function == 0x06 || r.function == 0x10) out.push_back(r.address);
+    return out;
+  }
+  std::vector<std::string> Messages() {
+    std::lock_guard<std::mutex> g(lock);
+    return messages;
+  }
+
+  sim::DriveSim drive;
+  std::unique_ptr<sim::TuningSequence> sequence;
+  int port = 0;
+  CModbusRTU2 master;
+  CSimpleLinkContext context;
+  CModbusRTUOper oper{context};
+  TuneDrive target;
+  TunePrompts prompts;
+  TunePost post;
+  std::atomic<bool> connected{true};
+  std::atomic<int> polledState{1};
+  std::atomic<int> jogActive{0};
+  bool answer = true;
+  std::mutex lock;
+  std::vector<std::string> messages;
+  std::deque<std::tuple<int, int64_t, int64_t>> posts;
+};
