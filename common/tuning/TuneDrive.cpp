@@ -9,6 +9,11 @@
 #include "ParamOperations.h"
 #include "ProtectedAccess.h"
 
+std::atomic<int>& TuneDrive::PositionJogFlag() {
+  static std::atomic<int> flag{0};
+  return flag;
+}
+
 int TuneDrive::DriveState(int tries) const {
   uint32_t status = 0;
   if (!Read(0x2028, status, tries)) return 0;

@@ -35,8 +35,11 @@ struct TuneDrive {
   uint16_t unlockValue = 0;
   bool linear = false;
   bool rotaryDirect = false;
-  // Set while a JOG screen holds the servo on; shared with the position JOG.
-  std::atomic<int>* positionJogActive = nullptr;
+  // The program-wide flag set while a JOG screen (the position JOG or the
+  // travel-limit dialog) holds the servo on for jogging.
+  std::function<bool()> jogActive = [] { return PositionJogFlag().load() != 0; };
+  std::function<void(bool)> setJogActive = [](bool on) { PositionJogFlag() = on ? 1 : 0; };
+  static std::atomic<int>& PositionJogFlag();
 
   // Fresh drive state from the status word 0x2028 (0 when it cannot be read).
   int DriveState(int tries) const;

@@ -89,7 +89,7 @@ void TuneLimitSession::Servo() {
       if (!self->WaitQuit(100)) return;
     }
   });
-  if (m_drive.positionJogActive) *m_drive.positionJogActive = 1;
+  m_drive.setJogActive(true);
 }
 
 void TuneLimitSession::ServoOff() {
@@ -101,7 +101,7 @@ void TuneLimitSession::ServoOff() {
   m_drive.Write(0x301D, 1);
   m_drive.Write(0x3008, 0);
   m_drive.Write(0x3000, 40);
-  if (m_drive.positionJogActive) *m_drive.positionJogActive = 0;
+  m_drive.setJogActive(false);
 }
 
 void TuneLimitSession::Press(int d) {
@@ -159,7 +159,7 @@ bool TuneLimitSession::Ok(const std::string& pos, const std::string& neg) {
 }
 
 void TuneLimitSession::Close() {
-  if (m_drive.positionJogActive) *m_drive.positionJogActive = 0;
+  m_drive.setJogActive(false);
   if (m_poll) {
     m_poll->SetQuit();
     m_poll.reset();

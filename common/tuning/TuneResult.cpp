@@ -3,10 +3,10 @@
 #include <map>
 #include <set>
 
-#include "CSysParam.h"
+#include "common/ini/DataFolder.h"
 #include "IniHelpers.h"
 
-std::string TuneResultTable::DefaultPath() { return CSysParam::GetExePath() + "RiriData/Tune.ini"; }
+std::string TuneResultTable::DefaultPath() { return tw::DataFolder() + "Tune.ini"; }
 
 void TuneResultTable::Load(const std::string& path) {
   groups.clear();

@@ -22,7 +22,7 @@ class TuneResultTable {
  public:
   // Reads the groups of path; a missing or empty file gives none.
   void Load(const std::string& path);
-  // RiriData/Tune.ini beside the program.
+  // Tune.ini in the program's data folder (RiriData).
   static std::string DefaultPath();
 
   // Reads the display text of every known parameter; false at the first

@@ -32,6 +32,7 @@
 #include "CFactoryParamLoginDlg.h"
 #include "CFactoryPasswordLoginDlg.h"
 #include "CHtmlViewEx.h"
+#include "CInertiaIdentifyDlg.h"
 #include "CModbusRTU2.h"
 #include "CParaFrame.h"
 #include "CPositionJog.h"
@@ -42,8 +43,10 @@
 #include "CRibbonBar.h"
 #include "CSysParam.h"
 #include "CThread.h"
+#include "CTuneDlg.h"
 #include "CWebWnd.h"
 #include "DriveServices.h"
+#include "TuneResult.h"
 #include "FrfServices.h"
 #include "LanguageTexts.h"
 #include "LinkOperations.h"
@@ -395,7 +398,7 @@ bool CMainFrame::ExecuteCommand(int id) {
     case cmd::kTune: OnTune(); break;
     case cmd::kPresetTasks: OpenModeless(id, U("预设位置任务")); break;
     case cmd::kPrecision: OpenModeless(id, U("精度补偿")); break;
-    case cmd::kInertia: OpenModeless(id, U("惯量辨识")); break;
+    case cmd::kInertia: OnInertiaIdentify(); break;
     case cmd::kDiDoStatus: OpenModeless(id, U("数字量IO")); break;
     case cmd::kRealTimeMonitor: OnRealTimeMonitor(); break;
     case cmd::kFrf: OnFrequencyResponse(); break;
@@ -750,7 +753,6 @@ void CMainFrame::OpenModeless(int id, const QString& name, const std::function<Q
   CentreOn(slot, this);
 }
 
-void CMainFrame::OnTune() { OpenModeless(cmd::kTune, U("调谐")); }
 MotionTarget CMainFrame::MotionContext() {
   MotionTarget t;
   CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
@@ -788,6 +790,30 @@ void CMainFrame::OnPositionJog() {
     return dlg;
   });
 }
+TuneWindowContext CMainFrame::TuneContext() {
+  TuneWindowContext c;
+  c.drive = tuning::MakeSerialTuneDrive(m_sys.GetDriveAccess(), &m_sys);
+  c.drive.polledState = [this] { return m_nDriveStateCopy.load(); };
+  c.drive.currentFault = [this] { return m_strCurrentFaultKey; };
+  c.tuneIniPath = TuneResultTable::DefaultPath();
+  c.openPositionJog = [this] { OnPositionJog(); };
+  c.drive.jogActive = [] { return g_bPositionJogActive != 0; };
+  c.drive.setJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
+  return c;
+}
+
+// The tuning windows: made on the first command (again after their window
+// was closed), then shown and centred.
+void CMainFrame::OnTune() {
+  OpenModeless(cmd::kTune, U("调谐"), [this] { return new CTuneDlg(TuneContext(), this); });
+}
+
+void CMainFrame::OnInertiaIdentify() {
+  OpenModeless(cmd::kInertia, U("惯量辨识"), [this] { return new CInertiaIdentifyDlg(TuneContext(), this); });
+}
+void CMainFrame::OnZero() { OpenModeless(cmd::kHoming, U("回零")); }
+void CMainFrame::OnSpeedJog() { OpenModeless(cmd::kSpeedJog, U("速度JOG")); }
+void CMainFrame::OnPositionJog() { OpenModeless(cmd::kPositionJog, U("位置JOG")); }
 void CMainFrame::OnPoleIdentify() {
   // The dialog kind follows the direct-drive choice at the moment of the call.
   const bool direct = m_sys.m_nLinearDirectDrive || m_sys.m_nDirectDriveRotary;

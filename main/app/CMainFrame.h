@@ -17,6 +17,7 @@
 
 #include "CDlgParamRealData.h"
 #include "FaultScreenContext.h"
+#include "TuneWindowSupport.h"
 #include "CChartWrapper.h"
 
 class CBrandingArea;
@@ -61,9 +62,12 @@ class CMainFrame : public QMainWindow {
   CDlgParamRealData* RealTimeMonitor() const { return m_pRealData; }
   // What the fault screens are given: this drive, dictionary and fault key.
   FaultScreenContext FaultContext();
+  // The tuning windows' drive: the serial drive with the poll's state.
+  TuneWindowContext TuneContext();
 
   // Openers other dialogs call.
   void OnTune();
+  void OnInertiaIdentify();
   void OnPoleIdentify();
   void OnZero();
   void OnSpeedJog();

@@ -39,7 +39,8 @@ class TuningSim : public ::testing::Test {
     target = tuning::MakeSerialTuneDrive(&oper, nullptr);
     target.connected = [this] { return connected.load(); };
     target.polledState = [this] { return polledState.load(); };
-    target.positionJogActive = &jogActive;
+    target.jogActive = [this] { return jogActive.load() != 0; };
+    target.setJogActive = [this](bool on) { jogActive = on ? 1 : 0; };
     prompts.message = [this](const std::string& t) {
       std::lock_guard<std::mutex> g(lock);
       messages.push_back(t);

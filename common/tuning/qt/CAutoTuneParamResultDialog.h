@@ -1,0 +1,36 @@
+#pragma once
+#include <QDialog>
+
+#include "INotifyValueChange.h"
+#include "TuneResult.h"
+
+class CFuncodeLedCtrl;
+class QListWidget;
+class QTableWidget;
+
+// The tuning result table ("自调整结果"): the parameters of the groups of
+// Tune.ini with their values before tuning, after tuning and by hand; the
+// digit editor on the selected row writes a manual value into the drive.
+class CAutoTuneParamResultDialog : public QDialog, public INotifyValueChange {
+  Q_OBJECT
+ public:
+  CAutoTuneParamResultDialog(const TuneDrive& drive, const std::string& iniPath, QWidget* parent = nullptr);
+
+  TuneResultTable& Table() { return m_table; }
+  // Lists the rows of the selected group again.
+  void OnGroupSelected();
+  void OnRowClicked(int row);
+  int OnValueChanged(const std::string& code, int32_t raw) override;
+  QTableWidget* List() const { return m_list; }
+  QListWidget* Groups() const { return m_groups; }
+  void Redraw();
+
+ private:
+  TuneDrive m_drive;
+  TuneResultTable m_table;
+  std::vector<TuneResultItem*> m_rows;
+  QListWidget* m_groups;
+  QTableWidget* m_list;
+  QWidget* m_editorHost;
+  CFuncodeLedCtrl* m_editor = nullptr;
+};

@@ -1,0 +1,49 @@
+#pragma once
+#include <QWidget>
+#include <memory>
+
+#include "TuneWindowSupport.h"
+
+class CAutoTuneParamResultDialog;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+// Automatic tuning page ("自调整"): travel limits, curve, scene and level;
+// start, abort or accept; progress by stage; the fine factor after a run.
+class CETuneDlg : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CETuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
+  ~CETuneDlg() override;
+
+  void OnStartStop();
+  void OnSetFineFactor();
+  void OnTravelLimits();
+  ETuneSession& Session() { return m_session; }
+  CAutoTuneParamResultDialog* ResultTable() const { return m_result.get(); }
+  QPushButton* StartButton() const { return m_start; }
+  QProgressBar* Progress() const { return m_progress; }
+
+ private:
+  void OnReport(int msg, int64_t w, int64_t l);
+  void ReadControls();
+  void Refresh();
+
+  TuneWindowContext m_context;
+  std::unique_ptr<CAutoTuneParamResultDialog> m_result;
+  QButtonGroup *m_scenes, *m_levels;
+  QLineEdit *m_fine, *m_speed, *m_acc, *m_positive, *m_negative, *m_position;
+  QSlider* m_slider;
+  QPushButton *m_minus, *m_plus, *m_setFine, *m_limits, *m_start;
+  QLabel *m_speedRange, *m_accRange, *m_done, *m_busy;
+  QProgressBar* m_progress;
+  QList<QWidget*> m_settings, m_fineGroup;
+  TuneWindowWork m_work{this};
+  std::shared_ptr<std::string> m_faultCopy;
+  ETuneSession m_session;
+};

@@ -1,0 +1,163 @@
+#include "CInertiaIdentifyDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "CJOGButton.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* parent)
+    : QDialog(parent), m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) {
+                                   OnReport(m, w, l);
+                                 }), c.inertia) {
+  setWindowTitle(U("惯量推定"));
+  auto* top = new QVBoxLayout(this);
+  auto* command = new QGroupBox(U("惯量推定-指令设定"), this);
+  auto* grid = new QGridLayout(command);
+  grid->addWidget(new QLabel(U("惯量推定模式："), command), 0, 0);
+  m_mode = new QComboBox(command);
+  for (const std::string& item : c.inertia.modes) m_mode->addItem(QString::fromStdString(item));
+  grid->addWidget(m_mode, 0, 1, 1, 2);
+  m_speedGroup = new QGroupBox(U("惯量推定时最大速度[100, 1000]"), command);
+  auto* sg = new QHBoxLayout(m_speedGroup);
+  m_speed = new QLineEdit(m_speedGroup);
+  m_speedSlider = new QSlider(Qt::Horizontal, m_speedGroup);
+  m_unit = new QLabel(U("rpm"), m_speedGroup);
+  sg->addWidget(m_speed);
+  sg->addWidget(m_unit);
+  sg->addWidget(m_speedSlider, 1);
+  grid->addWidget(m_speedGroup, 1, 0, 1, 3);
+  auto* accGroup = new QGroupBox(U("惯量推定时加速时间[20, 800]"), command);
+  auto* ag = new QHBoxLayout(accGroup);
+  m_acc = new QLineEdit(accGroup);
+  m_accSlider = new QSlider(Qt::Horizontal, accGroup);
+  m_accSlider->setRange(20, 800);
+  ag->addWidget(m_acc);
+  ag->addWidget(new QLabel(U("ms"), accGroup));
+  ag->addWidget(m_accSlider, 1);
+  grid->addWidget(accGroup, 2, 0, 1, 3);
+  top->addWidget(command);
+
+  auto* run = new QHBoxLayout;
+  m_servo = new QPushButton(U("使能ON"), this);
+  m_forward = new CJOGButton(this, 6716);
+  m_forward->setText(U("长按正向"));
+  m_reverse = new CJOGButton(this, 6715);
+  m_reverse->setText(U("长按反向"));
+  run->addWidget(m_servo);
+  run->addWidget(m_forward);
+  run->addWidget(m_reverse);
+  top->addLayout(run);
+
+  auto* result = new QHBoxLayout;
+  result->addWidget(new QLabel(U("推定惯量比"), this));
+  m_ratio = new QLineEdit(this);
+  result->addWidget(m_ratio);
+  m_download = new QPushButton(U("下载"), this);
+  result->addWidget(m_download);
+  top->addLayout(result);
+  top->addWidget(new QLabel(U("提示：数值变动较小时，推定成功。"), this));
+  auto* warning = new QLabel(
+      U("垂直轴时，为防止机械负载部件自重或外力发生移动，请务必使用位置相关的推定模式！"), this);
+  warning->setWordWrap(true);
+  top->addWidget(warning);
+
+  connect(m_servo, &QPushButton::clicked, this, &CInertiaIdentifyDlg::OnServo);
+  connect(m_download, &QPushButton::clicked, this, &CInertiaIdentifyDlg::OnDownload);
+  connect(m_forward, &CJOGButton::Command, this,
+          [this](unsigned w) { OnJog(1, (w >> 16) == CJOGButton::kPressed); });
+  connect(m_reverse, &CJOGButton::Command, this,
+          [this](unsigned w) { OnJog(2, (w >> 16) == CJOGButton::kPressed); });
+  connect(m_speedSlider, &QSlider::sliderMoved, this, [this](int v) {
+    ReadControls();
+    m_session.maxSpeed = v;
+    Refresh();
+  });
+  connect(m_accSlider, &QSlider::sliderMoved, this, [this](int v) {
+    ReadControls();
+    m_session.acceleration = v;
+    Refresh();
+  });
+
+  m_work.Run([this] { m_session.Open(); });
+  m_mode->setCurrentIndex(m_session.mode);
+  m_speedSlider->setRange(m_session.speedMin, m_session.speedLimit);
+  m_speedSlider->setValue(m_session.sliderPosition);
+  m_accSlider->setValue(125);
+  if (c.inertia.speedLimitFromDrive)
+    m_speedGroup->setTitle(U("惯量推定时最大速度[%1, %2]").arg(m_session.speedMin).arg(m_session.speedLimit));
+  m_unit->setText(c.drive.linear ? U("mm/s") : U("rpm"));
+  Refresh();
+}
+
+CInertiaIdentifyDlg::~CInertiaIdentifyDlg() {
+  m_work.Stop();
+  m_session.Close();
+}
+
+void CInertiaIdentifyDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+  QDialog::keyPressEvent(e);
+}
+
+void CInertiaIdentifyDlg::ReadControls() {
+  m_session.mode = m_mode->currentIndex();
+  m_session.maxSpeed = m_speed->text().toLongLong();
+  m_session.acceleration = m_acc->text().toLongLong();
+  bool ok = false;
+  const double r = m_ratio->text().toDouble(&ok);
+  if (ok) m_session.ratio = r;
+}
+
+void CInertiaIdentifyDlg::Refresh() {
+  const bool on = m_session.servoOn;
+  m_speed->setText(QString::number(m_session.maxSpeed));
+  m_acc->setText(QString::number(m_session.acceleration));
+  m_ratio->setText(QString::number(m_session.ratio.load(), 'f', 2));
+  m_servo->setText(on ? U("使能OFF") : U("使能ON"));
+  m_ratio->setEnabled(!on);
+  m_forward->setEnabled(on);
+  m_reverse->setEnabled(on);
+  for (QWidget* w : {static_cast<QWidget*>(m_speed), static_cast<QWidget*>(m_acc),
+                     static_cast<QWidget*>(m_speedSlider), static_cast<QWidget*>(m_accSlider),
+                     static_cast<QWidget*>(m_mode)})
+    w->setEnabled(!on);
+}
+
+void CInertiaIdentifyDlg::OnServo() {
+  if (!m_session.servoOn) ReadControls();
+  if (!m_work.Run([this] { m_session.Servo(); })) return;
+  Refresh();
+}
+
+void CInertiaIdentifyDlg::OnDownload() {
+  ReadControls();
+  m_work.Run([this] { m_session.Download(); });
+}
+
+void CInertiaIdentifyDlg::OnJog(int direction, bool pressed) {
+  if (pressed)
+    m_session.Press(direction);
+  else
+    m_session.Release();
+}
+
+void CInertiaIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
+  if (msg == InertiaSession::kRatio) {
+    m_ratio->setText(QString::number(m_session.ratio.load(), 'f', 2));
+  } else if (msg == InertiaSession::kStopped) {
+    if (!m_work.Run([this, w] { m_session.OnStopped(static_cast<int>(w)); })) return;
+    Refresh();
+  }
+}

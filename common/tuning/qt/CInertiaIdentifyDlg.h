@@ -1,0 +1,45 @@
+#pragma once
+#include <QDialog>
+
+#include "TuneWindowSupport.h"
+
+class CJOGButton;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+// Offline inertia estimation ("惯量推定"): mode, maximum speed and
+// acceleration, servo on, JOG by holding, estimate shown and downloaded.
+class CInertiaIdentifyDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CInertiaIdentifyDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
+  ~CInertiaIdentifyDlg() override;
+
+  void OnServo();
+  void OnDownload();
+  void OnJog(int direction, bool pressed);
+  InertiaSession& Session() { return m_session; }
+  QPushButton* ServoButton() const { return m_servo; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void OnReport(int msg, int64_t w, int64_t l);
+  void ReadControls();
+  void Refresh();
+
+  QComboBox* m_mode;
+  QGroupBox* m_speedGroup;
+  QLineEdit *m_speed, *m_acc, *m_ratio;
+  QSlider *m_speedSlider, *m_accSlider;
+  QLabel* m_unit;
+  QPushButton *m_servo, *m_download;
+  CJOGButton *m_forward, *m_reverse;
+  TuneWindowWork m_work{this};
+  InertiaSession m_session;
+};

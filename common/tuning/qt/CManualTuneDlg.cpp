@@ -1,0 +1,146 @@
+#include "CManualTuneDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "AppIcons.h"
+#include "CTuneLoopCards.h"
+#include "TStackedDialog.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
+    : QWidget(parent), m_session(c.drive, m_work.Prompts(), c.manual) {
+  auto* top = new QHBoxLayout(this);
+  auto* command = new QGroupBox(U("指令设定"), this);
+  auto* g = new QGridLayout(command);
+  g->addWidget(new QLabel(U("控制模式:"), command), 0, 0);
+  m_mode = new QComboBox(command);
+  m_mode->addItems({U("位置"), U("速度"), U("转矩")});
+  g->addWidget(m_mode, 0, 1, 1, 2);
+  g->addWidget(new QLabel(U("指令类型:"), command), 1, 0);
+  m_type = new QComboBox(command);
+  m_type->addItems({U("Sin"), U("Step")});
+  g->addWidget(m_type, 1, 1);
+  m_typeIcon = new QLabel(command);
+  g->addWidget(m_typeIcon, 1, 2);
+  g->addWidget(new QLabel(U("频率:"), command), 2, 0);
+  m_frequency = new QLineEdit(command);
+  g->addWidget(m_frequency, 2, 1);
+  g->addWidget(new QLabel(U("Hz"), command), 2, 2);
+  g->addWidget(new QLabel(U("幅值："), command), 3, 0);
+  m_amplitude = new QLineEdit(command);
+  g->addWidget(m_amplitude, 3, 1);
+  m_amplitudeUnit = new QLabel(command);
+  g->addWidget(m_amplitudeUnit, 3, 2);
+  g->addWidget(new QLabel(U("偏置："), command), 4, 0);
+  m_offset = new QLineEdit(command);
+  g->addWidget(m_offset, 4, 1);
+  m_offsetUnit = new QLabel(command);
+  g->addWidget(m_offsetUnit, 4, 2);
+  m_run = new QPushButton(U("运行"), command);
+  m_run->setIconSize(QSize(32, 32));
+  m_apply = new QPushButton(U("应用"), command);
+  g->addWidget(m_run, 5, 0, 1, 2);
+  g->addWidget(m_apply, 5, 2);
+  auto* note = new QLabel(U("注：进行手动增益调整前，请先关闭自动调整（P1A00=0）。"), command);
+  note->setWordWrap(true);
+  g->addWidget(note, 6, 0, 1, 3);
+  g->setRowStretch(7, 1);
+  top->addWidget(command);
+
+  m_cards = new TStackedDialog(this);
+  m_cards->Create(TStackedDialog::kEmptyTemplateId, this);
+  top->addWidget(m_cards, 1);
+  m_cards->AddPage(CTuneCurrentLoopSettingDlg::kTemplate, new CTuneCurrentLoopSettingDlg(c.drive));
+  m_cards->AddPage(CTuneSpeedLoopSettingDlg::kTemplate, new CTuneSpeedLoopSettingDlg);
+  m_cards->AddPage(CTunePositionLoopSettingDlg::kTemplate, new CTunePositionLoopSettingDlg);
+  m_cards->setMinimumSize(660, 380);
+  m_cards->show();
+
+  connect(m_mode, &QComboBox::currentIndexChanged, this, &CManualTuneDlg::OnModeChanged);
+  connect(m_type, &QComboBox::currentIndexChanged, this, &CManualTuneDlg::OnTypeChanged);
+  connect(m_run, &QPushButton::clicked, this, &CManualTuneDlg::OnRun);
+  connect(m_apply, &QPushButton::clicked, this, &CManualTuneDlg::OnApply);
+
+  m_work.Run([this] { m_session.Open(); });
+  m_frequency->setText(QString::fromStdString(m_session.frequency));
+  m_amplitude->setText(QString::fromStdString(m_session.amplitude));
+  m_offset->setText(QString::fromStdString(m_session.offset));
+  OnModeChanged(0);
+  OnTypeChanged(0);
+  m_timer = new QTimer(this);
+  connect(m_timer, &QTimer::timeout, this, &CManualTuneDlg::OnTimer);
+  m_timer->start(800);
+}
+
+CManualTuneDlg::~CManualTuneDlg() {
+  m_timer->stop();
+  m_work.Stop();
+  m_session.StopAndRestore();
+}
+
+void CManualTuneDlg::ReadControls() {
+  m_session.modeIndex = m_mode->currentIndex();
+  m_session.typeIndex = m_type->currentIndex();
+  m_session.frequency = m_frequency->text().toStdString();
+  m_session.amplitude = m_amplitude->text().toStdString();
+  m_session.offset = m_offset->text().toStdString();
+}
+
+void CManualTuneDlg::OnModeChanged(int index) {
+  static const unsigned kCards[] = {CTunePositionLoopSettingDlg::kTemplate, CTuneSpeedLoopSettingDlg::kTemplate,
+                                    CTuneCurrentLoopSettingDlg::kTemplate};
+  if (index < 0 || index > 2) return;
+  m_cards->ActivatePageById(kCards[index]);
+  const QString unit = QString::fromStdString(m_session.UnitText(index));
+  m_amplitudeUnit->setText(unit);
+  m_offsetUnit->setText(unit);
+  m_session.modeIndex = index;
+}
+
+void CManualTuneDlg::OnTypeChanged(int index) {
+  m_session.SetType(index);
+  m_typeIcon->setText(index == 0 ? U("∿") : U("⎍"));
+  if (index != 0) {
+    m_frequency->setText(QString::fromStdString(m_session.frequency));
+    m_offset->setText(QString::fromStdString(m_session.offset));
+  }
+  RefreshButton();
+}
+
+void CManualTuneDlg::RefreshButton() {
+  const bool running = m_session.running;
+  m_mode->setEnabled(!running);
+  m_run->setText(running ? U("停止") : U("运行"));
+  m_run->setIcon(appicons::Icon(running ? "emergency-stop" : "connect"));
+  const bool sine = m_type->currentIndex() == 0;
+  m_frequency->setEnabled(!running ? sine : m_frequency->isEnabled());
+  m_offset->setEnabled(!running ? sine : m_offset->isEnabled());
+}
+
+void CManualTuneDlg::OnRun() {
+  ReadControls();
+  if (!m_work.Run([this] { m_session.RunOrStop(); })) return;
+  RefreshButton();
+}
+
+void CManualTuneDlg::OnApply() {
+  ReadControls();
+  m_work.Run([this] { m_session.Download(); });
+}
+
+void CManualTuneDlg::OnTimer() {
+  if (!m_session.running || m_work.Busy()) return;
+  if (!m_work.Run([this] { m_session.FaultWatch(); })) return;
+  RefreshButton();
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QWidget>
+
+#include "TuneWindowSupport.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class TStackedDialog;
+
+// Manual gain adjustment ("手动增益调整"): a sine or step test command of the
+// drive in position, speed or torque mode, with the gains of that loop.
+class CManualTuneDlg : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CManualTuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
+  ~CManualTuneDlg() override;
+
+  void OnRun();
+  void OnApply();
+  void OnModeChanged(int index);
+  void OnTypeChanged(int index);
+  void OnTimer();
+  ManualTuneSession& Session() { return m_session; }
+  TStackedDialog* Cards() const { return m_cards; }
+
+ private:
+  void ReadControls();
+  void RefreshButton();
+
+  QComboBox *m_mode, *m_type;
+  QLineEdit *m_frequency, *m_amplitude, *m_offset;
+  QLabel *m_typeIcon, *m_amplitudeUnit, *m_offsetUnit;
+  QPushButton *m_run, *m_apply;
+  TStackedDialog* m_cards;
+  QTimer* m_timer;
+  TuneWindowWork m_work{this};
+  ManualTuneSession m_session;
+};

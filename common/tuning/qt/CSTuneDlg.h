@@ -1,0 +1,34 @@
+#pragma once
+#include <QWidget>
+
+#include "TuneWindowSupport.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+// Response-level tuning page ("单参数"): scene, command source, level 0..40
+// written to the drive, and the level the drive holds now.
+class CSTuneDlg : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CSTuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
+  ~CSTuneDlg() override;
+
+  void OnSceneSelected(int scene);
+  void OnSetLevel();
+  void OnFinish();
+  STuneSession& Session() { return m_session; }
+
+ private:
+  void Refresh();
+
+  QRadioButton *m_p2p, *m_interp, *m_local, *m_host;
+  QSlider* m_slider;
+  QLineEdit *m_level, *m_realTime;
+  QPushButton *m_minus, *m_plus, *m_set, *m_finish, *m_jog;
+  std::function<void()> m_openJog;
+  TuneWindowWork m_work{this};
+  STuneSession m_session;
+};

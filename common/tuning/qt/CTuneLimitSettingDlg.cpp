@@ -1,0 +1,162 @@
+#include "CTuneLimitSettingDlg.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CJOGButton.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* parent)
+    : QDialog(parent),
+      m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }),
+                c.limit) {
+  setWindowTitle(U("极限位置"));
+  auto* top = new QVBoxLayout(this);
+  auto* step1 = new QGroupBox(U("Step1 使能"), this);
+  auto* g1 = new QGridLayout(step1);
+  m_servo = new QPushButton(U("使能ON"), step1);
+  g1->addWidget(m_servo, 0, 0, 2, 1);
+  g1->addWidget(new QLabel(U("位置指令速度"), step1), 0, 1);
+  m_speed = new QLineEdit(step1);
+  g1->addWidget(m_speed, 0, 2);
+  m_speedRange = new QLabel(step1);
+  g1->addWidget(m_speedRange, 0, 3);
+  g1->addWidget(new QLabel(U("加减速时间"), step1), 1, 1);
+  m_acc = new QLineEdit(step1);
+  g1->addWidget(m_acc, 1, 2);
+  m_accRange = new QLabel(U("ms  [1-5000]"), step1);
+  g1->addWidget(m_accRange, 1, 3);
+  top->addWidget(step1);
+
+  auto* step2 = new QGroupBox(U("Step2 极限位置设定"), this);
+  auto* g2 = new QGridLayout(step2);
+  m_forward = new CJOGButton(step2, 6716);
+  m_forward->setText(U("长按正向"));
+  m_reverse = new CJOGButton(step2, 6715);
+  m_reverse->setText(U("长按反向"));
+  g2->addWidget(m_forward, 0, 0);
+  g2->addWidget(m_reverse, 1, 0);
+  g2->addWidget(new QLabel(U("当前位置"), step2), 0, 1);
+  m_position = new QLineEdit(step2);
+  m_position->setReadOnly(true);
+  g2->addWidget(m_position, 0, 2);
+  g2->addWidget(new QLabel(U("正极限位置"), step2), 1, 1);
+  m_positive = new QLineEdit(step2);
+  m_positive->setReadOnly(true);
+  g2->addWidget(m_positive, 1, 2);
+  m_applyPositive = new QPushButton(U("应用"), step2);
+  g2->addWidget(m_applyPositive, 1, 3);
+  g2->addWidget(new QLabel(U("负极限位置"), step2), 2, 1);
+  m_negative = new QLineEdit(step2);
+  m_negative->setReadOnly(true);
+  g2->addWidget(m_negative, 2, 2);
+  m_applyNegative = new QPushButton(U("应用"), step2);
+  g2->addWidget(m_applyNegative, 2, 3);
+  top->addWidget(step2);
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(U("确定"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(U("取消"), QDialogButtonBox::RejectRole);
+  top->addWidget(buttons);
+
+  connect(buttons, &QDialogButtonBox::accepted, this, &CTuneLimitSettingDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CTuneLimitSettingDlg::reject);
+  connect(m_servo, &QPushButton::clicked, this, &CTuneLimitSettingDlg::OnServo);
+  connect(m_applyPositive, &QPushButton::clicked, this, [this] { OnApply(true); });
+  connect(m_applyNegative, &QPushButton::clicked, this, [this] { OnApply(false); });
+  connect(m_forward, &CJOGButton::Command, this,
+          [this](unsigned w) { OnJog(1, (w >> 16) == CJOGButton::kPressed); });
+  connect(m_reverse, &CJOGButton::Command, this,
+          [this](unsigned w) { OnJog(2, (w >> 16) == CJOGButton::kPressed); });
+  connect(m_speed, &QLineEdit::editingFinished, this, [this] {
+    ReadControls();
+    m_session.UpdateAccLimit();
+    Refresh();
+  });
+
+  m_work.Run([this] { m_session.Open(); });
+  m_speedRange->setText((c.drive.linear ? U("mm/s [1, %1]") : U("rpm [1, %1]")).arg(m_session.speedLimit));
+  Refresh();
+}
+
+CTuneLimitSettingDlg::~CTuneLimitSettingDlg() {
+  m_work.Stop();
+  if (!m_closed) m_session.Close();
+}
+
+void CTuneLimitSettingDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+  QDialog::keyPressEvent(e);
+}
+
+void CTuneLimitSettingDlg::ReadControls() {
+  m_session.jogSpeed = m_speed->text().toInt();
+  m_session.jogAcceleration = m_acc->text().toInt();
+}
+
+void CTuneLimitSettingDlg::Refresh() {
+  const bool on = m_session.servoOn;
+  m_speed->setText(QString::number(m_session.jogSpeed));
+  m_acc->setText(QString::number(m_session.jogAcceleration));
+  m_accRange->setText(U("ms[0, %1]").arg(m_session.accLimit));
+  m_position->setText(QString::number(m_session.currentPosition));
+  m_positive->setText(QString::fromStdString(m_session.positiveText));
+  m_negative->setText(QString::fromStdString(m_session.negativeText));
+  m_servo->setText(on ? U("使能OFF") : U("使能ON"));
+  for (QWidget* w : {static_cast<QWidget*>(m_forward), static_cast<QWidget*>(m_reverse),
+                     static_cast<QWidget*>(m_applyPositive), static_cast<QWidget*>(m_applyNegative)})
+    w->setEnabled(on);
+  m_speed->setEnabled(!on);
+  m_acc->setEnabled(!on);
+}
+
+void CTuneLimitSettingDlg::OnServo() {
+  if (!m_session.servoOn) ReadControls();
+  if (!m_work.Run([this] { m_session.Servo(); })) return;
+  Refresh();
+}
+
+void CTuneLimitSettingDlg::OnApply(bool positive) {
+  if (!m_work.Run([this, positive] { m_session.Apply(positive); })) return;
+  Refresh();
+}
+
+void CTuneLimitSettingDlg::OnJog(int direction, bool pressed) {
+  m_work.Run([this, direction, pressed] {
+    if (pressed)
+      m_session.Press(direction);
+    else
+      m_session.Release();
+  });
+}
+
+void CTuneLimitSettingDlg::accept() {
+  ReadControls();
+  const std::string pos = m_positive->text().toStdString(), neg = m_negative->text().toStdString();
+  bool ok = false;
+  if (!m_work.Run([&] { ok = m_session.Ok(pos, neg); })) return;
+  if (!ok) return;
+  m_work.Run([this] { m_session.Close(); });
+  m_closed = true;
+  QDialog::accept();
+}
+
+void CTuneLimitSettingDlg::OnReport(int msg, int64_t w, int64_t l) {
+  if (msg == TuneLimitSession::kPosition) {
+    m_session.OnPosition(w);
+    m_position->setText(QString::number(w));
+  } else if (msg == TuneLimitSession::kLimit) {
+    m_session.OnLimit(static_cast<int>(w), l);
+  } else if (msg == TuneLimitSession::kStopped) {
+    if (!m_work.Run([this, w] { m_session.OnStopped(static_cast<int>(w)); })) return;
+    Refresh();
+  }
+}

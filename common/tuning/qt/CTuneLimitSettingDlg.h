@@ -1,0 +1,42 @@
+#pragma once
+#include <QDialog>
+
+#include "TuneWindowSupport.h"
+
+class CJOGButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Travel limits of the automatic tuning ("极限位置"), run modally: servo on
+// in the limit-setting JOG, hold to move, apply the current position.
+class CTuneLimitSettingDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CTuneLimitSettingDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
+  ~CTuneLimitSettingDlg() override;
+
+  void OnServo();
+  void OnApply(bool positive);
+  void OnJog(int direction, bool pressed);
+  void accept() override;
+  TuneLimitSession& Session() { return m_session; }
+  int64_t PositiveLimit() const { return m_session.positiveLimit; }
+  int64_t NegativeLimit() const { return m_session.negativeLimit; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void OnReport(int msg, int64_t w, int64_t l);
+  void ReadControls();
+  void Refresh();
+
+  QLineEdit *m_speed, *m_acc, *m_position, *m_positive, *m_negative;
+  QLabel *m_speedRange, *m_accRange;
+  QPushButton *m_servo, *m_applyPositive, *m_applyNegative;
+  CJOGButton *m_forward, *m_reverse;
+  TuneWindowWork m_work{this};
+  TuneLimitSession m_session;
+  bool m_closed = false;
+};

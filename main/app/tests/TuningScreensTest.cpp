@@ -1,0 +1,173 @@
+// The tuning windows opened from the ribbon's commands against the simulated
+// drive (the shipped parameter database, the drive's tuning sequences):
+// the gain tuning window with its three pages, a whole automatic tuning run
+// ending in the result table, the travel-limit dialog and the inertia
+// estimation. Pictures of each go to the artifacts.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include "AppCommands.h"
+#include "AppDriveTest.h"
+#include "AppTestSupport.h"
+#include "CAutoTuneDlg.h"
+#include "CAutoTuneParamResultDialog.h"
+#include "CETuneDlg.h"
+#include "CInertiaIdentifyDlg.h"
+#include "CMainFrame.h"
+#include "CManualTuneDlg.h"
+#include "CSTuneDlg.h"
+#include "CScriptedPrompt.h"
+#include "CTessalineApp.h"
+#include "CTuneDlg.h"
+#include "CTuneLimitSettingDlg.h"
+#include "FaultSequence.h"
+#include "MonitorSequence.h"
+#include "SimRegisterLoader.h"
+#include "TStackedDialog.h"
+#include "TuningSequence.h"
+
+namespace {
+
+void SavePicture(QWidget* w, const QString& name) {
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+}
+
+class TuningScreensTest : public AppDriveTest {
+ protected:
+  static constexpr int kPort = 261;
+
+  void SetUp() override {
+    AppDriveTest::SetUp();
+    std::string error;
+    ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/ECAT_210.5.mdb"), drive.Registers(), &error), 80)
+        << error;
+    sim::InstallFaultSequence(drive.Registers());
+    sim::InstallMonitorSequence(drive.Registers());
+    sim::TuningOptions o;
+    o.stageMs = 150;
+    tuning = sim::InstallTuningSequence(drive, o);
+    StartConnected(kPort);
+  }
+  void TearDown() override {
+    AppDriveTest::TearDown();
+    tuning.reset();
+  }
+  CTuneDlg* OpenTune() {
+    EXPECT_TRUE(frame->ExecuteCommand(cmd::kTune));
+    return frame->findChild<CTuneDlg*>();
+  }
+
+  CScriptedPrompt prompt;
+  std::unique_ptr<sim::TuningSequence> tuning;
+};
+
+TEST_F(TuningScreensTest, GainTuningWindowOpensOnceAndAgainAfterClose) {
+  CTuneDlg* tune = OpenTune();
+  ASSERT_NE(tune, nullptr);
+  EXPECT_TRUE(tune->isVisible());
+  EXPECT_EQ(tune->Tabs()->tabText(0), QString::fromUtf8("自动增益调整"));
+  EXPECT_EQ(tune->Tabs()->tabText(1), QString::fromUtf8("手动增益调整"));
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kTune));
+  EXPECT_EQ(frame->findChildren<CTuneDlg*>().size(), 1);
+  // The response-level page reads the drive's level; the poll shows it.
+  CSTuneDlg* stune = tune->AutoPage()->ResponseLevelPage();
+  EXPECT_TRUE(WaitFor([&] { return stune->Session().realTimeLevel == drive.Registers().Get16(0x1A01); }, 3000));
+  tune->resize(900, 640);
+  SavePicture(tune, "tarnwick-tune-response-level.png");
+  tune->AutoPage()->Tabs()->setCurrentIndex(1);
+  SavePicture(tune, "tarnwick-tune-auto.png");
+  // The manual page: the position loop card first, the speed card for speed.
+  tune->Tabs()->setCurrentIndex(1);
+  CManualTuneDlg* manual = tune->ManualPage();
+  EXPECT_EQ(manual->Cards()->ActivePage()->id, 6138u);
+  manual->findChild<QComboBox*>()->setCurrentIndex(1);
+  EXPECT_EQ(manual->Cards()->ActivePage()->id, 6136u);
+  tune->resize(1100, 560);
+  SavePicture(tune, "tarnwick-tune-manual.png");
+  // Closed, it goes; the next command builds it again (the start-up unlock again).
+  drive.ClearRequestLog();
+  tune->close();
+  ASSERT_TRUE(WaitFor([&] { return frame->findChildren<CTuneDlg*>().isEmpty(); }, 3000));
+  size_t stops = 0;
+  for (const auto& r : drive.RequestLog())
+    if (r.function == 0x06 && r.address == 0x3023 && r.values.at(0) == 0) ++stops;
+  EXPECT_EQ(stops, 1u) << "closing writes the tuning command 0 once";
+  ASSERT_NE(OpenTune(), nullptr);
+}
+
+TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
+  CTuneDlg* tune = OpenTune();
+  ASSERT_NE(tune, nullptr);
+  tune->AutoPage()->Tabs()->setCurrentIndex(1);
+  CETuneDlg* page = tune->AutoPage()->AutoTunePage();
+  page->Session().positiveLimit = 5000;
+  page->Session().negativeLimit = -5000;
+  page->OnStartStop();
+  ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("中止"));
+  ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 6000));
+  EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("完成"));
+  EXPECT_EQ(page->Progress()->value(), 100);
+  tune->resize(900, 640);
+  SavePicture(tune, "tarnwick-tune-auto-complete.png");
+  page->OnStartStop();
+  CAutoTuneParamResultDialog* table = page->ResultTable();
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return table->isVisible(); }, 2000));
+  QTableWidget* list = table->List();
+  ASSERT_GT(list->rowCount(), 3);
+  // The speed loop gain: 40.0 Hz before (its default), 42.0 after.
+  bool found = false;
+  for (int r = 0; r < list->rowCount(); ++r)
+    if (list->item(r, 1)->text().startsWith("[P0600]")) {
+      found = true;
+      EXPECT_EQ(list->item(r, 3)->text(), "42.0");
+      EXPECT_EQ(list->item(r, 4)->text(), "40.0");
+      EXPECT_EQ(list->item(r, 2)->text(), list->item(r, 3)->text());
+    }
+  EXPECT_TRUE(found);
+  SavePicture(table, "tarnwick-tune-result-table.png");
+}
+
+TEST_F(TuningScreensTest, TravelLimitDialogAndInertiaWindow) {
+  CTuneLimitSettingDlg limits(frame->TuneContext(), frame);
+  limits.show();
+  limits.OnServo();
+  ASSERT_TRUE(limits.Session().servoOn);
+  limits.OnJog(1, true);
+  ASSERT_TRUE(WaitFor([&] { return limits.Session().currentPosition > 300; }, 3000));
+  limits.OnJog(1, false);
+  limits.OnApply(true);
+  limits.OnJog(2, true);
+  ASSERT_TRUE(WaitFor([&] { return limits.Session().currentPosition < -300; }, 3000));
+  limits.OnJog(2, false);
+  limits.OnApply(false);
+  SavePicture(&limits, "tarnwick-tune-travel-limits.png");
+  limits.accept();
+  EXPECT_EQ(limits.result(), QDialog::Accepted);
+  EXPECT_GT(limits.PositiveLimit(), limits.NegativeLimit());
+
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kInertia));
+  auto* inertia = frame->findChild<CInertiaIdentifyDlg*>();
+  ASSERT_NE(inertia, nullptr);
+  inertia->OnServo();
+  ASSERT_TRUE(inertia->Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  inertia->OnJog(1, true);
+  ASSERT_TRUE(WaitFor([&] { return inertia->Session().ratio.load() > 3.0; }, 4000));
+  inertia->OnJog(1, false);
+  SavePicture(inertia, "tarnwick-inertia.png");
+  inertia->OnServo();
+  EXPECT_FALSE(inertia->Session().servoOn);
+}
+
+}  // namespace
