@@ -6,29 +6,6 @@
 
 #include "CThread.h"
 
-namespace {
-
-std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool(CThread*)> pass) {
-  auto t = std::make_unique<CThread>();
-  t->m_pCustomData = owner;
-  t->m_dwExitTimeout = 2000;
-  t->Start([pass](CThread* self) {
-    while (!self->IsQuit()) {
-      if (!pass(self)) return;
-      if (!self->WaitQuit(100)) return;
-    }
-  });
-  return t;
-}
-
-void StopWorker(std::unique_ptr<CThread>& t) {
-  if (!t) return;
-  t->SetQuit();
-  t.reset();  // joins
-}
-
-}  // namespace
-
 std::atomic<uint32_t>& ETuneSession::KeepAliveCounter() {
   static std::atomic<uint32_t> counter{0};
   return counter;
@@ -38,8 +15,8 @@ ETuneSession::ETuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, 
     : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(std::move(variant)) {}
 
 ETuneSession::~ETuneSession() {
-  StopWorker(m_progress);
-  StopWorker(m_position);
+  tuning::StopWorker(m_progress);
+  tuning::StopWorker(m_position);
 }
 
 void ETuneSession::Open() {
@@ -53,7 +30,7 @@ void ETuneSession::Open() {
     speed = m_drive.linear ? 400 : 1000;
   TuneDrive drive = m_drive;
   TunePost post = m_post;
-  m_position = StartWorker(this, [drive, post](CThread*) {
+  m_position = tuning::StartWorker(this, [drive, post] {
     if (drive.connected()) {
       int32_t pos = 0;
       if (drive.read32 && drive.read32(0x0924, pos, 1)) post(kPosition, pos, 0);
@@ -130,7 +107,7 @@ void ETuneSession::Start() {
   lastStage = -1;
   TuneDrive drive = m_drive;
   TunePost post = m_post;
-  m_progress = StartWorker(this, [drive, post](CThread*) {
+  m_progress = tuning::StartWorker(this, [drive, post] {
     if (!drive.connected()) {
       post(kStopped, 3, 0);
       return false;
@@ -186,10 +163,10 @@ void ETuneSession::SetFineFactor() {
 
 bool ETuneSession::ProgressRunning() const { return m_progress && !m_progress->HasEnded(); }
 
-void ETuneSession::StopProgress() { StopWorker(m_progress); }
+void ETuneSession::StopProgress() { tuning::StopWorker(m_progress); }
 
 void ETuneSession::Close() {
-  StopWorker(m_position);
-  StopWorker(m_progress);
+  tuning::StopWorker(m_position);
+  tuning::StopWorker(m_progress);
   m_drive.Write(0x3023, 0);
 }

@@ -11,12 +11,7 @@ InertiaSession::InertiaSession(TuneDrive drive, TunePrompts prompts, TunePost po
   mode = m_variant.initialMode;
 }
 
-InertiaSession::~InertiaSession() {
-  if (m_worker) {
-    m_worker->SetQuit();
-    m_worker.reset();
-  }
-}
+InertiaSession::~InertiaSession() { tuning::StopWorker(m_worker); }
 
 void InertiaSession::Open() {
   if (!m_variant.speedLimitFromDrive) {
@@ -76,34 +71,31 @@ void InertiaSession::Servo() {
   TunePost post = m_post;
   std::atomic<int>* jog = &jogState;
   std::atomic<double>* out = &ratio;
-  m_worker = std::make_unique<CThread>();
-  m_worker->m_pCustomData = this;
-  m_worker->m_dwExitTimeout = 2000;
-  m_worker->Start([drive, post, jog, out](CThread* self) {
-    while (!self->IsQuit()) {
-      if (!drive.connected()) return post(kStopped, 3, 0);
-      if (drive.DriveState(3) == 3) return post(kStopped, 1, 0);
-      uint32_t v = 0;
-      if (drive.Read(0x2002, v, 1) && v != 0) return post(kStopped, 2, 0);
-      static const uint32_t kWord[] = {1, 17, 33, 65};
-      const int j = jog->load();
-      drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0);
-      if (drive.Read(0x3031, v, 1)) {
-        out->store(static_cast<double>(v) / 100.0);
-        post(kRatio, v, 0);
-      }
-      if (!self->WaitQuit(100)) return;
+  m_worker = tuning::StartWorker(this, [drive, post, jog, out] {
+    uint32_t v = 0;
+    const int end = !drive.connected()                          ? 3
+                    : drive.DriveState(3) == 3                  ? 1
+                    : (drive.Read(0x2002, v, 1) && v != 0) ? 2
+                                                                : 0;
+    if (end) {
+      post(kStopped, end, 0);
+      return false;
     }
+    static const uint32_t kWord[] = {1, 17, 33, 65};
+    const int j = jog->load();
+    drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0);
+    if (drive.Read(0x3031, v, 1)) {
+      out->store(static_cast<double>(v) / 100.0);
+      post(kRatio, v, 0);
+    }
+    return true;
   });
 }
 
 void InertiaSession::ServoOff() {
   jogState = 3;
   servoOn = false;
-  if (m_worker) {
-    m_worker->SetQuit();
-    m_worker.reset();
-  }
+  tuning::StopWorker(m_worker);
   m_drive.Write(0x200A, 65);
 }
 
@@ -121,9 +113,6 @@ void InertiaSession::Download() {
 }
 
 void InertiaSession::Close() {
-  if (m_worker) {
-    m_worker->SetQuit();
-    m_worker.reset();
-  }
+  tuning::StopWorker(m_worker);
   m_drive.Write(0x200A, 65);
 }

@@ -16,15 +16,10 @@ void STuneSession::Open() {
   }
   TuneDrive drive = m_drive;
   TunePost post = m_post;
-  m_poll = std::make_unique<CThread>();
-  m_poll->m_pCustomData = this;
-  m_poll->m_dwExitTimeout = 2000;
-  m_poll->Start([drive, post](CThread* self) {
-    while (!self->IsQuit()) {
-      uint32_t v = 0;
-      if (drive.Read(0x1A01, v, 1)) post(kLevel, v, 0);
-      if (!self->WaitQuit(100)) return;
-    }
+  m_poll = tuning::StartWorker(this, [drive, post] {
+    uint32_t v = 0;
+    if (drive.Read(0x1A01, v, 1)) post(kLevel, v, 0);
+    return true;
   });
 }
 
@@ -59,8 +54,4 @@ void STuneSession::Finish() {
   groupEnabled = false;
 }
 
-void STuneSession::Close() {
-  if (!m_poll) return;
-  m_poll->SetQuit();
-  m_poll.reset();
-}
+void STuneSession::Close() { tuning::StopWorker(m_poll); }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CInterfaceModbusRtu.h"
+#include "CThread.h"
 #include "CSysParam.h"
 #include "DriveServices.h"
 #include "ParamOperations.h"
@@ -52,6 +53,25 @@ int32_t CommandValue(const std::string& text, bool tenths) {
   const double v = std::strtod(s, &end);
   if (end == s || !std::isfinite(v)) return 0;
   return static_cast<int32_t>(std::trunc(v * 10.0));
+}
+
+std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool()> pass) {
+  auto t = std::make_unique<CThread>();
+  t->m_pCustomData = owner;
+  t->m_dwExitTimeout = 2000;
+  t->Start([pass](CThread* self) {
+    while (!self->IsQuit()) {
+      if (!pass()) return;
+      if (!self->WaitQuit(100)) return;
+    }
+  });
+  return t;
+}
+
+void StopWorker(std::unique_ptr<CThread>& t) {
+  if (!t) return;
+  t->SetQuit();
+  t.reset();  // waits for the routine
 }
 
 TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings) {

@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CInterfaceModbusRtu;
+class CThread;
 class CSysParam;
 
 struct TuneDrive {
@@ -66,6 +68,12 @@ bool ReleaseEmergencyStop(const TuneDrive& drive, const TunePrompts& prompts);
 // Decimal text as an integer, or as tenths (x 10, toward zero) for torque;
 // a text that is not a number gives 0.
 int32_t CommandValue(const std::string& text, bool tenths);
+
+// A worker of a window (exit time-out 2000 ms, owner as custom data): pass
+// runs every 100 ms until it returns false or the quit flag is raised.
+std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool()> pass);
+// Raises the worker's quit flag and waits for it to end (nothing when none).
+void StopWorker(std::unique_ptr<CThread>& worker);
 
 // The serial drive: the program's drive access and settings.
 TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings);

@@ -9,11 +9,13 @@
 TuneLimitSession::TuneLimitSession(TuneDrive drive, TunePrompts prompts, TunePost post, TuneLimitVariant variant)
     : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(variant) {}
 
-TuneLimitSession::~TuneLimitSession() {
-  if (m_poll) {
-    m_poll->SetQuit();
-    m_poll.reset();
-  }
+TuneLimitSession::~TuneLimitSession() { tuning::StopWorker(m_poll); }
+
+void TuneLimitSession::EndJogFunction() {
+  tuning::StopWorker(m_poll);
+  m_drive.Write(0x3000, 0);
+  m_drive.Write(0x3008, 0);
+  m_drive.Write(0x301D, 0);
 }
 
 void TuneLimitSession::Open() {
@@ -71,33 +73,28 @@ void TuneLimitSession::Servo() {
   TunePost post = m_post;
   const int tries = m_variant.pollTries;
   std::atomic<int>* dir = &direction;
-  m_poll = std::make_unique<CThread>();
-  m_poll->m_pCustomData = this;
-  m_poll->m_dwExitTimeout = 2000;
-  m_poll->Start([drive, post, tries, dir](CThread* self) {
-    while (!self->IsQuit()) {
-      if (!drive.connected()) return post(kStopped, 3, 0);
-      if (drive.DriveState(tries) == 3) return post(kStopped, 1, 0);
-      uint32_t stop = 0;
-      if (drive.Read(0x2002, stop, tries) && stop != 0) return post(kStopped, 2, 0);
-      drive.Write(0x3000, 60);
-      int32_t v = 0;
-      if (drive.read32(0x0924, v, 1)) post(kPosition, v, 0);
-      const int d = dir->load();
-      if (d == 1 && drive.read32(0x300E, v, 1)) post(kLimit, 1, v);
-      if (d == 2 && drive.read32(0x3010, v, 1)) post(kLimit, 2, v);
-      if (!self->WaitQuit(100)) return;
+  m_poll = tuning::StartWorker(this, [drive, post, tries, dir] {
+    const int reason = !drive.connected() ? 3 : drive.DriveState(tries) == 3 ? 1 : 0;
+    uint32_t stop = 0;
+    const int end = reason ? reason : (drive.Read(0x2002, stop, tries) && stop != 0) ? 2 : 0;
+    if (end) {
+      post(kStopped, end, 0);
+      return false;
     }
+    drive.Write(0x3000, 60);
+    int32_t v = 0;
+    if (drive.read32(0x0924, v, 1)) post(kPosition, v, 0);
+    const int d = dir->load();
+    if (d == 1 && drive.read32(0x300E, v, 1)) post(kLimit, 1, v);
+    if (d == 2 && drive.read32(0x3010, v, 1)) post(kLimit, 2, v);
+    return true;
   });
   m_drive.setJogActive(true);
 }
 
 void TuneLimitSession::ServoOff() {
   servoOn = false;
-  if (m_poll) {
-    m_poll->SetQuit();
-    m_poll.reset();
-  }
+  tuning::StopWorker(m_poll);
   m_drive.Write(0x301D, 1);
   m_drive.Write(0x3008, 0);
   m_drive.Write(0x3000, 40);
@@ -148,25 +145,13 @@ bool TuneLimitSession::Ok(const std::string& pos, const std::string& neg) {
     m_prompts.message("正极限位置必须大于负极限位置。");
     return false;
   }
-  if (m_poll) {
-    m_poll->SetQuit();
-    m_poll.reset();
-  }
-  m_drive.Write(0x3000, 0);
-  m_drive.Write(0x3008, 0);
-  m_drive.Write(0x301D, 0);
+  EndJogFunction();
   return true;
 }
 
 void TuneLimitSession::Close() {
   m_drive.setJogActive(false);
-  if (m_poll) {
-    m_poll->SetQuit();
-    m_poll.reset();
-  }
-  m_drive.Write(0x3000, 0);
-  m_drive.Write(0x3008, 0);
-  m_drive.Write(0x301D, 0);
+  EndJogFunction();
   if (m_variant.closeLeavesMode40) m_drive.Write(0x3000, 40);
 }
 

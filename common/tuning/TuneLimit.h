@@ -58,6 +58,9 @@ class TuneLimitSession {
   std::string positiveText, negativeText;
 
  private:
+  // Stops the poll and ends the JOG function (0x3000, 0x3008, 0x301D := 0).
+  void EndJogFunction();
+
   TuneDrive m_drive;
   TunePrompts m_prompts;
   TunePost m_post;

@@ -157,7 +157,7 @@ CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
   });
 
   m_work.Run([this] { m_session.Open(); });
-  m_speedRange->setText((c.drive.linear ? U("mm/s [1, %1]") : U("rpm [1, %1]")).arg(m_session.speedLimit));
+  m_speedRange->setText(SpeedRangeText(c.drive.linear, m_session.speedLimit));
   Refresh();
 }
 

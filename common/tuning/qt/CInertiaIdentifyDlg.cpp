@@ -75,10 +75,8 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* pa
 
   connect(m_servo, &QPushButton::clicked, this, &CInertiaIdentifyDlg::OnServo);
   connect(m_download, &QPushButton::clicked, this, &CInertiaIdentifyDlg::OnDownload);
-  connect(m_forward, &CJOGButton::Command, this,
-          [this](unsigned w) { OnJog(1, (w >> 16) == CJOGButton::kPressed); });
-  connect(m_reverse, &CJOGButton::Command, this,
-          [this](unsigned w) { OnJog(2, (w >> 16) == CJOGButton::kPressed); });
+  ConnectJog(m_forward, 1, this, [this](int d, bool pressed) { OnJog(d, pressed); });
+  ConnectJog(m_reverse, 2, this, [this](int d, bool pressed) { OnJog(d, pressed); });
   connect(m_speedSlider, &QSlider::sliderMoved, this, [this](int v) {
     ReadControls();
     m_session.maxSpeed = v;

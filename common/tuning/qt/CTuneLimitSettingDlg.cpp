@@ -72,10 +72,8 @@ CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* 
   connect(m_servo, &QPushButton::clicked, this, &CTuneLimitSettingDlg::OnServo);
   connect(m_applyPositive, &QPushButton::clicked, this, [this] { OnApply(true); });
   connect(m_applyNegative, &QPushButton::clicked, this, [this] { OnApply(false); });
-  connect(m_forward, &CJOGButton::Command, this,
-          [this](unsigned w) { OnJog(1, (w >> 16) == CJOGButton::kPressed); });
-  connect(m_reverse, &CJOGButton::Command, this,
-          [this](unsigned w) { OnJog(2, (w >> 16) == CJOGButton::kPressed); });
+  ConnectJog(m_forward, 1, this, [this](int d, bool pressed) { OnJog(d, pressed); });
+  ConnectJog(m_reverse, 2, this, [this](int d, bool pressed) { OnJog(d, pressed); });
   connect(m_speed, &QLineEdit::editingFinished, this, [this] {
     ReadControls();
     m_session.UpdateAccLimit();
@@ -83,7 +81,7 @@ CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* 
   });
 
   m_work.Run([this] { m_session.Open(); });
-  m_speedRange->setText((c.drive.linear ? U("mm/s [1, %1]") : U("rpm [1, %1]")).arg(m_session.speedLimit));
+  m_speedRange->setText(SpeedRangeText(c.drive.linear, m_session.speedLimit));
   Refresh();
 }
 

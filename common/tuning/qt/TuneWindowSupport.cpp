@@ -5,8 +5,19 @@
 #include <QTimer>
 
 #include "CDriveWork.h"
+#include "CJOGButton.h"
 #include "CPrompt.h"
 #include "CThread.h"
+
+QString SpeedRangeText(bool linear, int limit) {
+  return (linear ? QString::fromUtf8("mm/s [1, %1]") : QString::fromUtf8("rpm [1, %1]")).arg(limit);
+}
+
+void ConnectJog(CJOGButton* button, int direction, QObject* context, std::function<void(int, bool)> onJog) {
+  QObject::connect(button, &CJOGButton::Command, context, [direction, onJog](unsigned w) {
+    onJog(direction, (w >> 16) == CJOGButton::kPressed);
+  });
+}
 
 TuneWindowWork::TuneWindowWork(QWidget* owner) : m_owner(owner) {}
 

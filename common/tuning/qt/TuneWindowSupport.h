@@ -16,7 +16,14 @@
 #include "TuneDrive.h"
 #include "TuneLimit.h"
 
+class CJOGButton;
 class CThread;
+class QLineEdit;
+
+// Speed range caption of the running speed: "mm/s [1, %d]" or "rpm [1, %d]".
+QString SpeedRangeText(bool linear, int limit);
+// A hold-to-run button: onJog(direction, pressed) at its press and release.
+void ConnectJog(CJOGButton* button, int direction, QObject* context, std::function<void(int, bool)> onJog);
 
 struct TuneWindowContext {
   TuneDrive drive;

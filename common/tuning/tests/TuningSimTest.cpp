@@ -97,7 +97,7 @@ class ETuneSim : public TuningSim {
 
 TEST_F(ETuneSim, RunCompletesAndAcceptShowsTheAfterValues) {
   TuneResultTable table;
-  table.groups.push_back(CGroupTune{"速度环", {{"P0600"}, {"P0601"}, {"P0602"}}});
+  table.groups.push_back(CGroupTune{"速度环", {{"P0600", "", "", ""}, {"P0601", "", "", ""}, {"P0602", "", "", ""}}});
   TuneDrive d = target;
   d.readParamText = [this](const std::string& code, std::string& text, int tries) {
     uint32_t v = 0;

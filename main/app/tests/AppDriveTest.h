@@ -15,6 +15,12 @@
 #include "CPortTable.h"
 #include "CTessalineApp.h"
 #include "DriveSim.h"
+#if __has_include("SimRegisterLoader.h")
+#include "FaultSequence.h"
+#include "MonitorSequence.h"
+#include "SimRegisterLoader.h"
+#define TW_APP_TEST_SHIPPED_REGISTERS 1
+#endif
 
 class AppDriveTest : public ::testing::Test {
  protected:
@@ -46,6 +52,18 @@ class AppDriveTest : public ::testing::Test {
       return t.startsWith("MCU: ") && t != "MCU: --";
     }, 6000));
   }
+
+#ifdef TW_APP_TEST_SHIPPED_REGISTERS
+  // The drive answers every parameter of the database the program loads and
+  // plays its fault and monitor sequences.
+  void LoadShippedRegisters() {
+    std::string error;
+    ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/ECAT_210.5.mdb"), drive.Registers(), &error), 80)
+        << error;
+    sim::InstallFaultSequence(drive.Registers());
+    sim::InstallMonitorSequence(drive.Registers());
+  }
+#endif
 
   std::unique_ptr<TempDataFolder> folder;
   sim::DriveSim drive;

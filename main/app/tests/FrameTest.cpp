@@ -451,9 +451,9 @@ TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
 
   // Openers of dialogs that come with later subsystems say so too.
   prompt.shown.clear();
-  frame->OnTune();
+  frame->OnMotorSetup();
   ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_EQ(prompt.shown[0].text, QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + U("调谐"));
+  EXPECT_EQ(prompt.shown[0].text, QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + U("电机安装"));
 }
 
 TEST_F(ShellTest, SystemToolsRunTheirConfiguredCommandsAndAreOffWithoutOne) {

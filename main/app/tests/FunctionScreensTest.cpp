@@ -128,12 +128,7 @@ class FunctionScreensTest : public AppDriveTest {
 
   void SetUp() override {
     AppDriveTest::SetUp();
-    // The drive answers every parameter of the database the program loads.
-    std::string error;
-    ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/ECAT_210.5.mdb"), drive.Registers(), &error), 80)
-        << error;
-    sim::InstallFaultSequence(drive.Registers());
-    sim::InstallMonitorSequence(drive.Registers());
+    LoadShippedRegisters();
     StartConnected(kPort);
     frame->resize(1280, 800);
   }

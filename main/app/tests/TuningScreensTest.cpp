@@ -48,11 +48,7 @@ class TuningScreensTest : public AppDriveTest {
 
   void SetUp() override {
     AppDriveTest::SetUp();
-    std::string error;
-    ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/ECAT_210.5.mdb"), drive.Registers(), &error), 80)
-        << error;
-    sim::InstallFaultSequence(drive.Registers());
-    sim::InstallMonitorSequence(drive.Registers());
+    LoadShippedRegisters();
     sim::TuningOptions o;
     o.stageMs = 150;
     tuning = sim::InstallTuningSequence(drive, o);
