@@ -790,6 +790,7 @@ void CMainFrame::OnPositionJog() {
     return dlg;
   });
 }
+
 TuneWindowContext CMainFrame::TuneContext() {
   TuneWindowContext c;
   c.drive = tuning::MakeSerialTuneDrive(m_sys.GetDriveAccess(), &m_sys);
@@ -811,9 +812,7 @@ void CMainFrame::OnTune() {
 void CMainFrame::OnInertiaIdentify() {
   OpenModeless(cmd::kInertia, U("惯量辨识"), [this] { return new CInertiaIdentifyDlg(TuneContext(), this); });
 }
-void CMainFrame::OnZero() { OpenModeless(cmd::kHoming, U("回零")); }
-void CMainFrame::OnSpeedJog() { OpenModeless(cmd::kSpeedJog, U("速度JOG")); }
-void CMainFrame::OnPositionJog() { OpenModeless(cmd::kPositionJog, U("位置JOG")); }
+
 void CMainFrame::OnPoleIdentify() {
   // The dialog kind follows the direct-drive choice at the moment of the call.
   const bool direct = m_sys.m_nLinearDirectDrive || m_sys.m_nDirectDriveRotary;

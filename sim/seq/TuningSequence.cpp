@@ -20,9 +20,6 @@ struct TuningSequence::State {
   Clock::time_point started, lastKeepAlive;
   uint32_t lastCounter = 0xFFFFFFFF;
   int stage = 0;
-  // Limit-setting JOG.
-  Clock::time_point lastMove;
-  double position = 0;
   // Inertia estimate.
   int motionCycles = 0;
   // Strikes.
@@ -144,23 +141,9 @@ TuningSequence::TuningSequence(RegisterMap& m, const TuningOptions& options, std
     a.value = static_cast<uint32_t>(s->stage);
     return 0;
   });
-  // The limit-setting JOG moves the position while a direction is held.
-  m.OnRead(0x0924, [s](RegisterMap& map, RegisterAccess& a) -> uint8_t {
-    std::lock_guard<std::mutex> g(s->lock);
-    const Clock::time_point now = Clock::now();
-    const double dt = std::chrono::duration<double, std::milli>(now - s->lastMove).count();
-    s->lastMove = now;
-    const uint16_t dir = map.Get16(0x300B);
-    if (map.Get16(0x3008) == 1 && map.Get16(0x3000) == 60 && (dir == 1 || dir == 2) && dt < 1000) {
-      const double step = dt * s->options.jogCountsPerMs * map.Get16(0x3009) / 100.0;
-      s->position += dir == 1 ? step : -step;
-    }
-    a.value = static_cast<uint32_t>(static_cast<int32_t>(std::lround(s->position)));
-    return 0;
-  });
+  // The limit-setting JOG (its motion is the motion sequence's) arms the strikes.
   m.OnWrite(0x3008, [s](RegisterMap&, RegisterAccess& a) -> uint8_t {
     std::lock_guard<std::mutex> g(s->lock);
-    s->lastMove = Clock::now();
     if (a.value == 1) s->Arm();
     else s->armed = false;
     return 0;

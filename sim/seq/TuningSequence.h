@@ -1,7 +1,8 @@
 // The simulated drive's tuning sequences: the manual test command, the
-// automatic tuning stage machine with its keep-alive watchdog, the
-// limit-setting JOG that moves the position 0x0924, the response level and
-// the offline inertia estimate converging in 0x3031. A fault, an emergency
+// automatic tuning stage machine with its keep-alive watchdog, the response
+// level and the offline inertia estimate converging in 0x3031. The
+// limit-setting JOG moves the position 0x0924 through the motion sequence
+// (the position JOG's registers). A fault, an emergency
 // stop or a silent link can be set to strike a time after a sequence starts.
 #pragma once
 
@@ -21,7 +22,6 @@ struct TuningOptions {
   int stageMs = 300;         // the tuning moves one stage (3, 4, 5, 7) on after this long
   int watchdogMs = 600;      // tuning stops when 0x3006 has not changed for this long
   int inertiaTarget = 356;   // the estimate 0x3031 converges to (ratio x 100)
-  int jogCountsPerMs = 10;   // position counts per ms per 100 units of JOG speed
   bool noCompletion = false; // the stages never reach 7
   // A strike this long after a test, tuning run, JOG or estimation starts
   // (-1: none): a fault, an emergency stop, or the link going silent.

@@ -19,6 +19,7 @@
 #include "CPortTable.h"
 #include "DriveSim.h"
 #include "LinkOperations.h"
+#include "MotionSequence.h"
 #include "TuneDrive.h"
 #include "TuningSequence.h"
 
@@ -32,6 +33,7 @@ class TuningSim : public ::testing::Test {
   void SetUp() override {
     static std::atomic<int> next{500};
     port = next++;
+    motion = sim::InstallMotionSequence(drive.Registers());
     sequence = sim::InstallTuningSequence(drive, Options());
     CPortTable::SetAlias(port, drive.Start());
     context.m_pMaster = &master;
@@ -98,6 +100,7 @@ class TuningSim : public ::testing::Test {
   }
 
   sim::DriveSim drive;
+  std::shared_ptr<sim::MotionSequence> motion;
   std::unique_ptr<sim::TuningSequence> sequence;
   int port = 0;
   CModbusRTU2 master;

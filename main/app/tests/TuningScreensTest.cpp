@@ -30,6 +30,7 @@
 #include "CTuneLimitSettingDlg.h"
 #include "FaultSequence.h"
 #include "MonitorSequence.h"
+#include "MotionSequence.h"
 #include "SimRegisterLoader.h"
 #include "TStackedDialog.h"
 #include "TuningSequence.h"
@@ -49,6 +50,7 @@ class TuningScreensTest : public AppDriveTest {
   void SetUp() override {
     AppDriveTest::SetUp();
     LoadShippedRegisters();
+    motion = sim::InstallMotionSequence(drive.Registers());
     sim::TuningOptions o;
     o.stageMs = 150;
     tuning = sim::InstallTuningSequence(drive, o);
@@ -57,6 +59,7 @@ class TuningScreensTest : public AppDriveTest {
   void TearDown() override {
     AppDriveTest::TearDown();
     tuning.reset();
+    motion.reset();
   }
   CTuneDlg* OpenTune() {
     EXPECT_TRUE(frame->ExecuteCommand(cmd::kTune));
@@ -64,6 +67,7 @@ class TuningScreensTest : public AppDriveTest {
   }
 
   CScriptedPrompt prompt;
+  std::shared_ptr<sim::MotionSequence> motion;
   std::unique_ptr<sim::TuningSequence> tuning;
 };
 
