@@ -24,7 +24,7 @@ CContinuousBuffer::AppendResult CContinuousBuffer::Append(const StreamFrame& fra
   const int lost = std::max(frame.lost, 0);
   const int n = (ok + lost) * 8;
   const int L0 = m_live.Length();
-  const int room = kChannelCapacity - L0;
+  const int room = m_rollover - L0;
   r.lengthBefore = L0;
 
   std::array<std::vector<double>, 4> restValues;

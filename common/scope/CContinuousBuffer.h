@@ -3,6 +3,7 @@
 // recording to the autosave before it starts again from sample 0.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -21,7 +22,17 @@ class CContinuousBuffer {
     bool saveFailed = false;  // it could not be written: the samples are kept and the stream must stop
   };
 
-  explicit CContinuousBuffer(SaveFunction save) : m_save(std::move(save)) {}
+  explicit CContinuousBuffer(SaveFunction save) : m_live(m_own), m_save(std::move(save)) {}
+  // Appends to channels the caller owns (a plot's records), so they are
+  // drawn where they are filled.
+  CContinuousBuffer(ScopeLiveChannels& live, SaveFunction save) : m_live(live), m_save(std::move(save)) {}
+  CContinuousBuffer(const CContinuousBuffer&) = delete;
+  CContinuousBuffer& operator=(const CContinuousBuffer&) = delete;
+
+  // Samples per channel after which a recording goes to a file and starts
+  // again (the channel capacity unless set lower, 8 at least).
+  void SetRollover(int samples) { m_rollover = std::clamp(samples, 8, kChannelCapacity); }
+  int Rollover() const { return m_rollover; }
 
   ScopeLiveChannels& Channels() { return m_live; }
   const ScopeLiveChannels& Channels() const { return m_live; }
@@ -33,6 +44,8 @@ class CContinuousBuffer {
                       const CBitChannelSel& diSel, const CBitChannelSel& doSel);
 
  private:
-  ScopeLiveChannels m_live;
+  ScopeLiveChannels m_own;
+  ScopeLiveChannels& m_live;
   SaveFunction m_save;
+  int m_rollover = kChannelCapacity;
 };

@@ -1,4 +1,6 @@
 #include "CMainFrame.h"
+#include "CNewScopeFrame.h"
+#include "ScopeSerialContext.h"
 
 #include <QAction>
 #include <QApplication>
@@ -726,7 +728,19 @@ void CMainFrame::OnFaultDictionary() {
   CErrorDictionaryDlg dialog(m_faults, this);
   dialog.exec();
 }
-void CMainFrame::OpenScope() { OpenChild(m_pScopeFrame, QString::fromStdString(GetLangString("IDS_MainFrm_10"))); }
+void CMainFrame::OpenScope() {
+  if (m_pScopeFrame) {
+    m_pMdiArea->setActiveSubWindow(m_pScopeFrame);
+    m_pScopeFrame->showMaximized();
+    return;
+  }
+  auto* frame = new CNewScopeFrame(MakeSerialScopeContext(m_sys), QString::fromStdString(GetLangString("IDS_MainFrm_10")));
+  m_pMdiArea->addSubWindow(frame);
+  const QSize client = m_pMdiArea->size();
+  frame->setGeometry(0, 0, client.width() - 4, client.height() - 48);
+  frame->showMaximized();
+  m_pScopeFrame = frame;
+}
 
 // ---------------------------------------------------------------- tool dialogs
 

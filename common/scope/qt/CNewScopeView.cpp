@@ -1,0 +1,506 @@
+#include "CNewScopeView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdio>
+
+#include "CNewScopeCursorDlg.h"
+#include "COSCSettingChildDialog.h"
+#include "CVScope.h"
+#include "CWordBitMonitorDlg.h"
+#include "LanguageTexts.h"
+#include "ScopeRegisters.h"
+
+namespace {
+QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+struct ToolButton {
+  int id;
+  const char* prompt;  // status text \n tooltip
+  bool checkable;
+};
+const ToolButton kButtons[] = {
+    {scopecmd::kOpen, "打开波形文件\n打开", false},
+    {scopecmd::kSave, "保存波形\n保存波形", false},
+    {scopecmd::kScreenshot, "截屏\n截屏", false},
+    {0, nullptr, false},
+    {scopecmd::kCursor, "显示游标\n游标", true},
+    {scopecmd::kReadout, "显示鼠标点的波形坐标\n坐标", true},
+    {scopecmd::kPositioning, "定位时长测量\n定位时长测量", false},
+    {0, nullptr, false},
+    {scopecmd::kZoom, "放大波形\n放大", true},
+    {scopecmd::kZoomOut, "缩小波形\n缩小", false},
+    {scopecmd::kAutoFit, "自适应\n自适应", false},
+    {0, nullptr, false},
+    {scopecmd::kCompare, "波形对比\n波形对比", false},
+    {scopecmd::kCancelCompare, "取消波形对比\n取消波形对比", false},
+    {0, nullptr, false},
+    {scopecmd::kResonance, "共振点识别\n共振点识别", true},
+    {0, nullptr, false},
+    {scopecmd::kReadDrive, "从驱动器读取当前触发数据\n从驱动器读取触发数据", false},
+    {0, nullptr, false},
+    {scopecmd::kStart, "开始采样\n开始采样", false},
+    {scopecmd::kStop, "停止采样\n停止采样", false},
+};
+}  // namespace
+
+CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context) {
+  setObjectName("IDD_178");
+  m_fileDialog = [](int, const QString&, const QString&) { return QString(); };
+  m_messageBox = [this](const QString& text, const QString& caption, bool yesNo) {
+    if (!yesNo) {
+      QMessageBox::information(this, caption, text);
+      return true;
+    }
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  BuildToolBar();
+
+  m_plot = new CVScope(this);
+  m_plot->setObjectName("plot");
+  m_plot->m_background = Rgb(255, 255, 255);
+  m_settings = LoadScopeSettings(ConfigPath(), m_context.programFolder);
+  m_saveFolder = m_settings.saveFolder;
+  LoadChBitDefinitions(m_context.locale, m_context.programFolder + "config", m_chBits);
+  m_scroll = new QScrollBar(Qt::Horizontal, this);
+  m_scroll->setRange(0, 0);
+  m_scroll->setPageStep(10);
+  m_scroll->setEnabled(false);
+  m_progress = new QProgressBar(m_plot);
+  m_progress->setRange(0, m_settings.scopePoints * 2 / 128);
+  m_progress->setFormat("%p%");
+  m_progress->hide();
+  m_card = new COSCSettingChildDialog(m_context, m_plot, m_settings.scopePoints, this);
+  m_card->show();
+  m_wordMonitor = new CWordBitMonitorDlg(this);
+  m_wordMonitor->hide();
+
+  connect(m_plot, &CVScope::CursorMoved, this, &CNewScopeView::RefreshCursorPanel);
+  connect(m_plot, &CVScope::RightButton, this, &CNewScopeView::OnPlotRButton);
+  connect(m_plot, &CVScope::ResonanceRange, this, &CNewScopeView::ResonanceRequested);
+  connect(m_scroll, &QScrollBar::actionTriggered, this, &CNewScopeView::OnHScroll);
+  // The enable and tick rules follow the state, the link and the data.
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, &CNewScopeView::UpdateCommandStates);
+  idle->start(250);
+  UpdateCommandStates();
+  resize(1230, 900);
+}
+
+CNewScopeView::~CNewScopeView() {
+  // Workers first: they report to this view.
+  m_upload.reset();
+  if (m_stream) m_stream->Stop();
+  else if (m_context.drive.stream) m_context.drive.stream->StopScopeStream();
+  m_stream.reset();
+  if (m_cursorPanel) m_cursorPanel->close();
+  SaveScopeSettings(ConfigPath(), m_settings.channelFilePath);
+}
+
+std::string CNewScopeView::ConfigPath() const { return m_context.programFolder + "config/scope.ini"; }
+
+void CNewScopeView::BuildToolBar() {
+  m_toolBar = new QToolBar(this);
+  m_toolBar->setObjectName("scopeToolBar");
+  m_toolBar->setIconSize(QSize(24, 24));
+  m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto slotOf = [this](int id) -> std::function<void()> {
+    switch (id) {
+      case scopecmd::kOpen: return [this] { OnOpenWave(); };
+      case scopecmd::kSave: return [this] { OnSaveWave(); };
+      case scopecmd::kScreenshot: return [this] { OnScreenshot(); };
+      case scopecmd::kCursor: return [this] { OnCursorPanel(); };
+      case scopecmd::kReadout: return [this] { OnToggleReadout(); };
+      case scopecmd::kZoom: return [this] { OnZoom(); };
+      case scopecmd::kZoomOut: return [this] { OnZoomOut(); };
+      case scopecmd::kAutoFit: return [this] { OnAutoFit(); };
+      case scopecmd::kCompare: return [this] { OnCompareWave(); };
+      case scopecmd::kCancelCompare: return [this] { OnCancelCompare(); };
+      case scopecmd::kResonance: return [this] { OnResonanceMode(); };
+      case scopecmd::kReadDrive: return [this] { OnReadDriveCapture(); };
+      case scopecmd::kStart: return [this] { OnStartSampling(); };
+      case scopecmd::kStop: return [this] { OnStopSampling(); };
+      case scopecmd::kContiPath: return [this] { OnContiPath(); };
+      default: return [] {};
+    }
+  };
+  for (const ToolButton& b : kButtons) {
+    if (b.id == 0) {
+      m_toolBar->addSeparator();
+      continue;
+    }
+    const QStringList prompt = U(b.prompt).split('\n');
+    auto* a = m_toolBar->addAction(prompt.value(1));
+    a->setStatusTip(prompt.value(0));
+    a->setToolTip(prompt.value(1));
+    a->setCheckable(b.checkable);
+    a->setData(b.id);
+    m_actions[b.id] = a;
+    connect(a, &QAction::triggered, this, slotOf(b.id));
+  }
+  // Commands without a button: the folder dialog and the parameter panel
+  // sit in the toolbar's own menu entries at its end.
+  for (int id : {scopecmd::kContiPath}) {
+    auto* a = m_toolBar->addAction(U("文件路径设置"));
+    a->setStatusTip(U("连续采样时文件自动保存的路径"));
+    a->setData(id);
+    m_actions[id] = a;
+    connect(a, &QAction::triggered, this, slotOf(id));
+  }
+  m_timeDiv = new QComboBox;
+  m_timeDiv->setObjectName("timeDiv");
+  m_timeDiv->setMinimumWidth(150);
+  m_timeDiv->setToolTip(U("X轴每格(ms)"));
+  m_toolBar->addSeparator();
+  m_toolBar->addWidget(m_timeDiv);
+  connect(m_timeDiv, &QComboBox::activated, this, &CNewScopeView::OnTimeDivChange);
+}
+
+QAction* CNewScopeView::Action(int id) const {
+  auto it = m_actions.find(id);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+bool CNewScopeView::IsStreaming() const { return m_stream && m_stream->IsRunning(); }
+
+void CNewScopeView::UpdateCommandStates() {
+  const bool connected = m_context.drive.connected();
+  const bool streaming = IsStreaming() || m_state == 2;
+  const bool data = m_dataPresent != 0;
+  auto set = [this](int id, bool enabled, int tick = -1) {
+    if (QAction* a = Action(id)) {
+      a->setEnabled(enabled);
+      if (tick >= 0) a->setChecked(tick != 0);
+    }
+  };
+  set(scopecmd::kOpen, !streaming);
+  set(scopecmd::kSave, !streaming);
+  set(scopecmd::kScreenshot, true);
+  set(scopecmd::kCursor, data && !streaming, m_cursorPanelOpen);
+  set(scopecmd::kReadout, data, m_rememberedReadout);
+  set(scopecmd::kPositioning, data);
+  set(scopecmd::kZoom, data && !streaming, m_zoomMode);
+  set(scopecmd::kZoomOut, data && !streaming);
+  set(scopecmd::kAutoFit, data);
+  set(scopecmd::kCompare, !streaming);
+  set(scopecmd::kCancelCompare, !streaming);
+  set(scopecmd::kResonance, data && !streaming, m_resonanceMode);
+  set(scopecmd::kReadDrive, connected && m_state == 0);
+  set(scopecmd::kStart, connected && m_state == 0);
+  set(scopecmd::kStop, connected && m_state != 0);
+  set(scopecmd::kContiPath, !streaming);
+}
+
+void CNewScopeView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutPanels();
+}
+
+void CNewScopeView::LayoutPanels() {
+  const QRect client = rect();
+  const int hBar = m_toolBar->sizeHint().height();
+  m_toolBar->setGeometry(0, client.bottom() + 1 - hBar, client.width(), hBar);
+  const int bottom = client.bottom() + 1 - hBar;
+  const int hCard = m_card->sizeHint().height();
+  m_card->setGeometry(0, bottom - hCard, client.width(), hCard);
+  const int hScroll = m_scroll->sizeHint().height();
+  const int left = 10;
+  int right = client.width() - 10;
+  right -= (right - left) % 10;
+  int plotBottom = bottom - hScroll - hCard;
+  plotBottom -= plotBottom % 10;
+  m_plot->setGeometry(left, 0, right - left, std::max(0, plotBottom));
+  m_plot->ResetCursors();
+  m_plot->update();
+  m_scroll->setGeometry(left, plotBottom, right - left, hScroll);
+  const QPoint c = m_plot->rect().center();
+  m_progress->setGeometry(c.x() - 200, c.y() - 40, 400, 70);
+}
+
+void CNewScopeView::Message(const QString& text, const QString& caption) { m_messageBox(text, caption, false); }
+
+void CNewScopeView::ResetPlotBuffers() {
+  m_plot->m_live.Reset();
+  for (CChannel& c : m_plot->m_cmp) c.Reset();
+  m_plot->m_cmpDi.Clear();
+  m_plot->m_cmpDo.Clear();
+}
+
+// What a capture and a stream both do once the drive took the set-up.
+void CNewScopeView::PrepareAcquisition() {
+  OnZoomOut();
+  if (m_cursorPanel && m_cursorPanel->isVisible()) m_cursorPanel->close();
+  if (m_rememberedReadout) m_plot->m_readout = m_rememberedReadout;
+  m_plot->m_showCompare = 0;
+}
+
+void CNewScopeView::OnStartSampling() {
+  if (m_state != 0) return;
+  m_plot->m_triggerMark = 0;
+  m_plot->m_firstSample = 0;
+  m_card->ReadBaseFrequency();
+  const int before = m_state;
+  if (m_card->IsContinuous())
+    StartStream();
+  else
+    StartCapture();
+  // The positioning-time dialog belongs to the repeated-sampling tools.
+  (void)before;
+  UpdateCommandStates();
+  emit StateChanged();
+}
+
+void CNewScopeView::StartCapture() {
+  CollectedSetup collected;
+  const ScopeResult r = CollectSetup(m_context.drive, m_card->CardState(), collected);
+  if (!r.ok) {
+    if (!r.message.empty()) Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
+    return;
+  }
+  m_setup = collected.block;
+  m_captureSetup = collected.setup;
+  m_samplePeriodMs = collected.samplePeriodMs;
+  const ScopeResult w = WriteTriggerConfig(m_context.drive, m_setup);
+  if (!w.ok) {
+    Message(QString::fromStdString(w.message), QString::fromStdString(w.caption));
+    return;
+  }
+  PrepareAcquisition();
+  m_state = 1;
+  ResetPlotBuffers();
+  m_captureActive = 1;
+  m_startTime = std::time(nullptr);
+  m_upload = std::make_unique<CScopeUpload>(
+      m_context.drive,
+      CScopeUpload::Callbacks{
+          [this](uint64_t, int running, int) {
+            QMetaObject::invokeMethod(this, [this, running] { OnUploadProgress(running); }, Qt::QueuedConnection);
+          },
+          [this](const CaptureResult& result) {
+            QMetaObject::invokeMethod(this, [this, result] { OnUploadDone(result); }, Qt::QueuedConnection);
+          },
+          [this](uint64_t) { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
+  m_upload->Start(m_captureSetup, m_settings.scopePoints);
+  m_progress->setFormat(L("IDS_NewScopeView_51") + " %p%");
+  m_progress->setRange(0, m_settings.scopePoints * 4 / 128);
+  m_progress->setValue(0);
+  m_progress->show();
+  m_card->EnableSettings(false);
+}
+
+void CNewScopeView::StartStream() {
+  if (!m_context.drive.connected()) {
+    Message(L("IDS_NewScopeView_59"), L("IDS_NewScopeView_60"));
+    return;
+  }
+  m_streamSetup = CaptureSetup{};
+  for (int k = 0; k < 4; ++k)
+    if (const CChannelInfo* c = m_card->GetChannelInfo(k + 1)) m_streamSetup.channels[size_t(k)] = *c;
+  m_streamSetup.mode = kStreamMode;
+  const int interval = m_card->Interval();
+  m_setup = SetupBlock{};
+  m_setup[0] = kStreamMode;
+  m_setup[1] = interval;
+  m_setup[2] = ChannelWord(m_streamSetup.channels[0].code, m_streamSetup.channels[1].code);
+  m_setup[3] = ChannelWord(m_streamSetup.channels[2].code, m_streamSetup.channels[3].code);
+  m_samplePeriodMs = m_card->BasePeriodMs() * interval;
+  m_streamDi = m_card->CollectDIBits();
+  m_streamDo = m_card->CollectDOBits();
+  m_streamSaveFailed = false;
+  m_stream = std::make_unique<CScopeStream>(
+      m_context.drive,
+      CScopeStream::Callbacks{[this](StreamFrame&& f) {
+                                QMetaObject::invokeMethod(this, [this, f = std::move(f)] { OnStreamFrame(f); },
+                                                          Qt::QueuedConnection);
+                              },
+                              [this] { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
+  const ScopeResult r = m_stream->Start(m_streamSetup, interval);
+  if (!r.ok) {
+    m_stream.reset();
+    Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
+    return;
+  }
+  PrepareAcquisition();
+  FillTimeDivList(interval);
+  m_state = 2;
+  ResetPlotBuffers();
+  m_plot->m_samplePeriod = m_samplePeriodMs;
+  m_startTime = std::time(nullptr);
+  m_card->EnableSettings(false);
+  m_plot->m_gridStyle = 1;
+  m_buffer = std::make_unique<CContinuousBuffer>(m_plot->m_live, [this](const ScopeLiveChannels& live) {
+    std::string path;
+    const ScopeResult w = WriteScopeCsvNewFile(m_saveFolder, std::time(nullptr), RecordingInfo(), live, ChannelNames(),
+                                               ScopeFileTexts::FromLanguage(), &path);
+    if (w.ok) m_streamFiles.push_back(path);
+    return w.ok;
+  });
+  m_buffer->SetRollover(m_rollover);
+}
+
+void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
+  if (m_state != 2 || !m_buffer) return;
+  const CContinuousBuffer::AppendResult r = m_buffer->Append(frame, m_streamSetup.channels, m_streamDi, m_streamDo);
+  const int span = 10 * m_samplesPerDiv;
+  m_plot->m_first = r.lengthBefore - span;
+  m_plot->m_last = r.lengthBefore;
+  m_plot->update();
+  m_dataPresent = 1;
+  const int L0 = m_plot->m_live.Length();
+  m_scroll->setRange(0, std::max(0, L0 - 1));
+  m_scroll->setPageStep(span);
+  m_scroll->setValue(std::max(0, L0 - span));
+  m_scroll->setEnabled(L0 > span);
+  if (r.saveFailed) {
+    // The samples stay in the plot; the stream cannot go on without its file.
+    m_streamSaveFailed = true;
+    FinishStream(false);
+    Message(L("IDS_NewScopeView_90"), L("IDS_NewScopeView_113"));
+  }
+}
+
+void CNewScopeView::StopStreamWorker() {
+  if (m_stream) m_stream->Stop();
+  m_stream.reset();
+}
+
+void CNewScopeView::FinishStream(bool writeFile) {
+  StopStreamWorker();
+  if (writeFile && m_plot->m_live.Length() > 0) {
+    std::string path;
+    if (WriteScopeCsvNewFile(m_saveFolder, std::time(nullptr), RecordingInfo(), m_plot->m_live, ChannelNames(),
+                             ScopeFileTexts::FromLanguage(), &path)
+            .ok)
+      m_streamFiles.push_back(path);
+  }
+  m_buffer.reset();
+  m_state = 0;
+  m_plot->m_gridStyle = 0;
+  m_plot->update();
+  m_card->EnableSettings(true);
+  UpdateCommandStates();
+  emit StateChanged();
+}
+
+// The path follows what is running, not the card's method choice, which the
+// user may have changed meanwhile.
+void CNewScopeView::OnStopSampling() {
+  if (m_state == 2) {
+    FinishStream(true);
+    return;
+  }
+  m_progress->hide();
+  m_state = 0;
+  m_upload.reset();  // joined; no report follows
+  StopCapture(m_context.drive);
+  m_plot->update();
+  m_captureActive = 0;
+  m_card->EnableSettings(true);
+  UpdateCommandStates();
+  emit StateChanged();
+}
+
+void CNewScopeView::OnReadDriveCapture() {
+  if (m_state != 0) return;
+  CollectedSetup collected;
+  const ScopeResult r = CollectSetup(m_context.drive, m_card->CardState(), collected);
+  if (!r.ok) {
+    if (!r.message.empty()) Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
+    return;
+  }
+  m_setup = collected.block;
+  DriveSetupReadBack back;
+  const ScopeResult rb = ReadBackDriveConfig(m_context.drive, m_card->CatalogueCopy(), collected.setup.channels,
+                                             m_settings.scopePoints, back);
+  if (!rb.ok) {
+    Message(QString::fromStdString(rb.message), QString::fromStdString(rb.caption));
+    return;
+  }
+  m_card->SetInterval(back.interval);
+  for (int k = 0; k < 4; ++k) m_card->SelectChannelByCode(k + 1, back.codes[size_t(k)]);
+  if (back.triggerRead)
+    m_card->ApplyReadBack(back.trigger);
+  else if (!back.triggerResult.message.empty())
+    Message(QString::fromStdString(back.triggerResult.message), QString());
+  m_captureSetup = collected.setup;
+  m_captureSetup.channels = back.channels;
+  m_samplePeriodMs = m_card->BasePeriodMs() * back.interval;
+  PrepareAcquisition();
+  m_state = 3;
+  ResetPlotBuffers();
+  m_plot->update();
+  m_captureActive = 1;
+  m_startTime = std::time(nullptr);
+  m_upload = std::make_unique<CScopeUpload>(
+      m_context.drive,
+      CScopeUpload::Callbacks{
+          [this](uint64_t, int running, int) {
+            QMetaObject::invokeMethod(this, [this, running] { OnUploadProgress(running); }, Qt::QueuedConnection);
+          },
+          [this](const CaptureResult& result) {
+            QMetaObject::invokeMethod(this, [this, result] { OnUploadDone(result); }, Qt::QueuedConnection);
+          },
+          [this](uint64_t) { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
+  m_upload->Start(m_captureSetup, m_settings.scopePoints);
+  m_progress->setFormat(L("IDS_NewScopeView_51") + " %p%");
+  m_progress->setRange(0, m_settings.scopePoints * 4 / 128);
+  m_progress->setValue(0);
+  m_progress->show();
+  UpdateCommandStates();
+  emit StateChanged();
+}
+
+void CNewScopeView::OnUploadDone(const CaptureResult& result) {
+  if (m_state != 1 && m_state != 3) return;  // stopped meanwhile
+  if (!m_upload || result.generation != m_upload->Generation()) return;
+  // The decoded samples go into the frame buffers the display reads.
+  m_lastCapture = result;
+  ShowCapture(result.FirstSample());
+  m_state = 0;
+  m_progress->hide();
+  m_captureActive = 0;
+  m_plot->m_triggerMark = 1;
+  m_plot->m_triggerPos = result.depth;
+  m_card->EnableSettings(true);
+  m_plot->update();
+  UpdateCommandStates();
+  emit StateChanged();
+}
+
+void CNewScopeView::OnUploadProgress(int running) {
+  m_progress->setFormat(L("IDS_NewScopeView_66") + " %p%");
+  m_progress->setValue(running);
+}
+
+void CNewScopeView::OnCommLost() {
+  if (m_state == 0) return;
+  if (m_state == 2) {
+    StopStreamWorker();
+    m_buffer.reset();
+    m_plot->m_gridStyle = 0;
+  } else {
+    m_upload.reset();
+  }
+  m_plot->update();
+  m_state = 0;
+  m_progress->hide();
+  m_captureActive = 0;
+  m_card->EnableSettings(true);
+  UpdateCommandStates();
+  emit StateChanged();
+}
+
+void CNewScopeView::OnPlotRButton() {
+  if (m_plot->m_zoomView) {
+    OnZoomOut();
+    OnZoom();
+  }
+}

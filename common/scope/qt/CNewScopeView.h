@@ -1,0 +1,164 @@
+// The oscilloscope's view: plot, scroll bar, settings card, toolbar and
+// panels; the sampling commands with their workers (a triggered capture's
+// upload, the continuous stream), the file commands and the time axis.
+// Drive work runs on the engine's workers; their reports arrive by queued
+// calls, and closing the view stops and joins them.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "CContinuousBuffer.h"
+#include "CScopeStream.h"
+#include "CScopeUpload.h"
+#include "ScopeSettingsFile.h"
+#include "ScopeSetup.h"
+#include "ScopeWaveFile.h"
+#include "ScopeWindowContext.h"
+
+#include "CNewScopeCursorDlg.h"
+class COSCSettingChildDialog;
+class CVScope;
+class CWordBitMonitorDlg;
+class QAction;
+class QComboBox;
+class QProgressDialog;
+class QProgressBar;
+class QScrollBar;
+class QToolBar;
+
+namespace scopecmd {
+enum : int {
+  kOpen = 2000, kSave = 2001, kCompare = 2002, kCursor = 2003, kReadout = 2004, kZoom = 2005, kZoomOut = 2006,
+  kParams = 2007, kCancelCompare = 2008, kContiPath = 2040, kScreenshot = 32862, kPositioning = 32908,
+  kAutoFit = 32843, kResonance = 32817, kReadDrive = 32912, kStart = 32915, kStop = 32916, kTimeDiv = 32917,
+  kRepeat = 32825,
+};
+}
+
+class CNewScopeView : public QWidget {
+  Q_OBJECT
+ public:
+  CNewScopeView(const ScopeWindowContext& context, QWidget* parent = nullptr);
+  ~CNewScopeView() override;
+
+  // Sampling.
+  void OnStartSampling();
+  void OnStopSampling();
+  void OnReadDriveCapture();
+  // Window side.
+  void LayoutPanels();
+  void UpdateCommandStates();
+  QAction* Action(int id) const;
+  QToolBar* ToolBar() const { return m_toolBar; }
+  // File commands; the path forms run without a file dialog.
+  void OnOpenWave();
+  void OnSaveWave();
+  void OnCompareWave();
+  void OnScreenshot();
+  bool OpenWaveFile(const QString& path);
+  bool SaveWaveFile(const QString& path);
+  bool CompareWaveFile(const QString& path);
+  void OnCancelCompare();
+  void OnCursorPanel();
+  void OnToggleReadout();
+  void OnZoom();
+  void OnZoomOut();
+  void OnAutoFit();
+  void OnResonanceMode();
+  void OnContiPath();
+  // Time axis.
+  void ShowCapture(int firstSample);
+  void FillCaptureTimeDivList();
+  void FillTimeDivList(int interval);
+  void OnTimeDivChange(int index);
+  void OnHScroll(int action);
+
+  CVScope* Plot() const { return m_plot; }
+  COSCSettingChildDialog* Card() const { return m_card; }
+  CWordBitMonitorDlg* WordMonitor() const { return m_wordMonitor; }
+  CNewScopeCursorDlg* CursorPanel() const { return m_cursorPanel; }
+  QScrollBar* ScrollBar() const { return m_scroll; }
+  QComboBox* TimeDivBox() const { return m_timeDiv; }
+  QProgressBar* Progress() const { return m_progress; }
+  const ScopeSettings& Settings() const { return m_settings; }
+  bool IsStreaming() const;
+  std::string LastStreamFile() const { return m_lastStreamFile; }
+
+  int m_state = 0;  // 0 idle, 1 capture, 2 stream, 3 upload of the drive's capture
+  int m_captureActive = 0;
+  int m_dataPresent = 0;
+  int64_t m_startTime = 0;
+  int m_samplesPerDiv = 100;
+  int m_zoomMode = 0;
+  int m_cursorPanelOpen = 0;
+  int m_resonanceMode = 0;
+  int m_rememberedReadout = 0;
+  SetupBlock m_setup{};
+  CaptureSetup m_captureSetup;
+  double m_samplePeriodMs = 0.125;
+  std::string m_saveFolder;
+
+  // Replaceable for tests: file dialogs (return the chosen path or empty),
+  // message boxes (return true for Yes) and the autosave rollover.
+  std::function<QString(int command, const QString& title, const QString& filter)> m_fileDialog;
+  std::function<bool(const QString& text, const QString& caption, bool yesNo)> m_messageBox;
+  void SetStreamRollover(int samples) { m_rollover = samples; }
+  // The wave files of every autosave and stop, in order.
+  std::vector<std::string> m_streamFiles;
+
+ signals:
+  void TitleChanged(const QString& title);
+  void ResonanceRequested(const std::vector<std::string>& names, const std::vector<uint32_t>& colours,
+                          const std::vector<float>& samples, double samplePeriodMs);
+  void StateChanged();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildToolBar();
+  void StartCapture();
+  void StartStream();
+  void PrepareAcquisition();
+  void ResetPlotBuffers();
+  void StopStreamWorker();
+  void FinishStream(bool writeFile);
+  void OnUploadDone(const CaptureResult& result);
+  void OnUploadProgress(int running);
+  void OnCommLost();
+  void OnStreamFrame(const StreamFrame& frame);
+  void OnPlotRButton();
+  void RefreshCursorPanel();
+  void Message(const QString& text, const QString& caption);
+  ScopeRecordingInfo RecordingInfo() const;
+  std::array<std::string, 4> ChannelNames() const;
+  std::string ConfigPath() const;
+
+  ScopeWindowContext m_context;
+  ScopeSettings m_settings;
+  std::vector<CHBit> m_chBits;
+  CVScope* m_plot = nullptr;
+  QScrollBar* m_scroll = nullptr;
+  QProgressBar* m_progress = nullptr;
+  COSCSettingChildDialog* m_card = nullptr;
+  CWordBitMonitorDlg* m_wordMonitor = nullptr;
+  QPointer<CNewScopeCursorDlg> m_cursorPanel;
+  QToolBar* m_toolBar = nullptr;
+  QComboBox* m_timeDiv = nullptr;
+  std::map<int, QAction*> m_actions;
+  std::unique_ptr<CScopeUpload> m_upload;
+  std::unique_ptr<CScopeStream> m_stream;
+  std::unique_ptr<CContinuousBuffer> m_buffer;
+  CaptureResult m_lastCapture;
+  CaptureSetup m_streamSetup;
+  CBitChannelSel m_streamDi, m_streamDo;
+  int m_rollover = kChannelCapacity;
+  std::string m_lastStreamFile;
+  bool m_streamSaveFailed = false;
+};

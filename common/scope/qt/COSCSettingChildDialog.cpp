@@ -1,0 +1,570 @@
+#include "COSCSettingChildDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "CDriveWork.h"
+#include "CThread.h"
+#include "CVScope.h"
+#include "ScopeRegisters.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+const char* const kScales[32] = {
+    "0.010",      "0.020",      "0.050",       "0.100",       "0.200",       "0.500",        "1.000",
+    "2.000",      "5.000",      "10.000",      "20.000",      "50.000",      "100.000",      "200.000",
+    "500.000",    "1000.000",   "2000.000",    "5000.000",    "10000.000",   "20000.000",    "50000.000",
+    "100000.000", "200000.000", "500000.000",  "1000000.000", "2000000.000", "5000000.000",  "10000000.000",
+    "20000000.000", "50000000.000", "100000000.000", "200000000.000"};
+
+// Template channel codes; 0 leaves that channel as it is.
+const int kTemplates[5][4] = {{130, 131, 133, 186}, {134, 135, 142, 143}, {138, 139, 140, 141}, {144, 145, 146, 0},
+                              {130, 131, 133, 2}};
+
+}  // namespace
+
+COSCSettingChildDialog::COSCSettingChildDialog(const ScopeWindowContext& context, CVScope* plot, int points,
+                                               QWidget* parent)
+    : TCard(parent), m_context(context), m_plot(plot), m_points(points) {
+  setObjectName("IDD_6247");
+  m_message = [this](const QString& text) { QMessageBox::information(this, QApplication::applicationName(), text); };
+  BuildControls();
+  // Catalogue: the first entry of a code wins.
+  for (const COscChanel& row : m_context.catalogue) {
+    const CChannelInfo info = ChannelInfoFromCatalogue(row);
+    bool present = false;
+    for (const CChannelInfo& c : m_catalogue) present |= c.code == info.code;
+    if (!present) m_catalogue.push_back(info);
+  }
+  RefillBitList(true);
+  RefillBitList(false);
+  const char* templates[5] = {"位置采集", "速度采集", "转矩采集", "相电流采集", "定位时长测量"};
+  for (const char* t : templates) m_templates->addItem(U(t));
+  for (int k = 0; k < 4; ++k) {
+    QComboBox* list = m_channel[size_t(k)];
+    const QSignalBlocker block(list);
+    for (size_t i = 0; i < m_catalogue.size(); ++i) {
+      const std::string& name = m_catalogue[i].name;
+      if ((k < 2 && (name == "DI" || name == "DO")) || (k == 2 && name == "DO") || (k == 3 && name == "DI")) continue;
+      list->addItem(QString::fromStdString(name), int(i));
+    }
+    list->setCurrentIndex(list->count() > 0 ? 0 : -1);
+  }
+  ReadBaseFrequency();
+  for (int k = 0; k < 4; ++k) {
+    m_plot->m_ch[size_t(k)].m_colour = kChannelColours[size_t(k)];
+    m_swatch[size_t(k)]->setStyleSheet(QString("background:%1").arg(ScopeColour(kChannelColours[size_t(k)]).name()));
+    m_visible[size_t(k)]->setChecked(true);
+    const QSignalBlocker block(m_scale[size_t(k)]);
+    for (const char* s : kScales) m_scale[size_t(k)]->addItem(s);
+    m_scale[size_t(k)]->setCurrentIndex(16);
+    m_plot->m_ch[size_t(k)].SetRange(-10000, 10000);
+    m_scale[size_t(k)]->setEnabled(false);
+  }
+  m_logic->setCurrentIndex(0);
+  m_conditionA->setCurrentIndex(0);
+  m_conditionB->setCurrentIndex(0);
+  m_continuous->setChecked(true);
+  OnMethodChanged();
+  m_templates->setCurrentRow(0);
+  ApplyTemplate(0);
+}
+
+COSCSettingChildDialog::~COSCSettingChildDialog() { drivework::Stop(m_worker); }
+
+void COSCSettingChildDialog::BuildControls() {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 2, 4, 2);
+  auto* tplBox = new QGroupBox(U("通道模版"));
+  m_templates = new QListWidget;
+  m_templates->setMaximumWidth(120);
+  (new QVBoxLayout(tplBox))->addWidget(m_templates);
+  row->addWidget(tplBox);
+
+  auto* chBox = new QGroupBox(U("通道设置"));
+  auto* grid = new QGridLayout(chBox);
+  grid->setVerticalSpacing(2);
+  for (int k = 0; k < 4; ++k) {
+    m_swatch[size_t(k)] = new QLabel(QString::number(k + 1));
+    m_swatch[size_t(k)]->setFixedWidth(18);
+    m_swatch[size_t(k)]->setAlignment(Qt::AlignCenter);
+    m_channel[size_t(k)] = new QComboBox;
+    m_channel[size_t(k)]->setMinimumWidth(170);
+    m_visible[size_t(k)] = new QCheckBox;
+    m_scale[size_t(k)] = new QComboBox;
+    m_scale[size_t(k)]->setMinimumWidth(100);
+    m_up[size_t(k)] = new QPushButton(U("▲"));
+    m_down[size_t(k)] = new QPushButton(U("▼"));
+    m_up[size_t(k)]->setFixedWidth(26);
+    m_down[size_t(k)]->setFixedWidth(26);
+    grid->addWidget(m_swatch[size_t(k)], k, 0);
+    grid->addWidget(m_channel[size_t(k)], k, 1);
+    grid->addWidget(m_visible[size_t(k)], k, 2);
+    grid->addWidget(m_scale[size_t(k)], k, 3);
+    grid->addWidget(m_up[size_t(k)], k, 4);
+    grid->addWidget(m_down[size_t(k)], k, 5);
+    connect(m_channel[size_t(k)], &QComboBox::currentIndexChanged, this, [this, k] {
+      if (k >= 2) OnChannel34Changed(k);
+      else RebuildTriggerSources();
+    });
+    connect(m_scale[size_t(k)], &QComboBox::activated, this, [this, k] { OnScaleChanged(k); });
+    connect(m_visible[size_t(k)], &QCheckBox::clicked, this, [this, k] { OnVisible(k); });
+    connect(m_up[size_t(k)], &QPushButton::clicked, this, [this, k] { OnShift(k, -1); });
+    connect(m_down[size_t(k)], &QPushButton::clicked, this, [this, k] { OnShift(k, +1); });
+  }
+  m_diButton = new QPushButton("DI");
+  m_doButton = new QPushButton("DO");
+  grid->addWidget(m_diButton, 2, 6);
+  grid->addWidget(m_doButton, 3, 6);
+  row->addWidget(chBox);
+  m_diList = new QListWidget;
+  m_doList = new QListWidget;
+  for (QListWidget* list : {m_diList, m_doList}) {
+    list->setMinimumWidth(150);
+    auto* box = new QGroupBox(list == m_diList ? "DI" : "DO");
+    (new QVBoxLayout(box))->addWidget(list);
+    row->addWidget(box);
+    connect(list, &QListWidget::itemChanged, this, [this, list](QListWidgetItem* item) {
+      const int r = list->row(item);
+      if (r < 0 || r >= 16) return;
+      CBitChannelSel& sel = list == m_diList ? m_diSel : m_doSel;
+      if (item->checkState() == Qt::Checked)
+        sel.bitset |= 1 << r;
+      else
+        sel.bitset &= ~(1 << r);
+    });
+  }
+  connect(m_diButton, &QPushButton::clicked, this, [this] {
+    RefillBitList(true);
+    m_channel[2]->setCurrentIndex(1);
+    OnChannel34Changed(2);
+  });
+  connect(m_doButton, &QPushButton::clicked, this, [this] {
+    RefillBitList(false);
+    m_channel[3]->setCurrentIndex(1);
+    OnChannel34Changed(3);
+  });
+  connect(m_templates, &QListWidget::currentRowChanged, this, [this](int r) {
+    if (r >= 0) ApplyTemplate(r);
+  });
+
+  auto* trigBox = new QGroupBox(U("触发采样设置"));
+  auto* tg = new QGridLayout(trigBox);
+  tg->setVerticalSpacing(2);
+  m_logic = new QComboBox;
+  m_logic->addItems({"A", U("A且B"), U("A或B")});
+  m_sourceA = new QComboBox;
+  m_sourceB = new QComboBox;
+  m_conditionA = new QComboBox;
+  m_conditionB = new QComboBox;
+  for (QComboBox* c : {m_conditionA, m_conditionB})
+    c->addItems({U("上升沿触发"), U("下降沿触发"), U("沿变化"), U("水平之上"), U("水平之下")});
+  m_levelA = new QLineEdit("0");
+  m_levelB = new QLineEdit("0");
+  m_levelA->setToolTip("[--, --]");
+  m_levelB->setToolTip("[--, --]");
+  m_percent = new QLineEdit("30");
+  m_percent->setValidator(new QIntValidator(0, 999, m_percent));
+  tg->addWidget(new QLabel(U("逻辑")), 0, 0);
+  tg->addWidget(m_logic, 0, 1);
+  tg->addWidget(new QLabel("A"), 1, 0);
+  tg->addWidget(m_sourceA, 1, 1);
+  tg->addWidget(m_conditionA, 1, 2);
+  tg->addWidget(m_levelA, 1, 3);
+  tg->addWidget(new QLabel("B"), 2, 0);
+  tg->addWidget(m_sourceB, 2, 1);
+  tg->addWidget(m_conditionB, 2, 2);
+  tg->addWidget(m_levelB, 2, 3);
+  tg->addWidget(new QLabel(U("预触发位置(%)")), 3, 0, 1, 2);
+  tg->addWidget(m_percent, 3, 2);
+  tg->addWidget(new QLabel("[0,100]"), 3, 3);
+  row->addWidget(trigBox);
+  connect(m_logic, &QComboBox::currentIndexChanged, this, &COSCSettingChildDialog::OnLogicChanged);
+  connect(m_sourceA, &QComboBox::currentIndexChanged, this, [this] { OnSourceChanged(0); });
+  connect(m_sourceB, &QComboBox::currentIndexChanged, this, [this] { OnSourceChanged(1); });
+
+  auto* right = new QVBoxLayout;
+  auto* methodBox = new QGroupBox(U("采样方式"));
+  m_triggered = new QRadioButton(U("触发"));
+  m_continuous = new QRadioButton(U("连续"));
+  auto* ml = new QHBoxLayout(methodBox);
+  ml->addWidget(m_triggered);
+  ml->addWidget(m_continuous);
+  connect(m_triggered, &QRadioButton::clicked, this, &COSCSettingChildDialog::OnMethodChanged);
+  connect(m_continuous, &QRadioButton::clicked, this, &COSCSettingChildDialog::OnMethodChanged);
+  auto* intervalBox = new QGroupBox(U("采样间隔"));
+  m_interval = new QLineEdit("10");
+  m_interval->setValidator(new QIntValidator(0, 1000000, m_interval));
+  m_interval->setMaximumWidth(70);
+  m_baseLabel = new QLabel("*125us");
+  m_rangeLabel = new QLabel("[1, 1000]");
+  auto* il = new QHBoxLayout(intervalBox);
+  il->addWidget(m_interval);
+  il->addWidget(m_baseLabel);
+  il->addWidget(m_rangeLabel);
+  right->addWidget(methodBox);
+  right->addWidget(intervalBox);
+  right->addStretch();
+  row->addLayout(right);
+  row->addStretch();
+}
+
+std::string COSCSettingChildDialog::GetChannelName(int channel) const {
+  if (channel < 1 || channel > 4) return {};
+  return m_channel[size_t(channel - 1)]->currentText().toStdString();
+}
+
+const CChannelInfo* COSCSettingChildDialog::GetChannelInfo(int channel) const {
+  if (channel < 1 || channel > 4) return nullptr;
+  const QVariant d = m_channel[size_t(channel - 1)]->currentData();
+  if (!d.isValid()) return nullptr;
+  const int i = d.toInt();
+  return i >= 0 && size_t(i) < m_catalogue.size() ? &m_catalogue[size_t(i)] : nullptr;
+}
+
+void COSCSettingChildDialog::SelectChannelByCode(int channel, int code) {
+  QComboBox* list = m_channel[size_t(channel - 1)];
+  for (int i = 0; i < list->count(); ++i)
+    if (m_catalogue[size_t(list->itemData(i).toInt())].code == code) {
+      list->setCurrentIndex(i);
+      return;
+    }
+}
+
+void COSCSettingChildDialog::ApplyTemplate(int index) {
+  if (index < 0 || index > 4) return;
+  for (int k = 0; k < 4; ++k)
+    if (kTemplates[index][k] != 0) SelectChannelByCode(k + 1, kTemplates[index][k]);
+  if (index == 4) {
+    int row = -1;
+    for (size_t i = 0; i < m_doValues.size() && row < 0; ++i)
+      if (m_doValues[i] == 11) row = int(i);
+    if (row >= 0) {
+      m_doList->item(row)->setCheckState(Qt::Checked);
+      m_doSel.bitset |= 1 << row;
+    } else {
+      m_message(U("DO没有配置位置到达(coin)信号，无法使用定位时长功能。\n请在数字量配置界面，配置DO-coin功能后使用。"));
+    }
+  }
+  OnChannel34Changed(2);
+  OnChannel34Changed(3);
+}
+
+// The row texts are read on a worker; the card keeps painting meanwhile.
+void COSCSettingChildDialog::RefillBitList(bool di) {
+  const std::vector<IOConfigParam>& defs = di ? m_context.diDefs : m_context.doDefs;
+  std::vector<std::string> texts(defs.size());
+  std::vector<int> values(defs.size(), -1);
+  if (m_context.drive.connected()) {
+    const ScopeWindowContext& c = m_context;
+    drivework::RunAndWait(this, m_worker, [&](CThread*) {
+      for (size_t i = 0; i < defs.size(); ++i) {
+        if (di) {
+          texts[i] = c.diFunctionText(defs[i]);
+        } else {
+          int v = -1;
+          std::string t;
+          if (c.doFunction(defs[i], v, t)) {
+            texts[i] = t;
+            values[i] = v;
+          }
+        }
+      }
+    });
+  }
+  QListWidget* list = di ? m_diList : m_doList;
+  const QSignalBlocker block(list);
+  list->clear();
+  const auto& colours = di ? kDiBitColours : kDoBitColours;
+  for (size_t i = 0; i < defs.size(); ++i) {
+    auto* item = new QListWidgetItem(QString::fromStdString(defs[i].Pin + ": " + texts[i]));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setForeground(ScopeColour(colours[i % 16]));
+    list->addItem(item);
+  }
+  if (!di) m_doValues = values;
+}
+
+void COSCSettingChildDialog::OnChannel34Changed(int k) {
+  QComboBox* list = m_channel[size_t(k)];
+  if (list->currentIndex() < 0 && list->count() > 0) list->setCurrentIndex(0);
+  const bool bits = list->currentText() == (k == 2 ? "DI" : "DO");
+  m_scale[size_t(k)]->setEnabled(!bits && m_scale[0]->isEnabled());
+  m_up[size_t(k)]->setEnabled(!bits);
+  m_down[size_t(k)]->setEnabled(!bits);
+  (k == 2 ? m_diList : m_doList)->setEnabled(bits);
+  RebuildTriggerSources();
+}
+
+void COSCSettingChildDialog::OnScaleChanged(int k) {
+  CChannel& ch = m_plot->m_ch[size_t(k)];
+  const double v = m_scale[size_t(k)]->currentText().toDouble();
+  const double c = (ch.m_range[0] + ch.m_range[1]) / 2;
+  ch.m_range[0] = c - 5 * v;
+  ch.m_range[1] = c + 5 * v;
+  if (ch.m_range[1] >= 0) AlignRangeToZero(ch.m_range);
+  m_plot->update();
+}
+
+void COSCSettingChildDialog::OnShift(int k, int direction) {
+  auto shift = [&](CChannel& ch, bool zoomed) {
+    double* r = zoomed ? ch.m_zoomRange : ch.m_range;
+    const double d = direction * (r[1] - r[0]) / 10;
+    r[0] += d;
+    r[1] += d;
+    if (r[1] >= 0) AlignRangeToZero(r);
+  };
+  shift(m_plot->m_ch[size_t(k)], m_plot->m_zoomView != 0);
+  if (m_plot->m_showCompare) shift(m_plot->m_cmp[size_t(k)], m_plot->m_zoomView != 0);
+  m_plot->update();
+}
+
+void COSCSettingChildDialog::OnVisible(int k) {
+  const int on = m_visible[size_t(k)]->isChecked() ? 1 : 0;
+  m_plot->m_ch[size_t(k)].m_visible = on;
+  if (k == 2) m_plot->m_di.m_visible = on;
+  if (k == 3) m_plot->m_do.m_visible = on;
+  m_plot->update();
+}
+
+CBitChannelSel COSCSettingChildDialog::CollectDIBits() {
+  m_diSel.names.clear();
+  m_diSel.colours.clear();
+  for (int i = 0; i < 16; ++i)
+    if (m_diSel.bitset & (1 << i)) {
+      m_diSel.names.push_back(i < m_diList->count() ? m_diList->item(i)->text().toStdString() : std::string());
+      m_diSel.colours.push_back(kDiBitColours[size_t(i)]);
+    }
+  return m_diSel;
+}
+
+CBitChannelSel COSCSettingChildDialog::CollectDOBits() {
+  m_doSel.names.clear();
+  m_doSel.colours.clear();
+  for (int i = 0; i < 16; ++i)
+    if (m_doSel.bitset & (1 << i)) {
+      m_doSel.names.push_back(i < m_doList->count() ? m_doList->item(i)->text().toStdString() : std::string());
+      m_doSel.colours.push_back(kDoBitColours[size_t(i)]);
+    }
+  return m_doSel;
+}
+
+void COSCSettingChildDialog::SyncScaleLists() {
+  for (int k = 0; k < 4; ++k) {
+    const CChannel& ch = m_plot->m_ch[size_t(k)];
+    QComboBox* list = m_scale[size_t(k)];
+    const QSignalBlocker block(list);
+    list->clear();
+    const double tenth = (ch.m_range[1] - ch.m_range[0]) / 10;
+    for (const std::string& s : ch.GetScaleList()) {
+      list->addItem(QString::fromStdString(s));
+      if (std::fabs(std::atof(s.c_str()) - tenth) < 0.000001) list->setCurrentIndex(list->count() - 1);
+    }
+  }
+}
+
+void COSCSettingChildDialog::AutoScaleChannels() {
+  for (int k = 0; k < 4; ++k) {
+    CChannel& ch = m_plot->m_ch[size_t(k)];
+    if (ch.m_count <= 0) continue;
+    ch.AutoRange();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", (ch.m_range[1] - ch.m_range[0]) / 10);
+    QComboBox* list = m_scale[size_t(k)];
+    const QSignalBlocker block(list);
+    const int i = list->findText(buf);
+    if (i >= 0) list->setCurrentIndex(i);
+  }
+  m_plot->update();
+}
+
+const CChannelInfo* COSCSettingChildDialog::FindChannelByName(const std::string& name) const {
+  for (const CChannelInfo& c : m_catalogue)
+    if (QString::fromStdString(c.name).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+void COSCSettingChildDialog::EnableScaleLists(bool on) {
+  for (int k = 0; k < 4; ++k) {
+    const bool bits = (k == 2 && m_channel[2]->currentText() == "DI") || (k == 3 && m_channel[3]->currentText() == "DO");
+    m_scale[size_t(k)]->setEnabled(on && !bits);
+  }
+}
+
+void COSCSettingChildDialog::EnableSettings(bool on) {
+  for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(on);
+  const CChannelInfo* c3 = GetChannelInfo(3);
+  const CChannelInfo* c4 = GetChannelInfo(4);
+  m_diList->setEnabled(c3 && c3->code == 1);
+  m_doList->setEnabled(c4 && c4->code == 2);
+  if (on) {
+    if (m_continuous->isChecked()) {
+      for (QWidget* w : std::initializer_list<QWidget*>{m_logic, m_sourceA, m_sourceB, m_conditionA, m_conditionB, m_levelA,
+                                                        m_levelB, m_percent})
+        w->setEnabled(false);
+    } else {
+      EnableTriggerControls();
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    m_visible[size_t(k)]->setEnabled(true);
+    m_up[size_t(k)]->setEnabled(true);
+    m_down[size_t(k)]->setEnabled(true);
+  }
+}
+
+void COSCSettingChildDialog::RebuildTriggerSources() {
+  std::array<const CChannelInfo*, 4> channels{};
+  for (int k = 0; k < 4; ++k) channels[size_t(k)] = GetChannelInfo(k + 1);
+  std::vector<std::string> diRows, doRows;
+  for (int i = 0; i < m_diList->count(); ++i) diRows.push_back(m_diList->item(i)->text().toStdString());
+  for (int i = 0; i < m_doList->count(); ++i) doRows.push_back(m_doList->item(i)->text().toStdString());
+  bool has0 = false;
+  for (const CChannelInfo& c : m_catalogue) has0 |= c.code == 0;
+  const std::vector<TriggerSourceItem> items = BuildTriggerSources(has0, channels, diRows, doRows);
+  for (int t = 0; t < 2; ++t) {
+    QComboBox* list = t == 0 ? m_sourceA : m_sourceB;
+    {
+      const QSignalBlocker block(list);
+      list->clear();
+      for (const TriggerSourceItem& item : items) list->addItem(QString::fromStdString(item.text), item.code);
+      const int at = list->findData(m_storedSource[t]);
+      list->setCurrentIndex(at >= 0 ? at : 0);
+    }
+  }
+  OnSourceChanged(0);
+  OnSourceChanged(1);
+}
+
+void COSCSettingChildDialog::OnLogicChanged() {
+  const bool single = m_logic->currentIndex() == 0;
+  m_sourceA->setEnabled(true);
+  m_conditionA->setEnabled(true);
+  m_sourceB->setEnabled(!single);
+  m_conditionB->setEnabled(!single);
+  if (single) m_levelB->setEnabled(false);
+  OnSourceChanged(0);
+  if (!single) OnSourceChanged(1);
+}
+
+void COSCSettingChildDialog::OnSourceChanged(int t) {
+  QComboBox* list = t == 0 ? m_sourceA : m_sourceB;
+  QComboBox* condition = t == 0 ? m_conditionA : m_conditionB;
+  QLineEdit* level = t == 0 ? m_levelA : m_levelB;
+  const bool triggered = m_triggered->isChecked() && list->isEnabled();
+  if (list->currentIndex() != 0) {
+    condition->setEnabled(triggered);
+    if (t == 0) m_percent->setEnabled(triggered);
+  } else {
+    condition->setEnabled(false);
+    condition->setCurrentIndex(0);
+    if (t == 0) m_percent->setEnabled(false);
+  }
+  const int code = list->currentData().toInt();
+  m_storedSource[t] = code;
+  if (code >= 1 && code <= 4 && GetChannelInfo(code)) {
+    level->setEnabled(triggered);
+    level->setToolTip(QString::fromStdString(ChannelRangeText(*GetChannelInfo(code))));
+  } else {
+    level->setEnabled(false);
+    level->setText("0");
+  }
+}
+
+void COSCSettingChildDialog::EnableTriggerControls() {
+  m_logic->setEnabled(true);
+  m_sourceA->setEnabled(true);
+  m_conditionA->setEnabled(true);
+  m_percent->setEnabled(true);
+  m_levelA->setEnabled(true);
+  m_levelB->setEnabled(true);
+  OnLogicChanged();
+}
+
+void COSCSettingChildDialog::OnMethodChanged() {
+  if (m_triggered->isChecked()) {
+    m_rangeLabel->setText("[1, 1000]");
+    EnableTriggerControls();
+    m_interval->setText("10");
+  } else {
+    m_rangeLabel->setText("[60, 1000]");
+    for (QWidget* w : std::initializer_list<QWidget*>{m_logic, m_sourceA, m_sourceB, m_conditionA, m_conditionB, m_levelA,
+                                                      m_levelB, m_percent})
+      w->setEnabled(false);
+    m_interval->setText("60");
+  }
+}
+
+void COSCSettingChildDialog::ReadBaseFrequency() {
+  BaseFrequency f;
+  if (m_context.drive.connected()) {
+    const ScopeDrive drive = m_context.drive;
+    drivework::RunAndWait(this, m_worker, [&](CThread*) { f = ::ReadBaseFrequency(drive); });
+  }
+  m_basePeriodMs = f.periodMs;
+  m_baseLabel->setText(QString::fromStdString(f.label));
+}
+
+ScopeCardState COSCSettingChildDialog::CardState() const {
+  ScopeCardState s;
+  for (int k = 0; k < 4; ++k)
+    if (const CChannelInfo* c = GetChannelInfo(k + 1)) s.channels[size_t(k)] = *c;
+  s.interval = Interval();
+  s.basePeriodMs = m_basePeriodMs;
+  TriggerInputs& t = s.trigger;
+  t.logic = m_logic->currentIndex();
+  t.sourceA = m_sourceA->currentData().toInt();
+  t.conditionA = m_conditionA->currentIndex();
+  t.levelA = m_levelA->text().toDouble();
+  t.sourceB = m_sourceB->currentData().toInt();
+  t.conditionB = m_conditionB->currentIndex();
+  t.levelB = m_levelB->text().toDouble();
+  t.prePercent = m_percent->text().toInt();
+  t.points = m_points;
+  return s;
+}
+
+bool COSCSettingChildDialog::IsContinuous() const { return m_continuous->isChecked(); }
+void COSCSettingChildDialog::SetContinuous(bool on) {
+  (on ? m_continuous : m_triggered)->setChecked(true);
+  OnMethodChanged();
+}
+int COSCSettingChildDialog::TemplateIndex() const { return m_templates->currentRow(); }
+int COSCSettingChildDialog::Interval() const { return m_interval->text().toInt(); }
+void COSCSettingChildDialog::SetInterval(int interval) { m_interval->setText(QString::number(interval)); }
+
+void COSCSettingChildDialog::ApplyReadBack(const TriggerReadBack& t) {
+  m_storedSource[0] = t.sourceA;
+  m_storedSource[1] = t.sourceB;
+  const int interval = Interval();
+  m_triggered->setChecked(true);
+  m_rangeLabel->setText("[1, 1000]");
+  RebuildTriggerSources();
+  m_conditionA->setCurrentIndex(t.conditionA);
+  m_conditionB->setCurrentIndex(t.conditionB);
+  m_logic->setCurrentIndex(t.logic);
+  if (t.levelAKnown) m_levelA->setText(QString::number(t.levelA));
+  if (t.levelBKnown) m_levelB->setText(QString::number(t.levelB));
+  m_percent->setText(QString::number(t.prePercent));
+  EnableTriggerControls();
+  SetInterval(interval);
+  m_basePeriodMs = BaseFrequencyFromHz(t.baseHz).periodMs;
+  m_baseLabel->setText(QString::fromStdString(BaseFrequencyFromHz(t.baseHz).label));
+}

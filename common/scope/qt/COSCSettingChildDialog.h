@@ -1,0 +1,123 @@
+// The scope settings card along the bottom of the oscilloscope view: the
+// sampling template, the four channels from the drive's catalogue, the DI
+// and DO bits, per-channel scale, shift and visibility; and the method,
+// interval and trigger group. It holds choices and starts nothing.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "ScopeSetup.h"
+#include "ScopeTriggerSettings.h"
+#include "ScopeTypes.h"
+#include "ScopeWindowContext.h"
+#include "TCard.h"
+
+class CThread;
+class CVScope;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+
+class COSCSettingChildDialog : public TCard {
+  Q_OBJECT
+ public:
+  COSCSettingChildDialog(const ScopeWindowContext& context, CVScope* plot, int points, QWidget* parent);
+  ~COSCSettingChildDialog() override;
+
+  std::string GetChannelName(int channel) const;
+  const CChannelInfo* GetChannelInfo(int channel) const;
+  void SelectChannelByCode(int channel, int code);
+  void EnableSettings(bool on);
+  void EnableScaleLists(bool on);
+  CBitChannelSel CollectDIBits();
+  CBitChannelSel CollectDOBits();
+  void AutoScaleChannels();
+  void SyncScaleLists();
+  const CChannelInfo* FindChannelByName(const std::string& name) const;
+  void ApplyTemplate(int index);
+  void RefillBitList(bool di);
+  void RebuildTriggerSources();
+  void ReadBaseFrequency();
+  // What the set-up collection reads: channels, interval, period and trigger.
+  ScopeCardState CardState() const;
+  bool IsContinuous() const;
+  void SetContinuous(bool on);
+  int TemplateIndex() const;
+  int Interval() const;
+  void SetInterval(int interval);
+  double BasePeriodMs() const { return m_basePeriodMs; }
+  void ApplyReadBack(const TriggerReadBack& trigger);
+  const std::vector<CChannelInfo>& Catalogue() const { return m_catalogue; }
+  std::vector<CChannelInfo> CatalogueCopy() const { return m_catalogue; }
+
+  // Controls, for the view and the tests.
+  QComboBox* ChannelList(int k) const { return m_channel[size_t(k)]; }
+  QComboBox* ScaleList(int k) const { return m_scale[size_t(k)]; }
+  QCheckBox* VisibleBox(int k) const { return m_visible[size_t(k)]; }
+  QPushButton* ShiftUp(int k) const { return m_up[size_t(k)]; }
+  QPushButton* ShiftDown(int k) const { return m_down[size_t(k)]; }
+  QListWidget* BitList(bool di) const { return di ? m_diList : m_doList; }
+  QListWidget* TemplateList() const { return m_templates; }
+  QRadioButton* TriggeredRadio() const { return m_triggered; }
+  QRadioButton* ContinuousRadio() const { return m_continuous; }
+  QComboBox* SourceList(int t) const { return t == 0 ? m_sourceA : m_sourceB; }
+  QLineEdit* LevelEdit(int t) const { return t == 0 ? m_levelA : m_levelB; }
+  QLineEdit* PercentEdit() const { return m_percent; }
+  QComboBox* LogicList() const { return m_logic; }
+
+  // Shows a message (the program's box by default; tests replace it).
+  std::function<void(const QString&)> m_message;
+
+ private:
+  void BuildControls();
+  void OnChannel34Changed(int k);
+  void OnScaleChanged(int k);
+  void OnShift(int k, int direction);
+  void OnVisible(int k);
+  void OnLogicChanged();
+  void OnSourceChanged(int t);
+  void OnMethodChanged();
+  void EnableTriggerControls();
+
+  ScopeWindowContext m_context;
+  CVScope* m_plot;
+  int m_points;
+  std::vector<CChannelInfo> m_catalogue;
+  CBitChannelSel m_diSel, m_doSel;
+  std::vector<int> m_doValues;  // item data of the DO rows (-1: not read)
+  double m_basePeriodMs = 0.125;
+  int m_storedSource[2] = {0, 0};
+  std::unique_ptr<CThread> m_worker;
+
+  QListWidget* m_templates = nullptr;
+  std::array<QLabel*, 4> m_swatch{};
+  std::array<QComboBox*, 4> m_channel{};
+  std::array<QCheckBox*, 4> m_visible{};
+  std::array<QComboBox*, 4> m_scale{};
+  std::array<QPushButton*, 4> m_up{}, m_down{};
+  QPushButton* m_diButton = nullptr;
+  QPushButton* m_doButton = nullptr;
+  QListWidget* m_diList = nullptr;
+  QListWidget* m_doList = nullptr;
+  QComboBox* m_logic = nullptr;
+  QComboBox* m_sourceA = nullptr;
+  QComboBox* m_sourceB = nullptr;
+  QComboBox* m_conditionA = nullptr;
+  QComboBox* m_conditionB = nullptr;
+  QLineEdit* m_levelA = nullptr;
+  QLineEdit* m_levelB = nullptr;
+  QLineEdit* m_percent = nullptr;
+  QRadioButton* m_triggered = nullptr;
+  QRadioButton* m_continuous = nullptr;
+  QLineEdit* m_interval = nullptr;
+  QLabel* m_baseLabel = nullptr;
+  QLabel* m_rangeLabel = nullptr;
+};
