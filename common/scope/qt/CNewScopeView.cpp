@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -44,7 +45,7 @@ const ToolButton kButtons[] = {
     {0, nullptr, false},
     {scopecmd::kResonance, "共振点识别\n共振点识别", true},
     {0, nullptr, false},
-    {scopecmd::kReadDrive, "从驱动器读取当前触发数据\n从驱动器读取触发数据", false},
+    {scopecmd::kReadDrive, "从驱动器读取当前触发数据\n从驱动器读取触发数据\n读取触发数据", false},
     {0, nullptr, false},
     {scopecmd::kStart, "开始采样\n开始采样", false},
     {scopecmd::kStop, "停止采样\n停止采样", false},
@@ -138,7 +139,7 @@ void CNewScopeView::BuildToolBar() {
       continue;
     }
     const QStringList prompt = U(b.prompt).split('\n');
-    auto* a = m_toolBar->addAction(prompt.value(1));
+    auto* a = m_toolBar->addAction(prompt.size() > 2 ? prompt.value(2) : prompt.value(1));
     a->setStatusTip(prompt.value(0));
     a->setToolTip(prompt.value(1));
     a->setCheckable(b.checkable);
@@ -146,14 +147,19 @@ void CNewScopeView::BuildToolBar() {
     m_actions[b.id] = a;
     connect(a, &QAction::triggered, this, slotOf(b.id));
   }
-  // Commands without a button: the folder dialog and the parameter panel
-  // sit in the toolbar's own menu entries at its end.
-  for (int id : {scopecmd::kContiPath}) {
-    auto* a = m_toolBar->addAction(U("文件路径设置"));
+  // The folder dialog has no button: it is in the toolbar's context menu.
+  {
+    auto* a = new QAction(U("文件路径设置"), this);
     a->setStatusTip(U("连续采样时文件自动保存的路径"));
-    a->setData(id);
-    m_actions[id] = a;
-    connect(a, &QAction::triggered, this, slotOf(id));
+    a->setData(scopecmd::kContiPath);
+    m_actions[scopecmd::kContiPath] = a;
+    connect(a, &QAction::triggered, this, slotOf(scopecmd::kContiPath));
+    m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_toolBar, &QWidget::customContextMenuRequested, this, [this, a](const QPoint& at) {
+      QMenu menu(this);
+      menu.addAction(a);
+      menu.exec(m_toolBar->mapToGlobal(at));
+    });
   }
   m_timeDiv = new QComboBox;
   m_timeDiv->setObjectName("timeDiv");

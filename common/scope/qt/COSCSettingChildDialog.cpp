@@ -42,6 +42,7 @@ const int kTemplates[5][4] = {{130, 131, 133, 186}, {134, 135, 142, 143}, {138, 
 COSCSettingChildDialog::COSCSettingChildDialog(const ScopeWindowContext& context, CVScope* plot, int points,
                                                QWidget* parent)
     : TCard(parent), m_context(context), m_plot(plot), m_points(points) {
+  setParent(parent, Qt::Widget);  // a child panel, not a window of its own
   setObjectName("IDD_6247");
   m_message = [this](const QString& text) { QMessageBox::information(this, QApplication::applicationName(), text); };
   BuildControls();
@@ -93,7 +94,7 @@ void COSCSettingChildDialog::BuildControls() {
   row->setContentsMargins(4, 2, 4, 2);
   auto* tplBox = new QGroupBox(U("通道模版"));
   m_templates = new QListWidget;
-  m_templates->setMaximumWidth(120);
+  m_templates->setMaximumWidth(100);
   (new QVBoxLayout(tplBox))->addWidget(m_templates);
   row->addWidget(tplBox);
 
@@ -136,7 +137,8 @@ void COSCSettingChildDialog::BuildControls() {
   m_diList = new QListWidget;
   m_doList = new QListWidget;
   for (QListWidget* list : {m_diList, m_doList}) {
-    list->setMinimumWidth(150);
+    list->setMinimumWidth(110);
+    list->setMaximumWidth(150);
     auto* box = new QGroupBox(list == m_diList ? "DI" : "DO");
     (new QVBoxLayout(box))->addWidget(list);
     row->addWidget(box);
@@ -409,7 +411,10 @@ void COSCSettingChildDialog::EnableScaleLists(bool on) {
 }
 
 void COSCSettingChildDialog::EnableSettings(bool on) {
-  for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(on);
+  // The controls themselves; their group frames stay enabled so that the
+  // boxes and buttons enabled below remain usable.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (!qobject_cast<QGroupBox*>(w)) w->setEnabled(on);
   const CChannelInfo* c3 = GetChannelInfo(3);
   const CChannelInfo* c4 = GetChannelInfo(4);
   m_diList->setEnabled(c3 && c3->code == 1);

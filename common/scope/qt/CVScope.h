@@ -134,7 +134,10 @@ class CVScope : public QWidget {
   void DrawSignalNames(QPainter& p);
   void DrawCurves(QPainter& p);
   void DrawBitChannels(QPainter& p);
-  void DrawLane(QPainter& p, const CDIDOChannel& set, int k, int lane, uint32_t colour, int start, int end, bool includeEnd);
+  void DrawLane(QPainter& p, const CDIDOChannel& set, int k, int lane, uint32_t colour, int start, int end, bool includeEnd,
+                const std::vector<int>& xs);
+  int m_drawStart = 0;
+  void Stroke(QPainter& p, const QPolygon& poly, uint32_t colour);  // first index of the x table a lane is drawn with
   void DrawTriggerMark(QPainter& p);
   void DrawCursors(QPainter& p);
   void DrawReadout(QPainter& p, int width);

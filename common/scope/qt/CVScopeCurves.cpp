@@ -25,6 +25,14 @@ QFont PointFont(int points) {
 
 QRect Cell(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); }
 
+// A curve pen; one pixel wide it is a cosmetic pen, which the raster engine
+// draws on its fast path.
+QPen CurvePen(uint32_t colour, int width) {
+  QPen pen(ScopeColour(colour), width <= 1 ? 0 : width);
+  pen.setCosmetic(true);
+  return pen;
+}
+
 // Bit number of the k-th selected signal of a set, or -1.
 int SelectedBit(const CDIDOChannel& set, int k) {
   int seen = 0;
@@ -40,6 +48,20 @@ std::string Format(const char* fmt, double v) {
 }
 
 }  // namespace
+
+// One-pixel thinned lines are filled column by column into the picture
+// when the painter draws on one; anything else goes through the painter.
+void CVScope::Stroke(QPainter& p, const QPolygon& poly, uint32_t colour) {
+  p.setPen(CurvePen(colour, m_penWidth));
+  auto* image = dynamic_cast<QImage*>(p.device());
+  if (m_columnEnvelope && m_penWidth <= 1 && image && image->depth() == 32 && p.transform().isIdentity()) {
+    DrawColumnLine(*image, p, ScopeColour(colour).rgb(), poly);
+  } else if (poly.size() == 1) {
+    p.drawPoint(poly[0]);
+  } else {
+    p.drawPolyline(poly);
+  }
+}
 
 // Every sample from the first shown one to the end of the window passes
 // through the column envelope, so each pixel column gets its whole span.
@@ -67,15 +89,13 @@ void CVScope::DrawCurves(QPainter& p) {
     line.Reserve(m_columnEnvelope ? 4 * m_plot.Width() + 8 : top - start + 1);
     const double* s = ch.m_samples.data();
     for (int i = start; i <= top; ++i) {
-      const double d = std::clamp(scale * (s[i] - lo) + 0.5, -1e6, 1e6);
+      double d = scale * (s[i] - lo) + 0.5;
+      if (!(d > -1e6)) d = -1e6;  // also NaN
+      if (d > 1e6) d = 1e6;
       line.Add(xs[size_t(i - start)], m_plot.bottom - static_cast<int>(d));
     }
     const QPolygon poly = line.Take();
-    p.setPen(QPen(ScopeColour(colour), m_penWidth));
-    if (poly.size() == 1)
-      p.drawPoint(poly[0]);
-    else
-      p.drawPolyline(poly);
+    Stroke(p, poly, colour);
   };
 
   for (int k = 0; k < 4; ++k) {
@@ -87,7 +107,7 @@ void CVScope::DrawCurves(QPainter& p) {
 }
 
 void CVScope::DrawLane(QPainter& p, const CDIDOChannel& set, int k, int lane, uint32_t colour, int start, int end,
-                       bool includeEnd) {
+                       bool includeEnd, const std::vector<int>& xs) {
   const int bit = SelectedBit(set, k);
   if (bit < 0) return;
   const int last = std::min(includeEnd ? end : end - 1, int(set.m_samples.size()) - 1);
@@ -95,21 +115,20 @@ void CVScope::DrawLane(QPainter& p, const CDIDOChannel& set, int k, int lane, ui
   const int base = m_digital.bottom - 20 * lane - 5;
   const int32_t* s = set.m_samples.data();
   ColumnPolyline line(m_columnEnvelope);
-  int prevY = base - 10 * ((s[start] >> bit) & 1);
-  line.Add(SampleToX(start), prevY);
+  auto xOf = [&](int i) { return xs[size_t(i - m_drawStart)]; };
+  int level = (s[start] >> bit) & 1;
+  line.Add(xOf(start), base - 10 * level);
   for (int i = start; i <= last; ++i) {
-    const int y = base - 10 * ((s[i] >> bit) & 1);
-    if (y != prevY) {
-      const int x = SampleToX(i);
-      line.Add(x, prevY);
-      line.Add(x, y);
-      prevY = y;
+    const int l = (s[i] >> bit) & 1;
+    if (l != level) {
+      const int x = xOf(i);
+      line.Add(x, base - 10 * level);
+      line.Add(x, base - 10 * l);
+      level = l;
     }
   }
-  line.Add(SampleToX(last), prevY);
-  p.setPen(QPen(ScopeColour(colour), m_penWidth));
-  const QPolygon poly = line.Take();
-  p.drawPolyline(poly);
+  line.Add(xOf(last), base - 10 * level);
+  Stroke(p, line.Take(), colour);
 }
 
 void CVScope::DrawBitChannels(QPainter& p) {
@@ -127,13 +146,17 @@ void CVScope::DrawBitChannels(QPainter& p) {
     includeEnd = false;
   }
   const int diLanes = DiLanes(), doLanes = DoLanes();
+  if (end < start) return;
+  m_drawStart = start;
+  std::vector<int> xs(size_t(end - start + 1));
+  for (int i = start; i <= end; ++i) xs[size_t(i - start)] = SampleToX(i);
   auto lanes = [&](const CDIDOChannel& set, const CDIDOChannel& cmp, int count, int laneBase) {
     for (int k = 0; k < count; ++k) {
       DrawLane(p, set, k, laneBase + k, k < int(set.m_colours.size()) ? set.m_colours[size_t(k)] : 0, start,
-               std::min(end, set.m_count - (includeEnd ? 1 : 0)), includeEnd);
+               std::min(end, set.m_count - (includeEnd ? 1 : 0)), includeEnd, xs);
       if (m_showCompare && cmp.m_count > 0 && k < cmp.GetBitCount())
         DrawLane(p, cmp, k, laneBase + k, k < int(cmp.m_colours.size()) ? cmp.m_colours[size_t(k)] : 0, start,
-                 std::min(end, cmp.m_count - (includeEnd ? 1 : 0)), includeEnd);
+                 std::min(end, cmp.m_count - (includeEnd ? 1 : 0)), includeEnd, xs);
     }
   };
   lanes(m_di, m_cmpDi, diLanes, 0);

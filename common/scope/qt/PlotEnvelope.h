@@ -59,3 +59,12 @@ class ColumnPolyline {
   int m_x = 0, m_firstY = 0, m_lastY = 0, m_lo = 0, m_hi = 0, m_loAt = 0, m_hiAt = 0, m_n = 0;
   QPolygon m_out;
 };
+
+class QImage;
+class QPainter;
+
+// Draws a one-pixel line through the thinned vertices: runs inside one
+// pixel column and steps to the next column are filled as vertical spans
+// straight into the picture; longer steps go through the painter. Outside
+// the picture nothing is written.
+void DrawColumnLine(QImage& image, QPainter& painter, unsigned colour, const QPolygon& line);

@@ -1,0 +1,429 @@
+// The oscilloscope view against the simulated drive on a pty: a triggered
+// capture with known signals probed in the plot's picture and saved as a
+// wave file compared with an expected file; a stream with autosave
+// rollover; a lost link during a stream; the toolbar's enable and tick
+// rules in every sampling state; the cursor panel's read-outs.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QAction>
+#include <fstream>
+
+#include "CNewScopeCursorDlg.h"
+#include "CNewScopeView.h"
+#include "COSCSettingChildDialog.h"
+#include "CVScope.h"
+#include "ScopeSignals.h"
+#include "../../tests/ScopeSimFixture.h"
+#include "GbkText.h"
+#include "TempDir.h"
+
+namespace {
+
+int argc = 1;
+char arg0[] = "scope_view_sim_test";
+char* argv[] = {arg0, nullptr};
+QApplication& App() {
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+std::string Artifacts() {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  const std::string dir = std::string(bin ? bin : ".") + "/artifacts";
+  QDir().mkpath(QString::fromStdString(dir));
+  return dir;
+}
+
+COscChanel Row(int code, const std::string& name, int precision = 0) {
+  COscChanel r;
+  r.ChanelAddress = code;
+  r.ChanelName = name;
+  r.Sign = 1;
+  r.Precision = precision;
+  r.Min = -1000000;
+  r.Max = 1000000;
+  return r;
+}
+
+IOConfigParam Def(const std::string& pin, const std::string& func, int force) {
+  IOConfigParam d;
+  d.Pin = pin;
+  d.FuncName = func;
+  d.ForceIndex = force;
+  return d;
+}
+
+template <typename F>
+bool WaitUntil(F done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> out;
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+class ViewSimTest : public ScopeSimFixture {
+ protected:
+  void SetUp() override {
+    App();
+    ScopeSimFixture::SetUp();
+    QDir().mkpath(QString::fromStdString(folder.Path() + "/config"));
+    context.drive = scope;
+    context.catalogue = {Row(1, "DI"), Row(2, "DO"), Row(130, "Step 130"), Row(131, "Move 131"),
+                         Row(133, "Ramp 133"), Row(186, "Step 186"), Row(132, "Sine 132"), Row(130, "Duplicate")};
+    context.diDefs = {Def("DI1", "P03-02", 0), Def("DI2", "P03-04", 1), Def("DI3", "P03-06", 2)};
+    context.doDefs = {Def("DO1", "P04-00", 0), Def("DO2", "P04-02", 1)};
+    context.diFunctionText = [](const IOConfigParam& d) { return "F" + d.Pin; };
+    context.doFunction = [](const IOConfigParam& d, int& value, std::string& text) {
+      value = d.Pin == "DO2" ? 11 : 5;
+      text = "F" + d.Pin;
+      return true;
+    };
+    context.programFolder = folder.Path() + "/";
+    std::ofstream(folder.Path() + "/config/scope.ini")
+        << "[NewScopeFilePath]\npath=" << folder.Path() << "/waves\n[NewScopePoints]\ncount=4096\n";
+    QDir().mkpath(QString::fromStdString(folder.Path() + "/waves"));
+  }
+  void TearDown() override {
+    view.reset();
+    ScopeSimFixture::TearDown();
+  }
+  sim::ScopeSimOptions simOptions() override {
+    sim::ScopeSimOptions o;
+    o.speed = 0;  // a capture completes at once
+    return o;
+  }
+  void MakeView() {
+    view = std::make_unique<CNewScopeView>(context);
+    view->m_messageBox = [this](const QString& text, const QString&, bool) {
+      messages << text;
+      return true;
+    };
+    view->resize(1230, 950);
+    view->show();
+    QTest::qWait(20);
+  }
+  // A triggered capture on channel 1 (step at sample 300) rising through 2500.
+  void Capture() {
+    COSCSettingChildDialog* card = view->Card();
+    card->SetContinuous(false);
+    card->SetInterval(1);
+    card->SelectChannelByCode(4, 132);  // a sine; the template's step would cover channel 1
+    card->SourceList(0)->setCurrentIndex(card->SourceList(0)->findData(1));
+    card->LevelEdit(0)->setText("2500");
+    card->PercentEdit()->setText("30");
+    view->OnStartSampling();
+    ASSERT_EQ(1, view->m_state) << messages.join("|").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 10000));
+  }
+
+  TempDir folder;
+  ScopeWindowContext context;
+  std::unique_ptr<CNewScopeView> view;
+  QStringList messages;
+};
+
+bool IsColour(const QImage& img, int x, int y, uint32_t rgb) {
+  return (img.pixel(x, y) & 0xFFFFFF) == (ScopeColour(rgb).rgb() & 0xFFFFFF);
+}
+bool ColumnHas(const QImage& img, int x, int y0, int y1, uint32_t rgb) {
+  for (int y = std::max(0, y0); y <= std::min(img.height() - 1, y1); ++y)
+    if (IsColour(img, x, y, rgb)) return true;
+  return false;
+}
+// The curve may be crossed by a dotted grid line: a neighbouring column counts.
+bool NearHas(const QImage& img, int x, int y0, int y1, uint32_t rgb) {
+  return ColumnHas(img, x - 1, y0, y1, rgb) || ColumnHas(img, x, y0, y1, rgb) || ColumnHas(img, x + 1, y0, y1, rgb);
+}
+// A text pixel of a colour on white: anti-aliased, it lies between white and the colour.
+bool IsTint(const QImage& img, int x, int y, uint32_t rgb) {
+  const QColor p(img.pixel(x, y)), c = ScopeColour(rgb);
+  const int pr[3] = {p.red(), p.green(), p.blue()}, cr[3] = {c.red(), c.green(), c.blue()};
+  double a = 0;
+  for (int i = 0; i < 3; ++i)
+    if (cr[i] < 255) a = std::max(a, double(255 - pr[i]) / (255 - cr[i]));
+  if (a < 0.5) return false;
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(255 - a * (255 - cr[i]) - pr[i]) > 40) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(ViewSimTest, CaptureWithKnownSignalsPlotProbesAndWaveFile) {
+  MakeView();
+  Capture();
+  CVScope* plot = view->Plot();
+  const sim::ScopeCaptureTruth truth = sequence->LastCapture();
+  // 4096 points show 1000 samples of each analog channel.
+  ASSERT_EQ(1000, plot->m_ch[0].m_count);
+  EXPECT_EQ("Step 130", plot->m_ch[0].m_name);
+  for (int ch = 0; ch < 4; ++ch)
+    for (int i : {0, 299, 300, 301, 999})
+      EXPECT_EQ(double(sim::ScopeSignalRaw(ch, truth.codes[ch], truth.firstSample + i)), plot->m_ch[size_t(ch)].m_samples[size_t(i)])
+          << "ch" << ch + 1 << " i " << i;
+  EXPECT_EQ(1, plot->m_triggerMark);
+  EXPECT_EQ(300, plot->m_triggerPos);
+  EXPECT_EQ(1, view->m_dataPresent);
+  // Time-per-division: the whole recording, then 12.3750 down to 0.1250.
+  QComboBox* box = view->TimeDivBox();
+  ASSERT_EQ(100, box->count());
+  EXPECT_EQ(QString::fromStdString(GetLangString("IDS_NewScopeView_98")), box->itemText(0));
+  EXPECT_EQ("12.3750", box->itemText(1));
+  EXPECT_EQ("0.1250", box->itemText(99));
+
+  // Picture probes at computed points.
+  const QImage img = plot->Render();
+  img.save(QString::fromStdString(Artifacts() + "/scope_view_capture_plot.png"));
+  plot->CalcLayout();
+  for (int ch = 0; ch < 4; ++ch) {
+    const CChannel& c = plot->m_ch[size_t(ch)];
+    for (int i : {150, 700, 950}) {
+      const int x = plot->SampleToX(i), y = CVScope::ValueToY(c.m_samples[size_t(i)], c.m_range[0], c.m_range[1], plot->m_plot);
+      if (y <= plot->m_plot.top + 1 || y >= plot->m_plot.bottom - 1) continue;  // on the border
+      EXPECT_TRUE(NearHas(img, x, y - 1, y + 1, c.m_colour)) << "ch" << ch + 1 << " sample " << i;
+    }
+  }
+  // The step's edge spans the column of sample 300 on channel 1; the trigger mark above it.
+  const int x300 = plot->SampleToX(300);
+  const CChannel& c1 = plot->m_ch[0];
+  const int yLow = CVScope::ValueToY(0, c1.m_range[0], c1.m_range[1], plot->m_plot);
+  const int yHigh = CVScope::ValueToY(sim::kStepHigh, c1.m_range[0], c1.m_range[1], plot->m_plot);
+  // With channel 1 alone, so that no other curve crosses the edge.
+  for (int k = 1; k < 4; ++k) plot->m_ch[size_t(k)].m_visible = 0;
+  const QImage alone = plot->Render();
+  for (int k = 1; k < 4; ++k) plot->m_ch[size_t(k)].m_visible = 1;
+  int spanned = 0;
+  // A dotted grid line drawn over the edge takes every other pixel of its column.
+  for (int y = yHigh + 2; y < yLow - 2; ++y)
+    spanned += NearHas(alone, x300, y, y, c1.m_colour) || NearHas(alone, x300, y, y, Rgb(100, 100, 100));
+  EXPECT_GE(spanned, yLow - yHigh - 4 - 5);  // less the grid lines that cross it
+  EXPECT_TRUE(IsColour(img, x300, 33, Rgb(179, 0, 0)));
+  // Axis texts: channel 1's top number is drawn left of the plot's top edge.
+  int textPixels = 0;
+  for (int x = plot->m_plot.left - 80; x < plot->m_plot.left - 5; ++x)
+    for (int y = plot->m_plot.top - 6; y <= plot->m_plot.top + 6; ++y) textPixels += IsTint(img, x, y, c1.m_colour);
+  EXPECT_GT(textPixels, 20);
+  // No channel-1 number in the cells of channel 3's column beside it is channel 1's colour.
+  int wrong = 0;
+  for (int x = plot->m_plot.left - 160; x < plot->m_plot.left - 85; ++x)
+    for (int y = plot->m_plot.top - 6; y <= plot->m_plot.top + 6; ++y) wrong += IsTint(img, x, y, c1.m_colour);
+  EXPECT_EQ(0, wrong);
+  view->grab().save(QString::fromStdString(Artifacts() + "/scope_view_capture.png"));
+  view->Card()->grab().save(QString::fromStdString(Artifacts() + "/scope_card.png"));
+
+  // Saved without an extension: ".csv" is appended; compared with the expected file.
+  const std::string saved = folder.Path() + "/capture";
+  ASSERT_TRUE(view->SaveWaveFile(QString::fromStdString(saved)));
+  const std::vector<std::string> got = Lines(saved + ".csv");
+  QFile::remove(QString::fromStdString(Artifacts() + "/scope_view_capture.csv"));
+  QFile::copy(QString::fromStdString(saved + ".csv"), QString::fromStdString(Artifacts() + "/scope_view_capture.csv"));
+  const char* golden = std::getenv("TW_SOURCE_DIR");
+  const std::vector<std::string> want = Lines(std::string(golden ? golden : ".") + "/common/scope/qt/tests/golden/capture.csv");
+  ASSERT_EQ(want.size(), got.size());
+  const std::string startLabel = tw::Utf8ToGbk(GetLangString("IDS_NewScopeView_85")).substr(0, 6);
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (want[i].rfind(startLabel, 0) == 0) continue;  // the start time differs
+    EXPECT_EQ(want[i], got[i]) << "line " << i + 1;
+  }
+  // Upper-case extension: saved as it stands; read back equal.
+  ASSERT_TRUE(view->SaveWaveFile(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
+  ASSERT_TRUE(view->OpenWaveFile(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
+  EXPECT_EQ(1000, plot->m_ch[0].m_count);
+  EXPECT_DOUBLE_EQ(sim::kStepHigh, plot->m_ch[0].m_samples[500]);
+}
+
+TEST_F(ViewSimTest, CursorPanelReadsOutTheCapture) {
+  MakeView();
+  Capture();
+  view->OnCursorPanel();
+  CNewScopeCursorDlg* panel = view->CursorPanel();
+  ASSERT_NE(nullptr, panel);
+  EXPECT_EQ(1, view->m_cursorPanelOpen);
+  EXPECT_EQ(1, view->Plot()->m_cursorMode);
+  QTableWidget* t = panel->Table();
+  EXPECT_EQ(7, t->columnCount());
+  ASSERT_EQ(5, t->rowCount());  // time and the four channels
+  int a, b;
+  view->Plot()->GetCursorIndices(a, b);
+  char want[64];
+  std::snprintf(want, sizeof want, "%.5f", view->Plot()->m_ch[0].m_samples[size_t(b)] - view->Plot()->m_ch[0].m_samples[size_t(a)]);
+  EXPECT_EQ(want, t->item(1, 3)->text().toStdString());
+  QTest::qWait(30);
+  view->grab().save(QString::fromStdString(Artifacts() + "/scope_view_cursors.png"));
+  panel->grab().save(QString::fromStdString(Artifacts() + "/scope_cursor_panel.png"));
+  panel->HorizontalButton()->click();
+  EXPECT_EQ(4, t->columnCount());
+  EXPECT_EQ(2, view->Plot()->m_cursorMode);
+  // The second press closes the panel; the third opens the same object.
+  view->OnCursorPanel();
+  EXPECT_EQ(0, view->m_cursorPanelOpen);
+  EXPECT_EQ(0, view->Plot()->m_cursorMode);
+  view->OnCursorPanel();
+  EXPECT_EQ(panel, view->CursorPanel());
+  EXPECT_EQ(7, t->columnCount());
+}
+
+// Enable and tick rules of the toolbar in every sampling state.
+TEST_F(ViewSimTest, ToolbarEnableAndTickTable) {
+  MakeView();
+  struct Row {
+    int id;
+    bool idle, idleData, capture, stream, disconnected;
+  };
+  using namespace scopecmd;
+  const Row rows[] = {
+      // id            idle  data   capture stream disconn.
+      {kOpen,          true, true,  true,  false, true},
+      {kSave,          true, true,  true,  false, true},
+      {kScreenshot,    true, true,  true,  true,  true},
+      {kCursor,        false, true, true,  false, true},
+      {kReadout,       false, true, true,  true,  true},
+      {kPositioning,   false, true, true,  true,  true},
+      {kZoom,          false, true, true,  false, true},
+      {kZoomOut,       false, true, true,  false, true},
+      {kAutoFit,       false, true, true,  true,  true},
+      {kCompare,       true, true,  true,  false, true},
+      {kCancelCompare, true, true,  true,  false, true},
+      {kResonance,     false, true, true,  false, true},
+      {kReadDrive,     true, true,  false, false, false},
+      {kStart,         true, true,  false, false, false},
+      {kStop,          false, false, true, true,  false},
+      {kContiPath,     true, true,  true,  false, true},
+  };
+  auto check = [&](const char* state, bool Row::*column) {
+    view->UpdateCommandStates();
+    for (const Row& r : rows) EXPECT_EQ(r.*column, view->Action(r.id)->isEnabled()) << state << " command " << r.id;
+  };
+  check("idle", &Row::idle);
+  view->m_dataPresent = 1;
+  check("idle with data", &Row::idleData);
+  view->m_state = 1;
+  check("capture", &Row::capture);
+  view->m_state = 0;
+  // Ticks follow the flags.
+  view->OnZoom();
+  view->OnToggleReadout();
+  view->UpdateCommandStates();
+  EXPECT_TRUE(view->Action(kZoom)->isChecked());
+  EXPECT_TRUE(view->Action(kReadout)->isChecked());
+  EXPECT_FALSE(view->Action(kCursor)->isChecked());
+  view->OnZoomOut();
+  view->OnToggleReadout();
+  view->UpdateCommandStates();
+  EXPECT_FALSE(view->Action(kZoom)->isChecked());
+  EXPECT_FALSE(view->Action(kReadout)->isChecked());
+
+  view->Card()->SetContinuous(true);
+  view->OnStartSampling();
+  ASSERT_EQ(2, view->m_state) << messages.join("|").toStdString();
+  check("stream", &Row::stream);
+  view->OnStopSampling();
+  EXPECT_EQ(0, view->m_state);
+  connected = false;
+  check("disconnected", &Row::disconnected);
+}
+
+// The autosave rollover with a short recording length: every full
+// recording goes to its own file, and the stop writes the rest.
+TEST_F(ViewSimTest, StreamWithAutosaveRollover) {
+  MakeView();
+  drive.SetStreamPeriod(std::chrono::microseconds(700));
+  view->SetStreamRollover(2000);
+  view->Card()->SetContinuous(true);
+  view->OnStartSampling();
+  ASSERT_EQ(2, view->m_state) << messages.join("|").toStdString();
+  EXPECT_EQ(1, view->Plot()->m_gridStyle);
+  ASSERT_TRUE(WaitUntil([&] { return view->m_streamFiles.size() >= 3; }, 15000));
+  view->grab().save(QString::fromStdString(Artifacts() + "/scope_view_stream.png"));
+  // The card (but its visibility boxes) is locked while streaming.
+  EXPECT_FALSE(view->Card()->ChannelList(0)->isEnabled());
+  EXPECT_TRUE(view->Card()->VisibleBox(0)->isEnabled());
+  // The method radio no longer decides the stop: the stream is stopped.
+  view->Card()->TriggeredRadio()->setChecked(true);
+  view->OnStopSampling();
+  EXPECT_EQ(0, view->m_state);
+  EXPECT_FALSE(drive.IsStreaming());
+  ASSERT_GE(view->m_streamFiles.size(), 4u);
+  const ScopeFileTexts texts = ScopeFileTexts::FromLanguage();
+  for (size_t i = 0; i + 1 < view->m_streamFiles.size(); ++i) {
+    ScopeLoadedFile f;
+    const ScopeResult r = ReadScopeCsv(view->m_streamFiles[i], texts, f);
+    ASSERT_TRUE(r.ok) << view->m_streamFiles[i] << ": " << r.message;
+    EXPECT_EQ(2000, f.rows) << view->m_streamFiles[i];
+    EXPECT_EQ(11, f.info.setup[0]);
+  }
+  // Files follow each other without a gap: the ramp on channel 3 goes on.
+  ScopeLoadedFile first, second;
+  ASSERT_TRUE(ReadScopeCsv(view->m_streamFiles[0], texts, first).ok);
+  ASSERT_TRUE(ReadScopeCsv(view->m_streamFiles[1], texts, second).ok);
+  const double step = first.live.ch[2].m_samples[1] - first.live.ch[2].m_samples[0];
+  EXPECT_DOUBLE_EQ(first.live.ch[2].m_samples[1999] + step, second.live.ch[2].m_samples[0]);
+}
+
+TEST_F(ViewSimTest, CommLossDuringAStream) {
+  MakeView();
+  drive.SetStreamPeriod(std::chrono::microseconds(1000));
+  view->Card()->SetContinuous(true);
+  view->OnStartSampling();
+  ASSERT_EQ(2, view->m_state);
+  ASSERT_TRUE(WaitUntil([&] { return view->Plot()->m_live.Length() > 200; }, 5000));
+  // The user switched the method meanwhile; the loss still ends the stream.
+  view->Card()->TriggeredRadio()->setChecked(true);
+  connected = false;
+  ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 5000));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_TRUE(view->Card()->ChannelList(0)->isEnabled());
+  EXPECT_EQ(0, view->Plot()->m_gridStyle);
+  {
+    std::lock_guard<std::mutex> g(master.ReceiverLock());
+    EXPECT_EQ(nullptr, master.GetStreamReceiverLocked());
+  }
+  const int length = view->Plot()->m_live.Length();
+  QTest::qWait(50);
+  EXPECT_EQ(length, view->Plot()->m_live.Length());
+  connected = true;
+  view->UpdateCommandStates();
+  EXPECT_TRUE(view->Action(scopecmd::kStart)->isEnabled());
+}
+
+TEST_F(ViewSimTest, ClosingDuringAStreamStopsTheDrive) {
+  MakeView();
+  drive.SetStreamPeriod(std::chrono::microseconds(1000));
+  view->Card()->SetContinuous(true);
+  view->OnStartSampling();
+  ASSERT_TRUE(WaitUntil([&] { return view->Plot()->m_live.Length() > 100; }, 5000));
+  view.reset();
+  EXPECT_TRUE(WaitUntil([&] { return !drive.IsStreaming(); }, 2000));
+  std::lock_guard<std::mutex> g(master.ReceiverLock());
+  EXPECT_EQ(nullptr, master.GetStreamReceiverLocked());
+}
+
+TEST_F(ViewSimTest, StreamRefusedWhileDisconnected) {
+  MakeView();
+  connected = false;
+  view->Card()->SetContinuous(true);
+  view->OnStartSampling();
+  EXPECT_EQ(0, view->m_state);
+  ASSERT_EQ(1, messages.size());
+  EXPECT_EQ(QString::fromStdString(GetLangString("IDS_NewScopeView_59")), messages[0]);
+}
