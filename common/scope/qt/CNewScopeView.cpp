@@ -284,21 +284,7 @@ void CNewScopeView::StartCapture() {
   ResetPlotBuffers();
   m_captureActive = 1;
   m_startTime = std::time(nullptr);
-  m_upload = std::make_unique<CScopeUpload>(
-      m_context.drive,
-      CScopeUpload::Callbacks{
-          [this](uint64_t, int running, int) {
-            QMetaObject::invokeMethod(this, [this, running] { OnUploadProgress(running); }, Qt::QueuedConnection);
-          },
-          [this](const CaptureResult& result) {
-            QMetaObject::invokeMethod(this, [this, result] { OnUploadDone(result); }, Qt::QueuedConnection);
-          },
-          [this](uint64_t) { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
-  m_upload->Start(m_captureSetup, m_settings.scopePoints);
-  m_progress->setFormat(L("IDS_NewScopeView_51") + " %p%");
-  m_progress->setRange(0, m_settings.scopePoints * 4 / 128);
-  m_progress->setValue(0);
-  m_progress->show();
+  StartUpload();
   m_card->EnableSettings(false);
 }
 
@@ -350,6 +336,26 @@ void CNewScopeView::StartStream() {
     return w.ok;
   });
   m_buffer->SetRollover(m_rollover);
+}
+
+// The upload worker reports by queued calls; a stopped or replaced upload
+// is joined first, so no report of it follows.
+void CNewScopeView::StartUpload() {
+  m_upload = std::make_unique<CScopeUpload>(
+      m_context.drive,
+      CScopeUpload::Callbacks{
+          [this](uint64_t, int running, int) {
+            QMetaObject::invokeMethod(this, [this, running] { OnUploadProgress(running); }, Qt::QueuedConnection);
+          },
+          [this](const CaptureResult& result) {
+            QMetaObject::invokeMethod(this, [this, result] { OnUploadDone(result); }, Qt::QueuedConnection);
+          },
+          [this](uint64_t) { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
+  m_upload->Start(m_captureSetup, m_settings.scopePoints);
+  m_progress->setFormat(L("IDS_NewScopeView_51") + " %p%");
+  m_progress->setRange(0, m_settings.scopePoints * 4 / 128);
+  m_progress->setValue(0);
+  m_progress->show();
 }
 
 void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
@@ -445,21 +451,7 @@ void CNewScopeView::OnReadDriveCapture() {
   m_plot->update();
   m_captureActive = 1;
   m_startTime = std::time(nullptr);
-  m_upload = std::make_unique<CScopeUpload>(
-      m_context.drive,
-      CScopeUpload::Callbacks{
-          [this](uint64_t, int running, int) {
-            QMetaObject::invokeMethod(this, [this, running] { OnUploadProgress(running); }, Qt::QueuedConnection);
-          },
-          [this](const CaptureResult& result) {
-            QMetaObject::invokeMethod(this, [this, result] { OnUploadDone(result); }, Qt::QueuedConnection);
-          },
-          [this](uint64_t) { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
-  m_upload->Start(m_captureSetup, m_settings.scopePoints);
-  m_progress->setFormat(L("IDS_NewScopeView_51") + " %p%");
-  m_progress->setRange(0, m_settings.scopePoints * 4 / 128);
-  m_progress->setValue(0);
-  m_progress->show();
+  StartUpload();
   UpdateCommandStates();
   emit StateChanged();
 }

@@ -125,6 +125,7 @@ class CNewScopeView : public QWidget {
   void BuildToolBar();
   void StartCapture();
   void StartStream();
+  void StartUpload();
   void PrepareAcquisition();
   void ResetPlotBuffers();
   void StopStreamWorker();

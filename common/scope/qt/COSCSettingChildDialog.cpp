@@ -346,27 +346,20 @@ void COSCSettingChildDialog::OnVisible(int k) {
   m_plot->update();
 }
 
-CBitChannelSel COSCSettingChildDialog::CollectDIBits() {
-  m_diSel.names.clear();
-  m_diSel.colours.clear();
+// Names and colours of the set bits, in row order.
+static CBitChannelSel& CollectBits(CBitChannelSel& sel, const QListWidget* list, const std::array<uint32_t, 16>& colours) {
+  sel.names.clear();
+  sel.colours.clear();
   for (int i = 0; i < 16; ++i)
-    if (m_diSel.bitset & (1 << i)) {
-      m_diSel.names.push_back(i < m_diList->count() ? m_diList->item(i)->text().toStdString() : std::string());
-      m_diSel.colours.push_back(kDiBitColours[size_t(i)]);
+    if (sel.bitset & (1 << i)) {
+      sel.names.push_back(i < list->count() ? list->item(i)->text().toStdString() : std::string());
+      sel.colours.push_back(colours[size_t(i)]);
     }
-  return m_diSel;
+  return sel;
 }
 
-CBitChannelSel COSCSettingChildDialog::CollectDOBits() {
-  m_doSel.names.clear();
-  m_doSel.colours.clear();
-  for (int i = 0; i < 16; ++i)
-    if (m_doSel.bitset & (1 << i)) {
-      m_doSel.names.push_back(i < m_doList->count() ? m_doList->item(i)->text().toStdString() : std::string());
-      m_doSel.colours.push_back(kDoBitColours[size_t(i)]);
-    }
-  return m_doSel;
-}
+CBitChannelSel COSCSettingChildDialog::CollectDIBits() { return CollectBits(m_diSel, m_diList, kDiBitColours); }
+CBitChannelSel COSCSettingChildDialog::CollectDOBits() { return CollectBits(m_doSel, m_doList, kDoBitColours); }
 
 void COSCSettingChildDialog::SyncScaleLists() {
   for (int k = 0; k < 4; ++k) {

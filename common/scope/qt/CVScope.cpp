@@ -7,6 +7,11 @@
 #include <cstdio>
 
 #include "CMyEdit.h"
+#include "PlotText.h"
+
+using plottext::Cell;
+using plottext::PointFont;
+using plottext::Text;
 
 QColor ScopeColour(uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
@@ -14,18 +19,6 @@ namespace {
 
 const QColor kGridColour(100, 100, 100);
 
-QFont PointFont(int points) {
-  QFont f("Arial");
-  f.setPointSize(points);
-  return f;
-}
-
-QRect Cell(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); }
-
-// Centred, as a text in a cell of the plot is placed.
-void Text(QPainter& p, int l, int t, int r, int b, int align, const QString& s) {
-  p.drawText(Cell(l, t, r, b), align | Qt::AlignVCenter | Qt::TextDontClip, s);
-}
 
 QString AxisNumber(double v) {
   char buf[64];
@@ -205,6 +198,17 @@ void CVScope::DrawVerticalGridLine(QPainter& p, int x) {
 
 static QPen DotPen() { return QPen(kGridColour, 1, Qt::DotLine); }
 
+// A dotted time-grid line, with its time label when asked for.
+void CVScope::TimeLine(QPainter& p, int x, bool label, double ms, const QColor& colour) {
+  p.setPen(DotPen());
+  DrawVerticalGridLine(p, x);
+  if (!label) return;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", ms);
+  p.setPen(colour);
+  Text(p, x - 30, m_plot.bottom + 6, x + 30, m_plot.bottom + 20, Qt::AlignHCenter, buf);
+}
+
 void CVScope::DrawTimeGrid(QPainter& p) {
   const int step = std::max(1, (m_last - m_first) / 10);
   int v = m_first % step == 0 ? m_first : static_cast<int>(std::ceil(double(m_first) / step)) * step;
@@ -212,14 +216,7 @@ void CVScope::DrawTimeGrid(QPainter& p) {
   p.setFont(PointFont(8));
   for (int lines = 0; v <= m_last && lines < 11; v += step, ++lines) {
     const int x = SampleToX(v);
-    p.setPen(DotPen());
-    DrawVerticalGridLine(p, x);
-    if (v % (2 * step) == 0) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.1f", v * m_samplePeriod);
-      p.setPen(complement);
-      Text(p, x - 30, m_plot.bottom + 6, x + 30, m_plot.bottom + 20, Qt::AlignHCenter, buf);
-    }
+    TimeLine(p, x, v % (2 * step) == 0, v * m_samplePeriod, complement);
   }
   DrawValueGrid(p);
 }
@@ -244,13 +241,7 @@ void CVScope::DrawZoomTimeGrid(QPainter& p) {
   const QColor complement = ScopeColour(~m_background & 0x00FFFFFF);
   p.setFont(PointFont(9));
   for (double v = a; v <= b; v += s) {
-    const int x = SampleToX(v);
-    p.setPen(DotPen());
-    DrawVerticalGridLine(p, x);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v * m_samplePeriod);
-    p.setPen(complement);
-    Text(p, x - 30, m_plot.bottom + 6, x + 30, m_plot.bottom + 20, Qt::AlignHCenter, buf);
+    TimeLine(p, SampleToX(v), true, v * m_samplePeriod, complement);
   }
   DrawValueGrid(p);
 }

@@ -128,6 +128,7 @@ class CVScope : public QWidget {
   void DrawFixedGrid(QPainter& p);
   void DrawZoomTimeGrid(QPainter& p);
   void DrawVerticalGridLine(QPainter& p, int x);
+  void TimeLine(QPainter& p, int x, bool label, double ms, const QColor& colour);
   void DrawValueGrid(QPainter& p);
   void DrawDigitalGrid(QPainter& p);
   void DrawTitles(QPainter& p);

@@ -8,6 +8,10 @@
 #include "InterfaceWordDataAgent.h"
 #include "LanguageTexts.h"
 #include "PlotEnvelope.h"
+#include "PlotText.h"
+
+using plottext::Cell;
+using plottext::PointFont;
 
 namespace {
 
@@ -17,13 +21,6 @@ const QColor kTrigger(179, 0, 0);
 const QColor kReadoutLine(64, 128, 128);
 const QColor kReadoutFill(255, 255, 210);
 
-QFont PointFont(int points) {
-  QFont f("Arial");
-  f.setPointSize(points);
-  return f;
-}
-
-QRect Cell(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); }
 
 // A curve pen; one pixel wide it is a cosmetic pen, which the raster engine
 // draws on its fast path.

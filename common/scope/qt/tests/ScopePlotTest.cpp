@@ -12,27 +12,14 @@
 #include "CMyEdit.h"
 #include "CVScope.h"
 #include "CWordBitMonitorDlg.h"
+#include "ScopeQtTestSupport.h"
 #include "TempDir.h"
 #include "../../tests/ScopeTestSupport.h"
 
 namespace {
 
-int argc = 1;
-char arg0[] = "scope_plot_test";
-char* argv[] = {arg0, nullptr};
-
-QApplication& App() {
-  // Left to the end of the process: Qt's own objects go first.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-std::string Artifacts() {
-  const char* bin = std::getenv("TW_BINARY_DIR");
-  const std::string dir = std::string(bin ? bin : ".") + "/artifacts";
-  QDir().mkpath(QString::fromStdString(dir));
-  return dir;
-}
+QApplication& App() { return ScopeTestApp(); }
+std::string Artifacts() { return ScopeArtifacts(); }
 
 bool IsColour(const QImage& img, int x, int y, uint32_t rgb) {
   return (img.pixel(x, y) & 0xFFFFFF) == ScopeColour(rgb).rgb() % 0x1000000;

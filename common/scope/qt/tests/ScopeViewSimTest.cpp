@@ -23,24 +23,13 @@
 #include "ScopeSignals.h"
 #include "../../tests/ScopeSimFixture.h"
 #include "GbkText.h"
+#include "ScopeQtTestSupport.h"
 #include "TempDir.h"
 
 namespace {
 
-int argc = 1;
-char arg0[] = "scope_view_sim_test";
-char* argv[] = {arg0, nullptr};
-QApplication& App() {
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-std::string Artifacts() {
-  const char* bin = std::getenv("TW_BINARY_DIR");
-  const std::string dir = std::string(bin ? bin : ".") + "/artifacts";
-  QDir().mkpath(QString::fromStdString(dir));
-  return dir;
-}
+QApplication& App() { return ScopeTestApp(); }
+std::string Artifacts() { return ScopeArtifacts(); }
 
 COscChanel Row(int code, const std::string& name, int precision = 0) {
   COscChanel r;
