@@ -328,13 +328,8 @@ void CNewScopeView::StartStream() {
   m_startTime = std::time(nullptr);
   m_card->EnableSettings(false);
   m_plot->m_gridStyle = 1;
-  m_buffer = std::make_unique<CContinuousBuffer>(m_plot->m_live, [this](const ScopeLiveChannels& live) {
-    std::string path;
-    const ScopeResult w = WriteScopeCsvNewFile(m_saveFolder, std::time(nullptr), RecordingInfo(), live, ChannelNames(),
-                                               ScopeFileTexts::FromLanguage(), &path);
-    if (w.ok) m_streamFiles.push_back(path);
-    return w.ok;
-  });
+  m_buffer = std::make_unique<CContinuousBuffer>(m_plot->m_live,
+                                                 [this](const ScopeLiveChannels& live) { return WriteStreamFile(live); });
   m_buffer->SetRollover(m_rollover);
 }
 
@@ -379,6 +374,15 @@ void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
   }
 }
 
+// An autosave or stop file in the continuous-save folder, never replacing one.
+bool CNewScopeView::WriteStreamFile(const ScopeLiveChannels& live) {
+  std::string path;
+  const ScopeResult w = WriteScopeCsvNewFile(m_saveFolder, std::time(nullptr), RecordingInfo(), live, ChannelNames(),
+                                             ScopeFileTexts::FromLanguage(), &path);
+  if (w.ok) m_streamFiles.push_back(path);
+  return w.ok;
+}
+
 void CNewScopeView::StopStreamWorker() {
   if (m_stream) m_stream->Stop();
   m_stream.reset();
@@ -386,20 +390,11 @@ void CNewScopeView::StopStreamWorker() {
 
 void CNewScopeView::FinishStream(bool writeFile) {
   StopStreamWorker();
-  if (writeFile && m_plot->m_live.Length() > 0) {
-    std::string path;
-    if (WriteScopeCsvNewFile(m_saveFolder, std::time(nullptr), RecordingInfo(), m_plot->m_live, ChannelNames(),
-                             ScopeFileTexts::FromLanguage(), &path)
-            .ok)
-      m_streamFiles.push_back(path);
-  }
+  if (writeFile && m_plot->m_live.Length() > 0) WriteStreamFile(m_plot->m_live);
   m_buffer.reset();
-  m_state = 0;
   m_plot->m_gridStyle = 0;
   m_plot->update();
-  m_card->EnableSettings(true);
-  UpdateCommandStates();
-  emit StateChanged();
+  BackToIdle();
 }
 
 // The path follows what is running, not the card's method choice, which the
@@ -409,11 +404,16 @@ void CNewScopeView::OnStopSampling() {
     FinishStream(true);
     return;
   }
-  m_progress->hide();
-  m_state = 0;
   m_upload.reset();  // joined; no report follows
   StopCapture(m_context.drive);
   m_plot->update();
+  BackToIdle();
+}
+
+// Every acquisition ends here: the card unlocked, the commands updated.
+void CNewScopeView::BackToIdle() {
+  m_state = 0;
+  m_progress->hide();
   m_captureActive = 0;
   m_card->EnableSettings(true);
   UpdateCommandStates();
@@ -462,15 +462,10 @@ void CNewScopeView::OnUploadDone(const CaptureResult& result) {
   // The decoded samples go into the frame buffers the display reads.
   m_lastCapture = result;
   ShowCapture(result.FirstSample());
-  m_state = 0;
-  m_progress->hide();
-  m_captureActive = 0;
   m_plot->m_triggerMark = 1;
   m_plot->m_triggerPos = result.depth;
-  m_card->EnableSettings(true);
   m_plot->update();
-  UpdateCommandStates();
-  emit StateChanged();
+  BackToIdle();
 }
 
 void CNewScopeView::OnUploadProgress(int running) {
@@ -488,12 +483,7 @@ void CNewScopeView::OnCommLost() {
     m_upload.reset();
   }
   m_plot->update();
-  m_state = 0;
-  m_progress->hide();
-  m_captureActive = 0;
-  m_card->EnableSettings(true);
-  UpdateCommandStates();
-  emit StateChanged();
+  BackToIdle();
 }
 
 void CNewScopeView::OnPlotRButton() {

@@ -126,6 +126,8 @@ class CNewScopeView : public QWidget {
   void StartCapture();
   void StartStream();
   void StartUpload();
+  void BackToIdle();
+  bool WriteStreamFile(const ScopeLiveChannels& live);
   void PrepareAcquisition();
   void ResetPlotBuffers();
   void StopStreamWorker();
