@@ -15,6 +15,8 @@
 #include "COSCSettingChildDialog.h"
 #include "CVScope.h"
 #include "CWordBitMonitorDlg.h"
+#include "CDriveWork.h"
+#include "CThread.h"
 #include "LanguageTexts.h"
 #include "ScopeRegisters.h"
 
@@ -98,6 +100,9 @@ CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
 
 CNewScopeView::~CNewScopeView() {
   // Workers first: they report to this view.
+  drivework::Stop(m_worker);
+  if (m_stopping) m_stopping->Stop();
+  m_stoppingUpload.reset();
   m_upload.reset();
   if (m_stream) m_stream->Stop();
   else if (m_context.drive.stream) m_context.drive.stream->StopScopeStream();
@@ -199,9 +204,9 @@ void CNewScopeView::UpdateCommandStates() {
   set(scopecmd::kCompare, !streaming);
   set(scopecmd::kCancelCompare, !streaming);
   set(scopecmd::kResonance, data && !streaming, m_resonanceMode);
-  set(scopecmd::kReadDrive, connected && m_state == 0);
-  set(scopecmd::kStart, connected && m_state == 0);
-  set(scopecmd::kStop, connected && m_state != 0);
+  set(scopecmd::kReadDrive, connected && m_state == 0 && !m_busy);
+  set(scopecmd::kStart, connected && m_state == 0 && !m_busy);
+  set(scopecmd::kStop, connected && m_state != 0 && !m_busy);
   set(scopecmd::kContiPath, !streaming);
 }
 
@@ -233,6 +238,32 @@ void CNewScopeView::LayoutPanels() {
 
 void CNewScopeView::Message(const QString& text, const QString& caption) { m_messageBox(text, caption, false); }
 
+void CNewScopeView::Report(const ScopeResult& r) {
+  if (!r.ok && !r.message.empty()) Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
+}
+
+// Drive work runs on a worker while the window goes on painting; the
+// sampling commands wait meanwhile. False when the view went away.
+bool CNewScopeView::DriveWork(const std::function<void()>& work) {
+  m_busy = true;
+  UpdateCommandStates();
+  if (!drivework::RunAndWait(this, m_worker, [&work](CThread*) { work(); })) return false;
+  m_busy = false;
+  UpdateCommandStates();
+  return true;
+}
+
+bool CNewScopeView::Collect(CollectedSetup& collected, bool& alive) {
+  ScopeResult r;
+  const ScopeCardState card = m_card->CardState();
+  const ScopeDrive drive = m_context.drive;
+  alive = DriveWork([&] { r = CollectSetup(drive, card, collected); });
+  if (!alive) return false;
+  Report(r);
+  if (r.ok) m_setup = collected.block;
+  return r.ok;
+}
+
 void CNewScopeView::ResetPlotBuffers() {
   m_plot->m_live.Reset();
   for (CChannel& c : m_plot->m_cmp) c.Reset();
@@ -249,36 +280,27 @@ void CNewScopeView::PrepareAcquisition() {
 }
 
 void CNewScopeView::OnStartSampling() {
-  if (m_state != 0) return;
+  if (m_state != 0 || m_busy) return;
   m_plot->m_triggerMark = 0;
   m_plot->m_firstSample = 0;
   m_card->ReadBaseFrequency();
-  const int before = m_state;
   if (m_card->IsContinuous())
     StartStream();
   else
     StartCapture();
-  // The positioning-time dialog belongs to the repeated-sampling tools.
-  (void)before;
-  UpdateCommandStates();
-  emit StateChanged();
 }
 
 void CNewScopeView::StartCapture() {
   CollectedSetup collected;
-  const ScopeResult r = CollectSetup(m_context.drive, m_card->CardState(), collected);
-  if (!r.ok) {
-    if (!r.message.empty()) Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
-    return;
-  }
-  m_setup = collected.block;
+  bool alive = true;
+  if (!Collect(collected, alive)) return;
   m_captureSetup = collected.setup;
   m_samplePeriodMs = collected.samplePeriodMs;
-  const ScopeResult w = WriteTriggerConfig(m_context.drive, m_setup);
-  if (!w.ok) {
-    Message(QString::fromStdString(w.message), QString::fromStdString(w.caption));
-    return;
-  }
+  ScopeResult w;
+  const ScopeDrive drive = m_context.drive;
+  const SetupBlock block = m_setup;
+  if (!DriveWork([&] { w = WriteTriggerConfig(drive, block); })) return;
+  if (!w.ok) return Report(w);
   PrepareAcquisition();
   m_state = 1;
   ResetPlotBuffers();
@@ -286,6 +308,8 @@ void CNewScopeView::StartCapture() {
   m_startTime = std::time(nullptr);
   StartUpload();
   m_card->EnableSettings(false);
+  UpdateCommandStates();
+  emit StateChanged();
 }
 
 void CNewScopeView::StartStream() {
@@ -314,11 +338,13 @@ void CNewScopeView::StartStream() {
                                                           Qt::QueuedConnection);
                               },
                               [this] { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
-  const ScopeResult r = m_stream->Start(m_streamSetup, interval);
+  ScopeResult r;
+  CScopeStream* stream = m_stream.get();
+  const CaptureSetup setup = m_streamSetup;
+  if (!DriveWork([&] { r = stream->Start(setup, interval); })) return;
   if (!r.ok) {
     m_stream.reset();
-    Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
-    return;
+    return Report(r);
   }
   PrepareAcquisition();
   FillTimeDivList(interval);
@@ -331,6 +357,8 @@ void CNewScopeView::StartStream() {
   m_buffer = std::make_unique<CContinuousBuffer>(m_plot->m_live,
                                                  [this](const ScopeLiveChannels& live) { return WriteStreamFile(live); });
   m_buffer->SetRollover(m_rollover);
+  UpdateCommandStates();
+  emit StateChanged();
 }
 
 // The upload worker reports by queued calls; a stopped or replaced upload
@@ -354,7 +382,7 @@ void CNewScopeView::StartUpload() {
 }
 
 void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
-  if (m_state != 2 || !m_buffer) return;
+  if (m_state != 2 || !m_buffer || m_busy) return;
   const CContinuousBuffer::AppendResult r = m_buffer->Append(frame, m_streamSetup.channels, m_streamDi, m_streamDo);
   const int span = 10 * m_samplesPerDiv;
   m_plot->m_first = r.lengthBefore - span;
@@ -369,7 +397,7 @@ void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
   if (r.saveFailed) {
     // The samples stay in the plot; the stream cannot go on without its file.
     m_streamSaveFailed = true;
-    FinishStream(false);
+    if (!FinishStream(false)) return;
     Message(L("IDS_NewScopeView_90"), L("IDS_NewScopeView_113"));
   }
 }
@@ -383,29 +411,45 @@ bool CNewScopeView::WriteStreamFile(const ScopeLiveChannels& live) {
   return w.ok;
 }
 
-void CNewScopeView::StopStreamWorker() {
-  if (m_stream) m_stream->Stop();
-  m_stream.reset();
+// The drain thread is joined and the drive told to stop on a worker.
+bool CNewScopeView::StopStreamWorker() {
+  if (!m_stream) return true;
+  m_stopping = std::move(m_stream);
+  CScopeStream* s = m_stopping.get();
+  if (!DriveWork([s] { s->Stop(); })) return false;
+  m_stopping.reset();
+  return true;
 }
 
-void CNewScopeView::FinishStream(bool writeFile) {
-  StopStreamWorker();
+bool CNewScopeView::FinishStream(bool writeFile) {
+  if (!StopStreamWorker()) return false;
   if (writeFile && m_plot->m_live.Length() > 0) WriteStreamFile(m_plot->m_live);
   m_buffer.reset();
   m_plot->m_gridStyle = 0;
   m_plot->update();
   BackToIdle();
+  return true;
 }
 
 // The path follows what is running, not the card's method choice, which the
 // user may have changed meanwhile.
 void CNewScopeView::OnStopSampling() {
+  if (m_busy) return;
   if (m_state == 2) {
     FinishStream(true);
     return;
   }
-  m_upload.reset();  // joined; no report follows
-  StopCapture(m_context.drive);
+  // The upload worker is joined (no report of it follows) and the drive
+  // told to stop, both on the worker.
+  m_stoppingUpload = std::move(m_upload);
+  CScopeUpload* upload = m_stoppingUpload.get();
+  const ScopeDrive drive = m_context.drive;
+  if (!DriveWork([upload, drive] {
+        if (upload) upload->Stop();
+        StopCapture(drive);
+      }))
+    return;
+  m_stoppingUpload.reset();
   m_plot->update();
   BackToIdle();
 }
@@ -421,21 +465,17 @@ void CNewScopeView::BackToIdle() {
 }
 
 void CNewScopeView::OnReadDriveCapture() {
-  if (m_state != 0) return;
+  if (m_state != 0 || m_busy) return;
   CollectedSetup collected;
-  const ScopeResult r = CollectSetup(m_context.drive, m_card->CardState(), collected);
-  if (!r.ok) {
-    if (!r.message.empty()) Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
-    return;
-  }
-  m_setup = collected.block;
+  bool alive = true;
+  if (!Collect(collected, alive)) return;
   DriveSetupReadBack back;
-  const ScopeResult rb = ReadBackDriveConfig(m_context.drive, m_card->CatalogueCopy(), collected.setup.channels,
-                                             m_settings.scopePoints, back);
-  if (!rb.ok) {
-    Message(QString::fromStdString(rb.message), QString::fromStdString(rb.caption));
-    return;
-  }
+  ScopeResult rb;
+  const ScopeDrive drive = m_context.drive;
+  const std::vector<CChannelInfo> catalogue = m_card->CatalogueCopy();
+  const int points = m_settings.scopePoints;
+  if (!DriveWork([&] { rb = ReadBackDriveConfig(drive, catalogue, collected.setup.channels, points, back); })) return;
+  if (!rb.ok) return Report(rb);
   m_card->SetInterval(back.interval);
   for (int k = 0; k < 4; ++k) m_card->SelectChannelByCode(k + 1, back.codes[size_t(k)]);
   if (back.triggerRead)
@@ -476,7 +516,7 @@ void CNewScopeView::OnUploadProgress(int running) {
 void CNewScopeView::OnCommLost() {
   if (m_state == 0) return;
   if (m_state == 2) {
-    StopStreamWorker();
+    if (!StopStreamWorker()) return;
     m_buffer.reset();
     m_plot->m_gridStyle = 0;
   } else {

@@ -25,6 +25,7 @@
 class COSCSettingChildDialog;
 class CVScope;
 class CWordBitMonitorDlg;
+class CThread;
 class QAction;
 class QComboBox;
 class QProgressDialog;
@@ -127,11 +128,14 @@ class CNewScopeView : public QWidget {
   void StartStream();
   void StartUpload();
   void BackToIdle();
+  void Report(const ScopeResult& r);
+  bool DriveWork(const std::function<void()>& work);
+  bool Collect(CollectedSetup& collected, bool& alive);
   bool WriteStreamFile(const ScopeLiveChannels& live);
   void PrepareAcquisition();
   void ResetPlotBuffers();
-  void StopStreamWorker();
-  void FinishStream(bool writeFile);
+  bool StopStreamWorker();
+  bool FinishStream(bool writeFile);
   void OnUploadDone(const CaptureResult& result);
   void OnUploadProgress(int running);
   void OnCommLost();
@@ -157,6 +161,10 @@ class CNewScopeView : public QWidget {
   std::map<int, QAction*> m_actions;
   std::unique_ptr<CScopeUpload> m_upload;
   std::unique_ptr<CScopeStream> m_stream;
+  std::unique_ptr<CScopeStream> m_stopping;  // a stream being stopped on the worker
+  std::unique_ptr<CScopeUpload> m_stoppingUpload;
+  std::unique_ptr<CThread> m_worker;
+  bool m_busy = false;
   std::unique_ptr<CContinuousBuffer> m_buffer;
   CaptureResult m_lastCapture;
   CaptureSetup m_streamSetup;
