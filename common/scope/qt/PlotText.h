@@ -6,13 +6,15 @@
 #include <QRect>
 #include <QString>
 
+#include "SuiteFonts.h"
+
 namespace plottext {
 
-// The plot's point font ("Arial", 8 or 9 points).
+// The plot's point fonts (Arial, 8 or 9 points, through the suite's font mapping).
 inline QFont PointFont(int points) {
-  QFont f("Arial");
-  f.setPointSize(points);
-  return f;
+  static const QFont f8 = tw::SuiteFont(QStringLiteral("Arial"), 8);
+  static const QFont f9 = tw::SuiteFont(QStringLiteral("Arial"), 9);
+  return points <= 8 ? f8 : f9;
 }
 
 // A cell given by its edges, right and bottom exclusive.
