@@ -19,6 +19,8 @@ struct InertiaVariant {
   int initialMode = 2;
   // Speed range from 0x0012 and the motor kind (true) or fixed 100..1000.
   bool speedLimitFromDrive = true;
+  // The vertical-axis warning under the estimation's settings.
+  bool verticalAxisWarning = true;
 };
 
 class InertiaSession {

@@ -71,6 +71,7 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* pa
   auto* warning = new QLabel(
       U("垂直轴时，为防止机械负载部件自重或外力发生移动，请务必使用位置相关的推定模式！"), this);
   warning->setWordWrap(true);
+  warning->setVisible(c.inertia.verticalAxisWarning);
   top->addWidget(warning);
 
   connect(m_servo, &QPushButton::clicked, this, &CInertiaIdentifyDlg::OnServo);
