@@ -21,15 +21,19 @@ int GetDriveState(CInterfaceModbusRtu* drive, int tries) {
   }
 }
 
-int CheckServoReady(void* owner, CInterfaceModbusRtu* drive) {
-  const char* text = nullptr;
-  switch (GetDriveState(drive, 10)) {
-    case kDriveReady: return 1;
-    case kDriveEnabled: text = "设备使能冲突！"; break;
-    case kDriveFault: text = "设备故障！"; break;
-    case kDriveNotReady: text = "设备未准备好！"; break;
-    default: text = "设备通信已断开！"; break;
+const char* ServoNotReadyText(int driveState) {
+  switch (driveState) {
+    case kDriveReady: return nullptr;
+    case kDriveEnabled: return "设备使能冲突！";
+    case kDriveFault: return "设备故障！";
+    case kDriveNotReady: return "设备未准备好！";
+    default: return "设备通信已断开！";
   }
+}
+
+int CheckServoReady(void* owner, CInterfaceModbusRtu* drive) {
+  const char* text = ServoNotReadyText(GetDriveState(drive, 10));
+  if (!text) return 1;
   dataprompt::Show(owner, text, dataprompt::kOk);
   return 0;
 }

@@ -15,6 +15,9 @@ enum DriveState : int { kDriveNoAnswer = 0, kDriveReady = 1, kDriveEnabled = 2, 
 int GetDriveState(CInterfaceModbusRtu* drive, int tries);
 // Ready: TRUE silently. Otherwise one message box owned by owner, FALSE.
 int CheckServoReady(void* owner, CInterfaceModbusRtu* drive);
+// Why a drive in this state (GetDriveState) may not be switched on; null
+// when it is ready.
+const char* ServoNotReadyText(int driveState);
 
 int HasFactoryPasswordParameter(const std::vector<CDBPARAMETER>& list);
 int IsPoleIdentifyFamily(int deviceType);

@@ -91,8 +91,17 @@ void CMotionDialog::SetEnabled(int id, bool on) {
   if (QWidget* w = Control(id)) w->setEnabled(on);
 }
 
+bool CMotionDialog::CheckServoReady() {
+  int state = kDriveNoAnswer;
+  if (!RunDrive([&] { state = GetDriveState(m_target.drive, 10); })) return false;
+  const char* text = ServoNotReadyText(state);
+  if (!text) return true;
+  CPrompt::Instance()->Show(this, QString::fromUtf8(text), QString(), CPrompt::kOk, CPrompt::kNoIcon);
+  return false;
+}
+
 bool CMotionDialog::ReadyToSwitchOn() {
-  if (!CheckServoReady(this, m_target.drive)) return false;
+  if (!CheckServoReady()) return false;
   int stop = 0;
   bool estop = false;
   if (!RunDrive([&] {

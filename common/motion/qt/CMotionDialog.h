@@ -56,6 +56,9 @@ class CMotionDialog : public QDialog {
   void SetText(int id, const QString& text);
   void SetEnabled(int id, bool on);
 
+  // The servo-ready check, its status read on the command worker; false
+  // after its message when the drive is not ready.
+  bool CheckServoReady();
   // The checks before the servo goes on: the servo-ready check, the pole
   // identification and the emergency-stop question (whose Yes clears it).
   // False when the action must not go on (the reason has been shown).

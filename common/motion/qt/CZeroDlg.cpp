@@ -207,7 +207,7 @@ void CZeroDlg::OnWrite() {
 void CZeroDlg::OnServo() {
   if (Busy()) return;
   if (!m_bServoOn) {
-    if (!CheckServoReady(this, m_target.drive)) return;
+    if (!CheckServoReady()) return;
     int stop = 0;
     if (!RunDrive([&] { stop = motiondrive::PoleGate(m_target, m_homingForm.familyGate); })) return;
     if (stop) return;

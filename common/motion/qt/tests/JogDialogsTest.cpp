@@ -9,6 +9,7 @@
 
 #include "CJOGButton.h"
 #include "CPositionJog.h"
+#include "CSingleWaveChart.h"
 #include "CSpeedJogDlg.h"
 #include "MotionDialogFixture.h"
 #include "PositionJogSequence.h"
@@ -74,6 +75,9 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
                         {0x3018, 0}, {0x300C, 1},   {0x300D, 1},     {0x3016, 0},    {0x3017, 2}};
   EXPECT_EQ(WritesTo({0x301D, 0x3017, 0x3014, 0x301E, 0x301F, 0x3018, 0x300C, 0x300D, 0x3016}), run);
   EXPECT_FALSE(B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled());
+  Click(B(*dlg, CPositionJog::IDC_PREVIEW));  // the preview of this run
+  // 10000 counts is too short to reach 1500 rpm: a triangle with a lower peak.
+  EXPECT_EQ(dlg->Chart()->SpeedLabel(), U("速度:262 rpm"));
   SavePicture(dlg.get(), "position-jog-running.png");
   ASSERT_TRUE(WaitFor([&] { return B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled(); }));
   EXPECT_FALSE(dlg->Watching());
@@ -117,6 +121,18 @@ TEST_F(PositionJogTest, RefusalsComeBeforeAnyWrite) {
     EXPECT_EQ(LastText(), U(c.message));
     EXPECT_TRUE(Writes().empty());
   }
+  // A drive that is not ready is told apart and left alone.
+  SetEdit(dlg->Control(CPositionJog::IDC_JOG_SPEED), "60");
+  SetEdit(dlg->Control(CPositionJog::IDC_JOG_ACC), "50");
+  for (auto [status, text] : {std::pair{0x2000, "设备使能冲突！"}, {0x3000, "设备故障！"}, {0x0000, "设备未准备好！"}}) {
+    m_sim.Registers().Set16(0x2028, static_cast<uint16_t>(status));
+    m_sim.ClearRequestLog();
+    Click(B(*dlg, CPositionJog::IDC_SERVO));
+    EXPECT_EQ(LastText(), U(text));
+    EXPECT_TRUE(Writes().empty()) << text;
+    EXPECT_FALSE(dlg->ServoOn());
+  }
+  m_sim.Registers().Set16(0x2028, 0x1000);
   dlg->close();
   // A resolution of 0 would divide by zero in every conversion.
   m_sim.Registers().Set32(0x0105, 0);
