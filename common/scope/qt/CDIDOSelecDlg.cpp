@@ -47,9 +47,12 @@ void CBitSelecDlg::ResolveSelection() {
   const std::vector<IOConfigParam>& defs = Definitions();
   if (defs.empty()) return;
   const std::vector<std::string> texts = FunctionTexts();
+  // Each definition is tested against the selection as it was given: bits
+  // already moved to earlier definitions' places must not select more.
+  const int given = m_bitset;
   for (size_t i = 0; i < defs.size() && i < 16; ++i) {
     const int force = defs[i].ForceIndex;
-    const bool set = force >= 0 && force < 16 && (m_bitset & (1 << force));
+    const bool set = force >= 0 && force < 16 && (given & (1 << force));
     if (set) {
       m_bitset |= 1 << i;
       m_names.push_back(texts[i]);

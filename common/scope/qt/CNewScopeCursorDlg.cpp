@@ -50,7 +50,7 @@ CNewScopeCursorDlg::CNewScopeCursorDlg(CVScope* plot, QWidget* parent) : QDialog
   layout->addLayout(top);
   layout->addWidget(m_list);
   layout->addWidget(buttons);
-  resize(900, 230);
+  resize(900, 270);
   connect(buttons, &QDialogButtonBox::rejected, this, &CNewScopeCursorDlg::reject);
   connect(m_vertical, &QRadioButton::clicked, this, &CNewScopeCursorDlg::ShowTimeCursors);
   connect(m_horizontal, &QRadioButton::clicked, this, &CNewScopeCursorDlg::ShowValueCursors);

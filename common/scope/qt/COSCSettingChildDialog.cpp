@@ -67,7 +67,15 @@ COSCSettingChildDialog::COSCSettingChildDialog(const ScopeWindowContext& context
     }
     list->setCurrentIndex(list->count() > 0 ? 0 : -1);
   }
-  ReadBaseFrequency();
+  // The drive's base frequency arrives when read; sampling reads it again.
+  if (m_context.drive.connected()) {
+    m_worker = std::make_unique<CThread>();
+    const ScopeDrive drive = m_context.drive;
+    m_worker->Start([this, drive](CThread*) {
+      const BaseFrequency f = ::ReadBaseFrequency(drive);
+      QMetaObject::invokeMethod(this, [this, f] { ShowBaseFrequency(f); }, Qt::QueuedConnection);
+    });
+  }
   for (int k = 0; k < 4; ++k) {
     m_plot->m_ch[size_t(k)].m_colour = kChannelColours[size_t(k)];
     m_swatch[size_t(k)]->setStyleSheet(QString("background:%1").arg(ScopeColour(kChannelColours[size_t(k)]).name()));
@@ -87,14 +95,19 @@ COSCSettingChildDialog::COSCSettingChildDialog(const ScopeWindowContext& context
   ApplyTemplate(0);
 }
 
-COSCSettingChildDialog::~COSCSettingChildDialog() { drivework::Stop(m_worker); }
+COSCSettingChildDialog::~COSCSettingChildDialog() {
+  drivework::Stop(m_diWorker);
+  drivework::Stop(m_doWorker);
+  drivework::Stop(m_worker);
+}
 
 void COSCSettingChildDialog::BuildControls() {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 2, 4, 2);
   auto* tplBox = new QGroupBox(U("通道模版"));
   m_templates = new QListWidget;
-  m_templates->setMaximumWidth(100);
+  m_templates->setMinimumWidth(112);
+  m_templates->setMaximumWidth(112);
   (new QVBoxLayout(tplBox))->addWidget(m_templates);
   row->addWidget(tplBox);
 
@@ -268,40 +281,62 @@ void COSCSettingChildDialog::ApplyTemplate(int index) {
   OnChannel34Changed(3);
 }
 
-// The row texts are read on a worker; the card keeps painting meanwhile.
+// The rows appear at once with their pins; their function texts are read
+// on a worker and filled in when they arrive, so the card never waits for
+// the drive (a dead link only leaves the texts empty).
 void COSCSettingChildDialog::RefillBitList(bool di) {
   const std::vector<IOConfigParam>& defs = di ? m_context.diDefs : m_context.doDefs;
-  std::vector<std::string> texts(defs.size());
-  std::vector<int> values(defs.size(), -1);
-  if (m_context.drive.connected()) {
-    const ScopeWindowContext& c = m_context;
-    drivework::RunAndWait(this, m_worker, [&](CThread*) {
-      for (size_t i = 0; i < defs.size(); ++i) {
-        if (di) {
-          texts[i] = c.diFunctionText(defs[i]);
-        } else {
-          int v = -1;
-          std::string t;
-          if (c.doFunction(defs[i], v, t)) {
-            texts[i] = t;
-            values[i] = v;
-          }
+  QListWidget* list = di ? m_diList : m_doList;
+  {
+    const QSignalBlocker block(list);
+    list->clear();
+    const auto& colours = di ? kDiBitColours : kDoBitColours;
+    for (size_t i = 0; i < defs.size(); ++i) {
+      auto* item = new QListWidgetItem(QString::fromStdString(defs[i].Pin + ": "));
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Unchecked);
+      item->setForeground(ScopeColour(colours[i % 16]));
+      list->addItem(item);
+    }
+  }
+  if (!di) m_doValues.assign(defs.size(), -1);
+  if (!m_context.drive.connected() || defs.empty()) return;
+  std::unique_ptr<CThread>& worker = di ? m_diWorker : m_doWorker;
+  drivework::Stop(worker);
+  worker = std::make_unique<CThread>();
+  const ScopeWindowContext context = m_context;
+  worker->Start([this, context, di](CThread* thread) {
+    const std::vector<IOConfigParam>& defs = di ? context.diDefs : context.doDefs;
+    std::vector<std::string> texts(defs.size());
+    std::vector<int> values(defs.size(), -1);
+    for (size_t i = 0; i < defs.size() && !thread->IsQuit(); ++i) {
+      if (di) {
+        texts[i] = context.diFunctionText(defs[i]);
+      } else {
+        int v = -1;
+        std::string t;
+        if (context.doFunction(defs[i], v, t)) {
+          texts[i] = t;
+          values[i] = v;
         }
       }
-    });
-  }
+    }
+    if (thread->IsQuit()) return;
+    QMetaObject::invokeMethod(this, [this, di, texts, values] { OnBitTexts(di, texts, values); }, Qt::QueuedConnection);
+  });
+}
+
+void COSCSettingChildDialog::OnBitTexts(bool di, const std::vector<std::string>& texts, const std::vector<int>& values) {
+  const std::vector<IOConfigParam>& defs = di ? m_context.diDefs : m_context.doDefs;
   QListWidget* list = di ? m_diList : m_doList;
-  const QSignalBlocker block(list);
-  list->clear();
-  const auto& colours = di ? kDiBitColours : kDoBitColours;
-  for (size_t i = 0; i < defs.size(); ++i) {
-    auto* item = new QListWidgetItem(QString::fromStdString(defs[i].Pin + ": " + texts[i]));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    item->setForeground(ScopeColour(colours[i % 16]));
-    list->addItem(item);
+  {
+    const QSignalBlocker block(list);
+    for (int i = 0; i < list->count() && size_t(i) < texts.size() && size_t(i) < defs.size(); ++i)
+      list->item(i)->setText(QString::fromStdString(defs[size_t(i)].Pin + ": " + texts[size_t(i)]));
   }
   if (!di) m_doValues = values;
+  RebuildTriggerSources();
+  emit BitTextsRead(di);
 }
 
 void COSCSettingChildDialog::OnChannel34Changed(int k) {
@@ -516,6 +551,10 @@ void COSCSettingChildDialog::ReadBaseFrequency() {
     const ScopeDrive drive = m_context.drive;
     drivework::RunAndWait(this, m_worker, [&](CThread*) { f = ::ReadBaseFrequency(drive); });
   }
+  ShowBaseFrequency(f);
+}
+
+void COSCSettingChildDialog::ShowBaseFrequency(const BaseFrequency& f) {
   m_basePeriodMs = f.periodMs;
   m_baseLabel->setText(QString::fromStdString(f.label));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ScopeRegisters.h"
 #include "ScopeSetup.h"
 #include "ScopeTriggerSettings.h"
 #include "ScopeTypes.h"
@@ -76,8 +77,13 @@ class COSCSettingChildDialog : public TCard {
   // Shows a message (the program's box by default; tests replace it).
   std::function<void(const QString&)> m_message;
 
+ signals:
+  void BitTextsRead(bool di);  // a bit list got its function texts
+
  private:
+  void OnBitTexts(bool di, const std::vector<std::string>& texts, const std::vector<int>& values);
   void BuildControls();
+  void ShowBaseFrequency(const BaseFrequency& f);
   void OnChannel34Changed(int k);
   void OnScaleChanged(int k);
   void OnShift(int k, int direction);
@@ -96,6 +102,7 @@ class COSCSettingChildDialog : public TCard {
   double m_basePeriodMs = 0.125;
   int m_storedSource[2] = {0, 0};
   std::unique_ptr<CThread> m_worker;
+  std::unique_ptr<CThread> m_diWorker, m_doWorker;  // read the bit rows' texts
 
   QListWidget* m_templates = nullptr;
   std::array<QLabel*, 4> m_swatch{};

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QAction>
@@ -337,7 +338,7 @@ TEST_F(ViewSimTest, ToolbarEnableAndTickTable) {
 TEST_F(ViewSimTest, StreamWithAutosaveRollover) {
   MakeView();
   drive.SetStreamPeriod(std::chrono::microseconds(700));
-  view->SetStreamRollover(2000);
+  view->SetStreamRollover(400);  // 50 frames, about 0.6 s at the line rate
   view->Card()->SetContinuous(true);
   view->OnStartSampling();
   ASSERT_EQ(2, view->m_state) << messages.join("|").toStdString();
@@ -358,7 +359,7 @@ TEST_F(ViewSimTest, StreamWithAutosaveRollover) {
     ScopeLoadedFile f;
     const ScopeResult r = ReadScopeCsv(view->m_streamFiles[i], texts, f);
     ASSERT_TRUE(r.ok) << view->m_streamFiles[i] << ": " << r.message;
-    EXPECT_EQ(2000, f.rows) << view->m_streamFiles[i];
+    EXPECT_EQ(400, f.rows) << view->m_streamFiles[i];
     EXPECT_EQ(11, f.info.setup[0]);
   }
   // Files follow each other without a gap: the ramp on channel 3 goes on.
@@ -366,7 +367,7 @@ TEST_F(ViewSimTest, StreamWithAutosaveRollover) {
   ASSERT_TRUE(ReadScopeCsv(view->m_streamFiles[0], texts, first).ok);
   ASSERT_TRUE(ReadScopeCsv(view->m_streamFiles[1], texts, second).ok);
   const double step = first.live.ch[2].m_samples[1] - first.live.ch[2].m_samples[0];
-  EXPECT_DOUBLE_EQ(first.live.ch[2].m_samples[1999] + step, second.live.ch[2].m_samples[0]);
+  EXPECT_DOUBLE_EQ(first.live.ch[2].m_samples[399] + step, second.live.ch[2].m_samples[0]);
 }
 
 TEST_F(ViewSimTest, CommLossDuringAStream) {
@@ -415,4 +416,87 @@ TEST_F(ViewSimTest, StreamRefusedWhileDisconnected) {
   EXPECT_EQ(0, view->m_state);
   ASSERT_EQ(1, messages.size());
   EXPECT_EQ(QString::fromStdString(GetLangString("IDS_NewScopeView_59")), messages[0]);
+}
+
+namespace {
+// A drive whose capture never completes.
+class StuckViewSimTest : public ViewSimTest {
+ protected:
+  sim::ScopeSimOptions simOptions() override {
+    sim::ScopeSimOptions o;
+    o.stuck = true;
+    return o;
+  }
+};
+}  // namespace
+
+TEST_F(StuckViewSimTest, StopDuringTheUploadStopsTheDriveAndNoResultFollows) {
+  MakeView();
+  view->Card()->SetContinuous(false);
+  view->OnStartSampling();
+  ASSERT_EQ(1, view->m_state);
+  EXPECT_TRUE(view->Progress()->isVisible());
+  EXPECT_FALSE(view->Action(scopecmd::kStart)->isEnabled());
+  QTest::qWait(100);
+  drive.ClearRequestLog();
+  view->OnStopSampling();
+  EXPECT_EQ(0, view->m_state);
+  EXPECT_FALSE(view->Progress()->isVisible());
+  bool stopped = false;
+  for (const sim::RequestRecord& r : drive.RequestLog())
+    stopped |= r.function == 0x06 && r.address == scopereg::kRunControl && !r.values.empty() && r.values[0] == 2;
+  EXPECT_TRUE(stopped);
+  QTest::qWait(100);
+  EXPECT_EQ(0, view->m_dataPresent);
+  EXPECT_TRUE(view->Card()->ChannelList(0)->isEnabled());
+}
+
+// The time axis of a recording: the box's entries, a choice, the scroll bar.
+TEST_F(ViewSimTest, TimeAxisOfARecording) {
+  MakeView();
+  CVScope* plot = view->Plot();
+  std::vector<double> v(1234);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = double(i);
+  plot->m_ch[0].AppendSamples(v);
+  plot->m_samplePeriod = 0.125;
+  view->FillCaptureTimeDivList();
+  QComboBox* box = view->TimeDivBox();
+  ASSERT_EQ(101, box->count());  // k = 12, i = 100 down to 1
+  EXPECT_EQ("15.0000", box->itemText(1));
+  EXPECT_EQ("0.1500", box->itemText(100));
+  EXPECT_EQ(0, plot->m_first);
+  EXPECT_EQ(1234, plot->m_last);
+  // 1.5 ms a division: 12 samples, the last 120 shown.
+  view->OnTimeDivChange(100 - 10 + 1);  // i = 10
+  EXPECT_EQ(12, view->m_samplesPerDiv);
+  EXPECT_EQ(1234 - 120, plot->m_first);
+  EXPECT_EQ(1234, plot->m_last);
+  EXPECT_EQ(120, view->ScrollBar()->pageStep());
+  // The narrowest entry on a short recording still leaves one sample a division.
+  plot->m_samplePeriod = 1.0;
+  view->OnTimeDivChange(100);
+  EXPECT_GE(plot->m_last - plot->m_first, 10);
+  // Page left from the end moves half a window.
+  plot->m_samplePeriod = 0.125;
+  view->OnTimeDivChange(100 - 10 + 1);
+  const int before = plot->m_first;
+  view->ScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+  EXPECT_EQ(before - 60, plot->m_first);
+  // The whole recording again.
+  view->OnTimeDivChange(0);
+  EXPECT_EQ(0, plot->m_first);
+  EXPECT_EQ(1234, plot->m_last);
+}
+
+// A thumb dragged beyond 32767 on a 60,000-sample recording.
+TEST_F(ViewSimTest, ThumbBeyond32767) {
+  MakeView();
+  CVScope* plot = view->Plot();
+  std::vector<double> v(60000, 1.0);
+  plot->m_ch[0].AppendSamples(v);
+  view->FillCaptureTimeDivList();
+  view->OnTimeDivChange(1);
+  view->ScrollBar()->setSliderPosition(40000);
+  view->OnHScroll(QAbstractSlider::SliderMove);
+  EXPECT_EQ(40000, plot->m_first);
 }
