@@ -2,10 +2,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
+// Zeroed stores from calloc: pages nobody writes stay unmapped, so a
+// window of a thousand short curves does not hold every curve's full store.
 CCurve::CCurve()
-    : m_samples(new float[kTraceMaxSamples]()), m_points(new CurvePoint[kTraceMaxSamples]())
+    : m_samples(static_cast<float*>(std::calloc(kTraceMaxSamples, sizeof(float)))),
+      m_points(static_cast<CurvePoint*>(std::calloc(kTraceMaxSamples, sizeof(CurvePoint))))
 {
+    if (!m_samples || !m_points)
+        throw std::bad_alloc();
 }
 
 CCurve::~CCurve() = default;
@@ -88,8 +94,10 @@ void CCurve::InvalidatePoints(int first, int last)
 {
     if (first < 0 || last > kTraceMaxSamples - 1 || last < first)
         return;
+    // Only points that were valid are written: the rest of the store stays untouched.
     for (int i = first; i <= last; ++i)
-        m_points[i].valid = 0;
+        if (m_points[i].valid != 0)
+            m_points[i].valid = 0;
 }
 
 void CCurve::ClearData()

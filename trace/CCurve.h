@@ -4,6 +4,7 @@
 
 #include "ICurveBase.h"
 
+#include <cstdlib>
 #include <memory>
 
 class CCurve : public ICurveBase
@@ -61,8 +62,9 @@ public:
     int GetWriteIndex() const { return m_writeIndex; }
 
 private:
-    std::unique_ptr<float[]> m_samples;
-    std::unique_ptr<CurvePoint[]> m_points;
+    struct FreeStore { void operator()(void* p) const { std::free(p); } };
+    std::unique_ptr<float[], FreeStore> m_samples;
+    std::unique_ptr<CurvePoint[], FreeStore> m_points;
     QString m_name;
     QString m_label;
     QString m_unit;

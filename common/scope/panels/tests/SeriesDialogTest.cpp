@@ -1,0 +1,176 @@
+// The repeated single sampling window against the simulated drive: a series
+// of three runs with DI/DO bit bands on screen and in files, loading them
+// back with a broken file, closing during a series, the count checks.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "CFenwyTraceAPI.h"
+#include "CRepeatSingSampleDlg.h"
+#include "PanelsTestSupport.h"
+#include "ScopeSimFixture.h"
+#include "ScopeWaveFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+CBitChannelSel Bits(int bitset, const char* prefix) {
+  CBitChannelSel s;
+  s.bitset = bitset;
+  for (int b = 0; b < 16; ++b)
+    if (bitset & (1 << b)) {
+      s.names.push_back(std::string(prefix) + std::to_string(b + 1));
+      s.colours.push_back(kDiBitColours[static_cast<size_t>(b)]);
+    }
+  return s;
+}
+
+class SeriesDialogTest : public ScopeSimFixture {
+ protected:
+  sim::ScopeSimOptions simOptions() override {
+    sim::ScopeSimOptions o;
+    o.speed = 0;
+    o.points = 2048;
+    o.seriesShift = 53;
+    o.stuck = stuck;
+    return o;
+  }
+  void SetUp() override {
+    PanelsApp();
+    ScopeSimFixture::SetUp();
+    folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/series-dlg-" +
+             std::to_string(portNumber) + "/WaveFiles/MultiSampSData";
+    fs::remove_all(fs::path(folder).parent_path().parent_path());
+    fs::create_directories(folder);
+    ResetBitChannelSelections();
+    AdoptFileBitSelection(true, Bits(0x000F, "DI"));
+    AdoptFileBitSelection(false, Bits(0x000F, "DO"));
+  }
+  void TearDown() override {
+    dialog.reset();
+    ResetBitChannelSelections();
+    ScopeSimFixture::TearDown();
+  }
+  SeriesOwner Owner() {
+    SeriesOwner o;
+    o.drive = scope;
+    o.runFolder = folder;
+    o.collectSetup = [](SeriesSettings& s) {
+      const int codes[4] = {131, 132, 1, 2};
+      for (size_t k = 0; k < 4; ++k) s.setup.channels[k] = Channel(codes[k], 1, 0.01, k == 0 ? "位置" : "速度");
+      s.block = {10, 1, ChannelWord(131, 132), ChannelWord(1, 2), 0, 0, 0, 0, 0, 100, 1};
+      s.scopePoints = 2048;
+      s.pauseMs = 1000;
+      return true;
+    };
+    return o;
+  }
+  std::unique_ptr<CRepeatSingSampleDlg> dialog;
+  std::string folder;
+  bool stuck = false;
+};
+}  // namespace
+
+TEST_F(SeriesDialogTest, ThreeRunsWithBitBandsThenLoadingWithABrokenFile) {
+  dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
+  dialog->m_quiet = true;
+  dialog->show();
+  int ended = -1;
+  QObject::connect(dialog.get(), &CRepeatSingSampleDlg::seriesEnded, [&](int n) { ended = n; });
+  dialog->CountEdit()->setText("3");
+  dialog->OnStart();
+  EXPECT_FALSE(dialog->StartButton()->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return ended >= 0; }));
+  EXPECT_EQ(3, ended);
+  EXPECT_TRUE(dialog->Messages().empty());
+  EXPECT_TRUE(dialog->StartButton()->isEnabled());
+  ASSERT_EQ(3u, dialog->Runs().size());
+  EXPECT_EQ(3, dialog->RunList()->topLevelItemCount());
+  // Two analog curves and eight bit curves a run.
+  EXPECT_EQ(30, dialog->Trace()->GetCurveCount());
+  ASSERT_EQ(3u, dialog->BitCurves().m_runs.size());
+  EXPECT_EQ(8u, dialog->BitCurves().m_runs[0].size());
+  // The bands of eight bits on a 21-unit scale, bit 0 lowest.
+  EXPECT_EQ(20.0f, dialog->BitCurves().m_bands[0].first);
+  EXPECT_EQ(-1.0f, dialog->BitCurves().m_bands[0].second);
+  EXPECT_EQ(-15.0f, dialog->BitCurves().m_bands[7].second);
+  // Newest in colour, older grey; all runs share the first run's scale.
+  const auto& runs = dialog->Runs();
+  EXPECT_EQ(kSeriesChannelColours[0], runs[2].curves[0]->GetColor());
+  EXPECT_EQ(kOlderRunGrey, runs[0].curves[0]->GetColor());
+  EXPECT_EQ(runs[0].curves[1]->GetYRange().max, runs[2].curves[1]->GetYRange().max);
+  EXPECT_EQ(nullptr, runs[0].curves[2]);
+  EXPECT_EQ(3u, static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())));
+  EXPECT_TRUE(SavePicture(dialog.get(), "series_dialog.png"));
+
+  // Selecting run 1 colours it and greys the newest.
+  dialog->RunList()->setCurrentItem(dialog->RunList()->topLevelItem(0));
+  EXPECT_EQ(kSeriesChannelColours[0], runs[0].curves[0]->GetColor());
+  EXPECT_EQ(kOlderRunGrey, runs[2].curves[0]->GetColor());
+  // Unticking hides a run, bit curves included.
+  dialog->RunList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  EXPECT_EQ(0, runs[1].curves[0]->IsShow());
+  EXPECT_EQ(0, dialog->BitCurves().m_runs[1][0]->IsShow());
+  // Hiding channel 4 hides only the DO curves.
+  dialog->OnShowHide(3);
+  EXPECT_EQ(0, dialog->BitCurves().m_runs[0][7]->IsShow());
+  EXPECT_EQ(1, dialog->BitCurves().m_runs[0][0]->IsShow());
+
+  std::vector<std::string> files;
+  for (auto& e : fs::directory_iterator(folder)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  std::ofstream(files[1], std::ios::trunc) << "";
+  dialog->LoadRuns(files);
+  EXPECT_EQ(1u, dialog->Runs().size());
+  ASSERT_FALSE(dialog->Messages().empty());
+  EXPECT_EQ("Load sample file failed!", dialog->Messages().back());
+}
+
+TEST_F(SeriesDialogTest, CountChecks) {
+  dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
+  dialog->m_quiet = true;
+  struct Case {
+    const char* text;
+    bool accepted;
+    const char* editAfter;
+  } cases[] = {{"0", false, "100"}, {"101", false, "100"}, {"-5", false, "100"}, {"12.5", false, "12"},
+               {"abc", false, "abc"}, {"", false, ""}, {"100", true, "100"}, {"1", true, "1"}};
+  for (const auto& c : cases) {
+    dialog->CountEdit()->setText(c.text);
+    int n = 0;
+    EXPECT_EQ(c.accepted, dialog->CheckCount(&n)) << c.text;
+    EXPECT_EQ(QString(c.editAfter), dialog->CountEdit()->text()) << c.text;
+  }
+  dialog->OnToolButton(1);
+  dialog->OnToolButton(2);
+  EXPECT_EQ(2, dialog->SelectedTool());
+  EXPECT_EQ(3, dialog->Trace()->IsMoveEnable() ? 3 : 0);
+  EXPECT_EQ(0, dialog->Trace()->IsDragZoomEnable());
+}
+
+class StuckSeriesDialogTest : public SeriesDialogTest {
+ protected:
+  void SetUp() override {
+    stuck = true;
+    SeriesDialogTest::SetUp();
+  }
+};
+
+TEST_F(StuckSeriesDialogTest, ClosingDuringASeriesStopsAndJoinsTheWorker) {
+  dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
+  dialog->m_quiet = true;
+  dialog->show();
+  dialog->CountEdit()->setText("5");
+  dialog->OnStart();
+  QTest::qWait(300);
+  EXPECT_TRUE(dialog->IsSampling());
+  const auto t0 = std::chrono::steady_clock::now();
+  dialog->close();
+  EXPECT_FALSE(dialog->IsSampling());
+  EXPECT_TRUE(dialog->StartButton()->isEnabled());
+  dialog.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+}
