@@ -517,3 +517,8 @@ size_t CSysParam::GetCodeMapSize() {
   std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);
   return m_paramMap.size();
 }
+
+bool CSysParam::FactoryPermissionReported() {
+  uint32_t v = 0;
+  return m_nConnected.load() && GetDriveAccess()->ReadRegister16(kProtectedAccessRegister, v, 1) && v == 1;
+}

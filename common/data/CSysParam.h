@@ -14,6 +14,7 @@
 #include "CGroupsVal.h"
 #include "CModbusRTUOper.h"
 #include "COscChanel.h"
+#include "CParamTarget.h"
 #include "ILinkContext.h"
 #include "IOConfigParam.h"
 
@@ -40,7 +41,7 @@ struct CBrandingInfo {
 // refresh values and texts in it; every access goes through the catalogue
 // lock. Look-ups copy records out; in-place changes run under the lock
 // (UpdateParameter, or hold CatalogueLock() around a walk of the list).
-class CSysParam : public ILinkContext {
+class CSysParam : public ILinkContext, public CParamTarget {
  public:
   static constexpr const char* kDefaultDatabasePassword = "Zozod8526";
 
@@ -82,27 +83,42 @@ class CSysParam : public ILinkContext {
   void LoadIoConfig();
 
   // Look-ups and checks.
-  int FindParameter(const std::string& code, CDBPARAMETER& out);
+  int FindParameter(const std::string& code, CDBPARAMETER& out) override;
   int FindListedParameter(const std::string& code, CDBPARAMETER& out);
   // Find-or-add: runs fn on the record stored under code (a default record
   // is inserted first for a code the map does not hold), under the lock.
-  void UpdateParameter(const std::string& code, const std::function<void(CDBPARAMETER&)>& fn);
+  void UpdateParameter(const std::string& code, const std::function<void(CDBPARAMETER&)>& fn) override;
   std::string GetParamRangeText(const std::string& code);
   int CheckParamRange(const std::string& code, double value, std::string& message);
   void ClearParameterMarks();
   int ReadDeviceType();
 
   // Copies of the tables.
-  std::vector<CDBPARAMETER> GetParameterList();
-  std::vector<CGroupsVal> GetGroups();
-  std::vector<std::string> GetCustoms();
+  std::vector<CDBPARAMETER> GetParameterList() override;
+  std::vector<CGroupsVal> GetGroups() override;
+  std::vector<std::string> GetCustoms() override;
   std::vector<COscChanel> GetOscChannels();
-  std::vector<IOConfigParam> GetDiDefinitions();
+  std::vector<IOConfigParam> GetDiDefinitions() override;
   std::vector<IOConfigParam> GetDoDefinitions();
   size_t GetCodeMapSize();
   std::recursive_mutex& CatalogueLock() { return m_catalogueLock; }
 
-  CInterfaceModbusRtu* GetDriveAccess() { return &m_oper; }
+  CInterfaceModbusRtu* GetDriveAccess() override { return &m_oper; }
+
+  // CParamTarget: the parameter editor on the serial drive.
+  bool IsConnected() override { return m_nConnected.load() != 0; }
+  bool FactoryPermissionReported() override;
+  int LinearDirectDrive() override { return m_nLinearDirectDrive; }
+  int DirectDriveRotary() override { return m_nDirectDriveRotary; }
+  int ModelCode() override { return m_nModelCode; }
+  std::string DatabaseName() override { return m_strDSN; }
+  std::string& DialogFolder() override { return m_strLastDialogFolder; }
+  bool HasCustomGroups() override { return true; }
+  void ReloadCustomGroups() override { LoadCustomTable(); }
+  bool LeavesUnlockOutOfFiles() override { return true; }
+  bool SavesOnlyCompleteReads() override { return false; }
+  // Closing the editor drops every tick and set value.
+  void OnParameterEditorClosed() override { ClearParameterMarks(); }
   CModbusRTUOper& GetOper() { return m_oper; }
 
   // Opens the pole-identification dialog (the main frame installs it).

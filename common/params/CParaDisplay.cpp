@@ -6,7 +6,7 @@
 
 #include "CInterfaceModbusRtu.h"
 #include "CNumberText.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "CThread.h"
 #include "ParamLimits.h"
 #include "ParamOperations.h"
@@ -23,7 +23,7 @@ bool InGroup(const std::string& groupNo, const std::string& group) {
 
 }  // namespace
 
-CParaDisplay::CParaDisplay(CSysParam& sys) : m_sys(sys) {}
+CParaDisplay::CParaDisplay(CParamTarget& sys) : m_sys(sys) {}
 
 CDBPARAMETER CParaDisplay::Record(const std::string& code) {
   CDBPARAMETER copy;
@@ -140,7 +140,7 @@ std::string CParaDisplay::UnitText(const CDBPARAMETER& record) {
     }
     return unit;
   }
-  return SpeedUnitForDrive(unit, m_sys.m_nLinearDirectDrive != 0);
+  return SpeedUnitForDrive(unit, m_sys.LinearDirectDrive() != 0);
 }
 
 std::string SpeedUnitForDrive(const std::string& unit, bool linearDirectDrive) {
@@ -306,7 +306,7 @@ std::vector<std::string> CParaDisplay::RefreshCodes() const {
 }
 
 int CParaDisplay::RefreshVisibleParameters(CThread* worker) {
-  if (!m_sys.m_nConnected.load()) return 0;
+  if (!m_sys.IsConnected()) return 0;
   CollectVisibleCodes();
   std::vector<std::string> codes;
   {

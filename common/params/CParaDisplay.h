@@ -8,7 +8,7 @@
 #include "CDBPARAMETER.h"
 #include "CGroupsVal.h"
 
-class CSysParam;
+class CParamTarget;
 class CThread;
 
 // A speed unit as the drive kind shows it: "rpm" reads "mm/s" on a linear
@@ -37,9 +37,9 @@ class CParaDisplay {
     Rgb background, text;
   };
 
-  explicit CParaDisplay(CSysParam& sys);
+  explicit CParaDisplay(CParamTarget& sys);
 
-  CSysParam& Sys() { return m_sys; }
+  CParamTarget& Sys() { return m_sys; }
 
   // Filters.
   int AccessLevel() const { return m_accessLevel; }
@@ -109,7 +109,7 @@ class CParaDisplay {
   bool PassesFilters(const CDBPARAMETER& record) const;
   CDBPARAMETER Record(const std::string& code);
 
-  CSysParam& m_sys;
+  CParamTarget& m_sys;
   int m_accessLevel = 0;
   int m_compareMode = kCompareNone;
   std::atomic<bool> m_liveRefresh{true};

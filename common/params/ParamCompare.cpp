@@ -3,12 +3,12 @@
 #include <unordered_map>
 
 #include "CNumberText.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "ParamTextFile.h"
 
 namespace paramcompare {
 
-void ReadParamFile(CSysParam& sys, const std::string& path, std::vector<std::pair<std::string, std::string>>& out) {
+void ReadParamFile(CParamTarget& sys, const std::string& path, std::vector<std::pair<std::string, std::string>>& out) {
   out.clear();
   std::vector<paramfile::Entry> entries;
   if (!paramfile::ReadEntries(path, entries)) return;
@@ -22,7 +22,7 @@ void ReadParamFile(CSysParam& sys, const std::string& path, std::vector<std::pai
   }
 }
 
-std::vector<CompareResultItem> Compare(CSysParam& sys, const std::vector<std::pair<std::string, std::string>>& file1,
+std::vector<CompareResultItem> Compare(CParamTarget& sys, const std::vector<std::pair<std::string, std::string>>& file1,
                                        const std::vector<std::pair<std::string, std::string>>& file2) {
   // The lines of file 2 by code (any letter case), in file order: one pass
   // over each file rather than every line against every line.

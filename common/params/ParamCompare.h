@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-class CSysParam;
+class CParamTarget;
 
 // Comparison of two parameter text files, parameter by parameter, on the
 // codes the current catalogue knows. Files only; the drive is not used.
@@ -18,12 +18,12 @@ namespace paramcompare {
 // shows it (option text, or the value with the record's decimals), so that
 // two spellings of one value compare equal. A file that cannot be opened
 // gives an empty list.
-void ReadParamFile(CSysParam& sys, const std::string& path, std::vector<std::pair<std::string, std::string>>& out);
+void ReadParamFile(CParamTarget& sys, const std::string& path, std::vector<std::pair<std::string, std::string>>& out);
 
 // Every pair of equal codes (any letter case) whose texts differ (any letter
 // case), in the order of file 1 then file 2; name and unit from the
 // catalogue record of the code.
-std::vector<CompareResultItem> Compare(CSysParam& sys, const std::vector<std::pair<std::string, std::string>>& file1,
+std::vector<CompareResultItem> Compare(CParamTarget& sys, const std::vector<std::pair<std::string, std::string>>& file1,
                                        const std::vector<std::pair<std::string, std::string>>& file2);
 
 }  // namespace paramcompare

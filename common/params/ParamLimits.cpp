@@ -1,7 +1,7 @@
 #include "ParamLimits.h"
 
 #include "CNumberText.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 
 namespace paramlimits {
 
@@ -13,7 +13,7 @@ namespace {
 
 // The limit from a limiting parameter: its read value in the shown record's
 // scaling, or its factory value while it has not been read.
-std::string LimitFrom(CSysParam& sys, const CDBPARAMETER& record, int32_t address, int64_t& limit) {
+std::string LimitFrom(CParamTarget& sys, const CDBPARAMETER& record, int32_t address, int64_t& limit) {
   CDBPARAMETER source;
   const std::string code = LimitCode(address);
   sys.UpdateParameter(code, [&source](CDBPARAMETER& p) { source = p; });
@@ -26,7 +26,7 @@ std::string LimitFrom(CSysParam& sys, const CDBPARAMETER& record, int32_t addres
 
 }  // namespace
 
-LimitTexts ResolveLimits(CSysParam& sys, CDBPARAMETER& record) {
+LimitTexts ResolveLimits(CParamTarget& sys, CDBPARAMETER& record) {
   LimitTexts texts;
   int64_t min = record.Min, max = record.Max;
   if (record.LowerLmtFlag == 1) texts.min = LimitFrom(sys, record, record.LowerLmtParam, min);
@@ -45,7 +45,7 @@ LimitTexts ResolveLimits(CSysParam& sys, CDBPARAMETER& record) {
   return texts;
 }
 
-std::string RangeText(CSysParam& sys, CDBPARAMETER& record) {
+std::string RangeText(CParamTarget& sys, CDBPARAMETER& record) {
   LimitTexts t = ResolveLimits(sys, record);
   return "[" + t.min + ", " + t.max + "]";
 }

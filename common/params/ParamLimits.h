@@ -3,7 +3,7 @@
 
 #include "CDBPARAMETER.h"
 
-class CSysParam;
+class CParamTarget;
 
 // Limits of a parameter that may come from other parameters: with
 // LowerLmtFlag (UpperLmtFlag) set, LowerLmtParam (UpperLmtParam) holds the
@@ -21,9 +21,9 @@ struct LimitTexts {
 // value text when read, else their factory value; both with the record's own
 // scaling) and stores them in the catalogue record under the record's code.
 // record is updated too. Returns the texts the range column shows.
-LimitTexts ResolveLimits(CSysParam& sys, CDBPARAMETER& record);
+LimitTexts ResolveLimits(CParamTarget& sys, CDBPARAMETER& record);
 
 // "[min, max]" of the resolved limits.
-std::string RangeText(CSysParam& sys, CDBPARAMETER& record);
+std::string RangeText(CParamTarget& sys, CDBPARAMETER& record);
 
 }  // namespace paramlimits

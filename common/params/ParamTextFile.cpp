@@ -9,7 +9,7 @@
 
 #include "CInterfaceModbusRtu.h"
 #include "CNumberText.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "ParamLimits.h"
 #include "common/ini/GbkText.h"
 
@@ -89,11 +89,11 @@ std::vector<std::string> DriveHeaderLines(CInterfaceModbusRtu* drive, int wordOr
 std::vector<std::string> ReservedHeaderLines() { return {kReservedLine, kReservedLine, kReservedLine}; }
 
 std::string BuildFileText(const std::string& databaseName, const std::vector<std::string>& headerLines,
-                          const std::vector<CDBPARAMETER>& records) {
+                          const std::vector<CDBPARAMETER>& records, bool leaveOutUnlock) {
   std::string text = databaseName + "\r\n";
   for (const std::string& line : headerLines) text += line + "\r\n";
   for (const CDBPARAMETER& r : records) {
-    if (textutil::EqualsNoCase(r.NUM, "P0500")) continue;
+    if (leaveOutUnlock && textutil::EqualsNoCase(r.NUM, "P0500")) continue;
     text += r.NUM + " " + FormatValueText(r, r.CurValue) + "\r\n";
   }
   return text;
@@ -187,14 +187,14 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool FindCatalogueRecord(CSysParam& sys, const std::string& code, CDBPARAMETER& out) {
+bool FindCatalogueRecord(CParamTarget& sys, const std::string& code, CDBPARAMETER& out) {
   if (code.empty()) return false;
   if (sys.FindParameter(code, out)) return true;
   const std::string upper = textutil::ToUpper(code);
   return upper != code && sys.FindParameter(upper, out);
 }
 
-std::string CheckEntry(CSysParam& sys, const Entry& e, CDBPARAMETER& rec, int64_t& raw) {
+std::string CheckEntry(CParamTarget& sys, const Entry& e, CDBPARAMETER& rec, int64_t& raw) {
   if (!FindCatalogueRecord(sys, e.code, rec)) return "未知参数";
   if (!ParseValueText(rec, e.value, raw)) return "数值无效";
   paramlimits::ResolveLimits(sys, rec);
@@ -208,7 +208,7 @@ std::string RejectedLineText(const Entry& e, const std::string& reason) {
   return numtext::Format("%d: %s %s (%s)", e.lineNumber, e.code.c_str(), e.value.c_str(), reason.c_str());
 }
 
-LoadResult LoadRecipe(CSysParam& sys, const std::string& path) {
+LoadResult LoadRecipe(CParamTarget& sys, const std::string& path) {
   LoadResult result;
   std::vector<Entry> entries;
   if (!ReadEntries(path, entries, &result.error)) return result;

@@ -7,7 +7,7 @@
 #include "CDBPARAMETER.h"
 
 class CInterfaceModbusRtu;
-class CSysParam;
+class CParamTarget;
 
 // Parameter text files (recipes and backups): GBK text, CR LF after every
 // line, four header lines (database file name, product version,
@@ -46,9 +46,10 @@ std::vector<std::string> ReservedHeaderLines();
 
 // The whole file text (UTF-8, CR LF line ends): line 1 the database name,
 // then the three header lines, then one line per record with the record's
-// CurValue. Records with the code P0500 (any letter case) are left out.
+// CurValue. Records with the code P0500 (any letter case) are left out
+// unless leaveOutUnlock is false.
 std::string BuildFileText(const std::string& databaseName, const std::vector<std::string>& headerLines,
-                          const std::vector<CDBPARAMETER>& records);
+                          const std::vector<CDBPARAMETER>& records, bool leaveOutUnlock = true);
 // Writes the text as GBK, replacing the file. False when it cannot be written.
 bool WriteFileText(const std::string& path, const std::string& utf8Text);
 
@@ -88,14 +89,14 @@ std::string DatabasePartFirstEight(const std::string& databaseName);
 std::string FolderOf(const std::string& path);
 
 // Looks a file's code up in the catalogue: exact first, then upper-cased.
-bool FindCatalogueRecord(CSysParam& sys, const std::string& code, CDBPARAMETER& out);
+bool FindCatalogueRecord(CParamTarget& sys, const std::string& code, CDBPARAMETER& out);
 
 // The test a file's line passes before its value is taken, the same a value
 // typed into the editor passes: the code is in the catalogue, the value text
 // is a number and the value lies within the parameter's limits (those of
 // limiting parameters resolved first). Fills rec and raw; returns an empty
 // text when the line passes, else the reason it does not.
-std::string CheckEntry(CSysParam& sys, const Entry& entry, CDBPARAMETER& rec, int64_t& raw);
+std::string CheckEntry(CParamTarget& sys, const Entry& entry, CDBPARAMETER& rec, int64_t& raw);
 // "line n: code value (reason)" for a line that was not taken.
 std::string RejectedLineText(const Entry& entry, const std::string& reason);
 
@@ -114,6 +115,6 @@ struct LoadResult {
 // number and the value lies within the parameter's limits (those of limiting
 // parameters resolved first, as the editor shows them) - the same test a
 // value typed into the editor passes. Nothing is written to the drive.
-LoadResult LoadRecipe(CSysParam& sys, const std::string& path);
+LoadResult LoadRecipe(CParamTarget& sys, const std::string& path);
 
 }  // namespace paramfile

@@ -2,7 +2,7 @@
 
 #include "CInterfaceModbusRtu.h"
 #include "CNumberText.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "CThread.h"
 #include "ParamOperations.h"
 
@@ -16,7 +16,7 @@ bool QuitRequested(CThread* worker) { return worker != nullptr && worker->IsQuit
 
 }  // namespace
 
-Result ReadList(CThread* worker, CSysParam& sys, const std::vector<CDBPARAMETER>& records, int factoryPermission,
+Result ReadList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, int factoryPermission,
                 int storeMode, const Callbacks& cb) {
   Result result;
   CInterfaceModbusRtu* drive = sys.GetDriveAccess();
@@ -79,7 +79,7 @@ std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& recor
   return order;
 }
 
-Result WriteList(CThread* worker, CSysParam& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& cb) {
+Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& cb) {
   Result result;
   CInterfaceModbusRtu* drive = sys.GetDriveAccess();
   const std::vector<CDBPARAMETER> order = BuildWriteOrder(records, sys.GetDiDefinitions());

@@ -6,7 +6,7 @@
 #include "CDBPARAMETER.h"
 #include "IOConfigParam.h"
 
-class CSysParam;
+class CParamTarget;
 class CThread;
 
 // Reading and writing lists of parameters through the drive-access object
@@ -48,7 +48,7 @@ struct Result {
 // Reads every listed parameter. Factory-password parameters are skipped
 // (no read, no progress step) while factoryPermission is 0. Widths other
 // than 16 and 32 always fail. A failed read leaves the record unchanged.
-Result ReadList(CThread* worker, CSysParam& sys, const std::vector<CDBPARAMETER>& records, int factoryPermission,
+Result ReadList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, int factoryPermission,
                 int storeMode, const Callbacks& callbacks);
 
 // Order of a write: P0512 and P1A00 first (in list order), then the others in
@@ -59,6 +59,6 @@ std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& recor
                                           const std::vector<IOConfigParam>& diDefinitions);
 
 // Writes each record's CurValue in the write order above.
-Result WriteList(CThread* worker, CSysParam& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& callbacks);
+Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& callbacks);
 
 }  // namespace paramtransfer

@@ -138,7 +138,7 @@ void CMainFrame::InstallParameterEditorServices() {
     CFactoryParamLoginDlg dlg(owner);
     return dlg.exec() == QDialog::Accepted;
   };
-  services.factoryPermissionReported = [this](CSysParam&) { return m_nFactoryPermission.load() == 1; };
+  services.factoryPermissionReported = [this](CParamTarget&) { return m_nFactoryPermission.load() == 1; };
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -9,7 +9,7 @@
 #include <QTableWidget>
 
 #include "CPrompt.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 #include "ParamTextFile.h"
@@ -21,7 +21,7 @@ namespace {
 QRect Du(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8); }
 }  // namespace
 
-CDlgParamCompare::CDlgParamCompare(CSysParam& sys, QWidget* parent) : QDialog(parent), m_sys(sys) {
+CDlgParamCompare::CDlgParamCompare(CParamTarget& sys, QWidget* parent) : QDialog(parent), m_sys(sys) {
   setWindowTitle(QStringLiteral("参数文件比较"));
   resize(Du(0, 0, 405, 281).size());
   (new QLabel(QStringLiteral("文件1"), this))->setGeometry(Du(8, 6, 20, 8));
@@ -61,7 +61,7 @@ CDlgParamCompare::CDlgParamCompare(CSysParam& sys, QWidget* parent) : QDialog(pa
 }
 
 void CDlgParamCompare::Browse(QLineEdit* edit) {
-  QString path = ParamWindowServices::Instance().openFile(this, QString::fromStdString(m_sys.m_strLastDialogFolder),
+  QString path = ParamWindowServices::Instance().openFile(this, QString::fromStdString(m_sys.DialogFolder()),
                                                           LangText(GetLangString("IDS_ParaView_63")),
                                                           LangText(GetLangString("IDS_ParaView_64")));
   if (!path.isEmpty()) edit->setText(path);

@@ -4,7 +4,7 @@
 
 #include "ParamCompare.h"
 
-class CSysParam;
+class CParamTarget;
 class QLineEdit;
 class QTableWidget;
 
@@ -13,7 +13,7 @@ class QTableWidget;
 class CDlgParamCompare : public QDialog {
   Q_OBJECT
  public:
-  explicit CDlgParamCompare(CSysParam& sys, QWidget* parent = nullptr);
+  explicit CDlgParamCompare(CParamTarget& sys, QWidget* parent = nullptr);
 
   QLineEdit* Path1() const { return m_path1; }
   QLineEdit* Path2() const { return m_path2; }
@@ -29,7 +29,7 @@ class CDlgParamCompare : public QDialog {
   bool CheckPath(const QString& path);
   void Browse(QLineEdit* edit);
 
-  CSysParam& m_sys;
+  CParamTarget& m_sys;
   QLineEdit* m_path1 = nullptr;
   QLineEdit* m_path2 = nullptr;
   QTableWidget* m_list = nullptr;

@@ -3,7 +3,7 @@
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 
-CDlgParamDownload::CDlgParamDownload(CSysParam& sys, QWidget* parent) : CParamTransferDlg(sys, parent) {
+CDlgParamDownload::CDlgParamDownload(CParamTarget& sys, QWidget* parent) : CParamTransferDlg(sys, parent) {
   setWindowTitle(QStringLiteral("参数读取"));
   Build(QSize(300, 168), 1140);
 }

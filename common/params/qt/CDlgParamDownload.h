@@ -6,7 +6,7 @@
 class CDlgParamDownload : public CParamTransferDlg {
   Q_OBJECT
  public:
-  explicit CDlgParamDownload(CSysParam& sys, QWidget* parent = nullptr);
+  explicit CDlgParamDownload(CParamTarget& sys, QWidget* parent = nullptr);
 
   // 0: factory-password parameters are skipped; 1: they are read too.
   int m_nFactoryPermission = 0;

@@ -3,7 +3,7 @@
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 
-CDlgParamUpload::CDlgParamUpload(CSysParam& sys, QWidget* parent) : CParamTransferDlg(sys, parent) {
+CDlgParamUpload::CDlgParamUpload(CParamTarget& sys, QWidget* parent) : CParamTransferDlg(sys, parent) {
   setWindowTitle(QStringLiteral("参数写入"));
   Build(QSize(284, 164), 1141);
 }

@@ -6,7 +6,7 @@
 class CDlgParamUpload : public CParamTransferDlg {
   Q_OBJECT
  public:
-  explicit CDlgParamUpload(CSysParam& sys, QWidget* parent = nullptr);
+  explicit CDlgParamUpload(CParamTarget& sys, QWidget* parent = nullptr);
 
  protected:
   paramtransfer::Result Transfer(CThread* worker, const paramtransfer::Callbacks& callbacks) override;

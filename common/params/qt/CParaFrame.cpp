@@ -7,11 +7,11 @@
 
 #include "AppIcons.h"
 #include "CParaView.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 
-CParaFrame::CParaFrame(CSysParam& sys, QWidget* parent) : QMainWindow(parent) {
+CParaFrame::CParaFrame(CParamTarget& sys, QWidget* parent) : QMainWindow(parent) {
   m_view = new CParaView(sys, this);
   setCentralWidget(m_view);
   m_toolBar = addToolBar(QStringLiteral("Param Bar"));
@@ -65,7 +65,7 @@ QAction* CParaFrame::Action(int command) const {
   return nullptr;
 }
 
-CParaFrame* OpenParameterFrame(QMdiArea* area, CSysParam& sys) {
+CParaFrame* OpenParameterFrame(QMdiArea* area, CParamTarget& sys) {
   for (QMdiSubWindow* sub : area->subWindowList())
     if (auto* frame = qobject_cast<CParaFrame*>(sub->widget())) {
       area->setActiveSubWindow(sub);

@@ -2,7 +2,7 @@
 #include <QMainWindow>
 
 class CParaView;
-class CSysParam;
+class CParamTarget;
 class QMdiArea;
 class QToolBar;
 
@@ -11,7 +11,7 @@ class QToolBar;
 class CParaFrame : public QMainWindow {
   Q_OBJECT
  public:
-  explicit CParaFrame(CSysParam& sys, QWidget* parent = nullptr);
+  explicit CParaFrame(CParamTarget& sys, QWidget* parent = nullptr);
   ~CParaFrame() override;
 
   CParaView* View() const { return m_view; }
@@ -31,4 +31,4 @@ class CParaFrame : public QMainWindow {
 // Shows the parameter editor in the MDI area: the one already open is
 // activated and maximised; otherwise a new one is created, titled with the
 // parameter view's caption, and shown maximised. Returns the frame.
-CParaFrame* OpenParameterFrame(QMdiArea* area, CSysParam& sys);
+CParaFrame* OpenParameterFrame(QMdiArea* area, CParamTarget& sys);

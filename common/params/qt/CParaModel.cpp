@@ -4,7 +4,7 @@
 
 #include "CParaDisplay.h"
 #include "CPrompt.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 #include "ParamLimits.h"
@@ -84,7 +84,7 @@ Qt::ItemFlags CParaModel::flags(const QModelIndex& index) const {
 
 bool CParaModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.column() != CParaDisplay::kSetValue) return false;
-  CSysParam& sys = m_display.Sys();
+  CParamTarget& sys = m_display.Sys();
   const std::string code = m_display.CodeAt(index.row());
   CDBPARAMETER p;
   if (code.empty() || !sys.FindParameter(code, p) || p.RW == 2) return false;

@@ -33,6 +33,7 @@
 #include "CNumberText.h"
 #include "CParaModel.h"
 #include "CPrompt.h"
+#include "CParamTarget.h"
 #include "CSysParam.h"
 #include "CThread.h"
 #include "CTipEdit.h"
@@ -100,7 +101,7 @@ class CSetValueDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-CParaView::CParaView(CSysParam& sys, QWidget* parent) : QWidget(parent), m_sys(sys), m_display(sys) {
+CParaView::CParaView(CParamTarget& sys, QWidget* parent) : QWidget(parent), m_sys(sys), m_display(sys) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   // Initial update: the tree, the list, the disabled drive controls, the
@@ -122,7 +123,7 @@ CParaView::~CParaView() {
   StopRefresh();
   m_display.ClearHistory();
   // Closing the editor drops every tick and set value.
-  m_sys.ClearParameterMarks();
+  m_sys.OnParameterEditorClosed();
 }
 
 QPushButton* CParaView::Button(int id) const {
@@ -365,11 +366,13 @@ int CParaView::FillGroupTree() {
     item->setExpanded(true);
   }
   // The custom group, kept in the database, as a group of its own.
-  m_sys.LoadCustomTable();
-  auto* custom = new QTreeWidgetItem(m_root, {LangText(GetLangString("IDS_ParaView_84"))});
-  custom->setData(0, kGroupRole, Q(kCustomKey));
-  custom->setIcon(0, appicons::Icon("custom-groups"));
-  m_groupItems.emplace(kCustomKey, custom);
+  if (m_sys.HasCustomGroups()) {
+    m_sys.ReloadCustomGroups();
+    auto* custom = new QTreeWidgetItem(m_root, {LangText(GetLangString("IDS_ParaView_84"))});
+    custom->setData(0, kGroupRole, Q(kCustomKey));
+    custom->setIcon(0, appicons::Icon("custom-groups"));
+    m_groupItems.emplace(kCustomKey, custom);
+  }
   m_root->setExpanded(true);
   m_filling = false;
   return 1;
@@ -426,7 +429,7 @@ void CParaView::ShowTreeSelection() {
 void CParaView::ShowCustomGroup() {
   auto it = m_groupItems.find(kCustomKey);
   if (it == m_groupItems.end()) return;
-  m_sys.LoadCustomTable();
+  m_sys.ReloadCustomGroups();
   m_tree->setFocus();
   SelectTreeItem(it->second, false);
   ShowTreeSelection();
@@ -454,7 +457,7 @@ void CParaView::OnListClicked(const QModelIndex& index) {
   const std::string code = m_display.CodeAt(index.row());
   if (code.empty()) return;
   std::string url;
-  GetHelpPageUrl(code, url, m_sys.m_nModelCode);
+  GetHelpPageUrl(code, url, m_sys.ModelCode());
   m_help->setSource(QUrl(Q(url)));
   if (index.column() == CParaDisplay::kTick) {
     m_display.ToggleTick(index.row());
@@ -519,11 +522,11 @@ void CParaView::StopRefresh() {
 void CParaView::timerEvent(QTimerEvent*) {
   UpdateConnectedControls();
   UpdateVisibleRows();
-  if (m_sys.m_nConnected.load()) RepaintList();
+  if (m_sys.IsConnected()) RepaintList();
 }
 
 void CParaView::UpdateConnectedControls() {
-  const bool on = m_sys.m_nConnected.load() != 0;
+  const bool on = m_sys.IsConnected();
   for (int id : {kReadTicked, kWriteTicked, kReadSaveAll, kReadSaveTicked}) m_buttons[id]->setEnabled(on);
   m_liveRefresh->setEnabled(on);
 }
@@ -534,8 +537,8 @@ void CParaView::OnCommand(int id) {
   switch (id) {
     case ID_SELECT_ALL: SetTickAll(true); break;
     case ID_UNSELECT_ALL: SetTickAll(false); break;
-    case ID_READ: if (m_sys.m_nConnected.load()) ReadTicked(); break;
-    case ID_WRITE: if (m_sys.m_nConnected.load()) WriteTicked(); break;
+    case ID_READ: if (m_sys.IsConnected()) ReadTicked(); break;
+    case ID_WRITE: if (m_sys.IsConnected()) WriteTicked(); break;
     case ID_OPEN_RECIPE: OpenRecipe(); break;
     case ID_SAVE_RECIPE: SaveRecipe(); break;
     case ID_SAVE_MODIFIED: SaveModifiedParams(); break;
@@ -555,7 +558,7 @@ QMenu* CParaView::BuildContextMenu() {
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
     return a;
   };
-  const bool connected = m_sys.m_nConnected.load() != 0;
+  const bool connected = m_sys.IsConnected();
   add(LangText(GetLangString("IDS_ParaView_18")), ID_SELECT_ALL);
   add(LangText(GetLangString("IDS_ParaView_19")), ID_UNSELECT_ALL);
   menu->addSeparator();
@@ -592,7 +595,7 @@ int CParaView::FactoryCheck(const std::vector<CDBPARAMETER>& records) {
   return 1;
 }
 
-std::vector<std::string> CParaView::RunReadDialog(const std::vector<CDBPARAMETER>& records, int permission,
+paramtransfer::Result CParaView::RunReadDialog(const std::vector<CDBPARAMETER>& records, int permission,
                                                   int storeMode, QWidget* owner) {
   CDlgParamDownload dlg(m_sys, owner);
   dlg.m_records = records;
@@ -600,7 +603,7 @@ std::vector<std::string> CParaView::RunReadDialog(const std::vector<CDBPARAMETER
   dlg.m_nStoreMode = storeMode;
   dlg.exec();
   RepaintList();
-  return dlg.GetResult().succeeded;
+  return dlg.GetResult();
 }
 
 void CParaView::ReadTicked() {
@@ -647,7 +650,7 @@ void CParaView::WriteTicked() {
   upload.m_records = writes;
   upload.exec();
   RepaintList();
-  if (!m_sys.m_nLinearDirectDrive && !m_sys.m_nDirectDriveRotary && motor) {
+  if (!m_sys.LinearDirectDrive() && !m_sys.DirectDriveRotary() && motor) {
     const int answer = CPrompt::Instance()->Show(
         this, QStringLiteral("电机参数需写入EEPROM后生效.\n点击‘是’写入EEPROM，否则点击‘否’"), QString(),
         CPrompt::kYesNo, CPrompt::kQuestion);
@@ -669,7 +672,13 @@ void CParaView::ReadAndSave(bool tickedOnly) {
     records.push_back(p);
   }
   const int permission = FactoryCheck(records);
-  const std::vector<std::string> read = RunReadDialog(records, permission, paramtransfer::kStoreSetValue, this);
+  const paramtransfer::Result result = RunReadDialog(records, permission, paramtransfer::kStoreSetValue, this);
+  if (m_sys.SavesOnlyCompleteReads() && !result.Complete()) {
+    // A failed or stopped read leaves values the drive never gave.
+    Prompt(LangText(GetLangString("IDS_ParaView_97")));
+    return;
+  }
+  const std::vector<std::string>& read = result.succeeded;
   // Only what the drive has just given is saved.
   std::vector<CDBPARAMETER> saved;
   for (const CDBPARAMETER& p : records)
@@ -678,7 +687,7 @@ void CParaView::ReadAndSave(bool tickedOnly) {
 }
 
 QString CParaView::AskSavePath(const std::string& defaultName, QWidget* owner) {
-  return ParamWindowServices::Instance().saveFile(owner, Q(m_sys.m_strLastDialogFolder), Q(defaultName),
+  return ParamWindowServices::Instance().saveFile(owner, Q(m_sys.DialogFolder()), Q(defaultName),
                                                   LangText(GetLangString("IDS_ParaView_68")),
                                                   LangText(GetLangString("IDS_ParaView_69")));
 }
@@ -701,7 +710,7 @@ void CParaView::WriteFile(const std::string& path, const std::vector<std::string
     if (m_sys.FindParameter(r.NUM, current)) p.CurValue = current.CurValue;
     lines.push_back(p);
   }
-  if (!paramfile::WriteFileText(path, paramfile::BuildFileText(m_sys.m_strDSN, header, lines))) return;
+  if (!paramfile::WriteFileText(path, paramfile::BuildFileText(m_sys.DatabaseName(), header, lines, m_sys.LeavesUnlockOutOfFiles()))) return;
   Prompt(LangText(GetLangString("IDS_ParaView_72")));
 }
 
@@ -715,9 +724,9 @@ void CParaView::SaveRecipe() {
     return;
   }
   const QString path = AskSavePath(
-      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.m_strDSN)), this);
+      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.DatabaseName())), this);
   if (path.isEmpty()) return;
-  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
   WriteFile(path.toStdString(), paramfile::DriveHeaderLines(m_sys.GetDriveAccess(), m_sys.GetWordOrder()), records);
 }
 
@@ -733,9 +742,9 @@ void CParaView::SaveModifiedParams() {
     return;
   }
   const QString path =
-      AskSavePath(paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartFirstEight(m_sys.m_strDSN)), this);
+      AskSavePath(paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartFirstEight(m_sys.DatabaseName())), this);
   if (path.isEmpty()) return;
-  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
   WriteFile(path.toStdString(), paramfile::ReservedHeaderLines(), records);
 }
 
@@ -745,18 +754,18 @@ void CParaView::SaveDriveParams(const std::vector<CDBPARAMETER>& records, QWidge
     return;
   }
   const QString path = AskSavePath(
-      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.m_strDSN)), owner);
+      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.DatabaseName())), owner);
   if (path.isEmpty()) return;
-  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
   WriteFile(path.toStdString(), paramfile::DriveHeaderLines(m_sys.GetDriveAccess(), m_sys.GetWordOrder()), records);
 }
 
 void CParaView::OpenRecipe() {
-  const QString path = ParamWindowServices::Instance().openFile(this, Q(m_sys.m_strLastDialogFolder),
+  const QString path = ParamWindowServices::Instance().openFile(this, Q(m_sys.DialogFolder()),
                                                                 LangText(GetLangString("IDS_ParaView_63")),
                                                                 LangText(GetLangString("IDS_ParaView_64")));
   if (path.isEmpty()) return;
-  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
   const paramfile::LoadResult r = paramfile::LoadRecipe(m_sys, path.toStdString());
   RepaintList();
   if (!r.opened) {
@@ -785,7 +794,7 @@ void CParaView::ReadCurrentValues() {
 void CParaView::OnCompareMode(int item) {
   int mode = CParaDisplay::kCompareNone;
   if (item == ID_SET_VS_CURRENT || item == ID_CURRENT_VS_FACTORY) {
-    if (!m_sys.m_nConnected.load()) {
+    if (!m_sys.IsConnected()) {
       Prompt(QStringLiteral("设备离线，无法进行比较"));
       return;
     }
@@ -810,8 +819,11 @@ void CParaView::OnCompareFiles() {
 }
 
 void CParaView::OnCustomGroups() {
+  // The custom group lives in the serial program's parameter database.
+  auto* serial = m_sys.HasCustomGroups() ? dynamic_cast<CSysParam*>(&m_sys) : nullptr;
+  if (serial == nullptr) return;
   {
-    CDlgParamCustom dlg(m_sys, this);
+    CDlgParamCustom dlg(*serial, this);
     connect(&dlg, &CDlgParamCustom::CustomGroupChanged, this, [this] { ShowCustomGroup(); });
     dlg.exec();
   }

@@ -6,9 +6,10 @@
 
 #include "CDBPARAMETER.h"
 #include "CParaDisplay.h"
+#include "ParamTransfer.h"
 
 class CParaModel;
-class CSysParam;
+class CParamTarget;
 class CThread;
 class CTipEdit;
 class QAction;
@@ -44,7 +45,7 @@ class CParaView : public QWidget {
     ID_CURRENT_VS_FACTORY = 32883
   };
 
-  explicit CParaView(CSysParam& sys, QWidget* parent = nullptr);
+  explicit CParaView(CParamTarget& sys, QWidget* parent = nullptr);
   ~CParaView() override;
 
   CParaDisplay& Display() { return m_display; }
@@ -105,15 +106,15 @@ class CParaView : public QWidget {
   // The factory check before a list is read or written: 1 when factory
   // parameters take part, 0 when the user skipped them.
   int FactoryCheck(const std::vector<CDBPARAMETER>& records);
-  // Runs the read dialog; returns the codes read successfully.
-  std::vector<std::string> RunReadDialog(const std::vector<CDBPARAMETER>& records, int permission, int storeMode,
+  // Runs the read dialog; returns its outcome.
+  paramtransfer::Result RunReadDialog(const std::vector<CDBPARAMETER>& records, int permission, int storeMode,
                                          QWidget* owner);
   void ReadCurrentValues();
   void Prompt(const QString& text, const QString& caption = QString());
   void WriteFile(const std::string& path, const std::vector<std::string>& header, const std::vector<CDBPARAMETER>& records);
   QString AskSavePath(const std::string& defaultName, QWidget* owner);
 
-  CSysParam& m_sys;
+  CParamTarget& m_sys;
   CParaDisplay m_display;
   CParaModel* m_model = nullptr;
   QTableView* m_list = nullptr;

@@ -7,11 +7,11 @@
 #include <QTimer>
 
 #include "CMyProgressCtrl.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "CThread.h"
 #include "TranslateDialog.h"
 
-CParamTransferDlg::CParamTransferDlg(CSysParam& sys, QWidget* parent) : QDialog(parent), m_sys(sys) {}
+CParamTransferDlg::CParamTransferDlg(CParamTarget& sys, QWidget* parent) : QDialog(parent), m_sys(sys) {}
 
 CParamTransferDlg::~CParamTransferDlg() { StopWorker(); }
 

@@ -8,7 +8,7 @@
 #include "ParamTransfer.h"
 
 class CMyProgressCtrl;
-class CSysParam;
+class CParamTarget;
 class CThread;
 class QListWidget;
 
@@ -20,7 +20,7 @@ class QListWidget;
 class CParamTransferDlg : public QDialog {
   Q_OBJECT
  public:
-  CParamTransferDlg(CSysParam& sys, QWidget* parent);
+  CParamTransferDlg(CParamTarget& sys, QWidget* parent);
   ~CParamTransferDlg() override;
 
   std::vector<CDBPARAMETER> m_records;  // filled by the caller
@@ -46,7 +46,7 @@ class CParamTransferDlg : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void Build(const QSize& size, int progressId);
 
-  CSysParam& m_sys;
+  CParamTarget& m_sys;
 
  private slots:
   void OnTransferDone(bool anyFailed);

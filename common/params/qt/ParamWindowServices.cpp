@@ -3,7 +3,7 @@
 #include <QFileDialog>
 
 #include "CInterfaceModbusRtu.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "ProtectedAccess.h"
 
 namespace {
@@ -27,10 +27,7 @@ ParamWindowServices Defaults() {
   };
   s.factoryPassword = [](QWidget*) { return false; };
   s.factoryPermission = [](QWidget*) { return false; };
-  s.factoryPermissionReported = [](CSysParam& sys) {
-    uint32_t v = 0;
-    return sys.m_nConnected.load() && sys.GetDriveAccess()->ReadRegister16(kProtectedAccessRegister, v, 1) && v == 1;
-  };
+  s.factoryPermissionReported = [](CParamTarget& sys) { return sys.FactoryPermissionReported(); };
   return s;
 }
 

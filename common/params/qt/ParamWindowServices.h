@@ -3,7 +3,7 @@
 #include <functional>
 
 class QWidget;
-class CSysParam;
+class CParamTarget;
 
 // What the parameter windows ask of the rest of the program, each with a
 // default: the file choosers, the two factory dialogs (which the
@@ -22,7 +22,7 @@ struct ParamWindowServices {
   // The factory permission dialog before access level 2; true on OK.
   std::function<bool(QWidget* owner)> factoryPermission;
   // True when the drive reports factory permission (register 0x0500 reads 1).
-  std::function<bool(CSysParam& sys)> factoryPermissionReported;
+  std::function<bool(CParamTarget& sys)> factoryPermissionReported;
 
   // The services in use; the defaults are QFileDialog, "cancel" for the
   // factory dialogs and one read of register 0x0500.

@@ -95,7 +95,7 @@ class ParamWindowsTest : public ParamsDriveTest {
     SetLanguageFilePath(lang);
     ParamWindowServices::Reset();
     ParamWindowServices& s = ParamWindowServices::Instance();
-    s.factoryPermissionReported = [](CSysParam&) { return false; };
+    s.factoryPermissionReported = [](CParamTarget&) { return false; };
     s.factoryPassword = [this](QWidget*) { return m_factoryOk; };
     s.openFile = [this](QWidget*, const QString&, const QString&, const QString&) { return m_openPath; };
     s.saveFile = [this](QWidget*, const QString&, const QString& name, const QString&, const QString&) {
