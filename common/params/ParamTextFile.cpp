@@ -57,15 +57,11 @@ bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t
     uint64_t v = 0;
     const char* first = t.data() + i;
     auto r = std::from_chars(first, t.data() + t.size(), v, base);
-    // A number too large for 64 bits is refused, not taken as 0.
     if (r.ptr == first || r.ec != std::errc()) return false;
-    constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;  // of INT64_MIN
-    if (negative) {
-      if (v > kMinMagnitude) return false;
-      raw = v == kMinMagnitude ? INT64_MIN : -static_cast<int64_t>(v);
-    } else {
-      raw = static_cast<int64_t>(v);
-    }
+    // A register shown in hexadecimal holds an unsigned 32-bit pattern: a
+    // sign or more bits are refused.
+    if (negative || v > 0xFFFFFFFFull) return false;
+    raw = static_cast<int64_t>(v);
     return true;
   }
   double v = 0;

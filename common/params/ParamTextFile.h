@@ -32,7 +32,8 @@ std::string FormatValueText(const CDBPARAMETER& record, int64_t raw);
 
 // Raw value of a value text, with the record's scaling: for parameters shown
 // in hexadecimal the integer the text gives in decimal or, with "0x", in
-// hexadecimal; otherwise the decimal number the text starts with. Leading
+// hexadecimal, an unsigned 32-bit number (a sign or more bits are refused);
+// otherwise the decimal number the text starts with. Leading
 // blanks and a trailing CR are ignored. False when the text holds no number.
 bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t& raw);
 

@@ -36,6 +36,7 @@
 #include "CHtmlViewEx.h"
 #include "CInertiaIdentifyDlg.h"
 #include "CModbusRTU2.h"
+#include "CPaneStatusBar.h"
 #include "CParaFrame.h"
 #include "CPositionJog.h"
 #include "CPrompt.h"
@@ -55,6 +56,7 @@
 #include "ParamOperations.h"
 #include "ParamWindowServices.h"
 #include "SiblingPrograms.h"
+#include "StatusPanes.h"
 #include "TranslateDialog.h"
 #include "common/ini/DataFolder.h"
 #include "common/ini/IniProfile.h"
@@ -439,53 +441,20 @@ void CMainFrame::RenameDeviceCategory(const QString& caption, int comNumber) {
 // ---------------------------------------------------------------- status bar
 
 bool CMainFrame::CreateStatusBar() {
-  QStatusBar* bar = statusBar();
-  SetControlId(bar, 59393);
-  bar->setSizeGripEnabled(false);
-  for (int i = 0; i < kPaneCount; ++i) {
-    auto* label = new QLabel(bar);
-    SetControlId(label, kPaneIds[i]);
-    label->setFixedWidth(kPaneWidths[i]);
-    label->setAutoFillBackground(true);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->installEventFilter(this);
-    // Permanent: a command's prompt shows to the left of the panes and
-    // never takes their place.
-    bar->addPermanentWidget(label);
-    m_panes[static_cast<size_t>(i)] = label;
-    SetPane(i, QString(), kWhite);
-  }
+  m_pStatusBar = new CPaneStatusBar(std::vector<int>(std::begin(kPaneIds), std::end(kPaneIds)),
+                                    std::vector<int>(std::begin(kPaneWidths), std::end(kPaneWidths)), this);
+  setStatusBar(m_pStatusBar);
+  connect(m_pStatusBar, &CPaneStatusBar::paneCommand, this, [this](int id) { ExecuteCommand(id); });
   return true;
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick) {
-    for (int i = 0; i < kPaneCount; ++i) {
-      if (watched == m_panes[static_cast<size_t>(i)]) {
-        // A double-click sends the pane's identifier as a command.
-        ExecuteCommand(kPaneIds[i]);
-        return true;
-      }
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
 void CMainFrame::SetPane(int index, const QString& text, const QColor& background) {
-  QLabel* label = m_panes[static_cast<size_t>(index)];
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::Window, background);
-  pal.setColor(QPalette::WindowText, Qt::black);
-  label->setPalette(pal);
-  label->setText(text);
-  label->repaint();
+  m_pStatusBar->SetPane(index, text, background);
 }
 
-QString CMainFrame::PaneText(int index) const { return m_panes[static_cast<size_t>(index)]->text(); }
-QColor CMainFrame::PaneColor(int index) const {
-  return m_panes[static_cast<size_t>(index)]->palette().color(QPalette::Window);
-}
+QString CMainFrame::PaneText(int index) const { return m_pStatusBar->PaneText(index); }
+QColor CMainFrame::PaneColor(int index) const { return m_pStatusBar->PaneColor(index); }
+QLabel* CMainFrame::Pane(int index) const { return m_pStatusBar->Pane(index); }
 
 void CMainFrame::OnStatusUpdate() {
   const bool connected = m_sys.m_nConnected.load() != 0;
@@ -496,17 +465,10 @@ void CMainFrame::OnStatusUpdate() {
   }
   SetPane(0, connected ? "MCU: " + QString::fromStdString(firmware) : QStringLiteral("MCU: --"), kWhite);
 
-  if (!connected) {
-    SetPane(1, QStringLiteral("--"), kWhite);
-  } else {
-    switch (m_nDriveState.load()) {
-      case kDriveReady: SetPane(1, "RDY", QColor(193, 245, 247)); break;
-      case kDriveEnabled: SetPane(1, "RUN", QColor(0, 255, 64)); break;
-      case kDriveFault: SetPane(1, "ERR", QColor(255, 0, 0)); break;
-      case kDriveNotReady: SetPane(1, "NRDY", QColor(255, 255, 128)); break;
-      default: SetPane(1, QString(), kWhite); break;
-    }
-  }
+  const auto show = [this](int index, const statuspane::Pane& pane) {
+    SetPane(index, QString::fromStdString(pane.text), QColor(pane.r, pane.g, pane.b));
+  };
+  show(1, statuspane::DriveState(connected, m_nDriveState.load()));
 
   QColor stopColour = kWhite;
   if (connected && m_nEmergencyStop.load()) {
@@ -515,38 +477,7 @@ void CMainFrame::OnStatusUpdate() {
   }
   SetPane(2, U("急停"), stopColour);
 
-  QString faultText = U("故障信息");
-  QColor faultColour = kWhite;
-  const uint32_t code = m_nFaultCode.load();
-  if (code != 0 && connected) {
-    CGlbError fault;
-    if (m_faults.FindFault32(code, fault)) {
-      const QString resettable = fault.Resettable ? U("可复位") : U("不可复位");
-      const QString key = QString::fromStdString(fault.Code), name = QString::fromStdString(fault.MainName);
-      switch (fault.Level) {
-        case 1:
-          faultText = QString("[%1] E%2 %3").arg(resettable, key, name);
-          faultColour = QColor(233, 73, 27);
-          break;
-        case 2:
-          faultText = QString("[%1] E%2 %3").arg(resettable, key, name);
-          faultColour = QColor(238, 116, 81);
-          break;
-        case 3:
-          faultText = QString("[%1] A%2 %3").arg(resettable, key, name);
-          faultColour = QColor(255, 255, 128);
-          break;
-        default: faultText.clear(); break;
-      }
-    } else {
-      faultText = QString::fromStdString(fault.Code);
-      faultColour = QColor(238, 116, 81);
-    }
-    m_strCurrentFaultKey = fault.Code;
-  } else {
-    m_strCurrentFaultKey.clear();
-  }
-  SetPane(3, U("[双击查看详情>>]") + faultText, faultColour);
+  show(3, statuspane::Fault(m_faults, connected, m_nFaultCode.load(), m_strCurrentFaultKey));
 
   if (connected) {
     SetPane(4, QString::asprintf("%s%11d %s", "转矩：", m_nTorque.load(), "指令"), kWhite);

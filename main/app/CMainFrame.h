@@ -24,6 +24,7 @@ class CBrandingArea;
 class CDlgParamRealData;
 class CFunctionDiagramView;
 class CErrorDictionary;
+class CPaneStatusBar;
 class CRibbonBar;
 class CSysParam;
 class CThread;
@@ -94,7 +95,7 @@ class CMainFrame : public QMainWindow {
   void PollDeviceStatus();
   QString PaneText(int index) const;
   QColor PaneColor(int index) const;
-  QLabel* Pane(int index) const { return m_panes[static_cast<size_t>(index)]; }
+  QLabel* Pane(int index) const;
 
   // The category caption after a confirmed device: "[COM%d]_<caption>".
   static QString DeviceCategoryCaption(const QString& caption, int comNumber);
@@ -123,7 +124,6 @@ class CMainFrame : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void InstallParameterEditorServices();
@@ -174,7 +174,7 @@ class CMainFrame : public QMainWindow {
   CErrorDictionary& m_faults;
   CRibbonBar* m_pRibbon = nullptr;
   CBrandingArea* m_pMdiArea = nullptr;
-  std::array<QLabel*, kPaneCount> m_panes{};
+  CPaneStatusBar* m_pStatusBar = nullptr;
   std::map<int, QAction*> m_actions;
   std::map<int, QString> m_toolCommands;
   QTimer* m_commandTimer = nullptr;

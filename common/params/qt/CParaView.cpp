@@ -675,7 +675,7 @@ void CParaView::ReadAndSave(bool tickedOnly) {
   const paramtransfer::Result result = RunReadDialog(records, permission, paramtransfer::kStoreSetValue, this);
   if (m_sys.SavesOnlyCompleteReads() && !result.Complete()) {
     // A failed or stopped read leaves values the drive never gave.
-    Prompt(LangText(GetLangString("IDS_ParaView_97")));
+    Prompt(LangText(GetLangString("IDS_ParaView_98")));
     return;
   }
   const std::vector<std::string>& read = result.succeeded;
@@ -767,6 +767,7 @@ void CParaView::OpenRecipe() {
   if (path.isEmpty()) return;
   m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
   const paramfile::LoadResult r = paramfile::LoadRecipe(m_sys, path.toStdString());
+  if (r.opened) emit RecipeOpened(path);
   RepaintList();
   if (!r.opened) {
     const QString text = r.error == paramfile::ReadError::kTooLarge ? LangText(GetLangString("IDS_ParaView_97"))

@@ -89,6 +89,10 @@ class CParaView : public QWidget {
   // Repaints the list with the values the catalogue holds now.
   void RepaintList();
 
+ signals:
+  // A recipe file was opened (its path).
+  void RecipeOpened(const QString& path);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;

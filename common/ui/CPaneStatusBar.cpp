@@ -1,0 +1,52 @@
+#include "CPaneStatusBar.h"
+
+#include <QEvent>
+#include <QLabel>
+
+#include "TranslateDialog.h"
+
+CPaneStatusBar::CPaneStatusBar(std::vector<int> ids, const std::vector<int>& widths, QWidget* parent)
+    : QStatusBar(parent), m_ids(std::move(ids)) {
+  SetControlId(this, 59393);
+  setSizeGripEnabled(false);
+  for (size_t i = 0; i < m_ids.size(); ++i) {
+    auto* label = new QLabel(this);
+    SetControlId(label, m_ids[i]);
+    if (i < widths.size()) label->setFixedWidth(widths[i]);
+    label->setAutoFillBackground(true);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->installEventFilter(this);
+    // Permanent: a command's prompt shows to the left of the panes and
+    // never takes their place.
+    addPermanentWidget(label);
+    m_panes.push_back(label);
+    SetPane(static_cast<int>(i), QString(), Qt::white);
+  }
+}
+
+void CPaneStatusBar::SetPane(int index, const QString& text, const QColor& background) {
+  QLabel* label = m_panes[static_cast<size_t>(index)];
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::Window, background);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(pal);
+  label->setText(text);
+  label->update();
+}
+
+QString CPaneStatusBar::PaneText(int index) const { return m_panes[static_cast<size_t>(index)]->text(); }
+
+QColor CPaneStatusBar::PaneColor(int index) const {
+  return m_panes[static_cast<size_t>(index)]->palette().color(QPalette::Window);
+}
+
+bool CPaneStatusBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick)
+    for (size_t i = 0; i < m_panes.size(); ++i)
+      if (watched == m_panes[i]) {
+        emit paneCommand(m_ids[i]);
+        return true;
+      }
+  return QStatusBar::eventFilter(watched, event);
+}

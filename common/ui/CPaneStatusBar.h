@@ -1,0 +1,31 @@
+#pragma once
+#include <QColor>
+#include <QStatusBar>
+#include <vector>
+
+class QLabel;
+
+// A status bar of fixed panes, each with an identifier and a width, a text
+// and a background colour. A double-click on a pane sends the pane's
+// identifier as a command.
+class CPaneStatusBar : public QStatusBar {
+  Q_OBJECT
+ public:
+  CPaneStatusBar(std::vector<int> ids, const std::vector<int>& widths, QWidget* parent = nullptr);
+
+  int PaneCount() const { return static_cast<int>(m_panes.size()); }
+  void SetPane(int index, const QString& text, const QColor& background);
+  QString PaneText(int index) const;
+  QColor PaneColor(int index) const;
+  QLabel* Pane(int index) const { return m_panes[static_cast<size_t>(index)]; }
+
+ signals:
+  void paneCommand(int id);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::vector<int> m_ids;
+  std::vector<QLabel*> m_panes;
+};

@@ -1,0 +1,537 @@
+#include "CEcatMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QSettings>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include "CDlgParamRealData.h"
+#include "CECATMaster.h"
+#include "CErrorDictionary.h"
+#include "CEtherCATDeviceScanDlg.h"
+#include "CPaneStatusBar.h"
+#include "CParaFrame.h"
+#include "CParaView.h"
+#include "CPrompt.h"
+#include "CThread.h"
+#include "CWebWnd.h"
+#include "CHtmlViewEx.h"
+#include "DriveServices.h"
+#include "EcatSysParam.h"
+#include "LanguageTexts.h"
+#include "QuillfenCommands.h"
+#include "StatusPanes.h"
+#include "common/ini/ThreadLocale.h"
+
+namespace ecat {
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
+
+void CentreOn(QWidget* w, QWidget* on) {
+  const QRect r = on->frameGeometry();
+  w->move(r.center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+// The commands of the toolbar, in order (0 is a separator), with the texts
+// the buttons show.
+struct ToolButton {
+  int id;
+  const char* text;
+};
+const ToolButton kToolButtons[] = {
+    {qcmd::kAddDevice, "添加设备"}, {0, nullptr},
+    {qcmd::kConnect, "连接"},       {qcmd::kDisconnect, "断开连接"},
+    {0, nullptr},                   {qcmd::kParameterEdit, "参数编辑"},
+    {0, nullptr},                   {qcmd::kMotorSetup, "电机参数设定"},
+    {qcmd::kPoleIdentify, "磁极辨识"}, {0, nullptr},
+    {qcmd::kSpeedJog, "速度JOG"},   {qcmd::kPositionJog, "位置JOG"},
+    {qcmd::kPresetTasks, "预设位置任务"}, {qcmd::kHoming, "回零"},
+    {0, nullptr},                   {qcmd::kInertia, "惯量辨识"},
+    {qcmd::kTune, "增益调整"},      {0, nullptr},
+    {qcmd::kDiDoStatus, "DI/DO监控"}, {qcmd::kRealTimeMonitor, "实时数据显示"},
+    {0, nullptr},                   {qcmd::kSoftReset, "设备重新上电"},
+    {qcmd::kFaultReset, "故障复位"}, {qcmd::kEmergencyStop, "急停"},
+    {qcmd::kCancelEmergencyStop, "取消急停"}, {0, nullptr},
+    {qcmd::kMachineParams, "多轴参数管理"},
+};
+
+}  // namespace
+
+void CEcatBackground::paintEvent(QPaintEvent* event) {
+  QMdiArea::paintEvent(event);
+  QPainter p(viewport());
+  const QRect client = viewport()->rect();
+  p.fillRect(client, QColor(0, 128, 128));
+  p.setPen(QColor(192, 192, 192));
+  const int cx = client.center().x();
+  QFont title(QStringLiteral("Arial"));
+  title.setPointSize(35);
+  p.setFont(title);
+  const QRect titleRect(cx - 400, client.top() + 50, 800, 60);
+  p.drawText(titleRect, Qt::AlignCenter | Qt::TextSingleLine, U("EtherCAT 组网参数管理工具"));
+  QFont notice(QStringLiteral("Arial"));
+  notice.setPointSize(10);
+  p.setFont(notice);
+  p.drawText(QRect(cx - 275, titleRect.bottom() + 10, 550, 30), Qt::AlignCenter | Qt::TextSingleLine,
+             U("从工具栏的从站列表选择一个从站，编辑它的参数。"));
+}
+
+CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
+    : QMainWindow(parent), m_sys(sys), m_target(sys), m_poll(sys), m_adapters(std::move(adapters)) {
+  setProperty(kInstanceProperty, 2);
+  QSettings().setValue("ApplicationLook", 213);
+  m_pMdiArea = new CEcatBackground(this);
+  setCentralWidget(m_pMdiArea);
+  BuildToolBar();
+  m_pStatusBar = new CPaneStatusBar({2500, 2506, 2563, 2501, 13107, 13108, 13109}, {100, 100, 100, 400, 180, 180, 180},
+                                    this);
+  setStatusBar(m_pStatusBar);
+  connect(m_pStatusBar, &CPaneStatusBar::paneCommand, this, [this](int id) { ExecuteCommand(id); });
+  BuildShortcuts();
+  QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
+
+  m_commandTimer = new QTimer(this);
+  m_commandTimer->setInterval(200);
+  connect(m_commandTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandStates);
+  m_commandTimer->start();
+  UpdateCommandStates();
+  m_runScanDialog = [](CEtherCATDeviceScanDlg& dialog) { return dialog.exec(); };
+}
+
+CMainFrame::~CMainFrame() { OnDestroy(); }
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  OnDestroy();
+  QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::OnDestroy() {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  StopStatusThread();
+  if (m_pParaFrame) delete m_pParaFrame.data();
+  delete m_pRealData.data();
+  if (auto master = m_sys.GetMaster()) master->ClosePort();
+  setProperty(kInstanceProperty, QVariant());
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  const QSize client = m_pMdiArea->size();
+  if (m_pParaFrame && !m_pParaFrame->isMaximized()) m_pParaFrame->setGeometry(0, 0, client.width() - 3, client.height() - 48);
+}
+
+// ---------------------------------------------------------------- commands
+
+void CMainFrame::BuildToolBar() {
+  m_pToolBar = addToolBar(QStringLiteral("EtherCAT"));
+  m_pToolBar->setObjectName(QStringLiteral("32823"));
+  m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (const ToolButton& b : kToolButtons) {
+    if (b.id == 0) {
+      m_pToolBar->addSeparator();
+      continue;
+    }
+    auto* a = new QAction(U(b.text), this);
+    a->setData(b.id);
+    const QString prompt = CommandPromptText(b.id);
+    a->setToolTip(U(b.text));
+    a->setStatusTip(prompt.isEmpty() ? U(b.text) : prompt);
+    const int id = b.id;
+    connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    m_pToolBar->addAction(a);
+    m_actions[id] = a;
+  }
+  m_actions[qcmd::kEmergencyStop]->setCheckable(true);
+  m_actions[qcmd::kCancelEmergencyStop]->setCheckable(true);
+  m_pSelector = new QComboBox(m_pToolBar);
+  m_pSelector->setObjectName(QString::number(qcmd::kSlaveSelector));
+  m_pSelector->setFixedWidth(150);
+  m_pSelector->setMaxVisibleItems(12);
+  m_pToolBar->addWidget(m_pSelector);
+  connect(m_pSelector, qOverload<int>(&QComboBox::activated), this, [this](int index) { SelectSlave(index); });
+}
+
+void CMainFrame::BuildShortcuts() {
+  // The frame's own keys; those of the parameter commands belong to the
+  // parameter window.
+  const std::pair<QKeySequence, int> keys[] = {
+      {QKeySequence(Qt::Key_Escape), qcmd::kEmergencyStop},
+      {QKeySequence(Qt::Key_F1), qcmd::kHelp},
+      {QKeySequence(Qt::Key_F5), qcmd::kFaultManager},
+      {QKeySequence(Qt::CTRL | Qt::Key_R), qcmd::kSoftReset},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), qcmd::kParameterEdit},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), qcmd::kRealTimeMonitor},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), qcmd::kPoleIdentify},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), qcmd::kInertia},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), qcmd::kDiDoStatus},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), qcmd::kMotorSetup},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T), qcmd::kPresetTasks},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J), qcmd::kSpeedJog},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), qcmd::kPositionJog},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), qcmd::kHoming},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), qcmd::kScope},
+  };
+  for (const auto& [key, id] : keys) {
+    auto* shortcut = new QAction(this);
+    shortcut->setShortcut(key);
+    shortcut->setShortcutContext(Qt::WindowShortcut);
+    const int command = id;
+    connect(shortcut, &QAction::triggered, this, [this, command] { ExecuteCommand(command); });
+    addAction(shortcut);
+  }
+}
+
+QAction* CMainFrame::Action(int id) const {
+  auto it = m_actions.find(id);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+QString CMainFrame::CommandPromptText(int id) const {
+  switch (id) {
+    case qcmd::kConnect: return L("IDS_MainFrm_57");
+    case qcmd::kDisconnect: return L("IDS_MainFrm_58");
+    case qcmd::kParameterEdit: return L("IDS_MainFrm_59");
+    case qcmd::kOpenDatabase: return U("打开数据库文件");
+    case qcmd::kSoftReset: return U("设备重新上电");
+    case qcmd::kScope: return L("IDS_MainFrm_61");
+    case qcmd::kMotorSetup: return U("电机参数设置");
+    case qcmd::kSpeedJog: return U("速度JOG");
+    case qcmd::kEmergencyStop: return U("急停");
+    case qcmd::kPositionJog: return U("位置JOG");
+    case qcmd::kPoleIdentify: return U("磁极辨识");
+    case qcmd::kCancelEmergencyStop: return U("取消急停");
+    default: return {};
+  }
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const {
+  const bool connected = m_sys.m_bConnected != 0;
+  switch (id) {
+    case qcmd::kConnect: return !connected;
+    case qcmd::kScope: return false;
+    case qcmd::kPrecision: return connected && m_sys.m_bDirectDriveLinear;
+    case qcmd::kDisconnect:
+    case qcmd::kSoftReset:
+    case qcmd::kRealTimeMonitor:
+    case qcmd::kSpeedJog:
+    case qcmd::kParamUserLogin:
+    case qcmd::kEmergencyStop:
+    case qcmd::kPositionJog:
+    case qcmd::kPoleIdentify:
+    case qcmd::kDiDoStatus:
+    case qcmd::kPresetTasks:
+    case qcmd::kCancelEmergencyStop:
+    case qcmd::kTune:
+    case qcmd::kFaultReset:
+    case qcmd::kInertia:
+    case qcmd::kHoming: return connected;
+    default: return true;
+  }
+}
+
+bool CMainFrame::IsCommandChecked(int id) const {
+  if (id == qcmd::kEmergencyStop) return m_nEmergencyStopCommand == 1;
+  if (id == qcmd::kCancelEmergencyStop) return m_nEmergencyStopCommand == 0;
+  return false;
+}
+
+void CMainFrame::UpdateCommandStates() {
+  for (auto& [id, action] : m_actions) {
+    action->setEnabled(IsCommandEnabled(id));
+    if (action->isCheckable()) action->setChecked(IsCommandChecked(id));
+  }
+}
+
+bool CMainFrame::ExecuteCommand(int id) {
+  if (!IsCommandEnabled(id)) return false;
+  switch (id) {
+    case qcmd::kAddDevice: RebuildProject(); break;
+    case qcmd::kConnect:
+    case qcmd::kPaneConnection: OnConnect(); break;
+    case qcmd::kDisconnect: OnDisconnect(); break;
+    case qcmd::kParameterEdit: OpenParameterFrame(); break;
+    case qcmd::kOpenDatabase: OnOpenDatabase(); break;
+    case qcmd::kSoftReset:
+      OnDriveReset(0x2004, "伺服使能状态，无法进行软件复位！",
+                   "设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。",
+                   "无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。");
+      break;
+    case qcmd::kFaultReset:
+      OnDriveReset(0x2003, "伺服使能状态，无法进行故障复位！", nullptr,
+                   "无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。");
+      break;
+    case qcmd::kEmergencyStop: OnEmergencyStop(1); break;
+    case qcmd::kCancelEmergencyStop: OnEmergencyStop(0); break;
+    case qcmd::kRealTimeMonitor: OnRealTimeMonitor(); break;
+    case qcmd::kHelp: OnHelp(); break;
+    case qcmd::kParamUserLogin: OnParamUserLogin(); break;
+    case qcmd::kFaultManager:
+    case qcmd::kPaneDriveState:
+    case qcmd::kPaneFault: ShowNotAvailable(U("故障&警告")); break;
+    case qcmd::kMotorSetup: ShowNotAvailable(U("电机参数设定")); break;
+    case qcmd::kSpeedJog: ShowNotAvailable(U("速度JOG")); break;
+    case qcmd::kPositionJog: ShowNotAvailable(U("位置JOG")); break;
+    case qcmd::kPoleIdentify: ShowNotAvailable(U("磁极辨识")); break;
+    case qcmd::kDiDoStatus: ShowNotAvailable(U("DIDO状态监控")); break;
+    case qcmd::kPresetTasks: ShowNotAvailable(U("预设位置任务")); break;
+    case qcmd::kTune: ShowNotAvailable(U("增益调整")); break;
+    case qcmd::kInertia: ShowNotAvailable(U("惯量推定")); break;
+    case qcmd::kHoming: ShowNotAvailable(U("回零")); break;
+    case qcmd::kPrecision: ShowNotAvailable(U("精度补偿")); break;
+    case qcmd::kMachineParams: ShowNotAvailable(U("整机参数管理")); break;
+    case qcmd::kAppExit: close(); break;
+    default: return false;
+  }
+  UpdateCommandStates();
+  return true;
+}
+
+int CMainFrame::Message(const QString& text, int buttons) {
+  return CPrompt::Instance()->Show(this, text, QString(), buttons, CPrompt::kNoIcon);
+}
+
+void CMainFrame::ShowNotAvailable(const QString& name) { Message(L("IDS_MainFrm_90") + " " + name); }
+
+void CMainFrame::OnConnect() {
+  auto master = m_sys.GetMaster();
+  m_sys.m_bConnected = master && master->Reconnect() ? 1 : 0;
+  if (!m_sys.m_bConnected) {
+    Message(U("连接失败，可能原因：\n 1 请检查串口被其他程序占用；\n 2 请确认站号是否正确；\n 3 请检查串口波特率是否正确；"));
+    return;
+  }
+  m_poll.m_nReconnectAllowed = 1;
+}
+
+void CMainFrame::OnDisconnect() {
+  if (Message(L("IDS_MainFrm_14"), CPrompt::kYesNo) != CPrompt::kIdYes) return;
+  auto master = m_sys.GetMaster();
+  if (master && master->IsPortOpen()) {
+    master->ClosePort();
+    m_poll.m_nReconnectAllowed = 0;
+  }
+}
+
+void CMainFrame::OnDriveReset(uint16_t reg, const char* enabledRefusal, const char* success, const char* failure) {
+  if (!m_sys.m_bConnected) {
+    Message(U("设备通信已断开"));
+    return;
+  }
+  // An unreadable status word does not stop the command.
+  if (GetDriveState(m_target.GetDriveAccess(), 10) == kDriveEnabled) {
+    Message(U(enabledRefusal));
+    return;
+  }
+  if (m_target.GetDriveAccess()->WriteRegister16(reg, 1, 10)) {
+    if (success) Message(U(success));
+  } else {
+    Message(U(failure));
+  }
+}
+
+void CMainFrame::OnEmergencyStop(int value) {
+  if (m_target.GetDriveAccess()->WriteRegister16(0x2002, static_cast<uint32_t>(value), 10))
+    m_nEmergencyStopCommand = value;
+}
+
+void CMainFrame::OnRestoreFactory() {
+  if (GetDriveState(m_target.GetDriveAccess(), 10) == kDriveEnabled) {
+    Message(U("伺服使能状态，无法进行恢复出厂设置！"));
+    return;
+  }
+  if (Message(U("确认将驱动器所有参数恢复至出厂？"), CPrompt::kYesNo) == CPrompt::kIdYes)
+    m_target.GetDriveAccess()->WriteRegister16(0x0501, 1, 10);
+}
+
+void CMainFrame::OnRealTimeMonitor() {
+  if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_sys, this);
+  m_pRealData->show();
+  CentreOn(m_pRealData, this);
+}
+
+void CMainFrame::OnHelp() {
+  QString name;
+  switch (tw::GetThreadLocale()) {
+    case 2052:
+    case 1028: name = QStringLiteral("Tessaline"); break;
+    case 1033: name = QStringLiteral("Tessaline(En)"); break;
+    default: return;
+  }
+  const QString index = QString::fromStdString(m_sys.GetExePath()) + name + "/index.html";
+  if (!QFileInfo::exists(index)) return;
+  const QString title = L("IDS_MainFrm_35");
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isWindow() && w->windowTitle() == title) {
+      w->showNormal();
+      w->raise();
+      return;
+    }
+  auto* help = new CWebWnd(nullptr);
+  help->setAttribute(Qt::WA_DeleteOnClose);
+  help->setWindowTitle(title);
+  help->resize(900, 650);
+  help->View()->Navigate(QUrl::fromLocalFile(index).toString());
+  help->show();
+}
+
+void CMainFrame::OnOpenDatabase() {
+  // The chosen file is not used: the databases follow the scan.
+  QFileDialog::getOpenFileName(this, QString(),
+                               QString::fromStdString(m_sys.m_strDictionaryFolder + m_sys.m_strDatabaseName),
+                               QStringLiteral("ACCESS Files(*.MDB)"));
+}
+
+void CMainFrame::OnParamUserLogin() {
+  if (m_sys.m_bParamUserLogin) return;
+  ShowNotAvailable(U("参数用户登录"));
+}
+
+void CMainFrame::ActivateFromSecondStart() {
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+// ---------------------------------------------------------------- connect sequence
+
+void CMainFrame::RebuildProject() {
+  StopStatusThread();
+  CEtherCATDeviceScanDlg dialog(&m_sys, this, m_adapters);
+  if (m_runScanDialog(dialog) != QDialog::Accepted) {
+    // The master and project of before stay; the poll finds out whether
+    // the link still stands.
+    StartStatusThread();
+    return;
+  }
+  if (m_pParaFrame) delete m_pParaFrame.data();
+  const std::vector<ScannedSlave> slaves = dialog.GetResults();
+  BuildProjectFromScan(m_sys, slaves);
+  m_pSelector->clear();
+  for (const ScannedSlave& s : slaves) {
+    if (s.kind != 0) continue;
+    const QString text = QString("从站[%1] - %2").arg(s.station).arg(QString::fromStdString(s.text));
+    m_pSelector->addItem(text, s.station);
+  }
+  if (m_pSelector->count() == 0) return;
+  m_pSelector->setCurrentIndex(0);
+  // The old master closes once its last user lets go of it.
+  auto master = std::make_shared<CECATMaster>(dialog.GetAdapterDescription(), &m_sys);
+  master->OpenNetwork();
+  m_sys.SetMaster(master);
+  SelectSlave(0);
+}
+
+void CMainFrame::SelectSlave(int index) {
+  if (index < 0 || index >= m_pSelector->count()) return;
+  m_pSelector->setCurrentIndex(index);
+  const int station = m_pSelector->itemData(index).toInt();
+  auto module = m_sys.m_pProjectModuleAgent->FindModule(std::to_string(station));
+  if (module) {
+    m_sys.SetSelectedModule(module);
+    m_sys.m_nStation = static_cast<uint8_t>(station);
+  }
+  if (m_pParaFrame) delete m_pParaFrame.data();
+  OpenParameterFrame();
+  StartStatusThread();
+}
+
+CParaFrame* CMainFrame::ParameterFrame() const {
+  return m_pParaFrame ? qobject_cast<CParaFrame*>(m_pParaFrame->widget()) : nullptr;
+}
+
+void CMainFrame::OpenParameterFrame() {
+  if (m_pParaFrame) {
+    m_pMdiArea->setActiveSubWindow(m_pParaFrame);
+    m_pParaFrame->showNormal();
+    return;
+  }
+  auto* frame = new CParaFrame(m_target);
+  QToolBar* bar = frame->ToolBar();
+  bar->addSeparator();
+  auto* restore = new QAction(U("恢复出厂设置"), frame);
+  restore->setData(qcmd::kRestoreFactory);
+  restore->setToolTip(U("恢复出厂设置"));
+  connect(restore, &QAction::triggered, this, &CMainFrame::OnRestoreFactory);
+  bar->addAction(restore);
+  QMdiSubWindow* child = m_pMdiArea->addSubWindow(frame);
+  child->setAttribute(Qt::WA_DeleteOnClose);
+  child->setWindowTitle(L("IDS_MainFrm_8"));
+  connect(frame->View(), &CParaView::RecipeOpened, child, [child](const QString& path) {
+    child->setWindowTitle(QString::fromStdString(GetLangString("IDS_ParaView_85")).replace("%s", path));
+  });
+  const QSize client = m_pMdiArea->size();
+  child->setGeometry(0, 0, client.width() - 4, client.height() - 48);
+  child->showNormal();
+  m_pParaFrame = child;
+}
+
+// ---------------------------------------------------------------- status
+
+int CMainFrame::StartStatusThread() {
+  if (m_pStatusThread) return 0;
+  m_pStatusThread = std::make_unique<CThread>();
+  m_pStatusThread->m_pCustomData = this;
+  m_pStatusThread->m_dwExitTimeout = 2000;
+  EcatStatusPoll* poll = &m_poll;
+  m_pStatusThread->Start([poll, this](CThread* thread) {
+    while (!thread->IsQuit()) {
+      poll->PollDeviceStatus();
+      QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
+      for (int i = 0; i < 51; ++i)
+        if (!thread->WaitQuit(10)) return;
+    }
+  });
+  return 1;
+}
+
+void CMainFrame::StopStatusThread() {
+  if (!m_pStatusThread) return;
+  m_pStatusThread->SetQuit();
+  m_pStatusThread.reset();
+}
+
+void CMainFrame::OnStatusUpdate() {
+  const bool connected = m_sys.m_bConnected != 0;
+  const QColor white(255, 255, 255);
+  const auto show = [this](int index, const statuspane::Pane& pane) {
+    m_pStatusBar->SetPane(index, QString::fromStdString(pane.text), QColor(pane.r, pane.g, pane.b));
+  };
+  m_pStatusBar->SetPane(0, connected ? U("在线") : U("离线"), connected ? white : QColor(128, 128, 128));
+  show(1, statuspane::DriveState(connected, m_poll.m_nDriveState.load()));
+  static int blink = 0;
+  QColor stop = white;
+  if (connected && m_poll.m_nEmergencyStop.load()) {
+    stop = blink ? QColor(233, 73, 27) : white;
+    blink ^= 1;
+  }
+  m_pStatusBar->SetPane(2, U("急停"), stop);
+  show(3, statuspane::Fault(m_sys.m_ErrorDictionary, connected, m_poll.m_nFaultCode.load(), m_sys.m_strCurrentFault));
+  if (connected) {
+    m_pStatusBar->SetPane(4, QString::asprintf("转矩：%11d 指令", static_cast<int>(m_poll.m_nTorque.load())), white);
+    m_pStatusBar->SetPane(5, QString::asprintf(m_sys.m_bDirectDriveLinear ? "转速：%11d mm/s" : "转速：%11d rpm",
+                                               static_cast<int>(m_poll.m_nSpeed.load())),
+                          white);
+    m_pStatusBar->SetPane(6, QString::asprintf("位置：%11d 指令", static_cast<int>(m_poll.m_nPosition.load())), white);
+  } else {
+    for (int i = 4; i <= 6; ++i)
+      m_pStatusBar->SetPane(i, QString::asprintf(i == 4 ? "转矩：%s" : i == 5 ? "转速：%s" : "位置：%s", "--"), white);
+  }
+  m_nLastConnected = connected ? 1 : 0;
+  if (CParaFrame* frame = ParameterFrame()) frame->View()->UpdateConnectedControls();
+  UpdateCommandStates();
+  emit statusUpdated();
+}
+
+}  // namespace ecat

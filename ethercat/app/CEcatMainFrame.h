@@ -1,0 +1,131 @@
+#pragma once
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CDlgParamRealData.h"
+#include "EcatParamTarget.h"
+#include "EcatStatusPoll.h"
+
+class CParaFrame;
+class CPaneStatusBar;
+class CThread;
+class QAction;
+class QComboBox;
+class QDialog;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace ecat {
+
+class CDlgParamRealData;
+class CEtherCATDeviceScanDlg;
+class CSysParam;
+
+// The client area behind the child windows: the program's name on teal.
+class CEcatBackground : public QMdiArea {
+  Q_OBJECT
+ public:
+  using QMdiArea::QMdiArea;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The EtherCAT program's main window: the toolbar with the slave selector,
+// the seven-pane status bar fed by the status thread, the parameter window
+// of the selected slave, the real-time monitor and the frame's commands.
+// The connect sequence (scan dialog, dictionaries, project, new master,
+// first slave selected) runs when the frame is created and on "添加设备".
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr char kInstanceProperty[] = "special string";
+  static constexpr char kTitle[] = "EtherCATQuillfen 组网参数管理";
+
+  // adapters: the adapter descriptions the scan dialog offers (by default
+  // every adapter of the packet-capture layer).
+  using AdapterSource = std::function<std::vector<std::string>()>;
+  CMainFrame(CSysParam& sys, AdapterSource adapters = {}, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // How the scan dialog is run (tests script it); by default exec().
+  std::function<int(CEtherCATDeviceScanDlg& dialog)> m_runScanDialog;
+
+  // The connect sequence; the frame's creation calls it once.
+  void RebuildProject();
+  void SelectSlave(int index);
+  int StartStatusThread();
+  void StopStatusThread();
+  bool HasStatusThread() const { return m_pStatusThread != nullptr; }
+
+  bool ExecuteCommand(int id);
+  bool IsCommandEnabled(int id) const;
+  bool IsCommandChecked(int id) const;
+  QAction* Action(int id) const;
+  QString CommandPromptText(int id) const;
+
+  CPaneStatusBar* StatusBar() const { return m_pStatusBar; }
+  QComboBox* SlaveSelector() const { return m_pSelector; }
+  QToolBar* ToolBar() const { return m_pToolBar; }
+  QMdiArea* MdiArea() const { return m_pMdiArea; }
+  CParaFrame* ParameterFrame() const;
+  CDlgParamRealData* RealTimeMonitor() const { return m_pRealData; }
+  EcatStatusPoll& Poll() { return m_poll; }
+  EcatParamTarget& Target() { return m_target; }
+  int EmergencyStopCommand() const { return m_nEmergencyStopCommand; }
+
+  void OpenParameterFrame();
+
+ signals:
+  void statusUpdated();
+
+ public slots:
+  void OnStatusUpdate();
+  void ActivateFromSecondStart();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildToolBar();
+  void BuildShortcuts();
+  void UpdateCommandStates();
+  void OnDestroy();
+  int Message(const QString& text, int buttons = 0);
+  void ShowNotAvailable(const QString& name);
+  void OnConnect();
+  void OnDisconnect();
+  void OnDriveReset(uint16_t reg, const char* enabledRefusal, const char* success, const char* failure);
+  void OnEmergencyStop(int value);
+  void OnRestoreFactory();
+  void OnRealTimeMonitor();
+  void OnHelp();
+  void OnOpenDatabase();
+  void OnParamUserLogin();
+
+  CSysParam& m_sys;
+  EcatParamTarget m_target;
+  EcatStatusPoll m_poll;
+  AdapterSource m_adapters;
+  CEcatBackground* m_pMdiArea = nullptr;
+  QToolBar* m_pToolBar = nullptr;
+  QComboBox* m_pSelector = nullptr;
+  CPaneStatusBar* m_pStatusBar = nullptr;
+  QPointer<QMdiSubWindow> m_pParaFrame;
+  QPointer<CDlgParamRealData> m_pRealData;
+  std::map<int, QAction*> m_actions;
+  std::unique_ptr<CThread> m_pStatusThread;
+  QTimer* m_commandTimer = nullptr;
+  int m_nEmergencyStopCommand = 0;
+  int m_nLastConnected = 0;
+  bool m_destroyed = false;
+};
+
+}  // namespace ecat

@@ -1,0 +1,65 @@
+#include "CQuillfenApp.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+#include "CEcatMainFrame.h"
+#include "CFactoryParamLoginDlg.h"
+#include "CFactoryPasswordLoginDlg.h"
+#include "CPrompt.h"
+#include "CSingleInstance.h"
+#include "EcatPrompt.h"
+#include "LanguageTexts.h"
+#include "ParamWindowServices.h"
+#include "common/ini/DataFolder.h"
+
+namespace ecat {
+
+CQuillfenApp::CQuillfenApp() = default;
+
+CQuillfenApp::~CQuillfenApp() {
+  m_pMainFrame.reset();
+  SetPrompt({});
+  ParamWindowServices::Reset();
+}
+
+bool CQuillfenApp::InitInstance(const QStringList& arguments) {
+  m_pInstance = std::make_unique<CSingleInstance>(CSingleInstance::ProgramInstanceName(kInstanceName));
+  if (!m_pInstance->Claim()) return false;
+  m_strSettingsFile = tw::DataFolder() + "setting.ini";
+  m_strLanguageFile = ::LoadLanguageSetting(std::string_view(), m_strSettingsFile, tw::DataFolder());
+  m_settings.LoadSettings();
+  QCoreApplication::setOrganizationName(QStringLiteral("Quillfen_EtherCAT"));
+  QCoreApplication::setApplicationName(QStringLiteral("Quillfen"));
+  m_settings.m_ErrorDictionary.LoadFaultDictionary(tw::DataFolder() + "InnerData.sqlite");
+
+  // The core's messages and questions appear as the windows' own.
+  SetPrompt({[](const std::string& text) {
+               CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(), CPrompt::kOk,
+                                         CPrompt::kNoIcon);
+             },
+             [](const std::string& text) {
+               return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(), CPrompt::kYesNo,
+                                                CPrompt::kQuestion) == CPrompt::kIdYes;
+             },
+             nullptr, nullptr});
+  auto& services = ParamWindowServices::Instance();
+  services.factoryPassword = [](QWidget* owner) { return CFactoryPasswordLoginDlg(owner).exec() == QDialog::Accepted; };
+  services.factoryPermission = [](QWidget* owner) { return CFactoryParamLoginDlg(owner).exec() == QDialog::Accepted; };
+
+  if (!arguments.isEmpty()) return false;
+  m_pMainFrame = std::make_unique<CMainFrame>(m_settings);
+  QObject::connect(m_pInstance.get(), &CSingleInstance::activateRequested, m_pMainFrame.get(),
+                   &CMainFrame::ActivateFromSecondStart);
+  m_pMainFrame->RebuildProject();
+  m_pMainFrame->showMaximized();
+  m_pMainFrame->setWindowTitle(QString::fromUtf8(CMainFrame::kTitle));
+  return true;
+}
+
+int CQuillfenApp::ExitInstance() {
+  m_pMainFrame.reset();
+  return 0;
+}
+
+}  // namespace ecat

@@ -1,0 +1,42 @@
+#pragma once
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include "EcatSysParam.h"
+
+class CSingleInstance;
+
+namespace ecat {
+
+class CMainFrame;
+
+// The EtherCAT program's application object: it owns the settings object
+// for the whole run and runs the start-up (single instance, language,
+// settings, fault dictionary, main frame with its scan dialog).
+class CQuillfenApp {
+ public:
+  static constexpr char kInstanceName[] = "KorvoMultiTool";
+
+  CQuillfenApp();
+  ~CQuillfenApp();
+  CQuillfenApp(const CQuillfenApp&) = delete;
+  CQuillfenApp& operator=(const CQuillfenApp&) = delete;
+
+  // False: end the process without a message loop.
+  bool InitInstance(const QStringList& arguments = {});
+  int ExitInstance();
+
+  CSysParam& Settings() { return m_settings; }
+  CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+  const std::string& LanguageFilePath() const { return m_strLanguageFile; }
+
+ private:
+  std::string m_strLanguageFile;
+  std::string m_strSettingsFile;
+  std::unique_ptr<CSingleInstance> m_pInstance;
+  CSysParam m_settings;
+  std::unique_ptr<CMainFrame> m_pMainFrame;
+};
+
+}  // namespace ecat

@@ -1,0 +1,39 @@
+#include "EcatStatusPoll.h"
+
+#include "EcatSysParam.h"
+
+namespace ecat {
+
+void EcatStatusPoll::PollDeviceStatus() {
+  std::shared_ptr<CInterfaceModbusRtu> master = m_sys.GetMaster();
+  if (!master) {
+    // No scan has found a slave yet.
+    m_sys.m_bConnected = 0;
+    return;
+  }
+  if (!master->IsPortOpen()) {
+    m_sys.m_bConnected = 0;
+    if (m_nReconnectAllowed.load() && m_sys.m_bEnableReconnect) master->Reconnect();
+  }
+  m_sys.ReadDeviceType();
+  const uint8_t station = m_sys.m_nStation;
+  if (!m_sys.m_bConnected) {
+    if (master->IsPortOpen()) master->ClosePort();
+    return;
+  }
+  int v = 0;
+  if (master->ReadRegister32(station, 0x303F, v, m_sys.m_nWordOrder, 1)) m_nFaultCode = static_cast<uint32_t>(v);
+  const int state = GetDriveState(m_sys, 10);
+  m_nDriveState = state;
+  m_sys.m_nLastDriveState = state;
+  // A stop register that does not answer counts as an emergency stop.
+  int stop = 2;
+  master->ReadRegister16(station, 0x2002, stop, 10);
+  m_nEmergencyStop = stop != 0 ? 1 : 0;
+  if (master->ReadRegister16(station, 0x0902, v, 1)) m_nTorque = static_cast<int16_t>(v);
+  if (master->ReadRegister16(station, 0x0904, v, 1)) m_nSpeed = static_cast<int16_t>(v);
+  if (master->ReadRegister32(station, 0x0922, v, m_sys.m_nWordOrder, 1)) m_nPosition = static_cast<int32_t>(v);
+  if (master->ReadRegister16(station, 0x0500, v, 3)) m_sys.m_nUnlockState = v == 1 ? 1 : 0;
+}
+
+}  // namespace ecat

@@ -1,0 +1,35 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace ecat {
+
+class CSysParam;
+
+// One poll of the selected slave's status, as the main frame's status
+// thread runs it about twice a second: link state and device type, current
+// fault, drive state, emergency stop, the torque, speed and position
+// read-outs and the unlock state. A lost link closes the network; the next
+// poll reopens it while reconnecting is allowed.
+class EcatStatusPoll {
+ public:
+  explicit EcatStatusPoll(CSysParam& sys) : m_sys(sys) {}
+
+  void PollDeviceStatus();
+
+  // Set by Connect, cleared by Disconnect.
+  std::atomic<int> m_nReconnectAllowed{1};
+
+  // Values of the last poll (kept while a single read fails).
+  std::atomic<uint32_t> m_nFaultCode{0};
+  std::atomic<int> m_nDriveState{0};
+  std::atomic<int> m_nEmergencyStop{0};
+  std::atomic<int16_t> m_nTorque{0};
+  std::atomic<int16_t> m_nSpeed{0};
+  std::atomic<int32_t> m_nPosition{0};
+
+ private:
+  CSysParam& m_sys;
+};
+
+}  // namespace ecat

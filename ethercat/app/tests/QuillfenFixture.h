@@ -1,0 +1,135 @@
+#pragma once
+// The EtherCAT program against three simulated slaves on a veth pair (the
+// shipped databases, slaves 1 and 3 of model 210.5, slave 2 of 310.5), with
+// its data folder in a temporary folder, scripted message boxes and file
+// choosers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "CEcatMainFrame.h"
+#include "CEtherCATDeviceScanDlg.h"
+#include "CParaFrame.h"
+#include "CParaModel.h"
+#include "CParaView.h"
+#include "CScriptedPrompt.h"
+#include "EcatPrompt.h"
+#include "EcatSegmentFixture.h"
+#include "EcatSysParam.h"
+#include "LanguageTexts.h"
+#include "ParamWindowServices.h"
+#include "common/ini/DataFolder.h"
+#include "common/ini/GbkText.h"
+
+namespace qftest {
+
+inline bool WaitFor(const std::function<bool()>& done, int ms = 6000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return done();
+}
+
+// Runs fn on the next modal dialog of type D once it is shown.
+template <class D>
+void WhenShown(std::function<void(D*)> fn) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+    if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      fn(d);
+    }
+  });
+  timer->start();
+}
+
+inline std::string ShippedDevices() {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  return std::string(bin ? bin : "") + "/bin/RiriData/Devices/";
+}
+
+class QuillfenTest : public ectest::SegmentFixture {
+ protected:
+  void SetUp() override {
+    for (const char* f : {"ECAT_210.5.mdb", "ECAT_310.5.mdb", "../Default.ini"})
+      if (!std::ifstream(ShippedDevices() + f)) GTEST_SKIP() << "the shipped data folder is not built";
+    data = ectest::MakeTempDir() + "/";
+    ectest::RunCommand("mkdir -p " + data + "Devices && cp " + ShippedDevices() + "ECAT_210.5.mdb " +
+                       ShippedDevices() + "ECAT_310.5.mdb " + data + "Devices/");
+    tw::SetDataFolder(data);
+    // The shipped language file: the windows show their own texts.
+    SetLanguageFilePath(ShippedDevices() + "../Default.ini");
+    StartSegment(3);
+    if (IsSkipped()) return;
+    for (int i = 1; i <= 3; ++i) {
+      ecsim::SimSlave& s = seg.Slave(i);
+      ASSERT_GT(s.LoadParameterDatabase(data + "Devices/" + (i == 2 ? "ECAT_310.5.mdb" : "ECAT_210.5.mdb")), 50);
+      s.SetVersion(i == 2 ? 3107 : 2105);
+      s.SetRegister(0x2002, 0);
+      s.SetRegister(0x303F, 0, 32);
+    }
+    ParamWindowServices::Reset();
+    ParamWindowServices& services = ParamWindowServices::Instance();
+    services.factoryPassword = [this](QWidget*) { return factoryOk; };
+    services.openFile = [this](QWidget*, const QString&, const QString&, const QString&) { return openPath; };
+    services.saveFile = [this](QWidget*, const QString&, const QString& name, const QString&, const QString&) {
+      offeredName = name;
+      return savePath;
+    };
+    sys = std::make_unique<ecat::CSysParam>();
+    sys->LoadSettings();
+    sys->m_strDatabaseName = "ECAT_210.5.mdb";
+    frame = std::make_unique<ecat::CMainFrame>(*sys, [this] { return std::vector<std::string>{net.master}; });
+    frame->m_runScanDialog = [](ecat::CEtherCATDeviceScanDlg& dialog) {
+      dialog.OnScan();
+      return static_cast<int>(QDialog::Accepted);
+    };
+    frame->resize(1600, 1000);
+    frame->show();
+  }
+  void TearDown() override {
+    frame.reset();
+    sys.reset();
+    ParamWindowServices::Reset();
+    SetLanguageFilePath("");
+    tw::SetDataFolder("");
+    SegmentFixture::TearDown();
+    if (!data.empty()) ectest::RunCommand("rm -rf " + data);
+  }
+
+  // Scans and waits for the first status update on slave 1.
+  void StartUp() {
+    frame->RebuildProject();
+    ASSERT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(0) == QString::fromUtf8("在线"); }));
+  }
+  CParaView* View() { return frame->ParameterFrame() ? frame->ParameterFrame()->View() : nullptr; }
+  int Row(const std::string& code) {
+    auto codes = View()->Display().Codes();
+    for (size_t i = 0; i < codes.size(); ++i)
+      if (codes[i] == code) return static_cast<int>(i);
+    return -1;
+  }
+  QString Cell(const std::string& code, int column) { return View()->Model()->index(Row(code), column).data().toString(); }
+  ecat::CProjectVariable* Variable(const std::string& code) {
+    return ecat::FindProjectVariable(code, sys->GetSelectedModule().get());
+  }
+
+  std::string data;
+  CScriptedPrompt prompt;
+  std::unique_ptr<ecat::CSysParam> sys;
+  std::unique_ptr<ecat::CMainFrame> frame;
+  bool factoryOk = false;
+  QString openPath, savePath, offeredName;
+};
+
+}  // namespace qftest

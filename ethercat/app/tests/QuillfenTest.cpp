@@ -1,0 +1,283 @@
+// The EtherCAT program offscreen against three simulated slaves: start-up
+// scan and slave choice, the status panes through faults, an emergency stop,
+// a pulled cable and the reconnection; editing and writing values; recipes
+// and the file comparison; the live refresh of the rows on screen; the
+// real-time monitor.
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include "CDlgParamCompare.h"
+#include "CDlgParamUploadList.h"
+#include "CPaneStatusBar.h"
+#include "QuillfenCommands.h"
+#include "QuillfenFixture.h"
+
+using qftest::QuillfenTest;
+using qftest::WaitFor;
+using qftest::WhenShown;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(QuillfenTest, ScansSelectsAndShowsTheSlavesStatus) {
+  StartUp();
+  QComboBox* selector = frame->SlaveSelector();
+  ASSERT_EQ(selector->count(), 3);
+  EXPECT_EQ(selector->itemText(0), U("从站[1] - ECAT_210.5.mdb"));
+  EXPECT_EQ(selector->itemText(1), U("从站[2] - ECAT_310.5.mdb"));
+  EXPECT_EQ(sys->m_pGlobalModuleAgent->GetCount(), 2) << "slaves 1 and 3 share one dictionary";
+  ASSERT_NE(View(), nullptr);
+  EXPECT_GT(View()->Display().RowCount(), 50);
+  CPaneStatusBar* bar = frame->StatusBar();
+  EXPECT_EQ(bar->PaneText(3), U("[双击查看详情>>]故障信息"));
+  EXPECT_EQ(bar->PaneText(5), QString::asprintf("转速：%11d rpm", 0));
+
+  // A fault the dictionary does not know shows its key; the read-outs follow.
+  seg.Slave(1).SetRegister(0x303F, 0x111, 32);
+  seg.Slave(1).SetRegister(0x0904, 0xFFFF);
+  ASSERT_TRUE(WaitFor([&] { return bar->PaneText(3) == U("[双击查看详情>>]111.0"); }));
+  EXPECT_EQ(bar->PaneColor(3), QColor(238, 116, 81));
+  ASSERT_TRUE(WaitFor([&] { return bar->PaneText(5) == QString::asprintf("转速：%11d rpm", -1); }));
+
+  // The emergency stop blinks at every update.
+  seg.Slave(1).SetRegister(0x2002, 1);
+  std::vector<QColor> seen;
+  auto c = QObject::connect(frame.get(), &ecat::CMainFrame::statusUpdated, [&] { seen.push_back(bar->PaneColor(2)); });
+  ASSERT_TRUE(WaitFor([&] { return seen.size() >= 4; }, 8000));
+  QObject::disconnect(c);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), QColor(233, 73, 27)), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), QColor(255, 255, 255)), seen.end());
+
+  // Pressing Esc writes the emergency stop and ticks the command.
+  seg.Slave(1).SetRegister(0x2002, 0);
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kEmergencyStop));
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2002), 1);
+  EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked());
+
+  // A pulled cable: offline, then back without the user's help.
+  seg.unplugged = true;
+  ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("离线"); }, 12000));
+  EXPECT_EQ(bar->PaneColor(0), QColor(128, 128, 128));
+  EXPECT_EQ(bar->PaneText(1), "--");
+  EXPECT_EQ(bar->PaneText(4), U("转矩：--"));
+  EXPECT_FALSE(frame->Action(qcmd::kDisconnect)->isEnabled());
+  seg.unplugged = false;
+  ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("在线"); }, 12000));
+
+  // Another slave: the parameter window is opened again for it.
+  frame->SelectSlave(1);
+  EXPECT_EQ(sys->m_nStation, 2);
+  ASSERT_NE(View(), nullptr);
+  EXPECT_EQ(frame->ParameterFrame()->parentWidget()->windowTitle(), U("参数视图"));
+  std::string text;
+  ASSERT_TRUE(frame->Target().GetDriveAccess() != nullptr);
+  frame->SelectSlave(0);
+
+  // A picture of the main window with the parameter view, once the rows on
+  // screen show their current values.
+  ASSERT_TRUE(WaitFor([&] { return Cell("P0011", CParaDisplay::kCurrentValue) != "--"; }, 8000));
+  int updates = 0;
+  c = QObject::connect(frame.get(), &ecat::CMainFrame::statusUpdated, [&] { ++updates; });
+  ASSERT_TRUE(WaitFor([&] { return updates >= 1; }));
+  QObject::disconnect(c);
+  View()->RepaintList();
+  QCoreApplication::processEvents();
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(frame->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-main-window.png"));
+}
+
+TEST_F(QuillfenTest, ARescanKeepsTheOldMasterForItsUsersAndACancelKeepsTheProject) {
+  StartUp();
+  std::shared_ptr<ecat::CInterfaceModbusRtu> held = sys->GetMaster();
+  frame->RebuildProject();
+  EXPECT_NE(sys->GetMaster(), held) << "a rescan puts a new master in service";
+  // Whoever still holds the old master may go on calling it: it is alive
+  // (its requests may fail, the new master owns the segment now).
+  int v = 0;
+  held->ReadRegister16(1, 0x0200, v, 1);
+  EXPECT_GE(held.use_count(), 1);
+  held.reset();
+  frame->m_runScanDialog = [](ecat::CEtherCATDeviceScanDlg&) { return static_cast<int>(QDialog::Rejected); };
+  auto before = sys->GetSelectedModule();
+  frame->RebuildProject();
+  EXPECT_EQ(sys->GetSelectedModule(), before);
+  EXPECT_TRUE(frame->HasStatusThread());
+}
+
+TEST_F(QuillfenTest, EditedValuesAreWrittenAndRowsWithoutAValueAreNot) {
+  StartUp();
+  CParaView* view = View();
+  // P0831 has limits held by P0830 and P0017; P0600 is an ordinary value.
+  const std::string code = "P0600";
+  ecat::CProjectVariable* edited = Variable(code);
+  ecat::CProjectVariable* unset = Variable("P0601");
+  ASSERT_NE(edited, nullptr);
+  ASSERT_NE(unset, nullptr);
+  const ecat::CGlobalVariable& g = *edited->m_pGlobalVariable;
+  const QString entry = QString::fromStdString(g.FormatValue(g.RawToValue(g.m_llDefaultValue + 3)));
+  ASSERT_TRUE(view->Model()->setData(view->Model()->index(Row(code), CParaDisplay::kSetValue), entry, Qt::EditRole));
+  EXPECT_EQ(edited->m_llValueToWrite, g.m_llDefaultValue + 3);
+  EXPECT_EQ(edited->m_nFirstMark, 1);
+  EXPECT_EQ(edited->m_nCheckMark, 1);
+  unset->m_nCheckMark = 1;
+  const uint16_t unsetBefore = seg.Slave(1).Registers().Get16(static_cast<uint16_t>(unset->m_pGlobalVariable->m_nAddress));
+
+  QStringList listed;
+  WhenShown<CDlgParamUploadList>([&](CDlgParamUploadList* d) {
+    for (int i = 0; i < d->List()->count(); ++i) listed << d->List()->item(i)->text();
+    d->accept();
+  });
+  view->WriteTicked();
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(static_cast<uint16_t>(g.m_nAddress)), g.m_llDefaultValue + 3);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(static_cast<uint16_t>(unset->m_pGlobalVariable->m_nAddress)), unsetBefore);
+  ASSERT_EQ(listed.size(), 2) << listed.join("|").toStdString();
+  SCOPED_TRACE(listed.join("|").toStdString());
+  const QString notWritten = U("【---】【") + QString::fromStdString(unset->m_pGlobalVariable->GetName()) + U("】");
+  EXPECT_EQ(listed.filter(notWritten).size(), 1);
+  EXPECT_TRUE(listed.filter(notWritten).value(0).contains(U("无设定值")));
+}
+
+TEST_F(QuillfenTest, RecipesSaveOpenAndCompare) {
+  StartUp();
+  sys->m_strDatabaseName = "伺服_210.5.mdb";
+  seg.Slave(1).SetRegister(0x0202, 7, 32);
+  CParaView* view = View();
+  struct Set {
+    const char* code;
+    int64_t raw;
+  } sets[] = {{"P0331", 0x6A3C}, {"P0600", 1234}, {"P0121", 31}};
+  for (const Set& s : sets) {
+    ecat::CProjectVariable* v = Variable(s.code);
+    ASSERT_NE(v, nullptr) << s.code;
+    v->m_llValueToWrite = s.raw;
+    v->m_nFirstMark = v->m_nCheckMark = 1;
+  }
+  Variable("P0601")->m_nCheckMark = 1;  // ticked without a value: not saved
+  view->Display().SetAccessLevel(2);
+  view->Display().ShowSelection("");
+  savePath = QString::fromStdString(data + "recipe.txt");
+  view->SaveRecipe();
+  EXPECT_TRUE(offeredName.endsWith(U("[伺服_210.5]")));
+  const std::string golden = std::string(TW_SOURCE_DIR) + "/ethercat/app/tests/golden/recipe_slave1.txt";
+  EXPECT_EQ(Bytes(data + "recipe.txt"), Bytes(golden)) << "GBK, CR LF, rows without a value left out";
+  EXPECT_EQ(sys->m_strRecipeFolder, data);
+
+  for (const Set& s : sets) Variable(s.code)->m_llValueToWrite = 0;
+  openPath = savePath;
+  view->OpenRecipe();
+  for (const Set& s : sets) EXPECT_EQ(Variable(s.code)->m_llValueToWrite, s.raw) << s.code;
+  EXPECT_EQ(frame->ParameterFrame()->parentWidget()->windowTitle(), U("参数视图 - ") + openPath);
+
+  // The comparison: 0x1f and 31 show the same; 123.4 and 123.5 do not.
+  const std::string other = data + "other.txt";
+  ASSERT_TRUE(tw::WriteGbkTextFile(other, "x\r\nreserved\r\nreserved\r\nreserved\r\nP0121 0x1f\r\nP0600 123.5\r\n"));
+  CDlgParamCompare dlg(frame->Target(), view);
+  dlg.Path1()->setText(savePath);
+  dlg.Path2()->setText(QString::fromStdString(other));
+  dlg.OnCompare();
+  ASSERT_EQ(dlg.ResultList()->rowCount(), 1);
+  EXPECT_EQ(dlg.ResultList()->item(0, 0)->text(), "P0600");
+  EXPECT_EQ(dlg.ResultList()->item(0, 2)->text(), "123.4");
+  EXPECT_EQ(dlg.ResultList()->item(0, 3)->text(), "123.5");
+}
+
+TEST_F(QuillfenTest, SavingAfterAFailedReadIsRefused) {
+  StartUp();
+  CParaView* view = View();
+  for (ecat::CProjectVariable* v : sys->GetSelectedModule()->m_Variables.m_array) v->m_nCheckMark = 0;
+  Variable("P0600")->m_nCheckMark = 1;
+  Variable("P0601")->m_nCheckMark = 1;
+  seg.Slave(1).SetAbort(ecat::CECATMaster::ObjectIndex(0x0601), ecat::CECATMaster::ObjectSubindex(0x0601),
+                        ecsim::kAbortNoObject);
+  savePath = QString::fromStdString(data + "partial.txt");
+  WhenShown<QDialog>([](QDialog* d) { QTimer::singleShot(1500, d, [d] { d->close(); }); });
+  view->ReadAndSave(true);
+  EXPECT_FALSE(QFileInfo::exists(savePath));
+  ASSERT_FALSE(prompt.shown.empty());
+  EXPECT_EQ(prompt.shown.back().text, U("参数读取未全部完成，文件未保存。"));
+}
+
+TEST_F(QuillfenTest, LiveRefreshReadsTheRowsOnScreenAndTheirLimitSources) {
+  StartUp();
+  CParaDisplay& display = View()->Display();
+  display.m_readPauseMs = 0;
+  display.ShowSelection("");
+  View()->Model()->Reset();
+  display.SetVisibleRows(0, 4);
+  display.CollectVisibleCodes();
+  EXPECT_EQ(display.RefreshCodes().size(), 5u) << "one page and one row";
+  // A row whose limits other parameters hold brings them along.
+  display.Search("P0831");
+  display.SetVisibleRows(0, 4);
+  display.CollectVisibleCodes();
+  EXPECT_EQ(display.RefreshCodes(), (std::vector<std::string>{"P0831", "P0830", "P0017"}));
+  const int before = seg.Slave(1).sdoRequests.load();
+  EXPECT_EQ(display.RefreshVisibleParameters(nullptr), 3);
+  EXPECT_EQ(seg.Slave(1).sdoRequests.load() - before, 3);
+  // The limit is the referenced parameter's value now, not 0.
+  seg.Slave(1).SetRegister(0x0011, 321);
+  display.RefreshVisibleParameters(nullptr);
+  EXPECT_EQ(Variable("P0017")->GetValueText(), "321");
+  const QString range = View()->Model()->index(0, CParaDisplay::kRange).data().toString();
+  EXPECT_TRUE(range.endsWith("321]")) << range.toStdString();
+  // Disconnected: nothing is read.
+  sys->m_bConnected = 0;
+  frame->StopStatusThread();
+  EXPECT_EQ(display.RefreshVisibleParameters(nullptr), 0);
+}
+
+TEST_F(QuillfenTest, TheMonitorShowsBitWordsAsBinaryDigits) {
+  StartUp();
+  seg.Slave(1).SetRegister(0x0912, 5);  // P0918
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kRealTimeMonitor));
+  ecat::CDlgParamRealData* monitor = frame->RealTimeMonitor();
+  ASSERT_NE(monitor, nullptr);
+  // The codes the slave's dictionary holds, in the monitor's order.
+  ASSERT_GE(monitor->Candidates().size(), 3u);
+  EXPECT_EQ(monitor->List(0)->count(), static_cast<int>(monitor->Candidates().size()));
+  EXPECT_EQ(monitor->Candidates()[0]->GetCode(), "P0918");
+  EXPECT_EQ(monitor->Shown(1)->GetCode(), "P0936");
+  EXPECT_EQ(monitor->Shown(2)->GetCode(), "P0912");
+  ASSERT_TRUE(WaitFor([&] { return monitor->Value(0)->text() == "0000000101"; }, 4000)) << monitor->Value(0)->text().toStdString();
+  monitor->List(2)->setCurrentIndex(1);  // P0920 in block 3
+  seg.Slave(1).SetRegister(0x0914, 0x21);
+  ASSERT_TRUE(WaitFor([&] { return monitor->Value(2)->text() == "0000100001"; }, 4000));
+}
+
+TEST(MonitorDigits, BinaryTextIsFiniteForEveryValue) {
+  struct Case {
+    int64_t raw;
+    int width;
+    const char* text;
+  } cases[] = {
+      {5, 16, "0000000101"},
+      {0, 16, "0000000000"},
+      {0x21, 16, "0000100001"},
+      {0x7FF, 16, "11111111111"},
+      {-1, 16, "1111111111111111"},
+      {-2, 32, "11111111111111111111111111111110"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ecat::CDlgParamRealData::BinaryText(c.raw, c.width), c.text) << c.raw;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
