@@ -1,56 +1,77 @@
 #include "RealTimeMonitor.h"
 
-#include <cmath>
-
+#include "CInterfaceModbusRtu.h"
 #include "CParaDisplay.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "ParamOperations.h"
 
 namespace realtimemonitor {
 
-const std::vector<std::string>& MonitorCodes() {
-  static const std::vector<std::string> codes = {"P0900", "P0901", "P0902", "P0903", "P0904", "P0906",
-                                                 "P0910", "P0911", "P0912", "P0913", "P0914", "P0915",
-                                                 "P0917", "P0918", "P0920", "P0922", "P0923", "P0930",
-                                                 "P0932", "P0934", "P0936", "P0938", "P0940"};
-  return codes;
+const MonitorSet& SerialSet() {
+  static const MonitorSet set{{"P0900", "P0901", "P0902", "P0903", "P0904", "P0906", "P0910", "P0911",
+                               "P0912", "P0913", "P0914", "P0915", "P0917", "P0918", "P0920", "P0922",
+                               "P0923", "P0930", "P0932", "P0934", "P0936", "P0938", "P0940"},
+                              {"P0912", "P0918", "P0936"},
+                              false,
+                              10};
+  return set;
 }
 
-const std::vector<std::string>& DefaultCodes() {
-  static const std::vector<std::string> codes = {"P0912", "P0918", "P0936"};
-  return codes;
+const MonitorSet& EtherCatSet() {
+  static const MonitorSet set{{"P0918", "P0920", "P0934", "P0917", "P0936", "P0922", "P0912", "P0910"},
+                              {"P0918", "P0936", "P0912"},
+                              true,
+                              1};
+  return set;
 }
 
-std::vector<CDBPARAMETER> MonitorRecords(CSysParam& sys) {
+std::vector<CDBPARAMETER> MonitorRecords(CParamTarget& target, const MonitorSet& set) {
   std::vector<CDBPARAMETER> out;
-  for (const std::string& code : MonitorCodes()) {
+  for (const std::string& code : set.codes) {
     CDBPARAMETER p;
-    if (sys.FindParameter(code, p)) out.push_back(p);
+    if (target.FindParameter(code, p)) out.push_back(p);
   }
   return out;
 }
 
-std::string BinaryText(int64_t value) {
-  // A negative state word shows its 32-bit pattern.
-  uint32_t v = static_cast<uint32_t>(value);
-  std::string digits;
-  while (v != 0) {
-    digits.insert(digits.begin(), static_cast<char>('0' + (v & 1u)));
-    v >>= 1;
+std::vector<CDBPARAMETER> DefaultRecords(const std::vector<CDBPARAMETER>& records, const MonitorSet& set) {
+  std::vector<CDBPARAMETER> shown;
+  auto isDefault = [&set](const std::string& code) {
+    for (const std::string& d : set.defaults)
+      if (d == code) return true;
+    return false;
+  };
+  if (set.defaultsInListOrder) {
+    for (const CDBPARAMETER& r : records)
+      if (isDefault(r.NUM)) shown.push_back(r);
+    return shown;
   }
+  for (const std::string& code : set.defaults)
+    for (const CDBPARAMETER& r : records)
+      if (r.NUM == code) shown.push_back(r);
+  return shown;
+}
+
+std::string BinaryText(int64_t value, int width) {
+  uint64_t v = static_cast<uint64_t>(value);
+  if (value < 0 && width > 0 && width < 64) v &= (uint64_t{1} << width) - 1;
+  std::string digits;
+  for (; v != 0; v >>= 1) digits.insert(digits.begin(), static_cast<char>('0' + (v & 1u)));
   if (digits.size() < 10) digits.insert(0, 10 - digits.size(), '0');
   return digits;
 }
 
-std::string ReadValueText(const std::string& code, CInterfaceModbusRtu* drive, int tries) {
-  if (code == "P0918" || code == "P0920") {
-    double value = 0;
-    if (!ReadParamValue(code, drive, value, tries)) return std::string();
-    return BinaryText(static_cast<int64_t>(std::trunc(value)));
-  }
-  std::string text;
-  if (!ReadParamText(code, drive, text, tries)) return std::string();
-  return text;
+std::string ReadValueText(const CDBPARAMETER& record, CParamTarget& target, int tries) {
+  CInterfaceModbusRtu* drive = target.GetDriveAccess();
+  uint32_t raw = 0;
+  const auto address = static_cast<uint16_t>(record.Address);
+  bool ok = false;
+  if (record.Width == 16) ok = drive->ReadRegister16(address, raw, tries) != 0;
+  else if (record.Width == 32) ok = drive->ReadRegister32(address, raw, target.GetWordOrder(), tries) != 0;
+  if (!ok) return std::string();
+  const int64_t value = WidenRaw(record, raw);
+  if (record.NUM == "P0918" || record.NUM == "P0920") return BinaryText(value, record.Width);
+  return record.FormatValue(record.RawToValue(value));
 }
 
 std::string ItemText(const CDBPARAMETER& record, bool linearDirectDrive) {

@@ -355,7 +355,7 @@ void CMainFrame::OnRestoreFactory() {
 }
 
 void CMainFrame::OnRealTimeMonitor() {
-  if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_sys, this);
+  if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_target, this, realtimemonitor::EtherCatSet());
   m_pRealData->show();
   CentreOn(m_pRealData, this);
 }

@@ -23,7 +23,6 @@ class QToolBar;
 
 namespace ecat {
 
-class CDlgParamRealData;
 class CEtherCATDeviceScanDlg;
 class CSysParam;
 

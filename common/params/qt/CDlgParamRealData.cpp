@@ -8,15 +8,15 @@
 
 #include "CDriveWork.h"
 #include "CPrompt.h"
-#include "CSysParam.h"
+#include "CParamTarget.h"
 #include "CThread.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 #include "RealTimeMonitor.h"
 #include "TranslateDialog.h"
 
-CDlgParamRealData::CDlgParamRealData(CSysParam& sys, QWidget* parent, CInterfaceModbusRtu* drive)
-    : QDialog(parent), m_sys(sys), m_drive(drive ? drive : sys.GetDriveAccess()) {
+CDlgParamRealData::CDlgParamRealData(CParamTarget& target, QWidget* parent, const realtimemonitor::MonitorSet& set)
+    : QDialog(parent), m_sys(target), m_set(set) {
   setWindowTitle(QString::fromUtf8("实时监控"));
   SetControlId(this, kTemplateId);
   auto* layout = new QVBoxLayout(this);
@@ -54,11 +54,8 @@ CDlgParamRealData::~CDlgParamRealData() { StopWorker(); }
 
 void CDlgParamRealData::OnInitDialog() {
   for (QComboBox* list : m_lists) list->clear();
-  m_monitorRecords = realtimemonitor::MonitorRecords(m_sys);
-  std::vector<CDBPARAMETER> shown;
-  for (const std::string& code : realtimemonitor::DefaultCodes())
-    for (const CDBPARAMETER& r : m_monitorRecords)
-      if (r.NUM == code) shown.push_back(r);
+  m_monitorRecords = realtimemonitor::MonitorRecords(m_sys, m_set);
+  const std::vector<CDBPARAMETER> shown = realtimemonitor::DefaultRecords(m_monitorRecords, m_set);
   {
     std::lock_guard<std::mutex> lock(m_shownLock);
     m_shown = shown;
@@ -68,7 +65,7 @@ void CDlgParamRealData::OnInitDialog() {
     CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_DlgParamRealData_1")), QString(), CPrompt::kOk, CPrompt::kNoIcon);
     return;
   }
-  const bool linear = m_sys.m_nLinearDirectDrive != 0;
+  const bool linear = m_sys.LinearDirectDrive() != 0;
   for (size_t i = 0; i < m_monitorRecords.size(); ++i) {
     const QString item = QString::fromStdString(realtimemonitor::ItemText(m_monitorRecords[i], linear));
     for (int k = 0; k < 3; ++k) {
@@ -84,6 +81,11 @@ void CDlgParamRealData::OnSelChange(int k, int index) {
   if (index < 0 || index >= static_cast<int>(m_monitorRecords.size())) return;
   std::lock_guard<std::mutex> lock(m_shownLock);
   if (k < static_cast<int>(m_shown.size())) m_shown[static_cast<size_t>(k)] = m_monitorRecords[static_cast<size_t>(index)];
+}
+
+std::vector<CDBPARAMETER> CDlgParamRealData::ShownRecords() const {
+  std::lock_guard<std::mutex> lock(m_shownLock);
+  return m_shown;
 }
 
 std::vector<std::string> CDlgParamRealData::ShownCodes() const {
@@ -108,9 +110,9 @@ void CDlgParamRealData::StartWorker() {
       m_worker, this,
       [this](CThread* thread) {
         std::vector<std::string> texts;
-        for (const std::string& code : ShownCodes()) {
+        for (const CDBPARAMETER& record : ShownRecords()) {
           if (thread->IsQuit()) return;
-          texts.push_back(realtimemonitor::ReadValueText(code, m_drive, 10));
+          texts.push_back(realtimemonitor::ReadValueText(record, m_sys, m_set.tries));
         }
         // Posted; the window waits for this worker before it goes away.
         QMetaObject::invokeMethod(this, [this, texts] { ShowTexts(texts); }, Qt::QueuedConnection);
@@ -121,6 +123,7 @@ void CDlgParamRealData::StartWorker() {
 void CDlgParamRealData::StopWorker() { drivework::Stop(m_worker); }
 
 void CDlgParamRealData::ShowTexts(const std::vector<std::string>& texts) {
+  // A read that failed keeps the field's last text.
   for (size_t k = 0; k < texts.size() && k < m_values.size(); ++k)
-    m_values[k]->setText(QString::fromStdString(texts[k]));
+    if (!texts[k].empty()) m_values[k]->setText(QString::fromStdString(texts[k]));
 }

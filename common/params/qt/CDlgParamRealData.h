@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "CDBPARAMETER.h"
+#include "RealTimeMonitor.h"
 
-class CInterfaceModbusRtu;
-class CSysParam;
+class CParamTarget;
 class CThread;
 class QComboBox;
 class QGroupBox;
@@ -27,9 +27,10 @@ class CDlgParamRealData : public QDialog {
   static constexpr int kListIds[3] = {1176, 1177, 1178};
   static constexpr int kGroupIds[3] = {1172, 1173, 1174};
 
-  // drive: the drive-access object the values are read through (the
-  // settings object's when null).
-  CDlgParamRealData(CSysParam& sys, QWidget* parent, CInterfaceModbusRtu* drive = nullptr);
+  // target: the catalogue and drive the values come from; set: the
+  // parameters offered and the tries of a read.
+  CDlgParamRealData(CParamTarget& target, QWidget* parent,
+                    const realtimemonitor::MonitorSet& set = realtimemonitor::SerialSet());
   ~CDlgParamRealData() override;
 
   void OnInitDialog();
@@ -39,6 +40,7 @@ class CDlgParamRealData : public QDialog {
   QLabel* ValueField(int k) const { return m_values[static_cast<size_t>(k)]; }
   QComboBox* List(int k) const { return m_lists[static_cast<size_t>(k)]; }
   std::vector<std::string> ShownCodes() const;
+  std::vector<CDBPARAMETER> ShownRecords() const;
   const std::vector<CDBPARAMETER>& MonitorRecords() const { return m_monitorRecords; }
   bool IsPolling() const { return m_worker != nullptr; }
 
@@ -51,8 +53,8 @@ class CDlgParamRealData : public QDialog {
   void StopWorker();
   void ShowTexts(const std::vector<std::string>& texts);
 
-  CSysParam& m_sys;
-  CInterfaceModbusRtu* m_drive;
+  CParamTarget& m_sys;
+  realtimemonitor::MonitorSet m_set;
   std::array<QLabel*, 3> m_values{};
   std::array<QComboBox*, 3> m_lists{};
   std::array<QGroupBox*, 3> m_groups{};

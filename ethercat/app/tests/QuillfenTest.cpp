@@ -15,6 +15,9 @@
 #include <QToolBar>
 
 #include "CDlgParamCompare.h"
+#include "CDlgParamRealData.h"
+#include "RealTimeMonitor.h"
+#include <QTest>
 #include "CDlgParamUploadList.h"
 #include "CPaneStatusBar.h"
 #include "QuillfenCommands.h"
@@ -121,7 +124,7 @@ TEST_F(QuillfenTest, ARescanKeepsTheOldMasterForItsUsersAndACancelKeepsTheProjec
 TEST_F(QuillfenTest, EditedValuesAreWrittenAndRowsWithoutAValueAreNot) {
   StartUp();
   CParaView* view = View();
-  // P0831 has limits held by P0830 and P0017; P0600 is an ordinary value.
+  // P0600 is an ordinary value.
   const std::string code = "P0600";
   ecat::CProjectVariable* edited = Variable(code);
   ecat::CProjectVariable* unset = Variable("P0601");
@@ -221,10 +224,10 @@ TEST_F(QuillfenTest, LiveRefreshReadsTheRowsOnScreenAndTheirLimitSources) {
   display.CollectVisibleCodes();
   EXPECT_EQ(display.RefreshCodes().size(), 5u) << "one page and one row";
   // A row whose limits other parameters hold brings them along.
-  display.Search("P0831");
+  display.Search("P0829");
   display.SetVisibleRows(0, 4);
   display.CollectVisibleCodes();
-  EXPECT_EQ(display.RefreshCodes(), (std::vector<std::string>{"P0831", "P0830", "P0017"}));
+  EXPECT_EQ(display.RefreshCodes(), (std::vector<std::string>{"P0829", "P0830", "P0017"}));
   const int before = seg.Slave(1).sdoRequests.load();
   EXPECT_EQ(display.RefreshVisibleParameters(nullptr), 3);
   EXPECT_EQ(seg.Slave(1).sdoRequests.load() - before, 3);
@@ -244,18 +247,23 @@ TEST_F(QuillfenTest, TheMonitorShowsBitWordsAsBinaryDigits) {
   StartUp();
   seg.Slave(1).SetRegister(0x0912, 5);  // P0918
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kRealTimeMonitor));
-  ecat::CDlgParamRealData* monitor = frame->RealTimeMonitor();
+  CDlgParamRealData* monitor = frame->RealTimeMonitor();
   ASSERT_NE(monitor, nullptr);
   // The codes the slave's dictionary holds, in the monitor's order.
-  ASSERT_GE(monitor->Candidates().size(), 3u);
-  EXPECT_EQ(monitor->List(0)->count(), static_cast<int>(monitor->Candidates().size()));
-  EXPECT_EQ(monitor->Candidates()[0]->GetCode(), "P0918");
-  EXPECT_EQ(monitor->Shown(1)->GetCode(), "P0936");
-  EXPECT_EQ(monitor->Shown(2)->GetCode(), "P0912");
-  ASSERT_TRUE(WaitFor([&] { return monitor->Value(0)->text() == "0000000101"; }, 4000)) << monitor->Value(0)->text().toStdString();
-  monitor->List(2)->setCurrentIndex(1);  // P0920 in block 3
+  ASSERT_GE(monitor->MonitorRecords().size(), 3u);
+  EXPECT_EQ(monitor->List(0)->count(), static_cast<int>(monitor->MonitorRecords().size()));
+  EXPECT_EQ(monitor->MonitorRecords()[0].NUM, "P0918");
+  EXPECT_EQ(monitor->ShownCodes(), (std::vector<std::string>{"P0918", "P0936", "P0912"}));
+  ASSERT_TRUE(WaitFor([&] { return monitor->ValueField(0)->text() == "0000000101"; }, 4000))
+      << monitor->ValueField(0)->text().toStdString();
+  monitor->OnSelChange(2, 1);  // P0920 in the third field
   seg.Slave(1).SetRegister(0x0914, 0x21);
-  ASSERT_TRUE(WaitFor([&] { return monitor->Value(2)->text() == "0000100001"; }, 4000));
+  ASSERT_TRUE(WaitFor([&] { return monitor->ValueField(2)->text() == "0000100001"; }, 4000));
+  // A read that fails keeps the last text.
+  seg.unplugged = true;
+  QTest::qWait(1500);
+  EXPECT_EQ(monitor->ValueField(2)->text(), "0000100001");
+  seg.unplugged = false;
 }
 
 TEST(MonitorDigits, BinaryTextIsFiniteForEveryValue) {
@@ -271,7 +279,7 @@ TEST(MonitorDigits, BinaryTextIsFiniteForEveryValue) {
       {-1, 16, "1111111111111111"},
       {-2, 32, "11111111111111111111111111111110"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ecat::CDlgParamRealData::BinaryText(c.raw, c.width), c.text) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(realtimemonitor::BinaryText(c.raw, c.width), c.text) << c.raw;
 }
 
 }  // namespace
