@@ -21,15 +21,14 @@
 #include "CParaFrame.h"
 #include "CParaView.h"
 #include "CPrompt.h"
+#include "CDriveWork.h"
 #include "CThread.h"
-#include "CWebWnd.h"
-#include "CHtmlViewEx.h"
+#include "HelpWindow.h"
 #include "DriveServices.h"
 #include "EcatSysParam.h"
 #include "LanguageTexts.h"
 #include "QuillfenCommands.h"
 #include "StatusPanes.h"
-#include "common/ini/ThreadLocale.h"
 
 namespace ecat {
 
@@ -50,9 +49,9 @@ struct ToolButton {
   const char* text;
 };
 const ToolButton kToolButtons[] = {
-    {qcmd::kAddDevice, "添加设备"}, {0, nullptr},
+    {qcmd::kNewDevice, "添加设备"}, {0, nullptr},
     {qcmd::kConnect, "连接"},       {qcmd::kDisconnect, "断开连接"},
-    {0, nullptr},                   {qcmd::kParameterEdit, "参数编辑"},
+    {0, nullptr},                   {qcmd::kParameterView, "参数编辑"},
     {0, nullptr},                   {qcmd::kMotorSetup, "电机参数设定"},
     {qcmd::kPoleIdentify, "磁极辨识"}, {0, nullptr},
     {qcmd::kSpeedJog, "速度JOG"},   {qcmd::kPositionJog, "位置JOG"},
@@ -93,6 +92,7 @@ CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
   QSettings().setValue("ApplicationLook", 213);
   m_pMdiArea = new CEcatBackground(this);
   setCentralWidget(m_pMdiArea);
+  BuildCommands();
   BuildToolBar();
   m_pStatusBar = new CPaneStatusBar({2500, 2506, 2563, 2501, 13107, 13108, 13109}, {100, 100, 100, 400, 180, 180, 180},
                                     this);
@@ -169,9 +169,9 @@ void CMainFrame::BuildShortcuts() {
   const std::pair<QKeySequence, int> keys[] = {
       {QKeySequence(Qt::Key_Escape), qcmd::kEmergencyStop},
       {QKeySequence(Qt::Key_F1), qcmd::kHelp},
-      {QKeySequence(Qt::Key_F5), qcmd::kFaultManager},
+      {QKeySequence(Qt::Key_F5), qcmd::kFaultManagerKey},
       {QKeySequence(Qt::CTRL | Qt::Key_R), qcmd::kSoftReset},
-      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), qcmd::kParameterEdit},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P), qcmd::kParameterView},
       {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), qcmd::kRealTimeMonitor},
       {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), qcmd::kPoleIdentify},
       {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A), qcmd::kInertia},
@@ -202,7 +202,7 @@ QString CMainFrame::CommandPromptText(int id) const {
   switch (id) {
     case qcmd::kConnect: return L("IDS_MainFrm_57");
     case qcmd::kDisconnect: return L("IDS_MainFrm_58");
-    case qcmd::kParameterEdit: return L("IDS_MainFrm_59");
+    case qcmd::kParameterView: return L("IDS_MainFrm_59");
     case qcmd::kOpenDatabase: return U("打开数据库文件");
     case qcmd::kSoftReset: return U("设备重新上电");
     case qcmd::kScope: return L("IDS_MainFrm_61");
@@ -217,85 +217,82 @@ QString CMainFrame::CommandPromptText(int id) const {
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const {
+  auto it = m_commands.find(id);
+  if (it == m_commands.end()) return false;
   const bool connected = m_sys.m_bConnected != 0;
-  switch (id) {
-    case qcmd::kConnect: return !connected;
-    case qcmd::kScope: return false;
-    case qcmd::kPrecision: return connected && m_sys.m_bDirectDriveLinear;
-    case qcmd::kDisconnect:
-    case qcmd::kSoftReset:
-    case qcmd::kRealTimeMonitor:
-    case qcmd::kSpeedJog:
-    case qcmd::kParamUserLogin:
-    case qcmd::kEmergencyStop:
-    case qcmd::kPositionJog:
-    case qcmd::kPoleIdentify:
-    case qcmd::kDiDoStatus:
-    case qcmd::kPresetTasks:
-    case qcmd::kCancelEmergencyStop:
-    case qcmd::kTune:
-    case qcmd::kFaultReset:
-    case qcmd::kInertia:
-    case qcmd::kHoming: return connected;
-    default: return true;
+  switch (it->second.rule) {
+    case Rule::Always: return true;
+    case Rule::Never: return false;
+    case Rule::Connected: return connected;
+    case Rule::Offline: return !connected;
+    case Rule::ConnectedLinear: return connected && m_sys.m_bDirectDriveLinear;
   }
-}
-
-bool CMainFrame::IsCommandChecked(int id) const {
-  if (id == qcmd::kEmergencyStop) return m_nEmergencyStopCommand == 1;
-  if (id == qcmd::kCancelEmergencyStop) return m_nEmergencyStopCommand == 0;
   return false;
 }
 
+bool CMainFrame::IsCommandChecked(int id) const {
+  // The two emergency-stop commands show which of them was given last.
+  return (id == qcmd::kEmergencyStop && m_nEmergencyStopCommand == 1) ||
+         (id == qcmd::kCancelEmergencyStop && m_nEmergencyStopCommand == 0);
+}
+
 void CMainFrame::UpdateCommandStates() {
-  for (auto& [id, action] : m_actions) {
-    action->setEnabled(IsCommandEnabled(id));
-    if (action->isCheckable()) action->setChecked(IsCommandChecked(id));
+  for (auto& entry : m_actions) {
+    QAction* action = entry.second;
+    action->setEnabled(IsCommandEnabled(entry.first));
+    action->setChecked(action->isCheckable() && IsCommandChecked(entry.first));
   }
 }
 
 bool CMainFrame::ExecuteCommand(int id) {
   if (!IsCommandEnabled(id)) return false;
-  switch (id) {
-    case qcmd::kAddDevice: RebuildProject(); break;
-    case qcmd::kConnect:
-    case qcmd::kPaneConnection: OnConnect(); break;
-    case qcmd::kDisconnect: OnDisconnect(); break;
-    case qcmd::kParameterEdit: OpenParameterFrame(); break;
-    case qcmd::kOpenDatabase: OnOpenDatabase(); break;
-    case qcmd::kSoftReset:
-      OnDriveReset(0x2004, "伺服使能状态，无法进行软件复位！",
-                   "设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。",
-                   "无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。");
-      break;
-    case qcmd::kFaultReset:
-      OnDriveReset(0x2003, "伺服使能状态，无法进行故障复位！", nullptr,
-                   "无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。");
-      break;
-    case qcmd::kEmergencyStop: OnEmergencyStop(1); break;
-    case qcmd::kCancelEmergencyStop: OnEmergencyStop(0); break;
-    case qcmd::kRealTimeMonitor: OnRealTimeMonitor(); break;
-    case qcmd::kHelp: OnHelp(); break;
-    case qcmd::kParamUserLogin: OnParamUserLogin(); break;
-    case qcmd::kFaultManager:
-    case qcmd::kPaneDriveState:
-    case qcmd::kPaneFault: ShowNotAvailable(U("故障&警告")); break;
-    case qcmd::kMotorSetup: ShowNotAvailable(U("电机参数设定")); break;
-    case qcmd::kSpeedJog: ShowNotAvailable(U("速度JOG")); break;
-    case qcmd::kPositionJog: ShowNotAvailable(U("位置JOG")); break;
-    case qcmd::kPoleIdentify: ShowNotAvailable(U("磁极辨识")); break;
-    case qcmd::kDiDoStatus: ShowNotAvailable(U("DIDO状态监控")); break;
-    case qcmd::kPresetTasks: ShowNotAvailable(U("预设位置任务")); break;
-    case qcmd::kTune: ShowNotAvailable(U("增益调整")); break;
-    case qcmd::kInertia: ShowNotAvailable(U("惯量推定")); break;
-    case qcmd::kHoming: ShowNotAvailable(U("回零")); break;
-    case qcmd::kPrecision: ShowNotAvailable(U("精度补偿")); break;
-    case qcmd::kMachineParams: ShowNotAvailable(U("整机参数管理")); break;
-    case qcmd::kAppExit: close(); break;
-    default: return false;
-  }
+  m_commands.at(id).run();
   UpdateCommandStates();
   return true;
+}
+
+void CMainFrame::BuildCommands() {
+  const auto notAvailable = [this](const char* name) { return [this, name] { ShowNotAvailable(U(name)); }; };
+  const auto reset = [this](uint16_t reg, const char* refusal, const char* success, const char* failure) {
+    return [=] { OnDriveReset(reg, refusal, success, failure); };
+  };
+  m_commands = {
+      {qcmd::kNewDevice, {Rule::Always, [this] { RebuildProject(); }}},
+      {qcmd::kConnect, {Rule::Offline, [this] { OnConnect(); }}},
+      {qcmd::kPaneConnection, {Rule::Always, [this] { OnConnect(); }}},
+      {qcmd::kDisconnect, {Rule::Connected, [this] { OnDisconnect(); }}},
+      {qcmd::kParameterView, {Rule::Always, [this] { OpenParameterFrame(); }}},
+      {qcmd::kOpenDatabase, {Rule::Always, [this] { OnOpenDatabase(); }}},
+      {qcmd::kSoftReset,
+       {Rule::Connected,
+        reset(0x2004, "伺服使能状态，无法进行软件复位！",
+              "设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。",
+              "无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。")}},
+      {qcmd::kFaultReset,
+       {Rule::Connected, reset(0x2003, "伺服使能状态，无法进行故障复位！", nullptr,
+                               "无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。")}},
+      {qcmd::kEmergencyStop, {Rule::Connected, [this] { OnEmergencyStop(1); }}},
+      {qcmd::kCancelEmergencyStop, {Rule::Connected, [this] { OnEmergencyStop(0); }}},
+      {qcmd::kRealTimeMonitor, {Rule::Connected, [this] { OnRealTimeMonitor(); }}},
+      {qcmd::kHelp, {Rule::Always, [this] { OpenHelpWindow(QString::fromStdString(m_sys.GetExePath()), this); }}},
+      {qcmd::kParamUserLogin, {Rule::Connected, [this] { OnParamUserLogin(); }}},
+      {qcmd::kFaultManagerKey, {Rule::Always, notAvailable("故障&警告")}},
+      {qcmd::kFaultManagerState, {Rule::Always, notAvailable("故障&警告")}},
+      {qcmd::kFaultManager, {Rule::Always, notAvailable("故障&警告")}},
+      {qcmd::kMotorSetup, {Rule::Always, notAvailable("电机参数设定")}},
+      {qcmd::kSpeedJog, {Rule::Connected, notAvailable("速度JOG")}},
+      {qcmd::kPositionJog, {Rule::Connected, notAvailable("位置JOG")}},
+      {qcmd::kPoleIdentify, {Rule::Connected, notAvailable("磁极辨识")}},
+      {qcmd::kDiDoStatus, {Rule::Connected, notAvailable("DIDO状态监控")}},
+      {qcmd::kPresetTasks, {Rule::Connected, notAvailable("预设位置任务")}},
+      {qcmd::kTune, {Rule::Connected, notAvailable("增益调整")}},
+      {qcmd::kInertia, {Rule::Connected, notAvailable("惯量推定")}},
+      {qcmd::kHoming, {Rule::Connected, notAvailable("回零")}},
+      {qcmd::kPrecision, {Rule::ConnectedLinear, notAvailable("精度补偿")}},
+      {qcmd::kMachineParams, {Rule::Always, notAvailable("整机参数管理")}},
+      {qcmd::kScope, {Rule::Never, [] {}}},
+      {qcmd::kAppExit, {Rule::Always, [this] { close(); }}},
+  };
 }
 
 int CMainFrame::Message(const QString& text, int buttons) {
@@ -358,31 +355,6 @@ void CMainFrame::OnRealTimeMonitor() {
   if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_target, this, realtimemonitor::EtherCatSet());
   m_pRealData->show();
   CentreOn(m_pRealData, this);
-}
-
-void CMainFrame::OnHelp() {
-  QString name;
-  switch (tw::GetThreadLocale()) {
-    case 2052:
-    case 1028: name = QStringLiteral("Tessaline"); break;
-    case 1033: name = QStringLiteral("Tessaline(En)"); break;
-    default: return;
-  }
-  const QString index = QString::fromStdString(m_sys.GetExePath()) + name + "/index.html";
-  if (!QFileInfo::exists(index)) return;
-  const QString title = L("IDS_MainFrm_35");
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != this && w->isWindow() && w->windowTitle() == title) {
-      w->showNormal();
-      w->raise();
-      return;
-    }
-  auto* help = new CWebWnd(nullptr);
-  help->setAttribute(Qt::WA_DeleteOnClose);
-  help->setWindowTitle(title);
-  help->resize(900, 650);
-  help->View()->Navigate(QUrl::fromLocalFile(index).toString());
-  help->show();
 }
 
 void CMainFrame::OnOpenDatabase() {
@@ -461,7 +433,7 @@ void CMainFrame::OpenParameterFrame() {
   QToolBar* bar = frame->ToolBar();
   bar->addSeparator();
   auto* restore = new QAction(U("恢复出厂设置"), frame);
-  restore->setData(qcmd::kRestoreFactory);
+  restore->setData(qcmd::kFactoryRestore);
   restore->setToolTip(U("恢复出厂设置"));
   connect(restore, &QAction::triggered, this, &CMainFrame::OnRestoreFactory);
   bar->addAction(restore);
@@ -481,26 +453,18 @@ void CMainFrame::OpenParameterFrame() {
 
 int CMainFrame::StartStatusThread() {
   if (m_pStatusThread) return 0;
-  m_pStatusThread = std::make_unique<CThread>();
-  m_pStatusThread->m_pCustomData = this;
-  m_pStatusThread->m_dwExitTimeout = 2000;
-  EcatStatusPoll* poll = &m_poll;
-  m_pStatusThread->Start([poll, this](CThread* thread) {
-    while (!thread->IsQuit()) {
-      poll->PollDeviceStatus();
-      QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
-      for (int i = 0; i < 51; ++i)
-        if (!thread->WaitQuit(10)) return;
-    }
-  });
+  // About half a second between two polls; each poll posts its update.
+  drivework::StartPolling(
+      m_pStatusThread, this,
+      [this](CThread*) {
+        m_poll.PollDeviceStatus();
+        QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
+      },
+      510);
   return 1;
 }
 
-void CMainFrame::StopStatusThread() {
-  if (!m_pStatusThread) return;
-  m_pStatusThread->SetQuit();
-  m_pStatusThread.reset();
-}
+void CMainFrame::StopStatusThread() { drivework::Stop(m_pStatusThread); }
 
 void CMainFrame::OnStatusUpdate() {
   const bool connected = m_sys.m_bConnected != 0;

@@ -93,6 +93,13 @@ class CMainFrame : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // When a command may run.
+  enum class Rule { Always, Never, Connected, Offline, ConnectedLinear };
+  struct Command {
+    Rule rule;
+    std::function<void()> run;
+  };
+  void BuildCommands();
   void BuildToolBar();
   void BuildShortcuts();
   void UpdateCommandStates();
@@ -105,7 +112,6 @@ class CMainFrame : public QMainWindow {
   void OnEmergencyStop(int value);
   void OnRestoreFactory();
   void OnRealTimeMonitor();
-  void OnHelp();
   void OnOpenDatabase();
   void OnParamUserLogin();
 
@@ -119,6 +125,7 @@ class CMainFrame : public QMainWindow {
   CPaneStatusBar* m_pStatusBar = nullptr;
   QPointer<QMdiSubWindow> m_pParaFrame;
   QPointer<CDlgParamRealData> m_pRealData;
+  std::map<int, Command> m_commands;
   std::map<int, QAction*> m_actions;
   std::unique_ptr<CThread> m_pStatusThread;
   QTimer* m_commandTimer = nullptr;

@@ -4,11 +4,11 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  ecat::CQuillfenApp app;
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
-  if (!app.InitInstance(arguments)) return 0;
-  const int code = QApplication::exec();
-  app.ExitInstance();
-  return code;
+  ecat::CQuillfenApp program;
+  // The program takes no arguments; any argument ends it at once.
+  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  if (!program.InitInstance(arguments)) return 0;
+  const int exitCode = QApplication::exec();
+  program.ExitInstance();
+  return exitCode;
 }

@@ -35,6 +35,7 @@
 #include "CFactoryPasswordLoginDlg.h"
 #include "CHtmlViewEx.h"
 #include "CInertiaIdentifyDlg.h"
+#include "HelpWindow.h"
 #include "CModbusRTU2.h"
 #include "CPaneStatusBar.h"
 #include "CParaFrame.h"
@@ -869,32 +870,7 @@ void CMainFrame::OnFactoryRestore() {
 }
 
 void CMainFrame::OnHelp() {
-  // The help pages: one HTML folder per language beside the program.
-  QString folder;
-  switch (tw::GetThreadLocale()) {
-    case 2052:
-    case 1028: folder = "Tessaline"; break;
-    case 1033: folder = "Tessaline(En)"; break;
-    default: return;
-  }
-  const QString index = QString::fromStdString(CSysParam::GetExePath()) + folder + "/index.html";
-  if (!QFileInfo::exists(index)) return;
-  const QString title = QString::fromStdString(GetLangString("IDS_MainFrm_35"));
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isWindow() && w->windowTitle() == title && w != this) {
-      w->showNormal();
-      w->raise();
-      w->activateWindow();
-      return;
-    }
-  }
-  auto* help = new CWebWnd(nullptr);
-  help->setAttribute(Qt::WA_DeleteOnClose);
-  help->setWindowTitle(title);
-  help->resize(900, 650);
-  help->View()->Navigate(QUrl::fromLocalFile(index).toString());
-  help->show();
-  m_helpWindow = help;
+  if (QWidget* help = OpenHelpWindow(QString::fromStdString(CSysParam::GetExePath()), this)) m_helpWindow = help;
 }
 
 void CMainFrame::OnFirmwareLoader() {

@@ -30,6 +30,7 @@
 #include "LanguageTexts.h"
 #include "ParamTextFile.h"
 #include "ParamWindowServices.h"
+#include "ModalHelpers.h"
 #include "ParamsFixture.h"
 
 // Fontconfig keeps its caches until the process ends; that is not ours.
@@ -57,30 +58,8 @@ class AppEnvironment : public ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-// Runs fn on the next modal dialog of type D once it is shown.
-template <class D>
-void WhenShown(std::function<void(D*)> fn) {
-  auto* timer = new QTimer(App());
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-    if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      fn(d);
-    }
-  });
-  timer->start();
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return done();
-}
+using twtest::WaitFor;
+using twtest::WhenShown;
 
 class ParamWindowsTest : public ParamsDriveTest {
  protected:

@@ -22,36 +22,15 @@
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
 #include "LanguageTexts.h"
+#include "ModalHelpers.h"
 #include "ParamWindowServices.h"
 #include "common/ini/DataFolder.h"
 #include "common/ini/GbkText.h"
 
 namespace qftest {
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 6000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return done();
-}
-
-// Runs fn on the next modal dialog of type D once it is shown.
-template <class D>
-void WhenShown(std::function<void(D*)> fn) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-    if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      fn(d);
-    }
-  });
-  timer->start();
-}
+using twtest::WaitFor;
+using twtest::WhenShown;
 
 inline std::string ShippedDevices() {
   const char* bin = std::getenv("TW_BINARY_DIR");

@@ -1,0 +1,37 @@
+#pragma once
+// Helpers of window tests: waiting with the event loop running, and acting
+// on the next modal dialog of a type once it is shown.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+
+namespace twtest {
+
+// Runs the event loop until done() or ms passed; returns done().
+inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return done();
+}
+
+// Runs fn on the next modal dialog of type D once it is shown.
+template <class D>
+void WhenShown(std::function<void(D*)> fn) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+    if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      fn(d);
+    }
+  });
+  timer->start();
+}
+
+}  // namespace twtest
