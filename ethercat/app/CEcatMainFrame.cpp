@@ -16,6 +16,7 @@
 #include "CDlgParamRealData.h"
 #include "CECATMaster.h"
 #include "CErrorDictionary.h"
+#include "CErrorManagerDlg.h"
 #include "CEtherCATDeviceScanDlg.h"
 #include "CPaneStatusBar.h"
 #include "CParaFrame.h"
@@ -87,7 +88,14 @@ void CEcatBackground::paintEvent(QPaintEvent* event) {
 }
 
 CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
-    : QMainWindow(parent), m_sys(sys), m_target(sys), m_poll(sys), m_adapters(std::move(adapters)) {
+    : QMainWindow(parent),
+      m_sys(sys),
+      m_target(sys),
+      m_poll(sys),
+      m_controls(m_target),
+      m_adapters(std::move(adapters)) {
+  // The parameter-bound controls reach the selected slave.
+  CControlServices::SetInstance(&m_controls);
   setProperty(kInstanceProperty, 2);
   QSettings().setValue("ApplicationLook", 213);
   m_pMdiArea = new CEcatBackground(this);
@@ -109,7 +117,10 @@ CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
   m_runScanDialog = [](CEtherCATDeviceScanDlg& dialog) { return dialog.exec(); };
 }
 
-CMainFrame::~CMainFrame() { OnDestroy(); }
+CMainFrame::~CMainFrame() {
+  OnDestroy();
+  CControlServices::SetInstance(nullptr);
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   OnDestroy();
@@ -276,9 +287,13 @@ void CMainFrame::BuildCommands() {
       {qcmd::kRealTimeMonitor, {Rule::Connected, [this] { OnRealTimeMonitor(); }}},
       {qcmd::kHelp, {Rule::Always, [this] { OpenHelpWindow(QString::fromStdString(m_sys.GetExePath()), this); }}},
       {qcmd::kParamUserLogin, {Rule::Connected, [this] { OnParamUserLogin(); }}},
-      {qcmd::kFaultManagerKey, {Rule::Always, notAvailable("故障&警告")}},
-      {qcmd::kFaultManagerState, {Rule::Always, notAvailable("故障&警告")}},
-      {qcmd::kFaultManager, {Rule::Always, notAvailable("故障&警告")}},
+      {qcmd::kFaultManagerKey, {Rule::Always, [this] { OnFaultManager(); }}},
+      {qcmd::kFaultManagerState, {Rule::Always, [this] { OnFaultManager(); }}},
+      {qcmd::kFaultManager, {Rule::Always, [this] { OnFaultManager(); }}},
+      // The language takes effect at the next start (setting.ini).
+      {qcmd::kChinese, {Rule::Always, [] {}}},
+      {qcmd::kChineseT, {Rule::Always, [] {}}},
+      {qcmd::kEnglish, {Rule::Always, [] {}}},
       {qcmd::kMotorSetup, {Rule::Always, notAvailable("电机参数设定")}},
       {qcmd::kSpeedJog, {Rule::Connected, notAvailable("速度JOG")}},
       {qcmd::kPositionJog, {Rule::Connected, notAvailable("位置JOG")}},
@@ -355,6 +370,16 @@ void CMainFrame::OnRealTimeMonitor() {
   if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_target, this, realtimemonitor::EtherCatSet());
   m_pRealData->show();
   CentreOn(m_pRealData, this);
+}
+
+void CMainFrame::OnFaultManager() {
+  FaultScreenContext context;
+  context.drive = m_target.GetDriveAccess();
+  context.dictionary = &m_sys.m_ErrorDictionary;
+  context.connected = [this] { return m_sys.m_bConnected != 0; };
+  context.currentFaultKey = [this] { return m_sys.m_strCurrentFault; };
+  CErrorManagerDlg dialog(context, this);
+  dialog.exec();
 }
 
 void CMainFrame::OnOpenDatabase() {

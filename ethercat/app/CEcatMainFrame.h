@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CDlgParamRealData.h"
+#include "EcatControlServices.h"
 #include "EcatParamTarget.h"
 #include "EcatStatusPoll.h"
 
@@ -113,11 +114,13 @@ class CMainFrame : public QMainWindow {
   void OnRestoreFactory();
   void OnRealTimeMonitor();
   void OnOpenDatabase();
+  void OnFaultManager();
   void OnParamUserLogin();
 
   CSysParam& m_sys;
   EcatParamTarget m_target;
   EcatStatusPoll m_poll;
+  EcatControlServices m_controls;
   AdapterSource m_adapters;
   CEcatBackground* m_pMdiArea = nullptr;
   QToolBar* m_pToolBar = nullptr;

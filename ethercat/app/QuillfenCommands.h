@@ -8,6 +8,9 @@ using namespace cmd;
 enum : int {
   kOpenDatabase = 32774,
   kParamUserLogin = 32807,
+  kChinese = 32808,
+  kChineseT = 32809,
+  kEnglish = 32811,
   kSlaveSelector = 32904,
   kMachineParams = 32905,
   // Double-click on the connection pane.

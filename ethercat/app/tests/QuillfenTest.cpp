@@ -16,6 +16,7 @@
 
 #include "CDlgParamCompare.h"
 #include "CDlgParamRealData.h"
+#include "CFuncodeLedCtrl.h"
 #include "RealTimeMonitor.h"
 #include <QTest>
 #include "CDlgParamUploadList.h"
@@ -264,6 +265,23 @@ TEST_F(QuillfenTest, TheMonitorShowsBitWordsAsBinaryDigits) {
   QTest::qWait(1500);
   EXPECT_EQ(monitor->ValueField(2)->text(), "0000100001");
   seg.unplugged = false;
+}
+
+TEST_F(QuillfenTest, TheFunctionCodeDisplayStepsAndWritesTheSlavesRegister) {
+  StartUp();
+  seg.Slave(1).SetRegister(0x1A00, 0);
+  CFuncodeLedCtrl led;
+  led.SetFunctionCode("P0600");
+  ASSERT_EQ(led.Digits().size(), 5u);
+  const ecat::CGlobalVariable& entry = *Variable("P0600")->m_pGlobalVariable;
+  EXPECT_EQ(led.Caption(), QString::fromStdString(entry.GetName() + "[" + entry.GetUnitName() + "]"));
+  EXPECT_EQ(led.ComposeValue(), static_cast<int>(seg.Slave(1).Registers().Get16(0x0600)));
+  const int before = led.ComposeValue();
+  led.OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * 2);  // "+" of the hundreds
+  EXPECT_EQ(led.ComposeValue(), before + 100);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0600), before + 100);
+  led.SetFunctionCode("P9999");
+  EXPECT_EQ(led.Digits().size(), 5u) << "a code the slave does not have changes nothing";
 }
 
 TEST(MonitorDigits, BinaryTextIsFiniteForEveryValue) {
