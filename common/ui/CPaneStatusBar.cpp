@@ -7,11 +7,11 @@
 
 CPaneStatusBar::CPaneStatusBar(std::vector<int> ids, const std::vector<int>& widths, QWidget* parent)
     : QStatusBar(parent), m_ids(std::move(ids)) {
-  SetControlId(this, 59393);
+  setProperty(kControlIdProperty, 59393);
   setSizeGripEnabled(false);
   for (size_t i = 0; i < m_ids.size(); ++i) {
     auto* label = new QLabel(this);
-    SetControlId(label, m_ids[i]);
+    label->setProperty(kControlIdProperty, m_ids[i]);
     if (i < widths.size()) label->setFixedWidth(widths[i]);
     label->setAutoFillBackground(true);
     label->setFrameShape(QFrame::Panel);
