@@ -9,6 +9,8 @@ CPaneStatusBar::CPaneStatusBar(std::vector<int> ids, const std::vector<int>& wid
     : QStatusBar(parent), m_ids(std::move(ids)) {
   setProperty(kControlIdProperty, 59393);
   setSizeGripEnabled(false);
+  // As the main window's own status bar: its panes never make the window wider.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   for (size_t i = 0; i < m_ids.size(); ++i) {
     auto* label = new QLabel(this);
     label->setProperty(kControlIdProperty, m_ids[i]);
