@@ -885,7 +885,8 @@ void CMainFrame::OnFirmwareLoader() {
 }
 
 void CMainFrame::OpenEtherCATProgram() {
-  if (sibling::ActivateRunning("Quillfen")) return;
+  // The EtherCAT program runs under its own instance name.
+  if (sibling::ActivateRunning("KorvoMultiTool")) return;
   const QString path = sibling::ProgramPath("Quillfen");
   if (sibling::Start(path) == sibling::Result::Missing) Message(U("未找到程序文件：") + path);
 }

@@ -17,6 +17,7 @@
 #include "CDlgParamCompare.h"
 #include "CDlgParamRealData.h"
 #include "CFuncodeLedCtrl.h"
+#include "ParamTextFile.h"
 #include "RealTimeMonitor.h"
 #include <QTest>
 #include "CDlgParamUploadList.h"
@@ -282,6 +283,46 @@ TEST_F(QuillfenTest, TheFunctionCodeDisplayStepsAndWritesTheSlavesRegister) {
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0600), before + 100);
   led.SetFunctionCode("P9999");
   EXPECT_EQ(led.Digits().size(), 5u) << "a code the slave does not have changes nothing";
+}
+
+// The slave's records as the editor sees them, without a segment: hexadecimal
+// entries are unsigned 32-bit numbers, a negative number of decimals shows
+// whole numbers, marks and values go back into the project variable.
+TEST(SlaveRecords, EntriesAndTextsOfTheSlavesParameters) {
+  const std::string db = qftest::ShippedDevices() + "ECAT_210.5.mdb";
+  if (!std::ifstream(db)) GTEST_SKIP() << "the shipped databases are not built";
+  ecat::CSysParam sys;
+  auto dictionary = ecat::LoadGlobalModule("ECAT_210.5.mdb", db);
+  ASSERT_TRUE(dictionary);
+  sys.SetSelectedModule(ecat::BuildProjectModule(dictionary, "1"));
+  ecat::EcatParamTarget target(sys);
+  CDBPARAMETER hex, tenths;
+  ASSERT_TRUE(target.FindParameter("P0121", hex));
+  ASSERT_TRUE(target.FindParameter("P0942", tenths));
+  struct Case {
+    const char* text;
+    bool ok;
+    int64_t raw;
+  } cases[] = {{"0xFFFFFFFF", true, 0xFFFFFFFFll}, {"255", true, 255}, {"0x1FFFFFFFF", false, 0}, {"-0x1", false, 0}};
+  for (const Case& c : cases) {
+    int64_t raw = 0;
+    EXPECT_EQ(paramfile::ParseValueText(hex, c.text, raw), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(raw, c.raw) << c.text;
+  }
+  EXPECT_EQ(tenths.FormatValue(tenths.RawToValue(-7)), "-70") << "no decimals for a negative count";
+  target.UpdateParameter("P0121", [](CDBPARAMETER& r) {
+    r.CurValue = 31;
+    r.ValueValid = 1;
+    r.Selected = 1;
+    r.Min = 99;  // a resolved limit is not stored in the shared dictionary
+  });
+  ecat::CProjectVariable* v = ecat::FindProjectVariable("P0121", sys.GetSelectedModule().get());
+  EXPECT_EQ(v->m_llValueToWrite, 31);
+  EXPECT_EQ(v->m_nFirstMark, 1);
+  EXPECT_EQ(v->m_nCheckMark, 1);
+  EXPECT_EQ(v->m_pGlobalVariable->m_llMin, 0);
+  target.UpdateParameter("P9999", [](CDBPARAMETER& r) { r.CurValue = 1; });
+  EXPECT_FALSE(target.FindParameter("P9999", hex)) << "a slave's parameters are its dictionary's";
 }
 
 TEST(MonitorDigits, BinaryTextIsFiniteForEveryValue) {

@@ -441,12 +441,14 @@ TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
     EXPECT_TRUE(prompt.shown.empty());
   }
 
-  // The EtherCAT program is not built here: the opener says so.
-  prompt.shown.clear();
-  frame->OpenEtherCATProgram();
-  if (!QFileInfo::exists(QString(TW_PROGRAM_DIR) + "/Quillfen")) {
-    ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_TRUE(prompt.shown[0].text.endsWith("/Quillfen"));
+  // A running EtherCAT program is only asked to come forward; none is started.
+  CSingleInstance ethercat("KorvoMultiTool");
+  if (ethercat.Claim()) {
+    QSignalSpy activated(&ethercat, &CSingleInstance::activateRequested);
+    prompt.shown.clear();
+    frame->OpenEtherCATProgram();
+    EXPECT_TRUE(WaitFor([&] { return activated.count() == 1; }, 3000));
+    EXPECT_TRUE(prompt.shown.empty());
   }
 
   // Openers of dialogs that come with later subsystems say so too.
