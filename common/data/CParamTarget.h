@@ -56,6 +56,9 @@ class CParamTarget {
   // Read-and-save saves nothing unless every parameter was read (else only
   // what was read is saved).
   virtual bool SavesOnlyCompleteReads() { return true; }
+  // Entries for parameters shown in hexadecimal are unsigned 32-bit
+  // patterns (a sign or more bits are refused).
+  virtual bool HexEntriesAreUnsigned32() { return false; }
   // The parameter editor's window closes.
   virtual void OnParameterEditorClosed() {}
 };

@@ -57,11 +57,15 @@ bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t
     uint64_t v = 0;
     const char* first = t.data() + i;
     auto r = std::from_chars(first, t.data() + t.size(), v, base);
+    // A number too large for 64 bits is refused, not taken as 0.
     if (r.ptr == first || r.ec != std::errc()) return false;
-    // A register shown in hexadecimal holds an unsigned 32-bit pattern: a
-    // sign or more bits are refused.
-    if (negative || v > 0xFFFFFFFFull) return false;
-    raw = static_cast<int64_t>(v);
+    constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;  // of INT64_MIN
+    if (negative) {
+      if (v > kMinMagnitude) return false;
+      raw = v == kMinMagnitude ? INT64_MIN : -static_cast<int64_t>(v);
+    } else {
+      raw = static_cast<int64_t>(v);
+    }
     return true;
   }
   double v = 0;
@@ -190,9 +194,14 @@ bool FindCatalogueRecord(CParamTarget& sys, const std::string& code, CDBPARAMETE
   return upper != code && sys.FindParameter(upper, out);
 }
 
+bool ParseEntryText(CParamTarget& sys, const CDBPARAMETER& record, const std::string& text, int64_t& raw) {
+  if (!ParseValueText(record, text, raw)) return false;
+  return record.ShowType != 1 || !sys.HexEntriesAreUnsigned32() || (raw >= 0 && raw <= 0xFFFFFFFFll);
+}
+
 std::string CheckEntry(CParamTarget& sys, const Entry& e, CDBPARAMETER& rec, int64_t& raw) {
   if (!FindCatalogueRecord(sys, e.code, rec)) return "未知参数";
-  if (!ParseValueText(rec, e.value, raw)) return "数值无效";
+  if (!ParseEntryText(sys, rec, e.value, raw)) return "数值无效";
   paramlimits::ResolveLimits(sys, rec);
   if (raw < rec.Min || raw > rec.Max)
     return "超出设定范围[" + rec.FormatValue(rec.RawToValue(rec.Min)) + ", " + rec.FormatValue(rec.RawToValue(rec.Max)) +

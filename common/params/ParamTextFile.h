@@ -32,8 +32,7 @@ std::string FormatValueText(const CDBPARAMETER& record, int64_t raw);
 
 // Raw value of a value text, with the record's scaling: for parameters shown
 // in hexadecimal the integer the text gives in decimal or, with "0x", in
-// hexadecimal, an unsigned 32-bit number (a sign or more bits are refused);
-// otherwise the decimal number the text starts with. Leading
+// hexadecimal; otherwise the decimal number the text starts with. Leading
 // blanks and a trailing CR are ignored. False when the text holds no number.
 bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t& raw);
 
@@ -91,6 +90,10 @@ std::string FolderOf(const std::string& path);
 
 // Looks a file's code up in the catalogue: exact first, then upper-cased.
 bool FindCatalogueRecord(CParamTarget& sys, const std::string& code, CDBPARAMETER& out);
+
+// ParseValueText, and for a target whose hexadecimal entries are unsigned
+// 32-bit patterns, such an entry outside 0 to 0xFFFFFFFF is refused.
+bool ParseEntryText(CParamTarget& sys, const CDBPARAMETER& record, const std::string& text, int64_t& raw);
 
 // The test a file's line passes before its value is taken, the same a value
 // typed into the editor passes: the code is in the catalogue, the value text

@@ -46,6 +46,8 @@ class EcatParamTarget : public CParamTarget {
 
   std::string DatabaseName() override;
   std::string& DialogFolder() override;
+  // A slave's hexadecimal registers hold 32-bit patterns.
+  bool HexEntriesAreUnsigned32() override { return true; }
   // The parameter-user login is asked again after the editor closed.
   void OnParameterEditorClosed() override;
 

@@ -97,7 +97,7 @@ bool CParaModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const bool wellFormed = p.ShowType == 1 ? IsHexNumber(text) : IsDecimalNumber(text, p.DecimalPlaces > 0);
     std::string t = text;
     if (p.ShowType == 1 && t.find("0x") == std::string::npos && t.find("0X") == std::string::npos) t = "0x" + t;
-    if (!wellFormed || !paramfile::ParseValueText(p, t, raw)) {
+    if (!wellFormed || !paramfile::ParseEntryText(sys, p, t, raw)) {
       CPrompt::Instance()->Show(m_promptOwner, LangText(GetLangString("IDS_MyListCtrl_5")),
                                 LangText(GetLangString("IDS_MyListCtrl_6")), CPrompt::kOk, CPrompt::kError);
       return false;

@@ -306,7 +306,7 @@ TEST(SlaveRecords, EntriesAndTextsOfTheSlavesParameters) {
   } cases[] = {{"0xFFFFFFFF", true, 0xFFFFFFFFll}, {"255", true, 255}, {"0x1FFFFFFFF", false, 0}, {"-0x1", false, 0}};
   for (const Case& c : cases) {
     int64_t raw = 0;
-    EXPECT_EQ(paramfile::ParseValueText(hex, c.text, raw), c.ok) << c.text;
+    EXPECT_EQ(paramfile::ParseEntryText(target, hex, c.text, raw), c.ok) << c.text;
     if (c.ok) EXPECT_EQ(raw, c.raw) << c.text;
   }
   EXPECT_EQ(tenths.FormatValue(tenths.RawToValue(-7)), "-70") << "no decimals for a negative count";
