@@ -141,6 +141,12 @@ void CVScope::paintEvent(QPaintEvent*) {
   }
   QPainter screen(this);
   screen.drawImage(0, 0, frame);
+  if (m_banding) {
+    // The rubber band of a zoom (solid) or of a resonance pick (dotted).
+    screen.setPen(QPen(Qt::black, 1, m_resonancePick ? Qt::DotLine : Qt::SolidLine));
+    screen.setBrush(Qt::NoBrush);
+    screen.drawRect(m_band);
+  }
 }
 
 QImage CVScope::Render() const {

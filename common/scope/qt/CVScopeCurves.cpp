@@ -1,4 +1,5 @@
 // The plot's curves, bit lanes, trigger mark, cursors and value read-out.
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -242,13 +243,16 @@ void CVScope::DrawReadout(QPainter& p, int width) {
   p.drawLine(lx, m_plot.top, lx, m_plot.bottom);
   if (!m_digital.IsEmpty()) p.drawLine(lx, m_digital.top, lx, m_digital.bottom);
 
-  // The box.
-  size_t a = 0, b = 0;
-  for (const auto& s : names) a = std::max(a, size_t(QString::fromStdString(s).size()));
-  for (const auto& s : values) b = std::max(b, size_t(QString::fromStdString(s).size()));
-  const int dpi = p.device() ? p.device()->logicalDpiX() : 96;
-  auto mul = [dpi](int v) { return static_cast<int>(std::lround(double(v) * dpi / 96.0)); };
-  const int w = mul(6 * int(a + b));
+  // The box, sized by the text it holds, beside the mouse and inside the window.
+  p.setFont(PointFont(9));
+  const QFontMetrics fm(p.font());
+  QStringList nameLines, valueLines;
+  for (const auto& s : names) nameLines << QString::fromStdString(s).remove('\r').remove('\n');
+  for (const auto& s : values) valueLines << QString::fromStdString(s).remove('\r').remove('\n');
+  int nameW = 0, valueW = 0;
+  for (const QString& s : nameLines) nameW = std::max(nameW, fm.horizontalAdvance(s));
+  for (const QString& s : valueLines) valueW = std::max(valueW, fm.horizontalAdvance(s));
+  const int w = nameW + valueW + 14;
   int x = mx;
   if (x + w > m_plot.right) x -= w;
   int left = x + 5, right = left + w;
@@ -257,20 +261,18 @@ void CVScope::DrawReadout(QPainter& p, int width) {
     left = width - w;
   }
   const int rows = int(names.size());
-  static const int kHeights[10] = {0, 20, 33, 45, 57, 69, 14 * 6, 93, 14 * 8, 117};
-  const int h = mul(rows < 10 ? kHeights[rows] : 14 * rows);
+  const int h = rows * fm.lineSpacing() + 10;
   const int top = my + h > m_plot.bottom ? my - h : my + 20;
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(kReadoutFill);
   p.drawRoundedRect(QRect(QPoint(left, top), QPoint(right - 1, top + h - 1)), 4, 4);
   p.setBrush(Qt::NoBrush);
-  p.setFont(PointFont(9));
-  QString nameText, valueText;
-  for (const auto& s : names) nameText += QString::fromStdString(s).remove('\r');
-  for (const auto& s : values) valueText += QString::fromStdString(s).remove('\r');
-  const int nameW = mul(6 * int(a));
-  p.drawText(QRect(left, top + 5, nameW, h), Qt::AlignRight | Qt::AlignTop, nameText);
-  p.drawText(QRect(left + nameW + 2, top + 5, mul(6 * int(b)), h), Qt::AlignLeft | Qt::AlignTop, valueText);
+  for (int r = 0; r < rows; ++r) {
+    const int y = top + 5 + r * fm.lineSpacing();
+    p.drawText(QRect(left + 4, y, nameW, fm.lineSpacing()), Qt::AlignRight | Qt::AlignVCenter, nameLines[r]);
+    p.drawText(QRect(left + 8 + nameW, y, valueW + 2, fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+               valueLines[r]);
+  }
 }
 
 void CVScope::ResetCursors() {

@@ -93,7 +93,10 @@ void CVScope::mouseMoveEvent(QMouseEvent* event) {
     if (m_cursorMode != 0) emit CursorMoved();
     update();
   }
-  if (m_banding) m_band = QRect(m_pressAt, QPoint(x, y)).normalized();
+  if (m_banding) {
+    m_band = QRect(m_pressAt, QPoint(x, y)).normalized();
+    update();
+  }
   if (m_readout) {
     if (x > m_plot.left && x < m_plot.right) {
       m_mouseX = x;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
@@ -234,6 +235,25 @@ TEST_F(ViewSimTest, CaptureWithKnownSignalsPlotProbesAndWaveFile) {
     if (want[i].rfind(startLabel, 0) == 0) continue;  // the start time differs
     EXPECT_EQ(want[i], got[i]) << "line " << i + 1;
   }
+  // Zoom view over the step and the value read-out, as pictures.
+  view->OnZoom();
+  EXPECT_EQ(1, view->m_zoomMode);
+  EXPECT_FALSE(view->Card()->ScaleList(0)->isEnabled());
+  plot->ZoomToRect(QRect(QPoint(plot->SampleToX(250), plot->m_plot.top), QPoint(plot->SampleToX(400), plot->m_plot.bottom - 1)));
+  EXPECT_NEAR(250, plot->m_zoomFirst, 2);
+  EXPECT_NEAR(400, plot->m_zoomLast, 2);
+  QTest::qWait(20);
+  view->grab().save(QString::fromStdString(Artifacts() + "/scope_view_zoom.png"));
+  view->OnZoomOut();
+  EXPECT_EQ(0, plot->m_zoomView);
+  view->OnToggleReadout();
+  plot->m_mouseX = plot->SampleToX(600);
+  plot->m_mouseY = 200;
+  plot->update();
+  QTest::qWait(20);
+  view->grab().save(QString::fromStdString(Artifacts() + "/scope_view_readout.png"));
+  view->OnToggleReadout();
+
   // Upper-case extension: saved as it stands; read back equal.
   ASSERT_TRUE(view->SaveWaveFile(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
