@@ -97,7 +97,13 @@ struct CADORecordset::Cursor {
   std::vector<std::string> names;
   std::vector<int16_t> types;
   std::vector<int32_t> sizes;
-  std::vector<std::vector<Cell>> rows;
+  // The rows' cells, row after row, in blocks of kBlockRows rows: one
+  // allocation a block rather than one a row, and no block moves once filled.
+  static constexpr size_t kBlockRows = 64;
+  std::vector<std::vector<Cell>> blocks;
+  size_t rowCount = 0;
+  Cell& At(size_t r, size_t c) { return blocks[r / kBlockRows][(r % kBlockRows) * names.size() + c]; }
+  const Cell& At(size_t r, size_t c) const { return blocks[r / kBlockRows][(r % kBlockRows) * names.size() + c]; }
   size_t row = 0;
 };
 
@@ -192,9 +198,16 @@ bool CADORecordset::Open(const std::string& sql, CADODataBase* db, int option,
   std::vector<int> firstStorage(static_cast<size_t>(columns), SQLITE_NULL);
 
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    std::vector<Cell> row(static_cast<size_t>(columns));
+    if (cur->rowCount % Cursor::kBlockRows == 0) {
+      cur->blocks.emplace_back();
+      cur->blocks.back().reserve(Cursor::kBlockRows * static_cast<size_t>(columns));
+    }
+    std::vector<Cell>& block = cur->blocks.back();
+    block.resize(block.size() + static_cast<size_t>(columns));
+    Cell* row = block.data() + block.size() - static_cast<size_t>(columns);
+    ++cur->rowCount;
     for (int c = 0; c < columns; ++c) {
-      Cell& cell = row[static_cast<size_t>(c)];
+      Cell& cell = row[c];
       cell.storage = sqlite3_column_type(st, c);
       switch (cell.storage) {
         case SQLITE_INTEGER: cell.i = sqlite3_column_int64(st, c); break;
@@ -213,7 +226,6 @@ bool CADORecordset::Open(const std::string& sql, CADODataBase* db, int option,
       }
       if (firstStorage[static_cast<size_t>(c)] == SQLITE_NULL) firstStorage[static_cast<size_t>(c)] = cell.storage;
     }
-    cur->rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) return Fail(kErrFailed, sqlite3_errstr(rc), sqlite3_errmsg(h));
   cur->types.resize(static_cast<size_t>(columns));
@@ -236,7 +248,7 @@ bool CADORecordset::IsOpen() const {
   return m_cursor != nullptr && m_pConnection != nullptr && m_pConnection->IsOpen();
 }
 
-long CADORecordset::GetRecordCount() { return m_cursor ? static_cast<long>(m_cursor->rows.size()) : 0; }
+long CADORecordset::GetRecordCount() { return m_cursor ? static_cast<long>(m_cursor->rowCount) : 0; }
 
 long CADORecordset::GetFieldCount() const { return m_cursor ? static_cast<long>(m_cursor->names.size()) : 0; }
 
@@ -248,7 +260,7 @@ bool CADORecordset::GetFieldInfo(int index, CADOFieldInfo* info) const {
   info->m_nType = m_cursor->types[c];
   info->m_lDefinedSize = m_cursor->sizes[c];
   if (!IsEOF()) {
-    const Cell& cell = m_cursor->rows[m_cursor->row][c];
+    const Cell& cell = m_cursor->At(m_cursor->row, c);
     switch (cell.storage) {
       case SQLITE_INTEGER: info->m_lSize = 4; break;
       case SQLITE_FLOAT: info->m_lSize = 8; break;
@@ -265,10 +277,21 @@ void CADORecordset::MoveFirst() {
 }
 
 void CADORecordset::MoveNext() {
-  if (m_cursor && m_cursor->row < m_cursor->rows.size()) ++m_cursor->row;
+  if (m_cursor && m_cursor->row < m_cursor->rowCount) ++m_cursor->row;
 }
 
-bool CADORecordset::IsEOF() const { return !m_cursor || m_cursor->row >= m_cursor->rows.size(); }
+bool CADORecordset::IsEOF() const { return !m_cursor || m_cursor->row >= m_cursor->rowCount; }
+
+// The column's index; a missing column is reported the way a read by name
+// reports it (a closed recordset is reported by the read itself).
+int CADORecordset::ColumnIndexOrFail(const std::string& name) {
+  if (!m_cursor) return -1;
+  const int c = ColumnIndex(name);
+  if (c < 0)
+    Fail(kErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.",
+         "No column " + name);
+  return c;
+}
 
 int CADORecordset::ColumnIndex(const std::string& name) const {
   if (!m_cursor) return -1;
@@ -277,15 +300,14 @@ int CADORecordset::ColumnIndex(const std::string& name) const {
   return -1;
 }
 
-const void* CADORecordset::CurrentCell(const std::string& name, int* column) {
+const void* CADORecordset::CurrentCell(int c, int* column) {
   if (!m_cursor) {
     Fail(kErrNotAllowed, "Operation is not allowed when the object is closed", "The recordset is closed");
     return nullptr;
   }
-  int c = ColumnIndex(name);
-  if (c < 0) {
+  if (c < 0 || static_cast<size_t>(c) >= m_cursor->names.size()) {
     Fail(kErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.",
-         "No column " + name);
+         "No column " + std::to_string(c));
     return nullptr;
   }
   if (IsEOF()) {
@@ -293,18 +315,24 @@ const void* CADORecordset::CurrentCell(const std::string& name, int* column) {
     return nullptr;
   }
   *column = c;
-  return &m_cursor->rows[m_cursor->row][static_cast<size_t>(c)];
+  return &m_cursor->At(m_cursor->row, static_cast<size_t>(c));
 }
+
+int CADORecordset::GetFieldIndex(const std::string& name) const { return ColumnIndex(name); }
 
 bool CADORecordset::IsFieldNull(const std::string& name) const {
   int c = ColumnIndex(name);
   if (c < 0 || IsEOF()) return false;
-  return m_cursor->rows[m_cursor->row][static_cast<size_t>(c)].storage == SQLITE_NULL;
+  return m_cursor->At(m_cursor->row, static_cast<size_t>(c)).storage == SQLITE_NULL;
 }
 
 bool CADORecordset::GetFieldValue(const std::string& name, double& value) {
+  return GetFieldValue(ColumnIndexOrFail(name), value);
+}
+
+bool CADORecordset::GetFieldValue(int index, double& value) {
   int c = 0;
-  const Cell* cell = static_cast<const Cell*>(CurrentCell(name, &c));
+  const Cell* cell = static_cast<const Cell*>(CurrentCell(index, &c));
   if (!cell) return false;
   if (cell->storage == SQLITE_NULL) {
     value = 0;
@@ -319,8 +347,12 @@ bool CADORecordset::GetFieldValue(const std::string& name, double& value) {
 }
 
 bool CADORecordset::GetFieldValue(const std::string& name, long& value) {
+  return GetFieldValue(ColumnIndexOrFail(name), value);
+}
+
+bool CADORecordset::GetFieldValue(int index, long& value) {
   int c = 0;
-  const Cell* cell = static_cast<const Cell*>(CurrentCell(name, &c));
+  const Cell* cell = static_cast<const Cell*>(CurrentCell(index, &c));
   if (!cell) return false;
   if (cell->storage == SQLITE_NULL) {
     value = 0;
@@ -335,8 +367,12 @@ bool CADORecordset::GetFieldValue(const std::string& name, long& value) {
 }
 
 bool CADORecordset::GetFieldValue(const std::string& name, int& value) {
+  return GetFieldValue(ColumnIndexOrFail(name), value);
+}
+
+bool CADORecordset::GetFieldValue(int index, int& value) {
   int c = 0;
-  const Cell* cell = static_cast<const Cell*>(CurrentCell(name, &c));
+  const Cell* cell = static_cast<const Cell*>(CurrentCell(index, &c));
   if (!cell) return false;
   if (cell->storage == SQLITE_NULL) {
     value = 0;
@@ -355,8 +391,12 @@ bool CADORecordset::GetFieldValue(const std::string& name, int& value) {
 }
 
 bool CADORecordset::GetFieldValue(const std::string& name, std::string& value, const std::string& dateFormat) {
+  return GetFieldValue(ColumnIndexOrFail(name), value, dateFormat);
+}
+
+bool CADORecordset::GetFieldValue(int index, std::string& value, const std::string& dateFormat) {
   int c = 0;
-  const Cell* cell = static_cast<const Cell*>(CurrentCell(name, &c));
+  const Cell* cell = static_cast<const Cell*>(CurrentCell(index, &c));
   if (!cell) return false;
   if (cell->storage == SQLITE_NULL) {
     value.clear();

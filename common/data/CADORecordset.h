@@ -67,6 +67,13 @@ class CADORecordset {
   bool GetFieldValue(const std::string& name, long& value);
   bool GetFieldValue(const std::string& name, int& value);
   bool GetFieldValue(const std::string& name, std::string& value, const std::string& dateFormat = "");
+  // The same by column index, resolved once per query with GetFieldIndex
+  // (-1 for no such column).
+  int GetFieldIndex(const std::string& name) const;
+  bool GetFieldValue(int index, double& value);
+  bool GetFieldValue(int index, long& value);
+  bool GetFieldValue(int index, int& value);
+  bool GetFieldValue(int index, std::string& value, const std::string& dateFormat = "");
   // True when the column is null in the current row (false for no column).
   bool IsFieldNull(const std::string& name) const;
 
@@ -83,7 +90,8 @@ class CADORecordset {
  private:
   bool Fail(uint32_t code, const std::string& meaning, const std::string& description);
   int ColumnIndex(const std::string& name) const;
-  const void* CurrentCell(const std::string& name, int* column);
+  int ColumnIndexOrFail(const std::string& name);
+  const void* CurrentCell(int index, int* column);
 
   std::shared_ptr<Cursor> m_cursor;  // null while closed
   CADODataBase* m_pConnection = nullptr;

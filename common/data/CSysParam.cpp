@@ -1,6 +1,8 @@
 #include "CSysParam.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <atomic>
 
@@ -235,6 +237,18 @@ int CSysParam::UpgradeParameterSchema() {
   return 1;
 }
 
+namespace {
+
+// A code in upper case (codes compare without regard to case); most are
+// already, and are taken as they are.
+std::string FoldedCode(const std::string& code) {
+  for (char c : code)
+    if (c >= 'a' && c <= 'z') return textutil::ToUpper(code);
+  return code;
+}
+
+}  // namespace
+
 int CSysParam::LoadParameterTable() {
   if (!m_db.IsOpen()) return 0;
   if (!UpgradeParameterSchema()) return 0;
@@ -250,65 +264,88 @@ int CSysParam::LoadParameterTable() {
     m_recordset.Close();
     return 0;
   }
-  CADORecordset options(&m_db);
-  // One read transaction for the option queries: the file is locked and
-  // checked once instead of once per option parameter.
-  CADORecordset transaction(&m_db);
-  const bool inTransaction = transaction.Open("begin", &m_db, 0);
+  // Every option in one query, by code (codes compare without regard to
+  // case, as the table declares them), in value order.
+  std::unordered_map<std::string, std::vector<CSelectVal>> optionsByCode;
+  {
+    CADORecordset options(&m_db);
+    if (options.Open("select NUM, VALUE, DESCRIPTION from selects order by NUM, VALUE", &m_db, 0)) {
+      const int num = options.GetFieldIndex("NUM"), value = options.GetFieldIndex("VALUE"),
+                description = options.GetFieldIndex("DESCRIPTION");
+      std::string code, last;
+      std::vector<CSelectVal>* into = nullptr;
+      for (options.MoveFirst(); !options.IsEOF(); options.MoveNext()) {
+        CSelectVal o;
+        int v = -1;
+        options.GetFieldValue(num, code);
+        if (options.GetFieldValue(value, v)) o.value = v;
+        options.GetFieldValue(description, o.text);
+        // The rows of one code follow each other.
+        if (!into || code != last) {
+          into = &optionsByCode[FoldedCode(code)];
+          last = code;
+        }
+        into->push_back(std::move(o));
+      }
+    }
+  }
+  // Columns by index, resolved once for the query.
+  struct Column {
+    const char* name;
+    int index;
+  };
+  auto column = [&](const char* name) { return Column{name, m_recordset.GetFieldIndex(name)}; };
+  const Column cNum = column("NUM"), cGroup = column("GroupNO"), cName = column("Name"), cAddress = column("Address"),
+               cCur = column("CurValue"), cDefault = column("DefaultValue"), cUpperFlag = column("UpperLmtFlag"),
+               cLowerFlag = column("LowerLmtFlag"), cMax = column("Max"), cMin = column("Min"), cUnit = column("Unit"),
+               cSign = column("Sign"), cWidth = column("Width"), cInput = column("Input"), cRw = column("RW"),
+               cEffect = column("Effect"), cMotor = column("IsMotorParam"), cLevel = column("ShowLevel"),
+               cPassword = column("IsNeedFactoryPassword"), cShowType = column("ShowType"),
+               cDecimals = column("DecimalPlaces");
+  list.reserve(static_cast<size_t>(std::max(0L, m_recordset.GetRecordCount())));
   for (m_recordset.MoveFirst(); !m_recordset.IsEOF(); m_recordset.MoveNext()) {
     CDBPARAMETER p;
     double d = 0;
-    auto readInt = [&](const char* name, int32_t& field) {
+    auto readInt = [&](const Column& c, int32_t& field) {
       int v = 0;
-      if (m_recordset.GetFieldValue(name, v)) field = v;
+      if (m_recordset.GetFieldValue(c.index, v)) field = v;
     };
-    m_recordset.GetFieldValue("NUM", p.NUM);
-    m_recordset.GetFieldValue("GroupNO", p.GroupNO);
-    m_recordset.GetFieldValue("Name", p.Name);
-    readInt("Address", p.Address);
-    if (m_recordset.GetFieldValue("CurValue", d)) p.CurValue = static_cast<int64_t>(d);
-    if (m_recordset.GetFieldValue("DefaultValue", d)) p.DefaultValue = static_cast<int64_t>(d);
-    readInt("UpperLmtFlag", p.UpperLmtFlag);
-    readInt("LowerLmtFlag", p.LowerLmtFlag);
-    if (m_recordset.GetFieldValue("Max", d)) {
+    m_recordset.GetFieldValue(cNum.index, p.NUM);
+    m_recordset.GetFieldValue(cGroup.index, p.GroupNO);
+    m_recordset.GetFieldValue(cName.index, p.Name);
+    readInt(cAddress, p.Address);
+    if (m_recordset.GetFieldValue(cCur.index, d)) p.CurValue = static_cast<int64_t>(d);
+    if (m_recordset.GetFieldValue(cDefault.index, d)) p.DefaultValue = static_cast<int64_t>(d);
+    readInt(cUpperFlag, p.UpperLmtFlag);
+    readInt(cLowerFlag, p.LowerLmtFlag);
+    if (m_recordset.GetFieldValue(cMax.index, d)) {
       if (p.UpperLmtFlag == 1) p.UpperLmtParam = static_cast<int32_t>(d);
       else p.Max = static_cast<int64_t>(d);
     }
-    if (m_recordset.GetFieldValue("Min", d)) {
+    if (m_recordset.GetFieldValue(cMin.index, d)) {
       if (p.LowerLmtFlag == 1) p.LowerLmtParam = static_cast<int32_t>(d);
       else p.Min = static_cast<int64_t>(d);
     }
-    m_recordset.GetFieldValue("Unit", p.Unit);
-    readInt("Sign", p.Sign);
-    readInt("Width", p.Width);
-    readInt("Input", p.Input);
-    readInt("RW", p.RW);
-    readInt("Effect", p.Effect);
-    readInt("IsMotorParam", p.IsMotorParam);
-    readInt("ShowLevel", p.ShowLevel);
-    readInt("IsNeedFactoryPassword", p.IsNeedFactoryPassword);
-    readInt("ShowType", p.ShowType);
-    readInt("DecimalPlaces", p.DecimalPlaces);
+    m_recordset.GetFieldValue(cUnit.index, p.Unit);
+    readInt(cSign, p.Sign);
+    readInt(cWidth, p.Width);
+    readInt(cInput, p.Input);
+    readInt(cRw, p.RW);
+    readInt(cEffect, p.Effect);
+    readInt(cMotor, p.IsMotorParam);
+    readInt(cLevel, p.ShowLevel);
+    readInt(cPassword, p.IsNeedFactoryPassword);
+    readInt(cShowType, p.ShowType);
+    readInt(cDecimals, p.DecimalPlaces);
     if (p.Input == 1) {
-      // The code is bound as a value, never pasted into the statement.
-      if (options.Open("select * from selects where NUM = ? order by VALUE", &m_db, 0, {p.NUM}) &&
-          options.GetRecordCount() > 0) {
-        p.Options.clear();
-        for (options.MoveFirst(); !options.IsEOF(); options.MoveNext()) {
-          CSelectVal o;
-          int v = -1;
-          if (options.GetFieldValue("VALUE", v)) o.value = v;
-          options.GetFieldValue("DESCRIPTION", o.text);
-          p.Options.push_back(o);
-        }
-      }
-      options.Close();
+      auto found = optionsByCode.find(FoldedCode(p.NUM));
+      if (found != optionsByCode.end()) p.Options = std::move(found->second);
     }
     list.push_back(p);
-    map[p.NUM] = std::move(p);
+    // Rows come in code order: each goes in at the end of the map.
+    map.emplace_hint(map.end(), p.NUM, std::move(p));
   }
   m_recordset.Close();
-  if (inTransaction) transaction.Open("commit", &m_db, 0);
 
   // The code map holds this database's records only: codes of a model
   // loaded earlier must not resolve to its addresses any more.

@@ -67,9 +67,10 @@ class CCommunicationAgent {
   int ReadForRequest(int timeoutMs);
 
   // Silence on the line after which a cut frame is dropped: 3.5 character
-  // times at the port's baud rate, never less than kMinFrameGapUs (bytes
-  // reach a PC in bursts).
-  static constexpr int64_t kMinFrameGapUs = 10000;
+  // times at the port's baud rate, never less than kMinFrameGapUs: bytes
+  // reach a PC in bursts (USB adapters, a busy machine), and a frame whose
+  // rest is late by a few milliseconds is still one frame.
+  static constexpr int64_t kMinFrameGapUs = 50000;
   int64_t FrameGapUs() const { return m_frameGapUs; }
   // Line time of `bytes` bytes at the port's baud rate (11 bits a byte).
   int64_t LineTimeUs(size_t bytes) const;

@@ -109,7 +109,7 @@ TEST_F(LinkSimTest, FaultKnobsReachTheirFailurePaths) {
   drive.GetFaults().SplitReply(3, milliseconds(2), 1);
   EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
   // A reply cut by a long silence is dropped: its rest is not taken for a frame.
-  drive.GetFaults().SplitReply(2, milliseconds(40), 1);
+  drive.GetFaults().SplitReply(2, milliseconds(120), 1);
   EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));
   EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
 

@@ -392,7 +392,7 @@ TEST_F(LinkTest, ACutFrameIsDroppedAfterSilenceAndWhenTheNextRequestGoesOut) {
   Serve([&](PtyDrive& d) {
     d.ReadRequest();
     d.Write(head);
-    std::this_thread::sleep_for(milliseconds(40));  // silence: the cut frame is given up
+    std::this_thread::sleep_for(milliseconds(120));  // silence: the cut frame is given up
     d.Write(PtyDrive::Reply03(1, {0x0011}));
     d.ReadRequest();
     d.Write(head);  // nothing more for this try
