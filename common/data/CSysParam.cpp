@@ -339,7 +339,14 @@ int CSysParam::LoadParameterTable() {
     readInt(cDecimals, p.DecimalPlaces);
     if (p.Input == 1) {
       auto found = optionsByCode.find(FoldedCode(p.NUM));
-      if (found != optionsByCode.end()) p.Options = std::move(found->second);
+      if (found != optionsByCode.end()) {
+        p.Options = std::move(found->second);
+        // Codes spelt in two cases come in two runs (a table without the
+        // case-blind order); the list is in value order all the same.
+        auto byValue = [](const CSelectVal& a, const CSelectVal& b) { return a.value < b.value; };
+        if (!std::is_sorted(p.Options.begin(), p.Options.end(), byValue))
+          std::stable_sort(p.Options.begin(), p.Options.end(), byValue);
+      }
     }
     list.push_back(p);
     // Rows come in code order: each goes in at the end of the map.

@@ -140,6 +140,8 @@ TEST_F(CatalogueTest, SchemaUpgradeAddsRwAndEffectOnce) {
       " Min DOUBLE, Max DOUBLE, Note TEXT);"
       "insert into parameter values ('P0600','21','gain',1536,16,0,1,'0.1Hz',0,65535,0,0,400,400,0,0,0,0,0,true);"
       "insert into parameter values ('P0601','21','gain2',1537,16,0,1,'0.1Hz',0,300.9,0,1,400,400,1,0,0,0,0,true);"
+      "insert into parameter values ('P0602','21','mode',1538,16,0,0,'-',0,9,0,0,1,1,1,0,0,0,0,true);"
+      "insert into selects values ('P0602',5,'five'),('p0602',1,'one'),('P0602',2,'two');"
       "insert into GROUPS values ('p1','basic',0);"
       "insert into OSCChanel values (2,'  speed  ',1,0,-10,10,'rpm');";
   // The old schema has no RW and Effect; build it without the shipped schema.
@@ -153,13 +155,17 @@ TEST_F(CatalogueTest, SchemaUpgradeAddsRwAndEffectOnce) {
   const std::string columns = TempRiriData::Sqlite(file, "select name || ':' || type || ':' || dflt_value "
                                                          "from pragma_table_info('parameter') where name in ('RW','Effect')");
   EXPECT_EQ(columns, "RW:INTEGER:0\nEffect:INTEGER:0\n");
-  EXPECT_EQ(TempRiriData::Sqlite(file, "select count(*) from parameter where RW = 0 and Effect = 0"), "2\n");
+  EXPECT_EQ(TempRiriData::Sqlite(file, "select count(*) from parameter where RW = 0 and Effect = 0"), "3\n");
 
   CDBPARAMETER p;
   ASSERT_TRUE(sys.FindParameter("P0601", p));
   EXPECT_EQ(p.UpperLmtParam, 300) << "a limit address is truncated";
   EXPECT_EQ(p.Max, 0);
   EXPECT_TRUE(p.Options.empty()) << "option parameter without rows in selects";
+  ASSERT_TRUE(sys.FindParameter("P0602", p));
+  ASSERT_EQ(p.Options.size(), 3u) << "options found by code in any letter case";
+  EXPECT_EQ(p.Options[0].text, "one");
+  EXPECT_EQ(p.Options[2].text, "five");
   auto groups = sys.GetGroups();
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(groups[0].GroupNO, "P1");
