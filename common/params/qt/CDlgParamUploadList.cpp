@@ -28,9 +28,12 @@ CDlgParamUploadList::CDlgParamUploadList(QWidget* parent) : QDialog(parent) {
 
 int CDlgParamUploadList::exec() {
   m_list->clear();
-  for (size_t i = 0; i < m_records.size(); ++i)
-    m_list->addItem(QString::fromStdString(numtext::Format("【%03d】【%s】", static_cast<int>(i + 1),
-                                                           m_records[i].Name.c_str())));
+  // Each line names the parameter and the value that is to be written.
+  for (size_t i = 0; i < m_records.size(); ++i) {
+    const CDBPARAMETER& p = m_records[i];
+    m_list->addItem(QString::fromStdString(numtext::Format("【%03d】【%s】【%s】", static_cast<int>(i + 1), p.Name.c_str(),
+                                                           p.RawToDisplayText(p.CurValue).c_str())));
+  }
   // Rows left out are named too, so nothing is dropped without a word.
   for (const CDBPARAMETER& p : m_notWritten)
     m_list->addItem(QString::fromStdString("【---】【" + p.Name + "】") + LangText(GetLangString("IDS_DlgParamUploadList_3")));

@@ -62,6 +62,9 @@ QIcon GroupIcon(const std::string& group) {
 
 // In-place editor of the set-value column: a choice list for option
 // parameters, a text edit otherwise; the model checks what is entered.
+// The editor takes the cell's text once, when it opens: the list's
+// repaints (twice a second while the drive is connected) leave what the
+// user types or picks alone until it is committed or cancelled.
 class CSetValueDelegate : public QStyledItemDelegate {
  public:
   CSetValueDelegate(CParaDisplay& display, QObject* parent) : QStyledItemDelegate(parent), m_display(display) {}
@@ -72,6 +75,11 @@ class CSetValueDelegate : public QStyledItemDelegate {
     if (p.Input == 1) {
       auto* box = new QComboBox(parent);
       for (const CSelectVal& o : p.Options) box->addItem(Q(o.text), o.value);
+      // An option picked (with the mouse or the keys) is the user's entry.
+      connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, box] {
+        emit const_cast<CSetValueDelegate*>(this)->commitData(box);
+        emit const_cast<CSetValueDelegate*>(this)->closeEditor(box);
+      });
       return box;
     }
     auto* edit = new QLineEdit(parent);
@@ -79,6 +87,8 @@ class CSetValueDelegate : public QStyledItemDelegate {
     return edit;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (editor->property(kFilled).toBool()) return;
+    editor->setProperty(kFilled, true);
     const QString text = index.data(Qt::DisplayRole).toString();
     if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(box->findText(text));
     else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
@@ -96,6 +106,7 @@ class CSetValueDelegate : public QStyledItemDelegate {
   }
 
  private:
+  static constexpr const char* kFilled = "twEditorFilled";
   CParaDisplay& m_display;
 };
 

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
@@ -155,13 +157,17 @@ TEST_F(ParamWindowsTest, BrowseTickAndWriteRowsToTheDrive) {
   std::vector<QString> confirmed;
   WhenShown<CDlgParamUploadList>([&](CDlgParamUploadList* d) {
     for (int i = 0; i < d->List()->count(); ++i) confirmed.push_back(d->List()->item(i)->text());
+    if (const char* binary = std::getenv("TW_BINARY_DIR")) {
+      QDir().mkpath(QString::fromLocal8Bit(binary) + "/artifacts");
+      d->grab().save(QString::fromLocal8Bit(binary) + "/artifacts/param-write-confirmation.png");
+    }
     d->accept();
   });
   m_view->Button(CParaView::kWriteTicked)->click();
   // The list box sorts its lines.
   std::vector<QString> expected{QStringLiteral("【---】【速度环积分时间】（无设定值，不写入）"),
                                 QStringLiteral("【---】【位置环增益】（无设定值，不写入）"),
-                                QStringLiteral("【001】【速度环增益】")};
+                                QStringLiteral("【001】【速度环增益】【50.0】")};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(confirmed, expected);
   EXPECT_EQ(m_sim.Registers().Get16(0x0600), 500);
@@ -448,6 +454,68 @@ TEST_F(ParamWindowsTest, LiveRefreshShowsCurrentValuesOfTheRowsOnScreen) {
   m_view->List()->scrollTo(m_view->Model()->index(Row("P0918"), 0), QAbstractItemView::PositionAtTop);
   ASSERT_TRUE(WaitFor([&] { return Cell("P0918", CParaDisplay::kCurrentValue) == "0x7"; }, 4000));
   if (const char* shot = std::getenv("TW_PARAMS_SHOT")) m_frame->grab().save(QString::fromUtf8(shot));
+}
+
+}  // namespace
+
+namespace {
+
+class ParamEditorTest : public ParamWindowsTest {
+ protected:
+  // Opens the set-value cell's in-place editor of a row.
+  template <class Editor>
+  Editor* OpenEditor(const std::string& code) {
+    QTableView* list = m_view->List();
+    const QModelIndex index = m_view->Model()->index(Row(code), CParaDisplay::kSetValue);
+    list->scrollTo(index);
+    list->setCurrentIndex(index);
+    list->edit(index);
+    QCoreApplication::processEvents();
+    return list->viewport()->findChild<Editor*>();
+  }
+};
+
+TEST_F(ParamEditorTest, AnOpenEditorKeepsWhatIsTypedThroughTheRepaints) {
+  ASSERT_TRUE(m_sys->m_nConnected.load()) << "the list repaints twice a second only with a drive";
+  ChooseGroup("21");
+  QLineEdit* edit = OpenEditor<QLineEdit>("P0600");
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  // Typed slowly: a repaint comes between every two digits.
+  for (const char* key : {"1", "2", "3", "4"}) {
+    QTest::keyClicks(edit, key);
+    QTest::qWait(600);
+  }
+  EXPECT_EQ(edit->text(), "1234");
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Cell("P0600", CParaDisplay::kSetValue), "1234.0");
+
+  // Escape leaves the cell as it was, however long the editor was open.
+  edit = OpenEditor<QLineEdit>("P0600");
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "77");
+  QTest::qWait(600);
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Cell("P0600", CParaDisplay::kSetValue), "1234.0");
+}
+
+TEST_F(ParamEditorTest, AnOptionPickedInTheListIsKept) {
+  ChooseGroup("31");
+  QComboBox* box = OpenEditor<QComboBox>("P0300");
+  ASSERT_NE(box, nullptr);
+  const int pick = box->findText(QStringLiteral("正向超程"));
+  ASSERT_GE(pick, 0);
+  // The list is opened and an entry clicked; a repaint passes meanwhile.
+  box->showPopup();
+  QTest::qWait(600);
+  QAbstractItemView* popup = box->view();
+  const QRect at = popup->visualRect(popup->model()->index(pick, 0));
+  QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at.center());
+  QTest::qWait(600);
+  EXPECT_EQ(Cell("P0300", CParaDisplay::kSetValue), QStringLiteral("正向超程"));
+  EXPECT_EQ(m_view->Display().TickedRecords().size(), 1u) << "the entry ticks its row";
 }
 
 }  // namespace
