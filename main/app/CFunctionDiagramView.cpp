@@ -8,7 +8,14 @@
 #include <QTreeWidget>
 
 #include "AppIcons.h"
+#include "CAnalogInputSettingChildDlg.h"
+#include "CAnalogOutputSettingChildDlg.h"
 #include "CBackAndRestoryChildDlg.h"
+#include "CBrakeResistanceSettingChildDlg.h"
+#include "CControlGlobalSettingDlg.h"
+#include "CControlSettingWizardChildDlg.h"
+#include "CDigitalSettingChildDlg.h"
+#include "CTempratureSettingChildDlg.h"
 #include "CCardContainerDlg.h"
 #include "CMonitorChildDialog.h"
 #include "CSplitterControl.h"
@@ -26,6 +33,23 @@ std::map<unsigned, CFunctionDiagramView::CardMaker>& Makers() {
        [](CSysParam& sys, QWidget* parent) -> QDialog* { return new CMonitorChildDialog(sys, parent); }},
       {CBackAndRestoryChildDlg::kTemplateId,
        [](CSysParam& sys, QWidget* parent) -> QDialog* { return new CBackAndRestoryChildDlg(sys, parent); }},
+      // The setting cards.
+      {CBrakeResistanceSettingChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent) -> QDialog* { return new CBrakeResistanceSettingChildDlg(parent); }},
+      {CTempratureSettingChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent) -> QDialog* { return new CTempratureSettingChildDlg(parent); }},
+      {CAnalogOutputSettingChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent) -> QDialog* { return new CAnalogOutputSettingChildDlg(parent); }},
+      {CAnalogInputSettingChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent) -> QDialog* { return new CAnalogInputSettingChildDlg(parent); }},
+      {CControlSettingWizardChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent) -> QDialog* { return new CControlSettingWizardChildDlg(parent); }},
+      {CControlGlobalSettingDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent) -> QDialog* { return new CControlGlobalSettingDlg(parent); }},
+      {CDigitalSettingChildDlg::kTemplateId,
+       [](CSysParam& sys, QWidget* parent) -> QDialog* {
+         return new CDigitalSettingChildDlg(sys.GetDiDefinitions(), sys.GetDoDefinitions(), parent);
+       }},
   };
   return makers;
 }

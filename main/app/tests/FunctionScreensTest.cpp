@@ -19,6 +19,7 @@
 #include "CBackAndRestoryChildDlg.h"
 #include "CCardContainerDlg.h"
 #include "CControlServices.h"
+#include "CControlSettingWizardChildDlg.h"
 #include "CHtmlViewEx.h"
 #include "CDeviceAddDlg.h"
 #include "CDlgParamRealData.h"
@@ -76,7 +77,8 @@ TEST(FunctionViewTree, OffersTheItemsOfEachModelFamily) {
     EXPECT_EQ(view.FindItem(U("组网参数调试")) != nullptr, c.network);
     // Cards that are not part of the program yet leave no item of their own,
     // and the kept items carry no card.
-    EXPECT_EQ(view.FindItem(U("控制模式")), nullptr);
+    EXPECT_EQ(view.FindItem(U("电机过载保护")), nullptr);
+    EXPECT_NE(view.CardOf(view.FindItem(U("控制模式"))), nullptr);
     EXPECT_EQ(view.CardOf(view.FindItem(U("初始化"))), nullptr);
     EXPECT_NE(qobject_cast<CMonitorChildDialog*>(view.CardOf(view.FindItem(U("参数监视")))), nullptr);
   }
@@ -94,9 +96,10 @@ TEST(FunctionViewTree, OnlyClicksOnAnItemsLabelShowItsCard) {
   view.show();
   QTreeWidget* tree = view.Tree();
   CCardContainerDlg* container = view.Container();
-  // The first card made is the one on show.
+  // The first card made (the control mode card, first in the tree) is the one on show.
   ASSERT_NE(container->ActivePage(), nullptr);
-  EXPECT_NE(qobject_cast<CMonitorChildDialog*>(container->ActivePage()->page), nullptr);
+  EXPECT_NE(qobject_cast<CControlSettingWizardChildDlg*>(container->ActivePage()->page), nullptr);
+  view.OnTreeClick(view.FindItem(U("参数监视")));
   auto click = [&](const char* label, int xFromLabelStart) {
     QTreeWidgetItem* item = view.FindItem(U(label));
     tree->scrollToItem(item);
@@ -142,6 +145,7 @@ TEST_F(FunctionScreensTest, TheFrameOpensEveryScreenWithLiveData) {
   ASSERT_NE(view, nullptr);
   auto* monitor = qobject_cast<CMonitorChildDialog*>(view->CardOf(view->FindItem(U("参数监视"))));
   ASSERT_NE(monitor, nullptr);
+  view->OnTreeClick(view->FindItem(U("参数监视")));
   QAbstractItemModel* rows = monitor->Table()->model();
   EXPECT_TRUE(WaitFor([&] {
     for (int r = 0; r < 14; ++r)

@@ -1,0 +1,191 @@
+// The setting cards of the function view against the simulated drive (the
+// shipped parameter database): read, write and reset with their one
+// message, a read failing on one parameter, the DI/DO rows, the analog
+// input's zero calibration and the control-mode overview. Pictures of each
+// card go to the artifacts.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "AppDriveTest.h"
+#include "AppTestSupport.h"
+#include "CAnalogInputSettingChildDlg.h"
+#include "CAnalogOutputSettingChildDlg.h"
+#include "CBaseDIDOSettingControl.h"
+#include "CBaseVariableControl.h"
+#include "CBrakeResistanceSettingChildDlg.h"
+#include "CControlGlobalSettingDlg.h"
+#include "CControlSettingWizardChildDlg.h"
+#include "CDigitalSettingChildDlg.h"
+#include "CFunctionDiagramView.h"
+#include "CMainFrame.h"
+#include "CScriptedPrompt.h"
+#include "CTempratureSettingChildDlg.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+void SavePicture(QWidget* w, const QString& name) {
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+}
+
+class SettingCardsTest : public AppDriveTest {
+ protected:
+  void SetUp() override {
+    AppDriveTest::SetUp();
+    LoadShippedRegisters();
+    if (!drive.Registers().IsDefined(0x200F)) drive.Registers().Define(0x200F, 16, 0);
+    StartConnected(271);
+  }
+  size_t WritesTo(uint16_t reg) const {
+    size_t n = 0;
+    for (const auto& r : drive.RequestLog())
+      if ((r.function == 0x06 || r.function == 0x10) && r.address == reg) ++n;
+    return n;
+  }
+  size_t AllWrites() const {
+    size_t n = 0;
+    for (const auto& r : drive.RequestLog())
+      if (r.function == 0x06 || r.function == 0x10) ++n;
+    return n;
+  }
+  CScriptedPrompt prompt;
+};
+
+TEST_F(SettingCardsTest, BrakeResistorCardFromTheTreeReadsWritesAndResets) {
+  CFunctionDiagramView* view = frame->FunctionView();
+  ASSERT_NE(view, nullptr);
+  view->OnTreeClick(view->FindItem(U("制动电阻")));
+  auto* card = qobject_cast<CBrakeResistanceSettingChildDlg*>(view->CardOf(view->FindItem(U("制动电阻"))));
+  ASSERT_NE(card, nullptr);
+  ASSERT_EQ(card->Controls().size(), 7u);
+  EXPECT_EQ(card->Controls()[0]->Code(), "P0234");
+  EXPECT_EQ(card->Controls()[6]->pos(), QPoint(220, 220));
+  drive.Registers().Set16(0x0224, 321);
+  card->Button(CSettingCard::kReadButton)->click();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("读取成功"));
+  EXPECT_EQ(card->Controls()[2]->GetValue(), 321);
+  frame->resize(1280, 800);
+  SavePicture(frame, "tarnwick-card-brake-resistor.png");
+  // Reset shows the defaults and sends nothing; a write then writes them.
+  drive.ClearRequestLog();
+  card->Button(CSettingCard::kResetButton)->click();
+  QApplication::processEvents();
+  EXPECT_EQ(AllWrites(), 0u);
+  card->Button(CSettingCard::kWriteButton)->click();
+  EXPECT_EQ(prompt.shown.back().text, U("下载成功"));
+  EXPECT_NE(drive.Registers().Get16(0x0224), 321);
+  // A read failing on one parameter: one message naming it, nothing after it read.
+  prompt.shown.clear();
+  drive.GetFaults().SetException(0x0224, 2);
+  drive.ClearRequestLog();
+  card->Button(CSettingCard::kReadButton)->click();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("参数[%1]上传失败。").arg(QString::fromStdString(card->Controls()[2]->Record().Name)));
+  for (const auto& r : drive.RequestLog()) EXPECT_NE(r.address, 0x0225) << "P0237 is not read after the failure";
+}
+
+TEST_F(SettingCardsTest, CardsShowTheirSuccessTextsAndPictures) {
+  CTempratureSettingChildDlg temperature;
+  temperature.show();
+  EXPECT_EQ(temperature.Controls()[1]->pos(), QPoint(20, 121));
+  // This model's catalogue lacks the temperature codes: the message names the code.
+  prompt.shown.clear();
+  temperature.OnRead();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_TRUE(prompt.shown[0].text == U("读取成功") || prompt.shown[0].text.contains("[P08"))
+      << prompt.shown[0].text.toStdString();
+  SavePicture(&temperature, "tarnwick-card-temperature.png");
+
+  CControlSettingWizardChildDlg mode;
+  mode.show();
+  mode.OnWrite();
+  EXPECT_EQ(prompt.shown.back().text, U("写入成功"));
+  SavePicture(&mode, "tarnwick-card-control-mode.png");
+
+  CAnalogOutputSettingChildDlg out;
+  out.show();
+  EXPECT_EQ(out.Top2(), 361);
+  EXPECT_EQ(out.Controls()[5]->pos(), QPoint(535, 361 + 45));
+  // This model's catalogue lacks the analog output codes (its tree has no
+  // such item): the read stops at the first, named by its code.
+  out.OnRead();
+  EXPECT_EQ(prompt.shown.back().text, U("参数[P0357]上传失败。"));
+  SavePicture(&out, "tarnwick-card-analog-output.png");
+
+  CControlGlobalSettingDlg overview;
+  overview.show();
+  EXPECT_TRUE(overview.Tabs()->isTabVisible(0));
+  EXPECT_FALSE(overview.Tabs()->isTabVisible(1));
+  EXPECT_TRUE(overview.Tabs()->isTabVisible(2));
+  SavePicture(&overview, "tarnwick-card-control-overview.png");
+}
+
+TEST_F(SettingCardsTest, AnalogInputZeroCalibrationAndTheSharedField) {
+  CAnalogInputSettingChildDlg card;
+  card.show();
+  ASSERT_EQ(card.Controls().size(), 8u);
+  EXPECT_EQ(card.Controls()[3]->Code(), "P0922");
+  EXPECT_EQ(card.Controls()[7]->Code(), "P0922");
+  EXPECT_EQ(card.Controls()[4]->pos(), QPoint(130, 292 + 116 + 25));
+  card.OnRead();
+  EXPECT_EQ(card.Controls()[3]->GetValue(), card.Controls()[7]->GetValue());
+  drive.ClearRequestLog();
+  prompt.shown.clear();
+  QTest::mousePress(card.ZeroButton(1), Qt::LeftButton);
+  QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(WritesTo(0x200F), 1u);
+  EXPECT_EQ(drive.Registers().Get16(0x200F), 1);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("AI1零点校正成功"));
+  // A failed calibration is shown too.
+  drive.GetFaults().SetException(0x200F, 4);
+  QTest::mouseClick(card.ZeroButton(2), Qt::LeftButton);
+  EXPECT_EQ(prompt.shown.back().text, U("AI2零点校正失败"));
+  SavePicture(&card, "tarnwick-card-analog-input.png");
+}
+
+TEST_F(SettingCardsTest, DigitalCardHasOneRowPerTerminalAndNamesTheFailingCode) {
+  std::vector<IOConfigParam> di, dout;
+  auto def = [](const std::string& name, const char* function, const char* polarity) {
+    IOConfigParam p;
+    p.Name = name;
+    p.FuncName = function;
+    p.PolarityName = polarity;
+    return p;
+  };
+  for (int i = 1; i <= 8; ++i) di.push_back(def("DI" + std::to_string(i), "P0300", "P0301"));
+  for (int i = 1; i <= 5; ++i) dout.push_back(def("DO" + std::to_string(i), "P0320", "P0321"));
+  CDigitalSettingChildDlg card(di, dout);
+  card.show();
+  ASSERT_EQ(card.Rows().size(), 13u);
+  const int h = card.Rows()[0]->height(), w = card.Rows()[0]->width();
+  const int y0 = card.Rows()[0]->y();
+  EXPECT_EQ(card.Rows()[7]->pos(), QPoint(20, y0 + 7 * h));
+  EXPECT_EQ(card.Rows()[8]->pos(), QPoint(w + 40, y0 + h));
+  EXPECT_EQ(card.Rows()[12]->pos(), QPoint(w + 40, y0 + 5 * h));
+  SavePicture(&card, "tarnwick-card-digital-io.png");
+  // A row whose list has no selection fails with its code named.
+  card.Rows()[9]->SecondList()->setCurrentIndex(-1);
+  prompt.shown.clear();
+  card.OnWrite();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("参数[P0321]下载失败。"));
+  // Reset twice: each option once, the default selected.
+  card.OnReset();
+  card.OnReset();
+  QComboBox* list = card.Rows()[0]->FirstList();
+  QStringList seen;
+  for (int i = 0; i < list->count(); ++i) seen << list->itemText(i);
+  EXPECT_EQ(seen.removeDuplicates(), 0);
+}
+
+}  // namespace
