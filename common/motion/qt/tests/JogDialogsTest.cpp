@@ -10,6 +10,7 @@
 #include "CJOGButton.h"
 #include "CPositionJog.h"
 #include "CSingleWaveChart.h"
+#include "CThread.h"
 #include "CSpeedJogDlg.h"
 #include "MotionDialogFixture.h"
 #include "PositionJogSequence.h"
@@ -185,6 +186,21 @@ TEST_F(PositionJogTest, AStopBetweenStepsHaltsAndWritesNoMore) {
   const auto result = positionjog::StartRun(m_target, run, true, [&] { return ++looks > 3; });
   EXPECT_EQ(result, positionjog::kStopped);
   EXPECT_EQ(Writes(), (Writes_t{{0x301D, 0}, {0x3017, 0}, {0x3014, 5000}, {0x3017, 0}}));
+}
+
+TEST_F(PositionJogTest, TheSwitchOnPauseWakesOnQuitAndTheServoStaysOff) {
+  std::string result;
+  CThread worker;
+  // The window closes just as the mode is written, before the 10 ms pause.
+  m_sim.Registers().OnWrite(0x3000, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    worker.SetQuit();
+    return 0;
+  });
+  worker.Start([&](CThread*) { result = positionjog::SwitchOn(m_target, MotionForm::kSerial, 60, 50); });
+  while (!worker.HasEnded()) QTest::qWait(10);
+  EXPECT_EQ(result, "设备通信异常");
+  EXPECT_EQ(CountWrites(0x3000, 60), 1);
+  EXPECT_EQ(CountWrites(0x3008, 1), 0);  // the servo never went on
 }
 
 class SpeedJogTest : public MotionDialogFixture {
