@@ -17,6 +17,13 @@
 #include "CECATMaster.h"
 #include "CErrorDictionary.h"
 #include "CErrorManagerDlg.h"
+#include "CInertiaIdentifyDlg.h"
+#include "CPositionJog.h"
+#include "CSpeedJogDlg.h"
+#include "CTuneDlg.h"
+#include "CZeroDlg.h"
+#include "EcatMotion.h"
+#include "EcatTuning.h"
 #include "CEtherCATDeviceScanDlg.h"
 #include "CPaneStatusBar.h"
 #include "CParaFrame.h"
@@ -133,6 +140,8 @@ void CMainFrame::OnDestroy() {
   StopStatusThread();
   if (m_pParaFrame) delete m_pParaFrame.data();
   delete m_pRealData.data();
+  for (auto& entry : m_modeless) delete entry.second.data();
+  m_modeless.clear();
   if (auto master = m_sys.GetMaster()) master->ClosePort();
   setProperty(kInstanceProperty, QVariant());
 }
@@ -295,14 +304,14 @@ void CMainFrame::BuildCommands() {
       {qcmd::kChineseT, {Rule::Always, [] {}}},
       {qcmd::kEnglish, {Rule::Always, [] {}}},
       {qcmd::kMotorSetup, {Rule::Always, notAvailable("电机参数设定")}},
-      {qcmd::kSpeedJog, {Rule::Connected, notAvailable("速度JOG")}},
-      {qcmd::kPositionJog, {Rule::Connected, notAvailable("位置JOG")}},
+      {qcmd::kSpeedJog, {Rule::Connected, [this] { OpenModeless(qcmd::kSpeedJog, [this]() -> QDialog* { return new CSpeedJogDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
+      {qcmd::kPositionJog, {Rule::Connected, [this] { OpenModeless(qcmd::kPositionJog, [this]() -> QDialog* { return new CPositionJog(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPoleIdentify, {Rule::Connected, notAvailable("磁极辨识")}},
       {qcmd::kDiDoStatus, {Rule::Connected, notAvailable("DIDO状态监控")}},
       {qcmd::kPresetTasks, {Rule::Connected, notAvailable("预设位置任务")}},
-      {qcmd::kTune, {Rule::Connected, notAvailable("增益调整")}},
-      {qcmd::kInertia, {Rule::Connected, notAvailable("惯量推定")}},
-      {qcmd::kHoming, {Rule::Connected, notAvailable("回零")}},
+      {qcmd::kTune, {Rule::Connected, [this] { OpenModeless(qcmd::kTune, [this]() -> QDialog* { return new CTuneDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
+      {qcmd::kInertia, {Rule::Connected, [this] { OpenModeless(qcmd::kInertia, [this]() -> QDialog* { return new CInertiaIdentifyDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
+      {qcmd::kHoming, {Rule::Connected, [this] { OpenModeless(qcmd::kHoming, [this]() -> QDialog* { return new CZeroDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPrecision, {Rule::ConnectedLinear, notAvailable("精度补偿")}},
       {qcmd::kMachineParams, {Rule::Always, notAvailable("整机参数管理")}},
       {qcmd::kScope, {Rule::Never, [] {}}},
@@ -370,6 +379,15 @@ void CMainFrame::OnRealTimeMonitor() {
   if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_target, this, realtimemonitor::EtherCatSet());
   m_pRealData->show();
   CentreOn(m_pRealData, this);
+}
+
+void CMainFrame::OpenModeless(int id, const std::function<QDialog*()>& make) {
+  QPointer<QDialog>& slot = m_modeless[id];
+  // A dialog whose window was closed is made anew.
+  if (slot && !slot->isVisible()) delete slot.data();
+  if (!slot) slot = make();
+  slot->show();
+  CentreOn(slot, this);
 }
 
 void CMainFrame::OnFaultManager() {

@@ -115,6 +115,8 @@ class CMainFrame : public QMainWindow {
   void OnRealTimeMonitor();
   void OnOpenDatabase();
   void OnFaultManager();
+  // Shows the modeless dialog of a command, made by make when none is open.
+  void OpenModeless(int id, const std::function<QDialog*()>& make);
   void OnParamUserLogin();
 
   CSysParam& m_sys;
@@ -130,6 +132,7 @@ class CMainFrame : public QMainWindow {
   QPointer<CDlgParamRealData> m_pRealData;
   std::map<int, Command> m_commands;
   std::map<int, QAction*> m_actions;
+  std::map<int, QPointer<QDialog>> m_modeless;
   std::unique_ptr<CThread> m_pStatusThread;
   QTimer* m_commandTimer = nullptr;
   int m_nEmergencyStopCommand = 0;

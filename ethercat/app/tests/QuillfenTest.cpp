@@ -268,6 +268,32 @@ TEST_F(QuillfenTest, TheMonitorShowsBitWordsAsBinaryDigits) {
   seg.unplugged = false;
 }
 
+TEST_F(QuillfenTest, CommissioningCommandsOpenTheirWindowsOnTheSelectedSlave) {
+  StartUp();
+  auto shown = [](const char* className) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->inherits(className)) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  const std::pair<int, const char*> commands[] = {{qcmd::kHoming, "CZeroDlg"},
+                                                   {qcmd::kSpeedJog, "CSpeedJogDlg"},
+                                                   {qcmd::kTune, "CTuneDlg"}};
+  for (const auto& [id, className] : commands) {
+    ASSERT_TRUE(frame->ExecuteCommand(id)) << className;
+    QWidget* w = shown(className);
+    ASSERT_NE(w, nullptr) << className;
+    // A second command shows the same window again.
+    ASSERT_TRUE(frame->ExecuteCommand(id));
+    EXPECT_EQ(shown(className), w);
+    w->close();
+  }
+  // Offline the commands are off.
+  seg.unplugged = true;
+  ASSERT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(0) == U("离线"); }, 12000));
+  EXPECT_FALSE(frame->ExecuteCommand(qcmd::kHoming));
+  seg.unplugged = false;
+}
+
 TEST_F(QuillfenTest, TheFunctionCodeDisplayStepsAndWritesTheSlavesRegister) {
   StartUp();
   seg.Slave(1).SetRegister(0x1A00, 0);
