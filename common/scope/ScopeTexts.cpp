@@ -1,5 +1,6 @@
 #include "ScopeTexts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -49,12 +50,14 @@ std::string FormatLangText(std::string_view format, const TextArgs& args) {
     int width = -1, precision = -1;
     if (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) {
       width = 0;
-      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) width = width * 10 + (format[j++] - '0');
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+        width = std::min(width * 10 + (format[j++] - '0'), 1000);  // past 64 it is refused below
     }
     if (j < format.size() && format[j] == '.') {
       ++j;
       precision = 0;
-      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) precision = precision * 10 + (format[j++] - '0');
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+        precision = std::min(precision * 10 + (format[j++] - '0'), 1000);
     }
     while (j < format.size() && (format[j] == 'l' || format[j] == 'h')) ++j;
     if (format.substr(j, 3) == "I64") j += 3;

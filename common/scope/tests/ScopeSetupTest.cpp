@@ -100,6 +100,9 @@ TEST(TextFormat, LanguageFormatsNeverReachPrintf) {
   // Wrong kinds and missing arguments are harmless.
   EXPECT_EQ("5 ", FormatLangText("%s %s", {5}));
   EXPECT_EQ("100% %n", FormatLangText("100%% %n", TextArgs{std::initializer_list<TextArg>{}}));
+  // Widths and precisions too long to be real stay as text (and never overflow).
+  EXPECT_EQ("%9777777777d", FormatLangText("%9777777777d", {5}));
+  EXPECT_EQ("%.99999999999f", FormatLangText("%.99999999999f", TextArgs{TextArg(1.5)}));
 }
 
 TEST_F(SetupTest, CollectionBuildsTheBlockOrRefuses) {
