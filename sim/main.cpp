@@ -16,6 +16,7 @@
 #include "MotionSequence.h"
 #include "ScopeSequence.h"
 #include "FrfSequence.h"
+#include "CompensationSequence.h"
 #ifdef TW_SIM_WITH_DATABASE
 #include "SimRegisterLoader.h"
 #endif
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
   // The drive's own sequences.
   sim::InstallFaultSequence(regs);
   sim::InstallMonitorSequence(regs);
+  sim::InstallCompensationSequence(regs);
   motion.loseLink = [&drive] { drive.GetFaults().DropReplies(sim::Faults::kAlways); };
   auto motionSequence = sim::InstallMotionSequence(regs, motion);
   sim::FrfSequence frfSequence(drive, frf);

@@ -1,0 +1,250 @@
+#include "CompensationFiles.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+namespace precision {
+namespace {
+
+constexpr const char* kCpsHeader = "Run Target Data";
+
+FileResult Refuse(CompensationTable& t, std::string why) {
+  t.rows.clear();
+  return FileResult{false, std::move(why)};
+}
+
+// Lines without their ends; false when one is longer than the bound.
+bool SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kMaxLineBytes) return false;
+    lines.push_back(line);
+    pos = end + 1;
+  }
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Fields at spaces; runs of spaces are one separator, tabs separate nothing.
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> out;
+  std::string_view rest = Trim(line);
+  while (!rest.empty()) {
+    const size_t sp = rest.find(' ');
+    if (sp == std::string_view::npos) {
+      out.push_back(rest);
+      break;
+    }
+    out.push_back(rest.substr(0, sp));
+    rest = Trim(rest.substr(sp + 1));
+  }
+  return out;
+}
+
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+// The C decimal conversion in the C locale: text that is not a number is 0.
+// False for a value that is not finite.
+bool Number(std::string_view field, double& value) {
+  const std::string s(field);
+  value = strtod_l(s.c_str(), nullptr, CLocale());
+  return std::isfinite(value);
+}
+
+const char* kNotFinite = "文件中的数值无效";
+const char* kTooManyPoints = "文件中的点数超过补偿表上限";
+
+bool StartsWith(std::string_view line, std::string_view word) { return line.substr(0, word.size()) == word; }
+
+std::string TooManyText() { return std::string(kTooManyPoints) + "[" + std::to_string(kTableWords) + "]"; }
+
+}  // namespace
+
+FileResult ReadCpsText(std::string_view text, CompensationTable& t) {
+  std::vector<std::string_view> lines;
+  if (!SplitLines(text, lines)) return Refuse(t, "文件中的行过长");
+  size_t i = 0;
+  while (i < lines.size() && !StartsWith(Trim(lines[i]), kCpsHeader)) ++i;
+  int32_t index = 1;
+  for (++i; i < lines.size(); ++i) {
+    const auto f = Fields(lines[i]);
+    if (f.size() < 2) break;
+    CompensationPoint p;
+    if (!Number(f[0], p.position) || !Number(f[1], p.compensation)) return Refuse(t, kNotFinite);
+    if (t.rows.size() >= static_cast<size_t>(kTableWords)) return Refuse(t, TooManyText());
+    p.index = index++;
+    t.rows.push_back(p);
+  }
+  return {};
+}
+
+FileResult ReadRtlText(std::string_view text, CompensationTable& t, bool bidirectional) {
+  std::vector<std::string_view> lines;
+  if (!SplitLines(text, lines)) return Refuse(t, "文件中的行过长");
+  const size_t limit = bidirectional ? kTableWords / 2 : kTableWords;
+  size_t next = 0;  // next row "Run Target Data" fills
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = Trim(lines[i]);
+    if (StartsWith(line, "Targets")) {
+      const size_t first = t.rows.size();
+      for (++i; i < lines.size() && !StartsWith(Trim(lines[i]), "Flags"); ++i) {
+        for (std::string_view field : Fields(lines[i])) {
+          CompensationPoint p;
+          if (!Number(field, p.position)) return Refuse(t, kNotFinite);
+          if (t.rows.size() - first >= limit) return Refuse(t, TooManyText());
+          t.rows.push_back(p);
+        }
+      }
+      if (bidirectional)
+        for (size_t k = t.rows.size(); k > first; --k) t.rows.push_back({0, t.rows[k - 1].position, 0});
+      if (t.rows.size() > static_cast<size_t>(kTableWords)) return Refuse(t, TooManyText());
+      // The "Flags" line (or the end) closes the section; the loop moves on.
+      continue;
+    }
+    if (StartsWith(line, kCpsHeader)) {
+      for (++i; i < lines.size() && next < t.rows.size(); ++i) {
+        const auto f = Fields(lines[i]);
+        if (f.size() < 3) return {};
+        double index = 0, value = 0;
+        if (!Number(f[1], index) || !Number(f[2], value)) return Refuse(t, kNotFinite);
+        if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max())
+          return Refuse(t, "文件中的点号超范围");
+        t.rows[next].index = static_cast<int32_t>(index);
+        t.rows[next].compensation = value;
+        ++next;
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+FileResult ReadRtyText(std::string_view text, CompensationTable& t) {
+  std::vector<std::string_view> lines;
+  if (!SplitLines(text, lines)) return Refuse(t, "文件中的行过长");
+  long expected = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = Trim(lines[i]);
+    if (StartsWith(line, "Range:")) {
+      const std::string after(line.substr(line.rfind(':') + 1));
+      expected = strtol(after.c_str(), nullptr, 10);
+      if (expected > kTableWords) return Refuse(t, TooManyText());
+      continue;
+    }
+    const size_t at = line.find("Position");
+    if (at == std::string_view::npos || at == 0) continue;
+    int32_t index = 0;
+    for (++i; i < lines.size(); ++i) {
+      if (static_cast<long>(t.rows.size()) >= expected) break;
+      const auto f = Fields(lines[i]);
+      if (f.size() < 3) break;
+      CompensationPoint p;
+      double arcsec = 0;
+      if (!Number(f[0], p.position) || !Number(f[1], arcsec)) return Refuse(t, kNotFinite);
+      p.index = index++;
+      p.compensation = arcsec / 3600.0 * M_PI / 180.0 * 1000.0;
+      t.rows.push_back(p);
+    }
+    return {};
+  }
+  return {};
+}
+
+namespace {
+
+std::string Extension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
+}  // namespace
+
+FileResult ImportCompensationFile(const std::string& path, CompensationTable& t, AxisKind kind,
+                                  ImportFormats formats) {
+  t.rows.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string text;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) return Refuse(t, "文件过大，不是补偿表或激光测量文件");
+  }
+  const std::string ext = Extension(path);
+  if (kind == AxisKind::BallScrew) {
+    if (ext == ".rtl") return ReadRtlText(text, t, true);
+    return ReadCpsText(text, t);
+  }
+  if (ext == ".rtl" || (formats.rtaAndRty && ext == ".rta")) return ReadRtlText(text, t, false);
+  if (formats.rtaAndRty && ext == ".rty") return ReadRtyText(text, t);
+  return ReadCpsText(text, t);
+}
+
+std::string CpsText(const CompensationTable& t) {
+  std::string out = std::string(kCpsHeader) + "\r\n";
+  char line[128];
+  for (const CompensationPoint& p : t.rows) {
+    std::snprintf(line, sizeof line, "%f %f\r\n", p.position, p.compensation);
+    out += line;
+  }
+  return out;
+}
+
+bool WriteCpsFile(const std::string& path, const CompensationTable& t) {
+  const std::string temp = path + ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << CpsText(t);
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string ProposedCpsName(std::time_t when) {
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  char name[32];
+  std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return name;
+}
+
+std::string OpenFileFilter(AxisKind kind, ImportFormats formats) {
+  if (kind == AxisKind::Rotary && formats.rtaAndRty) return "(*.rta;*.cps;*.rty) (*.rta *.cps *.rty)";
+  return "(*.rtl;*.cps) (*.rtl *.cps)";
+}
+
+}  // namespace precision

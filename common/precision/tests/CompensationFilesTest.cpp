@@ -1,0 +1,222 @@
+// Compensation files, laser exports and Correct.ini: formats byte for byte,
+// the readers' section rules, and the refusals of bounded input.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "CompensationFiles.h"
+#include "MeasureSettings.h"
+#include "TempDir.h"
+
+using namespace precision;
+
+namespace {
+
+std::string WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(CompensationFiles, CpsWritesItsGoldenTextAndReadsBackWithRunningIndexes) {
+  CompensationTable t;
+  t.rows = {{7, 0, 1.5}, {9, 10, -2.25}, {3, 20.1234567, 0.0000004}};
+  EXPECT_EQ(CpsText(t),
+            "Run Target Data\r\n0.000000 1.500000\r\n10.000000 -2.250000\r\n20.123457 0.000000\r\n");
+  TempDir dir;
+  const std::string path = dir.Path() + "/t.cps";
+  ASSERT_TRUE(WriteCpsFile(path, t));
+  EXPECT_EQ(ReadAll(path), CpsText(t));
+  CompensationTable back;
+  ASSERT_TRUE(ImportCompensationFile(path, back, AxisKind::Linear));
+  ASSERT_EQ(back.rows.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(back.rows[i].index, i + 1);
+    EXPECT_NEAR(back.rows[i].position, t.rows[i].position, 5e-7);
+    EXPECT_NEAR(back.rows[i].compensation, t.rows[i].compensation, 5e-7);
+  }
+  DeriveTableGeometry(back, AxisKind::Linear);
+  EXPECT_EQ(back.start, 0);
+  EXPECT_EQ(back.interval, 10);
+  EXPECT_EQ(back.count, 3);
+  // An unwritable place is reported.
+  EXPECT_FALSE(WriteCpsFile(dir.Path() + "/missing/t.cps", t));
+}
+
+TEST(CompensationFiles, CpsSectionRules) {
+  struct Case {
+    const char* text;
+    size_t rows;
+  } cases[] = {
+      {"Run Target Data\n1\n2\n", 0},                       // single values: empty table
+      {"Run Target Data\n1 2\n\n3 4\n", 1},                  // a blank line ends the table
+      {"junk\n  Run Target Data  \n1  \t  2\n3 4 5\n", 2},  // runs of blanks; extra fields
+      {"1 2\n3 4\n", 0},                                     // no header
+      {"Run Target Data\nabc def\n", 1},                     // not numbers: 0
+      {"run target data\n1 2\n", 0},                         // exact case only
+      {"Run Target Data\n1\t2\n", 0},                        // a tab separates nothing
+  };
+  for (const Case& c : cases) {
+    CompensationTable t;
+    EXPECT_TRUE(ReadCpsText(c.text, t)) << c.text;
+    EXPECT_EQ(t.rows.size(), c.rows) << c.text;
+  }
+}
+
+TEST(CompensationFiles, RtlTargetsAndRunDataFillTheRowsInOrder) {
+  const char* text =
+      "Header\nTargets\n0 10 20\n\n30\nFlags\nxx\nRun Target Data\n1 1 0.5\n1 2 -0.5\n1 3 0.25\n1 4 0\n1 5 9\n";
+  CompensationTable t;
+  ASSERT_TRUE(ReadRtlText(text, t, false));
+  ASSERT_EQ(t.rows.size(), 4u);
+  const double pos[] = {0, 10, 20, 30}, comp[] = {0.5, -0.5, 0.25, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(t.rows[i].index, i + 1);
+    EXPECT_EQ(t.rows[i].position, pos[i]);
+    EXPECT_EQ(t.rows[i].compensation, comp[i]);
+  }
+  // Run data before any target fills nothing.
+  CompensationTable empty;
+  ASSERT_TRUE(ReadRtlText("Run Target Data\n1 1 1\nTargets\n5\n", empty, false));
+  EXPECT_TRUE(empty.rows.empty());
+}
+
+TEST(CompensationFiles, BallScrewRtlAddsTheReturnRunAndImportPicksReadersByExtension) {
+  std::string text = "Targets\n";
+  for (int i = 0; i < 11; ++i) text += std::to_string(-100 + 20 * i) + (i == 5 ? "\n" : " ");
+  text += "\nFlags\nRun Target Data\n";
+  for (int i = 0; i < 22; ++i) text += "1 " + std::to_string(i + 1) + " " + std::to_string(i * 0.5) + "\n";
+  TempDir dir;
+  const std::string rtl = WriteFile(dir.Path() + "/laser.RTL", text);
+  CompensationTable t;
+  ASSERT_TRUE(ImportCompensationFile(rtl, t, AxisKind::BallScrew));
+  ASSERT_EQ(t.rows.size(), 22u);
+  EXPECT_EQ(t.rows[10].position, 100);
+  EXPECT_EQ(t.rows[11].position, 100);  // the 12th row holds the 11th target
+  EXPECT_EQ(t.rows[21].position, -100);
+  EXPECT_EQ(t.rows[21].compensation, 10.5);
+  DeriveTableGeometry(t, AxisKind::BallScrew);
+  EXPECT_EQ(t.count, 11);
+  EXPECT_EQ(t.interval, 20);
+  t.interval = 5;
+  t.start = 0;
+  RecomputeRowPositions(t);
+  EXPECT_EQ(t.rows[21].position, 105);  // the reverse rows continue upwards
+
+  // On a direct drive the same file has no return run; .Rta is a laser file
+  // there, and data.txt a compensation file.
+  ASSERT_TRUE(ImportCompensationFile(rtl, t, AxisKind::Linear));
+  EXPECT_EQ(t.rows.size(), 11u);
+  ASSERT_TRUE(ImportCompensationFile(WriteFile(dir.Path() + "/a.Rta", text), t, AxisKind::Rotary));
+  EXPECT_EQ(t.rows.size(), 11u);
+  // As a compensation file, the run data lines are its rows (position 1).
+  ASSERT_TRUE(ImportCompensationFile(WriteFile(dir.Path() + "/data.txt", text), t, AxisKind::Rotary));
+  ASSERT_EQ(t.rows.size(), 22u);
+  EXPECT_EQ(t.rows[3].position, 1);
+  EXPECT_EQ(t.rows[3].index, 4);
+  // The EtherCAT program offers only .rtl: .rta is read as a compensation file.
+  ASSERT_TRUE(ImportCompensationFile(dir.Path() + "/a.Rta", t, AxisKind::Linear, ImportFormats{false}));
+  EXPECT_EQ(t.rows.size(), 22u);
+  // A missing file is an empty table.
+  EXPECT_TRUE(ImportCompensationFile(dir.Path() + "/none.cps", t, AxisKind::Linear));
+  EXPECT_TRUE(t.rows.empty());
+}
+
+TEST(CompensationFiles, RtyTakesItsRangeAndConvertsArcSeconds) {
+  const char* text = "Range: 2\n Axis Position Error\n0 3600 x\n20 -1800 y\n40 0 z\n";
+  CompensationTable t;
+  ASSERT_TRUE(ReadRtyText(text, t));
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0].index, 0);
+  EXPECT_EQ(t.rows[1].position, 20);
+  EXPECT_NEAR(t.rows[0].compensation, 17.4532925, 1e-6);  // 3600 arc-seconds in 0.001 rad
+  CompensationTable none;
+  ASSERT_TRUE(ReadRtyText("Range: 2\nPosition Error\n0 1 2\n", none));
+  EXPECT_TRUE(none.rows.empty());  // the header word at the first character
+  ASSERT_TRUE(ReadRtyText(" Axis Position\n0 1 2\n", none));
+  EXPECT_TRUE(none.rows.empty());  // no range before the header
+}
+
+TEST(CompensationFiles, BoundedInputIsRefusedWholeWithAReason) {
+  std::string many = "Run Target Data\n";
+  for (int i = 0; i <= kTableWords; ++i) many += "1 2\n";
+  std::string manyTargets = "Targets\n";
+  for (int i = 0; i <= kTableWords / 2; ++i) manyTargets += "1 ";
+  struct Case {
+    std::string text;
+    int reader;  // 0 cps, 1 rtl, 2 ball-screw rtl, 3 rty
+  } cases[] = {
+      {many, 0},
+      {"Run Target Data\n1 inf\n", 0},
+      {"Run Target Data\n1 nan\n", 0},
+      {"Run Target Data\n1 " + std::string(5000, '1') + "\n", 0},
+      {manyTargets, 2},
+      {"Targets\n1e999\n", 1},
+      {"Targets\n1\nFlags\nRun Target Data\n1 1e12 3\n", 1},
+      {"Range: 5000\n", 3},
+  };
+  for (const Case& c : cases) {
+    CompensationTable t;
+    FileResult r = c.reader == 0   ? ReadCpsText(c.text, t)
+                   : c.reader == 3 ? ReadRtyText(c.text, t)
+                                   : ReadRtlText(c.text, t, c.reader == 2);
+    EXPECT_FALSE(r.ok) << c.text.substr(0, 60);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(t.rows.empty());
+  }
+  // Exactly the drive's limit is taken.
+  std::string full = "Run Target Data\n";
+  for (int i = 0; i < kTableWords; ++i) full += "1 2\n";
+  CompensationTable t;
+  EXPECT_TRUE(ReadCpsText(full, t));
+  EXPECT_EQ(t.rows.size(), static_cast<size_t>(kTableWords));
+  // A file beyond the size bound is not read at all.
+  TempDir dir;
+  const std::string big = WriteFile(dir.Path() + "/big.cps", std::string(kMaxFileBytes + 10, ' '));
+  EXPECT_FALSE(ImportCompensationFile(big, t, AxisKind::Linear).ok);
+}
+
+TEST(CompensationFiles, FileNamesAndFilters) {
+  std::tm tm{};
+  tm.tm_year = 126;
+  tm.tm_mon = 11;
+  tm.tm_mday = 27;
+  tm.tm_hour = 9;
+  tm.tm_min = 5;
+  tm.tm_sec = 7;
+  tm.tm_isdst = -1;
+  EXPECT_EQ(ProposedCpsName(std::mktime(&tm)), "20261227090507");
+  EXPECT_NE(OpenFileFilter(AxisKind::Rotary).find("*.rty"), std::string::npos);
+  EXPECT_EQ(OpenFileFilter(AxisKind::Rotary, ImportFormats{false}).find("*.rty"), std::string::npos);
+}
+
+TEST(MeasureSettingsFile, DefaultsSinglePrecisionAndRoundTrip) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/Correct.ini";
+  MeasureSettings d = LoadMeasureSettings(path, AxisKind::Rotary);
+  EXPECT_EQ(d.end, 360);
+  EXPECT_EQ(d.speed, 30);
+  WriteFile(path, "[DDL]\r\nInterval=0.1\r\nSpeed=\r\nAccTime=12abc\r\n");
+  MeasureSettings s = LoadMeasureSettings(path, AxisKind::Linear);
+  EXPECT_EQ(s.interval, static_cast<double>(0.1f));  // 0.100000001490116
+  EXPECT_EQ(s.speed, 400);  // empty: the default
+  EXPECT_EQ(s.accTime, 12);
+  s.start = -12.5;
+  ASSERT_TRUE(SaveMeasureSettings(path, AxisKind::Linear, s));
+  const std::string text = ReadAll(path);
+  EXPECT_NE(text.find("Interval=0.100000"), std::string::npos);
+  EXPECT_NE(text.find("StartPoint=-12.500000"), std::string::npos);
+  MeasureSettings back = LoadMeasureSettings(path, AxisKind::Linear);
+  EXPECT_EQ(back.start, -12.5);
+  EXPECT_EQ(back.accTime, 12);
+  EXPECT_EQ(LoadMeasureSettings(path, AxisKind::BallScrew).speed, 20);  // other sections untouched
+}

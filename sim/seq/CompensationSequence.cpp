@@ -1,0 +1,54 @@
+#include "CompensationSequence.h"
+
+#include <chrono>
+
+namespace sim {
+namespace {
+
+constexpr uint16_t kEnable = 0x1A48, kCount = 0x1A49, kStart = 0x1A4A, kInterval = 0x1A4C, kPoint = 0x1A4D,
+                   kCorrection = 0x1A4E, kFirstBlock = 0xFFE0;
+
+}  // namespace
+
+int16_t CompensationWord(RegisterMap& m, int i) {
+  const std::vector<uint16_t> words = m.BlockWords(static_cast<uint16_t>(kFirstBlock + i / 100));
+  const size_t at = static_cast<size_t>(i % 100);
+  return at < words.size() ? static_cast<int16_t>(words[at]) : 0;
+}
+
+void InstallCompensationSequence(RegisterMap& m) {
+  struct R {
+    uint16_t addr;
+    int width;
+    uint32_t value;
+    bool isSigned;
+  };
+  static const R kRegs[] = {
+      {kEnable, 16, 0, false},     {kCount, 16, 0, false},     {kStart, 32, 0, true},   {kInterval, 16, 0, false},
+      {kPoint, 16, 0, false},      {kCorrection, 16, 0, true}, {0x1A51, 16, 1000, false}, {0x1A52, 16, 0, false},
+      {0x1A53, 16, 0, false},      {0x1A54, 16, 0, false},     {0x0031, 16, 0, false},
+  };
+  for (const R& r : kRegs)
+    if (!m.IsDefined(r.addr)) m.Define(r.addr, r.width, r.value, r.isSigned);
+
+  m.OnWrite(kCount, [](RegisterMap&, RegisterAccess& a) -> uint8_t {
+    return (a.value & 0xFFFF) > kCompensationTableWords ? kExIllegalValue : 0;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto status = [started](RegisterMap& map, RegisterAccess& a) -> uint8_t {
+    const int count = map.Get16(kCount);
+    if (map.Get16(kEnable) == 0 || count == 0) {
+      a.value = 0;
+      return 0;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const int point = 1 + static_cast<int>((ms.count() / 500) % count);
+    a.value = a.address == kPoint ? static_cast<uint32_t>(point)
+                                  : static_cast<uint16_t>(CompensationWord(map, point - 1));
+    return 0;
+  };
+  m.OnRead(kPoint, status);
+  m.OnRead(kCorrection, status);
+}
+
+}  // namespace sim
