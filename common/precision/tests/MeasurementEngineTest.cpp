@@ -1,0 +1,308 @@
+// The measurement engine's sequences, distances and waits, on a drive in
+// memory; the page's derived values; the refusals before any write.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "FakeDriveLink.h"
+#include "MeasureDrive.h"
+#include "MeasurementRun.h"
+
+using namespace precision;
+using precisiontest::FakeDriveLink;
+
+namespace {
+
+struct Recorder {
+  std::vector<std::pair<int, int>> started, arrived;
+  std::vector<std::pair<int, bool>> finished;
+  RunEvents Events() {
+    return {[this](int l, int d) { started.push_back({l, d}); }, [this](int l, int d) { arrived.push_back({l, d}); },
+            [this](int m, bool ok) { finished.push_back({m, ok}); }};
+  }
+};
+
+RunParams Linear11() {
+  RunParams p;
+  p.start = -100;
+  p.end = 100;
+  p.points = 11;
+  p.interval = 20;
+  p.overrun = 20;
+  p.speed = 400;
+  p.accTime = 0;
+  p.wait = 0;
+  p.countsPerUnit = 1000;  // 0.001 mm per count
+  return p;
+}
+
+}  // namespace
+
+TEST(MeasurementEngine, EtherCATSingleRunMovesTheGridAndSetsTheDwellInTheDrive) {
+  FakeDriveLink d;
+  RunState st;
+  Recorder rec;
+  MeasurementRun run(d, RunForm{AxisKind::Linear, true}, st, rec.Events());
+  st.mode = kSingle;
+  RunParams p = Linear11();
+  p.wait = 7;
+  run.RunOnce(p, [] { return false; });
+  std::vector<int64_t> want = {-20000, 20000};
+  for (int i = 0; i < 10; ++i) want.push_back(20000);
+  want.insert(want.end(), {20000, -20000});
+  EXPECT_EQ(d.Moves(), want);
+  EXPECT_EQ(d.WritesOf(0x3018), (std::vector<uint32_t>{0, 7}));
+  ASSERT_EQ(rec.finished.size(), 1u);
+  EXPECT_EQ(rec.finished[0], std::make_pair(int(kSingle), true));
+  EXPECT_EQ(st.mode.load(), kIdle);  // never started again
+  EXPECT_EQ(rec.started.front(), std::make_pair(kNegativeOverrun, 0));
+  EXPECT_EQ(rec.started.back(), std::make_pair(kPositiveOverrun, 0));
+
+  // End below start: every distance changes sign; one point: no interval move.
+  FakeDriveLink d2;
+  MeasurementRun run2(d2, RunForm{AxisKind::Linear, true}, st, rec.Events());
+  st.mode = kSingle;
+  std::swap(p.start, p.end);
+  p.points = 1;
+  run2.RunOnce(p, [] { return false; });
+  EXPECT_EQ(d2.Moves(), (std::vector<int64_t>{20000, -20000, -20000, 20000}));
+}
+
+TEST(MeasurementEngine, MainProgramRunsBeginAtTheStartPointAndCyclicRunsReturn) {
+  FakeDriveLink d;
+  RunState st;
+  st.feedback = 1234;
+  Recorder rec;
+  MeasurementRun run(d, RunForm{AxisKind::BallScrew, false}, st, rec.Events());
+  RunParams p = Linear11();
+  p.points = 3;
+  p.overrun = 5;
+  p.cycles = 2;
+  p.countsPerUnit = 1048576.0 / 10.0;
+  st.mode = kCyclic;
+  run.RunOnce(p, [] { return false; });
+  const int64_t I = 2097152, O = 524288, S = -10485760 - 1234;
+  std::vector<int64_t> pass = {-O, O, I, I, O, -O, -I, -I};
+  std::vector<int64_t> want = {S};
+  for (int c = 0; c < 2; ++c) want.insert(want.end(), pass.begin(), pass.end());
+  EXPECT_EQ(d.Moves(), want);
+  EXPECT_EQ(rec.finished.back(), std::make_pair(int(kCyclic), true));
+  // A move of 0 counts goes in the negative direction.
+  FakeDriveLink z;
+  MeasurementRun zr(z, RunForm{AxisKind::BallScrew, false}, st, rec.Events());
+  st.feedback = static_cast<int64_t>(-100 * p.countsPerUnit);
+  st.mode = kReturnToStart;
+  zr.RunOnce(p, [] { return false; });
+  EXPECT_EQ(z.WritesOf(0x3017).back(), 2u);
+  EXPECT_EQ(z.WritesOf(0x3014).back(), 0u);
+}
+
+TEST(MeasurementEngine, RotaryCyclicRunCarriesTheFractionOfTheIntervalCounts) {
+  FakeDriveLink d;
+  RunState st;
+  Recorder rec;
+  MeasurementRun run(d, RunForm{AxisKind::Rotary, false}, st, rec.Events());
+  RunParams p;
+  p.start = 0;
+  p.end = 360;
+  p.points = 19;
+  p.interval = 20;
+  p.overrun = 5;
+  p.speed = 3600;
+  p.countsPerUnit = 1048576.0 / 360.0;  // 58254.22 counts per interval
+  st.mode = kCyclic;
+  run.RunOnce(p, [] { return false; });
+  const auto moves = d.Moves();
+  ASSERT_EQ(moves.size(), 1u + 4 + 2 * 18);
+  int64_t forward = 0;
+  int extra = 0;
+  for (int i = 0; i < 18; ++i) {
+    const int64_t m = moves[3 + i];
+    EXPECT_TRUE(m == 58254 || m == 58255) << m;
+    extra += m == 58255;
+    forward += m;
+  }
+  EXPECT_GE(extra, 3);  // about one count every 4.5 points
+  EXPECT_LE(extra, 4);
+  EXPECT_NEAR(static_cast<double>(forward), 18 * 58254.222, 1.0);
+}
+
+TEST(MeasurementEngine, StopHaltsTheMoveAndCommandsNoFurtherLeg) {
+  FakeDriveLink d;
+  d.regs[0x3041] = 0;
+  RunState st;
+  Recorder rec;
+  // In-position never comes: the run waits in its first move until stopped.
+  struct Never : FakeDriveLink {
+    bool Read16(uint16_t reg, uint16_t& v, int t) override {
+      if (reg == 0x3041) {
+        v = 0;
+        return true;
+      }
+      return FakeDriveLink::Read16(reg, v, t);
+    }
+  } never;
+  MeasurementRun run(never, RunForm{AxisKind::Linear, false}, st, rec.Events());
+  st.mode = kSingle;
+  RunParams p = Linear11();
+  p.wait = 60000;  // a long dwell: the stop must wake it
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    st.mode = kIdle;
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  run.RunOnce(p, [] { return false; });
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_EQ(never.Moves().size(), 1u);
+  EXPECT_EQ(never.WritesOf(0x3017).back(), 0u);  // the move in progress is halted
+  EXPECT_TRUE(rec.finished.empty());
+
+  // A quit ends it the same way.
+  st.mode = kCyclic;
+  std::atomic<bool> quit{false};
+  std::thread quitter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    quit = true;
+  });
+  run.RunOnce(p, [&] { return quit.load(); });
+  quitter.join();
+  EXPECT_EQ(never.WritesOf(0x3017).back(), 0u);
+  EXPECT_TRUE(rec.finished.empty());
+}
+
+TEST(MeasurementEngine, ManualStepsMoveThePointAndFailuresKeepIt) {
+  FakeDriveLink d;
+  RunState st;
+  Recorder rec;
+  MeasurementRun run(d, RunForm{AxisKind::Linear, true}, st, rec.Events());
+  RunParams p = Linear11();
+  st.mode = kNext;
+  run.RunOnce(p, [] { return false; });
+  EXPECT_EQ(st.point.load(), 2);
+  st.mode = kPrevious;
+  run.RunOnce(p, [] { return false; });
+  EXPECT_EQ(st.point.load(), 1);
+  EXPECT_EQ(d.Moves(), (std::vector<int64_t>{20000, -20000}));
+  d.failReads[0x3041] = true;
+  st.mode = kNext;
+  run.RunOnce(p, [] { return false; });
+  EXPECT_EQ(st.point.load(), 1);
+  EXPECT_EQ(rec.finished.back(), std::make_pair(int(kNext), false));
+}
+
+TEST(MeasurementEngine, UnusableParametersAreRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* what;
+    void (*change)(RunParams&);
+  } cases[] = {
+      {"speed 0", [](RunParams& p) { p.speed = 0; }},
+      {"negative ramp", [](RunParams& p) { p.accTime = -1; }},
+      {"negative dwell", [](RunParams& p) { p.wait = -5; }},
+      {"no scale", [](RunParams& p) { p.countsPerUnit = 0; }},
+      {"no cycles", [](RunParams& p) { p.cycles = 0; }},
+      {"no points", [](RunParams& p) { p.points = 0; }},
+      {"beyond 32 bits", [](RunParams& p) { p.interval = 3e6; }},
+  };
+  for (const Case& c : cases) {
+    RunParams p = Linear11();
+    c.change(p);
+    EXPECT_FALSE(CheckRunParams(p).empty()) << c.what;
+    FakeDriveLink d;
+    RunState st;
+    Recorder rec;
+    MeasurementRun run(d, RunForm{AxisKind::Linear, false}, st, rec.Events());
+    st.mode = kCyclic;
+    run.RunOnce(p, [] { return false; });
+    EXPECT_TRUE(d.writes.empty()) << c.what;
+    EXPECT_EQ(rec.finished.back(), std::make_pair(int(kCyclic), false));
+  }
+  EXPECT_TRUE(CheckRunParams(Linear11()).empty());
+}
+
+TEST(MeasurementEngine, MoveTimesGridAndProfileValues) {
+  RunParams p;
+  p.speed = 20;
+  p.accTime = 200;
+  EXPECT_EQ(EstimateMoveTime(p, 20), 1200);
+  EXPECT_EQ(EstimateMoveTime(p, 2), 283);
+
+  struct Grid {
+    double s, e, d, wantEnd;
+    int wantN;
+  } grids[] = {{-100, 100, 20, 100, 11}, {0, 100, 30, 90, 4}, {100, -100, 30, -80, 7}, {0, 2, 0.5, 2, 5}};
+  for (const Grid& g : grids) {
+    double end = g.e;
+    int n = 0;
+    ASSERT_TRUE(RecomputePointGrid(g.s, end, g.d, n));
+    EXPECT_DOUBLE_EQ(end, g.wantEnd);
+    EXPECT_EQ(n, g.wantN);
+  }
+  double end = 5;
+  int n = 3;
+  EXPECT_FALSE(RecomputePointGrid(0, end, 0, n));
+  EXPECT_EQ(n, 3);
+
+  const MeasureForm ball{AxisKind::BallScrew, false}, rotary{AxisKind::Rotary, false},
+      linear{AxisKind::Linear, false};
+  EXPECT_EQ(AccTimeLimit(ball, 20, 10), 600);
+  EXPECT_EQ(AccTimeLimit(rotary, 30, 360), 25);
+  EXPECT_EQ(AccTimeLimit(linear, 400, 0), 2000);
+
+  FakeDriveLink d;
+  d.failReads[0x0011] = true;  // 3000 rpm
+  EXPECT_EQ(ReadSpeedRange(d, 10).high, 500);
+  EXPECT_EQ(ApplyMotionProfile(d, ball, 20, 200, 10), "");
+  EXPECT_EQ(d.WritesOf(0x3009).back(), 120u);
+  EXPECT_EQ(d.WritesOf(0x301F).back(), 1666u);
+  EXPECT_EQ(ApplyMotionProfile(d, rotary, 30, 25, 360), "");
+  EXPECT_EQ(d.WritesOf(0x301E).back(), 5u);
+  EXPECT_EQ(d.WritesOf(0x301F).back(), 5000u);
+  EXPECT_EQ(ApplyMotionProfile(d, linear, 400, 100, 0), "");
+  EXPECT_EQ(d.WritesOf(0x301F).back(), 250u);
+  const size_t before = d.writes.size();
+  EXPECT_NE(ApplyMotionProfile(d, linear, 0, 100, 0), "");        // no division by zero
+  EXPECT_NE(ApplyMotionProfile(d, ball, 600, 100, 10), "");       // beyond the range
+  EXPECT_NE(ApplyMotionProfile(d, rotary, 1, 100, 360), "");  // below 1 rpm... refused by the range first
+  EXPECT_EQ(d.writes.size(), before);
+
+  double travel = 0;
+  std::string why;
+  ASSERT_TRUE(ComputeLoadTravel("5", "1", "2", travel, why));
+  EXPECT_EQ(travel, 10);
+  EXPECT_FALSE(ComputeLoadTravel("5", "0", "2", travel, why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(HomingMethods().size(), 38u);
+}
+
+TEST(MeasurementEngine, KeepAliveRunsTheHomingAndReportsWhyItStops) {
+  FakeDriveLink d;
+  std::atomic<int> state{kStartHoming};
+  std::vector<int> results;
+  auto report = [&](int r) { results.push_back(r); };
+  const MeasureForm form{AxisKind::BallScrew, false};
+  EXPECT_EQ(KeepAlivePass(d, form, state, report), 0);
+  EXPECT_EQ(state.load(), kHoming);
+  EXPECT_EQ(d.WritesOf(0x302E).back(), 1u);
+  EXPECT_EQ(d.WritesOf(0x3000).back(), 70u);
+  d.regs[0x302D] = 1;
+  KeepAlivePass(d, form, state, report);
+  EXPECT_EQ(state.load(), kHomingDone);
+  KeepAlivePass(d, form, state, report);
+  EXPECT_EQ(results, std::vector<int>{0});
+  EXPECT_EQ(d.WritesOf(0x3000).back(), 60u);
+  // The EtherCAT program starts its homing in mode 10.
+  state = kStartHoming;
+  KeepAlivePass(d, MeasureForm{AxisKind::Linear, true}, state, report);
+  EXPECT_EQ(d.WritesOf(0x3000).back(), 10u);
+
+  d.state = kStateFault;
+  EXPECT_EQ(KeepAlivePass(d, form, state, report), 1);
+  d.state = kStateReady;
+  d.regs[0x2002] = 1;
+  EXPECT_EQ(KeepAlivePass(d, form, state, report), 2);
+  d.connected = false;
+  EXPECT_EQ(KeepAlivePass(d, form, state, report), 3);
+  EXPECT_STRNE(WatchText(3), "");
+}
