@@ -42,7 +42,10 @@
 #include "CPositionJog.h"
 #include "CPrompt.h"
 #include "CSpeedJogDlg.h"
+#include "CPrecisionManageDlg.h"
 #include "CZeroDlg.h"
+#include "MotionDrive.h"
+#include "SerialDriveLink.h"
 #include "ProtectedAccess.h"
 #include "CRibbonBar.h"
 #include "CSysParam.h"
@@ -402,7 +405,7 @@ bool CMainFrame::ExecuteCommand(int id) {
     case cmd::kHoming: OnZero(); break;
     case cmd::kTune: OnTune(); break;
     case cmd::kPresetTasks: OpenModeless(id, U("预设位置任务")); break;
-    case cmd::kPrecision: OpenModeless(id, U("精度补偿")); break;
+    case cmd::kPrecision: OnPrecisionCompensation(); break;
     case cmd::kInertia: OnInertiaIdentify(); break;
     case cmd::kDiDoStatus: OpenModeless(id, U("数字量IO")); break;
     case cmd::kRealTimeMonitor: OnRealTimeMonitor(); break;
@@ -720,6 +723,30 @@ MotionTarget CMainFrame::MotionContext() {
   t.setPositionJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
   t.unlockValue = kProtectedAccessUnlockValue;
   return t;
+}
+
+// One precision window per axis kind; the kind comes from the device's
+// choices (linear, else rotary direct drive, else ball screw).
+void CMainFrame::OnPrecisionCompensation() {
+  const precision::AxisKind kind = m_sys.m_nLinearDirectDrive != 0   ? precision::AxisKind::Linear
+                                   : m_sys.m_nDirectDriveRotary != 0 ? precision::AxisKind::Rotary
+                                                                     : precision::AxisKind::BallScrew;
+  OpenModeless(cmd::kPrecision * 10 + static_cast<int>(kind), U("精度补偿"), [this, kind] {
+    CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+    PrecisionTarget t;
+    t.ownedDrive = std::make_shared<precision::SerialDriveLink>(
+        drive, [this] { return m_sys.m_nConnected.load() != 0; }, [this] { return m_sys.GetWordOrder(); });
+    t.drive = t.ownedDrive.get();
+    t.kind = kind;
+    t.checkServoReady = [drive](QWidget* owner) { return CheckServoReady(owner, drive); };
+    t.checkPoleIdentification = [this] { return motiondrive::PoleGate(MotionContext(), true); };
+    t.openHomingSettings = [this](QWidget* owner) {
+      CZeroDlg dlg(MotionContext(), MotionForm::kSerial, owner, true);
+      dlg.exec();
+    };
+    t.unlockValue = kProtectedAccessUnlockValue;
+    return new CPrecisionManageDlg(t, this);
+  });
 }
 
 void CMainFrame::OnZero() {

@@ -145,6 +145,7 @@ class CMainFrame : public QMainWindow {
   // make creates the dialog when none is open (null: not part of the program).
   void OpenModeless(int id, const QString& name, const std::function<QDialog*()>& make = {});
   MotionTarget MotionContext();
+  void OnPrecisionCompensation();
   void ShowNotAvailable(const QString& name);
 
   void OnRealTimeMonitor();

@@ -42,7 +42,9 @@
 #include "MotionSequence.h"
 #include "CPositionJog.h"
 #include "CSpeedJogDlg.h"
+#include "CPrecisionManageDlg.h"
 #include "CZeroDlg.h"
+#include "CompensationSequence.h"
 #include "SimRegisterLoader.h"
 #include "common/ini/GbkText.h"
 
@@ -239,4 +241,29 @@ TEST_F(FunctionScreensTest, TheMotionCommandsOpenTheirDialogsOnTheConnectedDrive
   ASSERT_NE(speed, nullptr);
   SavePicture(speed, "tarnwick-speed-jog.png");
   speed->close();
+}
+
+TEST_F(FunctionScreensTest, ThePrecisionCommandOpensOneWindowPerAxisKind) {
+  auto motion = sim::InstallMotionSequence(drive.Registers());
+  sim::InstallCompensationSequence(drive.Registers());
+  const auto shown = [&] {
+    for (auto* d : frame->findChildren<CPrecisionManageDlg*>())
+      if (d->isVisible()) return d;
+    return static_cast<CPrecisionManageDlg*>(nullptr);
+  };
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kPrecision));
+  CPrecisionManageDlg* window = shown();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), U("精度补偿"));
+  EXPECT_EQ(window->Kind(), frame->findChild<CPrecisionManageDlg*>()->Kind());
+  // The command again brings the same window back.
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kPrecision));
+  EXPECT_EQ(shown(), window);
+  SavePicture(window, "tarnwick-precision.png");
+  QPointer<CPrecisionManageDlg> gone(window);
+  window->close();
+  EXPECT_TRUE(WaitFor([&] { return gone.isNull(); }, 3000));
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kPrecision));
+  EXPECT_NE(shown(), nullptr);
+  shown()->close();
 }

@@ -1,0 +1,699 @@
+#include "CPrecisionMeasureDlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "CDriveWork.h"
+#include "CJOGButton.h"
+#include "CPrompt.h"
+#include "CThread.h"
+#include "MeasureSettings.h"
+
+using namespace precision;
+
+namespace {
+
+enum : int {
+  kPicture = 1620, kServo = 6797, kMethod = 6846, kHomingSettings = 6803, kHomingButton = 6802, kHomedLamp = 6795,
+  kJogForward = 6716, kJogBackward = 6715, kPosition = 6568, kProgress = 6807, kStart = 6626, kEnd = 6629,
+  kCount = 6627, kInterval = 6628, kOverrun = 6633, kSpeed = 6634, kAcc = 6712, kWait = 6636, kCycles = 6640,
+  kSpeedRange = 6622, kAccLimit = 6811, kManual = 6745, kAuto = 6746, kSingleRun = 1132, kCyclicRun = 6804,
+  kRun = 6801, kPrevButton = 6799, kNextPoint = 6800, kReturn = 6798, kAutoGroup = 6808, kManualGroup = 6809,
+  kCyclesLabel = 6810, kPitch = 6368, kGearN = 6836, kGearM = 6837, kTravel = 6838, kWriteTravel = 6559,
+  kJogSwitch = 6805, kJogSpeed = 6719,
+};
+
+QPixmap Lamp(bool on) {
+  QPixmap p(32, 32);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setBrush(on ? QColor(0, 190, 60) : QColor(160, 160, 160));
+  g.setPen(QPen(QColor(90, 90, 90), 1));
+  g.drawEllipse(QRectF(5, 5, 22, 22));
+  return p;
+}
+
+}  // namespace
+
+CPrecisionMeasureDlg::CPrecisionMeasureDlg(const PrecisionTarget& target, QWidget* parent)
+    : CPrecisionPage(target, parent), m_form{target.kind, target.ethercat} {
+  if (m_form.ethercat) {
+    m_overrun = 20;
+    m_speed = 400;
+    m_accTime = 100;
+    m_wait = 500;
+  } else {
+    const MeasureSettings s = LoadMeasureSettings(
+        m_target.settingsPath.empty() ? MeasureSettingsPath() : m_target.settingsPath, m_form.kind);
+    m_start = s.start;
+    m_end = s.end;
+    m_interval = s.interval;
+    m_overrun = s.overrun;
+    m_speed = s.speed;
+    m_accTime = s.accTime;
+    m_wait = s.waitTime;
+  }
+  Build();
+  // The unlock write, the scale and the start-up reads.
+  int method = 1;
+  RunDrive([&] {
+    Drive().Write16(0x0500, m_target.unlockValue);
+    m_scale = DetectScale(Drive(), m_form);
+    if (!m_form.ethercat) method = ReadHomingMethod(Drive());
+  });
+  if (m_form.kind == AxisKind::BallScrew) m_loadTravel = m_scale.loadTravel;
+  if (auto* combo = ControlAs<QComboBox>(kMethod)) combo->setCurrentIndex(std::max(0, combo->findData(method)));
+  ShowValues();
+  if (!m_form.ethercat && m_form.kind != AxisKind::Linear) UpdateSpeedRange();
+  UpdateAccTimeLimit();
+  for (int id : {int(kReturn), int(kRun), int(kPrevButton), int(kNextPoint), int(kHomingButton), int(kJogForward),
+                 int(kJogBackward)})
+    SetEnabled(id, false);
+  ShowValues();
+  ApplyModeLayout();
+  DriveLink* drive = m_target.drive;
+  const uint16_t reg = m_scale.positionRegister;
+  drivework::StartPolling(
+      m_monitor, this,
+      [this, drive, reg](CThread*) {
+        const PositionSample s = PollPosition(*drive, reg);
+        QMetaObject::invokeMethod(this, [this, s] { OnPosition(s.homed, s.ok, s.counts); }, Qt::QueuedConnection);
+      },
+      500);
+}
+
+CPrecisionMeasureDlg::~CPrecisionMeasureDlg() {
+  m_run.mode = kIdle;
+  drivework::Stop(m_jogger);
+  drivework::Stop(m_monitor);
+  drivework::Stop(m_keeper);
+  drivework::Stop(m_runner);
+  drivework::Stop(m_command);
+  if (m_speedJog) Drive().Write16(0x2000, 0x41, 1);
+  if (!m_form.ethercat) {
+    MeasureSettings s{m_start, m_end, m_interval, m_overrun, m_speed, m_accTime, m_wait};
+    SaveMeasureSettings(m_target.settingsPath.empty() ? MeasureSettingsPath() : m_target.settingsPath, m_form.kind, s);
+  }
+  ClosePage(Drive(), m_form);
+}
+
+void CPrecisionMeasureDlg::Build() {
+  const bool ball = m_form.kind == AxisKind::BallScrew, rotary = m_form.kind == AxisKind::Rotary;
+  const QString unit = rotary ? QStringLiteral("°") : QStringLiteral("mm");
+  auto* grid = new QGridLayout(this);
+  auto edit = [this](int id, QWidget* parent) {
+    auto* e = Add(id, new QLineEdit(parent));
+    e->setMinimumWidth(80);
+    e->setMaximumWidth(100);
+    return e;
+  };
+
+  auto* step1 = new QGroupBox(QStringLiteral("Step1 初始化"), this);
+  auto* g1 = new QGridLayout(step1);
+  auto* servo = Add(kServo, new QPushButton(QStringLiteral("使能ON"), step1));
+  g1->addWidget(servo, 0, 0, 1, 2);
+  if (m_form.ethercat) {
+    g1->addWidget(Add(kHomingSettings, new QPushButton(QStringLiteral("回零参数设置"), step1)), 1, 0, 1, 2);
+  } else {
+    auto* method = Add(kMethod, new QComboBox(step1));
+    for (int m : HomingMethods()) method->addItem(QString::number(m), m);
+    g1->addWidget(new QLabel(QStringLiteral("回零模式"), step1), 1, 0);
+    g1->addWidget(method, 1, 1);
+    g1->addWidget(Add(kHomingSettings, new QPushButton(QStringLiteral("回零详细设置>>"), step1)), 2, 0, 1, 2);
+  }
+  grid->addWidget(step1, 0, 0);
+
+  auto* step2 = new QGroupBox(QStringLiteral("Step2 回零"), this);
+  auto* g2 = new QGridLayout(step2);
+  g2->addWidget(Add(kHomingButton, new QPushButton(QStringLiteral("开始回零"), step2)), 0, 0);
+  g2->addWidget(new QLabel(QStringLiteral("回零状态："), step2), 0, 1);
+  auto* lamp = Add(kHomedLamp, new QLabel(step2));
+  lamp->setPixmap(Lamp(false));
+  g2->addWidget(lamp, 0, 2);
+  g2->addWidget(new QLabel(QStringLiteral("注:重新上使能后，先进行回零"), step2), 1, 0, 1, 3);
+  grid->addWidget(step2, 1, 0);
+
+  auto* jogParent = step2;
+  QGridLayout* jg = g2;
+  int jogRow = 2;
+  if (m_form.ethercat) {
+    auto* jog = new QGroupBox(QStringLiteral("速度JOG"), this);
+    jg = new QGridLayout(jog);
+    jogParent = jog;
+    jg->addWidget(Add(kJogSwitch, new QPushButton(QStringLiteral("使能ON"), jog)), 0, 0);
+    jg->addWidget(new QLabel(QStringLiteral("速度："), jog), 0, 1);
+    jg->addWidget(edit(kJogSpeed, jog), 0, 2);
+    jg->addWidget(new QLabel(QStringLiteral("mm/s [1, 1000]"), jog), 0, 3);
+    jogRow = 1;
+    grid->addWidget(jog, 3, 0);
+    connect(ControlAs<QPushButton>(kJogSwitch), &QPushButton::clicked, this, &CPrecisionMeasureDlg::OnSpeedJogSwitch);
+  }
+  auto* fwd = Add(kJogForward, new CJOGButton(jogParent, kJogForward));
+  fwd->setText(QStringLiteral("长按正向"));
+  auto* back = Add(kJogBackward, new CJOGButton(jogParent, kJogBackward));
+  back->setText(QStringLiteral("长按反向"));
+  jg->addWidget(back, jogRow, 0);
+  jg->addWidget(fwd, jogRow, 1, 1, 2);
+  for (CJOGButton* b : {fwd, back})
+    connect(b, &CJOGButton::Command, this, [this, b](unsigned w) { OnJog(b->ControlId(), w >> 16); });
+
+  auto* step3 = new QGroupBox(QStringLiteral("Step3 运行"), this);
+  auto* g3 = new QGridLayout(step3);
+  auto* autoMode = Add(kAuto, new QRadioButton(QStringLiteral("自动"), step3));
+  auto* manual = Add(kManual, new QRadioButton(QStringLiteral("手动点位"), step3));
+  g3->addWidget(autoMode, 0, 0);
+  g3->addWidget(manual, 0, 1);
+  auto* autoGroup = Add(kAutoGroup, new QGroupBox(QStringLiteral("自动"), step3));
+  auto* ag = new QGridLayout(autoGroup);
+  auto* single = Add(kSingleRun, new QRadioButton(QStringLiteral("单次单向"), autoGroup));
+  auto* cyclic = Add(kCyclicRun, new QRadioButton(QStringLiteral("循环往复"), autoGroup));
+  ag->addWidget(single, 0, 0);
+  ag->addWidget(cyclic, 0, 1);
+  ag->addWidget(edit(kCycles, autoGroup), 1, 0);
+  ag->addWidget(Add(kCyclesLabel, new QLabel(QStringLiteral("次"), autoGroup)), 1, 1);
+  ag->addWidget(Add(kRun, new QPushButton(QStringLiteral("开始"), autoGroup)), 2, 0, 1, 2);
+  auto* manualGroup = Add(kManualGroup, new QGroupBox(QStringLiteral("手动"), step3));
+  auto* mg = new QGridLayout(manualGroup);
+  mg->addWidget(Add(kPrevButton, new QPushButton(QStringLiteral("上一个点位"), manualGroup)), 0, 0);
+  mg->addWidget(Add(kNextPoint, new QPushButton(QStringLiteral("下一个点位"), manualGroup)), 0, 1);
+  g3->addWidget(autoGroup, 1, 0, 1, 2);
+  g3->addWidget(manualGroup, 2, 0, 1, 2);
+  g3->addWidget(Add(kReturn, new QPushButton(QStringLiteral("回到起始"), step3)), 3, 0);
+  g3->addWidget(new QLabel(QStringLiteral("当前运行点位："), step3), 4, 0);
+  g3->addWidget(Add(kProgress, new QLabel(QStringLiteral("--"), step3)), 4, 1);
+  auto* note = new QLabel(m_form.ethercat ? QStringLiteral("注：手动、自动操作，请先将电机移动至起始位置；")
+                                          : QStringLiteral("注：自动操作时，电机将会自动移动至起始位置；手动操作时，请手动将电机回到起始位置。"),
+                          step3);
+  note->setWordWrap(true);
+  g3->addWidget(note, 5, 0, 1, 2);
+  grid->addWidget(step3, 0, 1, 3, 1);
+  auto* modes = new QButtonGroup(this);
+  modes->addButton(autoMode);
+  modes->addButton(manual);
+  auto* runs = new QButtonGroup(this);
+  runs->addButton(single);
+  runs->addButton(cyclic);
+  autoMode->setChecked(true);
+  cyclic->setChecked(true);
+
+  auto* params = new QGroupBox(QStringLiteral("分段曲线规划"), this);
+  auto* gp = new QGridLayout(params);
+  int r = 0;
+  auto row = [&](const QString& label, int id, const QString& after, int afterId = 0) {
+    gp->addWidget(new QLabel(label, params), r, 0);
+    gp->addWidget(edit(id, params), r, 1);
+    QLabel* l = new QLabel(after, params);
+    if (afterId) Add(afterId, l);
+    gp->addWidget(l, r++, 2);
+  };
+  gp->addWidget(new QLabel(QStringLiteral("起止点位："), params), r, 0);
+  gp->addWidget(edit(kStart, params), r, 1);
+  auto* endRow = new QHBoxLayout;
+  endRow->addWidget(new QLabel(QStringLiteral("-->"), params));
+  endRow->addWidget(edit(kEnd, params));
+  endRow->addWidget(new QLabel(unit, params));
+  gp->addLayout(endRow, r++, 2);
+  row(QStringLiteral("矫正点数："), kCount, QStringLiteral("[2, 2000]"));
+  row(QStringLiteral("间距值："), kInterval, unit);
+  row(QStringLiteral("越程距离："), kOverrun, unit);
+  row(QStringLiteral("运行速度："), kSpeed, unit + QStringLiteral("/s"), kSpeedRange);
+  row(QStringLiteral("加减速时间："), kAcc, QStringLiteral("ms"), kAccLimit);
+  row(QStringLiteral("等待时间："), kWait, QStringLiteral("ms"));
+  gp->addWidget(new QLabel(rotary ? QStringLiteral("当前位置(°)：") : QStringLiteral("当前位置(mm)："), params), r, 0);
+  gp->addWidget(Add(kPosition, new QLabel(QStringLiteral("--"), params)), r++, 1, 1, 2);
+  if (m_form.ethercat) ControlAs<QLineEdit>(kCount)->setReadOnly(true);
+  grid->addWidget(params, 0, 2, 2, 1);
+
+  if (ball) {
+    auto* gear = new QGroupBox(QStringLiteral("传动机构参数设置"), this);
+    auto* gg = new QGridLayout(gear);
+    gg->addWidget(new QLabel(QStringLiteral("螺距 P："), gear), 0, 0);
+    gg->addWidget(edit(kPitch, gear), 0, 1);
+    gg->addWidget(new QLabel(QStringLiteral("mm"), gear), 0, 2);
+    gg->addWidget(new QLabel(QStringLiteral("机械齿轮比："), gear), 1, 0);
+    auto* ratio = new QHBoxLayout;
+    ratio->addWidget(edit(kGearN, gear));
+    ratio->addWidget(new QLabel(QStringLiteral("/"), gear));
+    ratio->addWidget(edit(kGearM, gear));
+    gg->addLayout(ratio, 1, 1, 1, 2);
+    gg->addWidget(new QLabel(QStringLiteral("电机旋转一圈负载移动距离"), gear), 2, 0);
+    gg->addWidget(edit(kTravel, gear), 2, 1);
+    gg->addWidget(Add(kWriteTravel, new QPushButton(QStringLiteral("写入"), gear)), 2, 2);
+    gg->addWidget(new QLabel(QStringLiteral("注：启动测量前，请正确设置该参数。"), gear), 3, 0, 1, 3);
+    grid->addWidget(gear, 2, 2);
+    for (int id : {int(kPitch), int(kGearN), int(kGearM)})
+      connect(ControlAs<QLineEdit>(id), &QLineEdit::textChanged, this, [this] {
+        double travel = 0;
+        std::string why;
+        if (ComputeLoadTravel(Text(kPitch).toStdString(), Text(kGearN).toStdString(), Text(kGearM).toStdString(),
+                              travel, why))
+          SetText(kTravel, QString::asprintf("%0.2f", travel));
+      });
+    connect(ControlAs<QLineEdit>(kTravel), &QLineEdit::editingFinished, this, &CPrecisionMeasureDlg::UpdateSpeedRange);
+    connect(ControlAs<QPushButton>(kWriteTravel), &QPushButton::clicked, this, &CPrecisionMeasureDlg::OnWriteLoadTravel);
+  }
+  grid->setColumnStretch(2, 1);
+
+  connect(servo, &QPushButton::clicked, this, &CPrecisionMeasureDlg::OnServo);
+  connect(ControlAs<QPushButton>(kHomingButton), &QPushButton::clicked, this, &CPrecisionMeasureDlg::OnHoming);
+  connect(ControlAs<QPushButton>(kHomingSettings), &QPushButton::clicked, this, [this] {
+    if (!m_target.openHomingSettings) return;
+    m_target.openHomingSettings(this);
+    if (auto* combo = ControlAs<QComboBox>(kMethod)) {
+      int method = 1;
+      RunDrive([&] { method = ReadHomingMethod(Drive()); });
+      combo->setCurrentIndex(std::max(0, combo->findData(method)));
+    }
+  });
+  for (int id : {int(kStart), int(kEnd), int(kCount), int(kInterval)})
+    connect(ControlAs<QLineEdit>(id), &QLineEdit::editingFinished, this, [this, id] { OnRangeEdited(id); });
+  connect(ControlAs<QLineEdit>(kSpeed), &QLineEdit::editingFinished, this, [this] {
+    if (TakeValues()) UpdateAccTimeLimit();
+    ShowValues();
+  });
+  for (QRadioButton* b : {autoMode, manual, single, cyclic}) connect(b, &QRadioButton::toggled, this, &CPrecisionMeasureDlg::ApplyModeLayout);
+  connect(ControlAs<QPushButton>(kRun), &QPushButton::clicked, this, &CPrecisionMeasureDlg::OnRunButton);
+  connect(ControlAs<QPushButton>(kPrevButton), &QPushButton::clicked, this, [this] { OnManual(precision::kPrevious); });
+  connect(ControlAs<QPushButton>(kNextPoint), &QPushButton::clicked, this, [this] { OnManual(precision::kNext); });
+  connect(ControlAs<QPushButton>(kReturn), &QPushButton::clicked, this, [this] {
+    if (!TakeValues()) return;
+    SetParams(Params());
+    m_run.mode = kReturnToStart;
+  });
+}
+
+void CPrecisionMeasureDlg::ShowValues() {
+  SetText(kStart, QString::number(m_start, 'f', 2));
+  SetText(kEnd, QString::number(m_end, 'f', 2));
+  SetText(kCount, QString::number(m_points));
+  SetText(kInterval, QString::number(m_interval, 'f', 2));
+  SetText(kOverrun, QString::number(m_overrun, 'f', 2));
+  SetText(kSpeed, QString::number(m_speed));
+  SetText(kAcc, QString::number(m_accTime));
+  SetText(kWait, QString::number(m_wait));
+  SetText(kCycles, QString::number(m_cycles));
+  if (m_form.ethercat) SetText(kJogSpeed, QString::number(m_jogSpeed));
+  if (m_form.kind == AxisKind::BallScrew) SetText(kTravel, QString::asprintf("%0.2f", m_loadTravel));
+}
+
+bool CPrecisionMeasureDlg::TakeValues() {
+  double s, e, d, r, travel = m_loadTravel;
+  int n, v, ta, w, c, jog = m_jogSpeed;
+  if (!NumberOf(kStart, s) || !NumberOf(kEnd, e) || !IntegerOf(kCount, n) || !NumberOf(kInterval, d) ||
+      !NumberOf(kOverrun, r) || !IntegerOf(kSpeed, v) || !IntegerOf(kAcc, ta) || !IntegerOf(kWait, w) ||
+      !IntegerOf(kCycles, c))
+    return false;
+  if (m_form.kind == AxisKind::BallScrew && !NumberOf(kTravel, travel)) return false;
+  if (m_form.ethercat && !IntegerOf(kJogSpeed, jog)) return false;
+  m_start = s, m_end = e, m_points = n, m_interval = d, m_overrun = r, m_speed = v, m_accTime = ta, m_wait = w,
+  m_cycles = c, m_loadTravel = travel, m_jogSpeed = jog;
+  m_scale.loadTravel = travel;
+  return true;
+}
+
+void CPrecisionMeasureDlg::OnRangeEdited(int id) {
+  if (!TakeValues()) return;
+  if (id == kInterval) m_interval = std::fabs(m_interval);
+  RecomputePointGrid(m_start, m_end, m_interval, m_points);
+  ShowValues();
+}
+
+void CPrecisionMeasureDlg::UpdateAccTimeLimit() {
+  const int limit = AccTimeLimit(m_form, m_speed, Travel(m_form, m_scale));
+  SetText(kAccLimit, QString("ms [0, %1]").arg(limit));
+  if (m_accTime > limit) m_accTime = limit;
+  ShowValues();
+}
+
+void CPrecisionMeasureDlg::UpdateSpeedRange() {
+  if (m_form.ethercat || m_form.kind == AxisKind::Linear) return;
+  if (m_form.kind == AxisKind::BallScrew && !TakeValues()) return;
+  SpeedRange range;
+  const double travel = Travel(m_form, m_scale);
+  RunDrive([&] { range = ReadSpeedRange(Drive(), travel); });
+  SetText(kSpeedRange, QString("%1/s [%2, %3]").arg(m_form.kind == AxisKind::Rotary ? "°" : "mm").arg(range.low).arg(range.high));
+}
+
+void CPrecisionMeasureDlg::ApplyModeLayout() {
+  const bool automatic = ControlAs<QRadioButton>(kAuto)->isChecked();
+  for (int id : {int(kSingleRun), int(kCyclicRun), int(kCycles), int(kAutoGroup), int(kCyclesLabel), int(kRun)})
+    Control(id)->setVisible(automatic);
+  for (int id : {int(kManualGroup), int(kPrevButton), int(kNextPoint)}) Control(id)->setVisible(!automatic);
+  if (!m_form.ethercat) Control(kReturn)->setVisible(!automatic);
+  SetEnabled(kCycles, !ControlAs<QRadioButton>(kSingleRun)->isChecked() && !m_runFlag);
+}
+
+void CPrecisionMeasureDlg::SetParams(const RunParams& p) {
+  std::lock_guard<std::mutex> g(m_paramsLock);
+  m_params = p;
+}
+
+RunParams CPrecisionMeasureDlg::Params() const {
+  RunParams p;
+  p.start = m_start;
+  p.end = m_end;
+  p.points = m_points;
+  p.interval = m_interval;
+  p.overrun = m_overrun;
+  p.cycles = m_cycles;
+  p.speed = m_speed;
+  p.accTime = m_accTime;
+  p.wait = m_wait;
+  p.countsPerUnit = CountsPerUnit(m_form, m_scale);
+  return p;
+}
+
+void CPrecisionMeasureDlg::OnServo() {
+  if (m_servo) {
+    ServoOffState();
+    RunDrive([this] { ServoOff(Drive()); });
+    return;
+  }
+  if (!TakeValues()) return;
+  if (m_target.checkServoReady && m_target.checkServoReady(this) != 1) return;
+  if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
+  std::string message;
+  const int method = ControlAs<QComboBox>(kMethod) ? ControlAs<QComboBox>(kMethod)->currentData().toInt() : 0;
+  if (!RunDrive([&] { message = ServoOn(Drive(), m_form, m_scale, m_speed, m_accTime, method); })) return;
+  if (!message.empty()) return Tell(QString::fromStdString(message));
+  m_keepAlive = kKeepServo;
+  SetParams(Params());
+  DriveLink* drive = m_target.drive;
+  const MeasureForm form = m_form;
+  drivework::StartPolling(
+      m_keeper, this,
+      [this, drive, form](CThread* t) {
+        const int stop = KeepAlivePass(*drive, form, m_keepAlive, [this](int result) {
+          QMetaObject::invokeMethod(this, [this, result] { OnHomingResult(result); }, Qt::QueuedConnection);
+        });
+        if (stop) {
+          t->SetQuit();
+          QMetaObject::invokeMethod(this, [this, stop] { OnKeepAliveStopped(stop); }, Qt::QueuedConnection);
+        }
+      },
+      50);
+  RunEvents events;
+  events.moveStarted = [this](int label, int higher) {
+    QMetaObject::invokeMethod(this, [this, label, higher] { SetText(kProgress, StepText(label, higher, false)); },
+                              Qt::QueuedConnection);
+  };
+  events.moveArrived = [this](int label, int higher) {
+    QMetaObject::invokeMethod(this, [this, label, higher] { SetText(kProgress, StepText(label, higher, true)); },
+                              Qt::QueuedConnection);
+  };
+  events.finished = [this](int mode, bool ok) {
+    QMetaObject::invokeMethod(this, [this, mode, ok] { OnFinished(mode, ok); }, Qt::QueuedConnection);
+  };
+  auto engine = std::make_shared<MeasurementRun>(*drive, RunForm{form.kind, form.ethercat}, m_run, events);
+  drivework::StartPolling(
+      m_runner, this,
+      [this, engine](CThread* t) {
+        RunParams p;
+        {
+          std::lock_guard<std::mutex> g(m_paramsLock);
+          p = m_params;
+        }
+        engine->RunOnce(p, [t] { return t->IsQuit(); });
+      },
+      100);
+  SetText(kServo, QStringLiteral("使能OFF"));
+  for (int id : {int(kGearN), int(kGearM), int(kPitch), int(kTravel), int(kWriteTravel), int(kHomingSettings),
+                 int(kMethod)})
+    SetEnabled(id, false);
+  SetEnabled(kHomingButton, true);
+  if (!m_form.ethercat) {
+    SetEnabled(kJogForward, true);
+    SetEnabled(kJogBackward, true);
+  }
+  if (m_form.ethercat)
+    for (int id : {int(kStart), int(kEnd), int(kCount), int(kInterval), int(kOverrun), int(kSpeed), int(kAcc), int(kWait)})
+      SetEnabled(id, false);
+  m_servo = true;
+}
+
+void CPrecisionMeasureDlg::ServoOffState() {
+  m_run.mode = kIdle;
+  drivework::Stop(m_runner);
+  drivework::Stop(m_keeper);
+  SetText(kServo, QStringLiteral("使能ON"));
+  SetText(kProgress, QStringLiteral("--"));
+  m_servo = false;
+  for (int id : {int(kGearN), int(kGearM), int(kPitch), int(kTravel), int(kWriteTravel), int(kHomingSettings),
+                 int(kMethod)})
+    SetEnabled(id, true);
+  for (int id : {int(kReturn), int(kRun), int(kPrevButton), int(kNextPoint), int(kHomingButton)}) SetEnabled(id, false);
+  if (!m_form.ethercat) {
+    SetEnabled(kJogForward, false);
+    SetEnabled(kJogBackward, false);
+  }
+  SetText(kHomingButton, QStringLiteral("开始回零"));
+  m_homing = false;
+  m_runFlag = false;
+  SetText(kRun, QStringLiteral("开始"));
+  SetRunLocked(false);
+}
+
+void CPrecisionMeasureDlg::OnHoming() {
+  if (!m_homing) {
+    SetText(kHomingButton, QStringLiteral("停止回零"));
+    m_homing = true;
+    m_keepAlive = kStartHoming;
+    if (!m_form.ethercat) {
+      SetEnabled(kJogForward, false);
+      SetEnabled(kJogBackward, false);
+    }
+  } else {
+    SetText(kHomingButton, QStringLiteral("开始回零"));
+    m_homing = false;
+    m_keepAlive = kStopHoming;
+    if (!m_form.ethercat) {
+      SetEnabled(kJogForward, true);
+      SetEnabled(kJogBackward, true);
+    }
+  }
+}
+
+void CPrecisionMeasureDlg::OnHomingResult(int result) {
+  if (result == 0) {
+    const bool automatic = ControlAs<QRadioButton>(kAuto)->isChecked();
+    SetEnabled(kRun, automatic);
+    SetEnabled(kPrevButton, !automatic);
+    SetEnabled(kNextPoint, !automatic);
+    SetEnabled(kReturn, m_form.ethercat || !automatic);
+  }
+  RunDrive([this] { Drive().Write16(0x302E, 0); });
+  Tell(result == 0 ? QStringLiteral("回零完成") : QStringLiteral("回零失败"));
+  SetText(kHomingButton, QStringLiteral("开始回零"));
+  if (!m_form.ethercat && m_servo) {
+    SetEnabled(kJogForward, true);
+    SetEnabled(kJogBackward, true);
+  }
+  m_homing = false;
+}
+
+void CPrecisionMeasureDlg::OnKeepAliveStopped(int code) {
+  if (!m_servo) return;
+  ServoOffState();
+  Tell(QString::fromUtf8(WatchText(code)));
+}
+
+void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
+  if (m_form.ethercat) {
+    if (!m_speedJog) return;
+    const bool press = notification == CJOGButton::kPressed;
+    m_jogState = press ? (id == kJogForward ? 3 : 4) : 2;
+    const int speed = press ? m_jogSpeed : 0;
+    RunDrive([this, speed] { Drive().Write16(0x1406, static_cast<uint16_t>(speed)); });
+    return;
+  }
+  if (notification == CJOGButton::kPressed) {
+    const double travel = Travel(m_form, m_scale);
+    RunDrive([&] {
+      ApplyMotionProfile(Drive(), m_form, m_speed, m_accTime, travel);
+      if (id == kJogBackward) {
+        Drive().Write16(0x300C, 0);
+        Drive().Write16(0x301D, 0);
+        Drive().Write16(0x300B, 2);
+      } else {
+        Drive().Write16(0x301D, 0);
+        Drive().Write16(0x300B, 1);
+        Drive().Write16(0x300C, 0);
+      }
+    });
+    m_keepAlive = kPositioning;
+  } else {
+    RunDrive([this] { Drive().Write16(0x300B, 0); });
+  }
+}
+
+void CPrecisionMeasureDlg::OnSpeedJogSwitch() {
+  if (m_speedJog) {
+    m_jogState = 1;
+    m_speedJog = false;
+    drivework::Stop(m_jogger);
+    RunDrive([this] { Drive().Write16(0x2000, 0x41); });
+    SetText(kJogSwitch, QStringLiteral("使能ON"));
+  } else {
+    if (!TakeValues()) return;
+    if (m_jogSpeed < 1 || m_jogSpeed > 1000) return Tell(QStringLiteral("JOG速度超限[1, 1000]"));
+    if (m_target.checkServoReady && m_target.checkServoReady(this) != 1) return;
+    if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
+    bool estop = false, ok = false;
+    RunDrive([&] {
+      uint16_t v = 0;
+      estop = Drive().Read16(0x2002, v, 5) && v != 0;
+    });
+    if (estop) {
+      if (CPrompt::Instance()->Show(this, QStringLiteral("设备处于急停状态，取消急停继续请点击“是”"), QStringLiteral("提示"),
+                                    CPrompt::kYesNo, CPrompt::kQuestion) != CPrompt::kIdYes)
+        return;
+      RunDrive([this] { Drive().Write16(0x2002, 0); });
+    }
+    const int speed = m_jogSpeed;
+    RunDrive([&] { ok = Drive().Write16(0x1406, static_cast<uint16_t>(speed)); });
+    if (!ok) return Tell(QStringLiteral("设备通信异常"));
+    m_jogState = 2;
+    m_speedJog = true;
+    DriveLink* drive = m_target.drive;
+    drivework::StartPolling(
+        m_jogger, this,
+        [this, drive](CThread* t) {
+          if (const int stop = WatchDrive(*drive)) {
+            t->SetQuit();
+            QMetaObject::invokeMethod(this, [this, stop] {
+              if (!m_speedJog) return;
+              OnSpeedJogSwitch();
+              Tell(QString::fromUtf8(WatchText(stop)));
+            }, Qt::QueuedConnection);
+            return;
+          }
+          static const uint16_t kWords[] = {0, 0x41, 0x01, 0x11, 0x21};
+          const int s = m_jogState.load();
+          if (s >= 1 && s <= 4) drive->Write16(0x2000, kWords[s]);
+        },
+        100);
+    SetText(kJogSwitch, QStringLiteral("使能OFF"));
+  }
+  SetEnabled(kJogForward, m_speedJog);
+  SetEnabled(kJogBackward, m_speedJog);
+  SetEnabled(kJogSpeed, !m_speedJog);
+}
+
+void CPrecisionMeasureDlg::SetRunLocked(bool locked) {
+  for (int id : {int(kManual), int(kAuto), int(kCyclicRun), int(kSingleRun), int(kCycles), int(kReturn), int(kHomingButton)})
+    SetEnabled(id, !locked && (id != kReturn || m_servo) && (id != kHomingButton || m_servo));
+  if (!m_form.ethercat)
+    for (int id : {int(kJogForward), int(kJogBackward), int(kSpeed), int(kAcc), int(kWait), int(kStart), int(kEnd),
+                   int(kCount), int(kInterval), int(kOverrun)})
+      SetEnabled(id, !locked && (m_servo || (id != kJogForward && id != kJogBackward)));
+  if (!locked) ApplyModeLayout();
+}
+
+void CPrecisionMeasureDlg::OnRunButton() {
+  if (m_runFlag) {
+    m_run.mode = kIdle;
+    m_runFlag = false;
+    SetText(kRun, QStringLiteral("开始"));
+    SetRunLocked(false);
+    return;
+  }
+  if (!TakeValues()) return;
+  const RunParams p = Params();
+  const std::string bad = CheckRunParams(p);
+  if (!bad.empty()) return Tell(QString::fromStdString(bad));
+  if (!m_form.ethercat) {
+    std::string message;
+    const double travel = Travel(m_form, m_scale);
+    if (!RunDrive([&] { message = ApplyMotionProfile(Drive(), m_form, m_speed, m_accTime, travel); })) return;
+    if (!message.empty()) return Tell(QString::fromStdString(message));
+  }
+  SetParams(p);
+  m_run.mode = ControlAs<QRadioButton>(kSingleRun)->isChecked() ? kSingle : kCyclic;
+  m_runFlag = true;
+  SetText(kRun, QStringLiteral("停止"));
+  SetRunLocked(true);
+}
+
+void CPrecisionMeasureDlg::OnManual(int mode) {
+  if (!TakeValues()) return;
+  const int point = m_run.point.load();
+  if (mode == precision::kPrevious && point == 1) return Tell(QStringLiteral("当前点位为第一段，无法进行该操作"));
+  if (mode == precision::kNext && point == m_points) return Tell(QStringLiteral("当前点位为最后段，无法进行该操作"));
+  bool ok = false;
+  if (!RunDrive([&] { ok = Drive().Write16(0x3018, 0); })) return;
+  if (!ok) return Tell(QStringLiteral("设备离线"));
+  const RunParams p = Params();
+  const std::string bad = CheckRunParams(p);
+  if (!bad.empty()) return Tell(QString::fromStdString(bad));
+  if (!m_form.ethercat) {
+    const double travel = Travel(m_form, m_scale);
+    RunDrive([&] { ApplyMotionProfile(Drive(), m_form, m_speed, m_accTime, travel); });
+  }
+  SetParams(p);
+  m_run.mode = mode;
+}
+
+void CPrecisionMeasureDlg::OnFinished(int mode, bool ok) {
+  if (!ok) return Tell(QStringLiteral("通信失败，请检查设备连接！"));
+  if ((mode == kSingle || mode == kCyclic) && m_runFlag) {
+    m_runFlag = false;
+    SetText(kRun, QStringLiteral("开始"));
+    SetRunLocked(false);
+    Tell(QStringLiteral("测量完成！"));
+  }
+}
+
+void CPrecisionMeasureDlg::OnPosition(bool homed, bool ok, int32_t counts) {
+  ControlAs<QLabel>(kHomedLamp)->setPixmap(Lamp(homed));
+  if (ok) {
+    m_run.feedback = counts;
+    SetText(kPosition, QString::asprintf("%.4f", UserPosition(m_form, m_scale, counts)));
+  } else {
+    SetText(kPosition, QStringLiteral("--"));
+  }
+}
+
+void CPrecisionMeasureDlg::OnWriteLoadTravel() {
+  if (!TakeValues()) return;
+  bool ok = false;
+  double written = 0;
+  std::string why;
+  const double travel = m_loadTravel;
+  if (!RunDrive([&] { ok = WriteLoadTravel(Drive(), travel, written, why); })) return;
+  if (ok) {
+    m_loadTravel = written;  // the box shows what the drive now holds
+    m_scale.loadTravel = written;
+    ShowValues();
+    UpdateAccTimeLimit();
+  }
+  Tell(ok ? QStringLiteral("下载成功") : QString::fromStdString(why));
+}
+
+QString CPrecisionMeasureDlg::StepText(int label, int higher, bool arrived) const {
+  const int n = m_points;
+  switch (label) {
+    case kStartPoint:
+      return arrived || m_form.ethercat ? QStringLiteral("1") : QStringLiteral("回到起始 -> 1");
+    case kNegativeOverrun:
+      if (higher) return arrived ? QStringLiteral("1") : QStringLiteral("负越程 -> 1");
+      return arrived ? QStringLiteral("负越程点") : QStringLiteral(" 1 -> 负越程");
+    case kPositiveOverrun:
+      if (higher) return arrived ? QStringLiteral("正越程点") : QString(" %1 -> 正越程").arg(n);
+      return arrived ? QString::number(n) : QString("正越程 -> %1").arg(n);
+    default: {
+      const int to = higher ? label + 1 : label - 1;
+      return arrived ? QString::number(to) : QString("%1 -> %2").arg(label).arg(to);
+    }
+  }
+}

@@ -1,0 +1,75 @@
+#include "CPrecisionPage.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "CDriveWork.h"
+#include "CPrompt.h"
+#include "CThread.h"
+
+CPrecisionPage::CPrecisionPage(const PrecisionTarget& target, QWidget* parent) : QWidget(parent), m_target(target) {}
+
+CPrecisionPage::~CPrecisionPage() { drivework::Stop(m_command); }
+
+QString CPrecisionPage::Text(int id) const {
+  QWidget* w = Control(id);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  return {};
+}
+
+void CPrecisionPage::Tell(const QString& text) {
+  CPrompt::Instance()->Show(this, text, QStringLiteral("提示"), CPrompt::kOk, CPrompt::kInformation);
+}
+
+bool CPrecisionPage::RunDrive(const std::function<void()>& work) {
+  if (m_busy) return false;
+  m_busy = true;
+  const bool alive = drivework::RunAndWait(this, m_command, [work](CThread*) { work(); });
+  if (alive) m_busy = false;
+  return alive;
+}
+
+bool CPrecisionPage::NumberOf(int id, double& value) {
+  bool ok = false;
+  const double v = Text(id).trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) {
+    Tell(QStringLiteral("请输入有效的数值"));
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool CPrecisionPage::IntegerOf(int id, int& value) {
+  bool ok = false;
+  const int v = Text(id).trimmed().toInt(&ok);
+  if (!ok) {
+    Tell(QStringLiteral("请输入有效的整数"));
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+void CPrecisionPage::SetText(int id, const QString& text) {
+  QWidget* w = Control(id);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+}
+
+void CPrecisionPage::SetEnabled(int id, bool on) {
+  if (QWidget* w = Control(id)) w->setEnabled(on);
+}
+
+void CPrecisionPage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "PrecisionTarget.h"
+
+class CThread;
+
+// What the two precision pages share: the target, controls found by their
+// ids, message boxes through the prompt service, drive work of a command on
+// a worker while the window keeps painting, and the key filter (Enter and
+// Escape close nothing).
+class CPrecisionPage : public QWidget {
+  Q_OBJECT
+ public:
+  CPrecisionPage(const PrecisionTarget& target, QWidget* parent);
+  ~CPrecisionPage() override;
+  QWidget* Control(int id) const { return m_controls.value(id); }
+  template <class T>
+  T* ControlAs(int id) const {
+    return qobject_cast<T*>(Control(id));
+  }
+  QString Text(int id) const;
+  const PrecisionTarget& Target() const { return m_target; }
+  precision::DriveLink& Drive() const { return *m_target.drive; }
+
+ protected:
+  template <class T>
+  T* Add(int id, T* w) {
+    m_controls.insert(id, w);
+    w->setObjectName(QString("c%1").arg(id));
+    return w;
+  }
+  void Tell(const QString& text);
+  // Drive work on the command worker; false when the page went away meanwhile.
+  bool RunDrive(const std::function<void()>& work);
+  bool NumberOf(int id, double& value);
+  bool IntegerOf(int id, int& value);
+  void SetText(int id, const QString& text);
+  void SetEnabled(int id, bool on);
+  void keyPressEvent(QKeyEvent* event) override;
+
+  PrecisionTarget m_target;
+  std::unique_ptr<CThread> m_command;
+
+ private:
+  QHash<int, QWidget*> m_controls;
+  bool m_busy = false;
+};

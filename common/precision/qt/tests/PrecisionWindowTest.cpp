@@ -1,0 +1,264 @@
+// The precision window of each axis kind on the simulated drive: servo on,
+// homing and a measurement run on the simulated axis; laser file, download,
+// upload and the compensation switch; pictures of both pages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <fstream>
+
+#include "CCompensationChart.h"
+#include "CPrecisionCompensateDialog.h"
+#include "CPrecisionManageDlg.h"
+#include "CPrecisionMeasureDlg.h"
+#include "CScriptedPrompt.h"
+#include "FaultSequence.h"
+#include "MotionSequence.h"
+#include "TempDir.h"
+#include "TransferFixture.h"
+
+using namespace precision;
+
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "precision_window_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 8000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+void Picture(QWidget* w, const QString& name) {
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+}
+
+class PrecisionWindowTest : public precisiontest::SimDriveFixture {
+ protected:
+  void SetUp() override {
+    App();
+    sim::MotionOptions o;
+    o.homingMs = 150;
+    motion = sim::InstallMotionSequence(drive.Registers(), o);
+    drive.Registers().Set16(0x0031, 1000);  // linear: 1000 counts per mm
+    Open();
+  }
+  void TearDown() override {
+    window.reset();
+    SimDriveFixture::TearDown();
+  }
+  void OpenWindow(AxisKind kind) {
+    PrecisionTarget t;
+    t.drive = link.get();
+    t.kind = kind;
+    t.settingsPath = dir.File("Correct.ini");
+    window = std::make_unique<CPrecisionManageDlg>(t);
+    window->resize(980, 620);
+    window->show();
+    QApplication::processEvents();
+  }
+  bool Said(const QString& text) const {
+    for (const auto& s : prompt.shown)
+      if (s.text == text) return true;
+    return false;
+  }
+  template <class T>
+  T* C(QWidget* page, int id) {
+    return page->findChild<T*>(QString("c%1").arg(id));
+  }
+  void Type(QWidget* page, int id, const QString& text) {
+    auto* e = C<QLineEdit>(page, id);
+    e->setText(text);
+    emit e->editingFinished();
+  }
+
+  TempDir dir;
+  CScriptedPrompt prompt;
+  std::shared_ptr<sim::MotionSequence> motion;
+  std::unique_ptr<CPrecisionManageDlg> window;
+};
+
+}  // namespace
+
+TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAxis) {
+  OpenWindow(AxisKind::Linear);
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  EXPECT_EQ(window->windowTitle(), "精度补偿");
+  EXPECT_EQ(window->Tabs()->tabText(0), "精度测量");
+  EXPECT_EQ(window->Tabs()->tabText(1), "精度补偿");
+  EXPECT_EQ(drive.Registers().Get16(0x0500), 0);  // the unlock value was written
+  ASSERT_TRUE(page->Scale().linearKnown);
+  Type(page, 6626, "0");
+  Type(page, 6628, "-1");  // made positive
+  Type(page, 6629, "2.5");  // the end moves back to whole intervals
+  EXPECT_EQ(C<QLineEdit>(page, 6628)->text(), "1.00");
+  EXPECT_EQ(C<QLineEdit>(page, 6629)->text(), "2.00");
+  EXPECT_EQ(C<QLineEdit>(page, 6627)->text(), "3");
+  Type(page, 6633, "0.5");
+  Type(page, 6634, "50");
+  Type(page, 6712, "0");
+  Type(page, 6636, "0");
+  C<QRadioButton>(page, 1132)->setChecked(true);
+
+  C<QPushButton>(page, 6797)->click();
+  ASSERT_TRUE(page->ServoIsOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  EXPECT_EQ(C<QPushButton>(page, 6797)->text(), "使能OFF");
+  EXPECT_EQ(drive.Registers().Get16(0x301E), 50);
+  C<QPushButton>(page, 6802)->click();
+  ASSERT_TRUE(WaitFor([&] { return Said("回零完成"); }));
+  EXPECT_TRUE(C<QPushButton>(page, 6801)->isEnabled());
+  EXPECT_TRUE(WaitFor([&] { return C<QLabel>(page, 6568)->text() == "0.0000"; }));
+  Picture(window.get(), "precision_linear_measure.png");
+
+  drive.ClearRequestLog();
+  C<QPushButton>(page, 6801)->click();
+  EXPECT_EQ(C<QPushButton>(page, 6801)->text(), "停止");
+  EXPECT_FALSE(C<QLineEdit>(page, 6626)->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return Said("测量完成！"); }, 15000));
+  EXPECT_EQ(C<QPushButton>(page, 6801)->text(), "开始");
+  EXPECT_EQ(sim::MotionPosition(motion), 2000);  // at point 3, 2 mm
+  EXPECT_EQ(C<QLabel>(page, 6807)->text(), "3");
+  EXPECT_EQ(page->RunMode(), kIdle);
+  // Start leg, overrun out and back, two intervals, overrun out and back.
+  std::vector<uint32_t> lengths;
+  for (const auto& r : drive.RequestLog())
+    if (r.address == 0x3014 && r.function == 0x10 && r.values.size() == 2)
+      lengths.push_back(drive.Registers().WordOrder() ? (r.values[1] << 16) | r.values[0] : (r.values[0] << 16) | r.values[1]);
+  EXPECT_EQ(lengths, (std::vector<uint32_t>{0, 500, 500, 1000, 1000, 500, 500}));
+
+  // Stop in the middle of a cyclic run: the move is halted, no leg follows.
+  C<QRadioButton>(page, 6804)->setChecked(true);
+  Type(page, 6640, "50");
+  Type(page, 6636, "400");
+  C<QPushButton>(page, 6801)->click();
+  ASSERT_TRUE(WaitFor([&] { return C<QLabel>(page, 6807)->text().contains("->"); }));
+  C<QPushButton>(page, 6801)->click();
+  EXPECT_EQ(page->RunMode(), kIdle);
+  QTest::qWait(600);
+  const size_t after = drive.RequestLog().size();
+  QTest::qWait(500);
+  size_t moves = 0;
+  auto log = drive.RequestLog();
+  for (size_t i = after; i < log.size(); ++i) moves += log[i].address == 0x3017 && !log[i].values.empty() && log[i].values[0] != 0;
+  EXPECT_EQ(moves, 0u);
+
+  // Servo off by the button; a drive fault while on switches the page off with a message.
+  C<QPushButton>(page, 6797)->click();
+  EXPECT_FALSE(page->ServoIsOn());
+  EXPECT_EQ(drive.Registers().Get16(0x3000), 40);
+  C<QPushButton>(page, 6797)->click();
+  ASSERT_TRUE(page->ServoIsOn());
+  sim::RaiseFault(drive.Registers(), 0x00000E10);
+  ASSERT_TRUE(WaitFor([&] { return !page->ServoIsOn(); }));
+  EXPECT_TRUE(Said("设备故障，已停止运行"));
+}
+
+TEST_F(PrecisionWindowTest, BallScrewLaserFileDownloadUploadAndSwitch) {
+  OpenWindow(AxisKind::BallScrew);
+  window->Tabs()->setCurrentIndex(1);
+  CPrecisionCompensateDialog* page = window->CompensatePage();
+  std::string text = "Targets\n";
+  for (int i = 0; i < 11; ++i) text += std::to_string(-100 + 20 * i) + " ";
+  text += "\nFlags\nRun Target Data\n";
+  for (int i = 0; i < 11; ++i) text += "1 " + std::to_string(i + 1) + " " + std::to_string(i * 0.8 - 3) + "\n";
+  for (int i = 0; i < 11; ++i) text += "1 " + std::to_string(11 - i) + " " + std::to_string((10 - i) * 0.8 - 5) + "\n";
+  const std::string path = dir.File("laser.rtl");
+  std::ofstream(path) << text;
+  page->chooseOpenFile = [&] { return QString::fromStdString(path); };
+  C<QPushButton>(page, 6703)->click();
+  EXPECT_EQ(page->List()->rowCount(), 22);
+  ASSERT_EQ(page->Chart()->AllSeries().size(), 2);
+  EXPECT_EQ(page->Chart()->AllSeries()[0].points.size(), 11);
+  EXPECT_EQ(page->Chart()->AllSeries()[1].points.size(), 11);
+  EXPECT_EQ(C<QLineEdit>(page, 6627)->text(), "11");
+  EXPECT_EQ(C<QLineEdit>(page, 6628)->text(), "20.00");
+  EXPECT_EQ(C<QLineEdit>(page, 6629)->text(), "2.00");  // mean difference of the curves
+  Picture(window.get(), "precision_ballscrew_compensate.png");
+
+  C<QPushButton>(page, 6623)->click();
+  ASSERT_TRUE(Said("下载补偿参数成功，软件将执行复位操作！"));
+  EXPECT_EQ(drive.Registers().Get16(0x2004), 1);
+  EXPECT_EQ(drive.Registers().Get16(0x1A52), 200);
+  EXPECT_EQ(static_cast<int16_t>(sim::CompensationWord(drive.Registers(), 11)), -500);  // reverse at -100
+  const auto before = page->Table().rows;
+  page->chooseOpenFile = [] { return QString(); };
+  C<QPushButton>(page, 6630)->click();
+  ASSERT_TRUE(Said("上传补偿参数成功！"));
+  ASSERT_EQ(page->Table().rows.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(page->Table().rows[i].compensation, before[i].compensation, 0.005);
+
+  // Both selections "none": 0 goes to the drive, the box stays checked and
+  // the selections locked.
+  C<QCheckBox>(page, 6270)->click();
+  EXPECT_TRUE(C<QCheckBox>(page, 6270)->isChecked());
+  EXPECT_FALSE(C<QComboBox>(page, 6350)->isEnabled());
+  EXPECT_EQ(drive.Registers().Get16(0x1A48), 0);
+  C<QCheckBox>(page, 6270)->click();
+  C<QComboBox>(page, 6350)->setCurrentIndex(2);
+  C<QCheckBox>(page, 6270)->click();
+  EXPECT_EQ(drive.Registers().Get16(0x1A48), 4);
+  ASSERT_TRUE(WaitFor([&] { return page->CompensationLampOn(); }));
+  ASSERT_TRUE(WaitFor([&] { return C<QLineEdit>(page, 6638)->text() != "--"; }));
+  // Unchecking while the drive does not answer keeps it checked.
+  drive.GetFaults().DropReplies();
+  C<QCheckBox>(page, 6270)->click();
+  EXPECT_TRUE(C<QCheckBox>(page, 6270)->isChecked());
+  EXPECT_TRUE(Said("设备不在线"));
+  drive.GetFaults().Clear();
+  Picture(window.get(), "precision_ballscrew_compensate_on.png");
+  window->Tabs()->setCurrentIndex(0);
+  Picture(window.get(), "precision_ballscrew_measure.png");
+}
+
+TEST_F(PrecisionWindowTest, BallScrewLoadTravelMustMatchTheDriveAndRotaryPages) {
+  OpenWindow(AxisKind::BallScrew);
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ(C<QLabel>(page, 6622)->text(), "mm/s [1, 500]");
+  EXPECT_EQ(C<QLabel>(page, 6811)->text(), "ms [0, 600]");
+  C<QLineEdit>(page, 6368)->setText("5");
+  C<QLineEdit>(page, 6836)->setText("0");  // a gear term of 0 is no ratio
+  C<QLineEdit>(page, 6837)->setText("2");
+  EXPECT_EQ(C<QLineEdit>(page, 6838)->text(), "10.00");
+  C<QLineEdit>(page, 6838)->setText("4.1");
+  C<QPushButton>(page, 6797)->click();
+  EXPECT_FALSE(page->ServoIsOn());
+  EXPECT_TRUE(Said("电机旋转一圈负载移动距离与伺服当前值不同，\n请点击“写入”按钮将设定值下载至伺服。"));
+  C<QPushButton>(page, 6559)->click();
+  EXPECT_TRUE(Said("下载成功"));
+  EXPECT_EQ(drive.Registers().Get16(0x1A51), 410);
+  EXPECT_EQ(C<QLineEdit>(page, 6838)->text(), "4.10");
+  Type(page, 6634, "20");
+  C<QPushButton>(page, 6797)->click();
+  EXPECT_TRUE(page->ServoIsOn());
+  window.reset();
+  EXPECT_EQ(drive.Registers().Get16(0x3008), 0);
+  EXPECT_EQ(drive.Registers().Get16(0x3000), 40);
+
+  OpenWindow(AxisKind::Rotary);
+  EXPECT_EQ(window->MeasurePage()->findChild<QLineEdit*>("c6629")->text(), "360.00");
+  Picture(window.get(), "precision_rotary_measure.png");
+  window->Tabs()->setCurrentIndex(1);
+  Picture(window.get(), "precision_rotary_compensate.png");
+}
