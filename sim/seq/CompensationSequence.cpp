@@ -17,19 +17,15 @@ int16_t CompensationWord(RegisterMap& m, int i) {
 }
 
 void InstallCompensationSequence(RegisterMap& m) {
-  struct R {
-    uint16_t addr;
-    int width;
-    uint32_t value;
-    bool isSigned;
+  auto define = [&m](uint16_t addr, int width, uint32_t value, bool isSigned) {
+    if (!m.IsDefined(addr)) m.Define(addr, width, value, isSigned);
   };
-  static const R kRegs[] = {
-      {kEnable, 16, 0, false},     {kCount, 16, 0, false},     {kStart, 32, 0, true},   {kInterval, 16, 0, false},
-      {kPoint, 16, 0, false},      {kCorrection, 16, 0, true}, {0x1A51, 16, 1000, false}, {0x1A52, 16, 0, false},
-      {0x1A53, 16, 0, false},      {0x1A54, 16, 0, false},     {0x0031, 16, 0, false},
-  };
-  for (const R& r : kRegs)
-    if (!m.IsDefined(r.addr)) m.Define(r.addr, r.width, r.value, r.isSigned);
+  for (uint16_t addr : {kEnable, kCount, kInterval, kPoint, uint16_t(0x1A52), uint16_t(0x1A53), uint16_t(0x1A54),
+                        uint16_t(0x0031)})
+    define(addr, 16, 0, false);
+  define(kStart, 32, 0, true);
+  define(kCorrection, 16, 0, true);
+  define(0x1A51, 16, 1000, false);  // load travel 10.00 mm
 
   m.OnWrite(kCount, [](RegisterMap&, RegisterAccess& a) -> uint8_t {
     return (a.value & 0xFFFF) > kCompensationTableWords ? kExIllegalValue : 0;

@@ -30,17 +30,6 @@ enum : int {
   kPitchMode = 6350, kBacklashMode = 6351, kBacklash = 6629, kInvert = 6271, kSwap = 6272,
 };
 
-QPixmap Lamp(bool on) {
-  QPixmap p(32, 32);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setBrush(on ? QColor(0, 190, 60) : QColor(160, 160, 160));
-  g.setPen(QPen(QColor(90, 90, 90), 1));
-  g.drawEllipse(QRectF(5, 5, 22, 22));
-  return p;
-}
-
 QString Fixed(double v, int decimals) { return QString::asprintf("%.*f", decimals, v); }
 
 }  // namespace
@@ -157,7 +146,7 @@ void CPrecisionCompensateDialog::Build() {
     connect(swap, &QCheckBox::clicked, this, [this](bool c) { OnOptionToggled(kSwap, reg::kSwapCurves, c); });
   }
   auto* lamp = Add(kLamp, new QLabel(state));
-  lamp->setPixmap(Lamp(false));
+  lamp->setPixmap(StateLamp(false));
   sg->addWidget(new QLabel(QStringLiteral("补偿状态："), state), row, 0);
   sg->addWidget(lamp, row++, 1);
   auto* pos = Add(kStatusPos, new QLineEdit(QStringLiteral("--"), state));
@@ -334,5 +323,5 @@ void CPrecisionCompensateDialog::OnStatus(bool on, const QString& position, cons
 
 void CPrecisionCompensateDialog::SetLamp(bool on) {
   m_lampOn = on;
-  ControlAs<QLabel>(kLamp)->setPixmap(Lamp(on));
+  ControlAs<QLabel>(kLamp)->setPixmap(StateLamp(on));
 }

@@ -33,17 +33,6 @@ enum : int {
   kJogSwitch = 6805, kJogSpeed = 6719,
 };
 
-QPixmap Lamp(bool on) {
-  QPixmap p(32, 32);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setBrush(on ? QColor(0, 190, 60) : QColor(160, 160, 160));
-  g.setPen(QPen(QColor(90, 90, 90), 1));
-  g.drawEllipse(QRectF(5, 5, 22, 22));
-  return p;
-}
-
 }  // namespace
 
 CPrecisionMeasureDlg::CPrecisionMeasureDlg(const PrecisionTarget& target, QWidget* parent)
@@ -139,7 +128,7 @@ void CPrecisionMeasureDlg::Build() {
   g2->addWidget(Add(kHomingButton, new QPushButton(QStringLiteral("开始回零"), step2)), 0, 0);
   g2->addWidget(new QLabel(QStringLiteral("回零状态："), step2), 0, 1);
   auto* lamp = Add(kHomedLamp, new QLabel(step2));
-  lamp->setPixmap(Lamp(false));
+  lamp->setPixmap(StateLamp(false));
   g2->addWidget(lamp, 0, 2);
   g2->addWidget(new QLabel(QStringLiteral("注:重新上使能后，先进行回零"), step2), 1, 0, 1, 3);
   grid->addWidget(step2, 1, 0);
@@ -655,7 +644,7 @@ void CPrecisionMeasureDlg::OnFinished(int mode, bool ok) {
 }
 
 void CPrecisionMeasureDlg::OnPosition(bool homed, bool ok, int32_t counts) {
-  ControlAs<QLabel>(kHomedLamp)->setPixmap(Lamp(homed));
+  ControlAs<QLabel>(kHomedLamp)->setPixmap(StateLamp(homed));
   if (ok) {
     m_run.feedback = counts;
     SetText(kPosition, QString::asprintf("%.4f", UserPosition(m_form, m_scale, counts)));

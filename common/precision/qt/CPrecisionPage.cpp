@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <cmath>
 
 #include "CDriveWork.h"
 #include "CPrompt.h"
@@ -12,6 +14,17 @@
 CPrecisionPage::CPrecisionPage(const PrecisionTarget& target, QWidget* parent) : QWidget(parent), m_target(target) {}
 
 CPrecisionPage::~CPrecisionPage() { drivework::Stop(m_command); }
+
+QPixmap CPrecisionPage::StateLamp(bool on) {
+  QPixmap lamp(32, 32);
+  lamp.fill(Qt::transparent);
+  QPainter painter(&lamp);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(90, 90, 90), 1));
+  painter.setBrush(on ? QColor(0, 190, 60) : QColor(160, 160, 160));
+  painter.drawEllipse(QRectF(5, 5, 22, 22));
+  return lamp;
+}
 
 QString CPrecisionPage::Text(int id) const {
   QWidget* w = Control(id);

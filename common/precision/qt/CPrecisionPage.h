@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -24,6 +25,8 @@ class CPrecisionPage : public QWidget {
     return qobject_cast<T*>(Control(id));
   }
   QString Text(int id) const;
+  // The state lamp: a green dot when on, a grey one when off.
+  static QPixmap StateLamp(bool on);
   const PrecisionTarget& Target() const { return m_target; }
   precision::DriveLink& Drive() const { return *m_target.drive; }
 

@@ -31,23 +31,16 @@ using namespace precision;
 
 namespace {
 
-QApplication* App() {
+// One application for the whole program, made before the first window.
+void EnsureApplication() {
+  if (QApplication::instance()) return;
   static int argc = 1;
-  static char name[] = "precision_window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
+  static char program[] = "precision_window_test";
+  static char* args[] = {program, nullptr};
+  new QApplication(argc, args);
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 8000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& cond, int ms = 8000) { return QTest::qWaitFor(cond, ms); }
 
 void Picture(QWidget* w, const QString& name) {
   QDir().mkpath(TW_ARTIFACT_DIR);
@@ -57,7 +50,7 @@ void Picture(QWidget* w, const QString& name) {
 class PrecisionWindowTest : public precisiontest::SimDriveFixture {
  protected:
   void SetUp() override {
-    App();
+    EnsureApplication();
     sim::MotionOptions o;
     o.homingMs = 150;
     motion = sim::InstallMotionSequence(drive.Registers(), o);
