@@ -1,0 +1,184 @@
+// The precision window on a simulated slave over veth, as the EtherCAT
+// program opens it for its selected slave: the compensation page's table
+// transfer ends in its failure path (the master has no block transfers),
+// the measurement page runs the EtherCAT form of the run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <fstream>
+
+#include "CPrecisionCompensateDialog.h"
+#include "CPrecisionManageDlg.h"
+#include "CPrecisionMeasureDlg.h"
+#include "CScriptedPrompt.h"
+#include "CompensationSequence.h"
+#include "EcatPrecision.h"
+#include "EcatSegmentFixture.h"
+#include "EcatSysParam.h"
+#include "FaultSequence.h"
+#include "MotionSequence.h"
+#include "TempDir.h"
+
+namespace {
+
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char program[] = "ecat_precision_test";
+  static char* args[] = {program, nullptr};
+  new QApplication(argc, args);
+}
+
+class EcatPrecisionTest : public ectest::SegmentFixture {
+ protected:
+  void Build() {
+    EnsureApplication();
+    StartSegment(1);
+    if (IsSkipped() || HasFatalFailure()) return;
+    sim::RegisterMap& r = seg.Slave(1).Registers();
+    r.Set16(0x2028, 0x1000);
+    r.Set16(0x2002, 0);
+    r.Set16(0x0100, 200);
+    r.Set16(0x0A05, 0);
+    r.Set32(0x0105, 131072);
+    r.Set16(0x001E, 1);  // P0030: 1 µm per count
+    sim::InstallFaultSequence(r);
+    sim::MotionOptions o;
+    o.homingMs = 150;
+    motion = sim::InstallMotionSequence(r, o);
+    sim::InstallCompensationSequence(r);
+    auto dict = std::make_shared<ecat::CGlobalModule>();
+    dict->m_strName = "T_210.1.mdb";
+    auto* scale = new ecat::CGlobalVariable();
+    scale->m_strCode = scale->m_strName = "P0030";
+    scale->m_nAddress = 0x001E;
+    scale->m_nWidth = 16;
+    dict->m_Variables.Add("P0030", scale, 1);
+    ecat::RegisterGlobalModule(dict, sys.m_pGlobalModuleAgent.get());
+    sys.m_pProjectModuleAgent->Add(ecat::BuildProjectModule(dict, "1"));
+    sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(0));
+    master = std::shared_ptr<ecat::CECATMaster>(OpenMaster(&sys).release());
+    sys.SetMaster(master);
+    sys.m_nStation = 1;
+    sys.m_bConnected = 1;
+    window = std::make_unique<CPrecisionManageDlg>(ecatprecision::SelectedSlavePrecisionTarget(sys));
+    window->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    window.reset();
+    sys.SetMaster(nullptr);
+    master.reset();
+    SegmentFixture::TearDown();
+  }
+  bool Said(const QString& text) const {
+    for (const auto& s : prompt.shown)
+      if (s.text == text) return true;
+    return false;
+  }
+  template <class T>
+  T* C(QWidget* page, int id) {
+    return page->findChild<T*>(QString("c%1").arg(id));
+  }
+  void Type(QWidget* page, int id, const QString& text) {
+    auto* e = C<QLineEdit>(page, id);
+    e->setText(text);
+    emit e->editingFinished();
+  }
+  void Picture(const QString& name) {
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(window->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+  }
+
+  ecat::CSysParam sys;
+  std::shared_ptr<ecat::CECATMaster> master;
+  std::shared_ptr<sim::MotionSequence> motion;
+  std::unique_ptr<CPrecisionManageDlg> window;
+  CScriptedPrompt prompt;
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(EcatPrecisionTest, TableTransferEndsInItsFailurePathAndTheSwitchWorks) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  window->Tabs()->setCurrentIndex(1);
+  CPrecisionCompensateDialog* page = window->CompensatePage();
+  const std::string path = dir.File("table.cps");
+  std::ofstream(path) << "Run Target Data\r\n0 1.5\r\n10 -2.25\r\n20 0.5\r\n";
+  page->chooseOpenFile = [&] { return QString::fromStdString(path); };
+  C<QPushButton>(page, 6703)->click();
+  ASSERT_EQ(page->List()->rowCount(), 3);
+  EXPECT_EQ(C<QLineEdit>(page, 6628)->text(), "10.00");
+  Type(page, 6628, "12.5");
+  EXPECT_EQ(page->Table().rows[2].position, 25);
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  C<QPushButton>(page, 6623)->click();
+  EXPECT_TRUE(Said("下载补偿参数失败！"));
+  EXPECT_EQ(r.Get16(0x1A49), 3);  // the header went, the blocks could not
+  EXPECT_EQ(r.Get16(0x1A4C), 1250);
+  EXPECT_EQ(r.Get16(0x2004), 0);  // no reset after a failed download
+  C<QPushButton>(page, 6630)->click();
+  EXPECT_TRUE(Said("上传补偿参数失败！"));
+  EXPECT_EQ(page->List()->rowCount(), 0);
+
+  C<QCheckBox>(page, 6270)->click();
+  EXPECT_EQ(r.Get16(0x1A48), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->CompensationLampOn(); }, 5000));
+  Picture("quillfen_precision_compensate.png");
+}
+
+TEST_F(EcatPrecisionTest, MeasurementRunsTheEtherCATFormOnTheSlave) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  EXPECT_EQ(C<QLineEdit>(page, 6633)->text(), "20.00");  // the page's own start values
+  EXPECT_EQ(C<QLineEdit>(page, 6634)->text(), "400");
+  EXPECT_TRUE(C<QLineEdit>(page, 6627)->isReadOnly());
+  ASSERT_TRUE(page->Scale().linearKnown);
+  EXPECT_DOUBLE_EQ(page->Scale().lengthPerCount, 0.001);
+  Picture("quillfen_precision_measure.png");
+  Type(page, 6626, "0");
+  Type(page, 6628, "1");
+  Type(page, 6629, "2");
+  Type(page, 6633, "0.5");
+  Type(page, 6636, "0");
+  C<QRadioButton>(page, 1132)->setChecked(true);
+  C<QPushButton>(page, 6797)->click();
+  ASSERT_TRUE(page->ServoIsOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  EXPECT_EQ(r.Get16(0x301E), 400);  // as entered
+  EXPECT_EQ(r.Get16(0x301F), 100);
+  EXPECT_FALSE(C<QLineEdit>(page, 6626)->isEnabled());
+  C<QPushButton>(page, 6802)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said("回零完成"); }, 8000));
+  C<QPushButton>(page, 6801)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said("测量完成！"); }, 15000));
+  EXPECT_EQ(sim::MotionPosition(motion), 2000);
+  EXPECT_EQ(C<QLabel>(page, 6807)->text(), "3");
+
+  // The speed JOG group (servo ready, not on): its speed, then the command
+  // word 0x41 when off.
+  C<QPushButton>(page, 6797)->click();
+  EXPECT_FALSE(page->ServoIsOn());
+  EXPECT_EQ(r.Get16(0x3000), 40);
+  C<QPushButton>(page, 6805)->click();
+  EXPECT_EQ(r.Get16(0x1406), 60);
+  EXPECT_TRUE(C<QPushButton>(page, 6716)->isEnabled());
+  C<QPushButton>(page, 6805)->click();
+  EXPECT_EQ(r.Get16(0x2000), 0x41);
+  EXPECT_FALSE(C<QPushButton>(page, 6716)->isEnabled());
+  window.reset();
+  EXPECT_EQ(r.Get16(0x3000), 0);
+  EXPECT_EQ(r.Get16(0x3008), 0);
+}
