@@ -1,5 +1,8 @@
 #include "CEcatMainFrame.h"
 
+#include "CPrecisionManageDlg.h"
+#include "EcatPrecision.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -312,7 +315,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kTune, {Rule::Connected, [this] { OpenModeless(qcmd::kTune, [this]() -> QDialog* { return new CTuneDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
       {qcmd::kInertia, {Rule::Connected, [this] { OpenModeless(qcmd::kInertia, [this]() -> QDialog* { return new CInertiaIdentifyDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
       {qcmd::kHoming, {Rule::Connected, [this] { OpenModeless(qcmd::kHoming, [this]() -> QDialog* { return new CZeroDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
-      {qcmd::kPrecision, {Rule::ConnectedLinear, notAvailable("精度补偿")}},
+      {qcmd::kPrecision, {Rule::ConnectedLinear, [this] { OpenModeless(qcmd::kPrecision, [this]() -> QDialog* { return new CPrecisionManageDlg(ecatprecision::SelectedSlavePrecisionTarget(m_sys), this); }); }}},
       {qcmd::kMachineParams, {Rule::Always, notAvailable("整机参数管理")}},
       {qcmd::kScope, {Rule::Never, [] {}}},
       {qcmd::kAppExit, {Rule::Always, [this] { close(); }}},

@@ -4,6 +4,7 @@
 // and the file comparison; the live refresh of the rows on screen; the
 // real-time monitor.
 #include <QComboBox>
+#include <QPointer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 
+#include "CPrecisionManageDlg.h"
 #include "CDlgParamCompare.h"
 #include "CDlgParamRealData.h"
 #include "CFuncodeLedCtrl.h"
@@ -373,4 +375,27 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+TEST_F(QuillfenTest, ThePrecisionCommandOpensTheWindowOnTheSelectedLinearSlave) {
+  StartUp();
+  sys->m_bDirectDriveLinear = 1;
+  const auto shown = [&] {
+    for (auto* d : frame->findChildren<CPrecisionManageDlg*>())
+      if (d->isVisible()) return d;
+    return static_cast<CPrecisionManageDlg*>(nullptr);
+  };
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPrecision));
+  QPointer<CPrecisionManageDlg> window = shown();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("精度补偿"));
+  EXPECT_EQ(window->Kind(), precision::AxisKind::Linear);
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPrecision));
+  EXPECT_EQ(shown(), window.data());
+  // After a close the command makes a fresh window.
+  window->close();
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPrecision));
+  ASSERT_NE(shown(), nullptr);
+  EXPECT_TRUE(window.isNull() || shown() != window.data());
+  shown()->close();
 }
