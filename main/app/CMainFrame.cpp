@@ -1,4 +1,5 @@
 #include "CMainFrame.h"
+#include "CDIDOStatusDlg.h"
 #include "CNewScopeFrame.h"
 #include "ScopeSerialContext.h"
 
@@ -407,7 +408,10 @@ bool CMainFrame::ExecuteCommand(int id) {
     case cmd::kPresetTasks: OpenModeless(id, U("预设位置任务")); break;
     case cmd::kPrecision: OnPrecisionCompensation(); break;
     case cmd::kInertia: OnInertiaIdentify(); break;
-    case cmd::kDiDoStatus: OpenModeless(id, U("数字量IO")); break;
+    case cmd::kDiDoStatus:
+      OpenModeless(id, U("数字量IO"),
+                   [this] { return new CDIDOStatusDlg(m_sys.GetDiDefinitions(), m_sys.GetDoDefinitions(), this); });
+      break;
     case cmd::kRealTimeMonitor: OnRealTimeMonitor(); break;
     case cmd::kFrf: OnFrequencyResponse(); break;
     case cmd::kFaultManager:

@@ -89,6 +89,7 @@ CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
   connect(m_plot, &CVScope::CursorMoved, this, &CNewScopeView::RefreshCursorPanel);
   connect(m_plot, &CVScope::RightButton, this, &CNewScopeView::OnPlotRButton);
   connect(m_plot, &CVScope::ResonanceRange, this, &CNewScopeView::ResonanceRequested);
+  connect(m_plot, &CVScope::ResonanceRange, this, &CNewScopeView::OnResonanceRange);
   connect(m_scroll, &QScrollBar::actionTriggered, this, &CNewScopeView::OnHScroll);
   // The enable and tick rules follow the state, the link and the data.
   auto* idle = new QTimer(this);
@@ -135,6 +136,8 @@ void CNewScopeView::BuildToolBar() {
       case scopecmd::kStart: return [this] { OnStartSampling(); };
       case scopecmd::kStop: return [this] { OnStopSampling(); };
       case scopecmd::kContiPath: return [this] { OnContiPath(); };
+      case scopecmd::kRepeat: return [this] { OnRepeatSampling(); };
+      case scopecmd::kPositioning: return [this] { OnPositioning(); };
       default: return [] {};
     }
   };

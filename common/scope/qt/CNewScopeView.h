@@ -32,6 +32,9 @@ class QProgressDialog;
 class QProgressBar;
 class QScrollBar;
 class QToolBar;
+class QDialog;
+class CRepeatSingSampleDlg;
+class CTriggerLocationTimeDlg;
 
 namespace scopecmd {
 enum : int {
@@ -73,6 +76,17 @@ class CNewScopeView : public QWidget {
   void OnAutoFit();
   void OnResonanceMode();
   void OnContiPath();
+  // The analysis windows: repeated single sampling, positioning time and
+  // the resonance analysis of a picked span.
+  void OnRepeatSampling();
+  void OnPositioning();
+  void OnResonanceRange(const std::vector<std::string>& names, const std::vector<uint32_t>& colours,
+                        const std::vector<float>& samples, double samplePeriodMs);
+  void MeasurePositioningTime(std::string& settlingMs, std::string& deviation);
+  CRepeatSingSampleDlg* RepeatDialog() const { return m_repeatDlg; }
+  CTriggerLocationTimeDlg* PositioningDialog() const { return m_positioningDlg; }
+  // Replaceable for tests: runs the modal analysis windows.
+  std::function<void(QDialog&)> m_runModal;
   // Time axis.
   void ShowCapture(int firstSample);
   void FillCaptureTimeDivList();
@@ -172,4 +186,6 @@ class CNewScopeView : public QWidget {
   int m_rollover = kChannelCapacity;
   std::string m_lastStreamFile;
   bool m_streamSaveFailed = false;
+  CRepeatSingSampleDlg* m_repeatDlg = nullptr;
+  CTriggerLocationTimeDlg* m_positioningDlg = nullptr;
 };

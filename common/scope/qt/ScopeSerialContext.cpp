@@ -30,6 +30,7 @@ ScopeWindowContext MakeSerialScopeContext(CSysParam& sys) {
     text = record.RawToDisplayText(value);
     return true;
   };
+  c.findParameter = [&sys](const std::string& code, CDBPARAMETER& record) { return sys.FindParameter(code, record); };
   c.programFolder = tw::DataFolder();
   c.locale = tw::GetThreadLocale();
   return c;

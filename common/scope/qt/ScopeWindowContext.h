@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CDBPARAMETER.h"
 #include "COscChanel.h"
 #include "IOConfigParam.h"
 #include "ScopeDrive.h"
@@ -26,6 +27,10 @@ struct ScopeWindowContext {
   // false when it could not be read. Called on a worker.
   std::function<bool(const IOConfigParam&, int& value, std::string& text)> doFunction =
       [](const IOConfigParam&, int&, std::string&) { return false; };
+  // The parameter catalogue's record of a code (option lists, defaults);
+  // false when the catalogue has no such parameter.
+  std::function<bool(const std::string& code, CDBPARAMETER& record)> findParameter =
+      [](const std::string&, CDBPARAMETER&) { return false; };
   // Folder that holds config/scope.ini, config/ChBit*.txt and WaveFiles/ (with a trailing '/').
   std::string programFolder;
   int locale = 2052;

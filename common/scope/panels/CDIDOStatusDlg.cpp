@@ -1,0 +1,207 @@
+#include "CDIDOStatusDlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "CBaseDIDOStatusControl.h"
+#include "CControlServices.h"
+#include "CInterfaceModbusRtu.h"
+#include "CThread.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+const char* const kAskDi = "强制DI功能，伺服可能会产生连续旋转动作，请确认运行部件附件的安全！\n继续请点击“是”";
+const char* const kAskDo =
+    "强制DO仿真功能，可能导致：\n伺服抱闸DO输出可能掉落,请确认电机位置后再进行强制输出！\n"
+    "上位控制器可能异常收到伺服输出信号！\n继续请点击“是”";
+const char* const kAskBoth =
+    "强制DI功能，伺服可能会产生连续旋转动作，请确认运行部件附件的安全！\n\n强制DO仿真功能，可能导致：\n"
+    "伺服抱闸DO输出可能掉落,请确认电机位置后再进行强制输出！\n上位控制器可能异常收到伺服输出信号！\n\n继续请点击“是”";
+CInterfaceModbusRtu* Drive() { return CControlServices::Instance().Drive(); }
+}  // namespace
+
+CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IOConfigParam> doDefs, QWidget* parent)
+    : QDialog(parent), m_diDefs(std::move(diDefs)), m_doDefs(std::move(doDefs)) {
+  setWindowTitle(U("DIDO状态监控"));
+  auto* outer = new QVBoxLayout(this);
+  auto* radios = new QHBoxLayout;
+  const char* texts[4] = {"关闭强制使能", "强制DI使能", "强制DO使能", "强制DI/DO使能"};
+  for (int mode : {1, 2, 3, 0}) {
+    m_modes[static_cast<size_t>(mode)] = new QRadioButton(U(texts[mode]), this);
+    radios->addWidget(m_modes[static_cast<size_t>(mode)]);
+    connect(m_modes[static_cast<size_t>(mode)], &QRadioButton::clicked, this, [this, mode] { OnForceMode(mode); });
+  }
+  outer->addLayout(radios);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  outer->addWidget(line);
+  // Rows one below the other: the inputs in the first column, the outputs
+  // in a second column beside them.
+  auto* area = new QWidget(this);
+  outer->addWidget(area);
+  QSize rowSize(200, 30);
+  int y = 8;
+  for (const auto& d : m_diDefs) {
+    auto* r = new CBaseDIDOStatusControl(true, QString::fromStdString(d.Pin), QString::fromStdString(d.Name), d.FuncName,
+                                         d.ForceIndex, area);
+    const QPoint at(20, y);
+    r->CreateAt(&at, area);
+    if (m_diRows.empty()) rowSize = r->size().expandedTo(QSize(340, 32));
+    r->resize(rowSize);
+    y += rowSize.height();
+    m_diRows.push_back(r);
+  }
+  const int doX = 20 + (m_diRows.empty() ? 200 : rowSize.width()) + 20;
+  int yDo = 8;
+  for (const auto& d : m_doDefs) {
+    auto* r = new CBaseDIDOStatusControl(false, QString::fromStdString(d.Pin), QString::fromStdString(d.Name),
+                                         d.FuncName, d.ForceIndex, area);
+    const QPoint at(doX, yDo);
+    r->CreateAt(&at, area);
+    if (m_diRows.empty() && m_doRows.empty()) rowSize = r->size().expandedTo(QSize(340, 32));
+    r->resize(rowSize);
+    yDo += rowSize.height();
+    m_doRows.push_back(r);
+  }
+  area->setMinimumSize(doX + (m_doRows.empty() ? 0 : rowSize.width()) + 20, std::max(y, yDo) + 8);
+  outer->addStretch();
+  EnableDIForceButtons(false);
+  EnableDOForceButtons(false);
+  // The drive may still be forcing from an earlier session: show its mode.
+  uint32_t mode = 0;
+  CInterfaceModbusRtu* drive = Drive();
+  ShowMode(drive && drive->ReadRegister16(kForceMode, mode, 10) && mode <= 3 ? static_cast<int>(mode) : 0);
+  StartPolling();
+}
+
+CDIDOStatusDlg::~CDIDOStatusDlg() { Stop(); }
+
+void CDIDOStatusDlg::Stop() { m_poll.reset(); }
+
+void CDIDOStatusDlg::StartPolling() {
+  if (m_poll) return;
+  m_poll = std::make_unique<CThread>();
+  m_poll->m_dwExitTimeout = 2000;
+  m_poll->m_pCustomData = this;
+  m_poll->Start([this](CThread* t) { PollRoutine(t); });
+}
+
+void CDIDOStatusDlg::PollRoutine(CThread* thread) {
+  while (!thread->IsQuit()) {
+    CInterfaceModbusRtu* drive = Drive();
+    uint32_t word = 0;
+    if (drive && drive->ReadRegister16(kDiState, word, 10))
+      for (auto* r : m_diRows) {
+        if (thread->IsQuit()) return;
+        r->SetStatus(static_cast<uint16_t>(word));
+      }
+    if (drive && drive->ReadRegister16(kDoState, word, 10))
+      for (auto* r : m_doRows) {
+        if (thread->IsQuit()) return;
+        r->SetStatus(static_cast<uint16_t>(word));
+      }
+    if (!thread->WaitQuit(500)) return;
+  }
+}
+
+void CDIDOStatusDlg::ShowMode(int mode) {
+  for (size_t m = 0; m < 4; ++m) m_modes[m]->setChecked(static_cast<int>(m) == mode);
+  EnableDIForceButtons(mode == 1 || mode == 3);
+  EnableDOForceButtons(mode == 2 || mode == 3);
+}
+
+int CDIDOStatusDlg::ShownMode() const {
+  for (size_t m = 0; m < 4; ++m)
+    if (m_modes[m]->isChecked()) return static_cast<int>(m);
+  return -1;
+}
+
+void CDIDOStatusDlg::ReleaseForcing() {
+  CInterfaceModbusRtu* drive = Drive();
+  if (!drive) return;
+  drive->WriteRegister16(kForceMode, 0, 10);
+  CDBPARAMETER p0331;
+  if (CControlServices::Instance().FindParameter("P0331", p0331))
+    drive->WriteRegister16(kDiForce, static_cast<uint32_t>(p0331.DefaultValue) & 0xFFFF, 10);
+  drive->WriteRegister16(kDoForce, 0, 10);
+}
+
+void CDIDOStatusDlg::EnableDIForceButtons(bool on) {
+  for (auto* r : m_diRows) r->ForceButton()->setEnabled(on);
+}
+void CDIDOStatusDlg::EnableDOForceButtons(bool on) {
+  for (auto* r : m_doRows) r->ForceButton()->setEnabled(on);
+}
+void CDIDOStatusDlg::ResetForceButtons() {
+  for (auto* rows : {&m_diRows, &m_doRows})
+    for (auto* r : *rows) {
+      r->ForceButton()->setText(U("强制-L"));
+      r->ForceButton()->setChecked(false);
+    }
+}
+
+bool CDIDOStatusDlg::SwitchOff() {
+  CInterfaceModbusRtu* drive = Drive();
+  if (!drive || !drive->WriteRegister16(kForceMode, 0, 10)) return false;
+  ReleaseForcing();
+  EnableDIForceButtons(false);
+  EnableDOForceButtons(false);
+  ResetForceButtons();
+  return true;
+}
+
+void CDIDOStatusDlg::OnForceMode(int mode) {
+  const auto tell = [this](const QString& text) {
+    if (m_tell) m_tell(text);
+    else QMessageBox::warning(this, "Tarnwick", text);
+  };
+  // After a refused write the buttons show what the drive really does.
+  const auto showDrive = [this] {
+    uint32_t actual = 0;
+    CInterfaceModbusRtu* drive = Drive();
+    if (drive && drive->ReadRegister16(kForceMode, actual, 10) && actual <= 3) ShowMode(static_cast<int>(actual));
+    else ShowMode(-1);
+  };
+  if (mode == 0) {
+    if (SwitchOff()) ShowMode(0);
+    else tell(U("通信失败！")), showDrive();
+    return;
+  }
+  const char* question = mode == 1 ? kAskDi : mode == 2 ? kAskDo : kAskBoth;
+  const bool yes = m_ask ? m_ask(U(question))
+                         : QMessageBox::warning(this, "Tarnwick", U(question), QMessageBox::Yes | QMessageBox::No) ==
+                               QMessageBox::Yes;
+  if (!yes) {
+    if (SwitchOff()) ShowMode(0);
+    else tell(U("通信失败！")), showDrive();
+    return;
+  }
+  CInterfaceModbusRtu* drive = Drive();
+  if (drive && drive->WriteRegister16(kForceMode, static_cast<uint32_t>(mode), 10)) {
+    ShowMode(mode);
+    return;
+  }
+  tell(U("通信失败！"));
+  showDrive();
+}
+
+void CDIDOStatusDlg::closeEvent(QCloseEvent* event) {
+  if (!m_closed) {
+    m_closed = true;
+    ReleaseForcing();
+    Stop();
+  }
+  QDialog::closeEvent(event);
+}
+
+void CDIDOStatusDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,56 @@
+// The DI/DO status monitor: one row per digital input and output of the
+// drive model with its live state (polled twice a second on a worker), its
+// function and a force button, and the drive's forcing mode. Closing the
+// window releases forcing and stops and joins the poll worker.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "IOConfigParam.h"
+
+class CBaseDIDOStatusControl;
+class CThread;
+class QRadioButton;
+
+class CDIDOStatusDlg : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr uint16_t kDiState = 0x0912, kDoState = 0x0914, kForceMode = 0x031E, kDiForce = 0x031F,
+                            kDoForce = 0x0320;
+  CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IOConfigParam> doDefs, QWidget* parent = nullptr);
+  ~CDIDOStatusDlg() override;
+
+  void StartPolling();
+  void ReleaseForcing();
+  void EnableDIForceButtons(bool on);
+  void EnableDOForceButtons(bool on);
+  void ResetForceButtons();
+  // A radio button chose forcing mode 0..3 (asks first for 1..3).
+  void OnForceMode(int mode);
+  int ShownMode() const;
+
+  const std::vector<CBaseDIDOStatusControl*>& DiRows() const { return m_diRows; }
+  const std::vector<CBaseDIDOStatusControl*>& DoRows() const { return m_doRows; }
+  // Replaceable for tests: the safety question (true = Yes) and message boxes.
+  std::function<bool(const QString& text)> m_ask;
+  std::function<void(const QString& text)> m_tell;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void PollRoutine(CThread* thread);
+  void ShowMode(int mode);
+  bool SwitchOff();
+  void Stop();
+
+  std::vector<IOConfigParam> m_diDefs, m_doDefs;
+  std::vector<CBaseDIDOStatusControl*> m_diRows, m_doRows;
+  std::unique_ptr<CThread> m_poll;
+  std::array<QRadioButton*, 4> m_modes{};  // by mode: off, DI, DO, both
+  bool m_closed = false;
+};

@@ -1,0 +1,151 @@
+// The DI/DO status monitor against the simulated drive (forcing written,
+// read at opening, real state after a refused write, released on close)
+// and the positioning-time dialog.
+#include <QCheckBox>
+
+#include "CBaseDIDOStatusControl.h"
+#include "CControlServices.h"
+#include "CDIDOStatusDlg.h"
+#include "CTriggerLocationTimeDlg.h"
+#include "PanelsTestSupport.h"
+#include "ScopeSimFixture.h"
+
+namespace {
+class SimServices : public CControlServices {
+ public:
+  CInterfaceModbusRtu* drive = nullptr;
+  CInterfaceModbusRtu* Drive() const override { return drive; }
+  bool FindParameter(const std::string& code, CDBPARAMETER& out) const override {
+    if (code != "P0331") return false;
+    out.DefaultValue = 0x0005;
+    return true;
+  }
+  int RefreshParamText(CDBPARAMETER&, int) override { return 0; }
+};
+
+IOConfigParam Def(const char* name, const char* pin, int bit) {
+  IOConfigParam d;
+  d.Name = name;
+  d.Pin = pin;
+  d.FuncName = "P0301";
+  d.ForceIndex = bit;
+  return d;
+}
+
+class MonitorTest : public ScopeSimFixture {
+ protected:
+  void SetUp() override {
+    PanelsApp();
+    ScopeSimFixture::SetUp();
+    services.drive = scope.access;
+    CControlServices::SetInstance(&services);
+  }
+  void TearDown() override {
+    dialog.reset();
+    CControlServices::SetInstance(nullptr);
+    ScopeSimFixture::TearDown();
+  }
+  std::unique_ptr<CDIDOStatusDlg> Open() {
+    auto d = std::make_unique<CDIDOStatusDlg>(std::vector<IOConfigParam>{Def("DI1", "CN1-9", 0), Def("DI2", "CN1-10", 1)},
+                                              std::vector<IOConfigParam>{Def("DO1", "CN1-20", 0)});
+    d->m_ask = [this](const QString&) { return answer; };
+    d->m_tell = [this](const QString& t) { told.push_back(t); };
+    d->show();
+    return d;
+  }
+  SimServices services;
+  std::unique_ptr<CDIDOStatusDlg> dialog;
+  bool answer = true;
+  std::vector<QString> told;
+};
+}  // namespace
+
+TEST_F(MonitorTest, ForcingWrittenShownAtOpeningAndReleasedOnClose) {
+  auto& regs = drive.Registers();
+  regs.Set16(CDIDOStatusDlg::kForceMode, 2);  // left forcing DO by an earlier session
+  dialog = Open();
+  EXPECT_EQ(2, dialog->ShownMode());
+  EXPECT_TRUE(dialog->DoRows()[0]->ForceButton()->isEnabled());
+  EXPECT_FALSE(dialog->DiRows()[0]->ForceButton()->isEnabled());
+
+  dialog->OnForceMode(1);
+  EXPECT_EQ(1, regs.Get16(CDIDOStatusDlg::kForceMode));
+  EXPECT_EQ(1, dialog->ShownMode());
+  EXPECT_TRUE(dialog->DiRows()[1]->ForceButton()->isEnabled());
+  regs.Set16(CDIDOStatusDlg::kDiForce, 0x0003);
+  regs.Set16(CDIDOStatusDlg::kDoForce, 0x0001);
+
+  // No to the question: forcing goes off completely.
+  answer = false;
+  dialog->OnForceMode(3);
+  EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kForceMode));
+  EXPECT_EQ(0x0005, regs.Get16(CDIDOStatusDlg::kDiForce));
+  EXPECT_EQ(0, dialog->ShownMode());
+
+  answer = true;
+  dialog->OnForceMode(3);
+  EXPECT_EQ(3, regs.Get16(CDIDOStatusDlg::kForceMode));
+  regs.Set16(CDIDOStatusDlg::kDiForce, 0x00FF);
+  regs.Set16(CDIDOStatusDlg::kDoForce, 0x0002);
+  dialog->close();
+  EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kForceMode));
+  EXPECT_EQ(0x0005, regs.Get16(CDIDOStatusDlg::kDiForce));
+  EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kDoForce));
+}
+
+// A drive that keeps its forcing mode and refuses to change it.
+class RefusingDrive : public MemoryDrive {
+ public:
+  int WriteRegister16(uint16_t reg, uint32_t value, int tries) override {
+    if (reg == CDIDOStatusDlg::kForceMode) return 0;
+    return MemoryDrive::WriteRegister16(reg, value, tries);
+  }
+};
+
+TEST_F(MonitorTest, ARefusedWriteShowsWhatTheDriveDoes) {
+  RefusingDrive refusing;
+  refusing.regs[CDIDOStatusDlg::kForceMode] = 1;
+  services.drive = &refusing;
+  dialog = Open();
+  EXPECT_EQ(1, dialog->ShownMode());
+  dialog->OnForceMode(2);
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ(QString::fromUtf8("通信失败！"), told[0]);
+  EXPECT_EQ(1, dialog->ShownMode()) << "the drive still forces DI";
+  EXPECT_TRUE(dialog->DiRows()[0]->ForceButton()->isEnabled());
+  EXPECT_FALSE(dialog->DoRows()[0]->ForceButton()->isEnabled());
+  dialog->OnForceMode(0);
+  EXPECT_EQ(2u, told.size());
+  EXPECT_EQ(1, dialog->ShownMode());
+  dialog.reset();
+}
+
+TEST_F(MonitorTest, PollingShowsTheStateWords) {
+  drive.Registers().Set16(CDIDOStatusDlg::kDiState, 0x0002);
+  drive.Registers().Set16(CDIDOStatusDlg::kDoState, 0x0001);
+  dialog = Open();
+  // Row 0's bit is clear, row 1's set (rows show "set" until the first poll).
+  ASSERT_TRUE(WaitUntil([&] { return dialog->DiRows()[0]->ShownIcon() == CBaseDIDOStatusControl::kIconClear; }, 5000));
+  EXPECT_EQ(CBaseDIDOStatusControl::kIconSet, dialog->DiRows()[1]->ShownIcon());
+  ASSERT_TRUE(WaitUntil([&] { return dialog->DoRows()[0]->ShownIcon() == CBaseDIDOStatusControl::kIconSet; }, 5000));
+  EXPECT_TRUE(SavePicture(dialog.get(), "dido_status_monitor.png"));
+}
+
+TEST(PositioningDialog, ShowsTheMeasurementOrDashes) {
+  PanelsApp();
+  bool data = false;
+  CTriggerLocationTimeDlg dialog([&](std::string& t, std::string& d) {
+    if (data) t = "1.250", d = "10.000";
+  });
+  dialog.show();
+  dialog.OnCalculate();
+  EXPECT_EQ("--", dialog.SettlingText());
+  EXPECT_EQ("--", dialog.DeviationText());
+  data = true;
+  dialog.OnCalculate();
+  EXPECT_EQ("1.250", dialog.SettlingText());
+  EXPECT_EQ("10.000", dialog.DeviationText());
+  dialog.Reset();
+  EXPECT_EQ("--", dialog.SettlingText());
+  EXPECT_TRUE(SavePicture(&dialog, "positioning_time_dialog.png"));
+}

@@ -1,0 +1,85 @@
+// The view's analysis windows: the repeated single sampling, the
+// positioning-time dialog and the resonance analysis of a picked span.
+#include <QDialog>
+
+#include "CDialogScopeFft.h"
+#include "CNewScopeView.h"
+#include "COSCSettingChildDialog.h"
+#include "CRepeatSingSampleDlg.h"
+#include "CTriggerLocationTimeDlg.h"
+#include "CVScope.h"
+#include "PositioningTime.h"
+#include "ScopeSetup.h"
+
+void CNewScopeView::OnRepeatSampling() {
+  delete m_repeatDlg;
+  SeriesOwner owner;
+  owner.drive = m_context.drive;
+  owner.runFolder = m_context.programFolder + "WaveFiles/MultiSampSData";
+  owner.collectSetup = [this](SeriesSettings& s) {
+    CollectedSetup collected;
+    bool alive = true;
+    if (!Collect(collected, alive)) return false;
+    s.block = collected.block;
+    s.setup = collected.setup;
+    s.samplePeriodMs = collected.samplePeriodMs;
+    s.basePeriodMs = m_card->BasePeriodMs();
+    s.scopePoints = m_settings.scopePoints;
+    return true;
+  };
+  owner.channelsForLoad = [this] { return m_card->CardState().channels; };
+  m_repeatDlg = new CRepeatSingSampleDlg(owner, this);
+  if (m_runModal) m_runModal(*m_repeatDlg);
+  else m_repeatDlg->exec();
+}
+
+void CNewScopeView::OnPositioning() {
+  if (!m_positioningDlg) m_positioningDlg = new CTriggerLocationTimeDlg(
+                             [this](std::string& t, std::string& d) { MeasurePositioningTime(t, d); }, this);
+  m_positioningDlg->Reset();
+  m_positioningDlg->show();
+  m_positioningDlg->raise();
+}
+
+void CNewScopeView::MeasurePositioningTime(std::string& settlingMs, std::string& deviation) {
+  PositioningInputs in;
+  in.dataPresent = m_dataPresent != 0;
+  CDBPARAMETER record;
+  if (m_context.findParameter("P0320", record)) {
+    std::vector<std::pair<int, std::string>> options;
+    for (const auto& o : record.Options) options.emplace_back(o.value, o.text);
+    in.doFunctionOptions = std::move(options);
+  }
+  const CDIDOChannel& dout = m_plot->m_do;
+  for (int k = 0, bit = 0; bit < 16; ++bit)
+    if (dout.m_selection & (1u << bit)) {
+      const size_t n = static_cast<size_t>(k++);
+      in.doBits.emplace_back(bit, n < dout.m_names.size() ? dout.m_names[n] : std::string());
+    }
+  in.doWords.assign(dout.m_samples.begin(),
+                    dout.m_samples.begin() + std::min<size_t>(static_cast<size_t>(dout.m_count), dout.m_samples.size()));
+  std::array<std::vector<double>, 4> plotted;
+  in.channelByCode = [&](int code) -> const std::vector<double>* {
+    for (size_t i = 0; i < 4; ++i) {
+      const CChannel& ch = m_plot->m_ch[i];
+      const CChannelInfo* info = m_card->FindChannelByName(ch.GetName());
+      if (!info || info->code != code) continue;
+      plotted[i].assign(ch.m_samples.begin(),
+                        ch.m_samples.begin() + std::min<size_t>(static_cast<size_t>(ch.m_count), ch.m_samples.size()));
+      return &plotted[i];
+    }
+    return nullptr;
+  };
+  in.intervalMultiplier = static_cast<uint32_t>(m_card->Interval());
+  in.basePeriodMs = m_card->BasePeriodMs();
+  ::MeasurePositioningTime(in, settlingMs, deviation);
+}
+
+void CNewScopeView::OnResonanceRange(const std::vector<std::string>& names, const std::vector<uint32_t>& colours,
+                                     const std::vector<float>& samples, double samplePeriodMs) {
+  CDialogScopeFft dialog(this);
+  dialog.SetData(samples, names, colours);
+  dialog.SetSampleInterval(static_cast<float>(samplePeriodMs));
+  if (m_runModal) m_runModal(dialog);
+  else dialog.exec();
+}
