@@ -138,6 +138,7 @@ void CNewScopeView::BuildToolBar() {
       case scopecmd::kContiPath: return [this] { OnContiPath(); };
       case scopecmd::kRepeat: return [this] { OnRepeatSampling(); };
       case scopecmd::kPositioning: return [this] { OnPositioning(); };
+      case scopecmd::kParams: return [this] { OnParams(); };
       default: return [] {};
     }
   };

@@ -35,6 +35,7 @@ class QToolBar;
 class QDialog;
 class CRepeatSingSampleDlg;
 class CTriggerLocationTimeDlg;
+class CNewScopeParDlg;
 
 namespace scopecmd {
 enum : int {
@@ -83,6 +84,10 @@ class CNewScopeView : public QWidget {
   void OnResonanceRange(const std::vector<std::string>& names, const std::vector<uint32_t>& colours,
                         const std::vector<float>& samples, double samplePeriodMs);
   void MeasurePositioningTime(std::string& settlingMs, std::string& deviation);
+  // The scope parameter panel on the view's scope-parameter list.
+  void OnParams();
+  CNewScopeParDlg* ParamPanel() const { return m_paramDlg; }
+  std::vector<CDBPARAMETER> m_scopeParams;
   CRepeatSingSampleDlg* RepeatDialog() const { return m_repeatDlg; }
   CTriggerLocationTimeDlg* PositioningDialog() const { return m_positioningDlg; }
   // Replaceable for tests: runs the modal analysis windows.
@@ -188,4 +193,5 @@ class CNewScopeView : public QWidget {
   bool m_streamSaveFailed = false;
   CRepeatSingSampleDlg* m_repeatDlg = nullptr;
   CTriggerLocationTimeDlg* m_positioningDlg = nullptr;
+  CNewScopeParDlg* m_paramDlg = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "CDialogScopeFft.h"
+#include "CNewScopeParDlg.h"
 #include "CNewScopeView.h"
 #include "COSCSettingChildDialog.h"
 #include "CRepeatSingSampleDlg.h"
@@ -82,4 +83,18 @@ void CNewScopeView::OnResonanceRange(const std::vector<std::string>& names, cons
   dialog.SetSampleInterval(static_cast<float>(samplePeriodMs));
   if (m_runModal) m_runModal(dialog);
   else dialog.exec();
+}
+
+void CNewScopeView::OnParams() {
+  if (m_paramDlg && !m_paramDlg->isVisible()) {
+    delete m_paramDlg;
+    m_paramDlg = nullptr;
+  }
+  if (!m_paramDlg) {
+    m_paramDlg = new CNewScopeParDlg(m_context.drive, m_scopeParams, this);
+    connect(m_paramDlg, &CNewScopeParDlg::ScopeParamsClosed, this,
+            [this](const std::vector<CDBPARAMETER>& list) { m_scopeParams = list; });
+  }
+  m_paramDlg->show();
+  m_paramDlg->raise();
 }

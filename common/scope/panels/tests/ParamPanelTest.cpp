@@ -1,0 +1,88 @@
+// The scope parameter panel: option texts, reads and writes through a drive
+// kept in memory with one refusing register, refused cell texts.
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+
+#include "CNewScopeParDlg.h"
+#include "PanelsTestSupport.h"
+#include "ScopeParamList.h"
+#include "ScopeTestSupport.h"
+
+namespace {
+CDBPARAMETER Param(const char* code, int address, int width, int64_t min, int64_t max, bool options = false) {
+  CDBPARAMETER p;
+  p.NUM = code;
+  p.Name = code;
+  p.Address = address;
+  p.Width = width;
+  p.Min = min;
+  p.Max = max;
+  if (options) {
+    p.Input = 1;
+    p.Options = {{0, "0-关闭"}, {11, "11-定位完成"}};
+    p.CurValue = 11;
+  }
+  return p;
+}
+
+struct PanelFixture {
+  MemoryDrive memory;
+  ScopeDrive drive;
+  std::unique_ptr<CNewScopeParDlg> panel;
+  std::vector<QString> told;
+  PanelFixture() {
+    PanelsApp();
+    UseBuildLanguage();
+    drive.access = &memory;
+    panel = std::make_unique<CNewScopeParDlg>(
+        drive, std::vector<CDBPARAMETER>{Param("P0320", 0x0314, 16, 0, 30, true), Param("P0101", 0x0101, 16, 0, 65535),
+                                         Param("P0201", 0x0201, 32, -100000, 100000)});
+    panel->m_tell = [this](const QString& t, const QString&) { told.push_back(t); };
+  }
+  void Tick(int row) { panel->Table()->item(row, 0)->setCheckState(Qt::Checked); }
+  QString Cell(int row) { return panel->Table()->item(row, 2)->text(); }
+};
+}  // namespace
+
+TEST(ScopeParamPanel, ReadShowsNumbersAndStopsAtTheFailedRow) {
+  PanelFixture f;
+  EXPECT_EQ(QString::fromUtf8("11-定位完成"), f.Cell(0));
+  f.memory.regs[0x0314] = 0;
+  f.memory.regs[0x0101] = 0xFFFF;
+  f.memory.refuse.insert(0x0201);
+  f.panel->OnSelectAll(true);
+  f.panel->OnReadParams();
+  EXPECT_EQ("0", f.Cell(0));
+  EXPECT_EQ("65535", f.Cell(1));
+  ASSERT_EQ(1u, f.told.size());
+  EXPECT_EQ(QString::fromStdString(GetLangString("IDS_NewScopeParDlg_10")), f.told[0]);
+}
+
+TEST(ScopeParamPanel, WriteMapsOptionTextsAndRefusesWhatIsNoValue) {
+  struct Case {
+    int row;
+    const char* cell;
+    bool written;
+    uint32_t reg;
+    uint32_t value;
+  } cases[] = {
+      {0, "11-定位完成", true, 0x0314, 11}, {0, "5", true, 0x0314, 5},       {0, "31", false, 0x0314, 0},
+      {1, "12abc", false, 0x0101, 0},       {1, "abc", false, 0x0101, 0},     {1, "", false, 0x0101, 0},
+      {2, "-5", true, 0x0201, static_cast<uint32_t>(-5)},                     {2, "200000", false, 0x0201, 0},
+  };
+  for (const auto& c : cases) {
+    PanelFixture f;
+    f.Tick(c.row);
+    f.panel->Table()->item(c.row, 2)->setText(QString::fromUtf8(c.cell));
+    f.panel->OnWriteParams();
+    EXPECT_EQ(c.written, f.memory.regs.count(c.reg) == 1) << c.cell;
+    if (c.written) EXPECT_EQ(c.value, f.memory.regs[c.reg]) << c.cell;
+    ASSERT_EQ(1u, f.told.size()) << c.cell;
+    EXPECT_EQ(c.written, f.told[0] == QString::fromStdString(GetLangString("IDS_NewScopeParDlg_22"))) << c.cell;
+  }
+  std::vector<CDBPARAMETER> list{Param("P0320", 0x0314, 16, 0, 30)};
+  EXPECT_EQ(1, SetCommonParamValue(list, "P0320", -5));
+  EXPECT_EQ(-5, list[0].CurValue);
+  EXPECT_EQ(0, SetCommonParamValue(list, "P9999", 1));
+}
