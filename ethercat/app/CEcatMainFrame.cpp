@@ -106,6 +106,8 @@ CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
       m_adapters(std::move(adapters)) {
   // The parameter-bound controls reach the selected slave.
   CControlServices::SetInstance(&m_controls);
+  // The motor-parameter store waits in the progress dialog.
+  ecatmotion::InstallProgressDialog(m_sys, this);
   setProperty(kInstanceProperty, 2);
   QSettings().setValue("ApplicationLook", 213);
   m_pMdiArea = new CEcatBackground(this);

@@ -26,6 +26,10 @@
 #include "CPaneStatusBar.h"
 #include "QuillfenCommands.h"
 #include "QuillfenFixture.h"
+#include "CPositionJog.h"
+#include "CZeroDlg.h"
+#include "EcatPrompt.h"
+#include "MotionSequence.h"
 
 using qftest::QuillfenTest;
 using qftest::WaitFor;
@@ -398,4 +402,28 @@ TEST_F(QuillfenTest, ThePrecisionCommandOpensTheWindowOnTheSelectedLinearSlave) 
   ASSERT_NE(shown(), nullptr);
   EXPECT_TRUE(window.isNull() || shown() != window.data());
   shown()->close();
+}
+
+TEST_F(QuillfenTest, TheMotionDialogsReadTheSelectedSlaveAndTheStoreWaitsInTheProgressDialog) {
+  StartUp();
+  auto motion = sim::InstallMotionSequence(seg.Slave(1).Registers());
+  seg.Slave(1).Registers().Set16(0x132D, 3);
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kHoming));
+  CZeroDlg* homing = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CZeroDlg*>(w); d && d->isVisible()) homing = d;
+  ASSERT_NE(homing, nullptr);
+  // The EtherCAT form: 33 methods, the slave's method chosen.
+  EXPECT_EQ(homing->ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->count(), 33);
+  EXPECT_EQ(homing->ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->currentText(), "3");
+  homing->close();
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPositionJog));
+  bool jog = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CPositionJog*>(w); d && d->isVisible()) {
+      jog = true;
+      d->close();
+    }
+  EXPECT_TRUE(jog);
+  EXPECT_TRUE(static_cast<bool>(ecat::Prompt().pollRegister));
 }
