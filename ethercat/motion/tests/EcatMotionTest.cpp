@@ -23,6 +23,7 @@
 #include "CSpeedJogDlg.h"
 #include "CZeroDlg.h"
 #include "DriveServices.h"
+#include "EcatReadyDrive.h"
 #include "EcatMotion.h"
 #include "EcatPrompt.h"
 #include "EcatSegmentFixture.h"
@@ -50,14 +51,8 @@ class EcatMotionTest : public ectest::SegmentFixture {
     App();
     StartSegment(2);
     if (IsSkipped() || HasFatalFailure()) return;
-    sim::RegisterMap& r = seg.Slave(1).Registers();
-    r.Set16(0x2028, 0x1000);
-    r.Set16(0x2002, 0);
-    r.Set16(0x0100, 200);
-    r.Set16(0x0A05, 0);
+    sim::RegisterMap& r = ectest::PrepareReadyDrive(seg, 1);
     r.Set16(0x2004, 0);
-    r.Set32(0x0105, 131072);  // the segment's slaves start with a resolution of 0
-    sim::InstallFaultSequence(r);
     sim::MotionOptions o;
     o.homingMs = 300;
     o.watchdogMs = 3000;

@@ -25,6 +25,7 @@
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
 #include "FaultSequence.h"
+#include "EcatReadyDrive.h"
 #include "MotionSequence.h"
 #include "TempDir.h"
 
@@ -44,14 +45,8 @@ class EcatPrecisionTest : public ectest::SegmentFixture {
     EnsureApplication();
     StartSegment(1);
     if (IsSkipped() || HasFatalFailure()) return;
-    sim::RegisterMap& r = seg.Slave(1).Registers();
-    r.Set16(0x2028, 0x1000);
-    r.Set16(0x2002, 0);
-    r.Set16(0x0100, 200);
-    r.Set16(0x0A05, 0);
-    r.Set32(0x0105, 131072);
+    sim::RegisterMap& r = ectest::PrepareReadyDrive(seg, 1);
     r.Set16(0x001E, 1);  // P0030: 1 µm per count
-    sim::InstallFaultSequence(r);
     sim::MotionOptions o;
     o.homingMs = 150;
     motion = sim::InstallMotionSequence(r, o);

@@ -22,6 +22,7 @@
 #include "EcatSysParam.h"
 #include "EcatTuning.h"
 #include "FaultSequence.h"
+#include "EcatReadyDrive.h"
 #include "MotionSequence.h"
 #include "TuningSequence.h"
 
@@ -51,13 +52,7 @@ class EcatTuningTest : public ectest::SegmentFixture {
     App();
     StartSegment(1);
     if (IsSkipped() || HasFatalFailure()) return;
-    sim::RegisterMap& r = seg.Slave(1).Registers();
-    r.Set16(0x2028, 0x1000);
-    r.Set16(0x2002, 0);
-    r.Set16(0x0100, 200);
-    r.Set16(0x0A05, 0);
-    r.Set32(0x0105, 131072);
-    sim::InstallFaultSequence(r);
+    sim::RegisterMap& r = ectest::PrepareReadyDrive(seg, 1);
     motion = sim::InstallMotionSequence(r);
     sim::TuningOptions o;
     o.stageMs = 150;
