@@ -8,6 +8,8 @@
 
 #include "CControlServices.h"
 #include "CFuncodeLedCtrl.h"
+#include "CHtmlViewEx.h"
+#include "CWebWnd.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -39,7 +41,10 @@ CAutoTuneParamResultDialog::CAutoTuneParamResultDialog(const TuneDrive& drive, c
   m_editorHost->setMinimumHeight(90);
   right->addWidget(m_editorHost);
   top->addLayout(right, 1);
-  resize(760, 420);
+  m_help = new CWebWnd(this, 6929);
+  m_help->setMinimumWidth(260);
+  top->addWidget(m_help);
+  resize(1060, 440);
 
   auto* all = new QListWidgetItem(U("ALL"));
   all->setData(kGroupRole, -1);
@@ -91,6 +96,8 @@ void CAutoTuneParamResultDialog::Redraw() {
 
 void CAutoTuneParamResultDialog::OnRowClicked(int row) {
   if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
+  const CControlServices& services = CControlServices::Instance();
+  m_help->View()->Navigate(QString::fromStdString(services.GetHelpPageUrl(m_rows[static_cast<size_t>(row)]->code)));
   delete m_editor;
   m_editor = new CFuncodeLedCtrl(m_editorHost);
   m_editor->m_listener = this;

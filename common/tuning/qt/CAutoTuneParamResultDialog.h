@@ -5,12 +5,14 @@
 #include "TuneResult.h"
 
 class CFuncodeLedCtrl;
+class CWebWnd;
 class QListWidget;
 class QTableWidget;
 
 // The tuning result table ("自调整结果"): the parameters of the groups of
 // Tune.ini with their values before tuning, after tuning and by hand; the
-// digit editor on the selected row writes a manual value into the drive.
+// digit editor on the selected row writes a manual value into the drive;
+// the help pane shows the selected parameter's help page.
 class CAutoTuneParamResultDialog : public QDialog, public INotifyValueChange {
   Q_OBJECT
  public:
@@ -23,6 +25,7 @@ class CAutoTuneParamResultDialog : public QDialog, public INotifyValueChange {
   int OnValueChanged(const std::string& code, int32_t raw) override;
   QTableWidget* List() const { return m_list; }
   QListWidget* Groups() const { return m_groups; }
+  CWebWnd* HelpPane() const { return m_help; }
   void Redraw();
 
  private:
@@ -32,5 +35,6 @@ class CAutoTuneParamResultDialog : public QDialog, public INotifyValueChange {
   QListWidget* m_groups;
   QTableWidget* m_list;
   QWidget* m_editorHost;
+  CWebWnd* m_help;
   CFuncodeLedCtrl* m_editor = nullptr;
 };

@@ -13,12 +13,16 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
 
 #include "AppCommands.h"
 #include "AppDriveTest.h"
 #include "AppTestSupport.h"
 #include "CAutoTuneDlg.h"
 #include "CAutoTuneParamResultDialog.h"
+#include "Clcd7.h"
+#include "CHtmlViewEx.h"
+#include "CWebWnd.h"
 #include "CETuneDlg.h"
 #include "CInertiaIdentifyDlg.h"
 #include "CMainFrame.h"
@@ -106,6 +110,9 @@ TEST_F(TuningScreensTest, GainTuningWindowOpensOnceAndAgainAfterClose) {
 }
 
 TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
+  // The shipped help pages beside the data folder, for the table's help pane.
+  std::filesystem::copy(std::filesystem::path(TW_SHIPPED_DATA_DIR).parent_path() / "Help", folder->Root() + "/Help",
+                        std::filesystem::copy_options::recursive);
   CTuneDlg* tune = OpenTune();
   ASSERT_NE(tune, nullptr);
   tune->AutoPage()->Tabs()->setCurrentIndex(1);
@@ -136,6 +143,18 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
       EXPECT_EQ(list->item(r, 2)->text(), list->item(r, 3)->text());
     }
   EXPECT_TRUE(found);
+  // The help pane follows the selected row: the first row at opening, then the row clicked.
+  const QString firstCode = list->item(0, 1)->text().mid(1, 5);
+  EXPECT_TRUE(table->HelpPane()->View()->source().toString().endsWith("/" + firstCode + ".html"))
+      << table->HelpPane()->View()->source().toString().toStdString();
+  EXPECT_FALSE(table->HelpPane()->View()->toPlainText().isEmpty());
+  const QString secondCode = list->item(1, 1)->text().mid(1, 5);
+  emit list->cellClicked(1, 2);
+  EXPECT_TRUE(table->HelpPane()->View()->source().toString().endsWith("/" + secondCode + ".html"))
+      << table->HelpPane()->View()->source().toString().toStdString();
+  emit list->cellClicked(0, 1);
+  // The digit editor builds its digits once it has been painted.
+  WaitFor([&] { return table->findChild<Clcd7*>() != nullptr; }, 1000);
   SavePicture(table, "tarnwick-tune-result-table.png");
 }
 
