@@ -78,6 +78,12 @@ int RegisterMap::WidthAt(uint16_t addr) const {
   return it == defs_.end() ? 0 : it->second.width;
 }
 
+bool RegisterMap::IsSignedAt(uint16_t addr) const {
+  std::lock_guard lock(mutex_);
+  auto it = defs_.find(addr);
+  return it != defs_.end() && it->second.isSigned;
+}
+
 void RegisterMap::Clear() {
   std::lock_guard lock(mutex_);
   defs_.clear();

@@ -56,6 +56,8 @@ class RegisterMap {
   bool IsDefined(uint16_t addr) const;
   // Width of the value starting at addr (0 when none starts there).
   int WidthAt(uint16_t addr) const;
+  // Whether the value starting at addr is signed (false when none starts there).
+  bool IsSignedAt(uint16_t addr) const;
   void Clear();
 
   // Test and hook access; no hooks run. Set16 / Set32 define the register

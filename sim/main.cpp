@@ -17,6 +17,7 @@
 #include "ScopeSequence.h"
 #include "FrfSequence.h"
 #include "CompensationSequence.h"
+#include "GantrySequence.h"
 #ifdef TW_SIM_WITH_DATABASE
 #include "SimRegisterLoader.h"
 #endif
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   sim::ScopeSimOptions scopeOptions;
   sim::MotionOptions motion;
   sim::TuningOptions tuningOptions;
+  sim::GantryOptions gantry;
+  bool withGantry = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     std::string scopeError;
@@ -94,6 +97,10 @@ int main(int argc, char** argv) {
       if (scope < 0) return Fail(scopeError);
       continue;
     }
+    if (const int taken = sim::ParseGantryOption(argc, argv, i, gantry, withGantry, scopeError)) {
+      if (taken < 0) return Fail(scopeError);
+      continue;
+    }
     std::string tuneError;
     if (const int tune = sim::ParseTuningOption(opt, i + 1 < argc ? argv[i + 1] : nullptr, tuningOptions, tuneError)) {
       if (tune < 0) return Fail(tuneError);
@@ -101,7 +108,8 @@ int main(int argc, char** argv) {
       continue;
     }
     if (opt == "--help" || opt == "-h") {
-      std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage() << sim::kMotionUsage << sim::TuningUsage();
+      std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage() << sim::kMotionUsage << sim::TuningUsage()
+                << sim::kGantryUsage;
       return 0;
     }
     if (opt == "--pace") {
@@ -163,6 +171,8 @@ int main(int argc, char** argv) {
   motion.loseLink = [&drive] { drive.GetFaults().DropReplies(sim::Faults::kAlways); };
   auto motionSequence = sim::InstallMotionSequence(regs, motion);
   sim::FrfSequence frfSequence(drive, frf);
+  std::shared_ptr<sim::GantrySequence> gantrySequence;
+  if (withGantry) gantrySequence = sim::InstallGantrySequence(regs, gantry);
   if (!history.empty()) {
     std::vector<long> codes;
     size_t pos = 0;
