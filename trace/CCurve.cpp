@@ -1,20 +1,44 @@
 #include "CCurve.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 
-// Zeroed stores from calloc: pages nobody writes stay unmapped, so a
-// window of a thousand short curves does not hold every curve's full store.
-CCurve::CCurve()
-    : m_samples(static_cast<float*>(std::calloc(kTraceMaxSamples, sizeof(float)))),
-      m_points(static_cast<CurvePoint*>(std::calloc(kTraceMaxSamples, sizeof(CurvePoint))))
+namespace {
+std::size_t PageRounded(std::size_t bytes)
 {
-    if (!m_samples || !m_points)
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::size_t p = page > 0 ? std::size_t(page) : 4096;
+    return (bytes + p - 1) / p * p;
+}
+}  // namespace
+
+// A window of a thousand short curves holds only the pages its samples and
+// points were written to, not every curve's full store: the store is mapped
+// directly, so its untouched pages are never cleared or made resident.
+CCurve::CCurve()
+{
+    static std::atomic<std::uint64_t> serials{0};
+    m_serial = ++serials;
+    const std::size_t samples = PageRounded(kTraceMaxSamples * sizeof(float));
+    m_storeBytes = samples + PageRounded(kTraceMaxSamples * sizeof(CurvePoint));
+    m_store = ::mmap(nullptr, m_storeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m_store == MAP_FAILED) {
+        m_store = nullptr;
         throw std::bad_alloc();
+    }
+    m_samples = static_cast<float*>(m_store);
+    m_points = reinterpret_cast<CurvePoint*>(static_cast<char*>(m_store) + samples);
 }
 
-CCurve::~CCurve() = default;
+CCurve::~CCurve()
+{
+    if (m_store != nullptr)
+        ::munmap(m_store, m_storeBytes);
+}
 
 void CCurve::SetShow(int show)
 {
@@ -75,6 +99,7 @@ void CCurve::AddValue(float value)
     if (m_writeIndex >= kTraceMaxSamples)
         m_writeIndex = 0;
     m_samples[m_writeIndex++] = value;
+    ++m_dataVersion;
 }
 
 void CCurve::SetLinkActive(int active)
@@ -102,11 +127,15 @@ void CCurve::InvalidatePoints(int first, int last)
 
 void CCurve::ClearData()
 {
-    for (int i = 0; i < kTraceMaxSamples; ++i) {
-        m_samples[i] = 0.0f;
-        m_points[i] = CurvePoint{};
+    // Dropped pages of a private anonymous mapping read back as zeros.
+    if (::madvise(m_store, m_storeBytes, MADV_DONTNEED) != 0) {
+        for (int i = 0; i < kTraceMaxSamples; ++i) {
+            m_samples[i] = 0.0f;
+            m_points[i] = CurvePoint{};
+        }
     }
     m_writeIndex = 0;
+    ++m_dataVersion;
 }
 
 bool CCurve::HitTest(int first, int last, const QPoint* pt)

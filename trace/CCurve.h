@@ -4,8 +4,8 @@
 
 #include "ICurveBase.h"
 
-#include <cstdlib>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 
 class CCurve : public ICurveBase
 {
@@ -45,8 +45,8 @@ public:
     QString GetUnit() override { return m_unit; }
     void SetOwnAxis(int own) override { m_ownAxis = own; }
     int IsOwnAxis() override { return m_ownAxis; }
-    float* GetData() override { return m_samples.get(); }
-    CurvePoint* GetPoints() override { return m_points.get(); }
+    float* GetData() override { return m_samples; }
+    CurvePoint* GetPoints() override { return m_points; }
     void SetOrgYRange(float max, float min) override;
     YRangePair GetOrgYRange() override { return m_orgRange; }
     void SetYRange(float max, float min) override;
@@ -60,11 +60,20 @@ public:
 
     int GetLinkActive() const { return m_linkActive; }
     int GetWriteIndex() const { return m_writeIndex; }
+    // Counts changes of the samples (added values, clearing): a drawing of
+    // the curve stays right while this and its look are unchanged.
+    std::uint64_t GetDataVersion() const { return m_dataVersion; }
+    // Unique to this curve in the process, also after it is deleted.
+    std::uint64_t GetSerial() const { return m_serial; }
 
 private:
-    struct FreeStore { void operator()(void* p) const { std::free(p); } };
-    std::unique_ptr<float[], FreeStore> m_samples;
-    std::unique_ptr<CurvePoint[], FreeStore> m_points;
+    // Samples and screen points share one anonymous mapping: its pages are
+    // zero and take no memory until written, whatever the allocator would
+    // do with a block this size.
+    void* m_store = nullptr;
+    std::size_t m_storeBytes = 0;
+    float* m_samples = nullptr;
+    CurvePoint* m_points = nullptr;
     QString m_name;
     QString m_label;
     QString m_unit;
@@ -82,4 +91,6 @@ private:
     int m_linkActive = 0;
     ICurveBase* m_link = nullptr;
     int m_writeIndex = 0;
+    std::uint64_t m_dataVersion = 0;
+    std::uint64_t m_serial = 0;
 };

@@ -290,6 +290,13 @@ int CFenwyTraceAPI::IsShowPoint()
     return m_wnd->IsShowPoint();
 }
 
+void CFenwyTraceAPI::SetSteadyCurves(int n)
+{
+    if (!m_wnd)
+        return;
+    m_wnd->SetSteadyCurves(n);
+}
+
 void CFenwyTraceAPI::ShowAll(int all)
 {
     if (!m_wnd)

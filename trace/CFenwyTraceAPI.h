@@ -68,6 +68,9 @@ public:
     int GetYGridIndex(int index, int& gridIndex);
     void GetSampNumbArray(int* counts);
     void Restore();
+    // The first n curves are expected to stay unchanged over the next
+    // repaints: their drawing is kept and reused while it still fits.
+    void SetSteadyCurves(int n);
     void UpdateWnd();
     void SetBKColor(COLORREF color);
     void ShowName(int show);

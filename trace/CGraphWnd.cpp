@@ -218,6 +218,13 @@ void CGraphWnd::ShowPoint(int show)
     update();
 }
 
+void CGraphWnd::SetSteadyCurves(int n)
+{
+    m_steadyCurves = std::max(0, n);
+    if (m_steadyCurves == 0)
+        m_layer.Release();
+}
+
 void CGraphWnd::UpdateWnd()
 {
     update();

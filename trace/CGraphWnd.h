@@ -7,6 +7,7 @@
 #include "CCursorDlg.h"
 #include "CGraphBase.h"
 #include "CursorInfo.h"
+#include "CurveLayer.h"
 
 #include <QFont>
 #include <QImage>
@@ -144,6 +145,14 @@ public:
     // Draws long curves as one min/max envelope per pixel column (default);
     // off draws every point of the polyline, the reference for the benchmark.
     void SetColumnEnvelope(bool on) { m_envelope = on; }
+    // The first n curves are expected to stay as they are over the next
+    // repaints (the older runs of an overlay): their drawing is kept and
+    // reused while they and the view are unchanged, so a repaint draws only
+    // the curves after them. 0 (the default) keeps nothing.
+    void SetSteadyCurves(int n);
+    int GetSteadyCurves() const { return m_steadyCurves; }
+    // Leading curves the last paint took from the kept drawing, for tests.
+    int GetLastReusedCount() const { return m_lastReused; }
 
     // Text of a value on an own Y axis.
     static QString AxisValueText(double v);
@@ -276,6 +285,9 @@ private:
     int m_axisColumn = 65;  // width of one own-axis column, from the font's metrics
     bool m_envelope = true;
     int m_lastDrawnCount = 0;
+    int m_steadyCurves = 0;
+    int m_lastReused = 0;
+    CCurveLayer m_layer;
     XCursorArray m_lastXRows;
     YCursorArray m_lastYRows;
     QStringList m_lastReadOut;

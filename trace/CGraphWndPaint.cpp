@@ -308,9 +308,14 @@ void forEachLinePixel(const QRect& clip, int x0, int y0, int x1, int y1, Plot pl
     }
     if (kFrom > kTo)
         return;
-    const long long acc = kFrom * dMinor + n / 2;
-    long long q = acc / n;
-    long long r = acc % n;
+    // A line that starts inside the clip (the usual case) needs no division.
+    long long q = 0;
+    long long r = n / 2;
+    if (kFrom > 0) {
+        const long long acc = kFrom * dMinor + n / 2;
+        q = acc / n;
+        r = acc % n;
+    }
     for (long long k = kFrom; k <= kTo; ++k) {
         const long long major = m0 + k * step;
         const long long minor = c0 + sgn * q;
@@ -328,11 +333,9 @@ void forEachLinePixel(const QRect& clip, int x0, int y0, int x1, int y1, Plot pl
     }
 }
 
-// Draws a one-pixel line into the image (see forEachLinePixel).
-void thinLine(QImage& img, const QRect& clip, QRgb color, int x0, int y0, int x1, int y1)
+// Draws a one-pixel line into the image's pixels (see forEachLinePixel).
+void thinLine(uchar* base, qsizetype stride, const QRect& clip, QRgb color, int x0, int y0, int x1, int y1)
 {
-    uchar* const base = img.bits();
-    const qsizetype stride = img.bytesPerLine();
     forEachLinePixel(clip, x0, y0, x1, y1,
                      [&](int x, int y) { reinterpret_cast<QRgb*>(base + y * stride)[x] = color; });
 }
@@ -366,10 +369,10 @@ void thinPolyline(QImage& img, const QRect& clip, QRgb color, const std::vector<
             }
         } else {
             for (std::size_t k = i; k < j; ++k)
-                thinLine(img, clip, color, in[k].x(), in[k].y(), in[k + 1].x(), in[k + 1].y());
+                thinLine(base, stride, clip, color, in[k].x(), in[k].y(), in[k + 1].x(), in[k + 1].y());
         }
         if (j + 1 < in.size())
-            thinLine(img, clip, color, in[j].x(), in[j].y(), in[j + 1].x(), in[j + 1].y());
+            thinLine(base, stride, clip, color, in[j].x(), in[j].y(), in[j + 1].x(), in[j + 1].y());
         i = j + 1;
     }
 }
@@ -449,6 +452,7 @@ void widePolyline(QImage& img, const QRect& clip, QRgb color, const std::vector<
 void CGraphWnd::DrawCurves(QPainter& p)
 {
     m_lastDrawnCount = 0;
+    m_lastReused = 0;
     if (m_curves.empty() || m_dataLen == 0)
         return;
 
@@ -478,7 +482,33 @@ void CGraphWnd::DrawCurves(QPainter& p)
     std::vector<QPoint> path;
     pts.reserve(std::size_t(last - start) / std::size_t(s) + 2);
 
-    for (ICurveBase* c : m_curves) {
+    // The steady leading curves come from their kept drawing when it still
+    // fits; the rest are drawn over it.
+    CurveLayerView view;
+    view.clip = PlotClip();
+    view.topMargin = m_topMargin;
+    view.leftMargin = m_leftMargin;
+    view.first = first;
+    view.last = last;
+    view.start = start;
+    view.step = s;
+    view.showMark = m_showMark;
+    view.showPoint = m_showPoint;
+    view.envelope = m_envelope;
+    view.trigIndex = m_trigIndex;
+    if (m_trigIndex >= 0 && m_trigIndex < m_dataLen)
+        view.trigX = TimeToX(m_time[m_trigIndex]);
+    view.xs = xs;
+    const std::size_t steady = std::min(std::size_t(m_steadyCurves), m_curves.size());
+    const std::size_t from = steady > 0 ? m_layer.Restore(m_frame, view, m_curves, &m_lastDrawnCount) : 0;
+    m_lastReused = int(from);
+
+    for (std::size_t index = from; index <= m_curves.size(); ++index) {
+        if (index == steady && steady > from)
+            m_layer.Keep(m_frame, view, m_curves, steady, m_lastDrawnCount);
+        if (index == m_curves.size())
+            break;
+        ICurveBase* c = m_curves[index];
         if (c == nullptr)
             continue;
         const float* data = c->GetData();

@@ -94,6 +94,7 @@ CRepeatSingSampleDlg::CRepeatSingSampleDlg(SeriesOwner owner, QWidget* parent)
   m_list->setColumnCount(2);
   m_list->setHeaderLabels({"ID", "Time"});
   m_list->setRootIsDecorated(false);
+  m_list->setUniformRowHeights(true);  // one row measured, not every run's
   m_list->header()->resizeSection(0, 50);
   right->addWidget(m_list, 1);
   m_all = new QCheckBox("ALL", this);
@@ -290,6 +291,7 @@ void CRepeatSingSampleDlg::LoadRuns(const std::vector<std::string>& paths) {
 }
 
 void CRepeatSingSampleDlg::AddRun(const SeriesRun& run, bool useNow) {
+  const int curvesBefore = m_trace->GetCurveCount();
   for (int i = 0; i < m_trace->GetCurveCount(); ++i) {
     ICurveBase* c = m_trace->GetCurve(static_cast<unsigned>(i));
     c->SetColor(kOlderRunGrey);
@@ -318,6 +320,9 @@ void CRepeatSingSampleDlg::AddRun(const SeriesRun& run, bool useNow) {
   if (bits) m_bits.BuildRunCurves(run.number, run.samples.di, run.samples.dout);
   record.time = useNow ? static_cast<int64_t>(std::time(nullptr)) : run.time;
   m_runs.push_back(record);
+  // The older runs stay grey and still until the next run: their drawing is
+  // kept, and a repaint draws the newest run over it.
+  m_trace->SetSteadyCurves(curvesBefore);
   // Channel 1 may be off: the longest series sets the length.
   const int n = run.Length();
   m_trace->SetCurDataLen(n);
@@ -358,6 +363,7 @@ void CRepeatSingSampleDlg::Repaint() { m_trace->UpdateWnd(); }
 void CRepeatSingSampleDlg::ClearRuns() {
   m_trace->ClearAllData();
   m_trace->RemoveAll();
+  m_trace->SetSteadyCurves(0);
   m_trace->ShowTrigInfo(0);
   m_trace->SetDragZoom(0);
   m_trace->SetMoveType(0);

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -55,7 +57,7 @@ static void BM_SeriesAddRunAndRepaint(benchmark::State& state) {
   }
   AdoptFileBitSelection(true, di);
   AdoptFileBitSelection(false, dout);
-  double lastMs = 0;
+  std::vector<double> lastMs;
   long rss = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -78,17 +80,20 @@ static void BM_SeriesAddRunAndRepaint(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     dialog.AddRun(runs[99], false);
     dialog.Trace()->GetWaveWnd()->repaint();
-    lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    lastMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     state.PauseTiming();
     rss = ResidentKb();
     state.ResumeTiming();
   }
-  state.counters["last_run_ms"] = lastMs;
+  // The machine is shared: the median of the windows built says more than one.
+  std::sort(lastMs.begin(), lastMs.end());
+  state.counters["last_run_ms"] = lastMs.empty() ? 0.0 : lastMs[lastMs.size() / 2];
+  state.counters["last_run_min_ms"] = lastMs.empty() ? 0.0 : lastMs.front();
   state.counters["goal_ms"] = 10;
   state.counters["rss_MB_after_100"] = static_cast<double>(rss) / 1024.0;
   state.counters["goal_rss_MB"] = 150;
 }
-BENCHMARK(BM_SeriesAddRunAndRepaint)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SeriesAddRunAndRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
