@@ -12,6 +12,7 @@
 #include "DriveSim.h"
 #include "FaultSequence.h"
 #include "TuningSequence.h"
+#include "IdentifySequence.h"
 #include "MonitorSequence.h"
 #include "MotionSequence.h"
 #include "ScopeSequence.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   sim::TuningOptions tuningOptions;
   sim::GantryOptions gantry;
   bool withGantry = false;
+  sim::IdentifyOptions identifyOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     std::string scopeError;
@@ -107,9 +109,14 @@ int main(int argc, char** argv) {
       if (tune == 2) ++i;
       continue;
     }
+    if (const int ident = sim::ParseIdentifyOption(opt, i + 1 < argc ? argv[i + 1] : nullptr, identifyOptions, tuneError)) {
+      if (ident < 0) return Fail(tuneError);
+      if (ident == 2) ++i;
+      continue;
+    }
     if (opt == "--help" || opt == "-h") {
       std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage() << sim::kMotionUsage << sim::TuningUsage()
-                << sim::kGantryUsage;
+                << sim::kGantryUsage << sim::IdentifyUsage();
       return 0;
     }
     if (opt == "--pace") {
@@ -203,6 +210,7 @@ int main(int argc, char** argv) {
   if (!link.empty()) drive.SetLinkPath(link);
   auto scope = sim::InstallScopeSequence(drive, scopeOptions);
   auto tuning = sim::InstallTuningSequence(drive, tuningOptions);
+  auto identification = sim::InstallIdentifySequence(drive, identifyOptions);
 
   // Block the stop signals before the serving thread starts, then wait for one.
   sigset_t set;

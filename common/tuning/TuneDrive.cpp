@@ -55,14 +55,14 @@ int32_t CommandValue(const std::string& text, bool tenths) {
   return static_cast<int32_t>(std::trunc(v * 10.0));
 }
 
-std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool()> pass) {
+std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool()> pass, unsigned periodMs) {
   auto t = std::make_unique<CThread>();
   t->m_pCustomData = owner;
   t->m_dwExitTimeout = 2000;
-  t->Start([pass](CThread* self) {
+  t->Start([pass, periodMs](CThread* self) {
     while (!self->IsQuit()) {
       if (!pass()) return;
-      if (!self->WaitQuit(100)) return;
+      if (!self->WaitQuit(periodMs)) return;
     }
   });
   return t;
@@ -91,10 +91,21 @@ TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings) 
   d.readParamText = [access](const std::string& code, std::string& text, int tries) {
     return ReadParamText(code, access, text, tries) != 0;
   };
+  d.readParam = [access](const std::string& code, double& v, int tries) {
+    return ReadParamValue(code, access, v, tries) != 0;
+  };
+  d.writeParam = [access](const std::string& code, double v) { return WriteParamValue(code, access, v) != 0; };
   if (settings) {
     d.knownParam = [settings](const std::string& code) {
       CDBPARAMETER rec;
       return settings->FindParameter(code, rec) != 0;
+    };
+    d.paramOptions = [settings](const std::string& code) {
+      std::vector<std::pair<int, std::string>> out;
+      CDBPARAMETER rec;
+      if (settings->FindParameter(code, rec))
+        for (const CSelectVal& o : rec.Options) out.push_back({o.value, o.text});
+      return out;
     };
     d.connected = [settings] { return settings->m_nConnected.load() != 0; };
     d.linear = settings->m_nLinearDirectDrive != 0;

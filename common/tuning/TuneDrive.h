@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CInterfaceModbusRtu;
 class CThread;
@@ -25,6 +27,11 @@ struct TuneDrive {
   // Display text of a parameter read from the drive; false for an unknown code.
   std::function<bool(const std::string& code, std::string& text, int tries)> readParamText;
   std::function<bool(const std::string& code)> knownParam = [](const std::string&) { return true; };
+  // Parameter values by code in engineering units (the catalogue scales them).
+  std::function<bool(const std::string& code, double& value, int tries)> readParam;
+  std::function<bool(const std::string& code, double value)> writeParam;
+  // Option list of a parameter: (value, text) in the catalogue's order.
+  std::function<std::vector<std::pair<int, std::string>>(const std::string& code)> paramOptions;
   std::function<bool()> connected = [] { return true; };
   // Drive state the status poll last saw (1 ready, 2 enabled, 3 fault, 4 not ready).
   std::function<int()> polledState = [] { return 1; };
@@ -70,8 +77,8 @@ bool ReleaseEmergencyStop(const TuneDrive& drive, const TunePrompts& prompts);
 int32_t CommandValue(const std::string& text, bool tenths);
 
 // A worker of a window (exit time-out 2000 ms, owner as custom data): pass
-// runs every 100 ms until it returns false or the quit flag is raised.
-std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool()> pass);
+// runs every periodMs until it returns false or the quit flag is raised.
+std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool()> pass, unsigned periodMs = 100);
 // Raises the worker's quit flag and waits for it to end (nothing when none).
 void StopWorker(std::unique_ptr<CThread>& worker);
 
