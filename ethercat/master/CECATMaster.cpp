@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "EcatSysParam.h"
+#include "EntryAccess.h"
 #include "EtherCATAdapters.h"
 
 namespace ecat {
@@ -99,16 +100,7 @@ int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t valu
 }
 
 int CECATMaster::ReadRaw(uint8_t station, const CGlobalVariable& v, int tries16, int tries32, int64_t& raw) {
-  int r = 0;
-  if (v.m_nWidth == 16) {
-    if (!ReadRegister16(station, static_cast<uint16_t>(v.m_nAddress), r, tries16)) return 0;
-    raw = v.m_bSign ? static_cast<int64_t>(static_cast<int16_t>(r)) : static_cast<int64_t>(static_cast<uint16_t>(r));
-  } else {
-    int order = m_pSysParam ? m_pSysParam->m_nWordOrder : 0;
-    if (!ReadRegister32(station, static_cast<uint16_t>(v.m_nAddress), r, order, tries32)) return 0;
-    raw = v.m_bSign ? static_cast<int64_t>(static_cast<int32_t>(r)) : static_cast<int64_t>(static_cast<uint32_t>(r));
-  }
-  return 1;
+  return ReadEntryRaw(*this, station, v, tries16, tries32, m_pSysParam ? m_pSysParam->m_nWordOrder : 0, raw);
 }
 
 CGlobalVariable* CECATMaster::SelectedEntry(const std::string& code, std::shared_ptr<CProjectModule>& hold) {
@@ -144,10 +136,7 @@ int CECATMaster::WriteParamValue(uint8_t station, const std::string& code, doubl
   std::shared_ptr<CProjectModule> hold;
   CGlobalVariable* v = SelectedEntry(code, hold);
   if (v == nullptr || !std::isfinite(value)) return 0;
-  auto raw = static_cast<int32_t>(v->ValueToRaw(value));
-  if (v->m_nWidth == 16) return WriteRegister16(station, static_cast<uint16_t>(v->m_nAddress), static_cast<uint16_t>(raw), 10);
-  int order = m_pSysParam ? m_pSysParam->m_nWordOrder : 0;
-  return WriteRegister32(station, static_cast<uint16_t>(v->m_nAddress), raw, order, tries);
+  return WriteEntryRaw(*this, station, *v, v->ValueToRaw(value), 10, tries, m_pSysParam ? m_pSysParam->m_nWordOrder : 0);
 }
 
 int CECATMaster::RefreshParamText(uint8_t station, const std::string& code, int tries) {
@@ -207,6 +196,13 @@ int CECATMaster::OpenNetwork() {
   }
   m_stack.Close();
   return 0;
+}
+
+int CECATMaster::IsLinkAlive() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (m_bOpen.load() == 0) return 0;
+  uint16_t type = 0;
+  return m_stack.BRD(REG_TYPE, &type, sizeof type) > 0 ? 1 : 0;
 }
 
 void CECATMaster::ClosePort() {

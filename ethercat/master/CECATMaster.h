@@ -45,6 +45,8 @@ class CECATMaster : public CInterfaceModbusRtu {
   void StopScopeStream(uint8_t station) override {}
   int VerifyPoleIdentification() override;
   int IsPortOpen() override { return m_bOpen.load(); }
+  // A broadcast read that some slave counts.
+  int IsLinkAlive() override;
   void ClosePort() override;
   void SetOscDataSink(InterfaceOSCDataChang* sink) override {}
   void ClearOscDataSink() override {}

@@ -37,6 +37,10 @@ class CInterfaceModbusRtu {
   // Why the calling thread's last failed operation failed, as a text for
   // the user (codes the slave gave included); empty when nothing is known.
   virtual std::string GetLastErrorText() { return std::string(); }
+  // Whether the network still answers at all (a pulled cable does not),
+  // found out by one short request; an open network is all that is known
+  // by default.
+  virtual int IsLinkAlive() { return IsPortOpen(); }
 };
 
 }  // namespace ecat

@@ -32,10 +32,7 @@ namespace qftest {
 using twtest::WaitFor;
 using twtest::WhenShown;
 
-inline std::string ShippedDevices() {
-  const char* bin = std::getenv("TW_BINARY_DIR");
-  return std::string(bin ? bin : "") + "/bin/RiriData/Devices/";
-}
+using ectest::ShippedDevices;
 
 class QuillfenTest : public ectest::SegmentFixture {
  protected:

@@ -35,6 +35,11 @@ std::string MakeTempDir() {
   return d ? std::string(d) : std::string();
 }
 
+std::string ShippedDevices() {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  return std::string(bin ? bin : "") + "/bin/RiriData/Devices/";
+}
+
 VethNetns::VethNetns() {
   std::string tag = std::to_string(getpid() % 1000000) + "x" + std::to_string(g_pairs.fetch_add(1));
   ns = "ecatns" + tag;

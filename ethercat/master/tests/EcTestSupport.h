@@ -50,4 +50,7 @@ std::string RunCommand(const std::string& cmd, int* rc = nullptr);
 // A fresh temporary folder (mkdtemp).
 std::string MakeTempDir();
 
+// The shipped parameter databases of the build (RiriData/Devices/).
+std::string ShippedDevices();
+
 }  // namespace ectest

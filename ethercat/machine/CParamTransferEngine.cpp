@@ -1,0 +1,152 @@
+#include "CParamTransferEngine.h"
+
+#include "CThread.h"
+#include "EcatSysParam.h"
+#include "EntryAccess.h"
+
+namespace ecat {
+
+namespace {
+constexpr int kTries = 10;
+}  // namespace
+
+CParamTransferEngine::CParamTransferEngine(CSysParam& sys) : m_sys(sys) {}
+
+CParamTransferEngine::~CParamTransferEngine() {
+  m_bStop = 1;
+  m_pWorker.reset();  // waits for the worker without limit
+  DeleteFailures();
+  ClearJobs();
+}
+
+int CParamTransferEngine::AddSlaveJob(int station, const std::vector<CProjectVariable*>& list) {
+  if (station == -1) return 0;
+  auto* job = new CTransferVariable;
+  job->m_nStation = station;
+  for (CProjectVariable* v : list)
+    if (v != nullptr) job->Add(v, v);
+  m_Jobs.Add(job, job);
+  return 1;
+}
+
+void CParamTransferEngine::ClearJobs() { m_Jobs.DeleteAll(); }
+
+void CParamTransferEngine::DeleteFailures() { m_Failures.DeleteAll(); }
+
+void CParamTransferEngine::Start(int direction, Observer observer) {
+  m_bStop = 0;
+  if (m_pWorker) {
+    m_pWorker->SetQuit();
+    m_pWorker.reset();
+  }
+  m_nDirection = direction;
+  m_observer = std::move(observer);
+  m_bNetworkLost = false;
+  m_bStopped = false;
+  {
+    std::lock_guard<std::mutex> lock(m_doneLock);
+    m_bDone = false;
+  }
+  m_pWorker = std::make_unique<CThread>();
+  m_pWorker->m_dwExitTimeout = 0xFFFFFFFFu;
+  m_pWorker->m_pCustomData = this;
+  m_pWorker->Start([this](CThread*) { WorkerBody(); });
+}
+
+void CParamTransferEngine::Stop() {
+  m_bStop = 1;
+  if (m_pWorker) m_pWorker->SetQuit();
+}
+
+void CParamTransferEngine::Wait() {
+  if (!m_pWorker) return;
+  // The worker object stays until the next run; only its routine ends here.
+  std::unique_lock<std::mutex> lock(m_doneLock);
+  m_doneCv.wait(lock, [this] { return m_bDone; });
+}
+
+bool CParamTransferEngine::IsRunning() const {
+  std::lock_guard<std::mutex> lock(m_doneLock);
+  return m_pWorker && !m_bDone;
+}
+
+void CParamTransferEngine::Run(int direction, Observer observer) {
+  Start(direction, std::move(observer));
+  Wait();
+}
+
+void CParamTransferEngine::WorkerBody() {
+  DeleteFailures();
+  std::shared_ptr<CInterfaceModbusRtu> drive = m_sys.GetMaster();
+  if (!drive) {
+    m_bNetworkLost = true;
+  } else if (m_nDirection == kRead) {
+    ReadAllSlaves(*drive);
+  } else {
+    WriteAllSlaves(*drive);
+  }
+  // Told before Wait returns, so whoever waits may then drop what the
+  // observer reports to.
+  if (m_observer.finished) m_observer.finished();
+  {
+    std::lock_guard<std::mutex> lock(m_doneLock);
+    m_bDone = true;
+  }
+  m_doneCv.notify_all();
+}
+
+void CParamTransferEngine::ReadAllSlaves(CInterfaceModbusRtu& drive) { TransferAllSlaves(drive, true); }
+
+void CParamTransferEngine::WriteAllSlaves(CInterfaceModbusRtu& drive) { TransferAllSlaves(drive, false); }
+
+void CParamTransferEngine::TransferAllSlaves(CInterfaceModbusRtu& drive, bool reading) {
+  for (CTransferVariable* job : m_Jobs.m_array) {
+    if (m_bStop.load()) {
+      m_bStopped = true;
+      return;
+    }
+    if (!drive.IsPortOpen()) {
+      m_bNetworkLost = true;
+      return;
+    }
+    if (!TransferSlaveVariables(drive, job->m_nStation, job->m_array, reading)) return;
+  }
+}
+
+bool CParamTransferEngine::TransferSlaveVariables(CInterfaceModbusRtu& drive, int station,
+                                                  const std::vector<CProjectVariable*>& list, bool reading) {
+  if (m_observer.slave) m_observer.slave(station, reading ? 1 : 0);
+  const auto st = static_cast<uint8_t>(station);
+  const int order = m_sys.m_nWordOrder;
+  const size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (m_bStop.load()) {
+      m_bStopped = true;
+      return false;
+    }
+    CProjectVariable* pv = list[i];
+    const CGlobalVariable* entry = pv->m_pGlobalVariable;
+    if (entry == nullptr) continue;
+    bool ok;
+    if (reading) {
+      int64_t raw = 0;
+      ok = ReadEntryRaw(drive, st, *entry, kTries, kTries, order, raw) != 0;
+      if (ok) pv->m_llValueToWrite = raw;
+    } else {
+      ok = WriteEntryRaw(drive, st, *entry, pv->m_llValueToWrite, kTries, kTries, order) != 0;
+    }
+    if (!ok) {
+      auto* item = new CRWDataItem{station, entry->m_nAddress, entry->GetCode(), entry->GetName(), "Fail"};
+      m_Failures.Add(item, item);
+      // A pulled cable leaves the network open but silent.
+      if (!drive.IsPortOpen() || !drive.IsLinkAlive()) {
+        m_bNetworkLost = true;
+        return false;
+      }
+    }
+    if (m_observer.progress) m_observer.progress(static_cast<int>(static_cast<double>(i) * 100.0 / static_cast<double>(n)));
+  }
+  return true;
+}
+
+}  // namespace ecat

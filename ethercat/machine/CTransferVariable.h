@@ -1,0 +1,14 @@
+#pragma once
+#include "CProjectModule.h"
+#include "CTemplateList.h"
+
+namespace ecat {
+
+// One slave's share of a transfer run: its station and the project
+// variables to move, in order, each once. The variables are not owned.
+class CTransferVariable : public CTemplateList<CProjectVariable*, CProjectVariable*> {
+ public:
+  int m_nStation = -1;
+};
+
+}  // namespace ecat

@@ -1,0 +1,256 @@
+// The transfer engine and the whole-machine operations on three simulated
+// slaves of two models over veth.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+#include "MachineCompare.h"
+#include "MachineOperations.h"
+#include "MachineSegmentFixture.h"
+#include "SlaveParamCopy.h"
+#include "TempDir.h"
+
+using namespace ecat;
+
+namespace {
+
+using mtest::MachineSegmentTest;
+
+std::vector<CProjectVariable*> Variables(CProjectModule& m, std::initializer_list<const char*> codes) {
+  std::vector<CProjectVariable*> out;
+  for (const char* c : codes) out.push_back(FindProjectVariable(c, &m));
+  return out;
+}
+
+// What the worker reported, in order.
+struct Recorder {
+  std::mutex lock;
+  std::vector<std::string> events;
+  CParamTransferEngine::Observer Observer(std::function<void(int)> onProgress = {}) {
+    return {[this](int station, int reading) {
+              std::lock_guard<std::mutex> g(lock);
+              events.push_back("slave " + std::to_string(station) + (reading ? " up" : " down"));
+            },
+            [this, onProgress](int percent) {
+              {
+                std::lock_guard<std::mutex> g(lock);
+                events.push_back(std::to_string(percent));
+              }
+              if (onProgress) onProgress(percent);
+            },
+            [this] {
+              std::lock_guard<std::mutex> g(lock);
+              events.push_back("end");
+            }};
+  }
+};
+
+}  // namespace
+
+// Each slave's values come through its own entry: slave 2 scales P0013 with
+// two decimals, the selected slave 1 with one.
+TEST_F(MachineSegmentTest, EngineReadsEachSlaveThroughItsOwnEntry) {
+  SetRegister(1, "P0013", 1500);
+  SetRegister(2, "P0013", 239);
+  SetRegister(3, "P0105", 123456);
+  CParamTransferEngine engine(sys);
+  auto& m1 = *Module(1);
+  auto& m3 = *Module(3);
+  ASSERT_EQ(engine.AddSlaveJob(1, Variables(m1, {"P0013", "P0015", "P0013", "P0017", "P0018"})), 1);
+  ASSERT_EQ(engine.AddSlaveJob(2, {}), 1);
+  ASSERT_EQ(engine.AddSlaveJob(3, Variables(m3, {"P0105", "P0013"})), 1);
+  EXPECT_EQ(engine.AddSlaveJob(-1, Variables(m1, {"P0013"})), 0);
+  ASSERT_EQ(engine.AddSlaveJob(2, Variables(*Module(2), {"P0013"})), 1);
+  CProjectVariable* v = Variable(1, "P0013");
+  v->SetValueText("kept");
+  v->m_nFirstMark = 1;
+  Recorder rec;
+  const int before = seg.Slave(1).sdoRequests;
+  engine.Run(CParamTransferEngine::kRead, rec.Observer());
+  EXPECT_TRUE(engine.IsComplete());
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"slave 1 up", "0", "25", "50", "75", "slave 2 up", "slave 3 up", "0",
+                                                  "50", "slave 2 up", "0", "end"}));
+  EXPECT_EQ(seg.Slave(1).sdoRequests - before, 4);  // P0013 once
+  EXPECT_EQ(Variable(1, "P0013")->m_llValueToWrite, 1500);
+  EXPECT_EQ(Variable(2, "P0013")->m_llValueToWrite, 239);
+  EXPECT_EQ(Variable(3, "P0105")->m_llValueToWrite, 123456);
+  // Reading touches the value to write only.
+  EXPECT_EQ(v->GetValueText(), "kept");
+  EXPECT_EQ(v->m_nFirstMark, 1);
+  EXPECT_EQ(v->m_nCheckMark, 0);
+
+  // Writing back: slave 2 gets its own scaling of 2.40 N·m.
+  Variable(2, "P0013")->m_llValueToWrite = 240;
+  engine.ClearJobs();
+  engine.AddSlaveJob(2, Variables(*Module(2), {"P0013"}));
+  engine.Run(CParamTransferEngine::kWrite);
+  EXPECT_TRUE(engine.IsComplete());
+  EXPECT_EQ(Register(2, "P0013"), 240);
+}
+
+// A slave that takes its requests and never answers gives a "Fail" row for
+// each of its parameters; the others are transferred.
+TEST_F(MachineSegmentTest, SilentSlaveGivesFailRows) {
+  seg.Slave(2).silentMailbox = -1;
+  SetRegister(3, "P0105", 99);
+  CParamTransferEngine engine(sys);
+  engine.AddSlaveJob(1, Variables(*Module(1), {"P0017"}));
+  engine.AddSlaveJob(2, Variables(*Module(2), {"P0105", "P1303"}));
+  engine.AddSlaveJob(3, Variables(*Module(3), {"P0105"}));
+  engine.Run(CParamTransferEngine::kRead);
+  ASSERT_EQ(engine.GetFailures().size(), 2u);
+  for (const CRWDataItem* f : engine.GetFailures()) {
+    EXPECT_EQ(f->m_nStation, 2);
+    EXPECT_EQ(f->m_strResult, "Fail");
+  }
+  EXPECT_EQ(engine.GetFailures()[0]->m_strCode, "P0105");
+  EXPECT_EQ(engine.GetFailures()[0]->m_nAddress, 0x0105);
+  EXPECT_EQ(engine.GetFailures()[1]->m_strName, Variable(2, "P1303")->m_pGlobalVariable->GetName());
+  EXPECT_FALSE(engine.WasNetworkLost());
+  EXPECT_FALSE(engine.IsComplete());
+  EXPECT_EQ(Variable(3, "P0105")->m_llValueToWrite, 99);
+  // The next run starts with no records of the last one; the jobs stay.
+  seg.Slave(2).silentMailbox = 0;
+  engine.Run(CParamTransferEngine::kRead);
+  EXPECT_TRUE(engine.GetFailures().empty());
+  EXPECT_EQ(engine.GetJobs().size(), 3u);
+}
+
+// The cable pulled during slave 2's list: the failing parameter is
+// recorded, nothing after it is tried.
+TEST_F(MachineSegmentTest, PulledCableEndsTheRun) {
+  CParamTransferEngine engine(sys);
+  engine.AddSlaveJob(1, Variables(*Module(1), {"P0105"}));
+  engine.AddSlaveJob(2, Variables(*Module(2), {"P0105", "P1303", "P1305"}));
+  engine.AddSlaveJob(3, Variables(*Module(3), {"P0105"}));
+  Recorder rec;
+  std::atomic<int> calls{0};
+  const int third = seg.Slave(3).sdoRequests;
+  const auto t0 = std::chrono::steady_clock::now();
+  engine.Run(CParamTransferEngine::kRead, rec.Observer([&](int) {
+    if (++calls == 2) seg.unplugged = true;  // after slave 2's first parameter
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_TRUE(engine.WasNetworkLost());
+  ASSERT_EQ(engine.GetFailures().size(), 1u);
+  EXPECT_EQ(engine.GetFailures()[0]->m_nStation, 2);
+  EXPECT_EQ(engine.GetFailures()[0]->m_strCode, "P1303");
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"slave 1 up", "0", "slave 2 up", "0", "end"}));
+  EXPECT_EQ(seg.Slave(3).sdoRequests, third);
+  // A network closed before the first job: nothing is tried, nothing recorded.
+  seg.unplugged = false;
+  master->ClosePort();
+  Recorder closed;
+  engine.Run(CParamTransferEngine::kRead, closed.Observer());
+  EXPECT_TRUE(engine.GetFailures().empty());
+  EXPECT_TRUE(engine.WasNetworkLost());
+  EXPECT_EQ(closed.events, std::vector<std::string>{"end"});
+}
+
+// Export, change the drives, import the file and write it: every slave's
+// registers hold the file's values again.
+TEST_F(MachineSegmentTest, ExportImportAndWriteRestoresTheMachine) {
+  SetRegister(1, "P0600", 555);
+  SetRegister(2, "P0013", 321);
+  SetRegister(3, "P1351", static_cast<uint32_t>(-77));
+  ModuleList modules = ProjectModules(sys);
+  CParamTransferEngine engine(sys);
+  AddMachineJobs(engine, modules);
+  engine.Run(CParamTransferEngine::kRead);
+  ASSERT_TRUE(engine.IsComplete());
+  TempDir dir;
+  const std::string path = dir.File("machine.ras");
+  ASSERT_TRUE(WriteRecipeFile(path, BuildRecipeText(modules)));
+
+  SetRegister(1, "P0600", 1000);
+  SetRegister(2, "P0013", 1);
+  SetRegister(3, "P1351", 5);
+  for (const auto& m : modules)
+    for (CProjectVariable* v : m->m_Variables.m_array) v->m_llValueToWrite = 0;
+
+  CMachineRecipeFile file;
+  ASSERT_TRUE(file.Load(path));
+  RecipeImportPlan plan = PlanRecipeImport(file, modules);
+  ASSERT_TRUE(plan.problems.empty()) << plan.problems[0].m_strCode << " " << plan.problems[0].m_strResult;
+  ApplyRecipeImport(plan);
+  WriteOutcome written = WriteSelectedToSlaves(sys, modules, HeadlessRunner());
+  EXPECT_TRUE(written.complete) << written.failures;
+  EXPECT_EQ(written.stations, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Register(1, "P0600"), 555);
+  EXPECT_EQ(Register(2, "P0013"), 321);
+  EXPECT_EQ(Register(3, "P1351"), -77);
+  for (int st = 1; st <= 3; ++st) EXPECT_EQ(seg.Slave(st).Registers().Get16(0x0500), 0x6A3C) << st;
+  int checked = 0;
+  for (const std::string& section : file.ReadRecipeSectionNames()) {
+    auto module = FindSectionSlave(modules, section);
+    const int station = ModuleStation(*module);
+    for (const auto& [code, text] : file.ReadRecipeSection(section)) {
+      CProjectVariable* v = FindProjectVariable(code, module.get());
+      if (v->m_pGlobalVariable->m_nRW == 2) continue;
+      int64_t raw = 0;
+      std::string why;
+      ASSERT_TRUE(ParseRecipeValue(*v->m_pGlobalVariable, text, raw, why));
+      EXPECT_EQ(Register(station, code.c_str()), raw) << station << " " << code;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 3 * 150);
+
+  // Both comparisons now find nothing between slaves 1 and 3 and the file.
+  CParamTransferEngine reader(sys);
+  AddMachineJobs(reader, modules);
+  reader.Run(CParamTransferEngine::kRead);
+  EXPECT_TRUE(CompareRecipe(file, modules, FailedSet(reader)).empty());
+  std::vector<std::string> differing;
+  for (const CCompareItem& row : CompareSlaves(*Module(1), *Module(3), {})) differing.push_back(row.m_strCode);
+  EXPECT_EQ(differing, (std::vector<std::string>{"P0600", "P1351"}));
+  ResetAllSlaves(sys, modules);
+  for (int st = 1; st <= 3; ++st) EXPECT_EQ(seg.Slave(st).Registers().Get16(0x2004), 1) << st;
+}
+
+// Copy of the motor group from the linear slave 1 to the rotary slave 2
+// and the linear slave 3: the engineering values arrive, codes the target
+// lacks and values it cannot hold are refused, only the written slaves are
+// reset.
+TEST_F(MachineSegmentTest, CopyAcrossModels) {
+  SetRegister(1, "P0013", 1500);  // 150.0 N
+  SetRegister(1, "P0015", 840);   // 8.40 A
+  SetRegister(1, "P0022", 1234);
+  SlaveCopyRequest request;
+  request.source = Module(1);
+  request.targets = {Module(2), Module(3)};
+  request.groupNumbers = {"11"};
+  request.resetTargets = true;
+  SlaveCopyOutcome out = CopySlaveParameters(sys, request, HeadlessRunner());
+  EXPECT_TRUE(out.readComplete);
+  EXPECT_TRUE(out.writeComplete);
+  EXPECT_EQ(Register(2, "P0013"), 15000);  // 150.00 with the rotary model's two decimals
+  EXPECT_EQ(Register(3, "P0013"), 1500);
+  EXPECT_EQ(Register(2, "P0015"), 840);
+  EXPECT_EQ(Register(2, "P0022"), 1234);
+  std::vector<std::string> refused;
+  for (const CRWDataItem& r : out.refused) refused.push_back(std::to_string(r.m_nStation) + " " + r.m_strCode);
+  // The rotary model has no temperature sensor choice and no pole pitch,
+  // and no scale resolution it shows.
+  EXPECT_EQ(refused, (std::vector<std::string>{"2 P0005", "2 P0029", "2 P0030"}));
+  EXPECT_FALSE(out.Complete());
+  EXPECT_EQ(out.writtenStations, (std::vector<int>{2, 3}));
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2004), 0);
+  EXPECT_EQ(seg.Slave(2).Registers().Get16(0x2004), 1);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0500), 0x6A3C);  // the source is unlocked too
+
+  // Back from the rotary model: 2.39 N·m has no one-decimal value, so slave
+  // 1 keeps its own.
+  SetRegister(2, "P0013", 239);
+  request.source = Module(2);
+  request.targets = {Module(1)};
+  request.resetTargets = false;
+  out = CopySlaveParameters(sys, request, HeadlessRunner());
+  EXPECT_EQ(Register(1, "P0013"), 1500);
+  bool found = false;
+  for (const CRWDataItem& r : out.refused) found = found || (r.m_strCode == "P0013" && r.m_nStation == 1);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(Register(1, "P0015"), 840);
+}
