@@ -8,7 +8,9 @@
 #include <QPointer>
 
 #include "CControlServices.h"
+#include "CDriveWork.h"
 #include "CInterfaceModbusRtu.h"
+#include "CThread.h"
 #include "ColorRef.h"
 
 namespace {
@@ -51,6 +53,8 @@ CBaseDIDOStatusControl::CBaseDIDOStatusControl(bool isInput, const QString& pin,
   connect(m_force, &QCheckBox::clicked, this, [this] { OnForce(); });
 }
 
+CBaseDIDOStatusControl::~CBaseDIDOStatusControl() { drivework::Stop(m_work); }
+
 void CBaseDIDOStatusControl::CreateAt(const QPoint* position, QWidget* parent) {
   setParent(parent, Qt::Widget);
   if (position) move(*position);
@@ -75,15 +79,18 @@ void CBaseDIDOStatusControl::ShowIcon(int id) {
 }
 
 bool CBaseDIDOStatusControl::SetStatus(uint16_t word) {
-  m_lastWord = word;
-  m_functionText.clear();
+  // Called on the poll worker: the window's copy is set on its own thread.
+  QString text;
   CControlServices& s = CControlServices::Instance();
   CDBPARAMETER rec;
-  if (s.FindParameter(m_code, rec) && s.RefreshParamText(rec, 10)) m_functionText = QString::fromStdString(rec.ValueText);
+  if (s.FindParameter(m_code, rec) && s.RefreshParamText(rec, 10)) text = QString::fromStdString(rec.ValueText);
   QPointer<CBaseDIDOStatusControl> self(this);
   QMetaObject::invokeMethod(
-      this, [self] {
-        if (self) self->ShowState();
+      this, [self, word, text] {
+        if (!self) return;
+        self->m_lastWord = word;
+        self->m_functionText = text;
+        self->ShowState();
       },
       Qt::QueuedConnection);
   return true;
@@ -96,15 +103,23 @@ void CBaseDIDOStatusControl::ShowState() {
 
 void CBaseDIDOStatusControl::OnForce() {
   CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
-  if (!drive || m_bit < 0 || m_bit > 15) return;
-  uint32_t value = 0;
-  if (!drive->ReadRegister16(m_forceRegister, value, 10)) return;
-  bool ticked = m_force->isChecked();
-  bool set = m_isInput ? !ticked : ticked;
-  uint32_t mask = 1u << m_bit;
-  value = set ? (value | mask) : (value & ~mask);
-  drive->WriteRegister16(m_forceRegister, value & 0xFFFFu, 10);
-  m_force->setText(set ? QStringLiteral("强制-H") : QStringLiteral("强制-L"));
+  if (!drive || m_bit < 0 || m_bit > 15 || m_forcing) return;
+  const bool ticked = m_force->isChecked();
+  const bool set = m_isInput ? !ticked : ticked;
+  const uint32_t mask = 1u << m_bit;
+  const uint16_t reg = m_forceRegister;
+  bool read = false;
+  m_forcing = true;
+  m_force->setEnabled(false);
+  if (!drivework::RunAndWait(this, m_work, [&, drive](CThread*) {
+        uint32_t value = 0;
+        read = drive->ReadRegister16(reg, value, 10) != 0;
+        if (read) drive->WriteRegister16(reg, (set ? (value | mask) : (value & ~mask)) & 0xFFFFu, 10);
+      }))
+    return;  // the row went away meanwhile
+  m_forcing = false;
+  m_force->setEnabled(true);
+  if (read) m_force->setText(set ? QStringLiteral("强制-H") : QStringLiteral("强制-L"));
 }
 
 void CBaseDIDOStatusControl::keyPressEvent(QKeyEvent* event) {

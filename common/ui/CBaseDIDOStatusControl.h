@@ -3,8 +3,10 @@
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class CThread;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +24,7 @@ class CBaseDIDOStatusControl : public QDialog {
 
   CBaseDIDOStatusControl(bool isInput, const QString& pin, const QString& ioName, const std::string& code,
                          int bitIndex, QWidget* parent = nullptr);
+  ~CBaseDIDOStatusControl() override;
 
   virtual void CreateAt(const QPoint* position, QWidget* parent);
   // Takes the polled state word; refreshes the function text from the drive.
@@ -33,8 +36,10 @@ class CBaseDIDOStatusControl : public QDialog {
   QCheckBox* ForceButton() const { return m_force; }
   QLabel* Lamp() const { return m_lamp; }
   QLineEdit* FunctionEdit() const { return m_function; }
-  // Reacts to the user's click on the force button.
+  // Reacts to the user's click on the force button: the force register's
+  // read and write run on a worker while the window goes on.
   void OnForce();
+  bool IsForcing() const { return m_forcing; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -58,4 +63,6 @@ class CBaseDIDOStatusControl : public QDialog {
   QLineEdit* m_function = nullptr;
   QCheckBox* m_force = nullptr;
   QLabel* m_pinLabel = nullptr;
+  std::unique_ptr<CThread> m_work;
+  bool m_forcing = false;
 };

@@ -12,6 +12,7 @@
 
 #include "CBaseDIDOStatusControl.h"
 #include "CControlServices.h"
+#include "CDriveWork.h"
 #include "CInterfaceModbusRtu.h"
 #include "CThread.h"
 
@@ -74,16 +75,18 @@ CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IO
   outer->addStretch();
   EnableDIForceButtons(false);
   EnableDOForceButtons(false);
-  // The drive may still be forcing from an earlier session: show its mode.
-  uint32_t mode = 0;
-  CInterfaceModbusRtu* drive = Drive();
-  ShowMode(drive && drive->ReadRegister16(kForceMode, mode, 10) && mode <= 3 ? static_cast<int>(mode) : 0);
+  // The drive may still be forcing from an earlier session: the poll worker
+  // reads its mode first; no mode is shown until then.
+  ShowMode(-1);
   StartPolling();
 }
 
 CDIDOStatusDlg::~CDIDOStatusDlg() { Stop(); }
 
-void CDIDOStatusDlg::Stop() { m_poll.reset(); }
+void CDIDOStatusDlg::Stop() {
+  drivework::Stop(m_work);
+  m_poll.reset();
+}
 
 void CDIDOStatusDlg::StartPolling() {
   if (m_poll) return;
@@ -94,6 +97,18 @@ void CDIDOStatusDlg::StartPolling() {
 }
 
 void CDIDOStatusDlg::PollRoutine(CThread* thread) {
+  {
+    uint32_t mode = 0;
+    CInterfaceModbusRtu* drive = Drive();
+    const int shown = drive && drive->ReadRegister16(kForceMode, mode, 10) && mode <= 3 ? static_cast<int>(mode) : 0;
+    QMetaObject::invokeMethod(
+        this, [this, shown] {
+          // A mode the user chose meanwhile is not overwritten.
+          if (!m_modeChosen) ShowMode(shown);
+          m_openingShown = true;
+        },
+        Qt::QueuedConnection);
+  }
   while (!thread->IsQuit()) {
     CInterfaceModbusRtu* drive = Drive();
     uint32_t word = 0;
@@ -124,7 +139,29 @@ int CDIDOStatusDlg::ShownMode() const {
 }
 
 void CDIDOStatusDlg::ReleaseForcing() {
+  RunDriveWork([this](CInterfaceModbusRtu* drive) { ReleaseForcing(drive); });
+}
+
+bool CDIDOStatusDlg::RunDriveWork(const std::function<void(CInterfaceModbusRtu*)>& work) {
   CInterfaceModbusRtu* drive = Drive();
+  if (!drive) {
+    work(nullptr);
+    return true;
+  }
+  m_busy = true;
+  for (auto* b : m_modes) b->setEnabled(false);
+  if (!drivework::RunAndWait(this, m_work, [&work, drive](CThread*) { work(drive); })) return false;
+  m_busy = false;
+  for (auto* b : m_modes) b->setEnabled(true);
+  if (m_closeAfterWork) {
+    m_closeAfterWork = false;
+    close();
+  }
+  return true;
+}
+
+// On the work worker.
+void CDIDOStatusDlg::ReleaseForcing(CInterfaceModbusRtu* drive) {
   if (!drive) return;
   drive->WriteRegister16(kForceMode, 0, 10);
   CDBPARAMETER p0331;
@@ -147,55 +184,57 @@ void CDIDOStatusDlg::ResetForceButtons() {
     }
 }
 
-bool CDIDOStatusDlg::SwitchOff() {
-  CInterfaceModbusRtu* drive = Drive();
+// On the work worker.
+bool CDIDOStatusDlg::SwitchOff(CInterfaceModbusRtu* drive) {
   if (!drive || !drive->WriteRegister16(kForceMode, 0, 10)) return false;
-  ReleaseForcing();
-  EnableDIForceButtons(false);
-  EnableDOForceButtons(false);
-  ResetForceButtons();
+  ReleaseForcing(drive);
   return true;
 }
 
 void CDIDOStatusDlg::OnForceMode(int mode) {
+  if (m_busy) return;
+  m_modeChosen = true;
   const auto tell = [this](const QString& text) {
     if (m_tell) m_tell(text);
     else QMessageBox::warning(this, "Tarnwick", text);
   };
-  // After a refused write the buttons show what the drive really does.
-  const auto showDrive = [this] {
-    uint32_t actual = 0;
-    CInterfaceModbusRtu* drive = Drive();
-    if (drive && drive->ReadRegister16(kForceMode, actual, 10) && actual <= 3) ShowMode(static_cast<int>(actual));
-    else ShowMode(-1);
-  };
-  if (mode == 0) {
-    if (SwitchOff()) ShowMode(0);
-    else tell(U("通信失败！")), showDrive();
-    return;
-  }
   const char* question = mode == 1 ? kAskDi : mode == 2 ? kAskDo : kAskBoth;
-  const bool yes = m_ask ? m_ask(U(question))
-                         : QMessageBox::warning(this, "Tarnwick", U(question), QMessageBox::Yes | QMessageBox::No) ==
-                               QMessageBox::Yes;
-  if (!yes) {
-    if (SwitchOff()) ShowMode(0);
-    else tell(U("通信失败！")), showDrive();
+  const bool yes = mode != 0 && (m_ask ? m_ask(U(question))
+                                       : QMessageBox::warning(this, "Tarnwick", U(question),
+                                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes);
+  // Off, or No to the question: forcing goes off completely.
+  const int wanted = yes ? mode : 0;
+  bool written = false;
+  int actual = -1;  // the drive's mode after a refused write, -1 when unknown
+  if (!RunDriveWork([&](CInterfaceModbusRtu* drive) {
+        written = wanted == 0 ? SwitchOff(drive)
+                              : drive && drive->WriteRegister16(kForceMode, static_cast<uint32_t>(wanted), 10);
+        uint32_t value = 0;
+        if (!written && drive && drive->ReadRegister16(kForceMode, value, 10) && value <= 3)
+          actual = static_cast<int>(value);
+      }))
+    return;
+  if (written) {
+    if (wanted == 0) ResetForceButtons();
+    ShowMode(wanted);
     return;
   }
-  CInterfaceModbusRtu* drive = Drive();
-  if (drive && drive->WriteRegister16(kForceMode, static_cast<uint32_t>(mode), 10)) {
-    ShowMode(mode);
-    return;
-  }
+  // After a refused write the buttons show what the drive really does.
   tell(U("通信失败！"));
-  showDrive();
+  ShowMode(actual);
 }
 
 void CDIDOStatusDlg::closeEvent(QCloseEvent* event) {
+  if (m_busy) {
+    // Drive work is under way: the window closes when it has returned.
+    m_closeAfterWork = true;
+    event->ignore();
+    return;
+  }
   if (!m_closed) {
     m_closed = true;
-    ReleaseForcing();
+    drivework::Stop(m_poll);
+    if (!RunDriveWork([this](CInterfaceModbusRtu* drive) { ReleaseForcing(drive); })) return;
     Stop();
   }
   QDialog::closeEvent(event);

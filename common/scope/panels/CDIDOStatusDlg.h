@@ -1,7 +1,8 @@
 // The DI/DO status monitor: one row per digital input and output of the
 // drive model with its live state (polled twice a second on a worker), its
-// function and a force button, and the drive's forcing mode. Closing the
-// window releases forcing and stops and joins the poll worker.
+// function and a force button, and the drive's forcing mode. Every drive
+// read and write runs on a worker; the window goes on meanwhile. Closing the
+// window releases forcing and stops and joins the workers.
 #pragma once
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include "IOConfigParam.h"
 
 class CBaseDIDOStatusControl;
+class CInterfaceModbusRtu;
 class CThread;
 class QRadioButton;
 
@@ -31,6 +33,10 @@ class CDIDOStatusDlg : public QDialog {
   // A radio button chose forcing mode 0..3 (asks first for 1..3).
   void OnForceMode(int mode);
   int ShownMode() const;
+  // True while a forcing-mode change or the release runs on its worker.
+  bool IsBusy() const { return m_busy; }
+  // True once the forcing mode the drive had at opening is shown.
+  bool OpeningModeShown() const { return m_openingShown; }
 
   const std::vector<CBaseDIDOStatusControl*>& DiRows() const { return m_diRows; }
   const std::vector<CBaseDIDOStatusControl*>& DoRows() const { return m_doRows; }
@@ -45,12 +51,21 @@ class CDIDOStatusDlg : public QDialog {
  private:
   void PollRoutine(CThread* thread);
   void ShowMode(int mode);
-  bool SwitchOff();
+  bool SwitchOff(CInterfaceModbusRtu* drive);
+  void ReleaseForcing(CInterfaceModbusRtu* drive);
+  // Runs drive work on the work worker, the mode buttons disabled meanwhile.
+  // False when the window went away meanwhile.
+  bool RunDriveWork(const std::function<void(CInterfaceModbusRtu*)>& work);
   void Stop();
 
   std::vector<IOConfigParam> m_diDefs, m_doDefs;
   std::vector<CBaseDIDOStatusControl*> m_diRows, m_doRows;
   std::unique_ptr<CThread> m_poll;
+  std::unique_ptr<CThread> m_work;
   std::array<QRadioButton*, 4> m_modes{};  // by mode: off, DI, DO, both
   bool m_closed = false;
+  bool m_busy = false;
+  bool m_closeAfterWork = false;
+  bool m_modeChosen = false;
+  bool m_openingShown = false;
 };

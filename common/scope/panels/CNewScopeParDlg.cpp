@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "CDriveWork.h"
+#include "CThread.h"
 #include "LanguageTexts.h"
 #include "ScopeParamList.h"
 #include "ScopeTexts.h"
@@ -28,8 +30,8 @@ CNewScopeParDlg::CNewScopeParDlg(ScopeDrive drive, std::vector<CDBPARAMETER> lis
   outer->addWidget(m_table);
   auto* buttons = new QHBoxLayout;
   m_all = new QCheckBox(QString::fromUtf8("全选"), this);
-  auto* read = new QPushButton(QString::fromUtf8("读取参数"), this);
-  auto* write = new QPushButton(QString::fromUtf8("写入参数"), this);
+  auto* read = m_read = new QPushButton(QString::fromUtf8("读取参数"), this);
+  auto* write = m_write = new QPushButton(QString::fromUtf8("写入参数"), this);
   auto* cancel = new QPushButton("Cancel", this);
   for (auto* b : {read, write, cancel}) b->setAutoDefault(false);
   buttons->addWidget(m_all);
@@ -44,6 +46,22 @@ CNewScopeParDlg::CNewScopeParDlg(ScopeDrive drive, std::vector<CDBPARAMETER> lis
   connect(m_all, &QCheckBox::clicked, this, &CNewScopeParDlg::OnSelectAll);
   FillList();
   resize(640, 400);
+}
+
+CNewScopeParDlg::~CNewScopeParDlg() { drivework::Stop(m_work); }
+
+bool CNewScopeParDlg::RunOnWorker(const std::function<ScopeParamOutcome(std::vector<CDBPARAMETER>&)>& exchange,
+                                  ScopeParamOutcome& out) {
+  std::vector<CDBPARAMETER> list = m_list;
+  m_busy = true;
+  for (QWidget* w : {static_cast<QWidget*>(m_read), static_cast<QWidget*>(m_write), static_cast<QWidget*>(m_all)})
+    w->setEnabled(false);
+  if (!drivework::RunAndWait(this, m_work, [&](CThread*) { out = exchange(list); })) return false;
+  m_busy = false;
+  for (QWidget* w : {static_cast<QWidget*>(m_read), static_cast<QWidget*>(m_write), static_cast<QWidget*>(m_all)})
+    w->setEnabled(true);
+  m_list = std::move(list);
+  return true;
 }
 
 void CNewScopeParDlg::FillList() {
@@ -91,10 +109,14 @@ void CNewScopeParDlg::Tell(const char* textKey, const char* captionKey, const QS
 
 void CNewScopeParDlg::OnReadParams() {
   if (!m_drive.connected()) return Tell("IDS_NewScopeParDlg_8", "IDS_NewScopeParDlg_9");
-  const ScopeParamOutcome out = ReadScopeParams(m_drive, m_list, Ticked());
-  for (size_t g = 0; g < m_list.size(); ++g)
-    if (Ticked()[g] && (out.failedRow < 0 || static_cast<int>(g) < out.failedRow))
+  const std::vector<bool> ticked = Ticked();
+  ScopeParamOutcome out;
+  if (!RunOnWorker([&](std::vector<CDBPARAMETER>& list) { return ReadScopeParams(m_drive, list, ticked); }, out))
+    return;
+  for (size_t g = 0; g < m_list.size() && g < ticked.size(); ++g)
+    if (ticked[g] && (out.failedRow < 0 || static_cast<int>(g) < out.failedRow))
       m_table->item(static_cast<int>(g), 2)->setText(Low32(m_list[g].CurValue));
+  if (ClosePending()) return;
   if (out.failedRow >= 0) return Tell("IDS_NewScopeParDlg_10", "IDS_NewScopeParDlg_11");
   if (out.done > 0) Tell("IDS_NewScopeParDlg_14", "IDS_NewScopeParDlg_15");
   else Tell("IDS_NewScopeParDlg_12", "IDS_NewScopeParDlg_13");
@@ -104,7 +126,12 @@ void CNewScopeParDlg::OnWriteParams() {
   if (!m_drive.connected()) return Tell("IDS_NewScopeParDlg_16", "IDS_NewScopeParDlg_17");
   std::vector<std::string> cells;
   for (int r = 0; r < m_table->rowCount(); ++r) cells.push_back(m_table->item(r, 2)->text().toStdString());
-  const ScopeParamOutcome out = WriteScopeParams(m_drive, m_list, Ticked(), cells);
+  const std::vector<bool> ticked = Ticked();
+  ScopeParamOutcome out;
+  if (!RunOnWorker([&](std::vector<CDBPARAMETER>& list) { return WriteScopeParams(m_drive, list, ticked, cells); },
+                   out))
+    return;
+  if (ClosePending()) return;
   if (out.refusedRow >= 0)
     return Tell("IDS_NewScopeParDlg_24", "IDS_NewScopeParDlg_19", m_table->item(out.refusedRow, 2)->text());
   if (out.failedRow >= 0) return Tell("IDS_NewScopeParDlg_18", "IDS_NewScopeParDlg_19");
@@ -116,7 +143,20 @@ void CNewScopeParDlg::OnSelectAll(bool ticked) {
   for (int r = 0; r < m_table->rowCount(); ++r) m_table->item(r, 0)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
+bool CNewScopeParDlg::ClosePending() {
+  if (!m_closeAfterWork) return false;
+  m_closeAfterWork = false;
+  close();
+  return true;
+}
+
 void CNewScopeParDlg::closeEvent(QCloseEvent* event) {
+  if (m_busy) {
+    // A read or write is under way: the panel closes when it has returned.
+    m_closeAfterWork = true;
+    event->ignore();
+    return;
+  }
   emit ScopeParamsClosed(m_list);
   QDialog::closeEvent(event);
 }

@@ -2,6 +2,11 @@
 // read at opening, real state after a refused write, released on close)
 // and the positioning-time dialog.
 #include <QCheckBox>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "CBaseDIDOStatusControl.h"
 #include "CControlServices.h"
@@ -51,6 +56,8 @@ class MonitorTest : public ScopeSimFixture {
     d->m_ask = [this](const QString&) { return answer; };
     d->m_tell = [this](const QString& t) { told.push_back(t); };
     d->show();
+    // The mode the drive had at opening comes from the poll worker.
+    EXPECT_TRUE(WaitUntil([&] { return d->OpeningModeShown(); }, 5000));
     return d;
   }
   SimServices services;
@@ -93,14 +100,88 @@ TEST_F(MonitorTest, ForcingWrittenShownAtOpeningAndReleasedOnClose) {
   EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kDoForce));
 }
 
+// A drive in memory that the poll and work workers may use at once; a write
+// can be made to take its time, as on a slow line.
+class SharedDrive : public MemoryDrive {
+ public:
+  int WriteRegister16(uint16_t reg, uint32_t value, int tries) override {
+    if (slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+    std::lock_guard<std::mutex> lock(m);
+    return MemoryDrive::WriteRegister16(reg, value, tries);
+  }
+  int ReadRegister16(uint16_t reg, uint32_t& value, int tries) override {
+    std::lock_guard<std::mutex> lock(m);
+    return MemoryDrive::ReadRegister16(reg, value, tries);
+  }
+  uint32_t Reg(uint16_t reg) {
+    std::lock_guard<std::mutex> lock(m);
+    return regs[reg];
+  }
+  void Set(uint16_t reg, uint32_t value) {
+    std::lock_guard<std::mutex> lock(m);
+    regs[reg] = value;
+  }
+  std::atomic<int> slowMs{0};
+  std::mutex m;
+};
+
 // A drive that keeps its forcing mode and refuses to change it.
-class RefusingDrive : public MemoryDrive {
+class RefusingDrive : public SharedDrive {
  public:
   int WriteRegister16(uint16_t reg, uint32_t value, int tries) override {
     if (reg == CDIDOStatusDlg::kForceMode) return 0;
-    return MemoryDrive::WriteRegister16(reg, value, tries);
+    return SharedDrive::WriteRegister16(reg, value, tries);
   }
 };
+
+// Each forcing exchange runs on a worker: the window's events go on while
+// the drive answers slowly, and a close asked for meanwhile waits for it.
+TEST_F(MonitorTest, ForcingRunsOnWorkersAndTheWindowGoesOn) {
+  SharedDrive slow;
+  services.drive = &slow;
+  dialog = Open();
+  slow.slowMs = 150;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::function<bool()> done;
+  } cases[] = {
+      {"forcing mode", [&] { dialog->OnForceMode(1); }, [&] { return slow.Reg(CDIDOStatusDlg::kForceMode) == 1; }},
+      // An input's ticked box forces its bit low.
+      {"force button",
+       [&] {
+         slow.Set(CDIDOStatusDlg::kDiForce, 0x0003);
+         QTest::mouseClick(dialog->DiRows()[1]->ForceButton(), Qt::LeftButton);
+       },
+       [&] { return slow.Reg(CDIDOStatusDlg::kDiForce) == 0x0001; }},
+  };
+  for (const auto& c : cases) {
+    bool eventsRan = false, busySeen = false;
+    QTimer::singleShot(20, dialog.get(), [&] {
+      eventsRan = true;
+      busySeen = dialog->IsBusy() || dialog->DiRows()[1]->IsForcing();
+    });
+    c.act();
+    EXPECT_TRUE(eventsRan) << c.what << ": the window waited on the drive";
+    EXPECT_TRUE(busySeen) << c.what;
+    EXPECT_TRUE(c.done()) << c.what;
+  }
+  // Closed during a mode change: the change ends, then forcing is released.
+  slow.Set(CDIDOStatusDlg::kDiForce, 0x00FF);
+  QTimer::singleShot(20, dialog.get(), [&] { dialog->close(); });
+  dialog->OnForceMode(3);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(0u, slow.Reg(CDIDOStatusDlg::kForceMode));
+  EXPECT_EQ(0x0005u, slow.Reg(CDIDOStatusDlg::kDiForce));
+  std::vector<uint16_t> modeWrites;
+  {
+    std::lock_guard<std::mutex> lock(slow.m);
+    for (uint16_t r : slow.writes)
+      if (r == CDIDOStatusDlg::kForceMode) modeWrites.push_back(r);
+  }
+  EXPECT_EQ(3u, modeWrites.size()) << "mode 1, mode 3, released";
+  dialog.reset();
+}
 
 TEST_F(MonitorTest, ARefusedWriteShowsWhatTheDriveDoes) {
   RefusingDrive refusing;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTableWidget>
+#include <QTimer>
+#include <chrono>
+#include <thread>
 
 #include "CNewScopeParDlg.h"
 #include "PanelsTestSupport.h"
@@ -26,8 +29,22 @@ CDBPARAMETER Param(const char* code, int address, int width, int64_t min, int64_
   return p;
 }
 
+// Answers as a slow line does: every read takes its time.
+class SlowDrive : public MemoryDrive {
+ public:
+  int ReadRegister16(uint16_t reg, uint32_t& value, int tries) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+    return MemoryDrive::ReadRegister16(reg, value, tries);
+  }
+  int ReadRegister32(uint16_t reg, uint32_t& value, int order, int tries) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+    return MemoryDrive::ReadRegister32(reg, value, order, tries);
+  }
+  int slowMs = 0;
+};
+
 struct PanelFixture {
-  MemoryDrive memory;
+  SlowDrive memory;
   ScopeDrive drive;
   std::unique_ptr<CNewScopeParDlg> panel;
   std::vector<QString> told;
@@ -85,4 +102,35 @@ TEST(ScopeParamPanel, WriteMapsOptionTextsAndRefusesWhatIsNoValue) {
   EXPECT_EQ(1, SetCommonParamValue(list, "P0320", -5));
   EXPECT_EQ(-5, list[0].CurValue);
   EXPECT_EQ(0, SetCommonParamValue(list, "P9999", 1));
+}
+
+// Reads and writes run on a worker: the panel's events go on meanwhile, and a
+// close asked for during a read waits for it and hands back the values read.
+TEST(ScopeParamPanel, ExchangesRunOnAWorkerAndACloseWaitsForThem) {
+  PanelFixture f;
+  f.memory.slowMs = 60;
+  f.memory.regs[0x0314] = 5;
+  f.memory.regs[0x0101] = 7;
+  f.memory.regs[0x0201] = 9;
+  f.panel->show();
+  f.panel->OnSelectAll(true);
+  bool eventsRan = false, busySeen = false;
+  QTimer::singleShot(20, f.panel.get(), [&] {
+    eventsRan = true;
+    busySeen = f.panel->IsBusy();
+  });
+  f.panel->OnReadParams();
+  EXPECT_TRUE(eventsRan) << "the panel waited on the drive";
+  EXPECT_TRUE(busySeen);
+  EXPECT_EQ("7", f.Cell(1));
+
+  f.memory.regs[0x0101] = 8;
+  std::vector<CDBPARAMETER> handedBack;
+  QObject::connect(f.panel.get(), &CNewScopeParDlg::ScopeParamsClosed,
+                   [&](const std::vector<CDBPARAMETER>& list) { handedBack = list; });
+  QTimer::singleShot(20, f.panel.get(), [&] { f.panel->close(); });
+  f.panel->OnReadParams();
+  EXPECT_FALSE(f.panel->isVisible());
+  ASSERT_EQ(3u, handedBack.size());
+  EXPECT_EQ(8, handedBack[1].CurValue) << "the list handed back holds the read that was under way";
 }
