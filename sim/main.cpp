@@ -19,6 +19,7 @@
 #include "FrfSequence.h"
 #include "CompensationSequence.h"
 #include "GantrySequence.h"
+#include "TaskSequence.h"
 #ifdef TW_SIM_WITH_DATABASE
 #include "SimRegisterLoader.h"
 #endif
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
   sim::InstallFaultSequence(regs);
   sim::InstallMonitorSequence(regs);
   sim::InstallCompensationSequence(regs);
+  sim::InstallTaskSequence(regs);
   motion.loseLink = [&drive] { drive.GetFaults().DropReplies(sim::Faults::kAlways); };
   auto motionSequence = sim::InstallMotionSequence(regs, motion);
   sim::FrfSequence frfSequence(drive, frf);

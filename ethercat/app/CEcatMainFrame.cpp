@@ -21,6 +21,7 @@
 #include "CErrorDictionary.h"
 #include "CErrorManagerDlg.h"
 #include "CInertiaIdentifyDlg.h"
+#include "CMultiMotionTaskSettingDlg.h"
 #include "CPositionJog.h"
 #include "CSpeedJogDlg.h"
 #include "CTuneDlg.h"
@@ -313,7 +314,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kPositionJog, {Rule::Connected, [this] { OpenModeless(qcmd::kPositionJog, [this]() -> QDialog* { return new CPositionJog(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPoleIdentify, {Rule::Connected, notAvailable("磁极辨识")}},
       {qcmd::kDiDoStatus, {Rule::Connected, notAvailable("DIDO状态监控")}},
-      {qcmd::kPresetTasks, {Rule::Connected, notAvailable("预设位置任务")}},
+      {qcmd::kPresetTasks, {Rule::Connected, [this] { OpenModeless(qcmd::kPresetTasks, [this]() -> QDialog* { return new CMultiMotionTaskSettingDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kTune, {Rule::Connected, [this] { OpenModeless(qcmd::kTune, [this]() -> QDialog* { return new CTuneDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
       {qcmd::kInertia, {Rule::Connected, [this] { OpenModeless(qcmd::kInertia, [this]() -> QDialog* { return new CInertiaIdentifyDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
       {qcmd::kHoming, {Rule::Connected, [this] { OpenModeless(qcmd::kHoming, [this]() -> QDialog* { return new CZeroDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},

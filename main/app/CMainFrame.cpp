@@ -44,6 +44,7 @@
 #include "CPrompt.h"
 #include "CSpeedJogDlg.h"
 #include "CPrecisionManageDlg.h"
+#include "CMultiMotionTaskSettingDlg.h"
 #include "CZeroDlg.h"
 #include "MotionDrive.h"
 #include "SerialDriveLink.h"
@@ -405,7 +406,7 @@ bool CMainFrame::ExecuteCommand(int id) {
     case cmd::kSpeedJog: OnSpeedJog(); break;
     case cmd::kHoming: OnZero(); break;
     case cmd::kTune: OnTune(); break;
-    case cmd::kPresetTasks: OpenModeless(id, U("预设位置任务")); break;
+    case cmd::kPresetTasks: OnMultiTask(); break;
     case cmd::kPrecision: OnPrecisionCompensation(); break;
     case cmd::kInertia: OnInertiaIdentify(); break;
     case cmd::kDiDoStatus:
@@ -751,6 +752,11 @@ void CMainFrame::OnPrecisionCompensation() {
     t.unlockValue = kProtectedAccessUnlockValue;
     return new CPrecisionManageDlg(t, this);
   });
+}
+
+void CMainFrame::OnMultiTask() {
+  OpenModeless(cmd::kPresetTasks, U("预设位置任务"),
+               [this] { return new CMultiMotionTaskSettingDlg(MotionContext(), MotionForm::kSerial, this); });
 }
 
 void CMainFrame::OnZero() {

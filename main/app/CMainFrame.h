@@ -73,6 +73,8 @@ class CMainFrame : public QMainWindow {
   void OnZero();
   void OnSpeedJog();
   void OnPositionJog();
+  // The multi-segment position task dialog (modeless).
+  void OnMultiTask();
   // Starts the EtherCAT program, or brings a running one to the front.
   void OpenEtherCATProgram();
   // The motor setup command; the commissioning wizards post it.

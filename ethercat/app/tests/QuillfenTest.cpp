@@ -3,6 +3,7 @@
 // a pulled cable and the reconnection; editing and writing values; recipes
 // and the file comparison; the live refresh of the rows on screen; the
 // real-time monitor.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QPointer>
 #include <QDir>
@@ -29,7 +30,10 @@
 #include "CPositionJog.h"
 #include "CZeroDlg.h"
 #include "EcatPrompt.h"
+#include "CMultiMotionTaskSettingDlg.h"
+#include "CPositionTaskEditor.h"
 #include "MotionSequence.h"
+#include "TaskSequence.h"
 
 using qftest::QuillfenTest;
 using qftest::WaitFor;
@@ -426,4 +430,32 @@ TEST_F(QuillfenTest, TheMotionDialogsReadTheSelectedSlaveAndTheStoreWaitsInThePr
     }
   EXPECT_TRUE(jog);
   EXPECT_TRUE(static_cast<bool>(ecat::Prompt().pollRegister));
+}
+
+TEST_F(QuillfenTest, ThePresetTaskDialogRunsTheTaskOnTheSelectedSlave) {
+  StartUp();
+  sim::RegisterMap& regs = seg.Slave(1).Registers();
+  sim::TaskOptions o;
+  o.watchdogMs = 3000;
+  auto task = sim::InstallTaskSequence(regs, o);
+  regs.Set16(0x0011, 2500);
+  regs.Set16(0x2028, 0x1000);
+  regs.Set16(0x2002, 0);
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPresetTasks));
+  CMultiMotionTaskSettingDlg* dlg = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CMultiMotionTaskSettingDlg*>(w); d && d->isVisible()) dlg = d;
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return dlg->OpeningValues().maxSpeed == 2500; }, 5000));
+  // The EtherCAT form: no task files, no offline run, the fixed ramp range.
+  EXPECT_EQ(dlg->Editor()->Control(CPositionTaskEditor::IDC_OPEN), nullptr);
+  EXPECT_FALSE(dlg->OfflineSupported());
+  EXPECT_EQ(dlg->Editor()->AccLimit(), 65535);
+  qobject_cast<QAbstractButton*>(dlg->Control(CMultiMotionTaskSettingDlg::IDC_RUN))->click();
+  ASSERT_TRUE(WaitFor([&] { return sim::TaskKeepAlives(task) >= 3; }, 8000));
+  EXPECT_EQ(sim::TaskRunsStarted(task), 1);
+  EXPECT_EQ(sim::TaskKeepAliveRepeats(task), 0);
+  EXPECT_EQ(regs.Get16(0x1701), 1);
+  dlg->close();
+  EXPECT_FALSE(sim::TaskRunning(task)) << "closing stops the task";
 }

@@ -323,6 +323,32 @@ insert into parameter (NUM, GroupNO, Name, Address, Width, Sign, DecimalPlaces, 
                  union all select 1, '运行时间', 0, 1, '-', 0, 65535, 50, 0
                  union all select 2, '加减速选择', 0, 0, '-', 0, 4, 0, 1);
 
+-- The preset position task, not listed: sixteen segments of distance
+-- (32-bit), speed, acceleration time per 1000 speed units and wait time at
+-- 0x170C + 5i, then the run settings, the running segment and the run
+-- command.
+with recursive segment(i) as (select 0 union all select i + 1 from segment where i < 15)
+insert into parameter (NUM, GroupNO, Name, Address, Width, Sign, DecimalPlaces, Unit, Min, Max, LowerLmtFlag,
+  UpperLmtFlag, DefaultValue, CurValue, Input, ShowType, RW, Effect, IsMotorParam, ShowLevel,
+  IsNeedFactoryPassword, isshow)
+  select printf('P17%02d', 12 + 5 * i + k), '0', printf('位置任务第%d段%s', i + 1, name), 0x170C + 5 * i + k,
+         width, sign, 0, unit, lo, hi, 0, 0, dflt, dflt, 0, 0, 0, 0, 0, 2, 0, false
+  from segment, (select 0 as k, '移动距离' as name, 32 as width, 1 as sign, '-' as unit, -1073741823 as lo,
+                        1073741824 as hi, 10000 as dflt
+                 union all select 2, '最大速度', 16, 0, 'rpm', 1, 65535, 200
+                 union all select 3, '加减速时间', 16, 0, '-', 0, 65535, 50
+                 union all select 4, '等待时间', 16, 0, 'ms', 0, 10000, 10);
+insert into parameter (NUM, GroupNO, Name, Address, Width, Sign, DecimalPlaces, Unit, Min, Max, LowerLmtFlag,
+  UpperLmtFlag, DefaultValue, CurValue, Input, ShowType, RW, Effect, IsMotorParam, ShowLevel,
+  IsNeedFactoryPassword, isshow) values
+  ('P1700', '0', '位置任务运行方式', 0x1700, 16, 0, 0, '-', 0, 1,     0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, false),
+  ('P1701', '0', '位置任务段数',     0x1701, 16, 0, 0, '-', 1, 16,    0, 0, 1, 1, 0, 0, 0, 0, 0, 2, 0, false),
+  ('P1704', '0', '位置任务指令类型', 0x1704, 16, 0, 0, '-', 0, 1,     0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, false),
+  ('P1705', '0', '位置任务起始段',   0x1705, 16, 0, 0, '-', 0, 15,    0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, false),
+  ('P1792', '0', '位置任务当前段',   0x175C, 16, 0, 0, '-', 0, 16,    0, 0, 0, 0, 0, 0, 2, 0, 0, 2, 0, false),
+  ('P3047', '0', '位置任务运行命令', 0x302F, 16, 0, 0, '-', 0, 65535, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, false),
+  ('P0049', '0', '直线位移换算',     0x0031, 16, 0, 0, '-', 0, 65535, 0, 0, 0, 0, 0, 0, 2, 0, 0, 2, 0, false);
+
 -- Options. The DI and DO terminals share their lists.
 create temp table di_function (VALUE INTEGER, DESCRIPTION TEXT);
 insert into di_function values

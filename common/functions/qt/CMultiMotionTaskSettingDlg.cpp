@@ -1,0 +1,271 @@
+#include "CMultiMotionTaskSettingDlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "CControlServices.h"
+#include "CDriveWork.h"
+#include "CPositionTaskEditor.h"
+#include "CSegmentListModel.h"
+#include "CSingleWaveChart.h"
+#include "CThread.h"
+#include "MotionDrive.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const std::string& s) { return QString::fromStdString(s); }
+const char kDownloadFailed[] = "下载参数失败，请检查通信是否正常。";
+
+// Raw limits of the task registers from the parameter catalogue.
+positiontask::LimitLookup CatalogueLimits() {
+  return [](const std::string& code, double& lo, double& hi) {
+    CDBPARAMETER rec;
+    if (!CControlServices::Instance().FindParameter(code, rec)) return false;
+    lo = rec.Min;
+    hi = rec.Max;
+    return true;
+  };
+}
+}  // namespace
+
+CMultiMotionTaskSettingDlg::CMultiMotionTaskSettingDlg(const MotionTarget& target, MotionForm form, QWidget* parent)
+    : CMotionDialog(target, form, parent) {
+  setWindowTitle(U("预设位置任务"));
+  CPositionTaskEditor::Options o;
+  o.linear = target.linear;
+  o.rotaryDirect = target.rotaryDirect && form == MotionForm::kSerial;
+  o.files = form == MotionForm::kSerial;
+  o.speedFollowsRamp = form == MotionForm::kSerial;
+  auto* top = new QVBoxLayout(this);
+  m_editor = new CPositionTaskEditor(o, this);
+  top->addWidget(m_editor);
+  QGridLayout* g = m_editor->EditorGrid();
+  auto* travel = Add(IDC_TRAVEL, new QPushButton("=", this));
+  travel->setAutoDefault(false);
+  travel->setMaximumWidth(30);
+  auto* value = Add(IDC_TRAVEL_VALUE, new QLineEdit(this));
+  value->setReadOnly(true);
+  value->setEnabled(false);
+  value->setMinimumWidth(80);
+  value->setMaximumWidth(110);
+  g->addWidget(travel, 1, 3);
+  g->addWidget(value, 1, 4);
+  g->addWidget(Add(IDC_TRAVEL_UNIT, new QLabel(target.linear ? " mm" : "rev", this)), 1, 5);
+
+  auto* bottom = new QHBoxLayout;
+  auto* frame = Add(IDC_CHART, new QFrame(this));
+  frame->setFrameShape(QFrame::Box);
+  frame->setMinimumSize(560, 200);
+  auto* fl = new QVBoxLayout(frame);
+  fl->setContentsMargins(1, 1, 1, 1);
+  m_chart = new CSingleWaveChart(frame);
+  m_chart->SetSpeedUnit(target.linear ? "mm/s" : "rpm");
+  fl->addWidget(m_chart);
+  bottom->addWidget(frame, 1);
+  auto* side = new QGridLayout;
+  auto* run = Add(IDC_RUN, new QPushButton(this));
+  run->setAutoDefault(false);
+  run->setMinimumSize(110, 40);
+  side->addWidget(run, 0, 0, 1, 2);
+  side->addWidget(new QLabel(U("当前任务段"), this), 1, 0);
+  auto* current = Add(IDC_CURRENT, new QLineEdit(this));
+  current->setReadOnly(true);
+  current->setMaximumWidth(70);
+  side->addWidget(current, 1, 1);
+  auto* offline = Add(IDC_OFFLINE, new QCheckBox(U("脱机运行"), this));
+  auto* note = Add(IDC_OFFLINE_NOTE,
+                   new QLabel(U("注：启动脱机运行后，调试软件退出或通信断开后，多段任务仍继续运行。"), this));
+  note->setWordWrap(true);
+  note->setMaximumWidth(240);
+  side->addWidget(offline, 2, 0, 1, 2);
+  side->addWidget(note, 3, 0, 1, 2);
+  side->setRowStretch(4, 1);
+  bottom->addLayout(side);
+  top->addLayout(bottom);
+  offline->hide();
+  note->hide();
+  ShowRunButton(false);
+
+  connect(run, &QPushButton::clicked, this, &CMultiMotionTaskSettingDlg::OnRun);
+  connect(travel, &QPushButton::clicked, this, &CMultiMotionTaskSettingDlg::OnTravel);
+  connect(offline, &QCheckBox::clicked, this, &CMultiMotionTaskSettingDlg::OnOffline);
+  connect(m_editor, &CPositionTaskEditor::loadRequested, this, &CMultiMotionTaskSettingDlg::OnLoad);
+  connect(m_editor, &CPositionTaskEditor::segmentShown, this, [this] { UpdateChart(); });
+  connect(m_editor, &CPositionTaskEditor::distanceEdited, this, [this] { SetText(IDC_TRAVEL_VALUE, QString()); });
+}
+
+CMultiMotionTaskSettingDlg::~CMultiMotionTaskSettingDlg() { drivework::Stop(m_poll); }
+
+void CMultiMotionTaskSettingDlg::OnInitDialog() {
+  const bool serial = m_form == MotionForm::kSerial;
+  CDBPARAMETER rec;
+  const bool hasOffline = serial && CControlServices::Instance().FindParameter("P0554", rec);
+  positiontask::Opening opening;
+  bool offlineOn = false, offlineRead = false;
+  if (!RunDrive([&] {
+        opening = positiontask::ReadOpening(m_target, serial);
+        double v = 0;
+        if (hasOffline && m_target.readParam && m_target.readParam("P0554", v)) {
+          offlineRead = true;
+          offlineOn = v == 65535;
+        }
+      }))
+    return;
+  m_opening = opening;
+  m_offlineSupported = hasOffline;
+  if (offlineRead) ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(offlineOn);
+  Control(IDC_OFFLINE)->setVisible(hasOffline);
+  Control(IDC_OFFLINE_NOTE)->setVisible(hasOffline);
+  m_editor->SetMaxSpeed(opening.maxSpeed);
+  m_editor->UpdateAccLimit();
+  m_editor->ShowEditor();
+  UpdateChart();
+}
+
+bool CMultiMotionTaskSettingDlg::UpdateChart() {
+  const PositionSegment& e = m_editor->Editor();
+  if (static_cast<uint32_t>(e.speed) == 0) return false;
+  const double travel = positiontask::Travel(e.distance, m_opening.gearNumerator, m_opening.gearDenominator,
+                                             m_opening.travelScale, m_target.linear);
+  return m_chart->SetProfile(static_cast<int>(e.speed), static_cast<int>(e.waitTime), travel,
+                             static_cast<unsigned>(e.accTime), static_cast<unsigned>(e.accTime));
+}
+
+void CMultiMotionTaskSettingDlg::OnTravel() {
+  if (!m_editor->TakeEditor()) return;
+  const double travel = positiontask::Travel(m_editor->Editor().distance, m_opening.gearNumerator,
+                                             m_opening.gearDenominator, m_opening.travelScale, m_target.linear);
+  SetText(IDC_TRAVEL_VALUE, QString::asprintf("%.2f", travel));
+}
+
+void CMultiMotionTaskSettingDlg::OnLoad() {
+  std::vector<PositionSegment> rows = m_editor->Segments();
+  positiontask::LoadResult r;
+  const bool settings = m_form == MotionForm::kSerial;
+  if (!RunDrive([&] { r = positiontask::Load(m_target, rows, settings); })) return;
+  m_editor->Segments() = rows;
+  m_editor->ShowLoad(r);
+}
+
+void CMultiMotionTaskSettingDlg::ShowRunButton(bool running) {
+  auto* b = ControlAs<QPushButton>(IDC_RUN);
+  b->setText(U(running ? "停止" : "运行"));
+  b->setIcon(style()->standardIcon(running ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+}
+
+void CMultiMotionTaskSettingDlg::OnRun() {
+  if (Busy()) return;
+  if (m_running) {
+    StopRun();
+    return;
+  }
+  StartRun();
+}
+
+void CMultiMotionTaskSettingDlg::StartRun() {
+  if (!ReadyToSwitchOn()) return;
+  const positiontask::RunSettings settings = m_editor->Settings();
+  if (settings.end >= 0 && settings.start >= 0 && settings.end < settings.start) {
+    Tell(U("终止段必须大于起始段"));
+    return;
+  }
+  const int maxSpeed = m_form == MotionForm::kSerial ? m_opening.maxSpeed : 65535;
+  if (const std::string m = positiontask::CheckDownload(m_editor->Segments(), settings, maxSpeed, CatalogueLimits());
+      !m.empty()) {
+    Tell(U(m));
+    return;
+  }
+  const std::vector<PositionSegment> rows = m_editor->Segments();
+  bool downloaded = false, started = false;
+  if (!RunDrive([&] {
+        downloaded = positiontask::Download(m_target, rows, settings);
+        if (downloaded) started = positiontask::Start(m_target);
+      }))
+    return;
+  if (!downloaded || !started) {
+    Tell(U(kDownloadFailed));
+    return;
+  }
+  m_running = true;
+  const MotionTarget target = m_target;
+  const MotionForm form = m_form;
+  QPointer<CMultiMotionTaskSettingDlg> self(this);
+  drivework::StartPolling(
+      m_poll, this,
+      [self, target, form](CThread* thread) {
+        const positiontask::Pass p = positiontask::RunPass(target, form);
+        if (p.segmentRead)
+          QMetaObject::invokeMethod(self.data(), [self, v = p.segment] { if (self) self->OnSegmentReport(v); },
+                                    Qt::QueuedConnection);
+        if (p.stop || p.keepAliveFailed) {
+          thread->SetQuit();
+          const QString text = p.keepAliveFailed ? U("下载参数失败，请检查通信是否正常")
+                                                 : U(motiondrive::StopText(p.stop));
+          QMetaObject::invokeMethod(self.data(), [self, text] { if (self) self->EndedByWorker(text); },
+                                    Qt::QueuedConnection);
+        }
+      },
+      100);
+  ShowRunButton(true);
+  m_editor->SetRunControlsEnabled(false);
+}
+
+void CMultiMotionTaskSettingDlg::StopRun() {
+  drivework::Stop(m_poll);
+  m_running = false;
+  ShowRunButton(false);
+  bool stopped = false;
+  if (!RunStop([&] { stopped = positiontask::Stop(m_target); })) return;
+  if (stopped) m_editor->SetRunControlsEnabled(true);
+  else Tell(U(kDownloadFailed));
+}
+
+void CMultiMotionTaskSettingDlg::EndedByWorker(const QString& text) {
+  if (!m_running) return;
+  drivework::Stop(m_poll);
+  m_running = false;
+  ShowRunButton(false);
+  m_editor->SetRunControlsEnabled(true);
+  Tell(text);
+}
+
+void CMultiMotionTaskSettingDlg::OnSegmentReport(uint32_t value) {
+  if (!m_running) return;
+  SetText(IDC_CURRENT, QString::number(value));
+  m_editor->SetCurrentSegment(static_cast<int>(value));
+}
+
+void CMultiMotionTaskSettingDlg::OnOffline() {
+  auto* box = ControlAs<QCheckBox>(IDC_OFFLINE);
+  if (!m_offlineSupported) return;
+  const bool on = box->isChecked();
+  bool ok = false;
+  if (!RunDrive([&] { ok = m_target.writeParam && m_target.writeParam("P0554", on ? 65535 : 1); })) return;
+  if (ok) return;
+  box->setChecked(!on);
+  Tell(U(kDownloadFailed));
+}
+
+void CMultiMotionTaskSettingDlg::closeEvent(QCloseEvent* event) {
+  if (DeferCloseWhileBusy()) {
+    event->ignore();
+    return;
+  }
+  if (!m_closed) {
+    m_closed = true;
+    drivework::Stop(m_poll);
+    m_running = false;
+    // With the offline run on, the drive goes on with the task.
+    const bool keepRunning = m_offlineSupported && ControlAs<QCheckBox>(IDC_OFFLINE)->isChecked();
+    if (!keepRunning) RunStop([this] { positiontask::Stop(m_target); });
+  }
+  event->accept();
+  CMotionDialog::closeEvent(event);
+}
