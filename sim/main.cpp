@@ -13,6 +13,7 @@
 #include "FaultSequence.h"
 #include "TuningSequence.h"
 #include "IdentifySequence.h"
+#include "MotorSequence.h"
 #include "MonitorSequence.h"
 #include "MotionSequence.h"
 #include "ScopeSequence.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   sim::GantryOptions gantry;
   bool withGantry = false;
   sim::IdentifyOptions identifyOptions;
+  sim::MotorOptions motorOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     std::string scopeError;
@@ -104,6 +106,12 @@ int main(int argc, char** argv) {
       if (taken < 0) return Fail(scopeError);
       continue;
     }
+    std::string motorError;
+    if (const int m = sim::ParseMotorOption(opt, i + 1 < argc ? argv[i + 1] : nullptr, motorOptions, motorError)) {
+      if (m < 0) return Fail(motorError);
+      if (m == 2) ++i;
+      continue;
+    }
     std::string tuneError;
     if (const int tune = sim::ParseTuningOption(opt, i + 1 < argc ? argv[i + 1] : nullptr, tuningOptions, tuneError)) {
       if (tune < 0) return Fail(tuneError);
@@ -117,7 +125,7 @@ int main(int argc, char** argv) {
     }
     if (opt == "--help" || opt == "-h") {
       std::cout << kUsage << sim::kScopeUsage << sim::FrfSequence::Usage() << sim::kMotionUsage << sim::TuningUsage()
-                << sim::kGantryUsage << sim::IdentifyUsage();
+                << sim::kGantryUsage << sim::IdentifyUsage() << sim::MotorUsage();
       return 0;
     }
     if (opt == "--pace") {
@@ -177,6 +185,7 @@ int main(int argc, char** argv) {
   sim::InstallMonitorSequence(regs);
   sim::InstallCompensationSequence(regs);
   sim::InstallTaskSequence(regs);
+  auto motorSequence = sim::InstallMotorSequence(regs, motorOptions);
   motion.loseLink = [&drive] { drive.GetFaults().DropReplies(sim::Faults::kAlways); };
   auto motionSequence = sim::InstallMotionSequence(regs, motion);
   sim::FrfSequence frfSequence(drive, frf);

@@ -1,0 +1,125 @@
+#include "MotorFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CDBPARAMETER.h"
+#include "CNumberText.h"
+#include "MotorLink.h"
+
+namespace motor {
+
+std::string MotorValueText(const CDBPARAMETER& record, int64_t raw) {
+  return record.FormatValue(record.RawToValue(raw));
+}
+
+std::string MotorFileLine(const std::string& code, const std::string& valueText) {
+  std::string line = code;
+  if (valueText.size() < 20) line.append(20 - valueText.size(), ' ');
+  else line.push_back(' ');
+  line += valueText;
+  line += "\r\n";
+  return line;
+}
+
+std::string FormatMotorFile(const MotorLink& link, const MotorParamRows& rows) {
+  std::string out;
+  for (const MotorParamRow& row : rows) {
+    CDBPARAMETER p;
+    if (!link.Find(row.code, p)) continue;
+    out += MotorFileLine(row.code, MotorValueText(p, row.value));
+  }
+  return out;
+}
+
+MotorFileContent ParseMotorFile(const std::string& text) {
+  MotorFileContent content;
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > start) tokens.push_back(text.substr(start, i - start));
+  }
+  for (size_t k = 0; k + 1 < tokens.size(); k += 2) {
+    const std::string& code = tokens[k];
+    const std::string& value = tokens[k + 1];
+    if (code.size() > kMaxCodeToken || value.size() > kMaxValueToken) {
+      content.overlong.push_back(code.substr(0, 40));
+      continue;
+    }
+    content.pairs.push_back({code, value});
+  }
+  return content;
+}
+
+int64_t MotorTokenToRaw(const CDBPARAMETER& record, const std::string& token) {
+  if (record.ShowType == 1) {
+    int32_t v = 0;
+    if (!numtext::StrToIntEx(token, &v)) return 0;
+    return static_cast<int64_t>(static_cast<uint32_t>(v));
+  }
+  return record.ValueToRaw(numtext::Atof(token));
+}
+
+int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, MotorFileApply how, MotorParamRows& rows) {
+  int changed = 0;
+  if (how == MotorFileApply::kReplaceRows) rows.clear();
+  for (const MotorFilePair& pair : content.pairs) {
+    if (how == MotorFileApply::kReplaceRows) {
+      CDBPARAMETER p;
+      if (!link.Find(pair.code, p) || p.NUM != pair.code) continue;
+      rows.push_back({pair.code, MotorTokenToRaw(p, pair.value), false});
+      ++changed;
+      continue;
+    }
+    for (MotorParamRow& row : rows) {
+      const bool match = how == MotorFileApply::kUpdateExact ? row.code == pair.code
+                                                              : textutil::EqualsNoCase(row.code, pair.code);
+      if (!match) continue;
+      CDBPARAMETER p;
+      if (!link.Find(row.code, p)) continue;
+      row.value = MotorTokenToRaw(p, pair.value);
+      if (how == MotorFileApply::kUpdateAnyCaseAndCheck) row.checked = true;
+      ++changed;
+    }
+  }
+  return changed;
+}
+
+bool SaveTextFile(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".part";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool LoadTextFile(const std::string& path, std::string& text, size_t limit) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > limit) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+}  // namespace motor

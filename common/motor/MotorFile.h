@@ -1,0 +1,60 @@
+// Motor files (.motor for rotary motors, .lmotor for direct drives), one
+// format for both programs: one line per row, the code, the value text
+// right-aligned to 20 characters, CR LF.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "MotorParamRow.h"
+
+struct MotorLink;
+class CDBPARAMETER;
+
+// How a file read changes a list.
+enum class MotorFileApply {
+  kUpdateAnyCaseAndCheck,  // rows whose code matches ignoring case take the value and are checked
+  kReplaceRows,            // the file's known codes (exact) become the rows, unchecked
+  kUpdateExact,            // the row with exactly that code takes the value; checks stay
+};
+namespace motor {
+
+// Longest code and value tokens a motor file holds.
+constexpr size_t kMaxCodeToken = 11;
+constexpr size_t kMaxValueToken = 19;
+
+// The value text of a raw value: "0x%X" for a hexadecimal parameter, else
+// the value with exactly the parameter's decimals.
+std::string MotorValueText(const CDBPARAMETER& record, int64_t raw);
+// One line, CR LF included. A value text of 20 characters or more still
+// gets one blank after the code, so the line reads back as two tokens.
+std::string MotorFileLine(const std::string& code, const std::string& valueText);
+// Every row the catalogue knows, checked or not, in row order.
+std::string FormatMotorFile(const MotorLink& link, const MotorParamRows& rows);
+
+struct MotorFilePair {
+  std::string code, value;
+};
+struct MotorFileContent {
+  std::vector<MotorFilePair> pairs;
+  // Pairs left out because a token was longer than its field (the code
+  // token's text, cut to 40 characters, for the report).
+  std::vector<std::string> overlong;
+};
+// The text as whitespace-separated (code, value) token pairs. A trailing
+// code without a value is dropped.
+MotorFileContent ParseMotorFile(const std::string& text);
+// A value token as the record's raw value: hexadecimal ("0x" allowed) taken
+// as an unsigned 32-bit pattern for a hexadecimal parameter, else a decimal
+// number scaled by the decimals. Not a number gives 0.
+int64_t MotorTokenToRaw(const CDBPARAMETER& record, const std::string& token);
+
+// Applies the pairs to rows; returns the number of rows changed or added.
+int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, MotorFileApply how, MotorParamRows& rows);
+
+// Whole-file helpers: a save goes to a temporary file beside the target
+// and replaces it only when completely written.
+bool SaveTextFile(const std::string& path, const std::string& text);
+bool LoadTextFile(const std::string& path, std::string& text, size_t limit = 1 << 20);
+
+}  // namespace motor

@@ -1,0 +1,195 @@
+// Motor files, overload curve files and blocks, and the wizard's value rules.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "MotorFile.h"
+#include "MotorLink.h"
+#include "MotorParamList.h"
+#include "MotorTestCatalogue.h"
+#include "MotorWizardValues.h"
+#include "OverloadCurve.h"
+#include "TempDir.h"
+
+namespace {
+
+std::string Golden(const std::string& name) {
+  std::ifstream in(std::string(TW_MOTOR_GOLDEN) + "/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class MotorFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cat.Add("P0011", 0x000B, 2, 0, 65535, 280);
+    cat.Add("P0121", 0x0115, 0, 0, 65535, 8, 1);
+    cat.Add("P0150", 0x0132, 0, -1000, 1000, 0, 0, 1);
+    cat.Add("P0105", 0x0105, 0, 1, 4294967295LL, 131072, 0, 0, 32);
+    cat.Add("P0019", 0x0013, 2, 1, 65535, 120);
+    link.catalogue = &cat;
+  }
+  MotorTestCatalogue cat;
+  MotorLink link;
+};
+
+TEST_F(MotorFiles, RotaryFileMatchesGoldenAndReadsBack) {
+  MotorParamRows rows = motor::BuildMotorRows(cat, motor::TarnwickMotorForm(false, false));
+  ASSERT_EQ(rows.size(), 5u);
+  rows[1].value = 255;           // hexadecimal: 0xFF
+  rows[2].value = -1;            // signed 16-bit
+  rows[3].value = 8388608;       // 32-bit
+  rows[4].value = 1000000000000000000;  // a value text of 20 characters
+  const std::string text = motor::FormatMotorFile(link, rows);
+  EXPECT_EQ(text, Golden("rotary.motor"));
+
+  // Read back into fresh rows: every value restored and every row checked,
+  // the over-long pair reported and skipped.
+  MotorParamRows back = motor::BuildMotorRows(cat, motor::TarnwickMotorForm(false, false));
+  const motor::MotorFileContent content = motor::ParseMotorFile(text);
+  ASSERT_EQ(content.overlong, std::vector<std::string>{"P0019"});
+  EXPECT_EQ(motor::ApplyMotorFile(link, content, MotorFileApply::kUpdateAnyCaseAndCheck, back), 4);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(back[i], (MotorParamRow{rows[i].code, rows[i].value, true})) << i;
+  EXPECT_FALSE(back[4].checked);
+}
+
+TEST_F(MotorFiles, ReadRulesOfTheDialogs) {
+  const auto content = motor::ParseMotorFile("p0011 1.50\r\nP0121   0x1F\nP9999 3\nP0105");
+  ASSERT_EQ(content.pairs.size(), 3u);
+  // Rotary: codes ignoring case, checked.
+  MotorParamRows rotary = motor::BuildMotorRows(cat, motor::TarnwickMotorForm(false, false));
+  motor::ApplyMotorFile(link, content, MotorFileApply::kUpdateAnyCaseAndCheck, rotary);
+  EXPECT_EQ(rotary[0], (MotorParamRow{"P0011", 150, true}));
+  EXPECT_EQ(rotary[1], (MotorParamRow{"P0121", 0x1F, true}));
+  // Tarnwick linear: the file's exactly known codes become the rows, unchecked.
+  MotorParamRows linear = rotary;
+  motor::ApplyMotorFile(link, content, MotorFileApply::kReplaceRows, linear);
+  EXPECT_EQ(linear, (MotorParamRows{{"P0121", 0x1F, false}}));
+  // Quillfen linear: exact codes update, checks stay.
+  MotorParamRows exact = {{"P0011", 0, true}, {"P0121", 0, false}};
+  motor::ApplyMotorFile(link, content, MotorFileApply::kUpdateExact, exact);
+  EXPECT_EQ(exact, (MotorParamRows{{"P0011", 0, true}, {"P0121", 0x1F, false}}));
+  // An empty file changes nothing.
+  MotorParamRows same = rotary;
+  EXPECT_EQ(motor::ApplyMotorFile(link, motor::ParseMotorFile(""), MotorFileApply::kUpdateAnyCaseAndCheck, same), 0);
+  EXPECT_EQ(same, rotary);
+}
+
+TEST_F(MotorFiles, OverlongTokensAreSkippedAndReported) {
+  const auto content = motor::ParseMotorFile("P0011ABCDEFGH 1\nP0011 12345678901234567890\nP0011 2.5\n");
+  EXPECT_EQ(content.overlong, (std::vector<std::string>{"P0011ABCDEFGH", "P0011"}));
+  ASSERT_EQ(content.pairs.size(), 1u);
+  EXPECT_EQ(content.pairs[0].value, "2.5");
+}
+
+TEST_F(MotorFiles, SaveReplacesTheFileOnlyWhenWritten) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/a.motor";
+  ASSERT_TRUE(motor::SaveTextFile(path, "P0011                1.00\r\n"));
+  std::string text;
+  ASSERT_TRUE(motor::LoadTextFile(path, text));
+  EXPECT_EQ(text, "P0011                1.00\r\n");
+  EXPECT_FALSE(motor::SaveTextFile(dir.Path() + "/missing/b.motor", "x"));
+  EXPECT_FALSE(motor::LoadTextFile(dir.Path() + "/missing.motor", text));
+}
+
+TEST(OverloadFiles, MtoFileMatchesGoldenAndReadsBack) {
+  OverloadCurveData c;
+  c.motorId = 12;
+  c.power = 0.29;  // saved and downloaded as 29
+  c.points = {{1, 115, 300}, {2, 121.4, 120.5}, {3, 127.8, 0.1}};
+  const std::string text = overload::FormatMtoFile(c);
+  EXPECT_EQ(text, Golden("curve.mto"));
+  const OverloadCurveData back = overload::ParseMtoFile(text);
+  EXPECT_EQ(back.motorId, 12);
+  EXPECT_DOUBLE_EQ(back.power, 0.29);
+  EXPECT_EQ(back.points, c.points);
+  EXPECT_EQ(overload::EncodeBlock(c)[3], 29);  // the block's power word, low byte
+  EXPECT_EQ(overload::ProposedFileName("12", 0.75), "12_750W");
+}
+
+TEST(OverloadFiles, ReadingStopsAtTheFirstShortDataLine) {
+  const auto c = overload::ParseMtoFile("junk\nPower:75\nMotorType:3\nData\n  115.0   10 \n200\n300 1\n");
+  EXPECT_EQ(c.motorId, 3);
+  EXPECT_DOUBLE_EQ(c.power, 0.75);
+  ASSERT_EQ(c.points.size(), 1u);
+  EXPECT_EQ(c.points[0], (OverloadPoint{1, 115, 10}));
+  const auto none = overload::ParseMtoFile("");
+  EXPECT_EQ(none.motorId, 0);
+  EXPECT_TRUE(none.points.empty());
+}
+
+TEST(OverloadFiles, BlockCarriesIdPowerAndTimes) {
+  OverloadCurveData c;
+  c.motorId = 0x1234;
+  c.power = 7.5;
+  for (int i = 0; i < 60; ++i) c.points.push_back({i + 1, 0, 6553.5 - i});
+  const std::vector<uint8_t> b = overload::EncodeBlock(c);
+  ASSERT_EQ(b.size(), 120u);
+  EXPECT_EQ(b[0], 0x12);
+  EXPECT_EQ(b[1], 0x34);
+  EXPECT_EQ(b[2] << 8 | b[3], 750);
+  for (int k = 4; k < 10; ++k) EXPECT_EQ(b[k], 0);
+  EXPECT_EQ(b[10] << 8 | b[11], 65535);
+  OverloadCurveData back;
+  ASSERT_TRUE(overload::DecodeBlock(b.data(), b.size(), back));
+  ASSERT_EQ(back.points.size(), 55u);
+  EXPECT_DOUBLE_EQ(back.points[0].current, 115.0);
+  EXPECT_DOUBLE_EQ(back.points[54].current, 460.6);
+  EXPECT_DOUBLE_EQ(back.points[54].time, 6499.5);
+  EXPECT_FALSE(overload::DecodeBlock(b.data(), 118, back));
+}
+
+TEST(OverloadFiles, EditRangeAndPreview) {
+  const std::vector<OverloadPoint> pts = {{1, 115, 30}, {2, 121.4, 20}, {3, 127.8, 10}};
+  struct Case {
+    size_t row;
+    double t;
+    bool fits;
+  } cases[] = {{0, 1000, true}, {0, 19.9, false}, {1, 30, true}, {1, 30.1, false}, {1, 9.9, false},
+               {2, 0, true},    {2, 20.1, false}, {0, 6553.6, false}, {2, -0.1, false}};
+  for (const Case& c : cases) EXPECT_EQ(overload::TimeFits(pts, c.row, c.t), c.fits) << c.row << " " << c.t;
+  EXPECT_TRUE(overload::TimeFits({{1, 115, 5}}, 0, 6553.5));
+  const auto preview = overload::CompressedCurve({{1, 200, 10}, {2, 210, -1}}, 50, 200);
+  ASSERT_EQ(preview.size(), 1u);
+  EXPECT_DOUBLE_EQ(preview[0].first, 100);
+  EXPECT_DOUBLE_EQ(preview[0].second, 20);
+}
+
+TEST(WizardValues, P0100EncodeDecodeTable) {
+  using motorwizard::FeedbackChoice;
+  struct Case {
+    bool linear;
+    FeedbackChoice choice;
+    int code;
+  } cases[] = {
+      {true, {0, 0, 0}, 31110},  {true, {0, 1, 0}, 31120},  {true, {1, 0, 7}, 31227},
+      {false, {1, 0, 4}, 21224}, {false, {0, 1, 0}, 21120}, {false, {1, 0, 9}, 21229},
+      {true, {-1, -1, 0}, 0},    {false, {0, -1, 0}, 21100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(motorwizard::EncodeP0100(c.linear, c.choice), c.code) << c.code;
+    if (c.code == 0 || c.choice.signal < 0) continue;
+    const FeedbackChoice d = motorwizard::DecodeP0100(c.code);
+    EXPECT_EQ(d.type, c.choice.type) << c.code;
+    EXPECT_EQ(d.signal, c.choice.signal) << c.code;
+    EXPECT_EQ(d.resolution, c.choice.resolution) << c.code;
+  }
+  // An unknown resolution digit selects none.
+  EXPECT_EQ(motorwizard::DecodeP0100(21225).resolution, 0);
+}
+
+TEST(WizardValues, BackEmfAndFeedbackWord) {
+  EXPECT_EQ(motorwizard::PhaseToLineText(1.00), "181.38");
+  EXPECT_EQ(motorwizard::LineToPhaseText(181.38), "1.00");
+  EXPECT_DOUBLE_EQ(motorwizard::FieldNumber("2.000 ohm"), 2.0);
+  EXPECT_DOUBLE_EQ(motorwizard::FieldNumber("abc"), 0.0);
+  // The pulse kind with Hall, and the drive's phase-order bit kept.
+  EXPECT_EQ(motorwizard::ComposeP0121(0x0000, 3, true), 11u);
+  EXPECT_EQ(motorwizard::ComposeP0121(0x0017, 0, false), 0x10u);
+  EXPECT_EQ(motorwizard::ComposeP0121(0xFF0B, 4, false), 0xFF04u);
+}
+
+}  // namespace
