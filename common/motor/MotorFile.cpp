@@ -9,6 +9,7 @@
 #include "CDBPARAMETER.h"
 #include "CNumberText.h"
 #include "MotorLink.h"
+#include "common/ini/GbkText.h"
 
 namespace motor {
 
@@ -93,18 +94,7 @@ int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, Motor
 
 bool SaveTextFile(const std::string& path, const std::string& text) {
   const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!tw::WriteFileBytes(temp, text) || std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;
   }

@@ -1,4 +1,6 @@
 #include "CMainFrame.h"
+#include "CMotorParamDlg.h"
+#include "SerialMotorContext.h"
 #include "CDIDOStatusDlg.h"
 #include "CNewScopeFrame.h"
 #include "ScopeSerialContext.h"
@@ -802,7 +804,17 @@ void CMainFrame::OnPoleIdentify() {
   OpenModeless(direct ? -cmd::kPoleIdentify : cmd::kPoleIdentify, U("磁极辨识"));
 }
 
-void CMainFrame::OnMotorSetup() { ShowNotAvailable(U("电机安装")); }
+// The motor parameter dialog of the connected motor kind, modal.
+void CMainFrame::OnMotorSetup() {
+  const MotorWindowContext context = motorqt::SerialMotorContext(m_sys);
+  if (context.form.kind == MotorDialogKind::kLinear) {
+    CMotorLineDlg dlg(context, this);
+    dlg.exec();
+  } else {
+    CMtDlg dlg(context, this);
+    dlg.exec();
+  }
+}
 
 void CMainFrame::OnFrequencyResponse() {
   CModbusRTU2* master = m_sys.GetMaster();

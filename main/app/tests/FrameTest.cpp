@@ -1,6 +1,7 @@
 // The main program's shell against the simulated drive on a pty: start-up,
 // the add-device dialog, the status poll and bar, a lost link, and the drive
 // control commands.
+#include "CMotorParamDlg.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -451,11 +452,23 @@ TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
     EXPECT_TRUE(prompt.shown.empty());
   }
 
-  // Openers of dialogs that come with later subsystems say so too.
-  prompt.shown.clear();
+  // The motor parameter command opens the rotary motor's dialog without
+  // a direct-drive choice, the direct drive's with one.
+  int rotary = 0, linear = 0;
+  AnswerNextModal<CMtDlg>([&](CMtDlg& d) {
+    ++rotary;
+    d.reject();
+  });
   frame->OnMotorSetup();
-  ASSERT_EQ(prompt.shown.size(), 1u);
-  EXPECT_EQ(prompt.shown[0].text, QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + U("电机安装"));
+  EXPECT_EQ(rotary, 1);
+  AnswerNextModal<CMotorLineDlg>([&](CMotorLineDlg& d) {
+    ++linear;
+    d.reject();
+  });
+  app->Settings().m_nLinearDirectDrive = 1;
+  frame->OnMotorSetup();
+  app->Settings().m_nLinearDirectDrive = 0;
+  EXPECT_EQ(linear, 1);
 }
 
 TEST_F(ShellTest, SystemToolsRunTheirConfiguredCommandsAndAreOffWithoutOne) {

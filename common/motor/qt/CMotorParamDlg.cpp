@@ -1,0 +1,308 @@
+#include "CMotorParamDlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "AppIcons.h"
+#include "CDriveWork.h"
+#include "CMotorListCtrl.h"
+#include "CMotorSetupWizardDialog.h"
+#include "CPrompt.h"
+#include "CThread.h"
+#include "MotorFile.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* const kStopState = "操作失败，可能原因：需停机状态设定；设备通信失败。";
+const char* const kRestart = "电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”";
+
+}  // namespace
+
+CMotorParamDlg::CMotorParamDlg(const MotorWindowContext& context, QWidget* parent) : QDialog(parent), m_c(context) {
+  setWindowTitle(U("电机参数设置"));
+  setObjectName(m_c.form.kind == MotorDialogKind::kLinear ? "6803" : "6802");
+  auto* top = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  auto button = [&](int id, const char* text, const char* icon) {
+    auto* b = new QPushButton(appicons::Icon(U(icon)), U(text), this);
+    b->setIconSize(QSize(24, 24));
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    m_buttons[id] = b;
+    bar->addWidget(b);
+    return b;
+  };
+  if (m_c.form.kind == MotorDialogKind::kLinear)
+    connect(button(kWizardId, "电机安装", "motor-setup"), &QPushButton::clicked, this, &CMotorParamDlg::OnMotorSetup);
+  connect(button(kOpenId, "打开文件", "open-recipe"), &QPushButton::clicked, this, &CMotorParamDlg::OnOpen);
+  connect(button(kSaveId, "保存文件", "save-recipe"), &QPushButton::clicked, this, &CMotorParamDlg::OnSave);
+  connect(button(kUploadId, "上传勾选项", "read"), &QPushButton::clicked, this, &CMotorParamDlg::OnUpload);
+  connect(button(kDownloadId, "下载勾选项", "write"), &QPushButton::clicked, this, &CMotorParamDlg::OnDownload);
+  bar->addStretch(1);
+  top->addLayout(bar);
+  m_selectAll = new QCheckBox(U("全选"), this);
+  m_selectAll->setObjectName(QString::number(kSelectAllId));
+  connect(m_selectAll, &QCheckBox::clicked, this, &CMotorParamDlg::OnSelectAll);
+  top->addWidget(m_selectAll);
+  m_list = new CMotorListCtrl(this);
+  m_list->setObjectName(QString::number(kListId));
+  top->addWidget(m_list, 1);
+  resize(880, 470);
+  OnInitDialog();
+}
+
+CMotorParamDlg::~CMotorParamDlg() { drivework::Stop(m_worker); }
+
+std::string CMotorParamDlg::Lang(const std::string& key) const { return m_c.lang ? m_c.lang(key) : key; }
+
+QPushButton* CMotorParamDlg::Button(int id) const {
+  auto it = m_buttons.find(id);
+  return it == m_buttons.end() ? nullptr : it->second;
+}
+
+void CMotorParamDlg::OnInitDialog() {
+  m_rows = m_c.link.catalogue ? motor::BuildMotorRows(*m_c.link.catalogue, m_c.form) : MotorParamRows{};
+  m_list->setColumnCount(7);
+  m_list->setHorizontalHeaderLabels({"", U("通信地址"), Q(Lang("IDS_ParaView_3")), U("设定值"),
+                                     Q(Lang("IDS_ParaView_5")), Q(Lang("IDS_ParaView_6")), U("取值范围")});
+  const int widths[] = {30, 90, 200, 150, 135, 60, 200};
+  for (int c = 0; c < 7; ++c) m_list->setColumnWidth(c, widths[c]);
+  m_list->verticalHeader()->hide();
+  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_list->setShowGrid(true);
+  m_list->setStyleSheet("QTableWidget { background: white; }");
+  m_list->SetOwner(this);
+  connect(m_list, &QTableWidget::cellClicked, this, &CMotorParamDlg::OnListClick);
+  const bool connected = m_c.link.Connected();
+  Button(kUploadId)->setEnabled(connected);
+  Button(kDownloadId)->setEnabled(connected);
+  Refresh();
+}
+
+void CMotorParamDlg::Refresh() {
+  m_list->setRowCount(static_cast<int>(m_rows.size()));
+  for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+    const MotorParamRow& row = m_rows[static_cast<size_t>(r)];
+    CDBPARAMETER p;
+    const bool known = m_c.link.Find(row.code, p);
+    const QString value = known ? Q(p.RawToDisplayText(row.value)) : QString();
+    const QString def = known ? Q(p.RawToDisplayText(p.DefaultValue)) : QString();
+    const QString texts[7] = {QString(),
+                              Q(row.code),
+                              known ? Q(p.Name) : QString(),
+                              value,
+                              def,
+                              known ? Q(p.GetUnitName()) : QString(),
+                              known ? Q("[" + p.FormatValue(p.RawToValue(p.Min)) + ", " +
+                                        p.FormatValue(p.RawToValue(p.Max)) + "]")
+                                    : QString()};
+    for (int c = 0; c < 7; ++c) {
+      QTableWidgetItem* item = m_list->item(r, c);
+      if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_list->setItem(r, c, item);
+      }
+      item->setText(texts[c]);
+      item->setTextAlignment(c == 2 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+      item->setForeground(Qt::black);
+      item->setBackground(c == 3 && value != def ? QColor(168, 168, 168) : QColor(Qt::white));
+    }
+    m_list->item(r, 0)->setCheckState(row.checked ? Qt::Checked : Qt::Unchecked);
+  }
+  m_list->viewport()->update();
+}
+
+void CMotorParamDlg::RowsChanged() {
+  if (m_c.form.rowsInCatalogue && m_c.link.catalogue) motor::StoreMotorRows(*m_c.link.catalogue, m_rows);
+  Refresh();
+}
+
+void CMotorParamDlg::SetParamValue(unsigned row, int64_t raw) {
+  if (row >= m_rows.size()) return;
+  m_rows[row].value = raw;
+  m_rows[row].checked = true;
+  RowsChanged();
+}
+
+void CMotorParamDlg::OnListClick(int row, int column) {
+  if (column != 0 || row < 0 || row >= static_cast<int>(m_rows.size())) return;
+  m_rows[static_cast<size_t>(row)].checked = !m_rows[static_cast<size_t>(row)].checked;
+  RowsChanged();
+}
+
+void CMotorParamDlg::OnSelectAll() {
+  for (MotorParamRow& r : m_rows) r.checked = m_selectAll->isChecked();
+  RowsChanged();
+}
+
+void CMotorParamDlg::OnOpen() {
+  const QString path = MotorFileChooser::Instance().open(this, U("打开电机配方"), Q(m_c.folder),
+                                                          motorqt::QtFilter(m_c.form.filter));
+  if (path.isEmpty()) return;
+  std::string text;
+  if (!motor::LoadTextFile(path.toStdString(), text)) return;
+  const motor::MotorFileContent content = motor::ParseMotorFile(text);
+  motor::ApplyMotorFile(m_c.link, content, m_c.form.openRule, m_rows);
+  RowsChanged();
+  if (!content.overlong.empty()) {
+    std::string list;
+    for (const std::string& c : content.overlong) list += "\n" + c;
+    motorqt::Show(this, "以下参数的代码或数值过长，已跳过：" + list);
+  }
+}
+
+void CMotorParamDlg::OnSave() {
+  const QString path = MotorFileChooser::Instance().save(this, U("电机配方保存"), Q(m_c.folder), QString(),
+                                                          Q(m_c.form.defaultExtension),
+                                                          motorqt::QtFilter(m_c.form.filter));
+  if (path.isEmpty()) return;
+  motor::SaveTextFile(path.toStdString(), motor::FormatMotorFile(m_c.link, m_rows));
+}
+
+bool CMotorParamDlg::Run(const std::function<void(CThread*)>& work) {
+  m_busy = true;
+  setEnabled(false);
+  const bool alive = drivework::RunAndWait(this, m_worker, work);
+  if (!alive) return false;
+  m_busy = false;
+  setEnabled(true);
+  return true;
+}
+
+void CMotorParamDlg::OnUpload() {
+  if (m_busy) return;
+  if (!m_c.link.Connected()) {
+    motorqt::Show(this, Lang("IDS_MtDlg_36"), Lang("IDS_MtDlg_37"), CPrompt::kOk, CPrompt::kInformation);
+    return;
+  }
+  MotorParamRows rows = m_rows;
+  motor::TransferResult r;
+  if (!Run([&](CThread* w) { r = motor::UploadMotorRows(m_c.link, rows, m_c.form.uploadPrepares, w); })) return;
+  m_rows = rows;  // rows read before a failure keep their new values
+  if (m_c.form.rowsInCatalogue && m_c.link.catalogue) motor::StoreMotorRows(*m_c.link.catalogue, m_rows);
+  using motor::TransferCode;
+  switch (r.code) {
+    case TransferCode::kNotConnected:
+      motorqt::Show(this, Lang("IDS_MtDlg_36"), Lang("IDS_MtDlg_37"), CPrompt::kOk, CPrompt::kInformation);
+      return;
+    case TransferCode::kUnlockFailed: motorqt::Show(this, Lang("IDS_MtDlg_66")); return;
+    case TransferCode::kPrepareFailed: motorqt::Show(this, kStopState); return;
+    case TransferCode::kRowFailed: motorqt::Show(this, Lang("IDS_MtDlg_40"), Lang("IDS_MtDlg_41")); return;
+    case TransferCode::kNothing: motorqt::Show(this, Lang("IDS_MtDlg_42"), Lang("IDS_MtDlg_43")); return;
+    default: break;
+  }
+  Refresh();
+  if (m_c.form.kind == MotorDialogKind::kRotary)
+    motorqt::Show(this, Lang("IDS_MtDlg_44"), Lang("IDS_MtDlg_45"), CPrompt::kOk, CPrompt::kInformation);
+  else
+    motorqt::Show(this, "上传成功");
+}
+
+void CMotorParamDlg::ShowRefused(const std::vector<std::string>& refused) {
+  std::string text = "以下参数的值超出设定范围，未下载任何参数：";
+  for (const std::string& line : refused) text += "\n" + line;
+  motorqt::Show(this, text);
+}
+
+void CMotorParamDlg::OnDownload() {
+  if (m_busy) return;
+  if (!m_c.link.Connected()) {
+    motorqt::Show(this, Lang("IDS_MtDlg_46"), Lang("IDS_MtDlg_47"), CPrompt::kOk, CPrompt::kInformation);
+    return;
+  }
+  const MotorParamRows rows = m_rows;
+  motor::TransferResult r;
+  if (!Run([&](CThread* w) { r = motor::DownloadMotorRows(m_c.link, rows, w); })) return;
+  using motor::TransferCode;
+  switch (r.code) {
+    case TransferCode::kNotConnected:
+      motorqt::Show(this, Lang("IDS_MtDlg_46"), Lang("IDS_MtDlg_47"), CPrompt::kOk, CPrompt::kInformation);
+      return;
+    case TransferCode::kUnlockFailed: motorqt::Show(this, Lang("IDS_MtDlg_66")); return;
+    case TransferCode::kRefused: ShowRefused(r.refused); return;
+    case TransferCode::kRowFailed: motorqt::Show(this, Lang("IDS_MtDlg_48"), Lang("IDS_MtDlg_49")); return;
+    case TransferCode::kNothing: motorqt::Show(this, Lang("IDS_MtDlg_50"), Lang("IDS_MtDlg_51")); return;
+    case TransferCode::kStopped: return;
+    default: break;
+  }
+  if (m_c.form.downloadStores) {
+    if (m_c.storeMotorParameters) m_c.storeMotorParameters(this);
+    return;
+  }
+  ReadyAndRestart();
+}
+
+void CMotorParamDlg::ReadyAndRestart() {
+  int ready = 0;
+  if (!Run([&](CThread* w) {
+        if (!w->WaitQuit(500)) return;
+        ready = motor::WaitDriveReady(m_c.link, w);
+      }))
+    return;
+  if (ready == -1) {
+    motorqt::Show(this, "等待驱动器就绪超时，参数已写入，请检查驱动器后重新上电。");
+    return;
+  }
+  if (ready == -2) return;
+  if (motorqt::Ask(this, kRestart)) {
+    Run([&](CThread*) { m_c.link.Write16(0x2004, 1, 10); });
+  }
+}
+
+void CMotorParamDlg::OnMotorSetup() {
+  if (m_busy) return;
+  ParameterValueMap values;
+  bool ok = false;
+  if (m_c.runWizard) {
+    ok = m_c.runWizard(this, values);
+  } else {
+    CMotorSetupWizardDialog wizard(m_c, this);
+    ok = wizard.exec() == QDialog::Accepted;
+    if (ok) values = wizard.Values();
+  }
+  if (!ok) return;
+  const bool write = motorqt::Ask(
+      this, "是否将参数直接写入驱动器！\n点击‘是’直接写入驱动器；\n点击‘否’设置参数只更新至参数列表。");
+  MotorParamRows rows = m_rows;
+  motor::TransferResult r;
+  if (!Run([&](CThread* w) { r = motor::ApplyWizardValues(m_c.link, values, write, rows, w); })) return;
+  if (r.code == motor::TransferCode::kRefused) {
+    ShowRefused(r.refused);
+    return;
+  }
+  m_rows = rows;
+  if (r.code == motor::TransferCode::kRowFailed) {
+    motorqt::Show(this, "功能码[" + r.failedCode + "]下载失败");
+    return;
+  }
+  RowsChanged();
+  if (write && r.code == motor::TransferCode::kDone) ReadyAndRestart();
+}
+
+void CMotorParamDlg::keyPressEvent(QKeyEvent* event) {
+  // No OK button: Return does not close the dialog.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CMotorParamDlg::closeEvent(QCloseEvent* event) {
+  if (m_busy) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}

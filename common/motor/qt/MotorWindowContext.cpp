@@ -1,0 +1,52 @@
+#include "MotorWindowContext.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+#include "CPrompt.h"
+
+MotorFileChooser& MotorFileChooser::Instance() {
+  static MotorFileChooser chooser = [] {
+    MotorFileChooser c;
+    c.open = [](QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
+      QFileDialog d(owner, title, folder, filter);
+      d.setAcceptMode(QFileDialog::AcceptOpen);
+      d.setFileMode(QFileDialog::ExistingFile);
+      return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+    };
+    c.save = [](QWidget* owner, const QString& title, const QString& folder, const QString& name, const QString& ext,
+                const QString& filter) {
+      QFileDialog d(owner, title, folder, filter);
+      d.setAcceptMode(QFileDialog::AcceptSave);
+      d.setDefaultSuffix(ext);
+      if (!name.isEmpty()) d.selectFile(name);
+      return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+    };
+    return c;
+  }();
+  return chooser;
+}
+
+namespace motorqt {
+
+QString QtFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split('|', Qt::SkipEmptyParts);
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString label = parts[i];
+    const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+    if (!label.contains('(')) label += " (" + patterns + ")";
+    else label = label.left(label.indexOf('(')) + " (" + patterns + ")";
+    out << label;
+  }
+  if (parts.size() == 1) out << parts[0];
+  return out.join(";;");
+}
+
+int Show(QWidget* owner, const std::string& text, const std::string& caption, int buttons, int icon) {
+  return CPrompt::Instance()->Show(owner, QString::fromStdString(text), QString::fromStdString(caption), buttons, icon);
+}
+
+bool Ask(QWidget* owner, const std::string& text) { return Show(owner, text, {}, CPrompt::kYesNo) == CPrompt::kIdYes; }
+
+}  // namespace motorqt

@@ -1,0 +1,315 @@
+// The motor parameter dialogs and the motor setup wizard on the simulated
+// drive (a shipped model's catalogue and register map), with pictures of
+// every wizard page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "CDDLFeedBackSettingDlg.h"
+#include "CDDRFeedBackSettingDlg.h"
+#include "CFeedbackChildDlg.h"
+#include "CMotorListCtrl.h"
+#include "CMotorParamDlg.h"
+#include "CMotorParamPage.h"
+#include "CMotorSetupWizardDialog.h"
+#include "CMotorStepDiagram.h"
+#include "COverloadPage.h"
+#include "CScriptedPrompt.h"
+#include "CThread.h"
+#include "DriveServices.h"
+#include "ModalHelpers.h"
+#include "MotorSequence.h"
+#include "ParamsFixture.h"
+#include "ProtectedAccess.h"
+#include "TempDir.h"
+
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "motor_windows_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+void SavePicture(QWidget* w, const QString& name) {
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  w->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+}
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class MotorWindows : public ParamsDriveTest {
+ protected:
+  void SetUp() override {
+    App();
+    ParamsDriveTest::SetUp();
+    if (HasFatalFailure()) return;
+    sim::MotorOptions o;
+    o.storeMs = o.readyMs = 100;
+    o.identifyMs = 300;
+    seq = sim::InstallMotorSequence(m_sim.Registers(), o);
+    m_sys->m_nConnected = 1;
+  }
+  MotorWindowContext Context(bool ddl, bool ddr, MotorWizardForm form = MotorWizardForm::kTarnwick) {
+    MotorWindowContext c;
+    c.link.access = m_sys->GetDriveAccess();
+    c.link.catalogue = m_sys.get();
+    c.link.unlockValue = kProtectedAccessUnlockValue;
+    c.link.readyLimitMs = 1500;
+    c.form = form == MotorWizardForm::kQuillfen ? motor::QuillfenMotorForm(ddl) : motor::TarnwickMotorForm(ddl, ddr);
+    c.wizardForm = form;
+    c.directDriveLinear = ddl;
+    c.directDriveRotary = ddr;
+    c.lang = [](const std::string& key) { return key; };
+    c.storeMotorParameters = [](QWidget*) {};
+    return c;
+  }
+  std::vector<uint32_t> Writes(uint16_t reg) {
+    std::vector<uint32_t> out;
+    for (const auto& r : m_sim.RequestLog())
+      if ((r.function == 0x06 || r.function == 0x10) && r.address == reg && !r.values.empty()) out.push_back(r.values[0]);
+    return out;
+  }
+  QStringList Shown() const {
+    QStringList out;
+    for (const auto& s : prompt.shown) out << s.text;
+    return out;
+  }
+  std::shared_ptr<sim::MotorSequence> seq;
+  CScriptedPrompt prompt;
+};
+
+TEST_F(MotorWindows, WizardStepsBackNextAndFinish) {
+  m_sys->m_nConnected = 0;  // offline: defaults, no drive traffic
+  MotorWindowContext c = Context(true, false);
+  m_sim.ClearRequestLog();
+  CMotorSetupWizardDialog w(c);
+  EXPECT_TRUE(m_sim.RequestLog().empty());
+  ASSERT_EQ(w.PageCount(), 3);
+  EXPECT_EQ(w.Page(0)->objectName(), "6052");
+  EXPECT_FALSE(w.BackButton()->isEnabled());
+  EXPECT_EQ(w.Diagram()->BoxColour(0), CMotorStepDiagram::kGreen);
+  w.OnBack();  // refused on step 1 even when sent
+  EXPECT_EQ(w.CurrentStep(), 0);
+
+  auto* motorPage = static_cast<CMotorParamPage*>(w.Page(0));
+  const std::pair<int, const char*> entries[] = {{6485, "2.8"},  {6489, "8.4"},  {6487, "150"}, {6491, "2000"},
+                                                 {6498, "1000"}, {6493, "2.5"},  {6504, "32"},  {6505, "35"},
+                                                 {6495, "2.000"}, {6497, "11.00"}};
+  for (auto [id, text] : entries) motorPage->Field(id)->setText(text);
+  SavePicture(&w, "motor-wizard-linear-1.png");
+  // A rated speed outside P0017's range keeps step 1.
+  motorPage->Field(6498)->setText("20000");
+  w.OnNext();
+  EXPECT_EQ(w.CurrentStep(), 0);
+  ASSERT_FALSE(prompt.shown.empty());
+  EXPECT_TRUE(prompt.shown.back().text.contains(U("超出设定范围")));
+  motorPage->Field(6498)->setText("1000");
+  w.OnNext();
+  ASSERT_EQ(w.CurrentStep(), 1);
+  EXPECT_TRUE(w.BackButton()->isEnabled());
+  EXPECT_EQ(w.Diagram()->BoxColour(0), CMotorStepDiagram::kGrey);
+  EXPECT_EQ(w.Diagram()->BoxColour(1), CMotorStepDiagram::kGreen);
+  SavePicture(&w, "motor-wizard-linear-2.png");
+  w.OnNext();
+  ASSERT_EQ(w.CurrentStep(), 2);
+  EXPECT_EQ(w.NextButton()->text(), U("完成"));
+  SavePicture(&w, "motor-wizard-linear-3.png");
+  w.OnBack();
+  EXPECT_EQ(w.NextButton()->text(), U("下一步"));
+  w.OnNext();
+  EXPECT_EQ(w.NextButton()->text(), U("完成"));
+
+  auto* overload = static_cast<COverloadPage*>(w.Page(2));
+  overload->Radio(6613)->click();  // U-shaped: 90 and locked
+  EXPECT_EQ(overload->Gain()->text(), "90");
+  EXPECT_FALSE(overload->Gain()->isEnabled());
+  overload->Radio(6616)->click();
+  EXPECT_TRUE(overload->Gain()->isEnabled());
+  overload->Gain()->setText("500");
+  w.OnNext();
+  EXPECT_EQ(w.result(), 0);
+  EXPECT_TRUE(w.Values().empty());
+  overload->Gain()->setText("90");
+  w.OnNext();
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  const ParameterValueMap& v = w.Values();
+  EXPECT_DOUBLE_EQ(v.at("P0022"), 1.0);  // line 2.000 collected per phase
+  EXPECT_DOUBLE_EQ(v.at("P0023"), 5.5);
+  EXPECT_DOUBLE_EQ(v.at("P0024"), 5.5);
+  EXPECT_DOUBLE_EQ(v.at("P0017"), 1000);
+  EXPECT_DOUBLE_EQ(v.at("P0814"), 90);
+  EXPECT_DOUBLE_EQ(v.at("P0823"), 90);
+  EXPECT_DOUBLE_EQ(v.at("P0100"), 31110);  // offline: incremental ABZ
+  EXPECT_EQ(v.count("P0005"), 1u);
+  EXPECT_EQ(v.size(), 18u);  // exactly the three pages' entries
+}
+
+TEST_F(MotorWindows, WizardPagesReadTheDriveOnline) {
+  auto& r = m_sim.Registers();
+  r.Set16(0x0100, 31227);  // P0100: absolute, 26-bit
+  r.Set16(0x0016, 1500);   // P0022 1.500 -> line 3.000
+  r.Set16(0x080E, 80);
+  MotorWindowContext c = Context(true, false);
+  m_sim.ClearRequestLog();
+  CMotorSetupWizardDialog w(c);
+  EXPECT_EQ(Writes(0x0500).size(), 3u);  // one unlock per page
+  auto* motorPage = static_cast<CMotorParamPage*>(w.Page(0));
+  EXPECT_EQ(motorPage->Field(6495)->text(), "3.000");
+  EXPECT_EQ(motorPage->Field(6485)->text(), "2.80");
+  auto* feedback = static_cast<CDDLFeedBackSettingDlg*>(w.Page(1));
+  EXPECT_EQ(feedback->Lists().type->currentIndex(), 1);
+  EXPECT_EQ(feedback->Lists().resolution->currentText(), U("26位"));
+  EXPECT_EQ(static_cast<COverloadPage*>(w.Page(2))->Gain()->text(), "80");
+  // The identification replaces the line fields with the drive's result.
+  motorPage->Field(6493)->setText("3.33");
+  motorPage->OnIdentify();
+  EXPECT_FALSE(motorPage->IdentifyButton()->isEnabled());
+  ASSERT_TRUE(twtest::WaitFor([&] { return motorPage->IdentifyButton()->isEnabled(); }, 8000));
+  EXPECT_EQ(motorPage->Field(6495)->text(), "2.840");
+  EXPECT_EQ(motorPage->Field(6497)->text(), "12.30");
+  EXPECT_EQ(motorPage->Field(6493)->text(), "3.33");
+  // Reaching step 2 keeps the drive's absolute 26-bit choice.
+  w.OnNext();
+  ASSERT_EQ(w.CurrentStep(), 1);
+  EXPECT_EQ(feedback->Lists().resolution->currentText(), U("26位"));
+  // A drive not ready refuses the identification.
+  r.Set16(0x2028, 0x2000);
+  w.OnBack();
+  motorPage->OnIdentify();
+  EXPECT_EQ(prompt.shown.back().text, U("伺服处于非Rdy状态，无法启动辨识！"));
+}
+
+TEST_F(MotorWindows, RotaryAndQuillfenPageSets) {
+  m_sim.Registers().Set16(0x0100, 21120);
+  {
+    CMotorSetupWizardDialog w(Context(false, true));
+    EXPECT_EQ(w.Page(0)->objectName(), "6811");
+    EXPECT_EQ(w.Page(1)->objectName(), "6810");
+    EXPECT_EQ(w.Page(2)->objectName(), "6079");
+    auto* feedback = static_cast<CDDRFeedBackSettingDlg*>(w.Page(1));
+    EXPECT_EQ(feedback->Lists().signal->currentText(), U("增量式正余弦"));
+    EXPECT_TRUE(feedback->Lists().resolution->isHidden());
+    // The back-EMF aid.
+    auto* page = static_cast<CMotorParamPage*>(w.Page(0));
+    page->findChild<QRadioButton*>("6876")->click();
+    QTest::keyClicks(page->Field(6508), "1.00");
+    EXPECT_EQ(page->Field(6507)->text(), "181.38");
+    SavePicture(&w, "motor-wizard-rotary-1.png");
+    w.OnNext();
+    SavePicture(&w, "motor-wizard-rotary-2.png");
+    w.OnNext();
+    SavePicture(&w, "motor-wizard-rotary-3.png");
+  }
+  m_sim.Registers().Set16(0x0115, 0x001B);  // P0121: pulse with Z, Hall, phase bit 4
+  CMotorSetupWizardDialog w(Context(true, false, MotorWizardForm::kQuillfen));
+  auto* feedback = static_cast<CDDLFeedBackSettingDlg*>(w.Page(1));
+  EXPECT_EQ(feedback->Kind()->currentText(), U("AB脉冲带Z"));
+  EXPECT_TRUE(feedback->Hall()->isChecked());
+  SavePicture(&w, "motor-wizard-ecat-1.png");
+  w.OnNext();
+  ASSERT_EQ(w.CurrentStep(), 1);
+  SavePicture(&w, "motor-wizard-ecat-2.png");
+  w.OnNext();
+  ASSERT_EQ(w.CurrentStep(), 2);
+  SavePicture(&w, "motor-wizard-ecat-3.png");
+  w.OnNext();
+  ASSERT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_DOUBLE_EQ(w.Values().at("P0121"), 0x1B);  // the phase-order bit kept
+  EXPECT_EQ(w.Values().count("P0030"), 1u);
+  EXPECT_EQ(w.Values().count("P0123"), 0u);
+  EXPECT_EQ(w.Values().count("P0025"), 0u);
+}
+
+TEST_F(MotorWindows, RotaryDialogUploadDownloadAndFiles) {
+  MotorWindowContext c = Context(false, false);
+  bool stored = false;
+  c.storeMotorParameters = [&](QWidget*) { stored = true; };
+  CMtDlg dlg(c);
+  const MotorParamRows& rows = dlg.Rows();
+  ASSERT_GT(rows.size(), 10u);
+  EXPECT_TRUE(dlg.Button(CMotorParamDlg::kUploadId)->isEnabled());
+  m_sim.Registers().Set16(0x000B, 455);
+  dlg.OnListClick(1, 0);  // check the row of P0001? the second row
+  const std::string code = rows[1].code;
+  EXPECT_TRUE(rows[1].checked);
+  m_sim.ClearRequestLog();
+  dlg.OnUpload();
+  EXPECT_EQ(Writes(0x2006), std::vector<uint32_t>{2});
+  EXPECT_EQ(prompt.shown.back().text, "IDS_MtDlg_44");
+  // An edited value is checked and turns its cell grey.
+  dlg.SetParamValue(0, 300);
+  EXPECT_TRUE(rows[0].checked);
+  EXPECT_EQ(dlg.List()->item(0, 3)->background().color(), QColor(168, 168, 168));
+  SavePicture(&dlg, "motor-parameters.png");
+  m_sim.ClearRequestLog();
+  dlg.OnDownload();
+  EXPECT_TRUE(stored);
+  EXPECT_FALSE(Writes(rows[0].code == "P0011" ? 0x000B : 0x0500).empty());
+
+  // Save, change, open again: values restored and every row checked.
+  TempDir dir;
+  MotorFileChooser& chooser = MotorFileChooser::Instance();
+  const auto keepOpen = chooser.open;
+  const auto keepSave = chooser.save;
+  const QString path = QString::fromStdString(dir.File("a.motor"));
+  chooser.save = [&](QWidget*, const QString&, const QString&, const QString&, const QString&, const QString&) {
+    return path;
+  };
+  chooser.open = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+  dlg.OnSave();
+  dlg.SetParamValue(0, 1);
+  dlg.OnOpen();
+  chooser.open = keepOpen;
+  chooser.save = keepSave;
+  EXPECT_EQ(rows[0].value, 300);
+  for (const MotorParamRow& r : rows) EXPECT_TRUE(r.checked) << r.code;
+}
+
+TEST_F(MotorWindows, LinearDialogTakesTheWizardValues) {
+  MotorWindowContext c = Context(true, false);
+  c.runWizard = [](QWidget*, ParameterValueMap& v) {
+    v = {{"P0011", 3.5}, {"P0814", 90}};
+    return true;
+  };
+  CMotorLineDlg dlg(c);
+  ASSERT_EQ(dlg.Rows().size(), 19u);
+  ASSERT_NE(dlg.Button(CMotorParamDlg::kWizardId), nullptr);
+  // No: only the list.
+  prompt.answers = {CPrompt::kIdNo};
+  m_sim.ClearRequestLog();
+  dlg.OnMotorSetup();
+  EXPECT_TRUE(Writes(0x000B).empty());
+  EXPECT_EQ(dlg.Rows()[0].value, 350);
+  EXPECT_FALSE(dlg.Rows()[0].checked);
+  // Yes: written, the ready wait, the restart question.
+  prompt.answers = {CPrompt::kIdYes, CPrompt::kIdYes};
+  prompt.shown.clear();
+  dlg.OnMotorSetup();
+  EXPECT_EQ(Writes(0x000B), std::vector<uint32_t>{350});
+  EXPECT_EQ(Writes(0x2004), std::vector<uint32_t>{1});
+  EXPECT_TRUE(Shown().last().contains(U("重新上电")));
+  // A download whose ready flag never comes back ends at the limit.
+  seq->Options().readyStuck = true;
+  ASSERT_TRUE(m_sys->GetDriveAccess()->WriteRegister16(0x2004, 1, 10));
+  prompt.shown.clear();
+  dlg.OnSelectAll();
+  dlg.findChild<QCheckBox*>("1279")->setChecked(true);
+  dlg.OnSelectAll();
+  dlg.OnDownload();
+  ASSERT_FALSE(prompt.shown.empty());
+  EXPECT_TRUE(prompt.shown.back().text.contains(U("超时")));
+}
+
+}  // namespace
