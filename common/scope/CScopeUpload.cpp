@@ -3,6 +3,8 @@
 #include "CInterfaceModbusRtu.h"
 #include "CThread.h"
 #include "CaptureDecoder.h"
+#include "LanguageTexts.h"
+#include "ScopeTexts.h"
 #include "ScopeRegisters.h"
 
 using namespace scopereg;
@@ -33,16 +35,24 @@ bool CScopeUpload::IsRunning() const { return m_worker && !m_worker->HasEnded();
 
 int CScopeUpload::Run(const CaptureSetup& setup, int scopePoints, uint64_t generation) {
   CInterfaceModbusRtu* drive = m_drive.access;
+  const bool messages = static_cast<bool>(m_failed);
   auto lost = [&] {
     if (!Quit() && m_callbacks.commLost) m_callbacks.commLost(generation);
     return 0;
   };
+  // A failed access: its message where the owner takes messages.
+  auto fail = [&](const std::string& text) {
+    if (!messages) return lost();
+    if (!Quit()) m_failed(generation, text);
+    return 0;
+  };
+  auto withError = [&](const char* key) { return FormatLangText(GetLangString(key), {m_drive.lastError()}); };
   if (!drive) return lost();
 
   // 1. Wait for the capture: every 10 ms, 20 ms while the drive samples.
   for (;;) {
     if (Quit()) return 0;
-    if (!m_drive.connected()) return lost();
+    if (!m_drive.connected()) return messages ? 0 : lost();
     uint32_t state = 0;
     if (!drive->ReadRegister16(kState, state, kTries)) state = 0;
     if (state == 2) break;
@@ -51,20 +61,21 @@ int CScopeUpload::Run(const CaptureSetup& setup, int scopePoints, uint64_t gener
   }
   if (Quit()) return 0;
 
-  // 2. Both pages, block by block.
+  // 2. The pages, block by block.
   const int blocks = BlocksPerPage(scopePoints);
+  const int pages = PagesOfMode(setup.mode, m_pagesByMode);
   CaptureResult result;
   result.generation = generation;
   result.setup = setup;
-  result.image.reserve(static_cast<size_t>(4) * static_cast<size_t>(std::max(scopePoints, 0)));
+  result.image.reserve(static_cast<size_t>(2 * pages) * static_cast<size_t>(std::max(scopePoints, 0)));
   int running = 1;
-  for (uint16_t page = 0; page < 2; ++page) {
-    if (!drive->WriteRegister16(kPage, page, kTries)) return lost();
+  for (uint16_t page = 0; page < pages; ++page) {
+    if (pages > 1 && !drive->WriteRegister16(kPage, page, kTries)) return fail("0x3107写失败!");
     for (int k = 0; k < blocks; ++k) {
       uint8_t block[128];
-      if (!drive->ReadBlock(static_cast<uint16_t>(k), block)) return lost();
+      if (!drive->ReadBlock(static_cast<uint16_t>(k), block)) return fail(withError("IDS_NewScopeView_53"));
       result.image.insert(result.image.end(), block, block + 128);
-      if (m_callbacks.progress) m_callbacks.progress(generation, running + k, 2 * blocks);
+      if (m_callbacks.progress) m_callbacks.progress(generation, running + k, pages * blocks);
       if (Quit()) return 0;
     }
     running += blocks;
@@ -72,10 +83,10 @@ int CScopeUpload::Run(const CaptureSetup& setup, int scopePoints, uint64_t gener
 
   // 3. Trigger registers.
   uint32_t depth = 0, position = 0, mark = 0;
-  if (!drive->WriteRegister16(kPage, 0, kTries)) return lost();
-  if (!drive->ReadRegister16(kDepth, depth, kTries)) return lost();
-  if (!drive->ReadRegister16(kTriggerPosition, position, kTries)) return lost();
-  if (!drive->ReadRegister16(kNoDataMark, mark, kTries)) return lost();
+  if (pages > 1 && !drive->WriteRegister16(kPage, 0, kTries)) return fail("往0x3107写失败!");
+  if (!drive->ReadRegister16(kDepth, depth, kTries)) return fail(withError("IDS_NewScopeView_54"));
+  if (!drive->ReadRegister16(kTriggerPosition, position, kTries)) return fail(withError("IDS_NewScopeView_55"));
+  if (!drive->ReadRegister16(kNoDataMark, mark, kTries)) return fail(withError("IDS_NewScopeView_55"));
   result.depth = static_cast<int>(depth);
   result.triggerPosition = static_cast<int>(position);
   result.noDataMark = static_cast<int>(mark);

@@ -1,5 +1,5 @@
 // The triggered-capture upload worker: waits until the drive reports the
-// capture complete, reads both pages of sample memory block by block, reads
+// capture complete, reads the sample memory block by block, reads
 // the trigger registers and decodes the image. Reports go through callbacks
 // on the worker's thread; a window forwards them to itself by queued calls.
 //
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ScopeDrive.h"
@@ -47,7 +48,19 @@ class CScopeUpload {
 
   // Blocks per page for a sample-memory size: ScopePoints x 2 / 128.
   static int BlocksPerPage(int scopePoints) { return scopePoints > 0 ? scopePoints * 2 / 128 : 0; }
+  // Pages uploaded for a capture mode: both pages, or, where the drive's
+  // narrower modes fill one page, two for mode 10 and one for the others.
+  static int PagesOfMode(int mode, bool byMode) { return !byMode || mode == kCaptureMode ? 2 : 1; }
 
+  // When set (before Start()), a failed register access or block read is
+  // reported with its message (the link's last error code in it) instead of
+  // commLost, and a link lost while waiting for the capture ends the upload
+  // without a report.
+  void SetFailureReport(std::function<void(uint64_t generation, const std::string& message)> failed) {
+    m_failed = std::move(failed);
+  }
+  // Uploads one page in the modes below 10 (before Start()).
+  void SetPagesByMode(bool on) { m_pagesByMode = on; }
   // Stops any running upload, then starts a new one; returns its generation.
   uint64_t Start(const CaptureSetup& setup, int scopePoints);
   // Asks the worker to stop and waits for it; no report follows.
@@ -64,6 +77,8 @@ class CScopeUpload {
 
   ScopeDrive m_drive;
   Callbacks m_callbacks;
+  std::function<void(uint64_t, const std::string&)> m_failed;
+  bool m_pagesByMode = false;
   std::unique_ptr<CThread> m_worker;
   std::atomic<uint64_t> m_generation{0};
 };

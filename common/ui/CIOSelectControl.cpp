@@ -31,6 +31,11 @@ void CIOSelectControl::CreateAt(const QPoint* position, QWidget* parent) {
   show();
 }
 
+void CIOSelectControl::SetFunctionText(const QString& text) {
+  m_functionText = text;
+  m_text->setText(text);
+}
+
 void CIOSelectControl::keyPressEvent(QKeyEvent* event) {
   int k = event->key();
   if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {

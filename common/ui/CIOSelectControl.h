@@ -17,6 +17,8 @@ class CIOSelectControl : public QDialog {
 
   virtual void CreateAt(const QPoint* position, QWidget* parent);
   QString GetFunctionText() const { return m_functionText; }
+  // The function text as its owner read it.
+  void SetFunctionText(const QString& text);
   int Channel() const { return m_channel; }
   QCheckBox* Check() const { return m_check; }
   QLabel* FunctionLabel() const { return m_text; }

@@ -1,7 +1,9 @@
 #include "CEcatMainFrame.h"
 
+#include "CNewScopeFrame.h"
 #include "CPrecisionManageDlg.h"
 #include "EcatPrecision.h"
+#include "EcatScope.h"
 
 #include <QAction>
 #include <QApplication>
@@ -320,7 +322,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kHoming, {Rule::Connected, [this] { OpenModeless(qcmd::kHoming, [this]() -> QDialog* { return new CZeroDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPrecision, {Rule::ConnectedLinear, [this] { OpenModeless(qcmd::kPrecision, [this]() -> QDialog* { return new CPrecisionManageDlg(ecatprecision::SelectedSlavePrecisionTarget(m_sys), this); }); }}},
       {qcmd::kMachineParams, {Rule::Always, notAvailable("整机参数管理")}},
-      {qcmd::kScope, {Rule::Never, [] {}}},
+      {qcmd::kScope, {Rule::Always, [this] { OpenScopeFrame(); }}},
       {qcmd::kAppExit, {Rule::Always, [this] { close(); }}},
   };
 }
@@ -463,9 +465,26 @@ void CMainFrame::SelectSlave(int index) {
     m_sys.SetSelectedModule(module);
     m_sys.m_nStation = static_cast<uint8_t>(station);
   }
+  // The scope works on the slave it was opened for.
+  if (m_pScopeFrame) delete m_pScopeFrame.data();
   if (m_pParaFrame) delete m_pParaFrame.data();
   OpenParameterFrame();
   StartStatusThread();
+}
+
+CNewScopeFrame* CMainFrame::ScopeFrame() const { return m_pScopeFrame.data(); }
+
+void CMainFrame::OpenScopeFrame() {
+  if (m_pScopeFrame) {
+    m_pMdiArea->setActiveSubWindow(m_pScopeFrame);
+    return;
+  }
+  auto* frame = new CNewScopeFrame(ecatscope::SelectedSlaveScopeContext(m_sys), L("IDS_MainFrm_10"));
+  m_pMdiArea->addSubWindow(frame);
+  const QSize client = m_pMdiArea->size();
+  frame->setGeometry(0, 0, client.width(), client.height());
+  frame->showMaximized();
+  m_pScopeFrame = frame;
 }
 
 CParaFrame* CMainFrame::ParameterFrame() const {

@@ -13,6 +13,7 @@
 #include "EcatParamTarget.h"
 #include "EcatStatusPoll.h"
 
+class CNewScopeFrame;
 class CParaFrame;
 class CPaneStatusBar;
 class CThread;
@@ -81,6 +82,9 @@ class CMainFrame : public QMainWindow {
   int EmergencyStopCommand() const { return m_nEmergencyStopCommand; }
 
   void OpenParameterFrame();
+  // The oscilloscope of the selected slave: the open one activated, else a new one.
+  void OpenScopeFrame();
+  CNewScopeFrame* ScopeFrame() const;
 
  signals:
   void statusUpdated();
@@ -129,6 +133,7 @@ class CMainFrame : public QMainWindow {
   QComboBox* m_pSelector = nullptr;
   CPaneStatusBar* m_pStatusBar = nullptr;
   QPointer<QMdiSubWindow> m_pParaFrame;
+  QPointer<CNewScopeFrame> m_pScopeFrame;
   QPointer<CDlgParamRealData> m_pRealData;
   std::map<int, Command> m_commands;
   std::map<int, QAction*> m_actions;

@@ -22,7 +22,11 @@ CBitSelecDlg::CBitSelecDlg(const ScopeWindowContext& context, bool di, int selec
 
 CBitSelecDlg::~CBitSelecDlg() { drivework::Stop(m_worker); }
 
-uint32_t CBitSelecDlg::Colour(size_t i) const { return (m_di ? kDiSelectColours : kDoBitColours)[i % 16]; }
+uint32_t CBitSelecDlg::Colour(size_t i) const {
+  const std::vector<uint32_t>& own = m_di ? m_context.diRowColours : m_context.doRowColours;
+  if (i < own.size()) return own[i];
+  return (m_di ? kDiSelectColours : kDoBitColours)[i % 16];
+}
 
 std::vector<std::string> CBitSelecDlg::FunctionTexts() {
   const std::vector<IOConfigParam> defs = Definitions();
@@ -65,8 +69,13 @@ void CBitSelecDlg::ResolveSelection() {
 
 void CBitSelecDlg::CreateRows() {
   auto* layout = new QVBoxLayout(this);
+  const std::vector<std::string> texts = FunctionTexts();
+  size_t i = 0;
   for (const IOConfigParam& d : Definitions()) {
     auto* row = new CIOSelectControl(QString::fromStdString(d.Pin), d.FuncName, d.ForceIndex, this);
+    row->setObjectName(QString("c%1").arg((m_di ? 1243 : 1253) + int(i)));
+    if (i < texts.size() && !texts[i].empty()) row->SetFunctionText(QString::fromStdString(texts[i]));
+    ++i;
     row->Check()->setChecked(d.ForceIndex >= 0 && d.ForceIndex < 16 && (m_bitset & (1 << d.ForceIndex)));
     layout->addWidget(row);
     m_rows.push_back(row);

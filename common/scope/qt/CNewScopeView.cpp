@@ -81,8 +81,12 @@ CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
   m_progress->setRange(0, m_settings.scopePoints * 2 / 128);
   m_progress->setFormat("%p%");
   m_progress->hide();
-  m_card = new COSCSettingChildDialog(m_context, m_plot, m_settings.scopePoints, this);
-  m_card->show();
+  if (m_context.form.makeControls)
+    m_card = m_context.form.makeControls(*this, m_plot, m_settings.scopePoints);
+  else
+    m_card = new COSCSettingChildDialog(m_context, m_plot, m_settings.scopePoints, this);
+  m_card->Widget()->setParent(this);
+  m_card->Widget()->show();
   m_wordMonitor = new CWordBitMonitorDlg(this);
   m_wordMonitor->hide();
 
@@ -111,6 +115,8 @@ CNewScopeView::~CNewScopeView() {
   if (m_cursorPanel) m_cursorPanel->close();
   SaveScopeSettings(ConfigPath(), m_settings.channelFilePath);
 }
+
+COSCSettingChildDialog* CNewScopeView::Card() const { return dynamic_cast<COSCSettingChildDialog*>(m_card); }
 
 std::string CNewScopeView::ConfigPath() const { return m_context.programFolder + "config/scope.ini"; }
 
@@ -142,15 +148,28 @@ void CNewScopeView::BuildToolBar() {
       default: return [] {};
     }
   };
-  for (const ToolButton& b : kButtons) {
+  std::vector<ScopeToolButton> buttons = m_context.form.toolbar;
+  if (buttons.empty())
+    for (const ToolButton& b : kButtons) {
+      ScopeToolButton t;
+      t.id = b.id;
+      t.checkable = b.checkable;
+      if (b.id != 0) {
+        const QStringList prompt = U(b.prompt).split('\n');
+        t.statusTip = prompt.value(0).toStdString();
+        t.toolTip = prompt.value(1).toStdString();
+        t.text = (prompt.size() > 2 ? prompt.value(2) : prompt.value(1)).toStdString();
+      }
+      buttons.push_back(t);
+    }
+  for (const ScopeToolButton& b : buttons) {
     if (b.id == 0) {
       m_toolBar->addSeparator();
       continue;
     }
-    const QStringList prompt = U(b.prompt).split('\n');
-    auto* a = m_toolBar->addAction(prompt.size() > 2 ? prompt.value(2) : prompt.value(1));
-    a->setStatusTip(prompt.value(0));
-    a->setToolTip(prompt.value(1));
+    auto* a = m_toolBar->addAction(QString::fromStdString(b.text));
+    a->setStatusTip(QString::fromStdString(b.statusTip));
+    a->setToolTip(QString::fromStdString(b.toolTip));
     a->setCheckable(b.checkable);
     a->setData(b.id);
     m_actions[b.id] = a;
@@ -174,8 +193,10 @@ void CNewScopeView::BuildToolBar() {
   m_timeDiv->setObjectName("timeDiv");
   m_timeDiv->setMinimumWidth(150);
   m_timeDiv->setToolTip(U("X轴每格(ms)"));
-  m_toolBar->addSeparator();
-  m_toolBar->addWidget(m_timeDiv);
+  if (m_context.form.timeAxisOnToolbar) {
+    m_toolBar->addSeparator();
+    m_toolBar->addWidget(m_timeDiv);
+  }
   connect(m_timeDiv, &QComboBox::activated, this, &CNewScopeView::OnTimeDivChange);
 }
 
@@ -224,11 +245,17 @@ void CNewScopeView::LayoutPanels() {
   const int hBar = m_toolBar->sizeHint().height();
   m_toolBar->setGeometry(0, client.bottom() + 1 - hBar, client.width(), hBar);
   const int bottom = client.bottom() + 1 - hBar;
-  const int hCard = m_card->sizeHint().height();
-  m_card->setGeometry(0, bottom - hCard, client.width(), hCard);
+  QWidget* panel = m_card->Widget();
+  const bool atRight = m_card->AtRight();
+  const int hCard = atRight ? 0 : panel->sizeHint().height();
+  const int wPanel = atRight ? panel->sizeHint().width() : 0;
+  if (atRight)
+    panel->setGeometry(client.width() - wPanel, 0, wPanel, bottom);
+  else
+    panel->setGeometry(0, bottom - hCard, client.width(), hCard);
   const int hScroll = m_scroll->sizeHint().height();
   const int left = 10;
-  int right = client.width() - 10;
+  int right = client.width() - (atRight ? wPanel + 5 : 10);
   right -= (right - left) % 10;
   int plotBottom = bottom - hScroll - hCard;
   plotBottom -= plotBottom % 10;
@@ -259,9 +286,9 @@ bool CNewScopeView::DriveWork(const std::function<void()>& work) {
 
 bool CNewScopeView::Collect(CollectedSetup& collected, bool& alive) {
   ScopeResult r;
-  const ScopeCardState card = m_card->CardState();
+  const auto collect = m_card->MakeCollector();
   const ScopeDrive drive = m_context.drive;
-  alive = DriveWork([&] { r = CollectSetup(drive, card, collected); });
+  alive = DriveWork([&] { r = collect(drive, collected); });
   if (!alive) return false;
   Report(r);
   if (r.ok) m_setup = collected.block;
@@ -321,13 +348,14 @@ void CNewScopeView::StartStream() {
     Message(L("IDS_NewScopeView_59"), L("IDS_NewScopeView_60"));
     return;
   }
-  m_streamSetup = CaptureSetup{};
-  for (int k = 0; k < 4; ++k)
-    if (const CChannelInfo* c = m_card->GetChannelInfo(k + 1)) m_streamSetup.channels[size_t(k)] = *c;
-  m_streamSetup.mode = kStreamMode;
-  const int interval = m_card->Interval();
+  int interval = 0;
+  if (!m_card->PrepareStream(m_streamSetup, interval)) return;
+  if (interval < m_context.form.streamMinInterval) {
+    interval = m_context.form.streamMinInterval;
+    m_card->SetInterval(interval);
+  }
   m_setup = SetupBlock{};
-  m_setup[0] = kStreamMode;
+  m_setup[0] = m_streamSetup.mode;
   m_setup[1] = interval;
   m_setup[2] = ChannelWord(m_streamSetup.channels[0].code, m_streamSetup.channels[1].code);
   m_setup[3] = ChannelWord(m_streamSetup.channels[2].code, m_streamSetup.channels[3].code);
@@ -378,9 +406,15 @@ void CNewScopeView::StartUpload() {
             QMetaObject::invokeMethod(this, [this, result] { OnUploadDone(result); }, Qt::QueuedConnection);
           },
           [this](uint64_t) { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
+  if (m_context.form.uploadFailureMessages) {
+    m_upload->SetFailureReport([this](uint64_t, const std::string& message) {
+      QMetaObject::invokeMethod(this, [this, message] { OnUploadFailed(message); }, Qt::QueuedConnection);
+    });
+  }
+  m_upload->SetPagesByMode(m_context.form.uploadPagesByMode);
   m_upload->Start(m_captureSetup, m_settings.scopePoints);
   m_progress->setFormat(L("IDS_NewScopeView_51") + " %p%");
-  m_progress->setRange(0, m_settings.scopePoints * 4 / 128);
+  m_progress->setRange(0, m_settings.scopePoints * 2 * CScopeUpload::PagesOfMode(m_captureSetup.mode, m_context.form.uploadPagesByMode) / 128);
   m_progress->setValue(0);
   m_progress->show();
 }
@@ -427,7 +461,7 @@ bool CNewScopeView::StopStreamWorker() {
 
 bool CNewScopeView::FinishStream(bool writeFile) {
   if (!StopStreamWorker()) return false;
-  if (writeFile && m_plot->m_live.Length() > 0) WriteStreamFile(m_plot->m_live);
+  if (writeFile && (m_plot->m_live.Length() > 0 || m_context.form.stopWritesEmptyRecord)) WriteStreamFile(m_plot->m_live);
   m_buffer.reset();
   m_plot->m_gridStyle = 0;
   m_plot->update();
@@ -510,6 +544,13 @@ void CNewScopeView::OnUploadDone(const CaptureResult& result) {
   m_plot->m_triggerPos = result.depth;
   m_plot->update();
   BackToIdle();
+}
+
+// The capture stays open (the progress shown, the settings locked) until
+// the user stops it.
+void CNewScopeView::OnUploadFailed(const std::string& message) {
+  if (m_state != 1 && m_state != 3) return;
+  Message(QString::fromStdString(message), QString());
 }
 
 void CNewScopeView::OnUploadProgress(int running) {

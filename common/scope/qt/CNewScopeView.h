@@ -22,6 +22,7 @@
 #include "ScopeWindowContext.h"
 
 #include "CNewScopeCursorDlg.h"
+#include "IScopeControls.h"
 class COSCSettingChildDialog;
 class CVScope;
 class CWordBitMonitorDlg;
@@ -100,7 +101,10 @@ class CNewScopeView : public QWidget {
   void OnHScroll(int action);
 
   CVScope* Plot() const { return m_plot; }
-  COSCSettingChildDialog* Card() const { return m_card; }
+  // The main program's settings card (null under another panel).
+  COSCSettingChildDialog* Card() const;
+  IScopeControls* Controls() const { return m_card; }
+  const ScopeWindowContext& Context() const { return m_context; }
   CWordBitMonitorDlg* WordMonitor() const { return m_wordMonitor; }
   CNewScopeCursorDlg* CursorPanel() const { return m_cursorPanel; }
   QScrollBar* ScrollBar() const { return m_scroll; }
@@ -158,6 +162,7 @@ class CNewScopeView : public QWidget {
   void OnUploadDone(const CaptureResult& result);
   void OnUploadProgress(int running);
   void OnCommLost();
+  void OnUploadFailed(const std::string& message);
   void OnStreamFrame(const StreamFrame& frame);
   void OnPlotRButton();
   void RefreshCursorPanel();
@@ -172,7 +177,7 @@ class CNewScopeView : public QWidget {
   CVScope* m_plot = nullptr;
   QScrollBar* m_scroll = nullptr;
   QProgressBar* m_progress = nullptr;
-  COSCSettingChildDialog* m_card = nullptr;
+  IScopeControls* m_card = nullptr;
   CWordBitMonitorDlg* m_wordMonitor = nullptr;
   QPointer<CNewScopeCursorDlg> m_cursorPanel;
   QToolBar* m_toolBar = nullptr;

@@ -52,7 +52,9 @@ ScopeRecordingInfo CNewScopeView::RecordingInfo() const {
 
 void CNewScopeView::ShowCapture(int firstSample) {
   const SampleBuffers& buffers = m_lastCapture.samples;
-  const int N = (m_settings.scopePoints / 4000) * 1000;
+  // Mode 3 holds four times, mode 4 twice as many samples per channel.
+  const int mode = m_lastCapture.setup.mode;
+  const int N = (m_settings.scopePoints / 4000) * 1000 * (mode == 3 ? 4 : mode == 4 ? 2 : 1);
   m_plot->m_firstSample = firstSample;
   for (int k = 0; k < 4; ++k) {
     const CChannelInfo* info = m_card->GetChannelInfo(k + 1);

@@ -1,4 +1,5 @@
 #include "COSCSettingChildDialog.h"
+#include "ScopeScaleControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -351,26 +352,11 @@ void COSCSettingChildDialog::OnChannel34Changed(int k) {
 }
 
 void COSCSettingChildDialog::OnScaleChanged(int k) {
-  CChannel& ch = m_plot->m_ch[size_t(k)];
-  const double v = m_scale[size_t(k)]->currentText().toDouble();
-  const double c = (ch.m_range[0] + ch.m_range[1]) / 2;
-  ch.m_range[0] = c - 5 * v;
-  ch.m_range[1] = c + 5 * v;
-  if (ch.m_range[1] >= 0) AlignRangeToZero(ch.m_range);
-  m_plot->update();
+  scopescale::ApplyDivision(m_plot, k, m_scale[size_t(k)]->currentText().toDouble());
 }
 
 void COSCSettingChildDialog::OnShift(int k, int direction) {
-  auto shift = [&](CChannel& ch, bool zoomed) {
-    double* r = zoomed ? ch.m_zoomRange : ch.m_range;
-    const double d = direction * (r[1] - r[0]) / 10;
-    r[0] += d;
-    r[1] += d;
-    if (r[1] >= 0) AlignRangeToZero(r);
-  };
-  shift(m_plot->m_ch[size_t(k)], m_plot->m_zoomView != 0);
-  if (m_plot->m_showCompare) shift(m_plot->m_cmp[size_t(k)], m_plot->m_zoomView != 0);
-  m_plot->update();
+  scopescale::ShiftRange(m_plot, k, direction);
 }
 
 void COSCSettingChildDialog::OnVisible(int k) {
@@ -397,32 +383,11 @@ CBitChannelSel COSCSettingChildDialog::CollectDIBits() { return CollectBits(m_di
 CBitChannelSel COSCSettingChildDialog::CollectDOBits() { return CollectBits(m_doSel, m_doList, kDoBitColours); }
 
 void COSCSettingChildDialog::SyncScaleLists() {
-  for (int k = 0; k < 4; ++k) {
-    const CChannel& ch = m_plot->m_ch[size_t(k)];
-    QComboBox* list = m_scale[size_t(k)];
-    const QSignalBlocker block(list);
-    list->clear();
-    const double tenth = (ch.m_range[1] - ch.m_range[0]) / 10;
-    for (const std::string& s : ch.GetScaleList()) {
-      list->addItem(QString::fromStdString(s));
-      if (std::fabs(std::atof(s.c_str()) - tenth) < 0.000001) list->setCurrentIndex(list->count() - 1);
-    }
-  }
+  for (int k = 0; k < 4; ++k) scopescale::FillList(m_plot, k, m_scale[size_t(k)]);
 }
 
 void COSCSettingChildDialog::AutoScaleChannels() {
-  for (int k = 0; k < 4; ++k) {
-    CChannel& ch = m_plot->m_ch[size_t(k)];
-    if (ch.m_count <= 0) continue;
-    ch.AutoRange();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", (ch.m_range[1] - ch.m_range[0]) / 10);
-    QComboBox* list = m_scale[size_t(k)];
-    const QSignalBlocker block(list);
-    const int i = list->findText(buf);
-    if (i >= 0) list->setCurrentIndex(i);
-  }
-  m_plot->update();
+  scopescale::AutoScale(m_plot, m_scale);
 }
 
 const CChannelInfo* COSCSettingChildDialog::FindChannelByName(const std::string& name) const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "IScopeControls.h"
 #include "ScopeRegisters.h"
 #include "ScopeSetup.h"
 #include "ScopeTriggerSettings.h"
@@ -27,37 +28,38 @@ class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 
-class COSCSettingChildDialog : public TCard {
+class COSCSettingChildDialog : public TCard, public IScopeControls {
   Q_OBJECT
  public:
   COSCSettingChildDialog(const ScopeWindowContext& context, CVScope* plot, int points, QWidget* parent);
   ~COSCSettingChildDialog() override;
 
-  std::string GetChannelName(int channel) const;
-  const CChannelInfo* GetChannelInfo(int channel) const;
-  void SelectChannelByCode(int channel, int code);
-  void EnableSettings(bool on);
-  void EnableScaleLists(bool on);
-  CBitChannelSel CollectDIBits();
-  CBitChannelSel CollectDOBits();
-  void AutoScaleChannels();
-  void SyncScaleLists();
-  const CChannelInfo* FindChannelByName(const std::string& name) const;
+  QWidget* Widget() override { return this; }
+  std::string GetChannelName(int channel) const override;
+  const CChannelInfo* GetChannelInfo(int channel) const override;
+  void SelectChannelByCode(int channel, int code) override;
+  void EnableSettings(bool on) override;
+  void EnableScaleLists(bool on) override;
+  CBitChannelSel CollectDIBits() override;
+  CBitChannelSel CollectDOBits() override;
+  void AutoScaleChannels() override;
+  void SyncScaleLists() override;
+  const CChannelInfo* FindChannelByName(const std::string& name) const override;
   void ApplyTemplate(int index);
   void RefillBitList(bool di);
   void RebuildTriggerSources();
-  void ReadBaseFrequency();
+  void ReadBaseFrequency() override;
   // What the set-up collection reads: channels, interval, period and trigger.
-  ScopeCardState CardState() const;
-  bool IsContinuous() const;
+  ScopeCardState CardState() const override;
+  bool IsContinuous() const override;
   void SetContinuous(bool on);
   int TemplateIndex() const;
-  int Interval() const;
-  void SetInterval(int interval);
-  double BasePeriodMs() const { return m_basePeriodMs; }
-  void ApplyReadBack(const TriggerReadBack& trigger);
+  int Interval() const override;
+  void SetInterval(int interval) override;
+  double BasePeriodMs() const override { return m_basePeriodMs; }
+  void ApplyReadBack(const TriggerReadBack& trigger) override;
   const std::vector<CChannelInfo>& Catalogue() const { return m_catalogue; }
-  std::vector<CChannelInfo> CatalogueCopy() const { return m_catalogue; }
+  std::vector<CChannelInfo> CatalogueCopy() const override { return m_catalogue; }
 
   // Controls, for the view and the tests.
   QComboBox* ChannelList(int k) const { return m_channel[size_t(k)]; }

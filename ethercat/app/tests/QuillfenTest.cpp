@@ -17,6 +17,9 @@
 #include <QToolBar>
 
 #include "CPrecisionManageDlg.h"
+#include "CEcatStationDrive.h"
+#include "CNewScopeFrame.h"
+#include "CNewScopeView.h"
 #include "CDlgParamCompare.h"
 #include "CDlgParamRealData.h"
 #include "CFuncodeLedCtrl.h"
@@ -458,4 +461,26 @@ TEST_F(QuillfenTest, ThePresetTaskDialogRunsTheTaskOnTheSelectedSlave) {
   EXPECT_EQ(regs.Get16(0x1701), 1);
   dlg->close();
   EXPECT_FALSE(sim::TaskRunning(task)) << "closing stops the task";
+}
+
+TEST_F(QuillfenTest, TheScopeCommandOpensTheScopeOfTheSelectedSlaveAndASlaveChangeClosesIt) {
+  StartUp();
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kScope));
+  QPointer<CNewScopeFrame> scope = frame->ScopeFrame();
+  ASSERT_TRUE(scope);
+  EXPECT_EQ(scope->windowTitle(), QString::fromStdString(GetLangString("IDS_MainFrm_10")));
+  auto* station = dynamic_cast<CEcatStationDrive*>(scope->View()->Context().drive.access);
+  ASSERT_NE(station, nullptr);
+  EXPECT_EQ(station->Station(), 1);
+  EXPECT_FALSE(scope->View()->Context().catalogue.empty());
+  // A second command brings the same window back.
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kScope));
+  EXPECT_EQ(frame->ScopeFrame(), scope.data());
+  frame->SelectSlave(1);
+  EXPECT_FALSE(scope);
+  EXPECT_EQ(frame->ScopeFrame(), nullptr);
+  // A new one opens on the slave selected now.
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kScope));
+  ASSERT_TRUE(frame->ScopeFrame());
+  EXPECT_EQ(dynamic_cast<CEcatStationDrive*>(frame->ScopeFrame()->View()->Context().drive.access)->Station(), 2);
 }

@@ -1,0 +1,68 @@
+// What the oscilloscope view asks of its control panel: the main program's
+// settings card along the bottom, or another program's column beside the
+// plot. The panel holds the choices (channels, bits, interval, trigger) and
+// turns them into a set-up; the view runs the sampling with it.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ScopeSetup.h"
+#include "ScopeTypes.h"
+
+class QWidget;
+struct ScopeDrive;
+
+class IScopeControls {
+ public:
+  virtual ~IScopeControls() = default;
+
+  virtual QWidget* Widget() = 0;
+  // Beside the plot (true) or under it (false).
+  virtual bool AtRight() const { return false; }
+
+  // Channel k (1 to 4): its name as recorded and its catalogue record, null
+  // when the channel carries nothing.
+  virtual std::string GetChannelName(int k) const = 0;
+  virtual const CChannelInfo* GetChannelInfo(int k) const = 0;
+  virtual const CChannelInfo* FindChannelByName(const std::string& name) const = 0;
+  virtual std::vector<CChannelInfo> CatalogueCopy() const = 0;
+  virtual void SelectChannelByCode(int k, int code) = 0;
+
+  virtual void EnableSettings(bool on) = 0;
+  virtual void EnableScaleLists(bool on) = 0;
+  virtual CBitChannelSel CollectDIBits() = 0;
+  virtual CBitChannelSel CollectDOBits() = 0;
+  virtual void AutoScaleChannels() = 0;
+  virtual void SyncScaleLists() = 0;
+
+  virtual void ReadBaseFrequency() = 0;
+  virtual bool IsContinuous() const = 0;
+  virtual int Interval() const = 0;
+  virtual void SetInterval(int interval) = 0;
+  virtual double BasePeriodMs() const = 0;
+  virtual void ApplyReadBack(const TriggerReadBack& trigger) = 0;
+  // What the set-up collection reads of the panel (the channels of the
+  // analysis windows come from it too).
+  virtual ScopeCardState CardState() const = 0;
+
+  // The set-up of a triggered capture, made on the window's thread; the
+  // collector runs on a worker with the drive. By default the card's
+  // collection.
+  virtual std::function<ScopeResult(const ScopeDrive&, CollectedSetup&)> MakeCollector() const {
+    const ScopeCardState card = CardState();
+    return [card](const ScopeDrive& drive, CollectedSetup& out) { return CollectSetup(drive, card, out); };
+  }
+  // Interval and channels of a continuous run; false after the panel told
+  // the user why not. By default the interval as it stands.
+  virtual bool PrepareStream(CaptureSetup& setup, int& interval) {
+    setup = CaptureSetup{};
+    for (int k = 0; k < 4; ++k)
+      if (const CChannelInfo* c = GetChannelInfo(k + 1)) setup.channels[size_t(k)] = *c;
+    setup.mode = kStreamMode;
+    interval = Interval();
+    return true;
+  }
+};

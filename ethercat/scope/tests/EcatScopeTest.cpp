@@ -1,0 +1,209 @@
+// The oscilloscope on a simulated slave over veth, as the EtherCAT program
+// opens it for its selected slave: channel set-up in the column, then a
+// capture, a continuous run and a series, each ending in its failure path
+// (the master has no block read and no stream) with no worker left.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+#include "CEcatScopeColumn.h"
+#include "CNewScopeFrame.h"
+#include "CNewScopeView.h"
+#include "CProjectModule.h"
+#include "CVScope.h"
+#include "DataFolder.h"
+#include "EcatReadyDrive.h"
+#include "EcatScope.h"
+#include "EcatScopeShared.h"
+#include "EcatSegmentFixture.h"
+#include "EcatSysParam.h"
+#include "LanguageTexts.h"
+#include "TempDir.h"
+
+namespace {
+
+std::string Shipped(const std::string& file) {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  return std::string(bin ? bin : "") + "/bin/RiriData/" + file;
+}
+
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char program[] = "ecat_scope_test";
+  static char* args[] = {program, nullptr};
+  new QApplication(argc, args);
+}
+
+QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
+
+class EcatScopeTest : public ectest::SegmentFixture {
+ protected:
+  void Build() {
+    EnsureApplication();
+    if (!std::ifstream(Shipped("Devices/ECAT_210.5.mdb"))) GTEST_SKIP() << "the shipped data folder is not built";
+    StartSegment(1);
+    if (IsSkipped() || HasFatalFailure()) return;
+    regs = &ectest::PrepareReadyDrive(seg, 1);
+    SetLanguageFilePath(Shipped("Default.ini"));
+    tw::SetDataFolder(dir.Path() + "/");
+    ecatscope::Shared() = ecatscope::SharedScopeState{};
+    auto dict = ecat::LoadGlobalModule("ECAT_210.5.mdb", Shipped("Devices/ECAT_210.5.mdb"));
+    ASSERT_TRUE(dict);
+    ecat::RegisterGlobalModule(dict, sys.m_pGlobalModuleAgent.get());
+    sys.m_pProjectModuleAgent->Add(ecat::BuildProjectModule(dict, "1"));
+    sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(0));
+    master = std::shared_ptr<ecat::CECATMaster>(OpenMaster(&sys).release());
+    sys.SetMaster(master);
+    sys.m_nStation = 1;
+    sys.m_bConnected = 1;
+    frame = std::make_unique<CNewScopeFrame>(ecatscope::SelectedSlaveScopeContext(sys), L("IDS_MainFrm_10"));
+    view = frame->View();
+    view->m_messageBox = [this](const QString& text, const QString&, bool) {
+      said.push_back(text);
+      return true;
+    };
+    column = dynamic_cast<CEcatScopeColumn*>(view->Controls());
+    ASSERT_NE(column, nullptr);
+    frame->resize(1400, 820);
+    frame->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    frame.reset();
+    sys.SetMaster(nullptr);
+    master.reset();
+    SetLanguageFilePath("");
+    tw::SetDataFolder("");
+    SegmentFixture::TearDown();
+  }
+  QPushButton* Button(int id) { return qobject_cast<QPushButton*>(column->Control(id)); }
+  bool Said(const QString& part) const {
+    for (const QString& s : said)
+      if (s.contains(part)) return true;
+    return false;
+  }
+  void Picture(const QString& name) {
+    const char* bin = std::getenv("TW_BINARY_DIR");
+    const QString folder = QString::fromStdString(std::string(bin ? bin : ".") + "/artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(frame->grab().save(folder + "/" + name));
+  }
+
+  ecat::CSysParam sys;
+  std::shared_ptr<ecat::CECATMaster> master;
+  sim::RegisterMap* regs = nullptr;
+  std::unique_ptr<CNewScopeFrame> frame;
+  CNewScopeView* view = nullptr;
+  CEcatScopeColumn* column = nullptr;
+  std::vector<QString> said;
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(EcatScopeTest, TheColumnOffersTheSlavesChannelsAndThePresetsPickThem) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  // Channels 1 and 2 list neither DI nor DO, channel 3 DI, channel 4 DO.
+  EXPECT_EQ(column->SourceList(0)->findText("DI"), -1);
+  EXPECT_EQ(column->SourceList(0)->findText("DO"), -1);
+  EXPECT_GE(column->SourceList(2)->findText("DI"), 0);
+  EXPECT_EQ(column->SourceList(2)->findText("DO"), -1);
+  EXPECT_GE(column->SourceList(3)->findText("DO"), 0);
+  EXPECT_EQ(column->SourceList(3)->itemText(0), "NULL");
+  // Position preset in layout 0: 131 and 133 on channels 3 and 4.
+  Button(1181)->click();
+  EXPECT_EQ(column->SourceList(2)->currentText(), QString::fromUtf8("反馈位置"));
+  EXPECT_EQ(column->SourceList(3)->currentText(), QString::fromUtf8("位置偏差"));
+  // Channel 3 on the DI word: the DI button, no analog controls.
+  column->SourceList(2)->setCurrentIndex(column->SourceList(2)->findText("DI"));
+  EXPECT_TRUE(Button(1215)->isEnabled());
+  EXPECT_FALSE(column->Control(1213)->isEnabled());
+  column->SourceList(2)->setCurrentIndex(column->SourceList(2)->findText(QString::fromUtf8("电机速度")));
+  EXPECT_FALSE(Button(1215)->isEnabled());
+  EXPECT_EQ(column->Control(1235)->metaObject()->className(), QString("QLineEdit"));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(column->Control(1236)) == nullptr, true);
+  // The base frequency of the slave was read.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return column->BasePeriodMs() == 0.125; }, 3000));
+  EXPECT_EQ(column->width(), 264);  // 275 x 96 / 100
+  EXPECT_EQ(view->Plot()->width() % 10, 0);
+  Picture("quillfen_scope.png");
+}
+
+TEST_F(EcatScopeTest, ACaptureEndsInTheUploadMessageAndStopsTheDrivesCapture) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  regs->Set16(0x3115, 2);  // the drive reports its record complete
+  Button(1182)->click();   // speed preset: 134, 135, 136 (missing), 137 (missing)
+  qobject_cast<QLineEdit*>(column->Control(1235))->setText("4");
+  Button(1240)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said(QString::fromUtf8("读取采样数据失败")); }, 10000));
+  EXPECT_EQ(regs->Get16(0x310A), 0);  // layout 0
+  EXPECT_EQ(regs->Get16(0x310B), 4);
+  EXPECT_EQ(regs->Get16(0x310C), (134 << 8) | 135);
+  EXPECT_EQ(regs->Get16(0x3114), 1);
+  // The capture stays open until the user stops it.
+  EXPECT_EQ(view->m_state, 1);
+  EXPECT_EQ(Button(1240)->text(), L("IDS_NewScopeView_50"));
+  EXPECT_FALSE(Button(1241)->isEnabled());
+  EXPECT_FALSE(Button(1239)->isEnabled());
+  EXPECT_TRUE(Button(1240)->isEnabled());
+  EXPECT_TRUE(Button(1240)->isVisible());
+  Button(1240)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 5000));
+  EXPECT_EQ(regs->Get16(0x3114), 2);
+  EXPECT_EQ(Button(1240)->text(), L("IDS_NewScopeView_45"));
+  EXPECT_TRUE(Button(1241)->isEnabled());
+  EXPECT_TRUE(Button(1239)->isEnabled());
+  EXPECT_EQ(view->Plot()->GetSampleCount(), 0);
+}
+
+TEST_F(EcatScopeTest, ACaptureIsRefusedOfflineAndWithoutAnInterval) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  qobject_cast<QLineEdit*>(column->Control(1235))->setText("0");
+  Button(1240)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said(L("IDS_NewScopeView_48")); }, 5000));
+  EXPECT_EQ(view->m_state, 0);
+  sys.m_bConnected = 0;
+  said.clear();
+  qobject_cast<QLineEdit*>(column->Control(1235))->setText("1");
+  Button(1240)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said(L("IDS_NewScopeView_46")); }, 5000));
+  EXPECT_EQ(view->m_state, 0);
+  EXPECT_EQ(regs->Get16(0x3114), 0);  // nothing was started
+}
+
+TEST_F(EcatScopeTest, AContinuousRunStartsWithAtLeast60AndItsStopWritesAnEmptyRecord) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  qobject_cast<QLineEdit*>(column->Control(1235))->setText("20");
+  Button(1241)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 2; }, 5000));
+  EXPECT_EQ(qobject_cast<QLineEdit*>(column->Control(1235))->text(), "60");
+  EXPECT_EQ(regs->Get16(0x310A), 5);  // layout 0 streams in mode 5
+  EXPECT_EQ(regs->Get16(0x310B), 60);
+  EXPECT_EQ(regs->Get16(0x3114), 1);
+  EXPECT_EQ(Button(1241)->text(), L("IDS_NewScopeView_63"));
+  EXPECT_FALSE(Button(1240)->isEnabled());
+  QTest::qWait(200);  // no frame ever arrives
+  EXPECT_EQ(view->Plot()->GetSampleCount(), 0);
+  Button(1241)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 5000));
+  EXPECT_FALSE(view->IsStreaming());
+  ASSERT_EQ(view->m_streamFiles.size(), 1u);
+  std::ifstream file(view->m_streamFiles[0]);
+  std::string line;
+  int lines = 0;
+  while (std::getline(file, line)) ++lines;
+  EXPECT_GT(lines, 0);  // the header lines
+  EXPECT_EQ(Button(1241)->text(), L("IDS_NewScopeView_58"));
+  EXPECT_TRUE(Button(1240)->isEnabled());
+}
