@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ class SimSlave {
   // Adds every register of a parameter database (table parameter: Address,
   // Width, DefaultValue) with its default. Returns the count, -1 on failure.
   int LoadParameterDatabase(const std::string& path);
+
+  // Keeps a sequence whose hooks serve this slave's registers alive as
+  // long as the slave.
+  void KeepSequence(std::shared_ptr<void> sequence) { m_sequences.push_back(std::move(sequence)); }
 
   // An SDO abort for one object, whatever the request (0 removes it).
   void SetAbort(uint16_t index, uint8_t subindex, uint32_t code);
@@ -138,6 +143,7 @@ class SimSlave {
   std::vector<uint8_t> m_txInBuffer;  // the message in the send mailbox
   std::vector<uint8_t> m_txLastRead;  // the message read last
   uint8_t m_txCounter = 0;
+  std::vector<std::shared_ptr<void>> m_sequences;
 };
 
 }  // namespace ecsim

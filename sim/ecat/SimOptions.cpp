@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "CompensationSequence.h"
+#include "FaultSequence.h"
+#include "MonitorSequence.h"
+
 namespace ecsim {
 
 namespace {
@@ -105,6 +109,20 @@ const std::vector<Knob>& Knobs() {
   };
   return k;
 }
+// The drive's sequences on one slave, as the serial simulated drive plays
+// them. A link loss they strike with silences the slave's mailbox.
+void InstallSequences(const SimOptions& o, SimSlave& s) {
+  sim::RegisterMap& r = s.Registers();
+  sim::InstallFaultSequence(r);
+  sim::InstallMonitorSequence(r);
+  sim::InstallCompensationSequence(r);
+  const auto silence = [&s] { s.silentMailbox = -1; };
+  sim::MotionOptions motion = o.motion;
+  motion.loseLink = silence;
+  s.KeepSequence(sim::InstallMotionSequence(r, motion));
+  s.KeepSequence(std::make_shared<sim::TuningSequence>(r, o.tuning, silence));
+}
+
 }  // namespace
 
 std::string SimUsage() {
@@ -126,14 +144,32 @@ std::string SimUsage() {
     name.resize(std::max<size_t>(name.size() + 1, 25), ' ');
     o << "  " << name << k.help << "\n";
   }
+  o << sim::kMotionUsage << sim::TuningUsage();
   return o.str();
 }
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
   out = SimOptions{};
   int at = 0;
+  // The sequences' own options, parsed by the sequences.
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(args.size());
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& k = args[i];
+    int next = static_cast<int>(i);
+    if (const int taken = sim::ParseMotionOption(argc, argv.data(), next, out.motion, error)) {
+      if (taken < 0) return false;
+      i = static_cast<size_t>(next);
+      continue;
+    }
+    if (const int taken = sim::ParseTuningOption(k, i + 1 < args.size() ? args[i + 1].c_str() : nullptr, out.tuning,
+                                                 error)) {
+      if (taken < 0) return false;
+      i += static_cast<size_t>(taken - 1);
+      continue;
+    }
     const Knob* knob = nullptr;
     for (const Knob& c : Knobs())
       if (k == c.name) knob = &c;
@@ -220,6 +256,7 @@ bool BuildSegment(const SimOptions& o, SimSegment& seg, std::string& error) {
       return false;
     }
     if (o.version >= 0) s.SetVersion(static_cast<uint16_t>(o.version));
+    InstallSequences(o, s);
   }
   for (const auto& [station, set] : o.knobs)
     for (int i = 1; i <= o.slaves; ++i)

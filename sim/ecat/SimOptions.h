@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "EcSimSegment.h"
+#include "MotionSequence.h"
+#include "TuningSequence.h"
 
 // The command line of ecat-sim: the segment, its slaves and every fault
 // knob. Knobs of a slave apply to every slave, or after "--at K" to slave K
-// only ("--at 0" goes back to all).
+// only ("--at 0" goes back to all). Every slave plays the drive's own
+// sequences as the serial simulated drive does (faults, monitoring values,
+// compensation table, motion, tuning); the motion and tuning options hold
+// for all slaves.
 namespace ecsim {
 
 struct SimOptions {
@@ -25,13 +30,17 @@ struct SimOptions {
   std::vector<int> withoutMailbox;  // stations; 0: all
   // Knob settings in the order given: (station or 0, setter).
   std::vector<std::pair<int, std::function<void(SimSlave&)>>> knobs;
+  sim::MotionOptions motion;
+  sim::TuningOptions tuning;
 };
 
 // Parses the arguments after the program name. False with the reason when
 // an option is unknown, lacks its value or has a bad one.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error);
 
-// Adds the slaves to the segment and sets their knobs and the loss. False
+// Adds the slaves to the segment, installs their sequences (a link loss
+// they strike with makes the slave take requests without answering) and
+// sets their knobs and the loss. False
 // with the reason when the database cannot be read or a station is outside
 // the segment.
 bool BuildSegment(const SimOptions& options, SimSegment& segment, std::string& error);

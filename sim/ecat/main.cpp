@@ -3,17 +3,13 @@
 //   ecat-sim [--netns NAME] --if IFNAME [options]   (--help lists them)
 //
 // Runs until it is interrupted. It refuses any adapter that is not a veth.
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "SimOptions.h"
-
-namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -27,6 +23,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ecat-sim: %s\n%s", err.c_str(), ecsim::SimUsage().c_str());
     return 2;
   }
+  // The stop signals are blocked before the segment's thread starts, so
+  // that they stay pending for the wait below whichever thread they reach.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   ecsim::SimSegment seg;
   if (!ecsim::BuildSegment(options, seg, err)) {
     std::fprintf(stderr, "ecat-sim: %s\n", err.c_str());
@@ -36,11 +39,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ecat-sim: %s\n", err.c_str());
     return 1;
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   std::printf("ecat-sim: %d slave(s) on %s\n", options.slaves, options.ifname.c_str());
   std::fflush(stdout);
-  while (!g_stop) pause();
+  int sig = 0;
+  sigwait(&stop, &sig);
   seg.Stop();
   return 0;
 }

@@ -76,6 +76,8 @@ TEST(SimCommandLine, BadCommandLinesAreRefusedWithTheirReason) {
       {{"--if", "x", "--abort", "0x2002:1"}, "bad value for --abort: 0x2002:1"},
       {{"--if", "x", "--eeprom-nack", "3x"}, "bad value for --eeprom-nack: 3x"},
       {{"--slaves", "2"}, "the adapter is missing (--if IFNAME)"},
+      {{"--if", "x", "--tune-stage-ms", "soon"}, "bad number for --tune-stage-ms"},
+      {{"--if", "x", "--homing-ms"}, "missing value for --homing-ms"},
   };
   for (const Case& c : cases) {
     SimOptions o;
@@ -102,7 +104,8 @@ TEST(SimCommandLine, TheProgramRefusesAnOptionWithoutItsValue) {
   EXPECT_EQ(rc, 0);
   for (const char* knob : {"--loss-before", "--loss-after", "--late", "--late-us", "--silent-mailbox", "--emergencies", "--mailbox-errors",
                            "--refuse-preop", "--eeprom-nack", "--slave-loss-before", "--slave-loss-after",
-                           "--mailbox-delay", "--no-mailbox", "--abort"})
+                           "--mailbox-delay", "--no-mailbox", "--abort", "--tune-stage-ms", "--tune-watchdog-ms",
+                           "--inertia-estimate", "--tune-silence-after", "--homing-ms", "--link-loss-after"})
     EXPECT_NE(out.find(knob), std::string::npos) << knob;
 }
 

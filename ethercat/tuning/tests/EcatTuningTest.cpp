@@ -7,7 +7,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CAutoTuneDlg.h"
 #include "CETuneDlg.h"
@@ -18,6 +25,7 @@
 #include "CScriptedPrompt.h"
 #include "CTuneDlg.h"
 #include "CTuneLimitSettingDlg.h"
+#include "EcTestSupport.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
 #include "EcatTuning.h"
@@ -46,6 +54,22 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
   return true;
 }
 
+// The program's selection of slave 1 on the master, connected and ready.
+void SelectSlave(ecat::CSysParam& sys, const std::shared_ptr<ecat::CECATMaster>& master) {
+  sys.SetMaster(master);
+  sys.m_nStation = 1;
+  sys.m_bConnected = 1;
+  sys.m_nLastDriveState = 1;
+}
+
+// Travel limits with room for the tuning moves, the speed and acceleration time.
+void SetTuningMoves(CETuneDlg* page) {
+  page->Session().positiveLimit = 100;
+  page->Session().negativeLimit = -100;
+  page->Session().speed = 600;
+  page->Session().acceleration = 100;
+}
+
 class EcatTuningTest : public ectest::SegmentFixture {
  protected:
   void Build() {
@@ -63,10 +87,7 @@ class EcatTuningTest : public ectest::SegmentFixture {
       return 0;
     });
     master = std::shared_ptr<ecat::CECATMaster>(OpenMaster(&sys).release());
-    sys.SetMaster(master);
-    sys.m_nStation = 1;
-    sys.m_bConnected = 1;
-    sys.m_nLastDriveState = 1;
+    SelectSlave(sys, master);
   }
   void TearDown() override {
     sys.SetMaster(nullptr);
@@ -102,10 +123,7 @@ TEST_F(EcatTuningTest, AutomaticTuningRunsOnTheSelectedSlave) {
   tune.show();
   CETuneDlg* page = tune.AutoPage()->AutoTunePage();
   EXPECT_EQ(page->Session().speed, 1000);  // not from the speed limit
-  page->Session().positiveLimit = 100;
-  page->Session().negativeLimit = -100;
-  page->Session().speed = 600;
-  page->Session().acceleration = 100;
+  SetTuningMoves(page);
   page->OnStartStop();
   ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(WritesTo(0x301F), std::vector<uint32_t>{100}) << "the acceleration time itself";
@@ -167,6 +185,156 @@ TEST_F(EcatTuningTest, TravelLimitsAndInertiaOnTheSelectedSlave) {
   ASSERT_TRUE(WaitFor([&] { return !inertia.Session().servoOn; }));
   EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("通信已断开"));
   EXPECT_EQ(WritesTo(0x200A).back(), 0x41u);
+}
+
+// The simulated segment program as the EtherCAT program's run command starts
+// it: the slaves serve the shipped database and play the tuning sequences
+// themselves, so the windows tune over the wire alone.
+class EcatSimProgramTuningTest : public ::testing::Test {
+ protected:
+  void Launch(std::vector<std::string> knobs) {
+    App();
+    std::string why;
+    if (!net.Create(&why)) GTEST_SKIP() << "EtherCAT segment tests skipped: " << why;
+    const std::string bin = std::string(std::getenv("TW_BINARY_DIR")) + "/bin/";
+    std::vector<std::string> args = {bin + "ecat-sim", "--netns", net.ns, "--if", net.slave, "--slaves", "1",
+                                     "--version", "2105", "--db", bin + "RiriData/Devices/ECAT_210.5.mdb",
+                                     "--tune-stage-ms", "150"};
+    args.insert(args.end(), knobs.begin(), knobs.end());
+    const std::string out = ectest::MakeTempDir() + "/ecat-sim.out";
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    auto output = [&] {
+      std::ifstream in(out);
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    };
+    ASSERT_TRUE(WaitFor([&] { return output().find("slave(s)") != std::string::npos || waitpid(pid, nullptr, WNOHANG) != 0; }))
+        << output();
+    ASSERT_NE(output().find("slave(s)"), std::string::npos) << output();
+    master = std::make_shared<ecat::CECATMaster>(net.master, &sys);
+    ASSERT_TRUE(master->OpenNetwork());
+    SelectSlave(sys, master);
+  }
+  void TearDown() override {
+    sys.SetMaster(nullptr);
+    master.reset();
+    if (pid > 0) {
+      // The program ends on SIGTERM; one that does not is a fault, and is
+      // killed so that the suite goes on.
+      kill(pid, SIGTERM);
+      bool ended = false;
+      for (int i = 0; i < 300 && !ended; ++i) {
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!ended) usleep(10000);
+      }
+      if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      EXPECT_TRUE(ended) << "ecat-sim did not end on SIGTERM";
+      pid = -1;
+    }
+    net.Destroy();
+  }
+  int Read(uint16_t reg) {
+    int v = -1;
+    return master->ReadRegister16(1, reg, v, 3) ? v : -1;
+  }
+  // Starts the automatic tuning with travel limits that leave room.
+  CETuneDlg* StartTuning(CTuneDlg& tune) {
+    tune.show();
+    CETuneDlg* page = tune.AutoPage()->AutoTunePage();
+    SetTuningMoves(page);
+    page->OnStartStop();
+    EXPECT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    return page;
+  }
+
+  ectest::VethNetns net;
+  pid_t pid = -1;
+  ecat::CSysParam sys;
+  std::shared_ptr<ecat::CECATMaster> master;
+  CScriptedPrompt prompt;
+};
+
+TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) {
+  Launch({"--tune-watchdog-ms", "400", "--inertia-estimate", "420"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  const TuneWindowContext c = ecattuning::SelectedSlaveTuneContext(sys);
+  {
+    CTuneDlg tune(c);
+    CETuneDlg* page = StartTuning(tune);
+    ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 8000)) << "the stages reach 7";
+    page->OnStartStop();
+    EXPECT_EQ(Read(0x3024), 0) << "accepted, the tuning ends";
+    for (size_t i = 0; i < std::size(sim::kTunedGainRegisters); ++i)
+      EXPECT_EQ(Read(sim::kTunedGainRegisters[i]), sim::kTunedGainValues[i]) << "the tuned gains stay";
+  }
+  // The keep-alive watchdog: started and left without 0x3006, the tuning stops.
+  ASSERT_TRUE(master->WriteRegister16(1, 0x3023, 1, 1));
+  EXPECT_NE(Read(0x3024), 0);
+  QTest::qWait(600);
+  EXPECT_EQ(Read(0x3024), 0) << "stopped by the watchdog";
+  ASSERT_TRUE(master->WriteRegister16(1, 0x3023, 0, 1));
+  {
+    CTuneLimitSettingDlg limits(c);
+    limits.show();
+    limits.OnServo();
+    ASSERT_TRUE(limits.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    limits.OnJog(1, true);
+    ASSERT_TRUE(WaitFor([&] { return limits.Session().currentPosition > 300; })) << "the JOG moves 0x0924";
+    limits.OnJog(1, false);
+    limits.reject();
+  }
+  CInertiaIdentifyDlg inertia(c);
+  inertia.show();
+  inertia.OnServo();
+  ASSERT_TRUE(inertia.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  inertia.OnJog(2, true);
+  ASSERT_TRUE(WaitFor([&] { return inertia.Session().ratio.load() > 3.5; }, 8000)) << "the estimate converges to 4.20";
+  inertia.OnJog(2, false);
+}
+
+TEST_F(EcatSimProgramTuningTest, AFaultAnEmergencyStopAndALostLinkStrikeDuringTuning) {
+  struct Case {
+    const char* knob;
+    const char* message;  // the page's message, none for the lost link (the status poll sees it)
+  };
+  for (const Case& k : {Case{"--tune-fault-after", "设备故障"}, Case{"--tune-estop-after", "设备急停"},
+                        Case{"--tune-silence-after", nullptr}}) {
+    SCOPED_TRACE(k.knob);
+    Launch({k.knob, "300"});
+    if (IsSkipped() || HasFatalFailure()) return;
+    {
+      CTuneDlg tune(ecattuning::SelectedSlaveTuneContext(sys));
+      CETuneDlg* page = StartTuning(tune);
+      if (k.message) {
+        ASSERT_TRUE(WaitFor([&] { return page->Session().state == 0; }, 6000));
+        EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8(k.message));
+      } else {
+        QTest::qWait(500);
+        int v = 0;
+        EXPECT_FALSE(master->ReadRegister16(1, 0x0100, v, 1)) << "the slave answers no more";
+        sys.m_bConnected = 0;
+        ASSERT_TRUE(WaitFor([&] { return page->Session().state == 0; }, 6000));
+        EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("通信已断开"));
+      }
+    }
+    TearDown();
+
+  }
 }
 
 }  // namespace
