@@ -33,7 +33,9 @@ std::string RunFilePath(const std::string& folder, int64_t time) {
 bool ResetRunFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  return ::mkdir(folder.c_str(), 0777) == 0 || std::filesystem::is_directory(folder, ec);
+  // The program's wave-file folder may not be there yet: it is made too.
+  std::filesystem::create_directories(folder, ec);
+  return std::filesystem::is_directory(folder, ec);
 }
 
 CRepeatSampler::CRepeatSampler(ScopeDrive drive, Callbacks callbacks)

@@ -1,5 +1,7 @@
 #include "CSpectrumChart.h"
 
+#include <vector>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,6 +118,16 @@ void CSpectrumChart::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawPath(line);
     p.setFont(small);
+    // Two peaks close together would write one label over the other: a
+    // label that meets one already written moves up, or down where the
+    // pane has no room above.
+    std::vector<QRect> labels;
+    const QFontMetrics fm = p.fontMetrics();
+    const auto meets = [&labels](const QRect& r) {
+      for (const QRect& l : labels)
+        if (l.intersects(r)) return true;
+      return false;
+    };
     for (const auto& pt : s.points) {
       if (!pt.marked) continue;
       const QPointF q(xToPx(pt.frequency), yToPx(pt.amplitude));
@@ -123,9 +135,18 @@ void CSpectrumChart::paintEvent(QPaintEvent*) {
       p.setBrush(QColor(0, 100, 0));
       p.drawEllipse(q, 4, 4);
       const QString label = QString::asprintf("频率：%.3f", pt.frequency);
-      const int w = p.fontMetrics().horizontalAdvance(label);
+      const int w = fm.horizontalAdvance(label);
       const int x = std::min(static_cast<int>(q.x()) + 6, pane.right() - w - 2);
-      p.drawText(x, std::max(static_cast<int>(q.y()) - 4, pane.top() + 12), label);
+      const int baseline = std::max(static_cast<int>(q.y()) - 4, pane.top() + 12);
+      QRect r(x, baseline - fm.ascent(), w, fm.height());
+      const QRect first = r;
+      while (meets(r) && r.top() - fm.height() >= pane.top()) r.translate(0, -fm.height());
+      if (meets(r)) {
+        r = first;
+        while (meets(r) && r.bottom() + fm.height() <= pane.bottom()) r.translate(0, fm.height());
+      }
+      labels.push_back(r);
+      p.drawText(r.left(), r.top() + fm.ascent(), label);
     }
   }
 

@@ -175,17 +175,29 @@ void CNewScopeView::BuildToolBar() {
     m_actions[b.id] = a;
     connect(a, &QAction::triggered, this, slotOf(b.id));
   }
-  // The folder dialog has no button: it is in the toolbar's context menu.
+  // The folder dialog, the parameter panel and the repeated sampling have no
+  // button: they are in the toolbar's context menu.
   {
-    auto* a = new QAction(U("文件路径设置"), this);
-    a->setStatusTip(U("连续采样时文件自动保存的路径"));
-    a->setData(scopecmd::kContiPath);
-    m_actions[scopecmd::kContiPath] = a;
-    connect(a, &QAction::triggered, this, slotOf(scopecmd::kContiPath));
+    const ToolButton menuCommands[] = {
+        {scopecmd::kContiPath, "连续采样时文件自动保存的路径\n文件路径设置", false},
+        {scopecmd::kParams, "常用参数设置\n参数设置", false},
+        {scopecmd::kRepeat, "重复单采\n重复单采", true},
+    };
+    std::vector<QAction*> menuActions;
+    for (const ToolButton& b : menuCommands) {
+      const QStringList prompt = U(b.prompt).split('\n');
+      auto* a = new QAction(prompt.value(1), this);
+      a->setStatusTip(prompt.value(0));
+      a->setCheckable(b.checkable);
+      a->setData(b.id);
+      m_actions[b.id] = a;
+      connect(a, &QAction::triggered, this, slotOf(b.id));
+      menuActions.push_back(a);
+    }
     m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_toolBar, &QWidget::customContextMenuRequested, this, [this, a](const QPoint& at) {
+    connect(m_toolBar, &QWidget::customContextMenuRequested, this, [this, menuActions](const QPoint& at) {
       QMenu menu(this);
-      menu.addAction(a);
+      for (QAction* a : menuActions) menu.addAction(a);
       menu.exec(m_toolBar->mapToGlobal(at));
     });
   }
@@ -233,6 +245,8 @@ void CNewScopeView::UpdateCommandStates() {
   set(scopecmd::kStart, connected && m_state == 0 && !m_busy);
   set(scopecmd::kStop, connected && m_state != 0 && !m_busy);
   set(scopecmd::kContiPath, !streaming);
+  set(scopecmd::kParams, !streaming);
+  set(scopecmd::kRepeat, !streaming, m_captureActive);
 }
 
 void CNewScopeView::resizeEvent(QResizeEvent* event) {
