@@ -32,6 +32,7 @@
 #include "EcatTuning.h"
 #include "CEtherCATDeviceScanDlg.h"
 #include "CPaneStatusBar.h"
+#include "CParamCompareDlg.h"
 #include "CParaFrame.h"
 #include "CParaView.h"
 #include "CPrompt.h"
@@ -321,7 +322,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kInertia, {Rule::Connected, [this] { OpenModeless(qcmd::kInertia, [this]() -> QDialog* { return new CInertiaIdentifyDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
       {qcmd::kHoming, {Rule::Connected, [this] { OpenModeless(qcmd::kHoming, [this]() -> QDialog* { return new CZeroDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPrecision, {Rule::ConnectedLinear, [this] { OpenModeless(qcmd::kPrecision, [this]() -> QDialog* { return new CPrecisionManageDlg(ecatprecision::SelectedSlavePrecisionTarget(m_sys), this); }); }}},
-      {qcmd::kMachineParams, {Rule::Always, notAvailable("整机参数管理")}},
+      {qcmd::kMachineParams, {Rule::Always, [this] { OpenModeless(qcmd::kMachineParams, [this]() -> QDialog* { return new CParamCompareDlg(m_sys, this); }); }}},
       {qcmd::kScope, {Rule::Always, [this] { OpenScopeFrame(); }}},
       {qcmd::kAppExit, {Rule::Always, [this] { close(); }}},
   };
@@ -439,6 +440,8 @@ void CMainFrame::RebuildProject() {
     return;
   }
   if (m_pParaFrame) delete m_pParaFrame.data();
+  // The whole-machine window lists the slaves of the project being replaced.
+  if (QPointer<QDialog> machine = m_modeless[qcmd::kMachineParams]) delete machine.data();
   const std::vector<ScannedSlave> slaves = dialog.GetResults();
   BuildProjectFromScan(m_sys, slaves);
   m_pSelector->clear();

@@ -1,0 +1,297 @@
+// Quillfen's whole-machine window against three simulated slaves of two
+// models: export and import of a whole-machine recipe, the copy page with
+// its group tree, the two comparison pages, the tree combo's geometry, and
+// a picture of the window.
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "CComboTreeCtrl.h"
+#include "CPaneStatusBar.h"
+#include "CMachineParamManageDlg.h"
+#include "CParamCompareAllSlaveChildDlg.h"
+#include "CParamCompareCurrentChildDlg.h"
+#include "CParamCompareDlg.h"
+#include "CSalveParamCopyDlg.h"
+#include "CSlaveProgressDlg.h"
+#include "CTranslateFailedDialog.h"
+#include "CTreeComboBox.h"
+#include "QuillfenCommands.h"
+#include "QuillfenFixture.h"
+
+using qftest::QuillfenTest;
+using qftest::WaitFor;
+using qftest::WhenShown;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class MachineWindowTest : public QuillfenTest {
+ protected:
+  ecat::CParamCompareDlg* Open() {
+    StartUp();
+    if (HasFatalFailure()) return nullptr;
+    EXPECT_TRUE(frame->ExecuteCommand(qcmd::kMachineParams));
+    auto windows = frame->findChildren<ecat::CParamCompareDlg*>();
+    return windows.size() == 1 ? windows.front() : nullptr;
+  }
+  sim::RegisterMap& Regs(int station) { return seg.Slave(station).Registers(); }
+  std::vector<QString> Texts() {
+    std::vector<QString> out;
+    for (const auto& s : prompt.shown) out.push_back(s.text);
+    return out;
+  }
+};
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
+  auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+}  // namespace
+
+TEST_F(MachineWindowTest, WindowTabsAndPicture) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), U("整机参数管理"));
+  QTabWidget* tabs = w->Tabs();
+  ASSERT_EQ(tabs->count(), 4);
+  EXPECT_EQ(tabs->tabText(0), U("轴间参数复制"));
+  EXPECT_EQ(tabs->tabText(1), U("轴间参数比较"));
+  EXPECT_EQ(tabs->tabText(2), U("整机配方比较"));
+  EXPECT_EQ(tabs->tabText(3), U("整机配方管理"));
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  ecat::CSalveParamCopyDlg* copy = w->CopyPage();
+  ASSERT_EQ(copy->Source()->count(), 3);
+  EXPECT_EQ(copy->Source()->itemText(1), U("Slave_2: ECAT_310.5.mdb"));
+  EXPECT_EQ(copy->Groups()->currentText(), U("Click here for options"));
+  // Escape closes no page.
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_TRUE(w->isVisible());
+  const QString dir = QString(TW_ARTIFACT_DIR);
+  QDir().mkpath(dir);
+  for (int i = 0; i < 4; ++i) {
+    tabs->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(dir + QString("/quillfen-machine-window-%1.png").arg(i)));
+  }
+  tabs->setCurrentIndex(0);
+  copy->Groups()->OpenDropDown();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(copy->Groups()->Tree()->grab().save(dir + "/quillfen-machine-group-tree.png"));
+  copy->Groups()->OnCloseControl();
+  // The same window comes back while it is open.
+  EXPECT_TRUE(frame->ExecuteCommand(qcmd::kMachineParams));
+  EXPECT_EQ(frame->findChildren<ecat::CParamCompareDlg*>().size(), 1);
+}
+
+TEST_F(MachineWindowTest, ExportChangeImportAndWrite) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  ecat::CMachineParamManageDlg* page = w->RecipePage();
+  Regs(1).Set16(0x0600, 555);
+  Regs(2).Set16(0x000D, 321);
+  savePath = QString::fromStdString(data + "machine.ras");
+  page->OnExportRecipe();
+  EXPECT_EQ(Texts(), std::vector<QString>{U("导出配方成功")});
+  std::string text;
+  ASSERT_TRUE(tw::ReadGbkTextFile(data + "machine.ras", text));
+  EXPECT_EQ(text.rfind("[1-ECAT_210.5.mdb]\n", 0), 0u);
+  EXPECT_NE(text.find("[2-ECAT_310.5.mdb]\nP0000="), std::string::npos);
+  EXPECT_NE(text.find("P0600=55.5\n"), std::string::npos);
+  EXPECT_NE(text.find("P0013=3.21\n"), std::string::npos);
+
+  Regs(1).Set16(0x0600, 1000);
+  Regs(2).Set16(0x000D, 1);
+  openPath = savePath;
+  page->DownloadAfterImport()->setChecked(true);
+  page->RestartAfterDownload()->setChecked(true);
+  page->ImportRecipe();
+  EXPECT_EQ(Regs(1).Get16(0x0600), 555);
+  EXPECT_EQ(Regs(2).Get16(0x000D), 321);
+  for (int st = 1; st <= 3; ++st) {
+    EXPECT_EQ(Regs(st).Get16(0x0500), 0x6A3C) << st;
+    EXPECT_EQ(Regs(st).Get16(0x2004), 1) << st;
+  }
+
+  // A file with a value out of range is refused whole: the failure window
+  // lists it and nothing is written.
+  ASSERT_TRUE(tw::WriteGbkTextFile(data + "bad.ras", "[1-x]\nP0600=1.0\nP0602=999.99\n"));
+  openPath = QString::fromStdString(data + "bad.ras");
+  prompt.shown.clear();
+  QString row;
+  WhenShown<ecat::CTranslateFailedDialog>([&](ecat::CTranslateFailedDialog* d) {
+    row = d->CellText(0, 0) + "|" + d->CellText(0, 1) + "|" + d->CellText(0, 3);
+    d->reject();
+  });
+  page->ImportRecipe();
+  EXPECT_EQ(row, U("001|P0602|999.99: 超出设定范围[0.15, 512.00]"));
+  EXPECT_EQ(Texts(), std::vector<QString>{U("配方中有1个参数值无效，未导入任何参数。")});
+  EXPECT_EQ(Regs(1).Get16(0x0600), 555);
+
+  // The software reset writes every slave's reset register.
+  for (int st = 1; st <= 3; ++st) Regs(st).Set16(0x2004, 0);
+  page->OnResetAllSlaves();
+  for (int st = 1; st <= 3; ++st) EXPECT_EQ(Regs(st).Get16(0x2004), 1) << st;
+}
+
+TEST_F(MachineWindowTest, CopyPageTicksTargetsAndCopies) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  ecat::CSalveParamCopyDlg* page = w->CopyPage();
+  QListWidget* targets = page->Targets();
+  // Source slave 2: its row is no target; "全选" ticks all three.
+  page->Source()->setCurrentIndex(1);
+  page->OnSourceChanged();
+  EXPECT_FALSE(targets->item(1)->flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(targets->item(0)->flags() & Qt::ItemIsEnabled);
+  page->SelectAll()->setChecked(true);
+  page->OnSelectAll();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(targets->item(i)->checkState(), Qt::Checked);
+
+  // The tree: ticking a group ticks its subgroups, unticking unticks them.
+  page->Source()->setCurrentIndex(0);
+  page->OnSourceChanged();
+  QTreeWidget* tree = page->Groups()->Tree();
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->text(0), U("所有参数"));
+  QTreeWidgetItem* monitor = FindItem(tree, U("监控参数"));
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_EQ(monitor->childCount(), 2);
+  monitor->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(monitor->child(0)->checkState(0), Qt::Checked);
+  EXPECT_EQ(monitor->child(1)->checkState(0), Qt::Checked);
+  EXPECT_EQ(tree->currentItem(), monitor);
+  monitor->setCheckState(0, Qt::Unchecked);
+  EXPECT_EQ(monitor->child(1)->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(page->Groups()->Tree()->SetChildrenCheck(root, Qt::Checked, false), root->childCount());
+
+  // Copy the gain group of slave 1 to slave 3 (same model).
+  root->setCheckState(0, Qt::Unchecked);
+  FindItem(tree, U("增益参数"))->setCheckState(0, Qt::Checked);
+  targets->item(0)->setCheckState(Qt::Unchecked);
+  targets->item(1)->setCheckState(Qt::Unchecked);
+  targets->item(2)->setCheckState(Qt::Checked);
+  Regs(1).Set16(0x0600, 777);
+  Regs(1).Set16(0x2004, 0);
+  Regs(2).Set16(0x2004, 0);
+  Regs(3).Set16(0x2004, 0);
+  page->RestartTargets()->setChecked(true);
+  page->OnCopy();
+  EXPECT_EQ(page->SelectedGroups().count("21"), 1u);
+  EXPECT_EQ(Texts(), std::vector<QString>{U("拷贝完成")});
+  EXPECT_EQ(Regs(3).Get16(0x0600), 777);
+  EXPECT_EQ(Regs(2).Get16(0x0600), 400);
+  EXPECT_EQ(Regs(3).Get16(0x2004), 1);
+  EXPECT_EQ(Regs(1).Get16(0x2004), 0) << "only the slaves written restart";
+
+  // The motor group to the rotary slave 2: what it lacks is listed, and the
+  // copy does not call itself complete.
+  FindItem(tree, U("增益参数"))->setCheckState(0, Qt::Unchecked);
+  FindItem(tree, U("电机参数"))->setCheckState(0, Qt::Checked);
+  targets->item(1)->setCheckState(Qt::Checked);
+  targets->item(2)->setCheckState(Qt::Unchecked);
+  Regs(1).Set16(0x000D, 1500);
+  prompt.shown.clear();
+  std::vector<QString> refused;
+  WhenShown<ecat::CTranslateFailedDialog>([&](ecat::CTranslateFailedDialog* d) {
+    for (int r = 0; r < d->RowCount(); ++r) refused.push_back(d->CellText(r, 0) + " " + d->CellText(r, 1));
+    d->reject();
+  });
+  page->OnCopy();
+  EXPECT_EQ(refused, (std::vector<QString>{"002 P0005", "002 P0029", "002 P0030"}));
+  EXPECT_EQ(Texts(), std::vector<QString>{U("拷贝未全部完成，未能拷贝的参数已列出。")});
+  EXPECT_EQ(Regs(2).Get16(0x000D), 15000);
+}
+
+TEST_F(MachineWindowTest, ComparisonPagesListTheDifferences) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  ecat::CParamCompareCurrentChildDlg* slaves = w->SlaveComparePage();
+  slaves->OnCompare();
+  EXPECT_EQ(Texts(), std::vector<QString>{U("对比从站为同一从站！")});
+  EXPECT_EQ(slaves->RowCount(), 0);
+  Regs(3).Set16(0x0600, 123);
+  Regs(3).Set16(0x0A01, 1);
+  slaves->Second()->setCurrentIndex(2);
+  slaves->OnCompare();
+  ASSERT_EQ(slaves->RowCount(), 2);
+  EXPECT_EQ(slaves->CellText(0, 0), "001");
+  EXPECT_EQ(slaves->CellText(0, 1), "P0600");
+  EXPECT_EQ(slaves->CellText(0, 3), "40.0");
+  EXPECT_EQ(slaves->CellText(0, 4), "12.3");
+  EXPECT_EQ(slaves->CellText(1, 1), "P0A01");
+  EXPECT_EQ(slaves->List()->model()->rowCount(), 2);
+  w->Tabs()->setCurrentWidget(slaves);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-machine-slave-comparison.png"));
+
+  ecat::CParamCompareAllSlaveChildDlg* recipe = w->RecipeComparePage();
+  ASSERT_TRUE(tw::WriteGbkTextFile(data + "cmp.ras", "[3-x]\nP0600=12.3\nP0602=1.00\n[2-y]\nP0600=50.0\n[9-z]\nP0600=1\n"));
+  openPath = QString::fromStdString(data + "cmp.ras");
+  recipe->OnBrowse();
+  EXPECT_EQ(recipe->PathEdit()->text(), openPath);
+  recipe->OnCompare();
+  ASSERT_EQ(recipe->RowCount(), 2);
+  EXPECT_EQ(recipe->CellText(0, 1), "3");
+  EXPECT_EQ(recipe->CellText(0, 2), "P0602");
+  EXPECT_EQ(recipe->CellText(0, 4), "31.83");
+  EXPECT_EQ(recipe->CellText(0, 5), "1.00");
+  EXPECT_EQ(recipe->CellText(1, 0), "002");
+  EXPECT_EQ(recipe->CellText(1, 1), "2");
+  EXPECT_EQ(recipe->CellText(1, 5), "50.0");
+}
+
+// Where the tree drops: below with its own height, taller for many
+// top-level groups up to half the screen, above when it does not fit.
+TEST(TreeComboBox, DropRect) {
+  struct Case {
+    QRect combo;
+    int screen, items, itemHeight;
+    QRect want;
+  };
+  const Case cases[] = {
+      {QRect(10, 100, 120, 21), 768, 1, 16, QRect(10, 121, 100, 150)},
+      {QRect(10, 100, 120, 21), 768, 40, 16, QRect(10, 121, 100, 384)},
+      {QRect(10, 100, 120, 21), 768, 5, 16, QRect(10, 121, 100, 150)},
+      {QRect(10, 700, 120, 21), 768, 1, 16, QRect(10, 700 - 152, 100, 151)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ecat::CTreeComboBox::DropRect(c.combo, c.screen, c.items, c.itemHeight, 2, 23, 100, 150), c.want)
+        << c.combo.y() << " " << c.items;
+}
+
+// The progress window's texts and the failure window's rows.
+TEST(MachineWindows, ProgressAndFailureTexts) {
+  ecat::CSlaveProgressDlg progress;
+  EXPECT_EQ(progress.Label()->text(), "Static");
+  progress.OnSlave(3, 1);
+  EXPECT_EQ(progress.Label()->text(), U("上传站号[3]参数..."));
+  progress.OnSlave(12, 0);
+  EXPECT_EQ(progress.Label()->text(), U("下载站号[12]参数..."));
+  progress.OnProgress(66);
+  progress.OnProgress(-1);
+  EXPECT_EQ(progress.Bar()->value(), 66);
+  ecat::CTranslateFailedDialog failed;
+  failed.AddRecord({1, 0x0600, "P0600", U("速度环增益").toStdString(), "Fail"});
+  EXPECT_EQ(failed.CellText(0, 0), "001");
+  EXPECT_EQ(failed.CellText(0, 1), "P0600");
+  EXPECT_EQ(failed.CellText(0, 2), U("速度环增益"));
+  EXPECT_EQ(failed.CellText(0, 3), "Fail");
+}
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,82 @@
+#include "CComboTreeCtrl.h"
+
+#include <QKeyEvent>
+
+#include "CTreeComboBox.h"
+
+namespace ecat {
+
+CComboTreeCtrl::CComboTreeCtrl(CTreeComboBox* combo)
+    : QTreeWidget(nullptr), m_pCombo(combo) {
+  setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  setFrameShape(QFrame::Box);
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setRootIsDecorated(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setDragEnabled(false);
+  connect(this, &QTreeWidget::itemChanged, this, &CComboTreeCtrl::OnItemChanged);
+}
+
+int CComboTreeCtrl::SetChildrenCheck(QTreeWidgetItem* item, Qt::CheckState state, bool recursive) {
+  if (item == nullptr) return 0;
+  int changed = 0;
+  const bool was = m_bTicking;
+  m_bTicking = true;
+  for (int i = 0; i < item->childCount(); ++i) {
+    QTreeWidgetItem* child = item->child(i);
+    if (child->checkState(0) != state) {
+      child->setCheckState(0, state);
+      ++changed;
+    }
+    if (recursive) changed += SetChildrenCheck(child, state, true);
+  }
+  m_bTicking = was;
+  return changed;
+}
+
+void CComboTreeCtrl::OnItemChanged(QTreeWidgetItem* item, int column) {
+  if (m_bTicking || column != 0) return;
+  setCurrentItem(item);
+  SetChildrenCheck(item, item->checkState(0), true);
+}
+
+void CComboTreeCtrl::Display(int x, int y, int width, int height) {
+  setGeometry(x, y, width, height);
+  show();
+  raise();
+}
+
+void CComboTreeCtrl::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      hide();
+      return;
+    case Qt::Key_F4:
+      if (event->modifiers() & Qt::AltModifier) return;  // swallowed
+      break;
+    case Qt::Key_Space:
+      if (QTreeWidgetItem* item = currentItem()) {
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return;
+      }
+      break;
+    default: break;
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
+void CComboTreeCtrl::focusOutEvent(QFocusEvent* event) {
+  QTreeWidget::focusOutEvent(event);
+  if (isVisible() && !isActiveWindow()) hide();
+}
+
+void CComboTreeCtrl::hideEvent(QHideEvent* event) {
+  QTreeWidget::hideEvent(event);
+  // However it closed (key, click elsewhere, focus), the combo hears of it.
+  QMetaObject::invokeMethod(m_pCombo, &CTreeComboBox::OnCloseControl, Qt::QueuedConnection);
+}
+
+}  // namespace ecat

@@ -1,0 +1,130 @@
+#include "CMachineParamManageDlg.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CPrompt.h"
+#include "EcatSysParam.h"
+#include "MachineWindowRunner.h"
+#include "TranslateDialog.h"
+
+namespace ecat {
+
+namespace {
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QPushButton* Button(QWidget* parent, int id, const char* text) {
+  auto* b = new QPushButton(U(text), parent);
+  SetControlId(b, id);
+  b->setAutoDefault(false);
+  b->setMinimumWidth(110);
+  return b;
+}
+
+QCheckBox* Check(QWidget* parent, int id, const char* text, bool checked) {
+  auto* c = new QCheckBox(U(text), parent);
+  SetControlId(c, id);
+  c->setChecked(checked);
+  return c;
+}
+}  // namespace
+
+CMachineParamManageDlg::CMachineParamManageDlg(CSysParam& sys, QWidget* parent)
+    : CMachinePage(parent), m_sys(sys), m_pEngine(std::make_unique<CParamTransferEngine>(sys)) {
+  SetControlId(this, 6182);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* exportBox = new QGroupBox(U("整机配方导出"), this);
+  auto* exportLayout = new QHBoxLayout(exportBox);
+  QPushButton* exportButton = Button(exportBox, 1024, "导出配方");
+  m_update = Check(exportBox, 6811, "导出前从驱动器更新最新值", true);
+  exportLayout->addWidget(exportButton);
+  exportLayout->addWidget(m_update);
+  exportLayout->addStretch();
+  layout->addWidget(exportBox);
+
+  auto* importBox = new QGroupBox(U("整机配方导入"), this);
+  auto* importLayout = new QHBoxLayout(importBox);
+  QPushButton* importButton = Button(importBox, 6812, "导入配方");
+  m_download = Check(importBox, 6813, "同时下载至驱动器", false);
+  m_restart = Check(importBox, 6272, "下载驱动器完成后，重启驱动器", false);
+  importLayout->addWidget(importButton);
+  importLayout->addWidget(m_download);
+  importLayout->addWidget(m_restart);
+  importLayout->addStretch();
+  layout->addWidget(importBox);
+
+  auto* resetBox = new QGroupBox(U("软件复位"), this);
+  auto* resetLayout = new QHBoxLayout(resetBox);
+  QPushButton* resetButton = Button(resetBox, 6706, "软件复位");
+  resetLayout->addWidget(resetButton);
+  resetLayout->addWidget(new QLabel(U("只复位我司设备从站。"), resetBox));
+  resetLayout->addStretch();
+  layout->addWidget(resetBox);
+  layout->addStretch();
+
+  connect(exportButton, &QPushButton::clicked, this, &CMachineParamManageDlg::OnExportRecipe);
+  connect(importButton, &QPushButton::clicked, this, &CMachineParamManageDlg::ImportRecipe);
+  connect(resetButton, &QPushButton::clicked, this, &CMachineParamManageDlg::OnResetAllSlaves);
+}
+
+CMachineParamManageDlg::~CMachineParamManageDlg() = default;
+
+int CMachineParamManageDlg::Message(const QString& text) {
+  return CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+}
+
+
+void CMachineParamManageDlg::OnExportRecipe() {
+  const ModuleList modules = ProjectModules(m_sys);
+  if (modules.empty()) return;
+  // The file always holds what the drives hold now: they are read first.
+  m_pEngine->ClearJobs();
+  AddMachineJobs(*m_pEngine, modules);
+  m_run(*m_pEngine, CParamTransferEngine::kRead);
+  ExportRecipe(modules, m_pEngine->IsComplete());
+}
+
+void CMachineParamManageDlg::ExportRecipe(const ModuleList& modules, bool allRead) {
+  const QString path = AskRecipeSavePath(this);
+  if (path.isEmpty()) return;
+  if (!WriteRecipeFile(path.toStdString(), BuildRecipeText(modules))) {
+    Message(U("无法写入配方文件：%1").arg(path));
+    return;
+  }
+  Message(allRead ? U("导出配方成功")
+                  : U("配方已导出，但有参数未能从驱动器读出，文件中这些参数为原有的值。"));
+}
+
+void CMachineParamManageDlg::ImportRecipe() {
+  const QString path = AskRecipeOpenPath(this);
+  const ModuleList modules = ProjectModules(m_sys);
+  if (path.isEmpty() || modules.empty()) return;
+  CMachineRecipeFile file;
+  if (!file.Load(path.toStdString())) {
+    Message(U("无法读取配方文件：%1").arg(path));
+    return;
+  }
+  const RecipeImportPlan plan = PlanRecipeImport(file, modules);
+  if (!plan.problems.empty()) {
+    ShowFailures(this, plan.problems);
+    Message(U("配方中有%1个参数值无效，未导入任何参数。").arg(plan.problems.size()));
+    return;
+  }
+  ApplyRecipeImport(plan);
+  if (!m_download->isChecked()) return;
+  const WriteOutcome written = WriteSelectedToSlaves(m_sys, modules, m_run);
+  if (!written.complete) {
+    Message(written.networkLost ? U("下载中断：网络已断开，驱动器未重启。")
+                                : U("下载未全部完成，失败的参数已列出，驱动器未重启。"));
+    return;
+  }
+  if (m_restart->isChecked()) ResetAllSlaves(m_sys, modules);
+}
+
+void CMachineParamManageDlg::OnResetAllSlaves() { ResetAllSlaves(m_sys, ProjectModules(m_sys)); }
+
+}  // namespace ecat

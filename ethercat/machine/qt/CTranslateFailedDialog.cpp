@@ -1,0 +1,50 @@
+#include "CTranslateFailedDialog.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "MachineReportList.h"
+#include "TranslateDialog.h"
+
+namespace ecat {
+
+CTranslateFailedDialog::CTranslateFailedDialog(QWidget* parent) : QDialog(parent) {
+  SetControlId(this, 1021);
+  setWindowTitle(QString::fromUtf8("读写参数失败反馈信息"));
+  m_model = new CMachineReportModel({{QString::fromUtf8("站号"), 50},
+                                     {QString::fromUtf8("通信地址"), 100},
+                                     {QString::fromUtf8("名称"), 200},
+                                     {QString::fromUtf8("错误信息"), 100}},
+                                    [this](int row, int column) { return CellText(row, column); }, this);
+  m_list = MakeReportList(m_model, this, 1088);
+  auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
+  SetControlId(cancel, 2);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_list);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  resize(494, 362);  // 329 x 223 dialog units
+}
+
+QString CTranslateFailedDialog::CellText(int row, int column) const {
+  if (row < 0 || row >= RowCount()) return {};
+  const CRWDataItem& r = m_records[static_cast<size_t>(row)];
+  switch (column) {
+    case 0: return QString::asprintf("%03d", r.m_nStation);
+    case 1: return QString::fromStdString(r.m_strCode);
+    case 2: return QString::fromStdString(r.m_strName);
+    case 3: return QString::fromStdString(r.m_strResult);
+    default: return {};
+  }
+}
+
+int CTranslateFailedDialog::exec() {
+  m_model->SetItemCount(RowCount());
+  return QDialog::exec();
+}
+
+}  // namespace ecat

@@ -1,0 +1,59 @@
+#include "MachineWindowRunner.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "CSlaveProgressDlg.h"
+#include "CTranslateFailedDialog.h"
+#include "ParamWindowServices.h"
+
+namespace ecat {
+
+TransferRunner WindowRunner(QWidget* parent) {
+  QPointer<QWidget> owner(parent);
+  return [owner](CParamTransferEngine& engine, int direction) {
+    CSlaveProgressDlg progress(owner);
+    progress.setWindowTitle(owner ? owner->windowTitle() : QString());
+    QObject::connect(&progress, &CSlaveProgressDlg::stopRequested, [&engine] { engine.Stop(); });
+    CSlaveProgressDlg* window = &progress;
+    // The worker only posts to the window; the window outlives the worker
+    // (it is waited for below), and posted calls to it go with it.
+    CParamTransferEngine::Observer observer;
+    observer.slave = [window](int station, int reading) {
+      QMetaObject::invokeMethod(window, [=] { window->OnSlave(station, reading); }, Qt::QueuedConnection);
+    };
+    observer.progress = [window](int percent) {
+      QMetaObject::invokeMethod(window, [=] { window->OnProgress(percent); }, Qt::QueuedConnection);
+    };
+    observer.finished = [window] { QMetaObject::invokeMethod(window, &CSlaveProgressDlg::Finish, Qt::QueuedConnection); };
+    engine.Start(direction, observer);
+    // A worker that ended before the window opened has posted its close
+    // already; the window's loop takes it at once.
+    progress.exec();
+    if (engine.IsRunning()) engine.Stop();
+    while (engine.IsRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    engine.Wait();
+    std::vector<CRWDataItem> records;
+    for (const CRWDataItem* item : engine.GetFailures()) records.push_back(*item);
+    ShowFailures(owner, records);
+  };
+}
+
+void ShowFailures(QWidget* parent, const std::vector<CRWDataItem>& records) {
+  if (records.empty()) return;
+  CTranslateFailedDialog failed(parent);
+  for (const CRWDataItem& r : records) failed.AddRecord(r);
+  failed.exec();
+}
+
+QString AskRecipeSavePath(QWidget* parent) {
+  return ParamWindowServices::Instance().saveFile(parent, QString(), QString(), QStringLiteral("ras"),
+                                                  QString::fromUtf8("整机配方文件  RAS files (*.ras)"));
+}
+
+QString AskRecipeOpenPath(QWidget* parent) {
+  return ParamWindowServices::Instance().openFile(parent, QString(), QStringLiteral("ras"),
+                                                  QString::fromUtf8("整机配方文件 RAS files (*.ras)"));
+}
+
+}  // namespace ecat
