@@ -183,7 +183,7 @@ std::string Extension(const std::string& path) {
 }  // namespace
 
 FileResult ImportCompensationFile(const std::string& path, CompensationTable& t, AxisKind kind,
-                                  ImportFormats formats) {
+                                  ImportFormats formats, size_t maxBytes) {
   t.rows.clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
@@ -191,7 +191,7 @@ FileResult ImportCompensationFile(const std::string& path, CompensationTable& t,
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     text.append(buf, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxFileBytes) return Refuse(t, "文件过大，不是补偿表或激光测量文件");
+    if (text.size() > maxBytes) return Refuse(t, "文件过大，不是补偿表或激光测量文件");
   }
   const std::string ext = Extension(path);
   if (kind == AxisKind::BallScrew) {

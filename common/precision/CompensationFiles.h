@@ -39,9 +39,10 @@ struct ImportFormats {
 // Empties the table and reads the file by its extension (no regard to case):
 // .rtl (and on the direct drives .rta, .rty when offered) a laser export,
 // anything else a compensation file. A file that cannot be opened gives an
-// empty table and no error, as an empty file would.
+// empty table and no error, as an empty file would; one larger than maxBytes
+// is refused as a whole.
 FileResult ImportCompensationFile(const std::string& path, CompensationTable& table, AxisKind kind,
-                                  ImportFormats formats = {});
+                                  ImportFormats formats = {}, size_t maxBytes = kMaxFileBytes);
 
 // The .cps text: "Run Target Data", then "%f %f" per row, CR LF line ends.
 std::string CpsText(const CompensationTable& table);
