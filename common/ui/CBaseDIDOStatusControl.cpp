@@ -103,14 +103,18 @@ void CBaseDIDOStatusControl::ShowState() {
 
 void CBaseDIDOStatusControl::OnForce() {
   CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
-  if (!drive || m_bit < 0 || m_bit > 15 || m_forcing) return;
+  if (m_forcing) {
+    // A click while the last one is still on its way changes nothing.
+    m_force->setChecked(!m_force->isChecked());
+    return;
+  }
+  if (!drive || m_bit < 0 || m_bit > 15) return;
   const bool ticked = m_force->isChecked();
   const bool set = m_isInput ? !ticked : ticked;
   const uint32_t mask = 1u << m_bit;
   const uint16_t reg = m_forceRegister;
   bool read = false;
   m_forcing = true;
-  m_force->setEnabled(false);
   if (!drivework::RunAndWait(this, m_work, [&, drive](CThread*) {
         uint32_t value = 0;
         read = drive->ReadRegister16(reg, value, 10) != 0;
@@ -118,8 +122,8 @@ void CBaseDIDOStatusControl::OnForce() {
       }))
     return;  // the row went away meanwhile
   m_forcing = false;
-  m_force->setEnabled(true);
   if (read) m_force->setText(set ? QStringLiteral("强制-H") : QStringLiteral("强制-L"));
+  else m_force->setChecked(!ticked);  // nothing was forced: the box shows so
 }
 
 void CBaseDIDOStatusControl::keyPressEvent(QKeyEvent* event) {
