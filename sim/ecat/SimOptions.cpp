@@ -129,8 +129,8 @@ std::string SimUsage() {
   std::ostringstream o;
   o << "usage: ecat-sim [--netns NAME] --if IFNAME [options]\n"
        "  --slaves N               number of slaves (1)\n"
-       "  --version V              version word of every slave\n"
-       "  --db FILE                registers of a parameter database\n"
+       "  --version V              version word of every slave (after --at K: of slave K)\n"
+       "  --db FILE                registers of a parameter database (after --at K: slave K's)\n"
        "  --loss PCT               frames lost before and after the slaves, in percent each\n"
        "  --loss-before PCT        frames lost before the first slave, in percent\n"
        "  --loss-after PCT         frames lost after the last slave, in percent\n"
@@ -199,13 +199,15 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
     } else if (k == "--if") {
       out.ifname = v;
     } else if (k == "--db") {
-      out.db = v;
+      if (at == 0) out.db = v;
+      else out.slaveDbs[at] = v;
     } else if (k == "--slaves") {
       if (!ToLong(v, n) || n < 1 || n > 64) return bad();
       out.slaves = static_cast<int>(n);
     } else if (k == "--version") {
       if (!ToLong(v, n) || n < 0 || n > 0xFFFF) return bad();
-      out.version = n;
+      if (at == 0) out.version = n;
+      else out.slaveVersions[at] = n;
     } else if (k == "--seed") {
       if (!ToLong(v, n) || n < 0 || n > 0xFFFFFFFFL) return bad();
       out.seed = static_cast<uint32_t>(n);
@@ -247,15 +249,23 @@ bool BuildSegment(const SimOptions& o, SimSegment& seg, std::string& error) {
     if (outside(st)) return false;
   for (const auto& knob : o.knobs)
     if (outside(knob.first)) return false;
+  for (const auto& entry : o.slaveDbs)
+    if (outside(entry.first)) return false;
+  for (const auto& entry : o.slaveVersions)
+    if (outside(entry.first)) return false;
   for (int i = 1; i <= o.slaves; ++i) {
     bool noMailbox = std::any_of(o.withoutMailbox.begin(), o.withoutMailbox.end(),
                                  [&](int st) { return st == 0 || st == i; });
     SimSlave& s = seg.AddSlave(!noMailbox);
-    if (!o.db.empty() && s.LoadParameterDatabase(o.db) < 0) {
-      error = "cannot read " + o.db;
+    auto db = o.slaveDbs.find(i);
+    const std::string& path = db != o.slaveDbs.end() ? db->second : o.db;
+    if (!path.empty() && s.LoadParameterDatabase(path) < 0) {
+      error = "cannot read " + path;
       return false;
     }
-    if (o.version >= 0) s.SetVersion(static_cast<uint16_t>(o.version));
+    auto version = o.slaveVersions.find(i);
+    const long word = version != o.slaveVersions.end() ? version->second : o.version;
+    if (word >= 0) s.SetVersion(static_cast<uint16_t>(word));
     InstallSequences(o, s);
   }
   for (const auto& [station, set] : o.knobs)

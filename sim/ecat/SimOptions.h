@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct SimOptions {
   int slaves = 1;
   long version = -1;
   std::string db;
+  // After "--at K": slave K's own version word and database.
+  std::map<int, long> slaveVersions;
+  std::map<int, std::string> slaveDbs;
   uint32_t seed = 1;
   double lossBefore = 0;
   double lossAfter = 0;

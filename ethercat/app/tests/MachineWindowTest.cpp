@@ -144,6 +144,24 @@ TEST_F(MachineWindowTest, ExportChangeImportAndWrite) {
   for (int st = 1; st <= 3; ++st) EXPECT_EQ(Regs(st).Get16(0x2004), 1) << st;
 }
 
+// The cable pulled before an export: the read ends at its first failure,
+// the failure window lists it and no file is written.
+TEST_F(MachineWindowTest, PulledCableEndsTheExport) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  savePath = QString::fromStdString(data + "cut.ras");
+  seg.unplugged = true;
+  std::vector<QString> rows;
+  WhenShown<ecat::CTranslateFailedDialog>([&](ecat::CTranslateFailedDialog* d) {
+    for (int r = 0; r < d->RowCount(); ++r) rows.push_back(d->CellText(r, 0) + " " + d->CellText(r, 3));
+    d->reject();
+  });
+  w->RecipePage()->OnExportRecipe();
+  EXPECT_EQ(rows, std::vector<QString>{"001 Fail"});
+  EXPECT_EQ(Texts(), std::vector<QString>{U("读取中断：网络已断开，未导出配方。")});
+  EXPECT_FALSE(std::ifstream(data + "cut.ras"));
+}
+
 TEST_F(MachineWindowTest, CopyPageTicksTargetsAndCopies) {
   ecat::CParamCompareDlg* w = Open();
   ASSERT_NE(w, nullptr);

@@ -85,6 +85,11 @@ void CMachineParamManageDlg::OnExportRecipe() {
   m_pEngine->ClearJobs();
   AddMachineJobs(*m_pEngine, modules);
   m_run(*m_pEngine, CParamTransferEngine::kRead);
+  if (m_pEngine->WasNetworkLost() || m_pEngine->WasStopped()) {
+    // Most values would be the project's, not the drives'.
+    Message(m_pEngine->WasNetworkLost() ? U("读取中断：网络已断开，未导出配方。") : U("读取已停止，未导出配方。"));
+    return;
+  }
   ExportRecipe(modules, m_pEngine->IsComplete());
 }
 

@@ -17,6 +17,31 @@ void CTreeComboBox::SetShownText(const QString& text) {
   setCurrentIndex(0);
 }
 
+void CTreeComboBox::SetBackColour(const QColor& colour) {
+  m_backColour = colour;
+  m_bBackColour = 1;
+  ApplyColours();
+}
+
+void CTreeComboBox::SetTextColour(const QColor& colour) {
+  m_textColour = colour;
+  m_bTextColour = 1;
+  ApplyColours();
+}
+
+void CTreeComboBox::ApplyColours() {
+  QPalette p = palette();
+  if (m_bBackColour) {
+    p.setColor(QPalette::Base, m_backColour);
+    p.setColor(QPalette::Button, m_backColour);
+  }
+  if (m_bTextColour) {
+    p.setColor(QPalette::Text, m_textColour);
+    p.setColor(QPalette::ButtonText, m_textColour);
+  }
+  setPalette(p);
+}
+
 QRect CTreeComboBox::DropRect(const QRect& combo, int screenHeight, int topLevelItems, int itemHeight, int edge,
                               int captionHeight, int dropWidth, int dropHeight) {
   int height = dropHeight;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QComboBox>
 #include <QRect>
 
@@ -18,6 +19,9 @@ class CTreeComboBox : public QComboBox {
   // The prompt shown as the combo's only item.
   void SetShownText(const QString& text);
   void SetDropHeight(int height) { m_nDropHeight = height; }
+  // Colours of the combo's own field; the default look until one is set.
+  void SetBackColour(const QColor& colour);
+  void SetTextColour(const QColor& colour);
 
   // Where the tree opens: below the combo with the drop height, taller for
   // many top-level items (up to half the screen), above the combo when it
@@ -47,6 +51,11 @@ class CTreeComboBox : public QComboBox {
   int m_bDropped = 0;
   int m_nDropWidth = 100;
   int m_nDropHeight = 150;
+  QColor m_backColour;
+  QColor m_textColour;
+  int m_bBackColour = 0;
+  int m_bTextColour = 0;
+  void ApplyColours();
 };
 
 }  // namespace ecat

@@ -2,6 +2,8 @@
 // its slaves, and a bad command line is refused with its reason.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "EcTestSupport.h"
 #include "SimOptions.h"
 
@@ -90,6 +92,31 @@ TEST(SimCommandLine, BadCommandLinesAreRefusedWithTheirReason) {
   ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--slaves", "2", "--at", "3", "--wrong-wkc"}, o, err));
   ecsim::SimSegment seg;
   EXPECT_FALSE(ecsim::BuildSegment(o, seg, err));
+  EXPECT_EQ(err, "slave 3 is not on the segment of 2");
+}
+
+// A segment of two models: after "--at K" the version word and the
+// database are slave K's own.
+TEST(SimCommandLine, SlavesOfTwoModels) {
+  const std::string devices = ectest::ShippedDevices();
+  if (!std::ifstream(devices + "ECAT_310.5.mdb")) GTEST_SKIP() << "the shipped databases are not built";
+  SimOptions o;
+  std::string err;
+  ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--slaves", "3", "--version", "2105", "--db",
+                                      devices + "ECAT_210.5.mdb", "--at", "2", "--version", "3107", "--db",
+                                      devices + "ECAT_310.5.mdb"},
+                                     o, err))
+      << err;
+  ecsim::SimSegment seg;
+  ASSERT_TRUE(ecsim::BuildSegment(o, seg, err)) << err;
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0200), 2105);
+  EXPECT_EQ(seg.Slave(2).Registers().Get16(0x0200), 3107);
+  EXPECT_EQ(seg.Slave(3).Registers().Get16(0x0200), 2105);
+  EXPECT_EQ(seg.Slave(1).Registers().Get32(0x0105), 131072u);
+  EXPECT_EQ(seg.Slave(2).Registers().Get32(0x0105), 1048576u);
+  ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--slaves", "2", "--at", "3", "--db", "y.mdb"}, o, err));
+  ecsim::SimSegment other;
+  EXPECT_FALSE(ecsim::BuildSegment(o, other, err));
   EXPECT_EQ(err, "slave 3 is not on the segment of 2");
 }
 
