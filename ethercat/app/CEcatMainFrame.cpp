@@ -1,6 +1,8 @@
 #include "CEcatMainFrame.h"
 
 #include "CNewScopeFrame.h"
+#include "CMotorParamDlg.h"
+#include "EcatMotorContext.h"
 #include "CPrecisionManageDlg.h"
 #include "EcatPrecision.h"
 #include "EcatScope.h"
@@ -312,7 +314,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kChinese, {Rule::Always, [] {}}},
       {qcmd::kChineseT, {Rule::Always, [] {}}},
       {qcmd::kEnglish, {Rule::Always, [] {}}},
-      {qcmd::kMotorSetup, {Rule::Always, notAvailable("电机参数设定")}},
+      {qcmd::kMotorSetup, {Rule::Always, [this] { OnMotorParameters(); }}},
       {qcmd::kSpeedJog, {Rule::Connected, [this] { OpenModeless(qcmd::kSpeedJog, [this]() -> QDialog* { return new CSpeedJogDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPositionJog, {Rule::Connected, [this] { OpenModeless(qcmd::kPositionJog, [this]() -> QDialog* { return new CPositionJog(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPoleIdentify, {Rule::Connected, notAvailable("磁极辨识")}},
@@ -330,6 +332,19 @@ void CMainFrame::BuildCommands() {
 
 int CMainFrame::Message(const QString& text, int buttons) {
   return CPrompt::Instance()->Show(this, text, QString(), buttons, CPrompt::kNoIcon);
+}
+
+// The motor parameter dialog of the selected slave, modal: the linear one
+// with the linear direct-drive choice, the rotary one otherwise.
+void CMainFrame::OnMotorParameters() {
+  const MotorWindowContext context = SelectedSlaveMotorContext(m_sys, m_target);
+  if (context.form.kind == MotorDialogKind::kLinear) {
+    CMotorLineDlg dlg(context, this);
+    dlg.exec();
+  } else {
+    CMtDlg dlg(context, this);
+    dlg.exec();
+  }
 }
 
 void CMainFrame::ShowNotAvailable(const QString& name) { Message(L("IDS_MainFrm_90") + " " + name); }

@@ -110,6 +110,7 @@ class CMainFrame : public QMainWindow {
   void UpdateCommandStates();
   void OnDestroy();
   int Message(const QString& text, int buttons = 0);
+  void OnMotorParameters();
   void ShowNotAvailable(const QString& name);
   void OnConnect();
   void OnDisconnect();
