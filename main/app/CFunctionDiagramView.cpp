@@ -18,6 +18,8 @@
 #include "CTempratureSettingChildDlg.h"
 #include "CCardContainerDlg.h"
 #include "CMonitorChildDialog.h"
+#include "CMotorOverloadSettingDialog.h"
+#include "SerialMotorContext.h"
 #include "CSplitterControl.h"
 #include "CSysParam.h"
 #include "CWebWnd.h"
@@ -46,6 +48,10 @@ std::map<unsigned, CFunctionDiagramView::CardMaker>& Makers() {
        [](CSysParam&, QWidget* parent) -> QDialog* { return new CControlSettingWizardChildDlg(parent); }},
       {CControlGlobalSettingDlg::kTemplateId,
        [](CSysParam&, QWidget* parent) -> QDialog* { return new CControlGlobalSettingDlg(parent); }},
+      {CMotorOverloadSettingDialog::kTemplateId,
+       [](CSysParam& sys, QWidget* parent) -> QDialog* {
+         return new CMotorOverloadSettingDialog(motorqt::SerialMotorContext(sys), parent);
+       }},
       {CDigitalSettingChildDlg::kTemplateId,
        [](CSysParam& sys, QWidget* parent) -> QDialog* {
          return new CDigitalSettingChildDlg(sys.GetDiDefinitions(), sys.GetDoDefinitions(), parent);

@@ -2,6 +2,7 @@
 // opening the function view, the real-time monitor, the fault manager and
 // the fault dictionary from its commands with live data from the simulated
 // drive on a pty.
+#include "CMotorOverloadSettingDialog.h"
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -79,7 +80,7 @@ TEST(FunctionViewTree, OffersTheItemsOfEachModelFamily) {
     EXPECT_EQ(view.FindItem(U("组网参数调试")) != nullptr, c.network);
     // Cards that are not part of the program yet leave no item of their own,
     // and the kept items carry no card.
-    EXPECT_EQ(view.FindItem(U("电机过载保护")), nullptr);
+    EXPECT_NE(qobject_cast<CMotorOverloadSettingDialog*>(view.CardOf(view.FindItem(U("电机过载保护")))), nullptr);
     EXPECT_NE(view.CardOf(view.FindItem(U("控制模式"))), nullptr);
     EXPECT_EQ(view.CardOf(view.FindItem(U("初始化"))), nullptr);
     EXPECT_NE(qobject_cast<CMonitorChildDialog*>(view.CardOf(view.FindItem(U("参数监视")))), nullptr);

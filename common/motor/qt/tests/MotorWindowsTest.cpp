@@ -17,6 +17,9 @@
 #include "CFeedbackChildDlg.h"
 #include "CMotorListCtrl.h"
 #include "CMotorParamDlg.h"
+#include "CMotorOverloadSettingDialog.h"
+#include "CListCtrlEdit.h"
+#include "COverloadCurveChart.h"
 #include "CMotorParamPage.h"
 #include "CMotorSetupWizardDialog.h"
 #include "CMotorStepDiagram.h"
@@ -310,6 +313,91 @@ TEST_F(MotorWindows, LinearDialogTakesTheWizardValues) {
   dlg.OnDownload();
   ASSERT_FALSE(prompt.shown.empty());
   EXPECT_TRUE(prompt.shown.back().text.contains(U("超时")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
+  MotorWindowContext c = Context(false, false);
+  CMotorOverloadSettingDialog card(c);
+  card.resize(1100, 620);
+  EXPECT_TRUE(card.Control(CMotorOverloadSettingDialog::IDC_MOTOR)->isEnabled());
+  // The motor's store holds a curve: the upload gives 55 points.
+  OverloadCurveData stored;
+  stored.motorId = 12;
+  stored.power = 0.75;
+  for (int i = 0; i < 55; ++i) stored.points.push_back({i + 1, 0, 300.0 - 5 * i});
+  ASSERT_NE(seq, nullptr);
+  seq->SetCurveStore(1, overload::EncodeBlock(stored));
+  seq->Options().curveMs = 100;
+  static_cast<QRadioButton*>(card.Control(CMotorOverloadSettingDialog::IDC_MOTOR))->setChecked(true);
+  card.OnUpload();
+  ASSERT_EQ(card.Curve().points.size(), 55u);
+  EXPECT_EQ(card.List()->rowCount(), 55);
+  EXPECT_EQ(card.List()->item(54, 1)->text(), "460.6");
+  EXPECT_EQ(card.Chart()->Points().size(), 55u);
+  EXPECT_EQ(prompt.shown.back().text, U("上传过载曲线成功！"));
+  SavePicture(&card, "motor-overload-card.png");
+  // Editing a time: refused above the previous row's time, taken within.
+  card.List()->OpenEditor(1, 2);
+  card.List()->Editor()->setText("400");
+  card.List()->CloseEditor();
+  EXPECT_DOUBLE_EQ(card.Curve().points[1].time, 295.0);
+  EXPECT_TRUE(prompt.shown.back().text.startsWith(U("当前电流的过载时间范围")));
+  card.List()->OpenEditor(1, 2);
+  card.List()->Editor()->setText("297.5");
+  card.List()->CloseEditor();
+  EXPECT_DOUBLE_EQ(card.Curve().points[1].time, 297.5);
+  EXPECT_EQ(card.List()->item(1, 2)->text(), "297.5");
+  // The compressed preview leaves the curve alone.
+  static_cast<QLineEdit*>(card.Control(CMotorOverloadSettingDialog::IDC_COMPRESSION))->setText("50");
+  static_cast<QLineEdit*>(card.Control(CMotorOverloadSettingDialog::IDC_GAIN))->setText("200");
+  card.OnPreview();
+  EXPECT_DOUBLE_EQ(card.Chart()->Points()[0].first, 57.5);
+  EXPECT_DOUBLE_EQ(card.Chart()->Points()[0].second, 600);
+  EXPECT_DOUBLE_EQ(card.Curve().points[0].time, 300);
+  // Save and load: the file keeps ID, value and points.
+  TempDir dir;
+  MotorFileChooser& chooser = MotorFileChooser::Instance();
+  const auto keepOpen = chooser.open;
+  const auto keepSave = chooser.save;
+  const QString path = QString::fromStdString(dir.File("curve.mto"));
+  QString offered;
+  chooser.save = [&](QWidget*, const QString&, const QString&, const QString& name, const QString&, const QString&) {
+    offered = name;
+    return path;
+  };
+  chooser.open = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+  card.OnSaveFile();
+  EXPECT_EQ(offered, "12_750W");
+  const OverloadCurveData before = card.Curve();
+  card.OnLoadFile();
+  chooser.open = keepOpen;
+  chooser.save = keepSave;
+  ASSERT_EQ(card.Curve().points.size(), before.points.size());
+  for (size_t i = 0; i < before.points.size(); ++i) {  // six decimals kept
+    EXPECT_NEAR(card.Curve().points[i].current, before.points[i].current, 1e-6);
+    EXPECT_NEAR(card.Curve().points[i].time, before.points[i].time, 1e-6);
+  }
+  EXPECT_EQ(card.Curve().motorId, 12);
+  // Download to the drive's store (P0012 is 0.75 kW in the catalogue).
+  static_cast<QRadioButton*>(card.Control(CMotorOverloadSettingDialog::IDC_DRIVE))->setChecked(true);
+  m_sim.ClearRequestLog();
+  card.OnDownload();
+  EXPECT_EQ(Writes(0x3003), std::vector<uint32_t>{1});
+  EXPECT_EQ(seq->CurveStore(0), overload::EncodeBlock(card.Curve()));
+  EXPECT_EQ(prompt.shown.back().text, U("下载电机过载曲线参数成功！"));
+  // A failed upload leaves the list, the chart and the curve as they were.
+  seq->Options().curveResult = 5;
+  card.OnUpload();
+  EXPECT_EQ(card.List()->rowCount(), 55);
+  EXPECT_EQ(card.Curve().motorId, 12);
+  EXPECT_DOUBLE_EQ(card.Curve().points[1].time, 297.5);
+  // Direct drives: the drive's store only.
+  CMotorOverloadSettingDialog dd(Context(true, false));
+  EXPECT_FALSE(dd.Control(CMotorOverloadSettingDialog::IDC_MOTOR)->isEnabled());
 }
 
 }  // namespace

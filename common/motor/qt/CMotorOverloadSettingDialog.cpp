@@ -1,0 +1,299 @@
+#include "CMotorOverloadSettingDialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "CDriveWork.h"
+#include "CListCtrlEdit.h"
+#include "COverloadCurveChart.h"
+#include "CNumberText.h"
+#include "CThread.h"
+#include "DriveServices.h"
+#include "MotorFile.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+CMotorOverloadSettingDialog::CMotorOverloadSettingDialog(const MotorWindowContext& context, QWidget* parent)
+    : TCard(parent), m_c(context), m_directDrive(context.directDriveLinear || context.directDriveRotary) {
+  setObjectName(QString::number(kTemplateId));
+  auto* top = new QVBoxLayout(this);
+  auto button = [this](QWidget* parent, int id, const char* text, void (CMotorOverloadSettingDialog::*slot)()) {
+    auto* b = new QPushButton(U(text), parent);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, slot);
+    return b;
+  };
+  auto* selection = new QGroupBox(U("过载曲线选择"), this);
+  auto* sl = new QHBoxLayout(selection);
+  m_selection = new QComboBox(selection);
+  m_selection->setObjectName(QString::number(IDC_SELECTION));
+  m_selection->addItems({U("0:优先使用驱动器内固化的过载曲线"), U("1:优先使用用户自定义的过载曲线"),
+                         U("2:优先使用电机内自定义的过载曲线")});
+  sl->addWidget(m_selection, 1);
+  sl->addWidget(button(selection, IDC_READ_SELECTION, "读取", &CMotorOverloadSettingDialog::OnReadSelection));
+  sl->addWidget(button(selection, IDC_WRITE_SELECTION, "下载", &CMotorOverloadSettingDialog::OnWriteSelection));
+  top->addWidget(selection);
+
+  auto* user = new QGroupBox(U("用户自定义过载曲线"), this);
+  auto* ul = new QVBoxLayout(user);
+  auto* fields = new QGridLayout;
+  fields->addWidget(new QLabel(U("电机内部ID"), user), 0, 0);
+  m_id = new QLineEdit(user);
+  m_id->setObjectName(QString::number(IDC_ID));
+  m_id->setEnabled(false);
+  fields->addWidget(m_id, 0, 1);
+  auto* powerLabel = new QLabel(m_directDrive ? U("电机电流") : U("电机功率"), user);
+  powerLabel->setObjectName("6936");
+  fields->addWidget(powerLabel, 0, 2);
+  m_power = new QLineEdit(user);
+  m_power->setObjectName(QString::number(IDC_POWER));
+  fields->addWidget(m_power, 0, 3);
+  auto* unit = new QLabel(m_directDrive ? U("A") : U("kw"), user);
+  unit->setObjectName("6935");
+  fields->addWidget(unit, 0, 4);
+  fields->addWidget(button(user, IDC_LOAD, "加载文件", &CMotorOverloadSettingDialog::OnLoadFile), 0, 5);
+  fields->addWidget(button(user, IDC_SAVE, "保存文件", &CMotorOverloadSettingDialog::OnSaveFile), 0, 6);
+  fields->addWidget(new QLabel(U("操作源："), user), 1, 0);
+  m_drive = new QRadioButton(U("驱动器"), user);
+  m_drive->setObjectName(QString::number(IDC_DRIVE));
+  m_motor = new QRadioButton(U("电机"), user);
+  m_motor->setObjectName(QString::number(IDC_MOTOR));
+  fields->addWidget(m_drive, 1, 1);
+  fields->addWidget(m_motor, 1, 2);
+  fields->addWidget(button(user, IDC_UPLOAD, "上传", &CMotorOverloadSettingDialog::OnUpload), 1, 5);
+  fields->addWidget(button(user, IDC_DOWNLOAD, "下载", &CMotorOverloadSettingDialog::OnDownload), 1, 6);
+  fields->setColumnStretch(1, 1);
+  fields->setColumnStretch(3, 1);
+  ul->addLayout(fields);
+  auto* plot = new QHBoxLayout;
+  m_chart = new COverloadCurveChart(user);
+  plot->addWidget(m_chart, 3);
+  m_list = new CListCtrlEdit(user);
+  plot->addWidget(m_list, 2);
+  ul->addLayout(plot, 1);
+  top->addWidget(user, 1);
+
+  auto* compressed = new QGroupBox(U("压缩曲线"), this);
+  auto* cl = new QHBoxLayout(compressed);
+  cl->addWidget(new QLabel(U("电流压缩倍数(P0823)"), compressed));
+  m_compression = new QLineEdit(compressed);
+  m_compression->setObjectName(QString::number(IDC_COMPRESSION));
+  cl->addWidget(m_compression);
+  cl->addWidget(new QLabel(U("%[25,400]"), compressed));
+  cl->addWidget(new QLabel(U("过载保护增益(P0814)"), compressed));
+  m_gain = new QLineEdit(compressed);
+  m_gain->setObjectName(QString::number(IDC_GAIN));
+  cl->addWidget(m_gain);
+  cl->addWidget(new QLabel(U("%[25,400]"), compressed));
+  cl->addWidget(button(compressed, IDC_PREVIEW, "生成压缩后曲线", &CMotorOverloadSettingDialog::OnPreview));
+  cl->addWidget(button(compressed, IDC_WRITE_FACTORS, "下载", &CMotorOverloadSettingDialog::OnWriteFactors));
+  top->addWidget(compressed);
+
+  // Initialisation: the drive store, for a direct drive always.
+  m_drive->setChecked(true);
+  m_drive->setEnabled(!m_directDrive);
+  m_motor->setEnabled(!m_directDrive);
+  m_selection->setCurrentIndex(0);
+  m_list->setColumnCount(3);
+  m_list->setHorizontalHeaderLabels({U("索引"), U("电流(%)"), U("过载时间(S)")});
+  m_list->setColumnWidth(0, 60);
+  m_list->setColumnWidth(1, 90);
+  m_list->setColumnWidth(2, 90);
+  m_list->setStyleSheet("QTableWidget { background: white; }");
+  m_list->check = [this](int row, const QString& text) { return CheckTime(row, text); };
+  RedrawCurve();
+  UpdateControls();
+}
+
+CMotorOverloadSettingDialog::~CMotorOverloadSettingDialog() { drivework::Stop(m_worker); }
+
+QWidget* CMotorOverloadSettingDialog::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
+
+void CMotorOverloadSettingDialog::FillList() {
+  m_list->setRowCount(0);
+  m_list->setRowCount(static_cast<int>(m_curve.points.size()));
+  for (int r = 0; r < static_cast<int>(m_curve.points.size()); ++r) {
+    const OverloadPoint& p = m_curve.points[static_cast<size_t>(r)];
+    const QString texts[3] = {Q(numtext::Format("%3d", p.index)), Q(numtext::Format("%.1f", p.current)),
+                              Q(numtext::Format("%.1f", p.time))};
+    for (int c = 0; c < 3; ++c) {
+      auto* item = new QTableWidgetItem(texts[c]);
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      item->setTextAlignment(c == 1 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+      m_list->setItem(r, c, item);
+    }
+  }
+}
+
+void CMotorOverloadSettingDialog::RedrawCurve() {
+  std::vector<std::pair<double, double>> pts;
+  for (const OverloadPoint& p : m_curve.points) pts.emplace_back(p.current, p.time);
+  m_chart->SetPoints(std::move(pts));
+}
+
+void CMotorOverloadSettingDialog::UpdateControls() {
+  m_id->setText(QString::number(m_curve.motorId));
+  m_power->setText(Q(numtext::Format("%g", m_curve.power)));
+  m_compression->setText(QString::number(m_factors.compression));
+  m_gain->setText(QString::number(m_factors.gain));
+}
+
+bool CMotorOverloadSettingDialog::TakeControls() {
+  bool a = false, b = false, c = false;
+  const double power = m_power->text().trimmed().toDouble(&a);
+  const int compression = m_compression->text().trimmed().toInt(&b), gain = m_gain->text().trimmed().toInt(&c);
+  if (!a || !std::isfinite(power)) {
+    motorqt::Show(this, "请输入一个数字。");
+    return false;
+  }
+  if (!b || !c) {
+    motorqt::Show(this, "请输入一个整数。");
+    return false;
+  }
+  m_curve.power = power;
+  m_factors.compression = compression;
+  m_factors.gain = gain;
+  return true;
+}
+
+bool CMotorOverloadSettingDialog::CheckTime(int row, const QString& text) {
+  bool number = false;
+  const double t = text.trimmed().toDouble(&number);
+  if (!number) {
+    motorqt::Show(this, "请输入一个数字。");
+    return false;
+  }
+  if (row < 0 || row >= static_cast<int>(m_curve.points.size())) return false;
+  if (!overload::TimeFits(m_curve.points, static_cast<size_t>(row), t)) {
+    motorqt::Show(this, "当前电流的过载时间范围：[下一段过载时间, 上一段过载时间]");
+    return false;
+  }
+  m_curve.points[static_cast<size_t>(row)].time = t;
+  RedrawCurve();
+  return true;
+}
+
+void CMotorOverloadSettingDialog::OnLoadFile() {
+  const QString path = MotorFileChooser::Instance().open(this, QString(), Q(m_c.folder), U("*.mto"));
+  if (!path.isEmpty()) {
+    std::string text;
+    OverloadCurveData read;
+    if (motor::LoadTextFile(path.toStdString(), text)) read = overload::ParseMtoFile(text);
+    m_curve = std::move(read);
+    FillList();
+    RedrawCurve();
+  }
+  UpdateControls();
+}
+
+void CMotorOverloadSettingDialog::OnSaveFile() {
+  if (!TakeControls()) return;
+  const QString path = MotorFileChooser::Instance().save(
+      this, QString(), Q(m_c.folder), Q(overload::ProposedFileName(m_id->text().toStdString(), m_curve.power)),
+      "mto", motorqt::QtFilter("Motor Overload Data(*.mto)|*.mto|All Files(*.*)|*.*||"));
+  if (path.isEmpty()) return;
+  OverloadCurveData save = m_curve;
+  save.motorId = numtext::Atoi(m_id->text().toStdString());
+  if (!motor::SaveTextFile(path.toStdString(), overload::FormatMtoFile(save)))
+    motorqt::Show(this, "过载曲线文件保存失败。");
+}
+
+overload::CurvePrompts CMotorOverloadSettingDialog::Prompts() {
+  // The sequences run on a worker; their boxes are shown on the card's thread.
+  overload::CurvePrompts p;
+  p.message = [this](const std::string& text) {
+    QMetaObject::invokeMethod(this, [this, text] { motorqt::Show(this, text); }, Qt::BlockingQueuedConnection);
+  };
+  p.ask = [this](const std::string& text) {
+    bool yes = false;
+    QMetaObject::invokeMethod(this, [&] { yes = motorqt::Ask(nullptr, text); }, Qt::BlockingQueuedConnection);
+    return yes;
+  };
+  CInterfaceModbusRtu* access = m_c.link.access;
+  p.poll = [this, access](const std::string& text, uint16_t reg, int done, int failed, int limit) {
+    int result = 2;
+    QMetaObject::invokeMethod(this, [&] { result = RunRegisterPoll(this, access, text, reg, done, failed, limit); },
+                              Qt::BlockingQueuedConnection);
+    return result == 1;
+  };
+  return p;
+}
+
+bool CMotorOverloadSettingDialog::Run(const std::function<void()>& work) {
+  if (m_busy) return false;
+  // The card stays enabled: the progress window and the message boxes the
+  // sequences show belong to it. A second command waits for this one.
+  m_busy = true;
+  if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { work(); })) return false;
+  m_busy = false;
+  return true;
+}
+
+void CMotorOverloadSettingDialog::OnUpload() {
+  OverloadCurveData curve = m_curve;
+  overload::Factors factors = m_factors;
+  bool ok = false;
+  const overload::Store store = m_drive->isChecked() ? overload::Store::kDrive : overload::Store::kMotor;
+  const overload::CurvePrompts prompts = Prompts();
+  if (!Run([&] { ok = overload::UploadCurve(m_c.link, store, curve, factors, prompts); })) return;
+  if (!ok) return;  // the curve, the list and the chart stay as they were
+  m_curve = std::move(curve);
+  m_factors = factors;
+  FillList();
+  RedrawCurve();
+  UpdateControls();
+}
+
+void CMotorOverloadSettingDialog::OnDownload() {
+  if (!TakeControls()) return;
+  OverloadCurveData curve = m_curve;
+  curve.motorId = numtext::Atoi(m_id->text().toStdString());
+  const overload::Store store = m_drive->isChecked() ? overload::Store::kDrive : overload::Store::kMotor;
+  const overload::CurvePrompts prompts = Prompts();
+  const bool directDrive = m_directDrive;
+  Run([&] { overload::DownloadCurve(m_c.link, store, directDrive, curve, prompts); });
+}
+
+void CMotorOverloadSettingDialog::OnPreview() {
+  if (!TakeControls()) return;
+  std::string message;
+  if (!overload::CheckFactors(m_factors, message)) {
+    motorqt::Show(this, message);
+    return;
+  }
+  m_chart->SetPoints(overload::CompressedCurve(m_curve.points, m_factors.compression, m_factors.gain));
+}
+
+void CMotorOverloadSettingDialog::OnWriteFactors() {
+  if (!TakeControls()) return;
+  const overload::Factors f = m_factors;
+  const overload::CurvePrompts prompts = Prompts();
+  Run([&] { overload::WriteFactors(m_c.link, f, prompts); });
+}
+
+void CMotorOverloadSettingDialog::OnReadSelection() {
+  int selection = m_selection->currentIndex();
+  const overload::CurvePrompts prompts = Prompts();
+  bool ok = false;
+  if (!Run([&] { ok = overload::ReadSelection(m_c.link, selection, prompts); })) return;
+  if (ok) m_selection->setCurrentIndex(selection);
+}
+
+void CMotorOverloadSettingDialog::OnWriteSelection() {
+  const int selection = m_selection->currentIndex();
+  const overload::CurvePrompts prompts = Prompts();
+  Run([&] { overload::WriteSelection(m_c.link, selection, prompts); });
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include <memory>
+
+#include "MotorWindowContext.h"
+#include "OverloadCurve.h"
+#include "OverloadCurveTransfer.h"
+#include "TCard.h"
+
+class CListCtrlEdit;
+class COverloadCurveChart;
+class CThread;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+// The function view's card "电机过载保护": the drive's user overload curve
+// (55 current levels and their times) shown, edited, loaded from and saved
+// to .mto files, uploaded and downloaded; the compressed preview by P0823
+// and P0814 and their download; which curve the drive prefers (P0837).
+class CMotorOverloadSettingDialog : public TCard {
+  Q_OBJECT
+ public:
+  static constexpr unsigned kTemplateId = 6897;
+  enum : int {
+    IDC_SELECTION = 6947, IDC_READ_SELECTION = 6950, IDC_WRITE_SELECTION = 6949, IDC_ID = 6928, IDC_POWER = 6925,
+    IDC_LOAD = 6703, IDC_SAVE = 6661, IDC_UPLOAD = 6630, IDC_DOWNLOAD = 6623, IDC_DRIVE = 6933, IDC_MOTOR = 6934,
+    IDC_COMPRESSION = 6926, IDC_GAIN = 6911, IDC_PREVIEW = 6927, IDC_WRITE_FACTORS = 6624
+  };
+
+  CMotorOverloadSettingDialog(const MotorWindowContext& context, QWidget* parent = nullptr);
+  ~CMotorOverloadSettingDialog() override;
+
+  void OnLoadFile();
+  void OnSaveFile();
+  void OnUpload();
+  void OnDownload();
+  void OnPreview();
+  void OnWriteFactors();
+  void OnReadSelection();
+  void OnWriteSelection();
+  // The check of a new time typed into row r.
+  bool CheckTime(int row, const QString& text);
+
+  const OverloadCurveData& Curve() const { return m_curve; }
+  const overload::Factors& FactorValues() const { return m_factors; }
+  COverloadCurveChart* Chart() const { return m_chart; }
+  CListCtrlEdit* List() const { return m_list; }
+  QWidget* Control(int id) const;
+
+ private:
+  void FillList();
+  void RedrawCurve();
+  void UpdateControls();
+  bool TakeControls();
+  overload::CurvePrompts Prompts();
+  bool Run(const std::function<void()>& work);
+
+  MotorWindowContext m_c;
+  bool m_directDrive = false;
+  OverloadCurveData m_curve;
+  overload::Factors m_factors;
+  QComboBox* m_selection = nullptr;
+  QLineEdit* m_id = nullptr;
+  QLineEdit* m_power = nullptr;
+  QRadioButton* m_drive = nullptr;
+  QRadioButton* m_motor = nullptr;
+  QLineEdit* m_compression = nullptr;
+  QLineEdit* m_gain = nullptr;
+  COverloadCurveChart* m_chart = nullptr;
+  CListCtrlEdit* m_list = nullptr;
+  std::unique_ptr<CThread> m_worker;
+  bool m_busy = false;
+};
