@@ -99,7 +99,8 @@ int CRepeatSampler::Run(const SeriesSettings& s) {
     while (m_paused.load())
       if (!CThread::Pause(100)) return taken;
     if (quit()) return taken;
-    if (m_callbacks.progress) m_callbacks.progress(0, 2 * blocks);
+    if (m_callbacks.progress)
+      m_callbacks.progress(0, CScopeUpload::PagesOfMode(s.setup.mode, s.pagesByMode) * blocks);
     if (!drive->WriteRegister16(kRunControl, 1, kTries)) return quit() ? taken : (commError(), taken);
     if (!CThread::Pause(5)) return taken;
 
@@ -109,6 +110,8 @@ int CRepeatSampler::Run(const SeriesSettings& s) {
                                   },
                                   [&capture](const CaptureResult& r) { capture = r; },
                                   {}});
+    upload.SetPagesByMode(s.pagesByMode);
+    if (s.uploadMessages) upload.SetFailureReport([this](uint64_t, const std::string& text) { Message(text); });
     const int uploaded = upload.Run(s.setup, s.scopePoints, static_cast<uint64_t>(number));
     if (quit()) return taken;
     if (!uploaded || !capture) return Message("Sample out!"), taken;

@@ -41,6 +41,10 @@ struct SeriesSettings {
   int pauseMs = 1000;       // between two runs
   std::string folder;       // the run folder, emptied at the start
   std::vector<ScopeParamValue> params;  // the scope-parameter list, stored with every run
+  // What a program makes different: one upload page in the modes below 10,
+  // and a failed upload's own message before "Sample out!".
+  bool pagesByMode = false;
+  bool uploadMessages = false;
 };
 
 class CRepeatSampler {

@@ -122,7 +122,8 @@ void CBaseDIDOStatusControl::OnForce() {
       }))
     return;  // the row went away meanwhile
   m_forcing = false;
-  if (read) m_force->setText(set ? QStringLiteral("强制-H") : QStringLiteral("强制-L"));
+  const bool high = m_captionByTick ? ticked : set;
+  if (read) m_force->setText(high ? QStringLiteral("强制-H") : QStringLiteral("强制-L"));
   else m_force->setChecked(!ticked);  // nothing was forced: the box shows so
 }
 

@@ -40,6 +40,9 @@ class CBaseDIDOStatusControl : public QDialog {
   // read and write run on a worker while the window goes on.
   void OnForce();
   bool IsForcing() const { return m_forcing; }
+  // The force caption follows the tick ("强制-H" while ticked) instead of
+  // the bit written.
+  bool m_captionByTick = false;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,6 @@
 #include "CEcatMainFrame.h"
 
+#include "CDIDOStatusDlg.h"
 #include "CNewScopeFrame.h"
 #include "CMotorParamDlg.h"
 #include "EcatMotorContext.h"
@@ -318,7 +319,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kSpeedJog, {Rule::Connected, [this] { OpenModeless(qcmd::kSpeedJog, [this]() -> QDialog* { return new CSpeedJogDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPositionJog, {Rule::Connected, [this] { OpenModeless(qcmd::kPositionJog, [this]() -> QDialog* { return new CPositionJog(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPoleIdentify, {Rule::Connected, notAvailable("磁极辨识")}},
-      {qcmd::kDiDoStatus, {Rule::Connected, notAvailable("DIDO状态监控")}},
+      {qcmd::kDiDoStatus, {Rule::Connected, [this] { OpenModeless(qcmd::kDiDoStatus, [this]() -> QDialog* { return ecatscope::MakeDiDoStatusPage(this); }); }}},
       {qcmd::kPresetTasks, {Rule::Connected, [this] { OpenModeless(qcmd::kPresetTasks, [this]() -> QDialog* { return new CMultiMotionTaskSettingDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kTune, {Rule::Connected, [this] { OpenModeless(qcmd::kTune, [this]() -> QDialog* { return new CTuneDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
       {qcmd::kInertia, {Rule::Connected, [this] { OpenModeless(qcmd::kInertia, [this]() -> QDialog* { return new CInertiaIdentifyDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},

@@ -174,11 +174,11 @@ void CNewTrigerDlg::BuildTriggerObjectList() {
   for (int k = 0; k < 5; ++k) m_objects.push_back({32 + k, 1, 0, dout[size_t(k)]});
 }
 
-const CTrigerObject* CNewTrigerDlg::FindTriggerObject(const QString& text) const {
-  if (m_objects.empty()) return nullptr;
-  for (const CTrigerObject& o : m_objects)
-    if (QString::fromStdString(o.name) == text) return &o;
-  return &m_objects.back();
+// Both lists hold the objects in list order, so the position finds the
+// object even where two entries read alike.
+const CTrigerObject* CNewTrigerDlg::ObjectAt(int index) const {
+  if (index < 0 || size_t(index) >= m_objects.size()) return nullptr;
+  return &m_objects[size_t(index)];
 }
 
 const TrigerObj* CNewTrigerDlg::FindLevelChannel(const std::string& name) const {
@@ -227,7 +227,7 @@ void CNewTrigerDlg::OnTriggerAObjectChanged() {
     m_levelB->setEnabled(false);
     m_rangeB->setText("[-, -]");
   }
-  const CTrigerObject* o = FindTriggerObject(m_objA->currentText());
+  const CTrigerObject* o = ObjectAt(m_objA->currentIndex());
   if (!o) return;
   FillConditions(m_condA, o->kind, 8);
   if (o->hasLevel) {
@@ -242,7 +242,7 @@ void CNewTrigerDlg::OnTriggerAObjectChanged() {
 void CNewTrigerDlg::OnTriggerBObjectChanged() {
   const bool none = m_objB->currentIndex() <= 0;
   if (!none) m_condB->setEnabled(true);
-  if (const CTrigerObject* o = FindTriggerObject(m_objB->currentText())) {
+  if (const CTrigerObject* o = ObjectAt(m_objB->currentIndex())) {
     FillConditions(m_condB, o->kind, 20);
     if (o->hasLevel) {
       m_levelB->setEnabled(true);
@@ -271,7 +271,7 @@ bool CNewTrigerDlg::TriggerResult(int t, int32_t& word, int32_t& level) {
   QComboBox* obj = ObjectList(t);
   word = level = 0;
   if (obj->currentIndex() < 1) return true;
-  const CTrigerObject* o = FindTriggerObject(obj->currentText());
+  const CTrigerObject* o = ObjectAt(obj->currentIndex());
   if (!o) return true;
   word = ((o->code << 8) | ConditionList(t)->currentIndex()) & 0xFFFF;
   if (!o->hasLevel) return true;

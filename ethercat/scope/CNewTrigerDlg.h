@@ -72,7 +72,7 @@ class CNewTrigerDlg : public QDialog {
 
  private:
   void BuildTriggerObjectList();
-  const CTrigerObject* FindTriggerObject(const QString& text) const;
+  const CTrigerObject* ObjectAt(int index) const;
   const TrigerObj* FindLevelChannel(const std::string& name) const;
   void FillConditions(QComboBox* list, int kind, int firstKey);
   bool TriggerResult(int t, int32_t& word, int32_t& level);

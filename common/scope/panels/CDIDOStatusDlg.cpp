@@ -165,7 +165,9 @@ void CDIDOStatusDlg::ReleaseForcing(CInterfaceModbusRtu* drive) {
   if (!drive) return;
   drive->WriteRegister16(kForceMode, 0, 10);
   CDBPARAMETER p0331;
-  if (CControlServices::Instance().FindParameter("P0331", p0331))
+  if (m_diReleaseWord >= 0)
+    drive->WriteRegister16(kDiForce, static_cast<uint32_t>(m_diReleaseWord) & 0xFFFF, 10);
+  else if (CControlServices::Instance().FindParameter("P0331", p0331))
     drive->WriteRegister16(kDiForce, static_cast<uint32_t>(p0331.DefaultValue) & 0xFFFF, 10);
   drive->WriteRegister16(kDoForce, 0, 10);
 }
@@ -196,11 +198,11 @@ void CDIDOStatusDlg::OnForceMode(int mode) {
   m_modeChosen = true;
   const auto tell = [this](const QString& text) {
     if (m_tell) m_tell(text);
-    else QMessageBox::warning(this, "Tarnwick", text);
+    else QMessageBox::warning(this, m_caption, text);
   };
   const char* question = mode == 1 ? kAskDi : mode == 2 ? kAskDo : kAskBoth;
   const bool yes = mode != 0 && (m_ask ? m_ask(U(question))
-                                       : QMessageBox::warning(this, "Tarnwick", U(question),
+                                       : QMessageBox::warning(this, m_caption, U(question),
                                                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes);
   // Off, or No to the question: forcing goes off completely.
   const int wanted = yes ? mode : 0;

@@ -43,6 +43,10 @@ class CDIDOStatusDlg : public QDialog {
   // Replaceable for tests: the safety question (true = Yes) and message boxes.
   std::function<bool(const QString& text)> m_ask;
   std::function<void(const QString& text)> m_tell;
+  // What a program makes different: the DI force word written when forcing
+  // is released (-1: the default of P0331) and the caption of the boxes.
+  int m_diReleaseWord = -1;
+  QString m_caption = QStringLiteral("Tarnwick");
 
  protected:
   void closeEvent(QCloseEvent* event) override;

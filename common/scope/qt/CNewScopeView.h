@@ -170,6 +170,7 @@ class CNewScopeView : public QWidget {
   ScopeRecordingInfo RecordingInfo() const;
   std::array<std::string, 4> ChannelNames() const;
   std::string ConfigPath() const;
+  QString Program() const;
 
   ScopeWindowContext m_context;
   ScopeSettings m_settings;

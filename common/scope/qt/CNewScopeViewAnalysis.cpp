@@ -26,6 +26,8 @@ void CNewScopeView::OnRepeatSampling() {
     s.samplePeriodMs = collected.samplePeriodMs;
     s.basePeriodMs = m_card->BasePeriodMs();
     s.scopePoints = m_settings.scopePoints;
+    s.pagesByMode = m_context.form.uploadPagesByMode;
+    s.uploadMessages = m_context.form.uploadFailureMessages;
     return true;
   };
   owner.channelsForLoad = [this] { return m_card->CardState().channels; };

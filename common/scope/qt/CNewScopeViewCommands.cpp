@@ -25,6 +25,8 @@ bool HasCsvExtension(const QString& path) { return QFileInfo(path).suffix().comp
 constexpr int kWholePage = 655350;
 }  // namespace
 
+QString CNewScopeView::Program() const { return QString::fromStdString(m_context.form.programName); }
+
 std::array<std::string, 4> CNewScopeView::ChannelNames() const {
   std::array<std::string, 4> names;
   for (int k = 0; k < 4; ++k) names[size_t(k)] = m_card->GetChannelName(k + 1);
@@ -238,7 +240,7 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
 
 void CNewScopeView::OnOpenWave() {
   const QString path = m_fileDialog(scopecmd::kOpen, L("IDS_NewScopeView_34"),
-                                    "Tarnwick Scope Files(*.csv);;Text Files(*.txt);;All Files(*)");
+                                    Program() + " Scope Files(*.csv);;Text Files(*.txt);;All Files(*)");
   OpenWaveFile(path);
   if (path.isEmpty()) m_plot->update();
 }
@@ -259,7 +261,7 @@ bool CNewScopeView::SaveWaveFile(const QString& chosen) {
 void CNewScopeView::OnSaveWave() {
   for (;;) {
     const QString path = m_fileDialog(scopecmd::kSave, L("IDS_NewScopeView_37"),
-                                      "Tarnwick Scope Files(*.csv);;All Files(*)");
+                                      Program() + " Scope Files(*.csv);;All Files(*)");
     if (path.isEmpty()) return;
     const QString target = HasCsvExtension(path) ? path : path + ".csv";
     if (QFileInfo::exists(target) && !m_messageBox(L("IDS_NewScopeView_38"), L("IDS_NewScopeView_39"), true)) continue;
@@ -287,7 +289,7 @@ void CNewScopeView::OnCompareWave() {
     Message(L("IDS_NewScopeView_40"), L("IDS_NewScopeView_41"));
     return;
   }
-  CompareWaveFile(m_fileDialog(scopecmd::kCompare, L("IDS_NewScopeView_42"), "Tarnwick Scope Files(*.csv);;All Files(*)"));
+  CompareWaveFile(m_fileDialog(scopecmd::kCompare, L("IDS_NewScopeView_42"), Program() + " Scope Files(*.csv);;All Files(*)"));
 }
 
 void CNewScopeView::OnCancelCompare() {
@@ -296,7 +298,7 @@ void CNewScopeView::OnCancelCompare() {
 }
 
 void CNewScopeView::OnScreenshot() {
-  QString path = m_fileDialog(scopecmd::kScreenshot, U("波形区域截屏"), "Tarnwick Shortcut(Bitmap Files(*.bmp)");
+  QString path = m_fileDialog(scopecmd::kScreenshot, U("波形区域截屏"), Program() + " Shortcut(Bitmap Files(*.bmp)");
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".bmp";
   const QString error = m_plot->SaveBitmap(path);

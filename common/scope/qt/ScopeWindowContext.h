@@ -28,6 +28,8 @@ struct ScopeToolButton {
 
 // What a program makes different in the one oscilloscope view.
 struct ScopeViewForm {
+  // The program's name in the file dialogs' filters.
+  std::string programName = "Tarnwick";
   // The panel of the view's controls; unset: the main program's settings card.
   std::function<IScopeControls*(CNewScopeView& view, CVScope* plot, int points)> makeControls;
   // The toolbar's buttons in order; empty: the main program's.

@@ -19,6 +19,9 @@
 #include "CPrecisionManageDlg.h"
 #include "CEcatStationDrive.h"
 #include "CNewScopeFrame.h"
+#include "CBaseDIDOStatusControl.h"
+#include "CDIDOStatusDlg.h"
+#include <QCheckBox>
 #include "CNewScopeView.h"
 #include "CDlgParamCompare.h"
 #include "CDlgParamRealData.h"
@@ -483,4 +486,40 @@ TEST_F(QuillfenTest, TheScopeCommandOpensTheScopeOfTheSelectedSlaveAndASlaveChan
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kScope));
   ASSERT_TRUE(frame->ScopeFrame());
   EXPECT_EQ(dynamic_cast<CEcatStationDrive*>(frame->ScopeFrame()->View()->Context().drive.access)->Station(), 2);
+}
+
+TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
+  StartUp();
+  ecsim::SimSlave& slave = seg.Slave(1);
+  slave.SetRegister(0x0304, 3);       // DI3's function
+  slave.SetRegister(0x031F, 0x01FF);  // no DI forced low
+  slave.SetRegister(0x0912, 0x0004);  // DI3 on
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kDiDoStatus));
+  CDIDOStatusDlg* page = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CDIDOStatusDlg*>(w); d && d->isVisible()) page = d;
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->DiRows().size(), 9u);
+  ASSERT_EQ(page->DoRows().size(), 5u);
+  page->m_ask = [](const QString&) { return true; };
+  CBaseDIDOStatusControl* di3 = page->DiRows()[2];
+  ASSERT_TRUE(WaitFor([&] { return di3->ShownIcon() == CBaseDIDOStatusControl::kIconSet && !di3->FunctionText().isEmpty(); }, 5000));
+  EXPECT_EQ(page->DiRows()[1]->ShownIcon(), CBaseDIDOStatusControl::kIconClear);
+  ASSERT_TRUE(WaitFor([&] { return page->OpeningModeShown(); }, 5000));
+  page->OnForceMode(1);
+  EXPECT_EQ(slave.Registers().Get16(0x031E), 1);
+  ASSERT_TRUE(di3->ForceButton()->isEnabled());
+  di3->ForceButton()->click();
+  ASSERT_TRUE(WaitFor([&] { return di3->ForceButton()->text() == U("强制-H"); }, 5000));
+  EXPECT_EQ(slave.Registers().Get16(0x031F), 0x01FB);  // bit 2 forced low
+  EXPECT_FALSE(page->DoRows()[3]->ForceButton()->isEnabled());
+  page->OnForceMode(2);
+  EXPECT_EQ(slave.Registers().Get16(0x031E), 2);
+  page->DoRows()[3]->ForceButton()->click();
+  ASSERT_TRUE(WaitFor([&] { return page->DoRows()[3]->ForceButton()->text() == U("强制-H"); }, 5000));
+  EXPECT_EQ(slave.Registers().Get16(0x0320), 0x0008);
+  page->close();
+  ASSERT_TRUE(WaitFor([&] { return slave.Registers().Get16(0x031E) == 0; }, 5000));
+  EXPECT_EQ(slave.Registers().Get16(0x031F), 0x01FF);
+  EXPECT_EQ(slave.Registers().Get16(0x0320), 0);
 }

@@ -13,6 +13,8 @@
 #include <fstream>
 
 #include "CEcatScopeColumn.h"
+#include "CNewTrigerDlg.h"
+#include "CRepeatSingSampleDlg.h"
 #include "CNewScopeFrame.h"
 #include "CNewScopeView.h"
 #include "CProjectModule.h"
@@ -206,4 +208,74 @@ TEST_F(EcatScopeTest, AContinuousRunStartsWithAtLeast60AndItsStopWritesAnEmptyRe
   EXPECT_GT(lines, 0);  // the header lines
   EXPECT_EQ(Button(1241)->text(), L("IDS_NewScopeView_58"));
   EXPECT_TRUE(Button(1240)->isEnabled());
+}
+
+TEST_F(EcatScopeTest, TheTriggerDialogsChoiceGoesIntoTheCaptureSetUp) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  Button(1182)->click();  // speed preset: 速度指令 and 电机速度 on channels 1 and 2
+  std::vector<std::string> objects;
+  QString refused;
+  double level = 150;
+  column->m_runModal = [&](QDialog& d) {
+    auto* t = qobject_cast<CNewTrigerDlg*>(&d);
+    if (!t) return 0;
+    for (const CTrigerObject& o : t->Objects()) objects.push_back(o.name);
+    t->m_message = [&](const QString& text) { refused = text; };
+    t->ObjectList(0)->setCurrentIndex(1);
+    t->ConditionList(0)->setCurrentIndex(2);
+    t->LevelEdit(0)->setText(QString::number(level));
+    t->PercentEdit()->setText("50");
+    t->accept();
+    return t->result();
+  };
+  level = 20000;  // outside the channel's range
+  Button(1239)->click();
+  EXPECT_EQ(refused, QString::fromUtf8("速度指令超出范围[-10000, 10000]."));
+  EXPECT_TRUE(ecatscope::Shared().TriggerUnset());
+  // None, the two analog channels, nine inputs and five outputs, labelled
+  // with the slave's functions.
+  ASSERT_EQ(objects.size(), 17u);
+  EXPECT_EQ(objects[1], "速度指令");
+  EXPECT_EQ(objects[3].rfind("DI1: ", 0), 0u);
+  EXPECT_EQ(objects[11].rfind("HDI2: ", 0), 0u);
+  EXPECT_EQ(objects[16].rfind("DO5: ", 0), 0u);
+  level = 150;
+  Button(1239)->click();
+  const std::array<int32_t, 6> expected = {0x0102, 150, 0, 0, 0, 500};
+  EXPECT_EQ(ecatscope::Shared().trigger, expected);
+  regs->Set16(0x3115, 2);
+  qobject_cast<QLineEdit*>(column->Control(1235))->setText("1");
+  Button(1240)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said(QString::fromUtf8("读取采样数据失败")); }, 10000));
+  EXPECT_EQ(regs->Get16(0x310E), 0x0102);
+  EXPECT_EQ(regs->Get32(0x310F), 150u);
+  EXPECT_EQ(regs->Get16(0x3113), 500);
+  Button(1240)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 5000));
+}
+
+TEST_F(EcatScopeTest, ASeriesEndsAtItsFirstBlockWithTheMessagesAndNoRun) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  regs->Set16(0x3115, 2);
+  qobject_cast<QLineEdit*>(column->Control(1235))->setText("2");
+  CRepeatSingSampleDlg* dlg = nullptr;
+  view->m_runModal = [&](QDialog& d) {
+    dlg = qobject_cast<CRepeatSingSampleDlg*>(&d);
+    d.show();
+  };
+  view->Action(32825)->trigger();
+  ASSERT_NE(dlg, nullptr);
+  dlg->m_quiet = true;
+  dlg->CountEdit()->setText("3");
+  dlg->StartButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->Messages().empty() && dlg->Messages().back() == "Sample out!"; }, 10000));
+  ASSERT_GE(dlg->Messages().size(), 2u);
+  EXPECT_NE(dlg->Messages()[dlg->Messages().size() - 2].find("读取采样数据失败"), std::string::npos);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->IsSampling(); }, 5000));
+  EXPECT_TRUE(dlg->Runs().empty());
+  EXPECT_TRUE(dlg->StartButton()->isEnabled());
+  EXPECT_EQ(regs->Get16(0x310B), 2);
+  dlg->close();
 }

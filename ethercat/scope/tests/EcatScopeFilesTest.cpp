@@ -1,0 +1,213 @@
+// The EtherCAT program's scope pieces that need no slave: the bit table
+// file, the bit and trigger dialogs offline, the catalogue check, and wave
+// files going between Quillfen's scope and Tarnwick's.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <fstream>
+#include <sstream>
+
+#include "CChBitDlg.h"
+#include "CEcatScopeColumn.h"
+#include "CNewScopeView.h"
+#include "CNewTrigerDlg.h"
+#include "CProjectModule.h"
+#include "CVScope.h"
+#include "ScopeRegisters.h"
+#include "DataFolder.h"
+#include "EcatScope.h"
+#include "EcatScopeShared.h"
+#include "EcatSysParam.h"
+#include "LanguageTexts.h"
+#include "TempDir.h"
+
+namespace {
+
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char program[] = "ecat_scope_files_test";
+  static char* args[] = {program, nullptr};
+  new QApplication(argc, args);
+}
+
+std::string Shipped(const std::string& file) {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  return std::string(bin ? bin : "") + "/bin/RiriData/" + file;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TEST(EcatScopeBitTable, ReadsTheLastCharacterAsBitZeroAndWritesTheHeaderEvenWhenEmpty) {
+  TempDir dir;
+  const std::string path = dir.File("channelBit.dat");
+  std::ofstream(path) << "ID\tbitset\r\n1\t0000000000000101\r\n7\t1000000000000000\r\n";
+  std::vector<ecatscope::BitSetCh> table = {{99, 1}};
+  ASSERT_TRUE(ecatscope::LoadBitTable(path, table));
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].id, 1);
+  EXPECT_EQ(table[0].bits, 0x0005);
+  EXPECT_EQ(table[1].bits, 0x8000);
+  // A missing file leaves the table as it was.
+  EXPECT_FALSE(ecatscope::LoadBitTable(dir.File("none.dat"), table));
+  EXPECT_EQ(table.size(), 2u);
+  ASSERT_TRUE(ecatscope::SaveBitTable(path, {}));
+  EXPECT_EQ(ReadAll(path), "ID\tbitset\r\n");
+  ASSERT_TRUE(ecatscope::SaveBitTable(path, {{2, 0x8001}}));
+  EXPECT_EQ(ReadAll(path), "ID\tbitset\r\n2\t1000000000000001\r\n");
+  // Nothing half-written: an unwritable place keeps no partial file.
+  EXPECT_FALSE(ecatscope::SaveBitTable(dir.File("no/such/folder/channelBit.dat"), {{1, 1}}));
+
+  ecatscope::SharedScopeState s;
+  s.SetChannelBits(3, 1);
+  s.SetChannelBits(5, 1);
+  s.SetChannelBits(9, 4);
+  EXPECT_EQ(s.bitTable.size(), 2u);
+  EXPECT_EQ(s.GetChannelBits(1), 5);
+  EXPECT_EQ(s.GetChannelBits(2), 0);
+}
+
+TEST(EcatScopeDialogs, TheBitDialogReturnsTheTickedBitsWithTheirNamesAndColours) {
+  EnsureApplication();
+  std::vector<std::string> names;
+  for (int i = 0; i < 16; ++i) names.push_back("b" + std::to_string(i));
+  CChBitDlg dlg(0x0005, names);
+  EXPECT_TRUE(dlg.Box(0)->isChecked());
+  EXPECT_FALSE(dlg.Box(1)->isChecked());
+  EXPECT_TRUE(dlg.Box(2)->isChecked());
+  EXPECT_EQ(dlg.Box(3)->text(), "bit3: b3");
+  dlg.Box(0)->setChecked(false);
+  dlg.Box(2)->setChecked(false);
+  dlg.Box(1)->setChecked(true);
+  dlg.Box(15)->setChecked(true);
+  dlg.accept();
+  EXPECT_EQ(dlg.Bits(), 0x8002u);
+  EXPECT_EQ(dlg.Names(), (std::vector<std::string>{"b1", "b15"}));
+  EXPECT_EQ(dlg.Colours(), (std::vector<uint32_t>{Rgb(22, 30, 101), Rgb(0, 255, 128)}));
+}
+
+TEST(EcatScopeDialogs, TheTriggerDialogsResultsAndRememberedChoices) {
+  EnsureApplication();
+  ScopeWindowContext offline;
+  offline.drive.connected = [] { return false; };
+  const std::vector<TrigerObj> levels = {{"speed", -10000, 10000, 1, 1.0}, {"torque", -500, 500, 2, 0.01}};
+  {
+    CNewTrigerDlg dlg(offline, {}, 1000, true);
+    ASSERT_EQ(dlg.Objects().size(), 15u);
+    EXPECT_EQ(dlg.Objects()[1].code, 16);
+    EXPECT_EQ(dlg.Objects()[14].code, 36);
+    // A = none: everything else off, six zeros.
+    EXPECT_FALSE(dlg.ConditionList(0)->isEnabled());
+    EXPECT_FALSE(dlg.ObjectList(1)->isEnabled());
+    EXPECT_EQ(dlg.PercentEdit()->text(), "0");
+    dlg.accept();
+    EXPECT_EQ(dlg.Results(), (std::array<int32_t, 6>{}));
+  }
+  {
+    CNewTrigerDlg dlg(offline, {}, 1000, true);
+    dlg.ObjectList(0)->setCurrentIndex(1);  // DI1
+    dlg.ConditionList(0)->setCurrentIndex(3);
+    EXPECT_FALSE(dlg.LevelEdit(0)->isEnabled());
+    EXPECT_EQ(dlg.LogicList()->count(), 1);  // B is none: only "A"
+    dlg.PercentEdit()->setText("30");
+    dlg.accept();
+    EXPECT_EQ(dlg.Results(), (std::array<int32_t, 6>{0x1003, 0, 0, 0, 0, 300}));
+  }
+  {
+    CNewTrigerDlg dlg(offline, levels, 4000, true);
+    dlg.ObjectList(0)->setCurrentIndex(2);  // torque, scale 0.01
+    EXPECT_EQ(dlg.RangeLabel(0)->text(), "[-5.00, 5.00]");
+    dlg.LevelEdit(0)->setText("-1.5");
+    dlg.ObjectList(1)->setCurrentIndex(1);  // speed
+    EXPECT_EQ(dlg.LogicList()->count(), 3);
+    dlg.LogicList()->setCurrentIndex(2);
+    dlg.LevelEdit(1)->setText("10000");  // the maximum itself is taken
+    dlg.PercentEdit()->setText("100");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Results(), (std::array<int32_t, 6>{0x0200, -150, 0x0100, 10000, 2, 4000}));
+  }
+  // Reopened without reset: the confirmed choice by position.
+  CNewTrigerDlg again(offline, levels, 4000, false);
+  EXPECT_EQ(again.ObjectList(0)->currentIndex(), 2);
+  EXPECT_EQ(again.ObjectList(1)->currentIndex(), 1);
+  EXPECT_EQ(again.LogicList()->currentIndex(), 2);
+  EXPECT_EQ(again.PercentEdit()->text(), "100");
+  EXPECT_EQ(CNewTrigerDlg::LevelToRaw(12.34, 0.1), 123);
+}
+
+TEST(EcatScopeCatalogue, ANullEntryIsPutFirstWhenTheSlavesTableLacksIt) {
+  COscChanel di;
+  di.ChanelAddress = 1;
+  di.ChanelName = "DI";
+  const auto rows = ecatscope::ValidateCatalogue({di});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].ChanelName, "NULL");
+  EXPECT_EQ(rows[0].ChanelAddress, 0);
+  EXPECT_EQ(ecatscope::ValidateCatalogue(rows).size(), 2u);
+}
+
+// A wave written by Quillfen's scope opens in Tarnwick's and back: one
+// file format, one writer and one reader.
+TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
+  EnsureApplication();
+  if (!std::ifstream(Shipped("Devices/ECAT_210.5.mdb"))) GTEST_SKIP() << "the shipped data folder is not built";
+  TempDir dir;
+  tw::SetDataFolder(dir.Path() + "/");
+  SetLanguageFilePath(Shipped("Default.ini"));
+  ecat::CSysParam sys;
+  auto dict = ecat::LoadGlobalModule("ECAT_210.5.mdb", Shipped("Devices/ECAT_210.5.mdb"));
+  ASSERT_TRUE(dict);
+  sys.m_pProjectModuleAgent->Add(ecat::BuildProjectModule(dict, "1"));
+  sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(0));
+  auto quillfen = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
+  ScopeWindowContext plain;
+  plain.programFolder = dir.Path() + "/";
+  auto tarnwick = std::make_unique<CNewScopeView>(plain);
+  for (auto* v : {quillfen.get(), tarnwick.get()}) v->m_messageBox = [](const QString&, const QString&, bool) { return true; };
+
+  auto* column = dynamic_cast<CEcatScopeColumn*>(quillfen->Controls());
+  ASSERT_NE(column, nullptr);
+  column->SourceList(0)->setCurrentIndex(column->SourceList(0)->findText(QString::fromUtf8("速度指令")));
+  quillfen->m_setup[2] = ChannelWord(134, 0);
+  CVScope* plot = quillfen->Plot();
+  std::vector<double> ramp;
+  for (int i = 0; i < 1500; ++i) ramp.push_back(i * 0.5);
+  plot->m_ch[0].AppendSamples(ramp);
+  plot->m_ch[0].m_name = "速度指令";
+  plot->m_samplePeriod = 0.25;
+  const QString first = QString::fromStdString(dir.File("quillfen.csv"));
+  ASSERT_TRUE(quillfen->SaveWaveFile(first));
+  ASSERT_TRUE(tarnwick->OpenWaveFile(first));
+  ASSERT_EQ(tarnwick->Plot()->m_ch[0].m_count, 1500);
+  EXPECT_DOUBLE_EQ(tarnwick->Plot()->m_ch[0].m_samples[1499], 749.5);
+  EXPECT_DOUBLE_EQ(tarnwick->Plot()->m_samplePeriod, 0.25);
+
+  const QString second = QString::fromStdString(dir.File("tarnwick.csv"));
+  ASSERT_TRUE(tarnwick->SaveWaveFile(second));
+  quillfen.reset();
+  quillfen = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
+  quillfen->m_messageBox = [](const QString&, const QString&, bool) { return true; };
+  ASSERT_TRUE(quillfen->OpenWaveFile(second));
+  EXPECT_EQ(quillfen->Plot()->m_ch[0].m_count, 1500);
+  EXPECT_DOUBLE_EQ(quillfen->Plot()->m_ch[0].m_samples[10], 5.0);
+  // The loaded wave unlocks the column's scale list.
+  column = dynamic_cast<CEcatScopeColumn*>(quillfen->Controls());
+  ASSERT_NE(column, nullptr);
+  EXPECT_TRUE(column->ScaleList(0)->isEnabled());
+  quillfen.reset();
+  tarnwick.reset();
+  SetLanguageFilePath("");
+  tw::SetDataFolder("");
+}
