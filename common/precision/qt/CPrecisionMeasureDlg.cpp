@@ -9,12 +9,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "CDriveWork.h"
 #include "CJOGButton.h"
+#include "CPrecisionDiagram.h"
 #include "CPrompt.h"
 #include "CThread.h"
 #include "MeasureSettings.h"
@@ -30,7 +32,7 @@ enum : int {
   kSpeedRange = 6622, kAccLimit = 6811, kManual = 6745, kAuto = 6746, kSingleRun = 1132, kCyclicRun = 6804,
   kRun = 6801, kPrevButton = 6799, kNextPoint = 6800, kReturn = 6798, kAutoGroup = 6808, kManualGroup = 6809,
   kCyclesLabel = 6810, kPitch = 6368, kGearN = 6836, kGearM = 6837, kTravel = 6838, kWriteTravel = 6559,
-  kJogSwitch = 6805, kJogSpeed = 6719,
+  kJogSwitch = 6805, kJogSpeed = 6719, kUnitPicture = 6835,
 };
 
 }  // namespace
@@ -241,6 +243,10 @@ void CPrecisionMeasureDlg::Build() {
     gg->addWidget(Add(kWriteTravel, new QPushButton(QStringLiteral("写入"), gear)), 2, 2);
     gg->addWidget(new QLabel(QStringLiteral("注：启动测量前，请正确设置该参数。"), gear), 3, 0, 1, 3);
     grid->addWidget(gear, 2, 2);
+    auto* units = new QGroupBox(QStringLiteral("用户单位转换"), this);
+    auto* ug = new QVBoxLayout(units);
+    ug->addWidget(Add(kUnitPicture, new CPrecisionDiagram(CPrecisionDiagram::kTransmission, m_form.kind, units)));
+    grid->addWidget(units, 2, 0);
     for (int id : {int(kPitch), int(kGearN), int(kGearM)})
       connect(ControlAs<QLineEdit>(id), &QLineEdit::textChanged, this, [this] {
         double travel = 0;
@@ -252,6 +258,7 @@ void CPrecisionMeasureDlg::Build() {
     connect(ControlAs<QLineEdit>(kTravel), &QLineEdit::editingFinished, this, &CPrecisionMeasureDlg::UpdateSpeedRange);
     connect(ControlAs<QPushButton>(kWriteTravel), &QPushButton::clicked, this, &CPrecisionMeasureDlg::OnWriteLoadTravel);
   }
+  grid->addWidget(Add(kPicture, new CPrecisionDiagram(CPrecisionDiagram::kRunPath, m_form.kind, this)), 4, 0, 1, 3);
   grid->setColumnStretch(2, 1);
 
   connect(servo, &QPushButton::clicked, this, &CPrecisionMeasureDlg::OnServo);

@@ -19,6 +19,7 @@
 
 #include "CCompensationChart.h"
 #include "CPrecisionCompensateDialog.h"
+#include "CPrecisionDiagram.h"
 #include "CPrecisionManageDlg.h"
 #include "CPrecisionMeasureDlg.h"
 #include "CScriptedPrompt.h"
@@ -67,7 +68,7 @@ class PrecisionWindowTest : public precisiontest::SimDriveFixture {
     t.kind = kind;
     t.settingsPath = dir.File("Correct.ini");
     window = std::make_unique<CPrecisionManageDlg>(t);
-    window->resize(980, 620);
+    window->resize(980, 800);
     window->show();
     QApplication::processEvents();
   }
@@ -79,6 +80,14 @@ class PrecisionWindowTest : public precisiontest::SimDriveFixture {
   template <class T>
   T* C(QWidget* page, int id) {
     return page->findChild<T*>(QString("c%1").arg(id));
+  }
+  // Pixels of a colour in the widget as painted.
+  static int Pixels(QWidget* w, const QColor& colour) {
+    const QImage img = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
+    return n;
   }
   void Type(QWidget* page, int id, const QString& text) {
     auto* e = C<QLineEdit>(page, id);
@@ -123,6 +132,16 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
   EXPECT_TRUE(C<QPushButton>(page, 6801)->isEnabled());
   EXPECT_TRUE(WaitFor([&] { return C<QLabel>(page, 6568)->text() == "0.0000"; }));
   Picture(window.get(), "precision_linear_measure.png");
+  // The run diagram under the page's groups, drawn (its path colours), with
+  // no transmission picture on the linear axis.
+  auto* diagram = C<CPrecisionDiagram>(page, 1620);
+  ASSERT_NE(diagram, nullptr);
+  EXPECT_EQ(diagram->DiagramKind(), CPrecisionDiagram::kRunPath);
+  EXPECT_TRUE(diagram->isVisible());
+  EXPECT_GE(diagram->height(), diagram->minimumHeight());
+  EXPECT_GE(Pixels(diagram, QColor(0, 150, 80)), 40) << "the forward path";
+  EXPECT_GE(Pixels(diagram, QColor(200, 110, 0)), 40) << "the way back";
+  EXPECT_EQ(C<CPrecisionDiagram>(page, 6835), nullptr);
 
   drive.ClearRequestLog();
   C<QPushButton>(page, 6801)->click();
@@ -238,6 +257,11 @@ TEST_F(PrecisionWindowTest, BallScrewLoadTravelMustMatchTheDriveAndRotaryPages) 
   C<QPushButton>(page, 6797)->click();
   EXPECT_FALSE(page->ServoIsOn());
   EXPECT_TRUE(Said("电机旋转一圈负载移动距离与伺服当前值不同，\n请点击“写入”按钮将设定值下载至伺服。"));
+  auto* units = C<CPrecisionDiagram>(page, 6835);
+  ASSERT_NE(units, nullptr);
+  EXPECT_EQ(units->DiagramKind(), CPrecisionDiagram::kTransmission);
+  EXPECT_TRUE(units->isVisible());
+  EXPECT_GE(Pixels(units, QColor(250, 236, 210)), 100) << "the gear pair";
   C<QPushButton>(page, 6559)->click();
   EXPECT_TRUE(Said("下载成功"));
   EXPECT_EQ(drive.Registers().Get16(0x1A51), 410);
