@@ -135,17 +135,22 @@ int GantryLink::GetAxisDriveState(bool master) {
   return StateOfStatusWord(ok, w);
 }
 
-bool GantryLink::IsPoleIdentificationMissing(bool master) {
+void GantryLink::Report(const std::string& text, std::string* message) {
+  if (message) *message = text;
+  else if (tell) tell(text);
+}
+
+bool GantryLink::IsPoleIdentificationMissing(bool master, std::string* message) {
   uint32_t v = 1;
   if (!ReadAxisRegister16(v, kPoleDone, master) || (v & 0xFFFF) != 0) return false;
-  if (tell) tell(master ? "主轴未进行磁极辨识！" : "从轴未进行磁极辨识！");
+  Report(master ? "主轴未进行磁极辨识！" : "从轴未进行磁极辨识！", message);
   return true;
 }
 
-bool GantryLink::CheckFollowEnableOff() {
+bool GantryLink::CheckFollowEnableOff(std::string* message) {
   uint32_t v = 0;
   if (m_master->ReadRegister16(kFollowEnable, v, 10) && v == 1) {
-    if (tell) tell("'从轴跟随主轴使能'处于开启状态，请在龙门向导主界面关闭该功能后，再进行操作！");
+    Report("'从轴跟随主轴使能'处于开启状态，请在龙门向导主界面关闭该功能后，再进行操作！", message);
     return false;
   }
   return true;

@@ -55,10 +55,12 @@ class GantryLink {
   // 0 read failed, 1 ready, 2 servo enabled, 3 fault, 4 not ready.
   int GetAxisDriveState(bool master);
   // True (after its message) when the axis reports no pole identification.
-  bool IsPoleIdentificationMissing(bool master);
+  // With `message` the text is handed back instead of shown (callers on a
+  // worker show it on the window's thread).
+  bool IsPoleIdentificationMissing(bool master, std::string* message = nullptr);
   // True when the follow enable 0x223B is off or unreadable; false after
   // its message when it is on.
-  bool CheckFollowEnableOff();
+  bool CheckFollowEnableOff(std::string* message = nullptr);
   // Master, then slave; the error text names the axis that failed.
   bool WriteParamBothAxes(std::string& error, double value, const std::string& code);
 
@@ -85,6 +87,7 @@ class GantryLink {
   static int StateOfStatusWord(bool read, uint32_t word);
 
  private:
+  void Report(const std::string& text, std::string* message);
   bool Round(int tries, uint16_t reg, uint32_t command, uint32_t* value);
 
   CInterfaceModbusRtu* m_master;

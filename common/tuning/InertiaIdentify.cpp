@@ -41,7 +41,7 @@ void InertiaSession::Servo() {
     return;
   }
   uint32_t v = 0;
-  if (m_drive.Read(0x1A03, v) && v != 0) {
+  if (m_variant.onlineModeCheck && m_drive.Read(0x1A03, v) && v != 0) {
     m_prompts.message(
         "驱动器已开启在线惯量辨识模式，如需进行离线惯量辨识，请先关闭在线惯量辨识（P1A03=0）!");
     return;
@@ -58,7 +58,8 @@ void InertiaSession::Servo() {
   }
   if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return;
   if (m_drive.poleMissing()) return;
-  if (!tuning::ReleaseEmergencyStop(m_drive, m_prompts)) return;
+  if (m_variant.beforeServo && !m_variant.beforeServo()) return;
+  if (m_variant.emergencyStop && !tuning::ReleaseEmergencyStop(m_drive, m_prompts)) return;
   if (!(m_drive.Write(0x1A05, static_cast<uint32_t>(mode)) && m_drive.Write(0x1A06, static_cast<uint32_t>(maxSpeed)) &&
         m_drive.Write(0x1A07, static_cast<uint32_t>(acceleration)))) {
     m_prompts.message("设备通信异常");
@@ -71,12 +72,13 @@ void InertiaSession::Servo() {
   TunePost post = m_post;
   std::atomic<int>* jog = &jogState;
   std::atomic<double>* out = &ratio;
-  m_worker = tuning::StartWorker(this, [drive, post, jog, out] {
+  const bool estop = m_variant.emergencyStop;
+  m_worker = tuning::StartWorker(this, [drive, post, jog, out, estop] {
     uint32_t v = 0;
-    const int end = !drive.connected()                          ? 3
-                    : drive.DriveState(3) == 3                  ? 1
-                    : (drive.Read(0x2002, v, 1) && v != 0) ? 2
-                                                                : 0;
+    const int end = !drive.connected()                                 ? 3
+                    : drive.DriveState(3) == 3                         ? 1
+                    : (estop && drive.Read(0x2002, v, 1) && v != 0) ? 2
+                                                                       : 0;
     if (end) {
       post(kStopped, end, 0);
       return false;
@@ -107,6 +109,10 @@ void InertiaSession::OnStopped(int reason) {
 int32_t InertiaSession::RatioWord(double r) { return static_cast<int32_t>(std::lround(r * 100.0)); }
 
 void InertiaSession::Download() {
+  if (m_variant.download) {
+    m_prompts.message(m_variant.download(ratio.load()));
+    return;
+  }
   m_prompts.message(m_drive.Write(0x060A, static_cast<uint32_t>(RatioWord(ratio.load())) & 0xFFFF)
                         ? "惯量比更新成功！"
                         : "惯量比更新失败！");

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,16 @@ struct InertiaVariant {
   bool speedLimitFromDrive = true;
   // The vertical-axis warning under the estimation's settings.
   bool verticalAxisWarning = true;
+  // The online-estimation check before the servo goes on.
+  bool onlineModeCheck = true;
+  // The emergency-stop question before the servo goes on, and the worker's
+  // emergency-stop watch.
+  bool emergencyStop = true;
+  // A further check after the pole check (false: the servo stays off).
+  std::function<bool()> beforeServo;
+  // The download of the ratio in place of P0610 of the one drive; returns
+  // the message to show.
+  std::function<std::string(double ratio)> download;
 };
 
 class InertiaSession {

@@ -37,6 +37,7 @@
 #include "CFactoryParamLoginDlg.h"
 #include "CFactoryPasswordLoginDlg.h"
 #include "CHtmlViewEx.h"
+#include "CGantrySettingWizardChildDlg.h"
 #include "CInertiaIdentifyDlg.h"
 #include "HelpWindow.h"
 #include "CModbusRTU2.h"
@@ -122,6 +123,10 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
   UpdateCommandStates();
 
   m_sys.m_onPoleIdentify = [this] { OnPoleIdentify(); };
+  // The gantry wizard card of the function view.
+  CFunctionDiagramView::RegisterCard(CGantrySettingWizardChildDlg::IDD, [this](CSysParam&, QWidget* parent) -> QDialog* {
+    return new CGantrySettingWizardChildDlg(GantryContextOf(), parent);
+  });
   // The cards' parameter controls open help pages in the function view's pane.
   CControlServices::Instance().m_navigateHelp = [this](const std::string& url) {
     if (CFunctionDiagramView* view = FunctionView()) view->HelpPane()->View()->Navigate(QString::fromStdString(url));
@@ -707,6 +712,24 @@ void CMainFrame::OpenModeless(int id, const QString& name, const std::function<Q
   }
   slot->show();
   CentreOn(slot, this);
+}
+
+GantryContext CMainFrame::GantryContextOf() {
+  GantryContext c;
+  c.master = m_sys.GetDriveAccess();
+  c.catalogue = &m_sys;
+  c.connected = [this] { return m_sys.m_nConnected.load() != 0; };
+  c.wordOrder = [this] { return m_sys.GetWordOrder(); };
+  c.unlockValue = kProtectedAccessUnlockValue;
+  c.faults = &m_faults;
+  c.masterMotion = MotionContext();
+  c.masterMotion.setPositionJogActive = nullptr;  // the gantry JOG keeps no program-wide flag
+  c.openMotorDialog = [this] { QMetaObject::invokeMethod(this, [this] { OnMotorSetup(); }, Qt::QueuedConnection); };
+  c.showHelp = [](const std::string& code) {
+    const CControlServices& services = CControlServices::Instance();
+    services.NavigateHelp(services.GetHelpPageUrl(code));
+  };
+  return c;
 }
 
 MotionTarget CMainFrame::MotionContext() {

@@ -17,6 +17,7 @@
 
 #include "CDlgParamRealData.h"
 #include "FaultScreenContext.h"
+#include "GantryContext.h"
 #include "TuneWindowSupport.h"
 #include "CChartWrapper.h"
 
@@ -63,6 +64,7 @@ class CMainFrame : public QMainWindow {
   CDlgParamRealData* RealTimeMonitor() const { return m_pRealData; }
   // What the fault screens are given: this drive, dictionary and fault key.
   FaultScreenContext FaultContext();
+  GantryContext GantryContextOf();
   // The tuning windows' drive: the serial drive with the poll's state.
   TuneWindowContext TuneContext();
 

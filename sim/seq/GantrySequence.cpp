@@ -8,6 +8,7 @@
 
 #include "DefaultRegisters.h"
 #include "FaultSequence.h"
+#include "IdentifySequence.h"
 
 namespace sim {
 
@@ -17,15 +18,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint16_t kData = 0x093B, kAddress = 0x093D, kCommand = 0x093E;
 constexpr uint16_t kLink = 0x2218, kHandshake = 0x2231, kSyncStart = 0x221B, kSyncAck = 0x221A;
 constexpr uint16_t kDone = 3, kRefused = 4;
-constexpr uint16_t kPoleRun = 0x200B, kPoleDone = 0x3044, kPhaseRun = 0x1E02;
-
-// One identification of an axis: started by a write of 1, reads 1 until it
-// has run its time, then 0.
-struct AxisRun {
-  std::mutex mutex;
-  bool running = false;
-  Clock::time_point end;
-};
+constexpr uint16_t kPoleDone = 0x3044;
 
 }  // namespace
 
@@ -68,6 +61,7 @@ class GantrySequence {
   GantryOptions opt;
   RegisterMap slave;
   std::shared_ptr<MotionSequence> slaveMotion;
+  std::unique_ptr<IdentifySequence> slaveIdentify;
   std::mutex mutex;
   bool linked, answers;
   int pending = 0;  // 1 read, 2 write, 0 none
@@ -83,39 +77,9 @@ void DefineIfMissing(RegisterMap& m, uint16_t addr, int width, uint32_t value, b
   if (!m.IsDefined(addr)) m.Define(addr, width, value, isSigned);
 }
 
-void InstallRun(RegisterMap& m, uint16_t reg, int ms, uint16_t doneReg) {
-  auto run = std::make_shared<AxisRun>();
-  DefineIfMissing(m, reg, 16, 0);
-  m.OnWrite(reg, [run, ms](RegisterMap& map, RegisterAccess& a) -> uint8_t {
-    std::lock_guard<std::mutex> g(run->mutex);
-    if ((a.value & 0xFFFF) == 1) {
-      if ((map.Get16(kStatusWordRegister) & 0x3000) == 0x2000) return kExDeviceFailure;  // servo on
-      run->running = true;
-      run->end = Clock::now() + std::chrono::milliseconds(ms);
-    } else {
-      run->running = false;
-    }
-    return 0;
-  });
-  m.OnRead(reg, [run, doneReg](RegisterMap& map, RegisterAccess& a) -> uint8_t {
-    std::lock_guard<std::mutex> g(run->mutex);
-    if (!run->running) return 0;
-    const bool fault = (map.Get16(kStatusWordRegister) & 0x3000) == 0x3000;
-    if (!fault && Clock::now() >= run->end) {
-      run->running = false;
-      map.Set16(a.address, 0);
-      a.value = 0;
-      if (doneReg) map.Set16(doneReg, 1);
-    } else {
-      a.value = 1;
-    }
-    return 0;
-  });
-}
-
 }  // namespace
 
-void InstallGantryAxisRegisters(RegisterMap& m, int identifyMs) {
+void InstallGantryAxisRegisters(RegisterMap& m) {
   // Direction, the speed and inertia JOG words, the estimate, inertia
   // ratio, response level and estimation set-up, motor configuration,
   // pole method, phase-order flag, store ready, call.
@@ -133,8 +97,6 @@ void InstallGantryAxisRegisters(RegisterMap& m, int identifyMs) {
     DefineIfMissing(m, static_cast<uint16_t>(0x0300 + 2 * i), 16, i + 1u);
     DefineIfMissing(m, static_cast<uint16_t>(0x0301 + 2 * i), 16, 0);
   }
-  InstallRun(m, kPoleRun, identifyMs, kPoleDone);
-  InstallRun(m, kPhaseRun, identifyMs, 0);
   DefineIfMissing(m, kPoleDone, 16, 1);
 }
 
@@ -144,9 +106,10 @@ std::shared_ptr<GantrySequence> InstallGantrySequence(RegisterMap& master, const
   if (options.prepareSlave) options.prepareSlave(s->slave);
   InstallFaultSequence(s->slave);
   s->slaveMotion = InstallMotionSequence(s->slave, options.slaveMotion);
-  InstallGantryAxisRegisters(s->slave, options.identifyMs);
-  InstallGantryAxisRegisters(master, options.identifyMs);
+  InstallGantryAxisRegisters(s->slave);
+  InstallGantryAxisRegisters(master);
   s->slave.Set16(0x3044, 1);
+  s->slaveIdentify = std::make_unique<IdentifySequence>(s->slave, options.slaveIdentify, nullptr);
   if (options.slaveFault) RaiseFault(s->slave, options.slaveFault);
 
   for (uint16_t r : {kAddress, kCommand, kSyncStart, kSyncAck, kLink, kHandshake}) DefineIfMissing(master, r, 16, 0);
@@ -226,8 +189,7 @@ const char kGantryUsage[] =
     "  --gantry-answer-ms MS  time the master takes to forward a slave access (default 3)\n"
     "  --gantry-no-answer   the master never answers 3 to a slave access\n"
     "  --gantry-unlinked    the gantry link is down (0x2218 = 0, nothing forwarded)\n"
-    "  --slave-fault CODE   raise the 32-bit fault CODE on the slave at start\n"
-    "  --identify-ms MS     length of a pole or phase-order identification (default 400)\n";
+    "  --slave-fault CODE   raise the 32-bit fault CODE on the slave at start\n";
 
 int ParseGantryOption(int argc, char** argv, int& i, GantryOptions& o, bool& enabled, std::string& error) {
   const std::string opt = argv[i];
@@ -236,7 +198,7 @@ int ParseGantryOption(int argc, char** argv, int& i, GantryOptions& o, bool& ena
   if (opt == "--gantry-unlinked") return enabled = true, o.unlinked = true, 1;
   long* number = nullptr;
   long v = 0;
-  if (opt == "--gantry-answer-ms" || opt == "--slave-fault" || opt == "--identify-ms") number = &v;
+  if (opt == "--gantry-answer-ms" || opt == "--slave-fault") number = &v;
   if (!number) return 0;
   if (i + 1 >= argc) return error = "missing value for " + opt, -1;
   char* end = nullptr;
@@ -245,8 +207,7 @@ int ParseGantryOption(int argc, char** argv, int& i, GantryOptions& o, bool& ena
   if (end == text || *end != '\0' || v < 0) return error = "bad number for " + opt + ": " + text, -1;
   enabled = true;
   if (opt == "--gantry-answer-ms") o.answerMs = static_cast<int>(v);
-  else if (opt == "--slave-fault") o.slaveFault = static_cast<uint32_t>(v);
-  else o.identifyMs = static_cast<int>(v);
+  else o.slaveFault = static_cast<uint32_t>(v);
   return 1;
 }
 

@@ -6,10 +6,8 @@
 // waits in 0x093B; 0x093E := 0 ends the exchange.
 //
 // The master also reports the gantry link (0x2218, 1 = linked) and the
-// synchronisation handshake (0x2231 reads 2 while 0x221B is 1). Both axes
-// play the gantry steps' identifications: the pole identification 0x200B
-// and the phase-order run 0x1E02 end after a while and report through 0x3044
-// and 0x3045.
+// synchronisation handshake (0x2231 reads 2 while 0x221B is 1). The slave
+// plays the identification sequences as a drive on the line does.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "IdentifySequence.h"
 #include "MotionSequence.h"
 #include "RegisterMap.h"
 
@@ -27,7 +26,7 @@ struct GantryOptions {
   bool neverAnswers = false; // the master never answers 3
   bool unlinked = false;     // 0x2218 reads 0 and no slave access is forwarded
   uint32_t slaveFault = 0;   // fault raised on the slave at start
-  int identifyMs = 400;      // length of a pole or phase-order identification
+  IdentifyOptions slaveIdentify;
   MotionOptions slaveMotion;
   // Runs on the slave's map before its sequences are installed (a test
   // gives it the registers of a parameter database there).
@@ -45,9 +44,9 @@ class GantrySequence;
 // Installs the pass-through and link registers in the master's map and
 // creates the slave (its default registers, fault and motion sequences).
 std::shared_ptr<GantrySequence> InstallGantrySequence(RegisterMap& master, const GantryOptions& options = {});
-// The gantry step registers of one axis (identifications, direction, JOG
-// words, gantry parameters); also used for the master.
-void InstallGantryAxisRegisters(RegisterMap& axis, int identifyMs);
+// The gantry step registers of one axis (direction, JOG words, gantry
+// parameters); also used for the master.
+void InstallGantryAxisRegisters(RegisterMap& axis);
 
 RegisterMap& SlaveRegisters(const std::shared_ptr<GantrySequence>& seq);
 std::shared_ptr<MotionSequence> SlaveMotion(const std::shared_ptr<GantrySequence>& seq);

@@ -23,10 +23,12 @@
 
 class GantryDriveFixture : public ::testing::Test {
  protected:
-  static constexpr const char* kDatabase = "ECAT_210.5.mdb";
+  // The model the drives are: its database and model code.
+  std::string m_database = "ECAT_210.5.mdb";
+  int m_modelCode = 2;
 
   void SetUp() override {
-    const std::string db = m_data.data + "Devices/" + kDatabase;
+    const std::string db = m_data.data + "Devices/" + m_database;
     std::string error;
     ASSERT_GT(LoadSimRegistersFromDatabase(db, m_sim.Registers(), &error), 80) << error;
     sim::InstallFaultSequence(m_sim.Registers());
@@ -39,11 +41,12 @@ class GantryDriveFixture : public ::testing::Test {
     m_gantry = sim::InstallGantrySequence(m_sim.Registers(), m_options);
     m_sim.Registers().Set16(0x3044, 1);
     const std::string config = "[SerialPort]\r\nComNum=7\r\nDevice7=" + m_sim.Start() +
-                               "\r\nComBaud=57600\r\nModAddr=1\r\nProtocol=8-N-2\r\n[Database]\r\nDSN=" + kDatabase +
+                               "\r\nComBaud=57600\r\nModAddr=1\r\nProtocol=8-N-2\r\n[Database]\r\nDSN=" + m_database +
                                "\r\n";
     ASSERT_TRUE(tw::WriteGbkTextFile(m_data.data + "config.ini", config));
     dataprompt::SetHandler([](void*, const std::string&, unsigned) { return static_cast<int>(dataprompt::kIdOk); });
     m_sys = std::make_unique<CSysParam>();
+    m_sys->m_nModelCode = m_modelCode;
     ASSERT_TRUE(m_sys->LoadAll());
     m_sys->m_nConnected = 1;
     m_link = std::make_unique<GantryLink>(

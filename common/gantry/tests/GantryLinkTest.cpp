@@ -189,3 +189,56 @@ TEST_F(GantryLinkTest, TheReadyWaitIsBoundedAndEndsOnQuit) {
 }
 
 }  // namespace
+
+// Gantry.ini and the slave fault's texts need no drive.
+#include <cstdlib>
+#include <fstream>
+
+#include "GantryIni.h"
+#include "GantryStatus.h"
+
+namespace {
+
+TEST(GantryIniTest, GroupsKeepFileOrderAndTheirCodesAreSortedOnceEach) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string path = std::string(tmp ? tmp : "/tmp") + "/Gantry-test.ini";
+  std::ofstream(path, std::ios::binary) << "[Speed]\r\nP0101=1\r\nP0100=1\r\nP0102=0\r\n"
+                                           "not a line\r\n=1\r\nP0103=1x\r\nP0104= 1 \r\nP0100=0\r\n; note\r\n"
+                                           "[Position]\r\nP0101=1\r\nP0200=true\r\n[Empty]\r\n";
+  const auto groups = gantryini::Load(path);
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].name, "Speed");
+  std::vector<std::string> codes;
+  for (const auto& p : groups[0].params) codes.push_back(p.code);
+  // A code given twice counts once (the first value); values other than 1 and
+  // lines without a key are left out.
+  EXPECT_EQ(codes, (std::vector<std::string>{"P0100", "P0101", "P0104"}));
+  ASSERT_EQ(groups[1].params.size(), 1u);
+  EXPECT_EQ(groups[1].params[0].code, "P0101") << "a code may sit in several groups";
+  EXPECT_TRUE(groups[2].params.empty());
+  EXPECT_TRUE(gantryini::Load(path + ".missing").empty());
+  std::remove(path.c_str());
+}
+
+TEST(GantryStatusTest, SlaveFaultTextsAndColours) {
+  std::string text;
+  uint32_t colour = 0x123456;
+  gantrystatus::SlaveFault(nullptr, 0, text, colour);
+  EXPECT_EQ(text, "无");
+  EXPECT_EQ(colour, 0x00FFFFFFu);
+  gantrystatus::SlaveFault(nullptr, 0x1234, text, colour);
+  EXPECT_EQ(text, "234.0") << "an unknown code shows its dictionary key";
+  EXPECT_EQ(colour, 0x005174EEu) << "RGB(238,116,81)";
+  const struct {
+    int state;
+    const char* text;
+    uint32_t colour;
+  } states[] = {{0, "离线", 0x00FFFFFF}, {1, "RDY", 0x00F7F5C1}, {2, "RUN", 0x0040FF00}, {3, "ERR", 0x000000FF},
+                {4, "NRDY", 0x0080FFFF}};
+  for (const auto& s : states) {
+    EXPECT_STREQ(gantrystatus::StateText(s.state), s.text);
+    EXPECT_EQ(gantrystatus::StateColour(s.state), s.colour) << s.text;
+  }
+}
+
+}  // namespace

@@ -46,7 +46,7 @@ class CPositionJog : public CMotionDialog {
   CSingleWaveChart* Chart() const { return m_chart; }
 
  public slots:
-  void OnServo();
+  virtual void OnServo();
   void OnJog(unsigned wParam);
   void OnTakeLimit(bool positive);
   void OnStart(bool forward);
@@ -54,14 +54,14 @@ class CPositionJog : public CMotionDialog {
   void OnPreview();
   void OnUnitSwitch();
   void OnPositionReport(int position);
-  void OnWorkerEnded(int code);
+  virtual void OnWorkerEnded(int code);
   void OnFinished(unsigned value);
 
  protected:
   void OnInitDialog() override;
   void closeEvent(QCloseEvent* event) override;
 
- private:
+ protected:
   void BuildLayout();
   void JogAccelerationLimit();
   void RunAccelerationLimit();
@@ -70,11 +70,11 @@ class CPositionJog : public CMotionDialog {
   bool ReadRunDistance(int64_t& counts);
   void ShowDistance();
   QString Shown(int64_t counts) const;
-  void EnableJogControls(bool on);
+  virtual void EnableJogControls(bool on);
   void EnableRunControls(bool on);
   void ClearLimits();
   void ServoOffDisplay(int tries = 10);
-  void StartThread();
+  virtual void StartThread();
   void SetActive(bool on);
 
   positionjog::Setup m_setup;

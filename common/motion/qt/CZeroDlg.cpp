@@ -32,9 +32,18 @@ CZeroDlg::CZeroDlg(const MotionTarget& target, MotionForm form, QWidget* parent,
   BuildLayout();
 }
 
+CZeroDlg::CZeroDlg(const MotionTarget& target, const HomingForm& homingForm, QWidget* parent)
+    : CMotionDialog(target, MotionForm::kSerial, parent),
+      m_bParamOnly(true),
+      m_homingForm(homingForm),
+      m_selector(m_homingForm.table) {
+  setWindowTitle(U("回零"));
+  BuildLayout();
+}
+
 CZeroDlg::~CZeroDlg() {
   drivework::Stop(m_poll);
-  if (!m_closed) homing::Close(m_target, m_homingForm);
+  if (!m_closed && m_homingForm.writeOnClose) homing::Close(m_target, m_homingForm);
 }
 
 void CZeroDlg::BuildLayout() {
@@ -300,7 +309,7 @@ void CZeroDlg::closeEvent(QCloseEvent* event) {
   }
   if (!m_closed) {
     drivework::Stop(m_poll);
-    if (!RunDrive([&] { homing::Close(m_target, m_homingForm); })) return;
+    if (m_homingForm.writeOnClose && !RunDrive([&] { homing::Close(m_target, m_homingForm); })) return;
     m_closed = true;
   }
   event->accept();

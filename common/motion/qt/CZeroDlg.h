@@ -28,6 +28,8 @@ class CZeroDlg : public CMotionDialog {
   };
 
   CZeroDlg(const MotionTarget& target, MotionForm form, QWidget* parent = nullptr, bool paramOnly = false);
+  // A parameter-only dialog with its own method table and form.
+  CZeroDlg(const MotionTarget& target, const HomingForm& homingForm, QWidget* parent);
   ~CZeroDlg() override;
 
   bool m_bParamOnly;
@@ -40,27 +42,29 @@ class CZeroDlg : public CMotionDialog {
  public slots:
   void OnServo();
   void OnHoming();
-  void OnWrite();
+  virtual void OnWrite();
   void OnWorkerReport(int report);
 
  protected:
   void OnInitDialog() override;
   void closeEvent(QCloseEvent* event) override;
 
+ protected:
+  bool CheckHomingParams();  // controls -> members, then the ranges
+  HomingForm m_homingForm;
+  HomingModeSelector m_selector;
+
  private:
   void BuildLayout();
   void ShowLists();
   void OnPropertyChanged(int list, int index);
   void OnModeNumberChanged(int index);
-  bool CheckHomingParams();  // controls -> members, then the ranges
   void TransferToControls();
   void EnableParamControls(bool on);
   void ShowServo(bool on);
   void ShowHoming(bool on);
   void StartThread();
 
-  HomingForm m_homingForm;
-  HomingModeSelector m_selector;
   QComboBox* m_lists[5] = {};
   CHomingPicture* m_picture = nullptr;
   QProgressBar* m_busy = nullptr;

@@ -1,0 +1,152 @@
+#include "CGantryIdentifySettingChildDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "DirectPoleIdentify.h"
+#include "GantryLink.h"
+#include "PhaseOrderIdentify.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const std::string& s) { return QString::fromStdString(s); }
+
+PhaseOrderVariant GantryPhaseOrder() {
+  PhaseOrderVariant v;
+  v.familyGate = false;
+  v.watch.emergencyStop = false;
+  v.periodMs = 100;
+  v.clearCommandAfterEveryEnd = true;
+  v.stateText = false;
+  return v;
+}
+DirectPoleVariant GantryPole() {
+  DirectPoleVariant v;
+  v.filterMethodsByFamily = false;
+  v.refuseWhileCurrentLoopTunes = false;
+  v.watch.emergencyStop = false;
+  return v;
+}
+}  // namespace
+
+CGantryIdentifySettingChildDlg::CGantryIdentifySettingChildDlg(std::shared_ptr<GantryLink> link,
+                                                               const GantryContext&, QWidget* parent)
+    : CGantryPage(std::move(link), parent) {
+  auto* top = new QVBoxLayout(this);
+  auto* g = new QGridLayout;
+  g->addWidget(Add(IDC_MASTER, new QRadioButton(U("主轴"), this)), 0, 0);
+  g->addWidget(Add(IDC_SLAVE, new QRadioButton(U("从轴"), this)), 0, 1);
+  g->addWidget(new QLabel(U("初次安装，请务必先进行相序辨识！"), this), 1, 0, 1, 2);
+  g->addWidget(Add(IDC_PHASE, new QPushButton(U("UVW相序辨识"), this)), 1, 2);
+  g->addWidget(new QLabel(U("重新上电后，请务必进行磁极辨识！"), this), 2, 0, 1, 2);
+  g->addWidget(new QLabel(U("辨识方式"), this), 3, 0);
+  g->addWidget(Add(IDC_METHOD, new QComboBox(this)), 3, 1);
+  g->addWidget(Add(IDC_POLE, new QPushButton(U("开始辨识"), this)), 3, 2);
+  auto* busy = Add(IDC_BUSY, new QProgressBar(this));
+  busy->setRange(0, 0);
+  busy->setMaximumHeight(12);
+  busy->hide();
+  g->addWidget(busy, 4, 0, 1, 3);
+  top->addLayout(g);
+  top->addStretch();
+  connect(ControlAs<QRadioButton>(IDC_MASTER), &QRadioButton::clicked, this, [this] { m_bMaster = true; });
+  connect(ControlAs<QRadioButton>(IDC_SLAVE), &QRadioButton::clicked, this, [this] { m_bMaster = false; });
+  connect(ControlAs<QPushButton>(IDC_PHASE), &QPushButton::clicked, this, &CGantryIdentifySettingChildDlg::OnPhaseOrder);
+  connect(ControlAs<QPushButton>(IDC_POLE), &QPushButton::clicked, this, &CGantryIdentifySettingChildDlg::OnPole);
+  ControlAs<QRadioButton>(IDC_MASTER)->setChecked(true);
+  FillMethods();
+}
+
+CGantryIdentifySettingChildDlg::~CGantryIdentifySettingChildDlg() {
+  m_work.Stop();
+  if (m_phase) m_phase->Stop();
+  if (m_pole) m_pole->Stop();
+}
+
+void CGantryIdentifySettingChildDlg::FillMethods() {
+  m_pole = std::make_unique<DirectPoleSession>(AxisTuneDrive(m_bMaster), m_work.Prompts(),
+                                               m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }),
+                                               GantryPole());
+  if (!m_work.Run([this] { m_pole->Open(); })) return;
+  auto* combo = ControlAs<QComboBox>(IDC_METHOD);
+  combo->clear();
+  for (const auto& [value, text] : m_pole->methods) combo->addItem(U(text), value);
+  combo->setCurrentIndex(m_pole->selected);
+}
+
+void CGantryIdentifySettingChildDlg::EnableAxis() {
+  const bool idle = !m_phaseRuns && !m_poleRuns;
+  SetEnabled(IDC_MASTER, idle);
+  SetEnabled(IDC_SLAVE, idle);
+  SetEnabled(IDC_PHASE, !m_phaseRuns);
+  SetEnabled(IDC_POLE, !m_poleRuns);
+  m_bRunning = !idle;
+}
+
+bool CGantryIdentifySettingChildDlg::FollowEnableOff(bool master) {
+  // The drive check comes first: the start reports a drive that is not ready.
+  std::string message;
+  if (!master || m_link.CheckFollowEnableOff(&message) || m_link.GetAxisDriveState(master) != 1) return true;
+  m_work.Prompts().message(message);
+  return false;
+}
+
+void CGantryIdentifySettingChildDlg::OnPhaseOrder() {
+  if (m_work.Busy() || m_phaseRuns) return;
+  const bool master = m_bMaster;
+  if (m_phase) m_phase->Stop();
+  m_phase = std::make_unique<PhaseOrderSession>(
+      AxisTuneDrive(master), m_work.Prompts(),
+      m_work.Post([this](int, int64_t w, int64_t) { OnPhaseEnd(static_cast<int>(w)); }), GantryPhaseOrder());
+  bool started = false;
+  if (!m_work.Run([&] {
+        if (!FollowEnableOff(master)) return;
+        m_link.Unlock(GantryLink::kMaster);
+        started = m_phase->Start();
+      }))
+    return;
+  if (!started) return;
+  m_phaseRuns = true;
+  EnableAxis();
+}
+
+void CGantryIdentifySettingChildDlg::OnPhaseEnd(int outcome) {
+  m_phaseRuns = false;
+  m_work.Run([&] { m_phase->OnEnd(outcome); });
+  EnableAxis();
+}
+
+void CGantryIdentifySettingChildDlg::OnPole() {
+  if (m_work.Busy() || m_poleRuns) return;
+  const bool master = m_bMaster;
+  auto* combo = ControlAs<QComboBox>(IDC_METHOD);
+  // The session of the axis chosen now, with the method picked in the list.
+  const std::vector<std::pair<int, std::string>> methods = m_pole ? m_pole->methods : decltype(methods){};
+  m_pole = std::make_unique<DirectPoleSession>(AxisTuneDrive(master), m_work.Prompts(),
+                                               m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }),
+                                               GantryPole());
+  m_pole->methods = methods;
+  m_pole->selected = combo->currentIndex();
+  bool started = false;
+  if (!m_work.Run([&] {
+        if (!FollowEnableOff(master)) return;
+        m_link.Unlock(GantryLink::kMaster);
+        started = m_pole->Start();
+      }))
+    return;
+  if (!started) return;
+  m_poleRuns = true;
+  Control(IDC_BUSY)->show();
+  EnableAxis();
+}
+
+void CGantryIdentifySettingChildDlg::OnPoleEnd(int outcome) {
+  m_poleRuns = false;
+  m_work.Run([&] { m_pole->OnEnd(outcome); });
+  Control(IDC_BUSY)->hide();
+  EnableAxis();
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+
+#include "CGantryPage.h"
+#include "GantryContext.h"
+#include "TuneWindowSupport.h"
+
+class DirectPoleSession;
+class PhaseOrderSession;
+
+// Second step: the UVW phase-order identification (with its correction
+// when the drive reports the order reversed) and the magnetic pole
+// identification, on the master or on the slave; the single-axis
+// identification sequences run on the chosen axis.
+class CGantryIdentifySettingChildDlg : public CGantryPage {
+  Q_OBJECT
+ public:
+  enum { IDD = 6888, IDC_MASTER = 6895, IDC_SLAVE = 6896, IDC_METHOD = 6357, IDC_PHASE = 6600, IDC_POLE = 6498,
+         IDC_BUSY = 6515 };
+  CGantryIdentifySettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
+                                 QWidget* parent = nullptr);
+  ~CGantryIdentifySettingChildDlg() override;
+  int GetStepStatus() override { return m_bRunning ? 1 : 0; }
+
+ public slots:
+  void OnPhaseOrder();
+  void OnPole();
+
+ private:
+  void OnPhaseEnd(int outcome);
+  void OnPoleEnd(int outcome);
+  void FillMethods();
+  bool FollowEnableOff(bool master);  // on the drive work's worker
+  void EnableAxis();
+
+  TuneWindowWork m_work{this};
+  bool m_bMaster = true;
+  bool m_bRunning = false;
+  bool m_phaseRuns = false, m_poleRuns = false;
+  std::unique_ptr<PhaseOrderSession> m_phase;
+  std::unique_ptr<DirectPoleSession> m_pole;
+};

@@ -1,0 +1,155 @@
+#include "CGantryIntertiaSettingChildDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+#include "CInterfaceModbusRtu.h"
+#include "CJOGButton.h"
+#include "GantryLink.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+constexpr uint16_t kRatioRegister = 0x060A;
+}  // namespace
+
+CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<GantryLink> link,
+                                                               const GantryContext&, QWidget* parent)
+    : CGantryPage(std::move(link), parent) {
+  GantryLink* l = &m_link;
+  TuneDrive drive;
+  drive.read16 = [l](uint16_t reg, uint32_t& v, int tries) { return l->Master()->ReadRegister16(reg, v, tries) != 0; };
+  drive.write16 = [l](uint16_t reg, uint32_t v, int tries) { return l->Master()->WriteRegister16(reg, v, tries) != 0; };
+  drive.connected = [l] { return l->IsConnected(); };
+  const TunePrompts prompts = m_work.Prompts();
+  drive.poleMissing = [this, l, prompts] {
+    std::string message;
+    if (!l->IsPoleIdentificationMissing(GantryLink::kMaster, &message)) return false;
+    prompts.message(message);
+    QMetaObject::invokeMethod(this, [this] { if (m_pHost) m_pHost->ChangeStep(1); }, Qt::QueuedConnection);
+    return true;
+  };
+  InertiaVariant variant;
+  variant.speedLimitFromDrive = false;
+  variant.verticalAxisWarning = false;
+  variant.onlineModeCheck = false;
+  variant.emergencyStop = false;
+  variant.beforeServo = [l, prompts] {
+    std::string message;
+    if (l->CheckFollowEnableOff(&message)) return true;
+    prompts.message(message);
+    return false;
+  };
+  variant.download = [l](double ratio) -> std::string {
+    // Each drive carries half of the gantry's load.
+    const uint32_t raw = static_cast<uint32_t>(static_cast<int64_t>(ratio * 100 * 0.5)) & 0xFFFF;
+    if (!l->Master()->WriteRegister16(kRatioRegister, raw, 10) || !l->WriteSlaveRegister(10, kRatioRegister, raw))
+      return "惯量比更新失败！";
+    return "惯量比更新成功！";
+  };
+  m_session = std::make_unique<InertiaSession>(
+      drive, prompts, m_work.Post([this](int msg, int64_t w, int64_t) { OnReport(msg, w); }), variant);
+  m_session->Open();
+  m_session->maxSpeed = 400;
+
+  auto* top = new QVBoxLayout(this);
+  auto* set = new QGroupBox(U("惯量推定设置"), this);
+  auto* g = new QGridLayout(set);
+  g->addWidget(new QLabel(U("惯量推定模式："), set), 0, 0);
+  auto* mode = Add(IDC_MODE, new QComboBox(set));
+  for (const std::string& m : variant.modes) mode->addItem(QString::fromStdString(m));
+  mode->setCurrentIndex(2);
+  g->addWidget(mode, 0, 1, 1, 2);
+  g->addWidget(new QLabel(U("惯量推定时最大速度[100, 1000]"), set), 1, 0);
+  g->addWidget(Add(IDC_SPEED, new QLineEdit(set)), 1, 1);
+  g->addWidget(new QLabel(U("mm/s"), set), 1, 2);
+  g->addWidget(new QLabel(U("惯量推定时加速时间[20, 800]"), set), 2, 0);
+  g->addWidget(Add(IDC_ACC, new QLineEdit(set)), 2, 1);
+  g->addWidget(new QLabel(U("ms"), set), 2, 2);
+  top->addWidget(set);
+
+  auto* run = new QHBoxLayout;
+  auto* enable = Add(IDC_ENABLE, new QPushButton(U("使能ON"), this));
+  run->addWidget(enable);
+  auto* rev = Add(IDC_REVERSE, new CJOGButton(this, IDC_REVERSE));
+  rev->setText(U("长按反向"));
+  rev->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+  auto* fwd = Add(IDC_FORWARD, new CJOGButton(this, IDC_FORWARD));
+  fwd->setText(U("长按正向"));
+  fwd->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  run->addWidget(rev);
+  run->addWidget(fwd);
+  top->addLayout(run);
+  auto* result = new QHBoxLayout;
+  result->addWidget(new QLabel(U("推定惯量比"), this));
+  result->addWidget(Add(IDC_RATIO, new QLineEdit(this)));
+  result->addWidget(Add(IDC_DOWNLOAD, new QPushButton(U("下载至主从轴"), this)));
+  top->addLayout(result);
+  top->addWidget(new QLabel(U("提示：数值变动较小时，推定成功。"), this));
+  top->addStretch();
+
+  connect(enable, &QPushButton::clicked, this, &CGantryIntertiaSettingChildDlg::OnEnable);
+  connect(ControlAs<QPushButton>(IDC_DOWNLOAD), &QPushButton::clicked, this, &CGantryIntertiaSettingChildDlg::OnDownload);
+  const auto jog = [this](unsigned wParam) {
+    const int id = static_cast<int>(wParam & 0xFFFF);
+    if ((wParam >> 16) == CJOGButton::kPressed) m_session->Press(id == IDC_FORWARD ? 1 : 2);
+    else m_session->Release();
+  };
+  connect(fwd, &CJOGButton::Command, this, jog);
+  connect(rev, &CJOGButton::Command, this, jog);
+  Refresh();
+}
+
+CGantryIntertiaSettingChildDlg::~CGantryIntertiaSettingChildDlg() {
+  m_work.Stop();
+  m_session->Close();
+}
+
+bool CGantryIntertiaSettingChildDlg::ReadControls() {
+  int64_t speed = 0, acc = 0;
+  double ratio = 0;
+  if (!IntegerOf(IDC_SPEED, speed) || !IntegerOf(IDC_ACC, acc) || !NumberOf(IDC_RATIO, ratio)) return false;
+  m_session->mode = ControlAs<QComboBox>(IDC_MODE)->currentIndex();
+  m_session->maxSpeed = speed;
+  m_session->acceleration = acc;
+  m_session->ratio = ratio;
+  return true;
+}
+
+void CGantryIntertiaSettingChildDlg::Refresh() {
+  const bool on = m_session->servoOn;
+  SetText(IDC_SPEED, QString::number(m_session->maxSpeed));
+  SetText(IDC_ACC, QString::number(m_session->acceleration));
+  SetText(IDC_RATIO, QString::number(m_session->ratio.load(), 'f', 2));
+  auto* b = ControlAs<QPushButton>(IDC_ENABLE);
+  b->setText(on ? U("使能OFF") : U("使能ON"));
+  b->setIcon(style()->standardIcon(on ? QStyle::SP_DialogYesButton : QStyle::SP_DialogNoButton));
+  SetEnabled(IDC_RATIO, !on);
+  for (int id : {IDC_FORWARD, IDC_REVERSE}) SetEnabled(id, on);
+  for (int id : {IDC_SPEED, IDC_ACC, IDC_MODE}) SetEnabled(id, !on);
+}
+
+void CGantryIntertiaSettingChildDlg::OnEnable() {
+  if (m_work.Busy()) return;
+  if (!m_session->servoOn && !ReadControls()) return;
+  if (!m_work.Run([this] { m_session->Servo(); })) return;
+  Refresh();
+}
+
+void CGantryIntertiaSettingChildDlg::OnDownload() {
+  if (m_work.Busy() || !ReadControls()) return;
+  m_work.Run([this] { m_session->Download(); });
+}
+
+void CGantryIntertiaSettingChildDlg::OnReport(int msg, int64_t w) {
+  if (msg == InertiaSession::kRatio) {
+    SetText(IDC_RATIO, QString::number(m_session->ratio.load(), 'f', 2));
+  } else if (msg == InertiaSession::kStopped) {
+    if (!m_work.Run([this, w] { m_session->OnStopped(static_cast<int>(w)); })) return;
+    Refresh();
+  }
+}

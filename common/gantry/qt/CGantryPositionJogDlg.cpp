@@ -1,0 +1,328 @@
+#include "CGantryPositionJogDlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include "CDriveWork.h"
+#include "CGantryZeroDlg.h"
+#include "CInterfaceModbusRtu.h"
+#include "CThread.h"
+#include "DriveServices.h"
+#include "GantryLink.h"
+#include "InterfaceSetpChange.h"
+#include "MotionDrive.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const std::string& s) { return QString::fromStdString(s); }
+constexpr uint16_t kSyncStart = 0x221B, kSyncAck = 0x221A, kHandshake = 0x2231, kOffline = 0x2023,
+                   kMethod = 0x132D, kHomingCmd = 0x302E, kHomingResult = 0x302D, kMode = 0x3000, kServo = 0x3008,
+                   kPoleDone = 0x3044;
+constexpr uint32_t kOfflineOn = 65535, kOfflineOff = 1;
+// The homing phases of the dual photoelectric mode and the mode each keeps.
+enum Phase { kNotHomed = 1, kFailed = 2, kStart = 3, kHoming = 4, kStopRequested = 5, kCompleted = 6, kHomed = 7 };
+int PhaseMode(int phase) { return phase <= kFailed || phase == kStopRequested ? 10 : phase >= kCompleted ? 60 : 70; }
+}  // namespace
+
+CGantryPositionJogDlg::CGantryPositionJogDlg(std::shared_ptr<GantryLink> link, InterfaceSetpChange* host,
+                                             const MotionTarget& master, QWidget* parent)
+    : CPositionJog(master, MotionForm::kSerial, parent), m_link(std::move(link)), m_host(host) {
+  setWindowTitle(U("龙门位置JOG"));
+  for (QGroupBox* g : findChildren<QGroupBox*>()) {
+    if (g->title() == U("Step1 使能")) g->setTitle(U("Step2 使能"));
+    else if (g->title() == U("Step2 极限位置设定")) g->setTitle(U("Step3 极限位置设定"));
+    else if (g->title() == U("Step3 运行曲线规划")) g->setTitle(U("Step4 运行曲线规划"));
+  }
+  auto* left = qobject_cast<QBoxLayout*>(layout()->itemAt(0)->layout());
+  auto* step1 = new QGroupBox(U("Step1 运行模式"), this);
+  auto* s1 = new QGridLayout(step1);
+  s1->addWidget(Add(IDC_MASTER_SLAVE, new QRadioButton(U("主从模式"), step1)), 0, 0, 1, 2);
+  s1->addWidget(Add(IDC_DUAL, new QRadioButton(U("双光电模式(运行前，请设置双光电相关回零模式)"), step1)), 1, 0, 1, 2);
+  s1->addWidget(Add(IDC_METHOD_SHOWN, new QLabel(step1)), 2, 0);
+  s1->addWidget(Add(IDC_HOMING_SETTINGS, new QPushButton(U("回零详细设置>>"), step1)), 2, 1);
+  s1->addWidget(Add(IDC_HOMING, new QPushButton(U("开始回零"), step1)), 3, 1);
+  left->insertWidget(1, step1);
+  auto* offline = new QGroupBox(U("脱机设定"), this);
+  auto* ol = new QVBoxLayout(offline);
+  ol->addWidget(Add(IDC_OFFLINE, new QCheckBox(U("脱机运行"), offline)));
+  auto* note = Add(IDC_OFFLINE_NOTE,
+                   new QLabel(U("注：启动脱机运行后，调试软件退出或通信断开后，龙门位置JOG仍继续运行。"), offline));
+  note->setWordWrap(true);
+  ol->addWidget(note);
+  left->addWidget(offline);
+  connect(ControlAs<QRadioButton>(IDC_MASTER_SLAVE), &QRadioButton::clicked, this, &CGantryPositionJogDlg::OnRunMode);
+  connect(ControlAs<QRadioButton>(IDC_DUAL), &QRadioButton::clicked, this, &CGantryPositionJogDlg::OnRunMode);
+  connect(ControlAs<QPushButton>(IDC_HOMING), &QPushButton::clicked, this, &CGantryPositionJogDlg::OnHoming);
+  connect(ControlAs<QPushButton>(IDC_HOMING_SETTINGS), &QPushButton::clicked, this,
+          &CGantryPositionJogDlg::OnHomingSettings);
+  connect(ControlAs<QCheckBox>(IDC_OFFLINE), &QCheckBox::clicked, this, &CGantryPositionJogDlg::OnOffline);
+}
+
+CGantryPositionJogDlg::~CGantryPositionJogDlg() {
+  drivework::Stop(m_poll);
+  if (!m_gantryClosed && m_bServoOn && !ControlAs<QCheckBox>(IDC_OFFLINE)->isChecked()) {
+    CInterfaceModbusRtu* d = m_target.drive;
+    for (uint16_t r : {kMode, kServo, uint16_t(0x301D)}) d->WriteRegister16(r, 0, 10);
+    for (auto [r, v] : {std::pair<uint16_t, uint32_t>{kSyncStart, 0}, {kSyncAck, 0}, {0x301D, 1}, {kServo, 0}, {kMode, 40}})
+      d->WriteRegister16(r, v, 10);
+    CThread::Pause(500);
+    m_link->WriteSlaveRegister(10, kServo, 0);
+  }
+  // The base's close writes nothing more: the gantry's own end has run, or
+  // with offline run the drives go on with what they do.
+  m_closed = true;
+}
+
+void CGantryPositionJogDlg::OnInitDialog() {
+  CPositionJog::OnInitDialog();
+  EnableJogControls(false);
+  SetText(IDC_SERVO, U("龙门使能ON"));
+  uint32_t offline = 0, method = 0;
+  bool offlineRead = false, methodRead = false;
+  if (!RunDrive([&] {
+        offlineRead = m_target.drive->ReadRegister16(kOffline, offline, 10) != 0;
+        methodRead = m_target.drive->ReadRegister16(kMethod, method, 10) != 0;
+      }))
+    return;
+  if (offlineRead) ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(offline == kOfflineOn);
+  setWindowTitle(U("龙门运行"));
+  ControlAs<QRadioButton>(IDC_MASTER_SLAVE)->setChecked(true);
+  OnRunMode();
+  if (methodRead) SetText(IDC_METHOD_SHOWN, U("当前回原模式: %1").arg(static_cast<int16_t>(method)));
+}
+
+void CGantryPositionJogDlg::ShowMethod() {
+  uint32_t method = 0;
+  bool read = false;
+  if (!RunDrive([&] { read = m_target.drive->ReadRegister16(kMethod, method, 10) != 0; })) return;
+  if (read) SetText(IDC_METHOD_SHOWN, U("当前回原模式: %1").arg(static_cast<int16_t>(method)));
+}
+
+void CGantryPositionJogDlg::OnRunMode() {
+  const bool dual = !ControlAs<QRadioButton>(IDC_MASTER_SLAVE)->isChecked();
+  SetEnabled(IDC_HOMING_SETTINGS, dual);
+  Control(IDC_HOMING)->setVisible(dual);
+}
+
+void CGantryPositionJogDlg::EnableJogControls(bool on) {
+  CPositionJog::EnableJogControls(on);
+  SetEnabled(IDC_HOMING, on);
+}
+
+void CGantryPositionJogDlg::OnServo() {
+  if (Busy()) return;
+  if (m_bServoOn) {
+    m_nSyncStep = 0;
+    GantryJogServoOff();
+    ClearLimits();
+    EnableJogControls(false);
+    return;
+  }
+  int64_t speed = 0, acc = 0;
+  if (!ReadJog(speed, acc) || !CheckServoReady()) return;
+  bool slaveRead = false, masterRead = false;
+  uint32_t slavePole = 1, masterPole = 1;
+  if (!RunDrive([&] {
+        slaveRead = m_link->ReadSlaveRegister(10, kPoleDone, slavePole);
+        if (!(slaveRead && slavePole == 0)) masterRead = m_target.drive->ReadRegister16(kPoleDone, masterPole, 10) != 0;
+      }))
+    return;
+  const bool slaveMissing = slaveRead && (slavePole & 0xFFFF) == 0, masterMissing = masterRead && masterPole == 0;
+  if (slaveMissing || masterMissing) {
+    Tell(slaveMissing ? U("从轴未进行磁极辨识！") : U("主轴未进行磁极辨识！"));
+    if (m_host) m_host->ChangeStep(1);
+    return;
+  }
+  std::string failure;
+  int64_t position = m_position;
+  const uint16_t reg = m_setup.positionRegister;
+  if (!RunDrive([&] {
+        positionjog::ReadPosition(m_target, reg, position);
+        failure = positionjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));
+      }))
+    return;
+  m_jogSpeed = static_cast<int>(speed);
+  m_jogAcc = static_cast<int>(acc);
+  OnPositionReport(static_cast<int32_t>(position));
+  if (!failure.empty()) {
+    Tell(U(failure));
+    return;
+  }
+  m_bMasterSlave = ControlAs<QRadioButton>(IDC_MASTER_SLAVE)->isChecked();
+  ClearLimits();
+  m_nSyncStep = 0;
+  m_bServoOn = true;
+  StartThread();
+  auto* b = ControlAs<QPushButton>(IDC_SERVO);
+  b->setText(U("龙门使能OFF"));
+  b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  EnableRunControls(true);
+  EnableJogControls(true);
+}
+
+void CGantryPositionJogDlg::GantryJogServoOff() {
+  m_bServoOn = false;
+  m_bWatch = 0;
+  drivework::Stop(m_poll);
+  GantryLink* link = m_link.get();
+  const MotionTarget t = m_target;
+  RunStop([link, t] {
+    CInterfaceModbusRtu* d = t.drive;
+    d->WriteRegister16(kSyncStart, 0, 10);
+    d->WriteRegister16(kSyncAck, 0, 10);
+    d->WriteRegister16(0x301D, 1, 10);
+    d->WriteRegister16(kServo, 0, 10);
+    d->WriteRegister16(kMode, 40, 10);
+    CThread::Pause(500);
+    link->WriteSlaveRegister(10, kServo, 0);
+  });
+  auto* b = ControlAs<QPushButton>(IDC_SERVO);
+  b->setText(U("龙门使能ON"));
+  b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+}
+
+void CGantryPositionJogDlg::StartThread() {
+  const MotionTarget target = m_target;
+  const uint16_t reg = m_setup.positionRegister;
+  const bool masterSlave = m_bMasterSlave;
+  drivework::StartPolling(
+      m_poll, this,
+      [this, target, reg, masterSlave](CThread* thread) {
+        CInterfaceModbusRtu* d = target.drive;
+        int stop = 0;
+        if (!target.IsConnected()) stop = motiondrive::kLinkLost;
+        else if (GetDriveState(d, 10) == kDriveFault) stop = motiondrive::kFaultStop;
+        if (stop) {
+          thread->SetQuit();
+          QMetaObject::invokeMethod(this, [this, stop] { OnWorkerEnded(stop); }, Qt::QueuedConnection);
+          return;
+        }
+        if (masterSlave) {
+          if (m_nSyncStep.load() == 0) {
+            d->WriteRegister16(kSyncStart, 1, 10);
+            m_nSyncStep = 1;
+          } else {
+            m_nSyncStep = 1;
+            uint32_t v = 0;
+            if (d->ReadRegister16(kHandshake, v, 10) && v == 2) {
+              d->WriteRegister16(kSyncAck, 1, 10);
+              m_nSyncStep = 2;
+            }
+          }
+          d->WriteRegister16(kMode, 60, 10);
+        } else {
+          const int phase = m_nHomingPhase.load();
+          if (phase == kStart) {
+            d->WriteRegister16(kMode, 10, 10);
+            CThread::Pause(20);
+            d->WriteRegister16(kHomingCmd, 1, 10);
+            m_nHomingPhase = kHoming;
+          } else if (phase == kHoming) {
+            uint32_t r = 0;
+            if (d->ReadRegister16(kHomingResult, r, 1) && r == 1) {
+              m_nHomingPhase = kCompleted;
+            } else if (r == 2) {
+              QMetaObject::invokeMethod(this, [this] { OnHomingResult(2); }, Qt::QueuedConnection);
+              m_nHomingPhase = kFailed;
+            }
+          } else if (phase == kStopRequested) {
+            d->WriteRegister16(kHomingCmd, 0, 10);
+            m_nHomingPhase = kHomed;
+          } else if (phase == kCompleted) {
+            QMetaObject::invokeMethod(this, [this] { OnHomingResult(0); }, Qt::QueuedConnection);
+            d->WriteRegister16(kMode, 10, 10);
+            CThread::Pause(20);
+            m_nHomingPhase = kHomed;
+          }
+          d->WriteRegister16(kMode, static_cast<uint32_t>(PhaseMode(phase)), 10);
+        }
+        int32_t p = 0;
+        uint32_t raw = 0;
+        if (d->ReadRegister32(reg, raw, target.WordOrder(), 1)) {
+          p = static_cast<int32_t>(raw);
+          QMetaObject::invokeMethod(this, [this, p] { OnPositionReport(p); }, Qt::QueuedConnection);
+        }
+        if (m_bWatch.load()) {
+          uint32_t f = 0;
+          if (d->ReadRegister16(0x3041, f, 1))
+            QMetaObject::invokeMethod(this, [this, f] { OnFinished(f); }, Qt::QueuedConnection);
+        }
+      },
+      100);
+}
+
+void CGantryPositionJogDlg::OnHoming() {
+  if (m_bHomingRunning) {
+    SetText(IDC_HOMING, U("开始回零"));
+    m_bHomingRunning = 0;
+    m_nHomingPhase = kStopRequested;
+  } else {
+    SetText(IDC_HOMING, U("停止回零"));
+    m_bHomingRunning = 1;
+    m_nHomingPhase = kStart;
+  }
+}
+
+void CGantryPositionJogDlg::OnHomingResult(int code) {
+  const MotionTarget t = m_target;
+  RunStop([t] { t.drive->WriteRegister16(kHomingCmd, 0, 10); });
+  Tell(code == 0 ? U("回零完成") : U("回零失败"));
+  if (code == 0) EnableRunControls(true);
+  SetText(IDC_HOMING, U("开始回零"));
+  m_bHomingRunning = 0;
+}
+
+void CGantryPositionJogDlg::OnHomingSettings() {
+  CGantryZeroDlg dlg(m_link, m_target, this);
+  dlg.exec();
+  ShowMethod();
+}
+
+void CGantryPositionJogDlg::OnOffline() {
+  auto* box = ControlAs<QCheckBox>(IDC_OFFLINE);
+  const bool on = box->isChecked();
+  bool ok = false;
+  const MotionTarget t = m_target;
+  if (!RunDrive([&] { ok = t.drive->WriteRegister16(kOffline, on ? kOfflineOn : kOfflineOff, 10) != 0; }) || !ok) {
+    box->setChecked(!on);
+    if (!ok) Tell(U("下载参数失败，请检查通信是否正常。"));
+  }
+}
+
+void CGantryPositionJogDlg::OnWorkerEnded(int code) {
+  Tell(U(motiondrive::StopText(code)));
+  GantryJogServoOff();
+  EnableJogControls(false);
+}
+
+void CGantryPositionJogDlg::closeEvent(QCloseEvent* event) {
+  m_stopRequested = true;
+  if (DeferCloseWhileBusy()) {
+    event->ignore();
+    return;
+  }
+  if (!m_gantryClosed) {
+    drivework::Stop(m_poll);
+    const bool offline = ControlAs<QCheckBox>(IDC_OFFLINE)->isChecked();
+    if (m_bServoOn && !offline) {
+      const MotionTarget t = m_target;
+      if (!RunDrive([t] {
+            t.drive->WriteRegister16(kMode, 0, 10);
+            t.drive->WriteRegister16(kServo, 0, 10);
+            t.drive->WriteRegister16(0x301D, 0, 10);
+          }))
+        return;
+      GantryJogServoOff();
+    }
+    m_gantryClosed = true;
+    m_closed = true;
+  }
+  event->accept();
+  QDialog::closeEvent(event);
+}

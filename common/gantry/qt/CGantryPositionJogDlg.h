@@ -1,0 +1,55 @@
+#pragma once
+#include <atomic>
+#include <memory>
+
+#include "CPositionJog.h"
+
+class GantryLink;
+class InterfaceSetpChange;
+
+// The position JOG of a gantry: the master's position JOG with the two run
+// modes of the gantry (master/slave, with its synchronisation handshake,
+// and dual photoelectric, homed first with a gantry homing method), the
+// slave's servo and pole checks through the pass-through, the gantry homing
+// settings and the offline run that keeps the JOG going without the PC.
+class CGantryPositionJogDlg : public CPositionJog {
+  Q_OBJECT
+ public:
+  enum {
+    IDD = 6900, IDC_MASTER_SLAVE = 6795, IDC_DUAL = 6796, IDC_HOMING_SETTINGS = 6803, IDC_METHOD_SHOWN = 6944,
+    IDC_HOMING = 6706, IDC_OFFLINE = 6270, IDC_OFFLINE_NOTE = 6892,
+  };
+  CGantryPositionJogDlg(std::shared_ptr<GantryLink> link, InterfaceSetpChange* host, const MotionTarget& master,
+                        QWidget* parent = nullptr);
+  ~CGantryPositionJogDlg() override;
+
+  int HomingPhase() const { return m_nHomingPhase.load(); }
+  int SyncStep() const { return m_nSyncStep.load(); }
+  bool MasterSlaveMode() const { return m_bMasterSlave; }
+
+ public slots:
+  void OnServo() override;
+  void OnWorkerEnded(int code) override;
+  void OnHoming();
+  void OnHomingResult(int code);
+  void OnHomingSettings();
+  void OnOffline();
+  void OnRunMode();
+
+ protected:
+  void OnInitDialog() override;
+  void EnableJogControls(bool on) override;
+  void StartThread() override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void GantryJogServoOff();
+  void ShowMethod();
+  std::shared_ptr<GantryLink> m_link;
+  InterfaceSetpChange* m_host;
+  bool m_bMasterSlave = true;
+  std::atomic<int> m_nSyncStep{0};
+  std::atomic<int> m_nHomingPhase{1};
+  int m_bHomingRunning = 0;
+  bool m_gantryClosed = false;
+};

@@ -1,0 +1,168 @@
+#include "CGantryRunDirectionSettingChildDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include "CJOGButton.h"
+#include "GantryLink.h"
+#include "MotionDrive.h"
+#include "SpeedJogSequence.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+constexpr uint16_t kDirection = 0x0401, kJogWord = 0x2000, kJogSpeed = 0x1406;
+}  // namespace
+
+CGantryRunDirectionSettingChildDlg::CGantryRunDirectionSettingChildDlg(std::shared_ptr<GantryLink> link,
+                                                                       const GantryContext&, QWidget* parent)
+    : CGantryPage(std::move(link), parent) {
+  auto* top = new QVBoxLayout(this);
+  auto* dir = new QGroupBox(U("运行方向"), this);
+  auto* g = new QGridLayout(dir);
+  const struct {
+    const char* axis;
+    int combo, write;
+  } rows[] = {{"主轴", IDC_MASTER_DIRECTION, IDC_WRITE_MASTER}, {"从轴", IDC_SLAVE_DIRECTION, IDC_WRITE_SLAVE}};
+  int r = 0;
+  for (const auto& row : rows) {
+    g->addWidget(new QLabel(U(row.axis), dir), r, 0);
+    auto* combo = Add(row.combo, new QComboBox(dir));
+    combo->addItems({U("0:正向"), U("1:反向")});
+    g->addWidget(combo, r, 1);
+    auto* write = Add(row.write, new QPushButton(U("写入"), dir));
+    const bool master = row.write == IDC_WRITE_MASTER;
+    connect(write, &QPushButton::clicked, this, [this, master] { OnWriteDirection(master); });
+    g->addWidget(write, r, 2);
+    ++r;
+  }
+  top->addWidget(dir);
+
+  auto* jog = new QGroupBox(U("方向确认"), this);
+  auto* j = new QGridLayout(jog);
+  j->addWidget(Add(IDC_MASTER, new QRadioButton(U("主轴"), jog)), 0, 0);
+  j->addWidget(Add(IDC_SLAVE, new QRadioButton(U("从轴"), jog)), 0, 1);
+  connect(ControlAs<QRadioButton>(IDC_MASTER), &QRadioButton::clicked, this, [this] { m_bMaster = true; });
+  connect(ControlAs<QRadioButton>(IDC_SLAVE), &QRadioButton::clicked, this, [this] { m_bMaster = false; });
+  j->addWidget(new QLabel(U("JOG速度"), jog), 1, 0);
+  j->addWidget(Add(IDC_SPEED, new QLineEdit(QString::number(m_nSpeed), jog)), 1, 1);
+  j->addWidget(new QLabel(U("mm/s [1, 3000]"), jog), 1, 2);
+  auto* enable = Add(IDC_ENABLE, new QPushButton(style()->standardIcon(QStyle::SP_DialogNoButton), U("使能ON"), jog));
+  connect(enable, &QPushButton::clicked, this, &CGantryRunDirectionSettingChildDlg::OnEnable);
+  j->addWidget(enable, 2, 0);
+  auto* rev = Add(IDC_REVERSE, new CJOGButton(jog, IDC_REVERSE));
+  rev->setText(U("长按反向"));
+  rev->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+  auto* fwd = Add(IDC_FORWARD, new CJOGButton(jog, IDC_FORWARD));
+  fwd->setText(U("长按正向"));
+  fwd->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+  connect(fwd, &CJOGButton::Command, this, &CGantryRunDirectionSettingChildDlg::OnJog);
+  connect(rev, &CJOGButton::Command, this, &CGantryRunDirectionSettingChildDlg::OnJog);
+  j->addWidget(rev, 2, 1);
+  j->addWidget(fwd, 2, 2);
+  auto* note = new QLabel(U("运行前，请保证主、从轴运行方向相同，用户可通过推动龙门查看主从轴当前速度值，保证同正同负！"), jog);
+  note->setWordWrap(true);
+  j->addWidget(note, 3, 0, 1, 3);
+  top->addWidget(jog);
+  top->addStretch();
+
+  SetEnabled(IDC_FORWARD, false);
+  SetEnabled(IDC_REVERSE, false);
+  ControlAs<QRadioButton>(IDC_MASTER)->setChecked(true);
+}
+
+CGantryRunDirectionSettingChildDlg::~CGantryRunDirectionSettingChildDlg() {
+  if (m_bEnabled) Stop();
+}
+
+void CGantryRunDirectionSettingChildDlg::OnWriteDirection(bool master) {
+  const int index = ControlAs<QComboBox>(master ? IDC_MASTER_DIRECTION : IDC_SLAVE_DIRECTION)->currentIndex();
+  if (index < 0) return;
+  RunDrive([&] { m_link.WriteAxisRegister16(static_cast<uint32_t>(index), kDirection, master); });
+}
+
+void CGantryRunDirectionSettingChildDlg::OnEnable() {
+  if (Busy()) return;
+  if (m_bEnabled) {
+    m_nJogState = speedjog::kSwitchingOff;
+    Stop();
+    ShowOff();
+    return;
+  }
+  int64_t speed = 0;
+  if (!IntegerOf(IDC_SPEED, speed)) return;
+  const bool master = m_bMaster;
+  int state = 0;
+  if (!RunDrive([&] { state = m_link.GetAxisDriveState(master); }) || !DriveCheck(state)) return;
+  if (!PoleCheck(master)) return;
+  if (master && !FollowEnableCheck()) return;
+  bool ok = false;
+  if (!RunDrive([&] {
+        m_link.WriteAxisRegister16(128, kJogWord, master);
+        ok = m_link.WriteAxisRegister16(static_cast<uint32_t>(speed), kJogSpeed, master);
+      }))
+    return;
+  if (!ok) {
+    Tell(U("设备通信异常"));
+    return;
+  }
+  m_nSpeed = static_cast<int>(speed);
+  m_nJogState = speedjog::kOn;
+  m_bEnabled = true;
+  const MotionTarget watch = AxisTarget(true), target = AxisTarget(master);
+  StartWorker(
+      [this, watch, target] {
+        const int stop = motiondrive::WatchStop(watch);
+        if (stop) {
+          QMetaObject::invokeMethod(this, [this, stop] { OnWorkerEnded(stop); }, Qt::QueuedConnection);
+          return false;
+        }
+        if (const uint32_t word = speedjog::CommandWord(m_nJogState.load())) motiondrive::Write16(target, kJogWord, word);
+        return true;
+      },
+      100);
+  auto* b = ControlAs<QPushButton>(IDC_ENABLE);
+  b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  b->setText(U("使能OFF"));
+  for (int id : {IDC_MASTER, IDC_SLAVE, IDC_SPEED}) SetEnabled(id, false);
+  SetEnabled(IDC_FORWARD, true);
+  SetEnabled(IDC_REVERSE, true);
+}
+
+void CGantryRunDirectionSettingChildDlg::Stop() {
+  m_bEnabled = false;
+  StopWorker();
+  const bool master = m_bMaster;
+  RunDrive([&] { m_link.WriteAxisRegister16(speedjog::CommandWord(speedjog::kSwitchingOff), kJogWord, master); });
+  if (auto* b = ControlAs<QPushButton>(IDC_ENABLE)) {
+    b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+    b->setText(U("使能ON"));
+  }
+}
+
+void CGantryRunDirectionSettingChildDlg::ShowOff() {
+  for (int id : {IDC_MASTER, IDC_SLAVE, IDC_SPEED}) SetEnabled(id, true);
+  SetEnabled(IDC_FORWARD, false);
+  SetEnabled(IDC_REVERSE, false);
+}
+
+void CGantryRunDirectionSettingChildDlg::OnJog(unsigned wParam) {
+  if (!m_bEnabled) return;
+  const int id = static_cast<int>(wParam & 0xFFFF);
+  const bool press = (wParam >> 16) == CJOGButton::kPressed;
+  const bool master = m_bMaster;
+  const uint32_t speed = press ? static_cast<uint32_t>(m_nSpeed) : 0;
+  RunDrive([&] { m_link.WriteAxisRegister16(speed, kJogSpeed, master); });
+  m_nJogState = !press ? speedjog::kOn : id == IDC_FORWARD ? speedjog::kForward : speedjog::kReverse;
+}
+
+void CGantryRunDirectionSettingChildDlg::OnWorkerEnded(int code) {
+  Tell(U(motiondrive::StopText(code)));
+  Stop();
+  ShowOff();
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include <atomic>
+
+#include "CGantryPage.h"
+#include "GantryContext.h"
+
+// Third step: the run direction of each axis, and a hold-to-run JOG of one
+// axis at a chosen speed to compare the directions. The worker watches the
+// master (fault, emergency stop, link) and keeps the target's JOG word.
+class CGantryRunDirectionSettingChildDlg : public CGantryPage {
+  Q_OBJECT
+ public:
+  enum {
+    IDD = 6891, IDC_MASTER = 6895, IDC_SLAVE = 6896, IDC_SPEED = 6719, IDC_MASTER_DIRECTION = 6350,
+    IDC_SLAVE_DIRECTION = 6351, IDC_WRITE_MASTER = 6559, IDC_WRITE_SLAVE = 6560, IDC_ENABLE = 6704,
+    IDC_FORWARD = 6716, IDC_REVERSE = 6715,
+  };
+  CGantryRunDirectionSettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
+                                     QWidget* parent = nullptr);
+  ~CGantryRunDirectionSettingChildDlg() override;
+  int GetStepStatus() override { return m_bEnabled ? 1 : 0; }
+  int JogState() const { return m_nJogState.load(); }
+
+ public slots:
+  void OnWriteDirection(bool master);
+  void OnEnable();
+  void OnJog(unsigned wParam);
+  void OnWorkerEnded(int code);
+
+ private:
+  void Stop();
+  void ShowOff();
+  bool m_bMaster = true;
+  bool m_bEnabled = false;
+  int m_nSpeed = 60;
+  std::atomic<int> m_nJogState{0};
+};

@@ -1,0 +1,208 @@
+#include "CGantryZeroSettingChildDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include "CParamTarget.h"
+#include "GantryLink.h"
+#include "HomingSequence.h"
+#include "MotionDrive.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const std::string& s) { return QString::fromStdString(s); }
+QString Num(int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
+// Worker reports.
+enum { kDone = 0, kFault = 1, kFailed = 2 };
+}  // namespace
+
+CGantryZeroSettingChildDlg::CGantryZeroSettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
+                                                       QWidget* parent)
+    : CGantryPage(std::move(link), parent), m_context(context) {
+  auto* top = new QVBoxLayout(this);
+  auto* axis = new QHBoxLayout;
+  axis->addWidget(Add(IDC_MASTER, new QRadioButton(U("主轴"), this)));
+  axis->addWidget(Add(IDC_SLAVE, new QRadioButton(U("从轴"), this)));
+  axis->addStretch();
+  connect(ControlAs<QRadioButton>(IDC_MASTER), &QRadioButton::clicked, this, [this] { m_bMaster = true; });
+  connect(ControlAs<QRadioButton>(IDC_SLAVE), &QRadioButton::clicked, this, [this] { m_bMaster = false; });
+  top->addLayout(axis);
+
+  auto* params = new QGroupBox(U("回零参数"), this);
+  auto* g = new QGridLayout(params);
+  g->addWidget(new QLabel(U("模式"), params), 0, 0);
+  auto* method = Add(IDC_METHOD, new QComboBox(params));
+  for (int m : {-54, -53, -52, -51}) method->addItem(Num(m), m);
+  for (int m = -5; m <= 35; ++m)
+    if (m != 0) method->addItem(Num(m), m);
+  g->addWidget(method, 0, 1);
+  auto* help = Add(IDC_HELP, new QPushButton("?", params));
+  help->setFixedWidth(30);
+  connect(help, &QPushButton::clicked, this, [this] {
+    if (m_context.showHelp) m_context.showHelp("P1345");
+  });
+  g->addWidget(help, 0, 2);
+  g->addWidget(new QLabel(U("原点偏置类型"), params), 1, 0);
+  auto* type = Add(IDC_OFFSET_TYPE, new QComboBox(params));
+  CDBPARAMETER p;
+  if (m_link.Catalogue() && m_link.Catalogue()->FindParameter("P1353", p))
+    for (const CSelectVal& o : p.Options) type->addItem(U(o.text), o.value);
+  g->addWidget(type, 1, 1);
+  const struct {
+    const char* label;
+    int id;
+    const char* unit;
+    const char* value;
+  } rows[] = {{"回零加减速度", IDC_ACC, "mm/s*s", "1000"},  {"回零高速度", IDC_HIGH, "mm/s", "100"},
+              {"回零低速度", IDC_LOW, "mm/s", "10"},         {"原点偏置", IDC_OFFSET, "指令单位", "0"},
+              {"原点超时时间", IDC_TIMEOUT, "s", "500.0"}};
+  int r = 2;
+  for (const auto& row : rows) {
+    g->addWidget(new QLabel(U(row.label), params), r, 0);
+    g->addWidget(Add(row.id, new QLineEdit(row.value, params)), r, 1);
+    g->addWidget(new QLabel(U(row.unit), params), r, 2);
+    ++r;
+  }
+  top->addWidget(params);
+  auto* run = new QHBoxLayout;
+  auto* enable = Add(IDC_ENABLE, new QPushButton(style()->standardIcon(QStyle::SP_DialogNoButton), U("使能ON"), this));
+  auto* homing = Add(IDC_HOMING, new QPushButton(U("开始回零"), this));
+  homing->setEnabled(false);
+  run->addWidget(enable);
+  run->addWidget(homing);
+  run->addStretch();
+  connect(enable, &QPushButton::clicked, this, &CGantryZeroSettingChildDlg::OnEnable);
+  connect(homing, &QPushButton::clicked, this, &CGantryZeroSettingChildDlg::OnHoming);
+  top->addLayout(run);
+  top->addStretch();
+  ControlAs<QRadioButton>(IDC_MASTER)->setChecked(true);
+  ReadParams();
+}
+
+CGantryZeroSettingChildDlg::~CGantryZeroSettingChildDlg() {
+  StopWorker();
+  // Leaving the page leaves the axis off.
+  homing::Close(AxisTarget(m_bMaster), HomingFormFor(MotionForm::kSerial));
+}
+
+void CGantryZeroSettingChildDlg::ReadParams() {
+  HomingParams p;
+  p.offsetType = -1;
+  int method = 0;
+  bool methodRead = false;
+  const MotionTarget t = AxisTarget(m_bMaster);
+  if (!RunDrive([&] { homing::Read(t, HomingFormFor(MotionForm::kSerial), p, method, methodRead); })) return;
+  if (methodRead) {
+    auto* combo = ControlAs<QComboBox>(IDC_METHOD);
+    const int i = combo->findText(Num(method));
+    if (i >= 0) combo->setCurrentIndex(i);
+  }
+  if (p.offsetType >= 0) ControlAs<QComboBox>(IDC_OFFSET_TYPE)->setCurrentIndex(p.offsetType);
+  SetText(IDC_HIGH, Num(p.highSpeed));
+  SetText(IDC_LOW, Num(p.lowSpeed));
+  SetText(IDC_ACC, Num(p.acceleration));
+  SetText(IDC_OFFSET, Num(p.offset));
+  SetText(IDC_TIMEOUT, QString::number(p.timeout, 'f', 2));
+}
+
+void CGantryZeroSettingChildDlg::OnEnable() {
+  if (Busy()) return;
+  const bool master = m_bMaster;
+  const MotionTarget t = AxisTarget(master);
+  if (m_bEnabled) {
+    m_bEnabled = false;
+    StopWorker();
+    RunDrive([&] { homing::ServoOff(t); });
+    ShowOff();
+    return;
+  }
+  int state = 0;
+  if (!RunDrive([&] { state = m_link.GetAxisDriveState(master); }) || !DriveCheck(state)) return;
+  if (!PoleCheck(master)) return;
+  if (master && !FollowEnableCheck()) return;
+  HomingParams p;
+  double timeout = 0;
+  if (!IntegerOf(IDC_ACC, p.acceleration) || !IntegerOf(IDC_HIGH, p.highSpeed) || !IntegerOf(IDC_LOW, p.lowSpeed) ||
+      !IntegerOf(IDC_OFFSET, p.offset) || !NumberOf(IDC_TIMEOUT, timeout))
+    return;
+  p.timeout = timeout;
+  p.offsetType = ControlAs<QComboBox>(IDC_OFFSET_TYPE)->currentIndex();
+  const HomingForm form = HomingFormFor(MotionForm::kSerial);
+  if (const std::string m = homing::Check(p, form); !m.empty()) {
+    Tell(U(m));
+    return;
+  }
+  HomingModeItem row;
+  row.method = ControlAs<QComboBox>(IDC_METHOD)->currentData().toInt();
+  bool on = false;
+  if (!RunDrive([&] { on = homing::Download(t, form, &row, p) && homing::ServoOn(t); })) return;
+  if (!on) return;
+  m_bEnabled = true;
+  auto* b = ControlAs<QPushButton>(IDC_ENABLE);
+  b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  b->setText(U("使能OFF"));
+  for (int id : {IDC_ACC, IDC_HIGH, IDC_LOW, IDC_OFFSET, IDC_TIMEOUT, IDC_METHOD, IDC_MASTER, IDC_SLAVE})
+    SetEnabled(id, false);
+  SetEnabled(IDC_HOMING, true);
+  GantryLink* link = &m_link;
+  StartWorker(
+      [this, t, link, master] {
+        motiondrive::Write16(t, 0x3000, 70);
+        int report = -1;
+        if (link->GetAxisDriveState(master) == 3) {
+          report = kFault;
+        } else if (m_bHoming.load()) {
+          uint32_t r = 0;
+          if (motiondrive::Read16(t, homing::kResult, r) && (r == 1 || r == 2)) {
+            m_bHoming = 0;
+            report = r == 1 ? kDone : kFailed;
+          }
+        }
+        if (report >= 0) QMetaObject::invokeMethod(this, [this, report] { OnReport(report); }, Qt::QueuedConnection);
+        return report != kFault;
+      },
+      100);
+}
+
+void CGantryZeroSettingChildDlg::ShowOff() {
+  auto* b = ControlAs<QPushButton>(IDC_ENABLE);
+  b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+  b->setText(U("使能ON"));
+  for (int id : {IDC_ACC, IDC_HIGH, IDC_LOW, IDC_OFFSET, IDC_TIMEOUT, IDC_METHOD, IDC_MASTER, IDC_SLAVE})
+    SetEnabled(id, true);
+  SetEnabled(IDC_HOMING, false);
+  SetText(IDC_HOMING, U("开始回零"));
+  m_bHoming = 0;
+}
+
+void CGantryZeroSettingChildDlg::OnHoming() {
+  if (!m_bEnabled) return;
+  const MotionTarget t = AxisTarget(m_bMaster);
+  const bool start = !m_bHoming.load();
+  SetText(IDC_HOMING, start ? U("停止回零") : U("开始回零"));
+  m_bHoming = start ? 1 : 0;
+  RunDrive([&] { homing::Command(t, start); });
+}
+
+void CGantryZeroSettingChildDlg::OnReport(int code) {
+  const MotionTarget t = AxisTarget(m_bMaster);
+  if (code == kFault) {
+    m_bEnabled = false;
+    StopWorker();
+    RunDrive([&] { homing::ServoOff(t); });
+    Tell(U("设备故障"));
+    ShowOff();
+  } else {
+    if (code == kDone) RunDrive([&] { homing::Command(t, false); });
+    Tell(code == kDone ? U("回零完成") : U("回零失败"));
+    if (code == kFailed) RunDrive([&] { homing::Command(t, false); });
+  }
+  SetText(IDC_HOMING, U("开始回零"));
+  m_bHoming = 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <atomic>
+
+#include "CGantryPage.h"
+#include "GantryContext.h"
+
+// Fifth step: the homing parameters of one axis (the method by its number
+// only), downloaded when that axis is enabled, and a homing run reported
+// by the worker, which keeps the homing mode alive.
+class CGantryZeroSettingChildDlg : public CGantryPage {
+  Q_OBJECT
+ public:
+  enum {
+    IDD = 6889, IDC_METHOD = 6357, IDC_OFFSET_TYPE = 6574, IDC_ACC = 6771, IDC_HIGH = 6772, IDC_LOW = 6773,
+    IDC_OFFSET = 6727, IDC_TIMEOUT = 6774, IDC_MASTER = 6895, IDC_SLAVE = 6896, IDC_ENABLE = 6704,
+    IDC_HOMING = 6705, IDC_HELP = 6849,
+  };
+  CGantryZeroSettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
+                             QWidget* parent = nullptr);
+  ~CGantryZeroSettingChildDlg() override;
+  int GetStepStatus() override { return m_bEnabled ? 1 : 0; }
+  bool Homing() const { return m_bHoming.load() != 0; }
+
+ public slots:
+  void OnEnable();
+  void OnHoming();
+  void OnReport(int code);
+
+ private:
+  void ReadParams();
+  void ShowOff();
+  GantryContext m_context;
+  bool m_bMaster = true;
+  bool m_bEnabled = false;
+  std::atomic<int> m_bHoming{0};
+};

@@ -1,0 +1,188 @@
+// The gantry position JOG and the gantry homing settings: the run modes'
+// writes, the dual photoelectric homing phases, the two-step switch-off,
+// the offline run, and the settings written to both drives.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <chrono>
+
+#include "CGantryPositionJogDlg.h"
+#include "CGantryZeroDlg.h"
+#include "CInterfaceModbusRtu.h"
+#include "GantryWizardFixture.h"
+#include "InterfaceSetpChange.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+struct StepHost : InterfaceSetpChange {
+  std::vector<int> steps;
+  void ChangeStep(int step) override { steps.push_back(step); }
+};
+
+class GantryJogTest : public GantryWizardFixture {
+ protected:
+  void SetUp() override {
+    GantryWizardFixture::SetUp();
+    m_shared = std::make_shared<GantryLink>(m_sys->GetDriveAccess(), m_sys.get(), [this] { return m_connected; },
+                                            [this] { return m_sys->GetWordOrder(); });
+  }
+  void TearDown() override {
+    m_shared.reset();
+    GantryWizardFixture::TearDown();
+  }
+  std::unique_ptr<CGantryPositionJogDlg> OpenJog() {
+    auto d = std::make_unique<CGantryPositionJogDlg>(m_shared, &m_host, m_context.masterMotion);
+    d->resize(1000, 720);
+    d->show();
+    return d;
+  }
+  // Master writes of one register, in order, with their times.
+  std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> Timed(uint16_t reg) const {
+    std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> out;
+    for (const auto& r : m_sim.RequestLog())
+      if (r.function == 0x06 && r.address == reg && !r.values.empty()) out.push_back({r.values[0], r.time});
+    return out;
+  }
+  std::shared_ptr<GantryLink> m_shared;
+  StepHost m_host;
+};
+
+TEST_F(GantryJogTest, MasterSlaveModeDrivesTheSynchronisationHandshake) {
+  auto d = OpenJog();
+  EXPECT_EQ(d->windowTitle(), U("龙门运行"));
+  EXPECT_EQ(d->Text(CGantryPositionJogDlg::IDC_SERVO), U("龙门使能ON"));
+  EXPECT_FALSE(d->Control(CGantryPositionJogDlg::IDC_HOMING)->isVisible()) << "master/slave mode: no homing";
+  SavePicture(d.get(), "gantry-position-jog.png");
+  m_sim.ClearRequestLog();
+  Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+  ASSERT_TRUE(d->ServoOn()) << LastText().toStdString();
+  EXPECT_EQ(d->Text(CGantryPositionJogDlg::IDC_SERVO), U("龙门使能OFF"));
+  ASSERT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
+  const auto starts = Timed(0x221B), acks = Timed(0x221A);
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(starts.size(), 1u) << "0x221B := 1 in the first cycle only";
+  EXPECT_EQ(starts[0].first, 1u);
+  ASSERT_FALSE(acks.empty());
+  EXPECT_EQ(acks[0].first, 1u);
+  EXPECT_GE(CountMasterWrites(0x3000, 60), 1);
+
+  // Switching off: the master first, the slave's servo about 500 ms later.
+  m_sim.ClearRequestLog();
+  Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+  EXPECT_FALSE(d->ServoOn());
+  EXPECT_EQ(CountMasterWrites(0x221B, 0), 1);
+  EXPECT_EQ(CountMasterWrites(0x221A, 0), 1);
+  EXPECT_EQ(CountSlaveWrites(0x3008, 0), 1);
+  const auto masterOff = Timed(0x3008);
+  ASSERT_FALSE(masterOff.empty());
+  std::chrono::steady_clock::time_point slaveOff{};
+  for (const auto& r : m_sim.RequestLog())
+    if (r.function == 0x06 && r.address == 0x093E && !r.values.empty() && r.values[0] == 2) slaveOff = r.time;
+  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(slaveOff - masterOff[0].second).count();
+  EXPECT_GE(gap, 480);
+  EXPECT_LT(gap, 1500);
+}
+
+TEST_F(GantryJogTest, DualPhotoelectricModeHomesBeforeItJogs) {
+  auto d = OpenJog();
+  Click(d->Control(CGantryPositionJogDlg::IDC_DUAL));
+  EXPECT_TRUE(d->Control(CGantryPositionJogDlg::IDC_HOMING)->isVisible());
+  EXPECT_TRUE(d->Control(CGantryPositionJogDlg::IDC_HOMING_SETTINGS)->isEnabled());
+  Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+  ASSERT_TRUE(d->ServoOn()) << LastText().toStdString();
+  m_sim.ClearRequestLog();  // (the switch-on list itself ends in mode 60)
+  ASSERT_TRUE(WaitFor([&] { return CountMasterWrites(0x3000, 10) >= 3; }));
+  EXPECT_EQ(CountMasterWrites(0x3000, 60), 0) << "not homed: mode 10 only";
+  EXPECT_EQ(CountMasterWrites(0x221B, 1), 0) << "no handshake in this mode";
+  Click(d->Control(CGantryPositionJogDlg::IDC_HOMING));
+  EXPECT_EQ(d->Text(CGantryPositionJogDlg::IDC_HOMING), U("停止回零"));
+  ASSERT_TRUE(WaitFor([&] { return WasShown("回零完成"); }));
+  ASSERT_TRUE(WaitFor([&] { return d->HomingPhase() == 7; }));
+  EXPECT_GE(CountMasterWrites(0x302E, 1), 1);
+  EXPECT_GE(CountMasterWrites(0x3000, 70), 1);
+  m_sim.ClearRequestLog();
+  ASSERT_TRUE(WaitFor([&] { return CountMasterWrites(0x3000, 60) >= 3; }));
+  EXPECT_EQ(CountMasterWrites(0x3000, 10), 0);
+
+  // A stop while homing: 0x302E := 0, phase 7 (mode 60).
+  Click(d->Control(CGantryPositionJogDlg::IDC_HOMING));
+  Click(d->Control(CGantryPositionJogDlg::IDC_HOMING));
+  ASSERT_TRUE(WaitFor([&] { return d->HomingPhase() == 7; }));
+  EXPECT_GE(CountMasterWrites(0x302E, 0), 1);
+}
+
+TEST_F(GantryJogTest, MissingPoleIdentificationSendsTheWizardToItsStep) {
+  auto d = OpenJog();
+  Slave().Set16(0x3044, 0);
+  m_sim.ClearRequestLog();
+  Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+  EXPECT_EQ(LastText(), U("从轴未进行磁极辨识！"));
+  EXPECT_EQ(m_host.steps, (std::vector<int>{1}));
+  EXPECT_FALSE(d->ServoOn());
+  EXPECT_TRUE(MasterWrites().empty()) << "nothing is written";
+}
+
+TEST_F(GantryJogTest, ClosingWithOfflineRunWritesNothing) {
+  auto d = OpenJog();
+  Click(d->Control(CGantryPositionJogDlg::IDC_OFFLINE));
+  EXPECT_EQ(Master().Get16(0x2023), 65535);
+  Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+  ASSERT_TRUE(d->ServoOn());
+  QTest::qWait(300);
+  m_sim.ClearRequestLog();
+  d->close();
+  d.reset();
+  QTest::qWait(200);
+  EXPECT_TRUE(MasterWrites().empty());
+  EXPECT_TRUE(SlaveWrites().empty());
+
+  // Without offline run the close switches both drives off.
+  Master().Set16(0x2023, 1);
+  m_sys->GetDriveAccess()->WriteRegister16(0x3008, 0, 3);  // (the offline run left the master on)
+  d = OpenJog();
+  EXPECT_FALSE(d->ControlAs<QCheckBox>(CGantryPositionJogDlg::IDC_OFFLINE)->isChecked());
+  Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+  ASSERT_TRUE(d->ServoOn());
+  m_sim.ClearRequestLog();
+  d->close();
+  EXPECT_EQ(CountMasterWrites(0x3000, 0), 1);
+  EXPECT_EQ(CountMasterWrites(0x3000, 40), 1);
+  EXPECT_EQ(CountSlaveWrites(0x3008, 0), 1);
+  // A refused offline write: the box returns and the message shows.
+  m_sim.GetFaults().SetException(0x2023, 4);
+  d = OpenJog();
+  Click(d->Control(CGantryPositionJogDlg::IDC_OFFLINE));
+  EXPECT_FALSE(d->ControlAs<QCheckBox>(CGantryPositionJogDlg::IDC_OFFLINE)->isChecked());
+  EXPECT_EQ(LastText(), U("下载参数失败，请检查通信是否正常。"));
+}
+
+TEST_F(GantryJogTest, HomingSettingsGoToTheMasterThenTheSlave) {
+  Master().Set16(0x132D, static_cast<uint16_t>(-52));
+  CGantryZeroDlg dlg(m_shared, m_context.masterMotion);
+  dlg.show();
+  EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->currentText(), "-52");
+  EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_ORIGIN)->currentText(), U("以外部原点开关为原点"));
+  EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->count(), 4);
+  SavePicture(&dlg, "gantry-homing-settings.png");
+  dlg.ControlAs<QLineEdit>(CZeroDlg::IDC_OFFSET)->setText("-1073741824");
+  m_sim.ClearRequestLog();
+  Click(dlg.Control(CZeroDlg::IDC_WRITE));
+  EXPECT_EQ(LastText(), U("回零参数下载成功！"));
+  EXPECT_EQ(Slave().Get32(0x1333), 0xC0000000u);
+  EXPECT_EQ(Slave().Get16(0x132D), 0xFFCC);
+  // The slave unreachable: the master gets all seven values, then the message.
+  sim::SetSlaveAnswers(m_gantry, false);
+  m_sim.ClearRequestLog();
+  Click(dlg.Control(CZeroDlg::IDC_WRITE));
+  EXPECT_EQ(LastText(), U("从轴下载参数失败，请检查连接是否断开！"));
+  EXPECT_EQ(MasterWrites().size(), 7u);
+  m_sim.ClearRequestLog();
+  dlg.close();
+  EXPECT_TRUE(m_sim.RequestLog().empty()) << "closing writes nothing";
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#pragma once
+// The gantry wizard against the simulated master with its slave: the
+// program's windows on the offscreen platform, message boxes answered by a
+// script, pictures saved to the build's artifacts.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+
+#include "CScriptedPrompt.h"
+#include "GantryContext.h"
+#include "GantryDriveFixture.h"
+#include "IdentifySequence.h"
+#include "ParamOperations.h"
+
+class GantryWizardFixture : public GantryDriveFixture {
+ protected:
+  static QApplication* App() {
+    static int argc = 1;
+    static char name[] = "gantry_wizard_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+  }
+  void SetUp() override {
+    App();
+    m_database = "PULSE_710.5.mdb";
+    m_modelCode = 7;
+    m_options.slaveIdentify.runMs = 300;
+    GantryDriveFixture::SetUp();
+    m_masterIdentify = std::make_unique<sim::IdentifySequence>(Master(), sim::IdentifyOptions{}, nullptr);
+    m_context.master = m_sys->GetDriveAccess();
+    m_context.catalogue = m_sys.get();
+    m_context.connected = [this] { return m_connected; };
+    m_context.wordOrder = [this] { return m_sys->GetWordOrder(); };
+    m_context.unlockValue = kProtectedAccessUnlockValue;
+    m_context.masterMotion.drive = m_sys->GetDriveAccess();
+    m_context.masterMotion.connected = [this] { return m_connected; };
+    m_context.masterMotion.wordOrder = [this] { return m_sys->GetWordOrder(); };
+    CInterfaceModbusRtu* drive = m_sys->GetDriveAccess();
+    m_context.masterMotion.readParam = [drive](const std::string& code, double& v) {
+      return ReadParamValue(code, drive, v, 10) != 0;
+    };
+    m_context.masterMotion.writeParam = [drive](const std::string& code, double v) {
+      return WriteParamValue(code, drive, v) != 0;
+    };
+    m_context.masterMotion.paramOptions = [this](const std::string& code) {
+      std::vector<std::pair<int, std::string>> out;
+      CDBPARAMETER p;
+      if (m_sys->FindParameter(code, p))
+        for (const CSelectVal& o : p.Options) out.push_back({o.value, o.text});
+      return out;
+    };
+    m_context.gantryIniPath = m_data.data + "Gantry.ini";
+    m_sim.ClearRequestLog();
+  }
+  void TearDown() override {
+    m_masterIdentify.reset();
+    GantryDriveFixture::TearDown();
+  }
+
+  static bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+      if (t.elapsed() > ms) return false;
+      QTest::qWait(20);
+    }
+    return true;
+  }
+  // A user's click on a button, check box or radio button (wherever on it
+  // the label ends).
+  static void Click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
+    else QTest::mouseClick(w, Qt::LeftButton);
+  }
+  static void SavePicture(QWidget* w, const char* name) {
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+  }
+  QString LastText() const { return m_prompt.shown.empty() ? QString() : m_prompt.shown.back().text; }
+  bool WasShown(const char* text) const {
+    for (const auto& s : m_prompt.shown)
+      if (s.text == QString::fromUtf8(text)) return true;
+    return false;
+  }
+  int CountSlaveWrites(uint16_t reg, uint32_t value) const {
+    int n = 0;
+    for (const auto& w : SlaveWrites()) n += w.first == reg && w.second == value;
+    return n;
+  }
+  int CountMasterWrites(uint16_t reg, uint32_t value) const {
+    int n = 0;
+    for (const auto& w : MasterWrites()) n += w.first == reg && w.second == value;
+    return n;
+  }
+
+  GantryContext m_context;
+  CScriptedPrompt m_prompt;
+  std::unique_ptr<sim::IdentifySequence> m_masterIdentify;
+};

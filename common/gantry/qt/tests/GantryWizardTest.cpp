@@ -1,0 +1,369 @@
+// The gantry wizard: its status of both axes, the refused change of step,
+// and each step's register writes on both axes.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <fstream>
+
+#include "CGantryCreateSettingChildDlg.h"
+#include "CGantryIdentifySettingChildDlg.h"
+#include "CGantryIntertiaSettingChildDlg.h"
+#include "CGantryListCtrl.h"
+#include "CGantryMotorSettingChildDlg.h"
+#include "CGantryRunDirectionSettingChildDlg.h"
+#include "CGantrySettingWizardChildDlg.h"
+#include "CGantryStepDiagram.h"
+#include "CGantryTuneSettingChildDlg.h"
+#include "CGantryZeroSettingChildDlg.h"
+#include "CJOGButton.h"
+#include "CxStatic.h"
+#include "FaultSequence.h"
+#include "GantryWizardFixture.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+QColor Rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+class GantryWizardTest : public GantryWizardFixture {
+ protected:
+  std::unique_ptr<CGantrySettingWizardChildDlg> Open() {
+    auto w = std::make_unique<CGantrySettingWizardChildDlg>(m_context);
+    w->resize(1240, 820);
+    w->show();
+    return w;
+  }
+  template <class T>
+  T* Step(CGantrySettingWizardChildDlg& w, int i) {
+    return dynamic_cast<T*>(w.Page(i));
+  }
+  static void Press(CJOGButton* b) { QTest::mousePress(b, Qt::LeftButton); }
+  static void Release(CJOGButton* b) { QTest::mouseRelease(b, Qt::LeftButton); }
+};
+
+TEST_F(GantryWizardTest, StatusShowsBothAxesTheirLinkAndTheSlaveFault) {
+  Master().Set32(0x0922, 1234);
+  Slave().Set32(0x0922, static_cast<uint32_t>(-77));
+  Master().Set16(0x221F, 1);  // P2231: in sync
+  auto w = Open();
+  ASSERT_TRUE(WaitFor([&] { return w->Text(CGantrySettingWizardChildDlg::IDC_SLAVE_POSITION) == "-77"; }));
+  EXPECT_EQ(w->Text(CGantrySettingWizardChildDlg::IDC_MASTER_POSITION), "1234");
+  EXPECT_TRUE(w->Page(0)->isVisible()) << "the first step shows";
+  EXPECT_FALSE(w->Page(0)->isWindow());
+  EXPECT_EQ(w->StateBox(true)->Text(), "RDY");
+  EXPECT_EQ(w->StateBox(true)->BackgroundColor(), Rgb(193, 245, 247));
+  EXPECT_EQ(w->FaultBox()->Text(), U("无"));
+  EXPECT_EQ(w->FaultBox()->BackgroundColor(), Rgb(255, 255, 255));
+  EXPECT_TRUE(w->IconOn(CGantrySettingWizardChildDlg::IDC_COMM_ICON));
+  EXPECT_TRUE(w->IconOn(CGantrySettingWizardChildDlg::IDC_SYNC_ICON));
+  EXPECT_FALSE(w->IconOn(CGantrySettingWizardChildDlg::IDC_CLEAR_ICON));
+  SavePicture(w.get(), "gantry-wizard.png");
+
+  // A slave fault the dictionary does not hold, and the slave in fault.
+  sim::RaiseFault(Slave(), 0x00001234);
+  ASSERT_TRUE(WaitFor([&] { return w->FaultBox()->Text() == "234.0"; }));
+  EXPECT_EQ(w->FaultBox()->BackgroundColor(), Rgb(238, 116, 81));
+  ASSERT_TRUE(WaitFor([&] { return w->StateBox(false)->Text() == "ERR"; }));
+  EXPECT_EQ(w->StateBox(false)->BackgroundColor(), Rgb(255, 0, 0));
+  EXPECT_EQ(w->StateBox(true)->Text(), "RDY");
+
+  // The pair unlinked: the icon goes off, the read-outs keep their texts.
+  sim::SetGantryLinked(m_gantry, false);
+  ASSERT_TRUE(WaitFor([&] { return !w->IconOn(CGantrySettingWizardChildDlg::IDC_COMM_ICON); }));
+  m_sim.ClearRequestLog();
+  QTest::qWait(1100);
+  EXPECT_EQ(w->Text(CGantrySettingWizardChildDlg::IDC_SLAVE_POSITION), "-77");
+  EXPECT_EQ(w->StateBox(false)->Text(), "ERR");
+  for (const auto& r : m_sim.RequestLog()) EXPECT_EQ(r.address, 0x2218) << "only the link is read";
+}
+
+TEST_F(GantryWizardTest, ABusyStepRefusesEveryChangeOfStep) {
+  auto w = Open();
+  auto* direction = Step<CGantryRunDirectionSettingChildDlg>(*w, 2);
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(2).center());
+  ASSERT_EQ(w->ActiveStep(), 2);
+  Click(direction->Control(CGantryRunDirectionSettingChildDlg::IDC_ENABLE));
+  ASSERT_EQ(direction->GetStepStatus(), 1) << LastText().toStdString();
+  m_prompt.shown.clear();
+  const QString refusal = U("当前界面伺服正在使能运行，请先停止后再进行其他操作！");
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(4).center());
+  EXPECT_EQ(w->ActiveStep(), 2);
+  EXPECT_EQ(w->Tabs()->currentIndex(), 2);
+  QTest::mouseClick(w->Diagram(), Qt::LeftButton, {}, w->Diagram()->Box(0).center());
+  EXPECT_EQ(w->ActiveStep(), 2);
+  w->ChangeStep(1);
+  EXPECT_EQ(w->ActiveStep(), 2);
+  ASSERT_EQ(m_prompt.shown.size(), 3u);
+  for (const auto& s : m_prompt.shown) EXPECT_EQ(s.text, refusal);
+  // The step's own box changes nothing and says nothing.
+  QTest::mouseClick(w->Diagram(), Qt::LeftButton, {}, w->Diagram()->Box(2).center());
+  EXPECT_EQ(m_prompt.shown.size(), 3u);
+
+  Click(direction->Control(CGantryRunDirectionSettingChildDlg::IDC_ENABLE));
+  EXPECT_EQ(direction->GetStepStatus(), 0);
+  QTest::mouseClick(w->Diagram(), Qt::LeftButton, {}, w->Diagram()->Box(5).center());
+  EXPECT_EQ(w->ActiveStep(), 5);
+  EXPECT_EQ(w->Tabs()->currentIndex(), 5);
+}
+
+TEST_F(GantryWizardTest, HostCommandsReachTheirAxis) {
+  auto w = Open();
+  m_sim.ClearRequestLog();
+  Click(w->Control(CGantrySettingWizardChildDlg::IDC_CALL_SLAVE));
+  EXPECT_EQ(CountSlaveWrites(0x2026, 1), 1);
+  EXPECT_EQ(CountMasterWrites(0x2026, 1), 0);
+  // Fault reset with the master enabled: the master refuses, the slave is
+  // not written.
+  Master().Set16(0x2028, 0x2000);
+  m_sim.ClearRequestLog();
+  Click(w->Control(CGantrySettingWizardChildDlg::IDC_FAULT_RESET));
+  EXPECT_EQ(LastText(), U("主轴无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+  EXPECT_EQ(CountSlaveWrites(0x2003, 1), 0);
+  Master().Set16(0x2028, 0x1000);
+  // The axis modes: P2242 on each drive.
+  w->ControlAs<QComboBox>(CGantrySettingWizardChildDlg::IDC_SLAVE_MODE)->setCurrentIndex(2);
+  Click(w->Control(CGantrySettingWizardChildDlg::IDC_WRITE_MODES));
+  EXPECT_EQ(Master().Get16(0x222A), 0);
+  EXPECT_EQ(Slave().Get16(0x222A), 2);
+  // A refused follow-enable write: message, and the box shows the drive's state.
+  m_sim.GetFaults().SetException(0x223B, 4);
+  auto* follow = w->ControlAs<QCheckBox>(CGantrySettingWizardChildDlg::IDC_FOLLOW);
+  Click(follow);
+  EXPECT_EQ(LastText(), U("写入主从跟随使能参数失败！"));
+  EXPECT_FALSE(follow->isChecked());
+}
+
+TEST_F(GantryWizardTest, RunDirectionJogsTheSlaveAndWatchesTheMaster) {
+  auto w = Open();
+  auto* page = Step<CGantryRunDirectionSettingChildDlg>(*w, 2);
+  page->ControlAs<QComboBox>(CGantryRunDirectionSettingChildDlg::IDC_SLAVE_DIRECTION)->setCurrentIndex(1);
+  Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_WRITE_SLAVE));
+  EXPECT_EQ(Slave().Get16(0x0401), 1);
+  EXPECT_EQ(Master().Get16(0x0401), 0);
+
+  Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_SLAVE));
+  page->ControlAs<QLineEdit>(CGantryRunDirectionSettingChildDlg::IDC_SPEED)->setText("75");
+  m_sim.ClearRequestLog();
+  Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_ENABLE));
+  ASSERT_EQ(page->GetStepStatus(), 1) << LastText().toStdString();
+  EXPECT_EQ(CountSlaveWrites(0x2000, 128), 1);
+  EXPECT_EQ(CountSlaveWrites(0x1406, 75), 1);
+  ASSERT_TRUE(WaitFor([&] { return CountSlaveWrites(0x2000, 1) >= 3; }));
+  auto* forward = page->ControlAs<CJOGButton>(CGantryRunDirectionSettingChildDlg::IDC_FORWARD);
+  Press(forward);
+  ASSERT_TRUE(WaitFor([&] { return CountSlaveWrites(0x2000, 17) >= 3; }));
+  EXPECT_EQ(CountSlaveWrites(0x1406, 75), 2);
+  Release(forward);
+  EXPECT_EQ(CountSlaveWrites(0x1406, 0), 1);
+  EXPECT_EQ(CountMasterWrites(0x2000, 17), 0) << "only the target moves";
+  // An emergency stop of the master ends the slave's JOG.
+  Master().Set16(0x2002, 1);
+  ASSERT_TRUE(WaitFor([&] { return page->GetStepStatus() == 0; }));
+  EXPECT_TRUE(WasShown("设备急停"));
+  EXPECT_GE(CountSlaveWrites(0x2000, 65), 1);
+  Master().Set16(0x2002, 0);
+
+  // A slave without pole identification: the message, then the pole step.
+  Slave().Set16(0x3044, 0);
+  Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_ENABLE));
+  EXPECT_EQ(LastText(), U("从轴未进行磁极辨识！"));
+  EXPECT_EQ(w->ActiveStep(), 1);
+  EXPECT_EQ(page->GetStepStatus(), 0);
+  w->ChangeStep(2);  // (any argument shows the pole step)
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(2).center());
+  SavePicture(page, "gantry-step3-direction.png");
+}
+
+TEST_F(GantryWizardTest, InertiaEstimateOnTheMasterGoesHalfToEachDrive) {
+  auto w = Open();
+  auto* page = Step<CGantryIntertiaSettingChildDlg>(*w, 3);
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(3).center());
+  for (const char* speed : {"99", "1001"}) {
+    page->ControlAs<QLineEdit>(CGantryIntertiaSettingChildDlg::IDC_SPEED)->setText(speed);
+    Click(page->Control(CGantryIntertiaSettingChildDlg::IDC_ENABLE));
+    EXPECT_EQ(LastText(), U("最大速度超限[100, 1000]")) << speed;
+  }
+  page->ControlAs<QLineEdit>(CGantryIntertiaSettingChildDlg::IDC_SPEED)->setText("400");
+  Master().Set16(0x3031, 250);
+  Click(page->Control(CGantryIntertiaSettingChildDlg::IDC_ENABLE));
+  ASSERT_EQ(page->GetStepStatus(), 1) << LastText().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return page->Text(CGantryIntertiaSettingChildDlg::IDC_RATIO).startsWith("2.5"); }));
+  SavePicture(page, "gantry-step4-inertia.png");
+  Click(page->Control(CGantryIntertiaSettingChildDlg::IDC_ENABLE));
+  EXPECT_EQ(page->GetStepStatus(), 0);
+  EXPECT_EQ(Master().Get16(0x200A), 65);
+  Click(page->Control(CGantryIntertiaSettingChildDlg::IDC_DOWNLOAD));
+  EXPECT_EQ(LastText(), U("惯量比更新成功！"));
+  EXPECT_EQ(Master().Get16(0x060A), 125);
+  EXPECT_EQ(Slave().Get16(0x060A), 125);
+  // Master not pole-identified: the message and the pole step.
+  Master().Set16(0x3044, 0);
+  Click(page->Control(CGantryIntertiaSettingChildDlg::IDC_ENABLE));
+  EXPECT_TRUE(WaitFor([&] { return w->ActiveStep() == 1; }));
+  EXPECT_TRUE(WasShown("主轴未进行磁极辨识！"));
+}
+
+TEST_F(GantryWizardTest, HomingStepDownloadsToTheSlaveThroughThePassThrough) {
+  Slave().Set16(0x132D, static_cast<uint16_t>(-52));
+  auto w = Open();
+  auto* page = Step<CGantryZeroSettingChildDlg>(*w, 4);
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(4).center());
+  SavePicture(page, "gantry-step5-homing.png");
+  Click(page->Control(CGantryZeroSettingChildDlg::IDC_SLAVE));
+  auto* method = page->ControlAs<QComboBox>(CGantryZeroSettingChildDlg::IDC_METHOD);
+  method->setCurrentIndex(method->findText("-53"));
+  page->ControlAs<QLineEdit>(CGantryZeroSettingChildDlg::IDC_OFFSET)->setText("1073741825");
+  Click(page->Control(CGantryZeroSettingChildDlg::IDC_ENABLE));
+  EXPECT_EQ(LastText(), U("原点偏置超范围[-1073741824, 1073741824]。"));
+  page->ControlAs<QLineEdit>(CGantryZeroSettingChildDlg::IDC_OFFSET)->setText("-1073741824");
+  page->ControlAs<QLineEdit>(CGantryZeroSettingChildDlg::IDC_TIMEOUT)->setText("655.35");
+  m_sim.ClearRequestLog();
+  Click(page->Control(CGantryZeroSettingChildDlg::IDC_ENABLE));
+  ASSERT_EQ(page->GetStepStatus(), 1) << LastText().toStdString();
+  const std::vector<std::pair<uint16_t, uint32_t>> expected = {
+      {0x132D, 0xFFCB}, {0x132E, 100}, {0x132F, 10}, {0x1330, 100}, {0x1333, 0xC0000000u}, {0x1331, 65535},
+      {0x1335, 0},      {0x3008, 1},   {0x3001, 1}};
+  auto writes = SlaveWrites();
+  writes.resize(std::min(writes.size(), expected.size()));
+  EXPECT_EQ(writes, expected);
+  EXPECT_EQ(CountMasterWrites(0x3008, 1), 0);
+  ASSERT_TRUE(WaitFor([&] { return CountSlaveWrites(0x3000, 70) >= 3; }));
+  Click(page->Control(CGantryZeroSettingChildDlg::IDC_HOMING));
+  ASSERT_TRUE(WaitFor([&] { return WasShown("回零完成"); }));
+  EXPECT_FALSE(page->Homing());
+  Click(page->Control(CGantryZeroSettingChildDlg::IDC_ENABLE));
+  EXPECT_EQ(page->GetStepStatus(), 0);
+  EXPECT_EQ(Slave().Get16(0x3000), 40);
+  EXPECT_EQ(Slave().Get16(0x2028) & 0x3000, 0x1000);
+}
+
+TEST_F(GantryWizardTest, ConfigurationWritesBothAxesAndAssignsTheGantryInputs) {
+  Slave().Set16(0x0304, 39);  // DI3 of the slave holds the synchronisation enable
+  auto w = Open();
+  auto* page = Step<CGantryCreateSettingChildDlg>(*w, 5);
+  ASSERT_TRUE(page->InputsShown());
+  Click(page->Control(CGantryCreateSettingChildDlg::IDC_READ));
+  auto* slaveSync = page->ControlAs<QComboBox>(CGantryCreateSettingChildDlg::IDC_SLAVE_SYNC);
+  EXPECT_EQ(slaveSync->currentText(), U("DI3:龙门同步使能"));
+  EXPECT_EQ(page->ControlAs<QComboBox>(CGantryCreateSettingChildDlg::IDC_MASTER_SYNC)->currentIndex(), -1)
+      << "no master input holds the function";
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(5).center());
+  SavePicture(page, "gantry-step6-configuration.png");
+
+  page->ControlAs<QLineEdit>(CGantryCreateSettingChildDlg::IDC_DEVIATION)->setText("4321");
+  page->ControlAs<QComboBox>(CGantryCreateSettingChildDlg::IDC_ALIGNMENT)->setCurrentIndex(2);
+  page->ControlAs<QComboBox>(CGantryCreateSettingChildDlg::IDC_MASTER_CLEAR)->setCurrentIndex(1);  // DI2
+  Click(page->Control(CGantryCreateSettingChildDlg::IDC_WRITE));
+  EXPECT_EQ(Master().Get32(0x221C), 4321u);
+  EXPECT_EQ(Slave().Get32(0x221C), 4321u);
+  EXPECT_EQ(Master().Get16(0x2230), 2);
+  EXPECT_EQ(Slave().Get16(0x2230), 2);
+  EXPECT_EQ(Master().Get16(0x0302), 40);
+  EXPECT_EQ(Slave().Get16(0x0304), 39);
+  // The slave's link broken: the master keeps P2228, then the message.
+  sim::SetSlaveAnswers(m_gantry, false);
+  page->ControlAs<QLineEdit>(CGantryCreateSettingChildDlg::IDC_DEVIATION)->setText("100");
+  Click(page->Control(CGantryCreateSettingChildDlg::IDC_WRITE));
+  EXPECT_EQ(LastText(), U("与从站通信失败"));
+  EXPECT_EQ(Master().Get32(0x221C), 100u);
+  EXPECT_FALSE(CGantryCreateSettingChildDlg::WithoutInputs(7));
+  EXPECT_TRUE(CGantryCreateSettingChildDlg::WithoutInputs(31));
+}
+
+TEST_F(GantryWizardTest, TuningGroupsCoupledEditsAndTheResponseLevel) {
+  std::ofstream(m_context.gantryIniPath, std::ios::binary)
+      << "[Gains]\r\nP0101=1\r\nP0100=1\r\nP0102=0\r\n[More]\r\nP0100=1\r\nP0401=1\r\nP9999=1\r\n";
+  auto w = Open();
+  auto* page = Step<CGantryTuneSettingChildDlg>(*w, 6);
+  const auto codes = [&] {
+    std::vector<std::string> out;
+    for (const auto* p : page->Rows()) out.push_back(p->code);
+    return out;
+  };
+  EXPECT_EQ(codes(), (std::vector<std::string>{"P0100", "P0101", "P0401"})) << "ALL: each code once, unknown left out";
+  auto* group = page->ControlAs<QComboBox>(CGantryTuneSettingChildDlg::IDC_GROUP);
+  group->setCurrentIndex(2);
+  emit group->activated(2);
+  EXPECT_EQ(codes(), (std::vector<std::string>{"P0100", "P0401"}));
+  page->SetParamValue(1, 3, 1);  // coupled: both values
+  EXPECT_EQ(page->Rows()[1]->masterValue, 1);
+  EXPECT_EQ(page->Rows()[1]->slaveValue, 1);
+  page->ControlAs<QCheckBox>(CGantryTuneSettingChildDlg::IDC_COUPLED)->setChecked(false);
+  page->SetParamValue(1, 4, 0);
+  EXPECT_EQ(page->Rows()[1]->masterValue, 1);
+  EXPECT_EQ(page->Rows()[1]->slaveValue, 0);
+  page->SetParamValue(7, 4, 0);  // outside the rows: ignored
+  page->OnListClicked(1, 0);
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_WRITE_MASTER));
+  EXPECT_EQ(Master().Get16(0x0401), 1);
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_WRITE_SLAVE));
+  EXPECT_EQ(Slave().Get16(0x0401), 0);
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_EXPERT));
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(6).center());
+  SavePicture(page, "gantry-step7-tuning-expert.png");
+
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_SIMPLE));
+  for (int i = 0; i < 35; ++i) page->OnLevelStep(1);
+  EXPECT_EQ(page->Level(), 40);
+  SavePicture(page, "gantry-step7-tuning-simple.png");
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_LEVEL_SET));
+  EXPECT_EQ(LastText(), U("响应等级更新成功！"));
+  EXPECT_EQ(Master().Get16(0x1A01), 40);
+  EXPECT_EQ(Slave().Get16(0x1A01), 40);
+  Slave().Set16(0x2222, 125);
+  Master().Set16(0x2222, 77);
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_GAIN_READ));
+  EXPECT_EQ(page->Text(CGantryTuneSettingChildDlg::IDC_GAIN), "7.7");
+  page->ControlAs<QLineEdit>(CGantryTuneSettingChildDlg::IDC_GAIN)->setText("12.5");
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_GAIN_WRITE));
+  EXPECT_EQ(Master().Get16(0x2222), 125);
+  EXPECT_EQ(Slave().Get16(0x2222), 125);
+}
+
+TEST_F(GantryWizardTest, MotorParametersCopyToTheSlaveAndItsRestartIsAsked) {
+  auto w = Open();
+  auto* page = Step<CGantryMotorSettingChildDlg>(*w, 0);
+  ASSERT_FALSE(page->Rows().empty());
+  const std::string code = page->Rows()[0].code;
+  CDBPARAMETER p;
+  ASSERT_TRUE(m_sys->FindParameter(code, p));
+  Master().Set16(static_cast<uint16_t>(p.Address), 7);
+  Click(page->Control(CGantryMotorSettingChildDlg::IDC_UPLOAD));
+  EXPECT_EQ(page->Rows()[0].masterValue, 7);
+  EXPECT_NE(page->Rows()[0].slaveValue, 7);
+  EXPECT_EQ(page->List()->item(0, 3)->background().color(), QColor(168, 168, 168)) << "differing values are grey";
+  SavePicture(page, "gantry-step1-motor.png");
+  m_prompt.answers = {CPrompt::kIdNo};
+  Click(page->Control(CGantryMotorSettingChildDlg::IDC_COPY));
+  EXPECT_EQ(LastText(), U("电机参数拷贝完成，从轴重新上电后生效，点击“是”重新上电，否则点击“否”"));
+  EXPECT_EQ(Slave().Get16(static_cast<uint16_t>(p.Address)), 7);
+  EXPECT_EQ(CountSlaveWrites(0x2004, 1), 0) << "No: no restart";
+}
+
+TEST_F(GantryWizardTest, PoleStepIdentifiesTheSlaveAndRefusesAnUnlinkedOne) {
+  auto w = Open();
+  auto* page = Step<CGantryIdentifySettingChildDlg>(*w, 1);
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(1).center());
+  SavePicture(page, "gantry-step2-poles.png");
+  Click(page->Control(CGantryIdentifySettingChildDlg::IDC_SLAVE));
+  Slave().Set16(0x3044, 0);
+  m_sim.ClearRequestLog();
+  Click(page->Control(CGantryIdentifySettingChildDlg::IDC_POLE));
+  ASSERT_EQ(page->GetStepStatus(), 1) << LastText().toStdString();
+  EXPECT_GE(CountSlaveWrites(0x200B, 1), 1);
+  EXPECT_EQ(CountMasterWrites(0x200B, 1), 0);
+  ASSERT_TRUE(WaitFor([&] { return page->GetStepStatus() == 0; }));
+  EXPECT_EQ(LastText(), U("辨识完成"));
+  EXPECT_EQ(Slave().Get16(0x3044), 1);
+
+  sim::SetGantryLinked(m_gantry, false);
+  Click(page->Control(CGantryIdentifySettingChildDlg::IDC_PHASE));
+  EXPECT_EQ(LastText(), U("设备通信已断开！"));
+  EXPECT_EQ(page->GetStepStatus(), 0);
+}
+
+}  // namespace
