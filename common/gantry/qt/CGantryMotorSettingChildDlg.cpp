@@ -7,7 +7,11 @@
 
 #include "CParamTarget.h"
 #include "GantryLink.h"
+#include "CGantrySlaveDrive.h"
+#include "CThread.h"
 #include "GantryParamRows.h"
+#include "MotorParamList.h"
+#include "MotorParamTransfer.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -39,9 +43,10 @@ CGantryMotorSettingChildDlg::CGantryMotorSettingChildDlg(std::shared_ptr<GantryL
   connect(ControlAs<QPushButton>(IDC_MOTOR), &QPushButton::clicked, this, [this] {
     if (m_context.openMotorDialog) m_context.openMotorDialog();
   });
+  // Every motor parameter of the catalogue, at its default value.
   if (cat)
-    for (const CDBPARAMETER& p : cat->GetParameterList())
-      if (p.IsMotorParam) m_rows.push_back({p.NUM, p.DefaultValue, p.DefaultValue, 1});
+    for (const MotorParamRow& r : motor::BuildMotorRows(*cat, motor::TarnwickMotorForm(false, false)))
+      m_rows.push_back({r.code, r.value, r.value, 1});
   ControlAs<QCheckBox>(IDC_ALL)->setChecked(true);
   ShowRows();
 }
@@ -61,58 +66,68 @@ void CGantryMotorSettingChildDlg::OnSelectAll() {
   ShowRows();
 }
 
+MotorLink CGantryMotorSettingChildDlg::AxisLink(CInterfaceModbusRtu* access) const {
+  MotorLink l;
+  l.access = access;
+  l.catalogue = m_link.Catalogue();
+  l.unlockValue = m_link.unlockValue;
+  l.sleep = [](int ms) { CThread::Pause(static_cast<uint32_t>(ms)); };
+  return l;
+}
+
 void CGantryMotorSettingChildDlg::OnUpload() {
-  std::vector<GantryMotorParam> rows = m_rows;
+  // Both axes read every row (the ticks only show).
+  MotorParamRows master, slave;
+  for (const GantryMotorParam& r : m_rows) {
+    master.push_back({r.code, r.masterValue, true});
+    slave.push_back({r.code, r.slaveValue, true});
+  }
   QString failure;
-  CParamTarget* cat = m_link.Catalogue();
+  CGantrySlaveDrive slaveDrive(m_link);
   if (!RunDrive([&] {
         m_link.Unlock(GantryLink::kMaster);
         m_link.Unlock(GantryLink::kSlave);
-        for (GantryMotorParam& r : rows) {
-          double master = 0, slave = 0;
-          if (!m_link.ReadParamValue(r.code, master, 10)) {
-            failure = U("主轴通信异常");
-            return;
-          }
-          if (!m_link.ReadSlaveParamValue(r.code, slave, 10)) {
-            failure = U("从轴通信异常");
-            return;
-          }
-          CDBPARAMETER p;
-          if (cat && cat->FindParameter(r.code, p)) {
-            r.masterValue = p.ValueToRaw(master);
-            r.slaveValue = p.ValueToRaw(slave);
-          }
+        const MotorLink ml = AxisLink(m_link.Master()), sl = AxisLink(&slaveDrive);
+        if (motor::UploadMotorRows(ml, master, false, CThread::Current()).code != motor::TransferCode::kDone) {
+          failure = U("主轴通信异常");
+          return;
         }
+        if (motor::UploadMotorRows(sl, slave, false, CThread::Current()).code != motor::TransferCode::kDone)
+          failure = U("从轴通信异常");
       }))
     return;
-  m_rows = rows;  // rows read before a failure keep their new values
+  // Rows read before a failure keep their new values.
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    m_rows[i].masterValue = master[i].value;
+    m_rows[i].slaveValue = slave[i].value;
+  }
   ShowRows();
   if (!failure.isEmpty()) Tell(failure);
 }
 
 void CGantryMotorSettingChildDlg::OnCopy() {
-  bool written = true;
-  GantryLink::ReadyWait ready = GantryLink::kReady;
-  CParamTarget* cat = m_link.Catalogue();
-  const std::vector<GantryMotorParam> rows = m_rows;
+  MotorParamRows rows;
+  for (const GantryMotorParam& r : m_rows) rows.push_back({r.code, r.masterValue, true});
+  motor::TransferResult written;
+  int ready = 1;
+  CGantrySlaveDrive slaveDrive(m_link);
   if (!RunDrive([&] {
-        m_link.Unlock(GantryLink::kSlave);
-        for (const GantryMotorParam& r : rows) {
-          CDBPARAMETER p;
-          if (!cat || !cat->FindParameter(r.code, p) || !m_link.WriteSlaveParamValue(r.code, p.RawToValue(r.masterValue))) {
-            written = false;
-            return;
-          }
-        }
-        ready = m_link.WaitStoreReady(GantryLink::kSlave);
+        const MotorLink sl = AxisLink(&slaveDrive);
+        written = motor::DownloadMotorRows(sl, rows, CThread::Current());
+        if (written.code != motor::TransferCode::kDone && written.code != motor::TransferCode::kNothing) return;
+        if (!CThread::Pause(500)) return;
+        ready = motor::WaitDriveReady(sl, CThread::Current());
       }))
     return;
-  if (!written) {
+  if (written.code == motor::TransferCode::kRefused) {
+    Tell(QString::fromStdString(written.refused.empty() ? std::string() : written.refused.front()));
+    return;
+  }
+  if (written.code != motor::TransferCode::kDone && written.code != motor::TransferCode::kNothing) {
     Tell(U("从站通信异常"));
     return;
   }
-  if (ready == GantryLink::kTimedOut) {
+  if (ready == -1) {
     Tell(U("从轴未就绪（0x303D），请检查从轴状态后再重新上电。"));
     return;
   }

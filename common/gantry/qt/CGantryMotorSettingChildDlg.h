@@ -3,12 +3,14 @@
 
 #include "CGantryPage.h"
 #include "GantryContext.h"
+#include "MotorLink.h"
 
 class QTableWidget;
 
 // First step: every motor parameter of the catalogue with its value on the
 // master and on the slave; both sets read from the drives, the master's
-// copied to the slave, then the slave restarted on the user's word.
+// copied to the slave (the motor parameter rows and transfer of the motor
+// dialogs, once per axis), then the slave restarted on the user's word.
 class CGantryMotorSettingChildDlg : public CGantryPage {
   Q_OBJECT
  public:
@@ -30,6 +32,7 @@ class CGantryMotorSettingChildDlg : public CGantryPage {
 
  private:
   void ShowRows();
+  MotorLink AxisLink(CInterfaceModbusRtu* access) const;
   GantryContext m_context;
   std::vector<GantryMotorParam> m_rows;
   QTableWidget* m_list = nullptr;

@@ -139,30 +139,10 @@ void CGantryPositionJogDlg::OnServo() {
     if (m_host) m_host->ChangeStep(1);
     return;
   }
-  std::string failure;
-  int64_t position = m_position;
-  const uint16_t reg = m_setup.positionRegister;
-  if (!RunDrive([&] {
-        positionjog::ReadPosition(m_target, reg, position);
-        failure = positionjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));
-      }))
-    return;
-  m_jogSpeed = static_cast<int>(speed);
-  m_jogAcc = static_cast<int>(acc);
-  OnPositionReport(static_cast<int32_t>(position));
-  if (!failure.empty()) {
-    Tell(U(failure));
-    return;
-  }
+  if (!SwitchOnDrive(speed, acc)) return;
   m_bMasterSlave = ControlAs<QRadioButton>(IDC_MASTER_SLAVE)->isChecked();
-  ClearLimits();
   m_nSyncStep = 0;
-  m_bServoOn = true;
-  StartThread();
-  auto* b = ControlAs<QPushButton>(IDC_SERVO);
-  b->setText(U("龙门使能OFF"));
-  b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
-  EnableRunControls(true);
+  ShowServoOn(U("龙门使能OFF"));
   EnableJogControls(true);
 }
 

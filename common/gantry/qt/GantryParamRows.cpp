@@ -68,6 +68,11 @@ void ShowRow(QTableWidget* list, int row, const std::string& code, int64_t maste
   }
   list->item(row, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
   list->item(row, 0)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+  // Name and value columns grow to their texts, never below their widths.
+  for (int c = 2; c <= 4; ++c) {
+    const int width = list->fontMetrics().horizontalAdvance(texts[c]) + 12;
+    if (width > list->columnWidth(c)) list->setColumnWidth(c, width);
+  }
 }
 
 }  // namespace gantryrows

@@ -324,6 +324,35 @@ bool CPositionJog::ReadJog(int64_t& speed, int64_t& acc) {
   return true;
 }
 
+bool CPositionJog::SwitchOnDrive(int64_t speed, int64_t acc) {
+  std::string failure;
+  int64_t position = m_position;
+  const uint16_t reg = m_setup.positionRegister;
+  if (!RunDrive([&] {
+        positionjog::ReadPosition(m_target, reg, position);
+        failure = positionjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));
+      }))
+    return false;
+  m_jogSpeed = static_cast<int>(speed);
+  m_jogAcc = static_cast<int>(acc);
+  OnPositionReport(static_cast<int32_t>(position));
+  if (!failure.empty()) {
+    Tell(U(failure));
+    return false;
+  }
+  return true;
+}
+
+void CPositionJog::ShowServoOn(const QString& text) {
+  ClearLimits();
+  m_bServoOn = true;
+  StartThread();
+  auto* b = ControlAs<QPushButton>(IDC_SERVO);
+  b->setText(text);
+  b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+  EnableRunControls(true);
+}
+
 void CPositionJog::OnServo() {
   if (Busy()) return;
   if (m_bServoOn) {
@@ -337,29 +366,8 @@ void CPositionJog::OnServo() {
     Tell(U(m));
     return;
   }
-  if (!ReadyToSwitchOn()) return;
-  std::string failure;
-  int64_t position = m_position;
-  const uint16_t reg = m_setup.positionRegister;
-  if (!RunDrive([&] {
-        positionjog::ReadPosition(m_target, reg, position);
-        failure = positionjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));
-      }))
-    return;
-  m_jogSpeed = static_cast<int>(speed);
-  m_jogAcc = static_cast<int>(acc);
-  OnPositionReport(static_cast<int32_t>(position));
-  if (!failure.empty()) {
-    Tell(U(failure));
-    return;
-  }
-  ClearLimits();
-  m_bServoOn = true;
-  StartThread();
-  auto* b = ControlAs<QPushButton>(IDC_SERVO);
-  b->setText(U("使能OFF"));
-  b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
-  EnableRunControls(true);
+  if (!ReadyToSwitchOn() || !SwitchOnDrive(speed, acc)) return;
+  ShowServoOn(U("使能OFF"));
   SetActive(true);
   EnableJogControls(true);
 }

@@ -75,6 +75,11 @@ class CPositionJog : public CMotionDialog {
   void ClearLimits();
   void ServoOffDisplay(int tries = 10);
   virtual void StartThread();
+  // The position read and the switch-on list on the command worker; false
+  // (after its message) when the drive did not take it.
+  bool SwitchOnDrive(int64_t speed, int64_t acc);
+  // Servo on: the worker started, the button's text, the run controls.
+  void ShowServoOn(const QString& text);
   void SetActive(bool on);
 
   positionjog::Setup m_setup;

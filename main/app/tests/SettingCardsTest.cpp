@@ -22,6 +22,9 @@
 #include "CControlSettingWizardChildDlg.h"
 #include "CDigitalSettingChildDlg.h"
 #include "CFunctionDiagramView.h"
+#include "CGantrySettingWizardChildDlg.h"
+#include "CxStatic.h"
+#include "GantrySequence.h"
 #include "CMainFrame.h"
 #include "CScriptedPrompt.h"
 #include "CTempratureSettingChildDlg.h"
@@ -186,6 +189,28 @@ TEST_F(SettingCardsTest, DigitalCardHasOneRowPerTerminalAndNamesTheFailingCode) 
   QStringList seen;
   for (int i = 0; i < list->count(); ++i) seen << list->itemText(i);
   EXPECT_EQ(seen.removeDuplicates(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The gantry wizard is the card of the function view's gantry item; the
+// drive here is the master of a gantry with its slave behind it.
+TEST_F(SettingCardsTest, GantryWizardIsTheGantryItemsCard) {
+  auto gantry = sim::InstallGantrySequence(drive.Registers());
+  CFunctionDiagramView* view = frame->FunctionView();
+  ASSERT_NE(view, nullptr);
+  QTreeWidgetItem* item = view->FindItem(U("龙门"));
+  ASSERT_NE(item, nullptr);
+  view->OnTreeClick(item);
+  auto* card = qobject_cast<CGantrySettingWizardChildDlg*>(view->CardOf(item));
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return card->IconOn(CGantrySettingWizardChildDlg::IDC_COMM_ICON); }, 6000));
+  ASSERT_TRUE(WaitFor([&] { return card->StateBox(false)->Text() == "RDY"; }, 6000));
+  SavePicture(frame, "gantry-wizard-in-tarnwick.png");
+  card->ChangeStep(1);
+  EXPECT_EQ(card->ActiveStep(), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "GantryContext.h"
 #include "GantryDriveFixture.h"
 #include "IdentifySequence.h"
+#include "MotionTestSupport.h"
 #include "ParamOperations.h"
 
 class GantryWizardFixture : public GantryDriveFixture {
@@ -61,15 +62,7 @@ class GantryWizardFixture : public GantryDriveFixture {
     GantryDriveFixture::TearDown();
   }
 
-  static bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-      if (t.elapsed() > ms) return false;
-      QTest::qWait(20);
-    }
-    return true;
-  }
+  static bool WaitFor(const std::function<bool()>& cond, int ms = 5000) { return motiontest::WaitFor(cond, ms); }
   // A user's click on a button, check box or radio button (wherever on it
   // the label ends).
   static void Click(QWidget* w) {
