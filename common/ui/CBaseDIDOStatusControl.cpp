@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+
 #include "CControlServices.h"
 #include "CDriveWork.h"
 #include "CInterfaceModbusRtu.h"
@@ -62,6 +64,10 @@ void CBaseDIDOStatusControl::CreateAt(const QPoint* position, QWidget* parent) {
   m_iconClear = LampIcon(kIconClear, QColor(160, 160, 160));
   ShowIcon(kIconSet);
   m_pinLabel->setText(m_pin);
+  // A long pin name ("CN1-10") widens its label and the row.
+  const int pinWidth = std::max(40, m_pinLabel->fontMetrics().horizontalAdvance(m_pin) + 6);
+  m_pinLabel->resize(pinWidth, m_pinLabel->height());
+  if (width() < m_pinLabel->x() + pinWidth + 4) resize(m_pinLabel->x() + pinWidth + 4, height());
   m_ioLabel->setText(m_ioName);
   m_function->setText(m_functionText);
   show();

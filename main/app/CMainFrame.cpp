@@ -173,6 +173,11 @@ void CMainFrame::OnDestroy() {
   m_destroyed = true;
   StopStatusThread();
   m_chartWrapper.Destroy();  // stops a test while the port is still open
+  // The open windows close while the port is still open, so that what they
+  // leave the drive in on closing (forcing released, sampling stopped)
+  // reaches it.
+  for (auto& [id, dialog] : m_modeless)
+    if (dialog && dialog->isVisible()) dialog->close();
   {
     std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
     if (CModbusRTU2* master = m_sys.GetMaster()) {

@@ -43,34 +43,35 @@ CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IO
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   outer->addWidget(line);
-  // Rows one below the other: the inputs in the first column, the outputs
-  // in a second column beside them.
   auto* area = new QWidget(this);
   outer->addWidget(area);
-  QSize rowSize(200, 30);
-  int y = 8;
-  for (const auto& d : m_diDefs) {
-    auto* r = new CBaseDIDOStatusControl(true, QString::fromStdString(d.Pin), QString::fromStdString(d.Name), d.FuncName,
-                                         d.ForceIndex, area);
-    const QPoint at(20, y);
-    r->CreateAt(&at, area);
-    if (m_diRows.empty()) rowSize = r->size().expandedTo(QSize(340, 32));
-    r->resize(rowSize);
-    y += rowSize.height();
-    m_diRows.push_back(r);
-  }
+  // Every row as wide as the widest (a long pin name widens its row); the
+  // inputs in the first column, the outputs in a second column beside them.
+  const auto makeRows = [&](bool input, const std::vector<IOConfigParam>& defs,
+                            std::vector<CBaseDIDOStatusControl*>& rows) {
+    for (const auto& d : defs) {
+      auto* r = new CBaseDIDOStatusControl(input, QString::fromStdString(d.Pin), QString::fromStdString(d.Name),
+                                           d.FuncName, d.ForceIndex, area);
+      const QPoint at(0, 0);
+      r->CreateAt(&at, area);
+      rows.push_back(r);
+    }
+  };
+  makeRows(true, m_diDefs, m_diRows);
+  makeRows(false, m_doDefs, m_doRows);
+  QSize rowSize(340, 32);
+  for (auto* rows : {&m_diRows, &m_doRows})
+    for (auto* r : *rows) rowSize = rowSize.expandedTo(r->size());
   const int doX = 20 + (m_diRows.empty() ? 200 : rowSize.width()) + 20;
-  int yDo = 8;
-  for (const auto& d : m_doDefs) {
-    auto* r = new CBaseDIDOStatusControl(false, QString::fromStdString(d.Pin), QString::fromStdString(d.Name),
-                                         d.FuncName, d.ForceIndex, area);
-    const QPoint at(doX, yDo);
-    r->CreateAt(&at, area);
-    if (m_diRows.empty() && m_doRows.empty()) rowSize = r->size().expandedTo(QSize(340, 32));
-    r->resize(rowSize);
-    yDo += rowSize.height();
-    m_doRows.push_back(r);
-  }
+  const auto place = [&](std::vector<CBaseDIDOStatusControl*>& rows, int x) {
+    int y = 8;
+    for (auto* r : rows) {
+      r->setGeometry(x, y, rowSize.width(), rowSize.height());
+      y += rowSize.height();
+    }
+    return y;
+  };
+  const int y = place(m_diRows, 20), yDo = place(m_doRows, doX);
   area->setMinimumSize(doX + (m_doRows.empty() ? 0 : rowSize.width()) + 20, std::max(y, yDo) + 8);
   outer->addStretch();
   EnableDIForceButtons(false);

@@ -22,6 +22,7 @@
 #include "CControlServices.h"
 #include "CControlSettingWizardChildDlg.h"
 #include "CHtmlViewEx.h"
+#include "CDIDOStatusDlg.h"
 #include "CDeviceAddDlg.h"
 #include "CDlgParamRealData.h"
 #include "CErrorCurrentDlg.h"
@@ -267,4 +268,22 @@ TEST_F(FunctionScreensTest, ThePrecisionCommandOpensOneWindowPerAxisKind) {
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kPrecision));
   EXPECT_NE(shown(), nullptr);
   shown()->close();
+}
+
+// The DI/DO monitor forces on the connected drive; closing the program with
+// the monitor open still releases the forcing before the port closes.
+TEST_F(FunctionScreensTest, ClosingTheProgramReleasesTheMonitorsForcing) {
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kDiDoStatus));
+  CDIDOStatusDlg* monitor = frame->findChild<CDIDOStatusDlg*>();
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return monitor->OpeningModeShown(); }, 3000));
+  monitor->m_ask = [](const QString&) { return true; };
+  monitor->OnForceMode(2);
+  EXPECT_EQ(drive.Registers().Get16(CDIDOStatusDlg::kForceMode), 2);
+  drive.Registers().Set16(CDIDOStatusDlg::kDoForce, 0x0003);
+  SavePicture(monitor, "tarnwick-dido-monitor.png");
+  frame->close();
+  EXPECT_EQ(drive.Registers().Get16(CDIDOStatusDlg::kForceMode), 0);
+  EXPECT_EQ(drive.Registers().Get16(CDIDOStatusDlg::kDoForce), 0);
 }
