@@ -101,7 +101,8 @@ TEST_F(ProgramTest, HelpListsEveryOption) {
                           "--reply-delay", "--drop", "--silence", "--corrupt-crc", "--noise", "--trailer", "--late",
                           "--split-reply", "--fault", "--history", "--help", "--scope-points", "--scope-speed",
                           "--scope-stuck", "--scope-trigger-pos", "--scope-not-ready", "--base-frequency",
-                          "--refuse-write", "--block-fault", "--stream-bad-sum", "--stream-skip", "--stream-seq"})
+                          "--refuse-write", "--block-fault", "--stream-bad-sum", "--stream-skip", "--stream-seq",
+                          "--gantry", "--gantry-answer-ms", "--gantry-no-answer", "--gantry-unlinked", "--slave-fault"})
     EXPECT_NE(text.find(opt), std::string::npos) << opt;
 }
 
@@ -112,7 +113,8 @@ TEST_F(ProgramTest, RefusesBadOptions) {
        {std::vector<std::string>{"--station", "0"}, {"--word-order", "2"}, {"--frobnicate"}, {"--drop", "x"},
         {"--registers", dir_ + "/missing.txt"}, {"--registers", dir_ + "/bad.txt"}, {"--station"},
         {"--link", dir_ + "/notes.txt"}, {"--history", "0xE100,x"}, {"--history", "0x10000"}, {"--fault", "E11"},
-        {"--scope-speed", "-1"}, {"--scope-points", "x"}, {"--block-fault", "bogus:2"}, {"--base-frequency"}}) {
+        {"--scope-speed", "-1"}, {"--scope-points", "x"}, {"--block-fault", "bogus:2"}, {"--base-frequency"},
+        {"--slave-fault", "E10"}, {"--gantry-answer-ms"}}) {
     SCOPED_TRACE(args[0]);
     Child c = Spawn(args);
     ASSERT_GT(c.pid, 0);
@@ -211,6 +213,45 @@ TEST_F(ProgramTest, RaisesFaultsKeepsTheirHistoryAndRunsItsMonitorValues) {
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c.pid), 0);
   close(c.out);
+}
+
+TEST_F(ProgramTest, ServesASlaveDriveBehindThePassThrough) {
+  const std::string link = dir_ + "/ttyGantry";
+  Child c = Spawn({"--gantry", "--slave-fault", "0x10000E11", "--link", link});
+  ASSERT_GT(c.pid, 0);
+  ASSERT_EQ(ReadLine(c.out, 3000).rfind("/dev/pts/", 0), 0u);
+  {
+    simtest::Port port(link);
+    ASSERT_TRUE(port.ok());
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x2218, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 1}))) << "linked";
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x303F, 2), 9), WithCrc(Bytes({1, 3, 4, 0, 0, 0, 0})))
+        << "the master has no fault";
+    // A read exchange of the slave's current fault.
+    for (const auto& w : {simtest::Write06(1, 0x093D, 0x303F), simtest::Write06(1, 0x093E, 1)})
+      EXPECT_EQ(port.Ask(w, 8), w);
+    usleep(10 * 1000);
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093E, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 3})));
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093B, 2), 9), WithCrc(Bytes({1, 3, 4, 0x10, 0x00, 0x0E, 0x11})));
+  }
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c.pid), 0);
+  close(c.out);
+
+  Child u = Spawn({"--gantry-unlinked", "--link", link});
+  ASSERT_GT(u.pid, 0);
+  ASSERT_EQ(ReadLine(u.out, 3000).rfind("/dev/pts/", 0), 0u);
+  {
+    simtest::Port port(link);
+    ASSERT_TRUE(port.ok());
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x2218, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 0})));
+    const auto command = simtest::Write06(1, 0x093E, 1);
+    EXPECT_EQ(port.Ask(command, 8), command);
+    usleep(20 * 1000);
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093E, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 1}))) << "nothing forwarded";
+  }
+  kill(u.pid, SIGTERM);
+  EXPECT_EQ(Wait(u.pid), 0);
+  close(u.out);
 }
 
 #ifdef TW_SIM_WITH_DATABASE

@@ -77,7 +77,10 @@ CGantryRunDirectionSettingChildDlg::CGantryRunDirectionSettingChildDlg(std::shar
 }
 
 CGantryRunDirectionSettingChildDlg::~CGantryRunDirectionSettingChildDlg() {
-  if (m_bEnabled) Stop();
+  // Going away while on leaves the axis off.
+  if (!m_bEnabled) return;
+  StopWorker();
+  m_link.WriteAxisRegister16(speedjog::CommandWord(speedjog::kSwitchingOff), kJogWord, m_bMaster);
 }
 
 void CGantryRunDirectionSettingChildDlg::OnWriteDirection(bool master) {

@@ -364,6 +364,37 @@ TEST_F(GantryWizardTest, PoleStepIdentifiesTheSlaveAndRefusesAnUnlinkedOne) {
   Click(page->Control(CGantryIdentifySettingChildDlg::IDC_PHASE));
   EXPECT_EQ(LastText(), U("设备通信已断开！"));
   EXPECT_EQ(page->GetStepStatus(), 0);
+
+  // The master with the follow enable on: its message, nothing written.
+  Click(page->Control(CGantryIdentifySettingChildDlg::IDC_MASTER));
+  Master().Set16(0x223B, 1);
+  m_sim.ClearRequestLog();
+  Click(page->Control(CGantryIdentifySettingChildDlg::IDC_PHASE));
+  EXPECT_EQ(LastText(), U("'从轴跟随主轴使能'处于开启状态，请在龙门向导主界面关闭该功能后，再进行操作！"));
+  EXPECT_TRUE(MasterWrites().empty());
+  // Phase order on the master: the run, then P1E02 := 0 after its end.
+  Master().Set16(0x223B, 0);
+  Click(page->Control(CGantryIdentifySettingChildDlg::IDC_PHASE));
+  ASSERT_EQ(page->GetStepStatus(), 1) << LastText().toStdString();
+  EXPECT_EQ(CountMasterWrites(0x1E02, 1), 1);
+  EXPECT_EQ(CountMasterWrites(0x3045, 1), 1);
+  ASSERT_TRUE(WaitFor([&] { return page->GetStepStatus() == 0; }));
+  EXPECT_EQ(LastText(), U("辨识完成"));
+  EXPECT_EQ(CountMasterWrites(0x1E02, 0), 1);
+}
+
+TEST_F(GantryWizardTest, ClosingTheWizardLeavesAnEnabledAxisOff) {
+  auto w = Open();
+  auto* page = Step<CGantryRunDirectionSettingChildDlg>(*w, 2);
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(2).center());
+  Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_SLAVE));
+  Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_ENABLE));
+  ASSERT_EQ(page->GetStepStatus(), 1) << LastText().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return CountSlaveWrites(0x2000, 1) >= 2; }));
+  m_sim.ClearRequestLog();
+  w.reset();
+  EXPECT_EQ(CountSlaveWrites(0x2000, 65), 1);
+  EXPECT_EQ(CountSlaveWrites(0x2000, 1), 0) << "the worker was stopped first";
 }
 
 }  // namespace
