@@ -68,22 +68,24 @@ std::shared_ptr<MotorSequence> InstallMotorSequence(RegisterMap& m, const MotorO
     s->storeCounted = false;
     return 0;
   });
-  m.OnRead(0x2006, [s](RegisterMap&, RegisterAccess& a) -> uint8_t {
-    std::lock_guard<std::mutex> g(s->lock);
-    if (s->storeCommand == 0) {
-      a.value = 0;
-      return 0;
+  // The register itself holds the state read, so later hooks see it too.
+  m.OnRead(0x2006, [s](RegisterMap& map, RegisterAccess& a) -> uint8_t {
+    {
+      std::lock_guard<std::mutex> g(s->lock);
+      if (s->storeCommand == 0) {
+        a.value = 0;
+      } else if (s->options.storeStuck || !Passed(s->storeAt, s->options.storeMs)) {
+        a.value = static_cast<uint32_t>(s->storeCommand);
+      } else {
+        a.value = s->storeCommand == 1 ? static_cast<uint32_t>(s->options.storeResult) : 0;
+        if (s->storeCommand == 1 && !s->storeCounted && s->options.storeResult == 0) {
+          s->storeCounted = true;
+          ++s->stores;
+          s->notReadyFrom = Clock::now();
+        }
+      }
     }
-    if (s->options.storeStuck || !Passed(s->storeAt, s->options.storeMs)) {
-      a.value = static_cast<uint32_t>(s->storeCommand);
-      return 0;
-    }
-    a.value = s->storeCommand == 1 ? static_cast<uint32_t>(s->options.storeResult) : 0;
-    if (s->storeCommand == 1 && !s->storeCounted && s->options.storeResult == 0) {
-      s->storeCounted = true;
-      ++s->stores;
-      s->notReadyFrom = Clock::now();
-    }
+    map.Set16(0x2006, static_cast<uint16_t>(a.value));
     return 0;
   });
 
@@ -166,16 +168,19 @@ std::shared_ptr<MotorSequence> InstallMotorSequence(RegisterMap& m, const MotorO
     }
     return 0;
   });
-  m.OnRead(0x3003, [s](RegisterMap&, RegisterAccess& a) -> uint8_t {
-    std::lock_guard<std::mutex> g(s->lock);
-    if (s->curveCommand == 0) {
-      a.value = 0;
-    } else if (s->options.curveStuck || !Passed(s->curveAt, s->options.curveMs)) {
-      a.value = static_cast<uint32_t>(s->curveCommand);
-    } else {
-      a.value = static_cast<uint32_t>(s->options.curveResult);
-      if (s->options.curveResult == 0) s->curveCommand = 0;
+  m.OnRead(0x3003, [s](RegisterMap& map, RegisterAccess& a) -> uint8_t {
+    {
+      std::lock_guard<std::mutex> g(s->lock);
+      if (s->curveCommand == 0) {
+        a.value = 0;
+      } else if (s->options.curveStuck || !Passed(s->curveAt, s->options.curveMs)) {
+        a.value = static_cast<uint32_t>(s->curveCommand);
+      } else {
+        a.value = static_cast<uint32_t>(s->options.curveResult);
+        if (s->options.curveResult == 0) s->curveCommand = 0;
+      }
     }
+    map.Set16(0x3003, static_cast<uint16_t>(a.value));
     return 0;
   });
   return std::make_shared<MotorSequence>(s);

@@ -176,6 +176,28 @@ TEST_F(ProgramTest, TakesItsScopeKnobs) {
   close(c.out);
 }
 
+TEST_F(ProgramTest, TakesItsMotorKnobs) {
+  Child c = Spawn({"--store-result", "3", "--store-ms", "0", "--curve-result", "5", "--curve-ms", "0"});
+  ASSERT_GT(c.pid, 0);
+  const std::string path = ReadLine(c.out, 3000);
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  {
+    simtest::Port port(path);
+    ASSERT_TRUE(port.ok());
+    EXPECT_EQ(port.Ask(simtest::Write06(1, 0x2006, 1), 8).size(), 8u);
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x2006, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 3}))) << "--store-result 3";
+    EXPECT_EQ(port.Ask(simtest::Write06(1, 0x3003, 1), 8).size(), 8u);
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x3003, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 5}))) << "--curve-result 5";
+  }
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c.pid), 0);
+  close(c.out);
+  Child bad = Spawn({"--store-ms", "x"});
+  ASSERT_GT(bad.pid, 0);
+  EXPECT_NE(Wait(bad.pid), 0);
+  close(bad.out);
+}
+
 TEST_F(ProgramTest, RaisesFaultsKeepsTheirHistoryAndRunsItsMonitorValues) {
   const std::string link = dir_ + "/ttyFaults";
   Child c = Spawn({"--fault", "0x10000E11", "--history", "0xE100,0x0A30", "--link", link});

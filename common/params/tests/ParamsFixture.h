@@ -17,10 +17,12 @@
 class ParamsDriveTest : public ::testing::Test {
  protected:
   static constexpr const char* kDatabase = "ECAT_210.5.mdb";
+  // The model database a fixture runs on (a rotary model for some tests).
+  virtual std::string Database() const { return kDatabase; }
 
   void SetUp() override {
     std::string error;
-    ASSERT_GT(LoadSimRegistersFromDatabase(m_data.data + "Devices/" + kDatabase, m_sim.Registers(), &error), 80)
+    ASSERT_GT(LoadSimRegistersFromDatabase(m_data.data + "Devices/" + Database(), m_sim.Registers(), &error), 80)
         << error;
     m_path = m_sim.Start();
     dataprompt::SetHandler([this](void*, const std::string& text, unsigned) {
@@ -28,7 +30,7 @@ class ParamsDriveTest : public ::testing::Test {
       return static_cast<int>(dataprompt::kIdOk);
     });
     const std::string config = "[SerialPort]\r\nComNum=5\r\nDevice5=" + m_path +
-                               "\r\nComBaud=57600\r\nModAddr=1\r\nProtocol=8-N-2\r\n[Database]\r\nDSN=" + kDatabase +
+                               "\r\nComBaud=57600\r\nModAddr=1\r\nProtocol=8-N-2\r\n[Database]\r\nDSN=" + Database() +
                                "\r\n[Setting]\r\nEnableReconnect=1\r\n";
     ASSERT_TRUE(tw::WriteGbkTextFile(m_data.data + "config.ini", config));
     m_sys = std::make_unique<CSysParam>();

@@ -194,27 +194,42 @@ TEST_F(MotorWindows, WizardPagesReadTheDriveOnline) {
   EXPECT_EQ(prompt.shown.back().text, U("伺服处于非Rdy状态，无法启动辨识！"));
 }
 
-TEST_F(MotorWindows, RotaryAndQuillfenPageSets) {
+class RotaryMotorWindows : public MotorWindows {
+ protected:
+  std::string Database() const override { return "ECAT_310.5.mdb"; }
+};
+
+TEST_F(RotaryMotorWindows, RotaryPageSet) {
   m_sim.Registers().Set16(0x0100, 21120);
-  {
-    CMotorSetupWizardDialog w(Context(false, true));
-    EXPECT_EQ(w.Page(0)->objectName(), "6811");
-    EXPECT_EQ(w.Page(1)->objectName(), "6810");
-    EXPECT_EQ(w.Page(2)->objectName(), "6079");
-    auto* feedback = static_cast<CDDRFeedBackSettingDlg*>(w.Page(1));
-    EXPECT_EQ(feedback->Lists().signal->currentText(), U("增量式正余弦"));
-    EXPECT_TRUE(feedback->Lists().resolution->isHidden());
-    // The back-EMF aid.
-    auto* page = static_cast<CMotorParamPage*>(w.Page(0));
-    page->findChild<QRadioButton*>("6876")->click();
-    QTest::keyClicks(page->Field(6508), "1.00");
-    EXPECT_EQ(page->Field(6507)->text(), "181.38");
-    SavePicture(&w, "motor-wizard-rotary-1.png");
-    w.OnNext();
-    SavePicture(&w, "motor-wizard-rotary-2.png");
-    w.OnNext();
-    SavePicture(&w, "motor-wizard-rotary-3.png");
-  }
+  m_sim.Registers().Set16(0x0015, 5);  // P0021 pole pairs
+  CMotorSetupWizardDialog w(Context(false, true));
+  EXPECT_EQ(w.Page(0)->objectName(), "6811");
+  EXPECT_EQ(w.Page(1)->objectName(), "6810");
+  EXPECT_EQ(w.Page(2)->objectName(), "6079");
+  auto* feedback = static_cast<CDDRFeedBackSettingDlg*>(w.Page(1));
+  EXPECT_EQ(feedback->Lists().signal->currentText(), U("增量式正余弦"));
+  EXPECT_TRUE(feedback->Lists().resolution->isHidden());
+  // The back-EMF aid.
+  auto* page = static_cast<CMotorParamPage*>(w.Page(0));
+  EXPECT_EQ(page->Field(6818)->text(), "5");
+  page->findChild<QRadioButton*>("6876")->click();
+  QTest::keyClicks(page->Field(6508), "1.00");
+  EXPECT_EQ(page->Field(6507)->text(), "181.38");
+  SavePicture(&w, "motor-wizard-rotary-1.png");
+  w.OnNext();
+  ASSERT_EQ(w.CurrentStep(), 1);
+  SavePicture(&w, "motor-wizard-rotary-2.png");
+  w.OnNext();
+  ASSERT_EQ(w.CurrentStep(), 2);
+  SavePicture(&w, "motor-wizard-rotary-3.png");
+  w.OnNext();
+  ASSERT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_DOUBLE_EQ(w.Values().at("P0100"), 21120);
+  EXPECT_DOUBLE_EQ(w.Values().at("P0025"), 181.38);
+  EXPECT_EQ(w.Values().count("P0105"), 1u);
+}
+
+TEST_F(MotorWindows, QuillfenPageSet) {
   m_sim.Registers().Set16(0x0115, 0x001B);  // P0121: pulse with Z, Hall, phase bit 4
   CMotorSetupWizardDialog w(Context(true, false, MotorWizardForm::kQuillfen));
   auto* feedback = static_cast<CDDLFeedBackSettingDlg*>(w.Page(1));
