@@ -27,6 +27,9 @@
 #include "CErrorManagerDlg.h"
 #include "CInertiaIdentifyDlg.h"
 #include "CMultiMotionTaskSettingDlg.h"
+#include "CDDLAllIndentifyDlg.h"
+#include "CDDRIdentifyDlg.h"
+#include "EcatIdentify.h"
 #include "CPositionJog.h"
 #include "CSpeedJogDlg.h"
 #include "CTuneDlg.h"
@@ -318,7 +321,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kMotorSetup, {Rule::Always, [this] { OnMotorParameters(); }}},
       {qcmd::kSpeedJog, {Rule::Connected, [this] { OpenModeless(qcmd::kSpeedJog, [this]() -> QDialog* { return new CSpeedJogDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPositionJog, {Rule::Connected, [this] { OpenModeless(qcmd::kPositionJog, [this]() -> QDialog* { return new CPositionJog(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
-      {qcmd::kPoleIdentify, {Rule::Connected, notAvailable("磁极辨识")}},
+      {qcmd::kPoleIdentify, {Rule::Connected, [this] { OnPoleIdentify(); }}},
       {qcmd::kDiDoStatus, {Rule::Connected, [this] { OpenModeless(qcmd::kDiDoStatus, [this]() -> QDialog* { return ecatscope::MakeDiDoStatusPage(this); }); }}},
       {qcmd::kPresetTasks, {Rule::Connected, [this] { OpenModeless(qcmd::kPresetTasks, [this]() -> QDialog* { return new CMultiMotionTaskSettingDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kTune, {Rule::Connected, [this] { OpenModeless(qcmd::kTune, [this]() -> QDialog* { return new CTuneDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
@@ -404,6 +407,20 @@ void CMainFrame::OnRealTimeMonitor() {
   if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_target, this, realtimemonitor::EtherCatSet());
   m_pRealData->show();
   CentreOn(m_pRealData, this);
+}
+
+// The three-step window for a linear motor, else the rotary window; the
+// rotary window only hides when closed, so a run goes on and it comes back.
+void CMainFrame::OnPoleIdentify() {
+  if (m_sys.m_bDirectDriveLinear) {
+    OpenModeless(qcmd::kPoleIdentify, [this]() -> QDialog* {
+      return new CDDLAllIndentifyDlg(ecatidentify::SelectedSlaveIdentifyContext(m_sys), this);
+    });
+    return;
+  }
+  if (!m_rotaryPole) m_rotaryPole = new CDDRIdentifyDlg(ecatidentify::SelectedSlaveIdentifyContext(m_sys), this);
+  m_rotaryPole->show();
+  CentreOn(m_rotaryPole, this);
 }
 
 void CMainFrame::OpenModeless(int id, const std::function<QDialog*()>& make) {

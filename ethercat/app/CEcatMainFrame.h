@@ -122,6 +122,7 @@ class CMainFrame : public QMainWindow {
   void OnFaultManager();
   // Shows the modeless dialog of a command, made by make when none is open.
   void OpenModeless(int id, const std::function<QDialog*()>& make);
+  void OnPoleIdentify();
   void OnParamUserLogin();
 
   CSysParam& m_sys;
@@ -136,6 +137,7 @@ class CMainFrame : public QMainWindow {
   QPointer<QMdiSubWindow> m_pParaFrame;
   QPointer<CNewScopeFrame> m_pScopeFrame;
   QPointer<CDlgParamRealData> m_pRealData;
+  QPointer<QDialog> m_rotaryPole;
   std::map<int, Command> m_commands;
   std::map<int, QAction*> m_actions;
   std::map<int, QPointer<QDialog>> m_modeless;

@@ -39,6 +39,9 @@
 #include "CHtmlViewEx.h"
 #include "CGantrySettingWizardChildDlg.h"
 #include "CInertiaIdentifyDlg.h"
+#include "CDDLAllIndentifyDlg.h"
+#include "CDDRIdentifyDlg.h"
+#include "DataPrompts.h"
 #include "HelpWindow.h"
 #include "CModbusRTU2.h"
 #include "CPaneStatusBar.h"
@@ -826,10 +829,35 @@ void CMainFrame::OnInertiaIdentify() {
   OpenModeless(cmd::kInertia, U("惯量辨识"), [this] { return new CInertiaIdentifyDlg(TuneContext(), this); });
 }
 
+IdentifyWindowContext CMainFrame::IdentifyContext() {
+  IdentifyWindowContext c;
+  c.drive = TuneContext().drive;
+  CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+  c.rotary.storeMotorParameters = [drive] {
+    if (!drive->WriteRegister16(0x2006, 1, 10)) {
+      dataprompt::Show(nullptr, "操作失败，可能原因：需停机状态设定；设备通信失败。");
+      return;
+    }
+    ConfirmMotorParamWrite(drive);
+  };
+  return c;
+}
+
 void CMainFrame::OnPoleIdentify() {
   // The dialog kind follows the direct-drive choice at the moment of the call.
   const bool direct = m_sys.m_nLinearDirectDrive || m_sys.m_nDirectDriveRotary;
-  OpenModeless(direct ? -cmd::kPoleIdentify : cmd::kPoleIdentify, U("磁极辨识"));
+  if (direct) {
+    OpenModeless(-cmd::kPoleIdentify, U("磁极辨识"), [this] { return new CDDLAllIndentifyDlg(IdentifyContext(), this); });
+    return;
+  }
+  // The rotary window only hides when closed: a run goes on and the same
+  // window comes back.
+  if (!m_rotaryPole) {
+    m_rotaryPole = new CDDRIdentifyDlg(IdentifyContext(), this);
+    m_rotaryPole->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  m_rotaryPole->show();
+  CentreOn(m_rotaryPole, this);
 }
 
 // The motor parameter dialog of the connected motor kind, modal.

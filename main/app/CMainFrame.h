@@ -18,10 +18,12 @@
 #include "CDlgParamRealData.h"
 #include "FaultScreenContext.h"
 #include "GantryContext.h"
+#include "IdentifyWidgets.h"
 #include "TuneWindowSupport.h"
 #include "CChartWrapper.h"
 
 class CBrandingArea;
+class CDDRIdentifyDlg;
 class CDlgParamRealData;
 class CFunctionDiagramView;
 class CErrorDictionary;
@@ -67,6 +69,7 @@ class CMainFrame : public QMainWindow {
   GantryContext GantryContextOf();
   // The tuning windows' drive: the serial drive with the poll's state.
   TuneWindowContext TuneContext();
+  IdentifyWindowContext IdentifyContext();
 
   // Openers other dialogs call.
   void OnTune();
@@ -186,6 +189,7 @@ class CMainFrame : public QMainWindow {
   QPointer<QMdiSubWindow> m_pParaFrame, m_pFunctionFrame, m_pScopeFrame;
   std::map<int, QPointer<QDialog>> m_modeless;
   QPointer<CDlgParamRealData> m_pRealData;
+  QPointer<CDDRIdentifyDlg> m_rotaryPole;
   CChartWrapper m_chartWrapper;  // the FRF window
   QPointer<QWidget> m_helpWindow;
   bool m_destroyed = false;

@@ -1,0 +1,116 @@
+#include "CDDRIdentifyDlg.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CDDlEleLoopTuneChildDlg.h"
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+CDDRIdentifyDlg::CDDRIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent)
+    : QDialog(parent),
+      m_context(c),
+      m_session(c.drive, m_work.Prompts(),
+                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.rotary) {
+  setWindowTitle(U("磁极辨识"));
+  auto* top = new QVBoxLayout(this);
+  auto* group = new QGroupBox(U("磁极辨识"), this);
+  auto* grid = new QGridLayout(group);
+  int row = 0;
+  if (c.rotary.phaseOrder) {
+    m_phaseBox = new QCheckBox(U("是否进行相序辨识"), group);
+    m_phaseText = new QLabel(group);
+    grid->addWidget(m_phaseBox, row, 0, 1, 2);
+    grid->addWidget(m_phaseText, row, 2, 1, 2);
+    ++row;
+  }
+  grid->addWidget(new QLabel(U("Z信号电角度："), group), row, 0);
+  m_angle = new QLineEdit(group);
+  m_angle->setReadOnly(true);
+  grid->addWidget(m_angle, row, 1);
+  grid->addWidget(new QLabel(U("°"), group), row, 2);
+  ++row;
+  grid->addWidget(new QLabel(U("初始位置偏置："), group), row, 0);
+  m_offset = new QLineEdit(group);
+  m_offset->setReadOnly(true);
+  grid->addWidget(m_offset, row, 1);
+  auto* buttons = new QHBoxLayout;
+  m_start = new QPushButton(U("开始辨识"), group);
+  m_stop = new QPushButton(U("停止"), group);
+  m_busy = new CBusyAnimation(group);
+  buttons->addWidget(m_start);
+  buttons->addWidget(m_stop);
+  buttons->addWidget(m_busy);
+  grid->addLayout(buttons, 0, 4, row + 1, 1);
+  grid->setColumnStretch(1, 1);
+  top->addWidget(group);
+  if (c.rotaryWithCurrentLoop) {
+    auto* loopGroup = new QGroupBox(U("电流环调谐"), this);
+    auto* lg = new QVBoxLayout(loopGroup);
+    lg->setContentsMargins(5, 12, 8, 8);
+    m_loop = new CDDlEleLoopTuneChildDlg(c, loopGroup);
+    lg->addWidget(m_loop);
+    top->addWidget(loopGroup);
+  }
+
+  connect(m_start, &QPushButton::clicked, this, &CDDRIdentifyDlg::OnStart);
+  connect(m_stop, &QPushButton::clicked, this, &CDDRIdentifyDlg::OnStop);
+  m_work.Run([this] { m_session.Open(); });
+  if (m_phaseBox) m_phaseBox->setChecked(m_session.identifyPhaseOrder);
+  ShowValues();
+}
+
+CDDRIdentifyDlg::~CDDRIdentifyDlg() {
+  m_work.Stop();
+  m_session.Close();
+}
+
+void CDDRIdentifyDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+  QDialog::keyPressEvent(e);  // Escape hides the window as closing does
+}
+
+void CDDRIdentifyDlg::ShowValues() {
+  m_offset->setText(QString::number(m_session.offset));
+  m_angle->setText(QString::number(m_session.angle));
+  if (m_phaseText) m_phaseText->setText(QString::fromStdString(m_session.phaseText));
+}
+
+void CDDRIdentifyDlg::OnStart() {
+  if (m_phaseBox) m_session.identifyPhaseOrder = m_phaseBox->isChecked();
+  bool started = false;
+  if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
+  if (!started) return;
+  m_start->setEnabled(false);
+  m_busy->Play(true);
+}
+
+void CDDRIdentifyDlg::OnStop() {
+  if (!m_work.Run([this] { m_session.Stop(); })) return;
+  m_start->setEnabled(true);
+}
+
+void CDDRIdentifyDlg::OnReport(int msg, int64_t w, int64_t l) {
+  if (msg == identify::kValuesReport) {
+    m_session.OnValues(w, l);
+    ShowValues();
+    return;
+  }
+  if (msg != identify::kEndReport) return;
+  bool store = false;
+  if (!m_work.Run([this, w, &store] { store = m_session.OnEnd(static_cast<int>(w)); })) return;
+  // The store may show its progress window: it runs on this thread.
+  if (store && m_context.rotary.storeMotorParameters) m_context.rotary.storeMotorParameters();
+  m_start->setEnabled(true);
+  m_busy->Play(false);
+  ShowValues();
+}

@@ -1,0 +1,113 @@
+#include "CDDlEleLoopTuneChildDlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+CDDlEleLoopTuneChildDlg::CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& c, QWidget* parent)
+    : QWidget(parent),
+      m_session(c.drive, m_work.Prompts(),
+                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.loop) {
+  auto* row = new QHBoxLayout(this);
+  m_gauge = new CIdentifyGauge(0, CurrentLoopSession::kTopLevel, 1, false, this);
+  m_gauge->setFixedSize(130, 130);
+  row->addWidget(m_gauge, 0, Qt::AlignTop);
+  auto* right = new QVBoxLayout;
+  auto* levelRow = new QHBoxLayout;
+  levelRow->addWidget(new QLabel(U("响应等级设置："), this));
+  m_down = new QPushButton(U("-"), this);
+  m_level = new QLineEdit(this);
+  m_level->setEnabled(false);
+  m_level->setFixedWidth(60);
+  m_level->setAlignment(Qt::AlignCenter);
+  m_up = new QPushButton(U("+"), this);
+  for (QPushButton* b : {m_down, m_up}) b->setFixedWidth(32);
+  levelRow->addWidget(m_down);
+  levelRow->addWidget(m_level);
+  levelRow->addWidget(m_up);
+  levelRow->addStretch(1);
+  right->addLayout(levelRow);
+  auto* runRow = new QHBoxLayout;
+  m_start = new QPushButton(U("电流环调谐"), this);
+  m_lamp = new CColorLamp(this);
+  m_lamp->hide();
+  m_result = new QLabel(this);
+  runRow->addWidget(m_start);
+  runRow->addWidget(m_lamp);
+  runRow->addWidget(m_result);
+  runRow->addStretch(1);
+  right->addLayout(runRow);
+  if (c.loopNote) {
+    auto* note = new QLabel(U("电流环调谐前，请正确设置电阻电感值或进行电阻电感辨识，以保证调谐顺利完成。"
+                              "电阻电感值设置差异过大可能会导致辨识失败"),
+                            this);
+    note->setWordWrap(true);
+    note->setStyleSheet("color: rgb(255, 0, 0);");
+    right->addWidget(note);
+  }
+  right->addStretch(1);
+  row->addLayout(right, 1);
+
+  connect(m_down, &QPushButton::clicked, this, &CDDlEleLoopTuneChildDlg::OnDown);
+  connect(m_up, &QPushButton::clicked, this, &CDDlEleLoopTuneChildDlg::OnUp);
+  connect(m_start, &QPushButton::clicked, this, &CDDlEleLoopTuneChildDlg::OnStart);
+  m_work.Run([this] { m_session.Open(); });
+  ShowLevel();
+}
+
+CDDlEleLoopTuneChildDlg::~CDDlEleLoopTuneChildDlg() {
+  m_work.Stop();
+  m_session.Close();
+}
+
+void CDDlEleLoopTuneChildDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+  QWidget::keyPressEvent(e);
+}
+
+void CDDlEleLoopTuneChildDlg::ShowLevel() {
+  m_gauge->SetPointer(0, m_session.level);
+  m_level->setText(QString::number(m_session.level));
+}
+
+void CDDlEleLoopTuneChildDlg::OnDown() {
+  m_session.Down();
+  ShowLevel();
+}
+
+void CDDlEleLoopTuneChildDlg::OnUp() {
+  m_session.Up();
+  ShowLevel();
+}
+
+void CDDlEleLoopTuneChildDlg::OnStart() {
+  bool started = false;
+  if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
+  if (!started) return;
+  m_start->setEnabled(false);
+  m_lamp->SetColours(QColor(255, 140, 0), QColor(255, 69, 0), true);
+  m_lamp->SetBlinking(true);
+  m_lamp->show();
+  m_result->hide();
+}
+
+void CDDlEleLoopTuneChildDlg::OnReport(int msg, int64_t w, int64_t) {
+  if (msg != identify::kEndReport) return;
+  const int outcome = static_cast<int>(w);
+  if (!m_work.Run([this, outcome] { m_session.OnEnd(outcome); })) return;
+  if (outcome == identify::kDone) {
+    m_result->show();
+    if (m_session.identifiedLevel >= 0) m_result->setText(U("辨识等级：%1").arg(m_session.identifiedLevel));
+  }
+  m_start->setEnabled(true);
+  m_lamp->SetColours(outcome == identify::kDone ? QColor(0, 100, 0) : QColor(139, 0, 0), QColor(), false);
+  m_lamp->SetBlinking(false);
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <QWidget>
+
+#include "IdentifyWidgets.h"
+#include "TuneWindowSupport.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Current-loop tuning panel: the response level on a gauge with "-" and
+// "+", the start, the lamp that blinks while the drive tunes and turns green
+// or red, and the level the drive settled on. Embedded by the rotary pole
+// identification window and as step 3 of the direct-drive window.
+class CDDlEleLoopTuneChildDlg : public QWidget {
+  Q_OBJECT
+ public:
+  CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
+  ~CDDlEleLoopTuneChildDlg() override;
+
+  void OnDown();
+  void OnUp();
+  void OnStart();
+  CurrentLoopSession& Session() { return m_session; }
+  QPushButton* StartButton() const { return m_start; }
+  QLabel* ResultText() const { return m_result; }
+  CColorLamp* Lamp() const { return m_lamp; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void OnReport(int msg, int64_t w, int64_t l);
+  void ShowLevel();
+
+  CIdentifyGauge* m_gauge;
+  QLineEdit* m_level;
+  QPushButton *m_down, *m_up, *m_start;
+  QLabel* m_result;
+  CColorLamp* m_lamp;
+  TuneWindowWork m_work{this};
+  CurrentLoopSession m_session;
+};

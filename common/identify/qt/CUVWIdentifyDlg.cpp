@@ -1,0 +1,64 @@
+#include "CUVWIdentifyDlg.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+QWidget* IdentifyNote(const QString& text, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto* icon = new QLabel(w);
+  icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(24, 24));
+  row->addWidget(icon);
+  auto* label = new QLabel(text, w);
+  label->setWordWrap(true);
+  row->addWidget(label, 1);
+  return w;
+}
+
+CUVWIdentifyDlg::CUVWIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent)
+    : QWidget(parent),
+      m_session(c.drive, m_work.Prompts(),
+                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.phase) {
+  auto* row = new QHBoxLayout(this);
+  row->addWidget(IdentifyNote(U("初次安装，请务必先进行相序辨识！"), this), 1);
+  m_state = new QLabel(this);
+  row->addWidget(m_state);
+  m_start = new QPushButton(U("UVW相序辨识"), this);
+  row->addWidget(m_start);
+  connect(m_start, &QPushButton::clicked, this, &CUVWIdentifyDlg::OnStart);
+  m_state->setVisible(c.phase.stateText);
+  m_work.Run([this] { m_session.RefreshStateText(); });
+  m_state->setText(QString::fromStdString(m_session.stateText));
+}
+
+CUVWIdentifyDlg::~CUVWIdentifyDlg() {
+  m_work.Stop();
+  m_session.Stop();
+}
+
+void CUVWIdentifyDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+  QWidget::keyPressEvent(e);
+}
+
+void CUVWIdentifyDlg::OnStart() {
+  bool started = false;
+  if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
+  if (started) m_start->setEnabled(false);
+}
+
+void CUVWIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
+  if (msg != identify::kEndReport) return;
+  if (!m_work.Run([this, w] { m_session.OnEnd(static_cast<int>(w)); })) return;
+  m_state->setText(QString::fromStdString(m_session.stateText));
+  m_start->setEnabled(true);
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <QWidget>
+
+#include "IdentifyWidgets.h"
+#include "TuneWindowSupport.h"
+
+class QLabel;
+class QPushButton;
+
+// Step 1 of the direct-drive window: the UVW phase-order identification,
+// with the phase-order state (serial program).
+class CUVWIdentifyDlg : public QWidget {
+  Q_OBJECT
+ public:
+  CUVWIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
+  ~CUVWIdentifyDlg() override;
+
+  void OnStart();
+  PhaseOrderSession& Session() { return m_session; }
+  QPushButton* StartButton() const { return m_start; }
+  QLabel* StateText() const { return m_state; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void OnReport(int msg, int64_t w, int64_t l);
+
+  QPushButton* m_start;
+  QLabel* m_state;
+  TuneWindowWork m_work{this};
+  PhaseOrderSession m_session;
+};
+
+// The information icon and a note beside it.
+QWidget* IdentifyNote(const QString& text, QWidget* parent);

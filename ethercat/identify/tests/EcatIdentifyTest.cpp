@@ -1,0 +1,174 @@
+// The identification windows on a simulated slave over veth, as the EtherCAT
+// program opens them for its selected slave: the shipped model's catalogue,
+// the rotary window with its fault code and emergency-stop question, the
+// three-step window with the Hall page inside the pole step.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdlib>
+#include <mutex>
+
+#include "CDDLAllIndentifyDlg.h"
+#include "CDDLHallIdentifyDlg.h"
+#include "CDDLIdentifyDlg.h"
+#include "CDDRIdentifyDlg.h"
+#include "CDDlEleLoopTuneChildDlg.h"
+#include "CProjectModule.h"
+#include "CScriptedPrompt.h"
+#include "CUVWIdentifyDlg.h"
+#include "EcatIdentify.h"
+#include "EcatWindowFixture.h"
+#include "EcatPrompt.h"
+#include "EcatSysParam.h"
+#include "IdentifySequence.h"
+
+namespace {
+
+using ectest::WaitFor;
+
+class EcatIdentifyTest : public ectest::WindowFixture {
+ protected:
+  void Build(const sim::IdentifyOptions& o = {}) {
+    regs = StartReadySlave();
+    if (!regs) return;
+    const std::string db = std::string(std::getenv("TW_BINARY_DIR")) + "/bin/RiriData/Devices/ECAT_310.5.mdb";
+    auto dict = ecat::LoadGlobalModule("ECAT_310.5.mdb", db);
+    ASSERT_NE(dict, nullptr) << db;
+    ecat::RegisterGlobalModule(dict, sys.m_pGlobalModuleAgent.get());
+    sys.m_pProjectModuleAgent->Add(ecat::BuildProjectModule(dict, "1"));
+    sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(0));
+    for (uint16_t r : {0x1E00, 0x1E02, 0x1E05, 0x0911}) regs->Set16(r, 0);
+    regs->Set16(0x0115, 0x0008);
+    sequence = std::make_unique<sim::IdentifySequence>(*regs, o, nullptr);
+    OpenLogged(*regs);
+    ecat::EcatPrompt p;
+    p.message = [this](const std::string& t) { prompt.shown.push_back({QString::fromStdString(t), {}, 0, 0}); };
+    p.askYesNo = [this](const std::string& t) {
+      prompt.shown.push_back({QString::fromStdString(t), {}, 0, 0});
+      return true;
+    };
+    ecat::SetPrompt(p);
+  }
+  void TearDown() override {
+    WindowFixture::TearDown();
+    sequence.reset();
+    ecat::SetPrompt({});
+  }
+  QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
+
+  sim::RegisterMap* regs = nullptr;
+  std::unique_ptr<sim::IdentifySequence> sequence;
+  CScriptedPrompt prompt;
+};
+
+TEST_F(EcatIdentifyTest, RotaryWindowOnTheSelectedSlave) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  CDDRIdentifyDlg dlg(ecatidentify::SelectedSlaveIdentifyContext(sys));
+  dlg.show();
+  EXPECT_EQ(dlg.LoopPanel(), nullptr);
+  // The emergency stop is active: Yes releases it and the run starts.
+  regs->Set16(0x2002, 1);
+  ClearWrites();
+  dlg.OnStart();
+  ASSERT_FALSE(dlg.StartButton()->isEnabled()) << Last().toStdString();
+  EXPECT_EQ(WritesTo(0x2002), std::vector<uint32_t>{0});
+  EXPECT_TRUE(WritesTo(0x1E03).empty()) << "no phase-order box in this form";
+  Save(&dlg, "quillfen-pole-rotary-running.png");
+  // Done: the program core stores (0x2006 := 1, its wait) and asks for the restart.
+  ASSERT_TRUE(WaitFor([&] { return dlg.StartButton()->isEnabled(); }, 10000));
+  EXPECT_EQ(WritesTo(0x2006), std::vector<uint32_t>{1});
+  EXPECT_EQ(WritesTo(0x2004), std::vector<uint32_t>{1}) << Last().toStdString();
+  // A fault code other than 0x0426 ends the next run as a fault.
+  sim::IdentifyOptions o;
+  o.neverEnds = true;
+  sequence->SetOptions(o);
+  regs->Set16(0x2108, 0x0426);
+  dlg.OnStart();
+  ASSERT_FALSE(dlg.StartButton()->isEnabled()) << Last().toStdString();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(dlg.StartButton()->isEnabled()) << "0x0426 is no fault";
+  regs->Set16(0x2108, 0x0E11);
+  ASSERT_TRUE(WaitFor([&] { return dlg.StartButton()->isEnabled(); }));
+  EXPECT_EQ(Last(), QString::fromUtf8("设备故障，磁极辨识失败"));
+  Save(&dlg, "quillfen-pole-rotary.png");
+}
+
+TEST_F(EcatIdentifyTest, ThreeStepWindowOnTheSelectedSlave) {
+  sim::IdentifyOptions o;
+  o.runMs = 300;
+  o.phaseReversed = true;
+  Build(o);
+  if (IsSkipped() || HasFatalFailure()) return;
+  regs->Set16(0x0115, 0x0025);  // no Hall sensors: the pole step shows its methods
+  sys.m_bDirectDriveLinear = 1;
+  CDDLAllIndentifyDlg dlg(ecatidentify::SelectedSlaveIdentifyContext(sys));
+  dlg.setAttribute(Qt::WA_DeleteOnClose, false);
+  dlg.show();
+  CDDLIdentifyDlg* pole = dlg.PoleStep();
+  EXPECT_FALSE(pole->HallPage()->isVisible());
+  EXPECT_EQ(pole->Methods()->count(), 7) << "every option of P1E00";
+  // Step 1: reversed wiring on a family-2 slave: bit 4 inverted, the restart, P1E02 := 0.
+  ClearWrites();
+  dlg.PhaseStep()->OnStart();
+  ASSERT_TRUE(WaitFor([&] { return dlg.PhaseStep()->StartButton()->isEnabled(); }, 8000));
+  EXPECT_EQ(Last(), QString::fromUtf8("辨识完成"));
+  EXPECT_EQ(WritesTo(0x0115), std::vector<uint32_t>{0x0035});
+  EXPECT_EQ(WritesTo(0x2004), std::vector<uint32_t>{1});
+  EXPECT_EQ(WritesTo(0x1E02), (std::vector<uint32_t>{1, 0}));
+  // Step 3 refuses before the pole identification.
+  regs->Set16(0x3044, 0);
+  dlg.LoopStep()->OnStart();
+  EXPECT_EQ(Last(), QString::fromUtf8("电流环调谐前请先进行磁极辨识!"));
+  // Step 2, then step 3.
+  pole->OnStart();
+  ASSERT_TRUE(WaitFor([&] { return pole->StartButton()->isEnabled(); }));
+  EXPECT_EQ(Last(), QString::fromUtf8("辨识完成"));
+  dlg.LoopStep()->OnStart();
+  ASSERT_TRUE(WaitFor([&] { return dlg.LoopStep()->StartButton()->isEnabled(); }));
+  EXPECT_EQ(Last(), QString::fromUtf8("调整完成"));
+  EXPECT_FALSE(dlg.LoopStep()->ResultText()->text().isEmpty());
+  dlg.resize(900, 640);
+  Save(&dlg, "quillfen-pole-direct-drive.png");
+}
+
+TEST_F(EcatIdentifyTest, HallPageInsideThePoleStep) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sys.m_bDirectDriveLinear = 1;
+  regs->Set16(0x2102, 0x2000);  // U only
+  CDDLAllIndentifyDlg dlg(ecatidentify::SelectedSlaveIdentifyContext(sys));
+  dlg.setAttribute(Qt::WA_DeleteOnClose, false);
+  dlg.show();
+  CDDLHallIdentifyDlg* hall = dlg.PoleStep()->HallPage();
+  ASSERT_TRUE(hall->isVisible()) << "the motor has Hall sensors";
+  EXPECT_FALSE(dlg.PoleStep()->StartButton()->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return hall->Gauge()->Pointer(1) == 60; }, 3000));
+  hall->Reversed()->setChecked(true);
+  ASSERT_TRUE(WaitFor([&] { return hall->Gauge()->Pointer(1) == 300; }, 3000)) << "this form's code 1 is 300";
+  QComboBox* modes = hall->findChild<QComboBox*>();
+  ASSERT_NE(modes, nullptr);
+  for (int i = 0; i < modes->count(); ++i) EXPECT_NE(modes->itemData(i).toInt(), 6);
+  modes->setCurrentIndex(4);
+  ClearWrites();
+  hall->OnStart();
+  ASSERT_FALSE(hall->StartButton()->isEnabled()) << Last().toStdString();
+  EXPECT_EQ(WritesTo(0x1E00), std::vector<uint32_t>{static_cast<uint32_t>(modes->itemData(4).toInt())});
+  ASSERT_TRUE(WaitFor([&] { return hall->StartButton()->isEnabled(); }));
+  EXPECT_EQ(Last(), QString::fromUtf8("辨识完成"));
+  EXPECT_EQ(WritesTo(0x1E00).back(), 2u);
+  EXPECT_EQ(WritesTo(0x2004), std::vector<uint32_t>{1});
+  EXPECT_EQ(WritesTo(0x1E05).back(), 0u);
+  dlg.resize(900, 640);
+  Save(&dlg, "quillfen-pole-hall-page.png");
+}
+
+}  // namespace
