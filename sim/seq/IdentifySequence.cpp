@@ -31,8 +31,6 @@ struct IdentifySequence::State {
   bool struckFault = false, struckStop = false, struckSilence = false;
   bool hallArmed = false;
   bool phaseDone = false;
-  Clock::time_point storeStarted;
-  bool storing = false;
 
   bool begun = false;  // a run has been started since the knobs were set
 
@@ -59,10 +57,6 @@ void Advance(IdentifySequence::State& s, RegisterMap& m) {
   bool fault = false, stop = false, silence = false;
   {
     std::lock_guard<std::mutex> g(s.lock);
-    if (s.storing && s.options.storeResult >= 0 && Since(s.storeStarted) >= s.options.storeMs) {
-      s.storing = false;
-      m.Set16(0x2006, static_cast<uint16_t>(s.options.storeResult));
-    }
     if (s.run == kNone) return;
     const long t = Since(s.started);
     const IdentifyOptions& o = s.options;
@@ -116,7 +110,7 @@ IdentifySequence::IdentifySequence(RegisterMap& m, const IdentifyOptions& option
     : m_state(std::make_shared<State>()) {
   m_state->options = options;
   m_state->silence = std::move(silence);
-  for (uint16_t r : {0x0109, 0x0116, 0x1E00, 0x1E02, 0x1E03, 0x1E05, 0x2002, 0x2004, 0x2006, 0x200B, 0x2010, 0x2108,
+  for (uint16_t r : {0x0109, 0x0116, 0x1E00, 0x1E02, 0x1E03, 0x1E05, 0x2002, 0x2004, 0x200B, 0x2010, 0x2108,
                      0x3044, 0x3045, 0x0911, 0x0500})
     Ensure(m, r, 16, 0);
   Ensure(m, 0x0107, 32, 0);
@@ -160,14 +154,6 @@ IdentifySequence::IdentifySequence(RegisterMap& m, const IdentifyOptions& option
     }
     return 0;
   });
-  m.OnWrite(0x2006, [s](RegisterMap&, RegisterAccess& a) -> uint8_t {
-    std::lock_guard<std::mutex> g(s->lock);
-    if (a.value == 1) {
-      s->storing = true;
-      s->storeStarted = Clock::now();
-    }
-    return 0;
-  });
   m.OnWrite(0x2002, [s](RegisterMap&, RegisterAccess& a) -> uint8_t {
     std::lock_guard<std::mutex> g(s->lock);
     if (a.value != 0) s->run = kNone;
@@ -198,7 +184,7 @@ IdentifySequence::IdentifySequence(RegisterMap& m, const IdentifyOptions& option
     if (s->configTouched && (s->options.readyStuck || Since(s->configChanged) < s->options.readyMs)) a.value = 0;
     return 0;
   });
-  for (uint16_t watched : {0x2028, 0x2002, 0x2108, 0x0107, 0x2006})
+  for (uint16_t watched : {0x2028, 0x2002, 0x2108, 0x0107})
     m.OnRead(watched, [s](RegisterMap& map, RegisterAccess& a) -> uint8_t {
       Advance(*s, map);
       a.value = a.width == 32 ? map.Get32(a.address) : map.Get16(a.address);
@@ -239,7 +225,6 @@ int ParseIdentifyOption(const std::string& opt, const char* value, IdentifyOptio
   else if (opt == "--ident-ready-ms") target = &out.readyMs;
   else if (opt == "--ident-fail-after") target = &out.failAfterMs;
   else if (opt == "--ident-hall-word") target = nullptr;
-  else if (opt == "--ident-store-result") target = &out.storeResult;
   else if (opt == "--ident-fault-after") target = &out.faultAfterMs;
   else if (opt == "--ident-estop-after") target = &out.estopAfterMs;
   else if (opt == "--ident-silence-after") target = &out.silenceAfterMs;
@@ -273,7 +258,6 @@ const char* IdentifyUsage() {
          "  --ident-fail-read KIND     reads fail during a run: busy, result, config or hall\n"
          "  --ident-fail-after MS      ... once the run has gone MS (default 0)\n"
          "  --ident-hall-word N        the Hall word 0x2102 (default 0xA000)\n"
-         "  --ident-store-result N     0x2006 after a store: 0 done, 3 failed, -1 stuck\n"
          "  --ident-fault-after MS     raise a fault MS after a run starts\n"
          "  --ident-estop-after MS     set the emergency stop MS after a run starts\n"
          "  --ident-silence-after MS   stop answering MS after a run starts\n";

@@ -4,8 +4,8 @@
 // then the result flag 0x3045; a swap of bit 4 of 0x0115 drops the ready
 // flag 0x303D for a while), the current-loop tuning (0x2010 busy, then the
 // setting 0x1E16 the drive settled on), the Hall identification (the Hall
-// word 0x2102, P1E05 armed and cleared when done) and the motor-parameter
-// store 0x2006. Knobs strike a fault, an emergency stop or a silent link a
+// word 0x2102, P1E05 armed and cleared when done); the motor-parameter store
+// 0x2006 is the motor sequence's. Knobs strike a fault, an emergency stop or a silent link a
 // time after a run starts, or make a step's read fail.
 #pragma once
 
@@ -33,8 +33,6 @@ struct IdentifyOptions {
   int failAfterMs = -1;
   int levelShift = 2;           // the drive settles on a setting this much higher
   uint16_t hallWord = 0xA000;   // U = 1, V = 0, W = 1
-  int storeResult = 0;          // 0x2006 after a store: 0 done, 3 failed, -1 stays 1
-  int storeMs = 200;
   // A strike this long after a run starts (-1: none).
   int faultAfterMs = -1, estopAfterMs = -1, silenceAfterMs = -1;
 };

@@ -27,6 +27,7 @@
 #include "EcatPrompt.h"
 #include "EcatSysParam.h"
 #include "IdentifySequence.h"
+#include "MotorSequence.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class EcatIdentifyTest : public ectest::WindowFixture {
     for (uint16_t r : {0x1E00, 0x1E02, 0x1E05, 0x0911}) regs->Set16(r, 0);
     regs->Set16(0x0115, 0x0008);
     sequence = std::make_unique<sim::IdentifySequence>(*regs, o, nullptr);
+    motor = sim::InstallMotorSequence(*regs);
     OpenLogged(*regs);
     ecat::EcatPrompt p;
     p.message = [this](const std::string& t) { prompt.shown.push_back({QString::fromStdString(t), {}, 0, 0}); };
@@ -58,12 +60,14 @@ class EcatIdentifyTest : public ectest::WindowFixture {
   void TearDown() override {
     WindowFixture::TearDown();
     sequence.reset();
+    motor.reset();
     ecat::SetPrompt({});
   }
   QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
 
   sim::RegisterMap* regs = nullptr;
   std::unique_ptr<sim::IdentifySequence> sequence;
+  std::shared_ptr<sim::MotorSequence> motor;
   CScriptedPrompt prompt;
 };
 

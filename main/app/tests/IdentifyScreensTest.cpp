@@ -26,6 +26,7 @@
 #include "CTessalineApp.h"
 #include "CUVWIdentifyDlg.h"
 #include "IdentifySequence.h"
+#include "MotorSequence.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ class IdentifyScreensTest : public AppDriveTest {
     sim::IdentifyOptions o;
     o.runMs = 300;
     identify = sim::InstallIdentifySequence(drive, o);
+    motor = sim::InstallMotorSequence(drive.Registers());
     StartConnected(kPort);
     // A motor of neither direct-drive kind unless a test says otherwise.
     app->Settings().m_nLinearDirectDrive = 0;
@@ -53,6 +55,7 @@ class IdentifyScreensTest : public AppDriveTest {
   void TearDown() override {
     AppDriveTest::TearDown();
     identify.reset();
+    motor.reset();
   }
   std::vector<uint32_t> Writes(uint16_t reg) const {
     std::vector<uint32_t> out;
@@ -69,6 +72,7 @@ class IdentifyScreensTest : public AppDriveTest {
 
   CScriptedPrompt prompt;
   std::unique_ptr<sim::IdentifySequence> identify;
+  std::shared_ptr<sim::MotorSequence> motor;
 };
 
 TEST_F(IdentifyScreensTest, RotaryWindowStoresAndOffersTheRestart) {
