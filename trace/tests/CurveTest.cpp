@@ -3,6 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+long ResidentKb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+        std::getline(in, key);
+    }
+    return 0;
+}
+}  // namespace
+
 TEST(Curve, DefaultsAreTheDocumentedOnes)
 {
     CCurve c;
@@ -143,4 +165,26 @@ TEST(Curve, PointDistanceIsEuclidean)
     CCurve c;
     const QPoint a(0, 0), b(3, 4);
     EXPECT_FLOAT_EQ(c.GetPointDistance(&a, &b), 5.0f);
+}
+
+// A curve's store holds 12,000 samples and points, but a short curve takes
+// only the pages it wrote: an overlay of many short runs stays small.
+TEST(Curve, AShortCurveHoldsOnlyThePagesItWrote)
+{
+    constexpr int kCurves = 300, kValues = 1024;
+    const long before = ResidentKb();
+    std::vector<std::unique_ptr<CCurve>> curves;
+    for (int k = 0; k < kCurves; ++k) {
+        curves.push_back(std::make_unique<CCurve>());
+        for (int i = 0; i < kValues; ++i)
+            curves.back()->AddValue(float(i));
+        for (int i = 0; i < kValues; ++i)
+            curves.back()->GetPoints()[i] = CurvePoint{i, i, 1};
+    }
+    const long grownKb = ResidentKb() - before;
+    // Written: 4 KiB of samples and 12 KiB of points a curve; the full store is 192 KiB.
+    EXPECT_LT(grownKb, kCurves * 40) << "KiB for " << kCurves << " curves";
+    curves.front()->ClearData();
+    EXPECT_EQ(curves.front()->GetData()[5], 0.0f);
+    EXPECT_EQ(curves.front()->GetPoints()[5].valid, 0);
 }
