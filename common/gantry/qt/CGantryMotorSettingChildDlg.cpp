@@ -56,7 +56,7 @@ void CGantryMotorSettingChildDlg::ShowRows() {
   for (size_t i = 0; i < m_rows.size(); ++i) {
     const GantryMotorParam& r = m_rows[i];
     gantryrows::ShowRow(m_list, static_cast<int>(i), r.code, r.masterValue, r.slaveValue, r.checked, m_link.Catalogue(),
-                        m_linear, true);
+                        m_linear, true, false);
   }
 }
 

@@ -151,7 +151,7 @@ void CGantryTuneSettingChildDlg::ShowRows() {
   for (size_t i = 0; i < m_rows.size(); ++i) {
     const GantrySettingParam* p = m_rows[i];
     gantryrows::ShowRow(m_list, static_cast<int>(i), p->code, p->masterValue, p->slaveValue, p->ticked != 0,
-                        m_link.Catalogue(), m_linear, false);
+                        m_link.Catalogue(), m_linear, false, true);
   }
 }
 

@@ -42,7 +42,7 @@ QString UnitText(CParamTarget* cat, const CDBPARAMETER& p, bool linear) {
 }
 
 void ShowRow(QTableWidget* list, int row, const std::string& code, int64_t master, int64_t slave, bool ticked,
-             CParamTarget* cat, bool linear, bool markDifferences) {
+             CParamTarget* cat, bool linear, bool markDifferences, bool tickable) {
   CDBPARAMETER p;
   const bool known = cat && cat->FindParameter(code, p);
   const QColor band = row % 2 == 0 ? QColor(228, 250, 245) : QColor(200, 240, 240);
@@ -66,7 +66,7 @@ void ShowRow(QTableWidget* list, int row, const std::string& code, int64_t maste
     const bool grey = markDifferences && (c == 3 || c == 4) && master != slave;
     item->setBackground(grey ? QColor(168, 168, 168) : band);
   }
-  list->item(row, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+  list->item(row, 0)->setFlags(tickable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
   list->item(row, 0)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
   // Name and value columns grow to their texts, never below their widths.
   for (int c = 2; c <= 4; ++c) {

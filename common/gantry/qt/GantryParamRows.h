@@ -20,8 +20,8 @@ void SetupList(QTableWidget* list, int codeWidth, bool slaveCentred);
 QString UnitText(CParamTarget* catalogue, const CDBPARAMETER& p, bool linear);
 // Fills row `row` (the list has room); even rows RGB(228,250,245), odd
 // RGB(200,240,240); with markDifferences the value cells of differing
-// values are grey.
+// values are grey; with tickable the user may click a row's tick.
 void ShowRow(QTableWidget* list, int row, const std::string& code, int64_t master, int64_t slave, bool ticked,
-             CParamTarget* catalogue, bool linear, bool markDifferences);
+             CParamTarget* catalogue, bool linear, bool markDifferences, bool tickable);
 
 }  // namespace gantryrows

@@ -22,6 +22,7 @@
 #include "CJOGButton.h"
 #include "CxStatic.h"
 #include "FaultSequence.h"
+#include "GantryParamRows.h"
 #include "GantryWizardFixture.h"
 
 namespace {
@@ -342,6 +343,18 @@ TEST_F(GantryWizardTest, MotorParametersCopyToTheSlaveAndItsRestartIsAsked) {
   EXPECT_EQ(LastText(), U("电机参数拷贝完成，从轴重新上电后生效，点击“是”重新上电，否则点击“否”"));
   EXPECT_EQ(Slave().Get16(static_cast<uint16_t>(p.Address)), 7);
   EXPECT_EQ(CountSlaveWrites(0x2004, 1), 0) << "No: no restart";
+
+  // The unit follows the axis kind: rpm is mm/s on a linear direct drive.
+  CDBPARAMETER speed;
+  ASSERT_TRUE(m_sys->FindParameter("P0017", speed));
+  speed.Unit = "rpm";
+  EXPECT_EQ(gantryrows::UnitText(m_sys.get(), speed, true), "mm/s");
+  EXPECT_EQ(gantryrows::UnitText(m_sys.get(), speed, false), "rpm");
+  speed.Unit = "MM/S";
+  EXPECT_EQ(gantryrows::UnitText(m_sys.get(), speed, false), "rpm");
+  EXPECT_EQ(gantryrows::UnitText(m_sys.get(), speed, true), "MM/S");
+  // A row's tick is not the user's to toggle on this page.
+  EXPECT_FALSE(page->List()->item(0, 0)->flags() & Qt::ItemIsUserCheckable);
 }
 
 TEST_F(GantryWizardTest, PoleStepIdentifiesTheSlaveAndRefusesAnUnlinkedOne) {
