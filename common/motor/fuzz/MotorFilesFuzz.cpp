@@ -1,0 +1,30 @@
+// Motor files and overload curve files from arbitrary bytes: the token
+// reader keeps its bounds, every value token converts, and a curve read
+// back from its own file keeps its point count.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "CDBPARAMETER.h"
+#include "MotorFile.h"
+#include "OverloadCurve.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const motor::MotorFileContent content = motor::ParseMotorFile(text);
+  CDBPARAMETER hex, decimal;
+  hex.ShowType = 1;
+  decimal.DecimalPlaces = 3;
+  for (const motor::MotorFilePair& p : content.pairs) {
+    if (p.code.size() > motor::kMaxCodeToken || p.value.size() > motor::kMaxValueToken) std::abort();
+    (void)motor::MotorTokenToRaw(hex, p.value);
+    (void)motor::MotorTokenToRaw(decimal, p.value);
+  }
+  const OverloadCurveData curve = overload::ParseMtoFile(text, 2000);
+  if (curve.points.size() > 2000) std::abort();
+  const OverloadCurveData again = overload::ParseMtoFile(overload::FormatMtoFile(curve), 2000);
+  if (again.points.size() != curve.points.size() || again.motorId != curve.motorId) std::abort();
+  (void)overload::EncodeBlock(curve);
+  return 0;
+}
