@@ -1,6 +1,7 @@
 // Quillfen's motor parameter command on the selected slave over veth: the
 // shared dialogs and wizard in their EtherCAT forms, the rows kept in the
 // slave's project, the writes seen by the simulated slave.
+#include <QLineEdit>
 #include <QPushButton>
 #include <mutex>
 
@@ -113,6 +114,35 @@ TEST_F(QuillfenMotorTest, LinearDialogRunsTheWizardAndWritesItsValues) {
   EXPECT_EQ(WritesTo(0x0115), std::vector<uint32_t>{0x13});  // the phase-order bit kept
   EXPECT_FALSE(WritesTo(0x080E).empty());
   EXPECT_EQ(WritesTo(0x2004), std::vector<uint32_t>{1});
+}
+
+TEST_F(QuillfenMotorTest, TheWizardsIdentificationRunsOnTheSelectedSlave) {
+  Prepare();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sys->m_bDirectDriveLinear = 1;
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  r.Set16(0x2028, 0x1000);
+  bool ran = false;
+  WhenShown<CMotorLineDlg>([&](CMotorLineDlg* d) {
+    WhenShown<CMotorSetupWizardDialog>([&](CMotorSetupWizardDialog* w) {
+      auto* page = static_cast<CMotorParamPage*>(w->Page(0));
+      page->OnIdentify();
+      ran = WaitFor([&] { return page->IdentifyButton()->isEnabled(); }, 10000);
+      EXPECT_EQ(page->Field(6495)->text(), "2.840");  // twice the identified 1.420 ohm
+      EXPECT_EQ(page->Field(6497)->text(), "12.30");
+      w->reject();
+    });
+    d->OnMotorSetup();
+    d->reject();
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kMotorSetup));
+  ASSERT_TRUE(ran);
+  // Only the two currents are written before the restart and the start.
+  EXPECT_EQ(WritesTo(0x000B).size(), 1u);
+  EXPECT_EQ(WritesTo(0x000F).size(), 1u);
+  EXPECT_TRUE(WritesTo(0x000D).empty());
+  EXPECT_EQ(WritesTo(0x2004), std::vector<uint32_t>{1});
+  EXPECT_EQ(WritesTo(0x2011), std::vector<uint32_t>{2});
 }
 
 }  // namespace
