@@ -71,6 +71,25 @@ class IdentifySim : public TuningSim {
     return outcome;
   }
   bool Wrote(uint16_t reg) const { return !Writes(reg).empty(); }
+  // Values written to reg, a request repeated by the link's tries counted once.
+  std::vector<uint32_t> Sent(uint16_t reg) const {
+    std::vector<uint32_t> out;
+    uint32_t last = 0;
+    size_t lastIndex = 0;
+    const auto log = drive.RequestLog();
+    for (size_t i = 0; i < log.size(); ++i) {
+      const sim::RequestRecord& r = log[i];
+      if (!((r.function == 0x06 || r.function == 0x10) && r.address == reg && !r.values.empty())) continue;
+      // A retry follows its request with nothing in between.
+      if (!out.empty() && r.values[0] == last && lastIndex + 1 == i) {
+        lastIndex = i;
+        continue;
+      }
+      out.push_back(last = r.values[0]);
+      lastIndex = i;
+    }
+    return out;
+  }
 
   std::unique_ptr<sim::IdentifySequence> identify;
   int values = 0;

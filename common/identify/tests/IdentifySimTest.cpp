@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "CurrentLoopTune.h"
 #include "DirectPoleIdentify.h"
@@ -57,9 +58,9 @@ TEST_P(IdentifyEnds, RotaryPole) {
   s.identifyPhaseOrder = true;
   drive.ClearRequestLog();
   ASSERT_TRUE(s.Start()) << (Messages().empty() ? "" : Messages().back());
-  EXPECT_EQ(Writes(0x0500), std::vector<uint32_t>{0x5AA5});
-  EXPECT_EQ(Writes(0x1E03), std::vector<uint32_t>{1});
-  EXPECT_EQ(Writes(0x200B), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x0500), std::vector<uint32_t>{0x5AA5});
+  EXPECT_EQ(Sent(0x1E03), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x200B), std::vector<uint32_t>{1});
   bool store = false;
   const int outcome = End([&](int o) { store = s.OnEnd(o); });
   EXPECT_EQ(outcome, GetParam().outcome);
@@ -98,8 +99,8 @@ TEST_P(IdentifyEnds, DirectPole) {
   DirectPoleSession s(target, prompts, post);
   s.Open();
   ASSERT_TRUE(s.Start());
-  EXPECT_EQ(Writes(0x1E00), std::vector<uint32_t>{0}) << "the method the drive holds";
-  EXPECT_EQ(Writes(0x200B), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x1E00), std::vector<uint32_t>{0}) << "the method the drive holds";
+  EXPECT_EQ(Sent(0x200B), std::vector<uint32_t>{1});
   const int outcome = End([&](int o) { s.OnEnd(o); });
   EXPECT_EQ(outcome, GetParam().outcome);
   if (outcome >= 0) EXPECT_EQ(Messages().back(), StepEndText(outcome));
@@ -110,13 +111,13 @@ TEST_P(IdentifyEnds, PhaseOrder) {
   Knobs();
   PhaseOrderSession s(target, prompts, post);
   ASSERT_TRUE(s.Start());
-  EXPECT_EQ(Writes(0x1E02), std::vector<uint32_t>{1});
-  EXPECT_EQ(Writes(0x3045), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x1E02), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x3045), std::vector<uint32_t>{1});
   const int outcome = End([&](int o) { s.OnEnd(o); });
   EXPECT_EQ(outcome, GetParam().outcome);
   if (outcome == kDone) {
-    EXPECT_EQ(Writes(0x3045), (std::vector<uint32_t>{1, 0})) << "the wiring was right";
-    EXPECT_EQ(Writes(0x1E02), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(Sent(0x3045), (std::vector<uint32_t>{1, 0})) << "the wiring was right";
+    EXPECT_EQ(Sent(0x1E02), (std::vector<uint32_t>{1, 0}));
   }
   EXPECT_FALSE(Wrote(0x0115));
 }
@@ -129,8 +130,8 @@ TEST_P(IdentifyEnds, CurrentLoop) {
   EXPECT_EQ(s.level, 49);
   s.Up();
   ASSERT_TRUE(s.Start());
-  EXPECT_EQ(Writes(0x1E16), std::vector<uint32_t>{49});
-  EXPECT_EQ(Writes(0x2010), std::vector<uint32_t>{3});
+  EXPECT_EQ(Sent(0x1E16), std::vector<uint32_t>{49});
+  EXPECT_EQ(Sent(0x2010), std::vector<uint32_t>{3});
   EXPECT_TRUE(CurrentLoopTuneBusy());
   const int outcome = End([&](int o) { s.OnEnd(o); });
   EXPECT_EQ(outcome, GetParam().outcome);
@@ -146,21 +147,21 @@ TEST_P(IdentifyEnds, Hall) {
   Knobs();
   HallSession s(target, prompts, post);
   ASSERT_TRUE(s.Start()) << (Messages().empty() ? "" : Messages().back());
-  EXPECT_EQ(Writes(0x1E05), std::vector<uint32_t>{1});
-  EXPECT_EQ(Writes(0x1E00), std::vector<uint32_t>{1});
-  EXPECT_EQ(Writes(0x200B), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x1E05), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x1E00), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x200B), std::vector<uint32_t>{1});
   const int outcome = End([&](int o) { s.OnEnd(o); }, HallSession::kEnd);
   EXPECT_EQ(outcome, GetParam().outcome);
   if (outcome == kDone) {
-    EXPECT_EQ(Writes(0x1E00), (std::vector<uint32_t>{1, 2})) << "the Hall method after the run";
-    EXPECT_EQ(Writes(0x2004), std::vector<uint32_t>{1});
+    EXPECT_EQ(Sent(0x1E00), (std::vector<uint32_t>{1, 2})) << "the Hall method after the run";
+    EXPECT_EQ(Sent(0x2004), std::vector<uint32_t>{1});
     EXPECT_EQ(Messages().back(), "辨识完成");
   } else {
-    EXPECT_EQ(Writes(0x1E00), std::vector<uint32_t>{1}) << "no Hall method without a finished run";
+    EXPECT_EQ(Sent(0x1E00), std::vector<uint32_t>{1}) << "no Hall method without a finished run";
     EXPECT_FALSE(Wrote(0x2004));
   }
   s.Close();
-  if (GetParam().outcome != kLinkLost) EXPECT_EQ(Writes(0x1E05).back(), 0u) << "disarmed at the end";
+  if (GetParam().outcome != kLinkLost) EXPECT_EQ(Sent(0x1E05).back(), 0u) << "disarmed at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, IdentifyEnds, ::testing::ValuesIn(kEnds),
@@ -172,7 +173,8 @@ TEST_F(IdentifySim, RotaryPoleRefusalsWriteOnlyTheUnlock) {
     RotaryPoleSession s(target, prompts, post);
     EXPECT_FALSE(s.Start());
     EXPECT_EQ(Messages().back(), "请确认设备是否正在运行或者故障！");
-    EXPECT_EQ(WrittenRegisters(), std::vector<uint16_t>{0x0500});
+    const std::vector<uint16_t> written = WrittenRegisters();
+    EXPECT_EQ(std::set<uint16_t>(written.begin(), written.end()), std::set<uint16_t>{0x0500});
   }
   drive.Registers().Set16(0x200B, 0);
   drive.ClearRequestLog();
@@ -204,7 +206,7 @@ TEST_F(IdentifySim, RotaryStopEndsTheRunAsAnEmergencyStop) {
   EXPECT_EQ(s.offset, 4294967295u) << "shown unsigned";
   ASSERT_TRUE(s.Start());
   s.Stop();
-  EXPECT_EQ(Writes(0x2002), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x2002), std::vector<uint32_t>{1});
   bool store = true;
   EXPECT_EQ(AwaitEnd([&](int e) { store = s.OnEnd(e); }), kEmergencyStop);
   EXPECT_FALSE(store);
@@ -219,7 +221,7 @@ TEST_F(IdentifySim, RotaryDirectDriveAsksForTheRestartOnly) {
   bool store = true;
   EXPECT_EQ(AwaitEnd([&](int e) { store = s.OnEnd(e); }), kDone);
   EXPECT_FALSE(store);
-  EXPECT_EQ(Writes(0x2004), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x2004), std::vector<uint32_t>{1});
   EXPECT_FALSE(Wrote(0x2006));
 }
 
@@ -286,7 +288,7 @@ TEST_F(IdentifySim, PhaseOrderSwapAndItsFailures) {
     PhaseOrderSession s(target, prompts, post, v);
     ASSERT_TRUE(s.Start()) << c.name;
     EXPECT_EQ(AwaitEnd([&](int e) { s.OnEnd(e); }), c.outcome) << c.name;
-    EXPECT_EQ(Writes(0x0115), c.config) << c.name;
+    EXPECT_EQ(Sent(0x0115), c.config) << c.name;
     EXPECT_EQ(Wrote(0x2004), c.restart) << c.name;
     EXPECT_EQ(Messages().back(), PhaseOrderSession::EndText(c.outcome)) << c.name;
     EXPECT_NE(Messages().back(), c.outcome == kDone ? "" : "辨识完成") << c.name;
@@ -301,7 +303,7 @@ TEST_F(IdentifySim, PhaseOrderSwapAndItsFailures) {
   ASSERT_TRUE(s.Start());
   EXPECT_EQ(AwaitEnd([&](int e) { s.OnEnd(e); }), kDone);
   EXPECT_FALSE(Wrote(0x0115));
-  EXPECT_EQ(Writes(0x3045), std::vector<uint32_t>{1});
+  EXPECT_EQ(Sent(0x3045), std::vector<uint32_t>{1});
 }
 
 TEST_F(IdentifySim, CurrentLoopRefusals) {

@@ -57,10 +57,13 @@ class IdentifyScreensTest : public AppDriveTest {
     identify.reset();
     motor.reset();
   }
+  // Values written to reg; a write repeated by the link's tries counts once.
   std::vector<uint32_t> Writes(uint16_t reg) const {
     std::vector<uint32_t> out;
     for (const sim::RequestRecord& r : drive.RequestLog())
-      if ((r.function == 0x06 || r.function == 0x10) && r.address == reg && !r.values.empty()) out.push_back(r.values[0]);
+      if ((r.function == 0x06 || r.function == 0x10) && r.address == reg && !r.values.empty() &&
+          (out.empty() || out.back() != r.values[0]))
+        out.push_back(r.values[0]);
     return out;
   }
   QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
