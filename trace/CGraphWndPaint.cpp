@@ -118,11 +118,8 @@ void CGraphWnd::Redraw()
         DrawFrame(p);
     }
 
-    const QRect plot = PlotClip();
-    fillArea(m_frame, plot, qRgb(0, 0, 0));
-    p.setClipRect(plot);
-    DrawGrid(p);
-    DrawCurves(p);
+    p.setClipRect(PlotClip());
+    DrawCurves(p);  // the plot area's background and grid too
     if (m_mouseAction == 5 && (m_dragZoom || m_fft))
         DrawZoomRect(p);
     if (m_cursorShown) {
@@ -453,8 +450,16 @@ void CGraphWnd::DrawCurves(QPainter& p)
 {
     m_lastDrawnCount = 0;
     m_lastReused = 0;
-    if (m_curves.empty() || m_dataLen == 0)
+    // The plot area's background and grid, unless the kept drawing of the
+    // steady curves (which holds them) is put back.
+    const auto background = [&] {
+        fillArea(m_frame, PlotClip(), qRgb(0, 0, 0));
+        DrawGrid(p);
+    };
+    if (m_curves.empty() || m_dataLen == 0) {
+        background();
         return;
+    }
 
     int first = NearestSample(m_xStart);
     if (first > 0)
@@ -496,12 +501,15 @@ void CGraphWnd::DrawCurves(QPainter& p)
     view.showPoint = m_showPoint;
     view.envelope = m_envelope;
     view.trigIndex = m_trigIndex;
+    view.gridColor = m_gridColor;
     if (m_trigIndex >= 0 && m_trigIndex < m_dataLen)
         view.trigX = TimeToX(m_time[m_trigIndex]);
     view.xs = xs;
     const std::size_t steady = std::min(std::size_t(m_steadyCurves), m_curves.size());
     const std::size_t from = steady > 0 ? m_layer.Restore(m_frame, view, m_curves, &m_lastDrawnCount) : 0;
     m_lastReused = int(from);
+    if (from == 0)
+        background();
 
     for (std::size_t index = from; index <= m_curves.size(); ++index) {
         if (index == steady && steady > from)

@@ -1,6 +1,7 @@
-// The drawn picture of the first curves of a trace window, kept so that a
-// repaint draws only the curves after them: an overlay of many older runs
-// under a newest one repaints at the cost of the newest. The picture is
+// The drawn picture of the first curves of a trace window over the plot
+// area's background and grid, kept so that a repaint draws only the curves
+// after them: an overlay of many older runs under a newest one repaints at
+// the cost of the newest. The picture is
 // reused only while the view and every curve it holds look exactly as when
 // it was taken, so it never shows anything a full repaint would not.
 #pragma once
@@ -29,6 +30,7 @@ struct CurveLayerView
     bool envelope = true;
     int trigIndex = -1;
     int trigX = 0;
+    COLORREF gridColor = 0;
     std::vector<int> xs;  // the x of every drawn sample index
 
     bool operator==(const CurveLayerView&) const = default;
