@@ -105,7 +105,7 @@ double CChannel::GetRms(int first, int end) const {
   return std::sqrt(sum);
 }
 
-std::vector<std::string> CChannel::GetScaleList() const {
+std::vector<std::string> CChannel::GetScaleList(bool plainLarge) const {
   double s = std::min(m_range[1] - m_range[0], 1e9);
   char text[64];
   std::snprintf(text, sizeof text, "%lld", static_cast<long long>(s / 0.01));
@@ -118,7 +118,10 @@ std::vector<std::string> CChannel::GetScaleList() const {
     default: n = 0; break;
   }
   n = std::clamp(n, 0, 34);
-  return std::vector<std::string>(kScaleTable, kScaleTable + n);
+  std::vector<std::string> list(kScaleTable, kScaleTable + n);
+  if (plainLarge)
+    for (size_t i = 18; i < list.size(); ++i) list[i].resize(list[i].size() - 4);  // "10000.000" -> "10000"
+  return list;
 }
 
 void CChannel::Reset() {

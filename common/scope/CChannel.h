@@ -29,7 +29,8 @@ class CChannel {
   double GetMaxValue(int first, int last) const;
   double GetMinValue(int first, int last) const;
   double GetRms(int first, int end) const;
-  std::vector<std::string> GetScaleList() const;
+  // Labels of 10000 and above without decimals where `plainLarge` is set.
+  std::vector<std::string> GetScaleList(bool plainLarge = false) const;
   std::string GetName() const { return m_name; }
   // Back to 60,000 zero samples with count 0 (name, colour and ranges stay).
   void Reset();

@@ -546,7 +546,7 @@ void CEcatScopeColumn::EnableScaleLists(bool on) {
 void CEcatScopeColumn::AutoScaleChannels() { scopescale::AutoScale(m_plot, m_scale); }
 
 void CEcatScopeColumn::SyncScaleLists() {
-  for (int k = 0; k < 4; ++k) scopescale::FillList(m_plot, k, m_scale[size_t(k)]);
+  for (int k = 0; k < 4; ++k) scopescale::FillList(m_plot, k, m_scale[size_t(k)], true);
   EnableScaleLists(true);
 }
 

@@ -207,6 +207,8 @@ ScopeWindowContext SelectedSlaveScopeContext(ecat::CSysParam& sys) {
     return new CEcatScopeColumn(view, view.Context(), plot, points);
   };
   c.form.programName = "Quillfen";
+  c.form.fftColours = {Rgb(255, 0, 0),   Rgb(255, 255, 0), Rgb(255, 192, 203), Rgb(0, 255, 0),
+                       Rgb(0, 0, 255),   Rgb(0, 255, 255), Rgb(255, 0, 255),   Rgb(255, 128, 0)};
   c.form.toolbar = Toolbar();
   c.form.timeAxisOnToolbar = false;
   c.form.uploadFailureMessages = true;

@@ -81,7 +81,11 @@ void CNewScopeView::MeasurePositioningTime(std::string& settlingMs, std::string&
 void CNewScopeView::OnResonanceRange(const std::vector<std::string>& names, const std::vector<uint32_t>& colours,
                                      const std::vector<float>& samples, double samplePeriodMs) {
   CDialogScopeFft dialog(this);
-  dialog.SetData(samples, names, colours);
+  std::vector<uint32_t> shown = colours;
+  const std::vector<uint32_t>& table = m_context.form.fftColours;
+  if (!table.empty())
+    for (size_t i = 0; i < shown.size(); ++i) shown[i] = table[i % table.size()];
+  dialog.SetData(samples, names, shown);
   dialog.SetSampleInterval(static_cast<float>(samplePeriodMs));
   if (m_runModal) m_runModal(dialog);
   else dialog.exec();

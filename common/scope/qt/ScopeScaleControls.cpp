@@ -32,12 +32,12 @@ void ShiftRange(CVScope* plot, int k, int direction) {
   plot->update();
 }
 
-void FillList(CVScope* plot, int k, QComboBox* list) {
+void FillList(CVScope* plot, int k, QComboBox* list, bool plainLarge) {
   const CChannel& ch = plot->m_ch[size_t(k)];
   const QSignalBlocker block(list);
   list->clear();
   const double tenth = (ch.m_range[1] - ch.m_range[0]) / 10;
-  for (const std::string& s : ch.GetScaleList()) {
+  for (const std::string& s : ch.GetScaleList(plainLarge)) {
     list->addItem(QString::fromStdString(s));
     if (std::fabs(std::atof(s.c_str()) - tenth) < 0.000001) list->setCurrentIndex(list->count() - 1);
   }

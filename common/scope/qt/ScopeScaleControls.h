@@ -16,7 +16,7 @@ void ApplyDivision(CVScope* plot, int k, double perDivision);
 // up for direction 1, down for -1; a shown comparison channel moves along.
 void ShiftRange(CVScope* plot, int k, int direction);
 // Refills a channel's list from its scale list, selecting its current division.
-void FillList(CVScope* plot, int k, QComboBox* list);
+void FillList(CVScope* plot, int k, QComboBox* list, bool plainLarge = false);
 // Auto range of channel k when it holds samples, its list showing the new
 // division (its first entry beginning with the division's text).
 void AutoScaleOne(CVScope* plot, int k, QComboBox* list);

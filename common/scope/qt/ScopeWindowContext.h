@@ -41,6 +41,9 @@ struct ScopeViewForm {
   bool uploadFailureMessages = false;
   // The modes below 10 fill one page of sample memory (else both pages are read).
   bool uploadPagesByMode = false;
+  // The resonance analysis colours its curves by position from this table
+  // (empty: by the channels' colours).
+  std::vector<uint32_t> fftColours;
   // A continuous run's interval is raised to at least this.
   int streamMinInterval = 0;
   // Stopping a run writes its record even when no sample arrived.

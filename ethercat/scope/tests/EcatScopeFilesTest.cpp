@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "CChBitDlg.h"
+#include "CDialogScopeFft.h"
 #include "CEcatScopeColumn.h"
 #include "CNewScopeView.h"
 #include "CNewTrigerDlg.h"
@@ -206,8 +207,34 @@ TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
   column = dynamic_cast<CEcatScopeColumn*>(quillfen->Controls());
   ASSERT_NE(column, nullptr);
   EXPECT_TRUE(column->ScaleList(0)->isEnabled());
+
+  // The resonance analysis of a picked span colours its curves by position.
+  std::vector<uint32_t> colours;
+  quillfen->m_runModal = [&](QDialog& d) {
+    if (auto* fft = qobject_cast<CDialogScopeFft*>(&d))
+      for (const auto& c : fft->Curves()) colours.push_back(c->GetColor());
+  };
+  emit quillfen->Plot()->ResonanceRange({"a", "b"}, {Rgb(1, 2, 3), Rgb(4, 5, 6)}, std::vector<float>(64, 1.0f), 0.125);
+  EXPECT_EQ(colours, (std::vector<uint32_t>{Rgb(255, 0, 0), Rgb(255, 255, 0)}));
   quillfen.reset();
   tarnwick.reset();
   SetLanguageFilePath("");
   tw::SetDataFolder("");
+}
+
+TEST(EcatScopeDivisions, LargeDivisionsAreListedWithoutDecimals) {
+  struct Case {
+    double span;
+    size_t entries;
+    const char* last;
+  };
+  for (const Case& c : {Case{20, 11, "20.000"}, Case{2000000, 26, "2000000"}, Case{150, 13, "100.000"},
+                        Case{300, 0, ""}, Case{0.005, 0, ""}}) {
+    CChannel ch;
+    ch.m_range[0] = -c.span / 2;
+    ch.m_range[1] = c.span / 2;
+    const std::vector<std::string> list = ch.GetScaleList(true);
+    EXPECT_EQ(list.size(), c.entries) << c.span;
+    if (!list.empty()) EXPECT_EQ(list.back(), c.last) << c.span;
+  }
 }
