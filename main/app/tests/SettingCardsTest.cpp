@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <filesystem>
+#include <set>
 
 #include "AppDriveTest.h"
 #include "AppTestSupport.h"
@@ -18,6 +20,7 @@
 #include "CBaseDIDOSettingControl.h"
 #include "CBaseVariableControl.h"
 #include "CBrakeResistanceSettingChildDlg.h"
+#include "CControlServices.h"
 #include "CControlGlobalSettingDlg.h"
 #include "CControlSettingWizardChildDlg.h"
 #include "CDigitalSettingChildDlg.h"
@@ -28,6 +31,8 @@
 #include "CMainFrame.h"
 #include "CScriptedPrompt.h"
 #include "CTempratureSettingChildDlg.h"
+#include "RegisterMap.h"
+#include "SimRegisterLoader.h"
 
 namespace {
 
@@ -189,6 +194,55 @@ TEST_F(SettingCardsTest, DigitalCardHasOneRowPerTerminalAndNamesTheFailingCode) 
   QStringList seen;
   for (int i = 0; i < list->count(); ++i) seen << list->itemText(i);
   EXPECT_EQ(seen.removeDuplicates(), 0);
+}
+
+// Every code the function view's cards look up when they are built.
+class RecordingServices : public CControlServices {
+ public:
+  bool FindParameter(const std::string& code, CDBPARAMETER& out) const override {
+    asked.insert(code);
+    return CControlServices::FindParameter(code, out);
+  }
+  mutable std::set<std::string> asked;
+};
+
+TEST(ShippedModels, EveryParameterOfTheCardsShownIsInTheModelsDatabaseAndItsSimulatedDrive) {
+  TestApp();
+  TempDataFolder folder;
+  int models = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.Data("Devices"))) {
+    const std::string dsn = e.path().filename().string();
+    SCOPED_TRACE(dsn);
+    // The model code the add-device dialog gives the file's version group.
+    std::string version = dsn.substr(dsn.find('_') + 1);
+    version = version.substr(0, version.rfind('.'));
+    version.erase(version.find('.'), 1);
+    const int group = std::stoi(version) / 1000;
+    const bool linear = group == 2 || group == 7 || group == 33 || group == 34;
+    const int model = linear ? group : (group == 35 || group == 36 ? group - 2 : group - 1);
+    CSysParam sys;
+    sys.LoadSettings();
+    sys.m_strDSN = dsn;
+    ASSERT_TRUE(sys.OpenDatabase() && sys.LoadParameterTable() && sys.LoadGroupTable() && sys.LoadOscChannelTable());
+    sys.m_nModelCode = model;
+    sys.LoadIoConfig();
+    RecordingServices services;
+    services.SetSysParam(&sys);
+    CControlServices::SetInstance(&services);
+    { CFunctionDiagramView view(sys); }
+    CControlServices::SetInstance(nullptr);
+    sim::RegisterMap regs;
+    std::string why;
+    ASSERT_GT(LoadSimRegistersFromDatabase(e.path().string(), regs, &why), 0) << why;
+    EXPECT_GT(services.asked.size(), 20u);
+    for (const std::string& code : services.asked) {
+      CDBPARAMETER p;
+      EXPECT_TRUE(sys.FindParameter(code, p)) << code << " (model code " << model << ")";
+      if (sys.FindParameter(code, p)) EXPECT_TRUE(regs.IsDefined(static_cast<uint16_t>(p.Address))) << code;
+    }
+    ++models;
+  }
+  EXPECT_GE(models, 8);
 }
 
 }  // namespace
