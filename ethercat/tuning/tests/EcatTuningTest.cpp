@@ -281,6 +281,19 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
     EXPECT_EQ(Read(0x3024), 0) << "accepted, the tuning ends";
     for (size_t i = 0; i < std::size(sim::kTunedGainRegisters); ++i)
       EXPECT_EQ(Read(sim::kTunedGainRegisters[i]), sim::kTunedGainValues[i]) << "the tuned gains stay";
+    // The response level: the page polls the slave's level and sets a new one.
+    CSTuneDlg* stune = tune.AutoPage()->ResponseLevelPage();
+    ASSERT_TRUE(WaitFor([&] { return stune->Session().realTimeLevel == Read(0x1A01); }, 3000));
+    stune->Session().level = 21;
+    stune->Session().SetLevel();
+    EXPECT_EQ(Read(0x1A01), 21);
+    EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("响应等级更新成功！"));
+    // The manual test's amplitude reaches the slave.
+    CManualTuneDlg* manual = tune.ManualPage();
+    manual->findChild<QComboBox*>()->setCurrentIndex(2);
+    manual->Session().amplitude = "12.5";
+    manual->Session().Download();
+    EXPECT_EQ(Read(0x0534), 12);
   }
   // The keep-alive watchdog: started and left without 0x3006, the tuning stops.
   ASSERT_TRUE(master->WriteRegister16(1, 0x3023, 1, 1));
