@@ -116,7 +116,7 @@ QTreeWidgetItem* CFunctionDiagramView::AddCardItem(QTreeWidgetItem* parent, cons
   QTreeWidgetItem* item = keep ? AddItem(parent, label, image) : nullptr;
   QDialog* card = nullptr;
   auto it = Makers().find(templateId);
-  if (it != Makers().end()) card = m_container->AddPage(templateId, it->second(m_sys, m_container));
+  if (it != Makers().end() && it->second) card = m_container->AddPage(templateId, it->second(m_sys, m_container));
   if (!card) return item;
   if (!item) item = AddItem(parent, label, image);
   item->setData(0, kCardRole, QVariant::fromValue<void*>(card));

@@ -139,6 +139,8 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
 CMainFrame::~CMainFrame() {
   OnDestroy();
   m_sys.m_onPoleIdentify = nullptr;
+  // The gantry card's maker points at this frame: a later view makes none.
+  CFunctionDiagramView::RegisterCard(CGantrySettingWizardChildDlg::IDD, nullptr);
   CControlServices::Instance().m_navigateHelp = nullptr;
   ParamWindowServices::Reset();
 }
