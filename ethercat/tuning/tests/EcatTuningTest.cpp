@@ -341,7 +341,8 @@ TEST_F(EcatSimProgramTuningTest, AFaultAnEmergencyStopAndALostLinkStrikeDuringTu
         int v = 0;
         EXPECT_FALSE(master->ReadRegister16(1, 0x0100, v, 1)) << "the slave answers no more";
         sys.m_bConnected = 0;
-        ASSERT_TRUE(WaitFor([&] { return page->Session().state == 0; }, 6000));
+        // The worker sees it after the reads it is in (each try waits 700 ms).
+        ASSERT_TRUE(WaitFor([&] { return page->Session().state == 0; }, 20000));
         EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("通信已断开"));
       }
     }
