@@ -11,6 +11,7 @@
 #include "EcatPrompt.h"
 #include "LanguageTexts.h"
 #include "ParamWindowServices.h"
+#include "QuillfenCommands.h"
 #include "common/ini/DataFolder.h"
 
 namespace ecat {
@@ -18,6 +19,7 @@ namespace ecat {
 CQuillfenApp::CQuillfenApp() = default;
 
 CQuillfenApp::~CQuillfenApp() {
+  Prompt().openPoleIdentification = nullptr;
   m_pMainFrame.reset();
   SetPrompt({});
   ParamWindowServices::Reset();
@@ -51,6 +53,12 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   m_pMainFrame = std::make_unique<CMainFrame>(m_settings);
   QObject::connect(m_pInstance.get(), &CSingleInstance::activateRequested, m_pMainFrame.get(),
                    &CMainFrame::ActivateFromSecondStart);
+  // The pole check's Yes opens the pole identification (on the window's
+  // thread: the check may ask from a worker).
+  CMainFrame* frame = m_pMainFrame.get();
+  Prompt().openPoleIdentification = [frame] {
+    QMetaObject::invokeMethod(frame, [frame] { frame->ExecuteCommand(qcmd::kPoleIdentify); }, Qt::QueuedConnection);
+  };
   m_pMainFrame->RebuildProject();
   m_pMainFrame->showMaximized();
   m_pMainFrame->setWindowTitle(QString::fromUtf8(CMainFrame::kTitle));
@@ -58,6 +66,7 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
 }
 
 int CQuillfenApp::ExitInstance() {
+  Prompt().openPoleIdentification = nullptr;
   m_pMainFrame.reset();
   return 0;
 }

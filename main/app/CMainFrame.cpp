@@ -125,7 +125,8 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
   m_commandTimer->start();
   UpdateCommandStates();
 
-  m_sys.m_onPoleIdentify = [this] { OnPoleIdentify(); };
+  // The pole check may ask from a worker: the window opens on this thread.
+  m_sys.m_onPoleIdentify = [this] { QMetaObject::invokeMethod(this, [this] { OnPoleIdentify(); }, Qt::QueuedConnection); };
   // The gantry wizard card of the function view.
   CFunctionDiagramView::RegisterCard(CGantrySettingWizardChildDlg::IDD, [this](CSysParam&, QWidget* parent) -> QDialog* {
     return new CGantrySettingWizardChildDlg(GantryContextOf(), parent);

@@ -293,7 +293,8 @@ TEST_F(QuillfenTest, CommissioningCommandsOpenTheirWindowsOnTheSelectedSlave) {
   };
   const std::pair<int, const char*> commands[] = {{qcmd::kHoming, "CZeroDlg"},
                                                    {qcmd::kSpeedJog, "CSpeedJogDlg"},
-                                                   {qcmd::kTune, "CTuneDlg"}};
+                                                   {qcmd::kTune, "CTuneDlg"},
+                                                   {qcmd::kPoleIdentify, "CDDRIdentifyDlg"}};
   for (const auto& [id, className] : commands) {
     ASSERT_TRUE(frame->ExecuteCommand(id)) << className;
     QWidget* w = shown(className);
