@@ -227,7 +227,8 @@ void CGraphWnd::SetSteadyCurves(int n)
 
 void CGraphWnd::UpdateWnd()
 {
-    update();
+    // The picture only: the scroll bar below repaints itself when it changes.
+    update(0, 0, width(), m_clientH);
 }
 
 void CGraphWnd::SetTrigTime(int a, int b, int c, int d, int e, int f)
