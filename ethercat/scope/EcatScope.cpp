@@ -185,10 +185,11 @@ ScopeWindowContext SelectedSlaveScopeContext(ecat::CSysParam& sys) {
       return FormatLangText(GetLangString(di ? "IDS_DISelecDlg_6" : "IDS_DOSelecDlg_6"), {row + 1});
     const ecat::CGlobalVariable* list = keep ? ecat::FindGlobalVariable(di ? "P0314" : "P0320", keep.get()) : nullptr;
     if (!list) return std::string();
+    // A terminal whose function cannot be read keeps its name.
+    const std::string terminal = std::string(di ? (row < 7 ? "DI" : "HDI") : "DO") + std::to_string(number) + ":";
     uint32_t value = 0;
-    if (!station->ReadRegister16(uint16_t((di ? 0x0300 : 0x0314) + 2 * row), value, 10)) return std::string();
-    const std::string prefix = di ? (row < 7 ? "DI" : "HDI") : "DO";
-    return prefix + std::to_string(number) + ":" + list->RawToDisplayText(int64_t(value & 0xFFFF));
+    if (!station->ReadRegister16(uint16_t((di ? 0x0300 : 0x0314) + 2 * row), value, 10)) return terminal;
+    return terminal + list->RawToDisplayText(int64_t(value & 0xFFFF));
   };
   c.diFunctionText = [label](const IOConfigParam& d) { return label(true, d.ForceIndex); };
   c.doFunction = [label](const IOConfigParam& d, int& value, std::string& text) {

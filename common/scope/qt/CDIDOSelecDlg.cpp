@@ -74,6 +74,9 @@ void CBitSelecDlg::CreateRows() {
   for (const IOConfigParam& d : Definitions()) {
     auto* row = new CIOSelectControl(QString::fromStdString(d.Pin), d.FuncName, d.ForceIndex, this);
     row->setObjectName(QString("c%1").arg((m_di ? 1243 : 1253) + int(i)));
+    row->setParent(this, Qt::Widget);  // a row of the dialog, not a window of its own
+    row->setMinimumSize(row->size());  // the row places its parts itself
+    row->Check()->setText(QString::fromStdString(d.Pin));
     if (i < texts.size() && !texts[i].empty()) row->SetFunctionText(QString::fromStdString(texts[i]));
     ++i;
     row->Check()->setChecked(d.ForceIndex >= 0 && d.ForceIndex < 16 && (m_bitset & (1 << d.ForceIndex)));

@@ -519,6 +519,8 @@ TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
   page->DoRows()[3]->ForceButton()->click();
   ASSERT_TRUE(WaitFor([&] { return page->DoRows()[3]->ForceButton()->text() == U("强制-H"); }, 5000));
   EXPECT_EQ(slave.Registers().Get16(0x0320), 0x0008);
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(page->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen_dido_status.png"));
   page->close();
   ASSERT_TRUE(WaitFor([&] { return slave.Registers().Get16(0x031E) == 0; }, 5000));
   EXPECT_EQ(slave.Registers().Get16(0x031F), 0x01FF);

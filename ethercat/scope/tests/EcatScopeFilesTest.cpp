@@ -88,6 +88,12 @@ TEST(EcatScopeDialogs, TheBitDialogReturnsTheTickedBitsWithTheirNamesAndColours)
   EXPECT_FALSE(dlg.Box(1)->isChecked());
   EXPECT_TRUE(dlg.Box(2)->isChecked());
   EXPECT_EQ(dlg.Box(3)->text(), "bit3: b3");
+  {
+    const char* bin = std::getenv("TW_BINARY_DIR");
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.grab().save(QString::fromStdString(std::string(bin ? bin : ".") + "/artifacts/quillfen_scope_chbit.png")));
+  }
   dlg.Box(0)->setChecked(false);
   dlg.Box(2)->setChecked(false);
   dlg.Box(1)->setChecked(true);

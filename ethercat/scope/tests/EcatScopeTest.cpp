@@ -12,7 +12,10 @@
 #include <QTest>
 #include <fstream>
 
+#include "CDIDOSelecDlg.h"
 #include "CEcatScopeColumn.h"
+#include "CIOSelectControl.h"
+#include <QCheckBox>
 #include "CNewTrigerDlg.h"
 #include "CRepeatSingSampleDlg.h"
 #include "CNewScopeFrame.h"
@@ -91,12 +94,13 @@ class EcatScopeTest : public ectest::SegmentFixture {
       if (s.contains(part)) return true;
     return false;
   }
-  void Picture(const QString& name) {
+  void Picture(QWidget* w, const QString& name) {
     const char* bin = std::getenv("TW_BINARY_DIR");
     const QString folder = QString::fromStdString(std::string(bin ? bin : ".") + "/artifacts");
     QDir().mkpath(folder);
-    EXPECT_TRUE(frame->grab().save(folder + "/" + name));
+    EXPECT_TRUE(w->grab().save(folder + "/" + name));
   }
+  void Picture(const QString& name) { Picture(frame.get(), name); }
 
   ecat::CSysParam sys;
   std::shared_ptr<ecat::CECATMaster> master;
@@ -226,6 +230,11 @@ TEST_F(EcatScopeTest, TheTriggerDialogsChoiceGoesIntoTheCaptureSetUp) {
     t->ConditionList(0)->setCurrentIndex(2);
     t->LevelEdit(0)->setText(QString::number(level));
     t->PercentEdit()->setText("50");
+    if (level == 150) {
+      t->show();
+      QApplication::processEvents();
+      Picture(t, "quillfen_scope_trigger.png");
+    }
     t->accept();
     return t->result();
   };
@@ -278,4 +287,37 @@ TEST_F(EcatScopeTest, ASeriesEndsAtItsFirstBlockWithTheMessagesAndNoRun) {
   EXPECT_TRUE(dlg->StartButton()->isEnabled());
   EXPECT_EQ(regs->Get16(0x310B), 2);
   dlg->close();
+}
+
+TEST_F(EcatScopeTest, TheDiButtonChoosesTheInputsWithTheSlavesLabelsAndColours) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  regs->Set16(0x0302, 2);  // DI2's function
+  QComboBox* ch3 = column->SourceList(2);
+  ch3->setCurrentIndex(ch3->findText("DI"));
+  ASSERT_TRUE(Button(1215)->isEnabled());
+  QString label;
+  int rows = 0;
+  column->m_runModal = [&](QDialog& d) {
+    auto* dlg = dynamic_cast<CBitSelecDlg*>(&d);
+    if (!dlg) return 0;
+    rows = int(dlg->m_rows.size());
+    label = dlg->m_rows[1]->GetFunctionText();
+    dlg->m_rows[1]->Check()->setChecked(true);
+    dlg->m_rows[7]->Check()->setChecked(true);
+    dlg->show();
+    QApplication::processEvents();
+    Picture(dlg, "quillfen_scope_di_selection.png");
+    dlg->accept();
+    return int(QDialog::Accepted);
+  };
+  Button(1215)->click();
+  EXPECT_EQ(rows, 9);
+  EXPECT_EQ(label.left(4), "DI2:");
+  const CBitChannelSel& di = ecatscope::Shared().di;
+  EXPECT_EQ(di.bitset, 0x0082);
+  ASSERT_EQ(di.names.size(), 2u);
+  EXPECT_EQ(di.names[1].rfind("HDI1:", 0), 0u);
+  EXPECT_EQ(di.colours, (std::vector<uint32_t>{Rgb(0, 128, 255), Rgb(255, 128, 0)}));
+  EXPECT_EQ(ecatscope::Shared().GetChannelBits(1), 0x0082);
 }
