@@ -14,7 +14,13 @@
 #include "CBrakeResistanceSettingChildDlg.h"
 #include "CControlGlobalSettingDlg.h"
 #include "CControlSettingWizardChildDlg.h"
+#include "CCommonSettingWizardChildDlg.h"
 #include "CDigitalSettingChildDlg.h"
+#include "CGearRateSettingChildDlg.h"
+#include "CMainFrame.h"
+#include "CPulseSettingWizardChildDlg.h"
+#include "CSpeedSettingWizardChildDlg.h"
+#include "CTorqueSettingWizardChildDlg.h"
 #include "CTempratureSettingChildDlg.h"
 #include "CCardContainerDlg.h"
 #include "CMonitorChildDialog.h"
@@ -32,28 +38,47 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 std::map<unsigned, CFunctionDiagramView::CardMaker>& Makers() {
   static std::map<unsigned, CFunctionDiagramView::CardMaker> makers = {
       {CMonitorChildDialog::kTemplateId,
-       [](CSysParam& sys, QWidget* parent) -> QDialog* { return new CMonitorChildDialog(sys, parent); }},
+       [](CSysParam& sys, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CMonitorChildDialog(sys, parent); }},
       {CBackAndRestoryChildDlg::kTemplateId,
-       [](CSysParam& sys, QWidget* parent) -> QDialog* { return new CBackAndRestoryChildDlg(sys, parent); }},
+       [](CSysParam& sys, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CBackAndRestoryChildDlg(sys, parent); }},
       // The setting cards.
       {CBrakeResistanceSettingChildDlg::kTemplateId,
-       [](CSysParam&, QWidget* parent) -> QDialog* { return new CBrakeResistanceSettingChildDlg(parent); }},
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CBrakeResistanceSettingChildDlg(parent); }},
       {CTempratureSettingChildDlg::kTemplateId,
-       [](CSysParam&, QWidget* parent) -> QDialog* { return new CTempratureSettingChildDlg(parent); }},
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CTempratureSettingChildDlg(parent); }},
       {CAnalogOutputSettingChildDlg::kTemplateId,
-       [](CSysParam&, QWidget* parent) -> QDialog* { return new CAnalogOutputSettingChildDlg(parent); }},
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CAnalogOutputSettingChildDlg(parent); }},
       {CAnalogInputSettingChildDlg::kTemplateId,
-       [](CSysParam&, QWidget* parent) -> QDialog* { return new CAnalogInputSettingChildDlg(parent); }},
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CAnalogInputSettingChildDlg(parent); }},
       {CControlSettingWizardChildDlg::kTemplateId,
-       [](CSysParam&, QWidget* parent) -> QDialog* { return new CControlSettingWizardChildDlg(parent); }},
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CControlSettingWizardChildDlg(parent); }},
       {CControlGlobalSettingDlg::kTemplateId,
-       [](CSysParam&, QWidget* parent) -> QDialog* { return new CControlGlobalSettingDlg(parent); }},
-      {CMotorOverloadSettingDialog::kTemplateId,
-       [](CSysParam& sys, QWidget* parent) -> QDialog* {
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CControlGlobalSettingDlg(parent); }},
+      // The wizard and the mode pages.
+      {CCommonSettingWizardChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks& links) -> QDialog* {
+         return new CCommonSettingWizardChildDlg(links, parent);
+       }},
+      {CPulseSettingWizardChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks& links) -> QDialog* {
+         return new CPulseSettingWizardChildDlg(links, parent);
+       }},
+      {CSpeedSettingWizardChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks& links) -> QDialog* {
+         return new CSpeedSettingWizardChildDlg(links, parent);
+       }},
+      {CTorqueSettingWizardChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks& links) -> QDialog* {
+         return new CTorqueSettingWizardChildDlg(links, parent);
+       }},
+      {CGearRateSettingChildDlg::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CGearRateSettingChildDlg(parent); }},
+             {CMotorOverloadSettingDialog::kTemplateId,
+       [](CSysParam& sys, QWidget* parent, const FunctionLinks&) -> QDialog* {
          return new CMotorOverloadSettingDialog(motorqt::SerialMotorContext(sys), parent);
        }},
       {CDigitalSettingChildDlg::kTemplateId,
-       [](CSysParam& sys, QWidget* parent) -> QDialog* {
+       [](CSysParam& sys, QWidget* parent, const FunctionLinks&) -> QDialog* {
          return new CDigitalSettingChildDlg(sys.GetDiDefinitions(), sys.GetDoDefinitions(), parent);
        }},
   };
@@ -76,6 +101,33 @@ CFunctionDiagramView::Family CFunctionDiagramView::FamilyOf(int code) {
 
 CFunctionDiagramView::CFunctionDiagramView(CSysParam& sys, QWidget* parent) : QWidget(parent), m_sys(sys) {
   SetControlId(this, 6216);
+  // The frame is found when a link is used: nothing happens without one.
+  auto frame = [this]() -> CMainFrame* {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+      if (auto* f = qobject_cast<CMainFrame*>(w)) return f;
+    return nullptr;
+  };
+  auto onFrame = [frame](void (CMainFrame::*op)()) {
+    return [frame, op] {
+      if (CMainFrame* f = frame()) (f->*op)();
+    };
+  };
+  m_links.showDigitalIo = [this] { ShowDigitalIoPage(); };
+  m_links.showAnalogInput = [this] { ShowAnalogInputPage(); };
+  m_links.showPresetPosition = [this] { ShowPresetPositionPage(); };
+  m_links.showPresetSpeed = [this] { ShowPresetSpeedPage(); };
+  m_links.tune = onFrame(&CMainFrame::OnTune);
+  m_links.homing = onFrame(&CMainFrame::OnZero);
+  m_links.poleIdentify = onFrame(&CMainFrame::OnPoleIdentify);
+  m_links.speedJog = onFrame(&CMainFrame::OnSpeedJog);
+  // Posted, as the wizard's step is: the motor parameter dialog is modal.
+  m_links.motorParameters = [frame] {
+    if (CMainFrame* f = frame()) QMetaObject::invokeMethod(f, [f] { f->OnMotorSetup(); }, Qt::QueuedConnection);
+  };
+  m_links.motionTarget = [frame] {
+    CMainFrame* f = frame();
+    return f ? f->MotionContext() : MotionTarget();
+  };
   OnInitialUpdate();
 }
 
@@ -116,7 +168,7 @@ QTreeWidgetItem* CFunctionDiagramView::AddCardItem(QTreeWidgetItem* parent, cons
   QTreeWidgetItem* item = keep ? AddItem(parent, label, image) : nullptr;
   QDialog* card = nullptr;
   auto it = Makers().find(templateId);
-  if (it != Makers().end() && it->second) card = m_container->AddPage(templateId, it->second(m_sys, m_container));
+  if (it != Makers().end() && it->second) card = m_container->AddPage(templateId, it->second(m_sys, m_container, m_links));
   if (!card) return item;
   if (!item) item = AddItem(parent, label, image);
   item->setData(0, kCardRole, QVariant::fromValue<void*>(card));

@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include "FunctionLinks.h"
+
 class CCardContainerDlg;
 class CSplitterControl;
 class CSysParam;
@@ -22,7 +24,7 @@ class CFunctionDiagramView : public QWidget {
   Q_OBJECT
  public:
   enum Family { kPulse, kEtherCAT, kProfinet };
-  using CardMaker = std::function<QDialog*(CSysParam& sys, QWidget* container)>;
+  using CardMaker = std::function<QDialog*(CSysParam& sys, QWidget* container, const FunctionLinks& links)>;
 
   // The card makers known to every function view.
   static void RegisterCard(unsigned templateId, CardMaker maker);
@@ -30,6 +32,9 @@ class CFunctionDiagramView : public QWidget {
 
   CFunctionDiagramView(CSysParam& sys, QWidget* parent = nullptr);
   ~CFunctionDiagramView() override;
+
+  // What the cards reach: this view's pages and the main frame's dialogs.
+  const FunctionLinks& Links() const { return m_links; }
 
   // Runs when the EtherCAT item is clicked (the frame installs its opener).
   std::function<void()> m_startNetworkProgram;
@@ -65,6 +70,7 @@ class CFunctionDiagramView : public QWidget {
   void ShowItemCard(QTreeWidgetItem* item);
 
   CSysParam& m_sys;
+  FunctionLinks m_links;
   QTreeWidget* m_tree = nullptr;
   CCardContainerDlg* m_container = nullptr;
   CWebWnd* m_html = nullptr;

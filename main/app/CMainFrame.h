@@ -71,6 +71,9 @@ class CMainFrame : public QMainWindow {
   TuneWindowContext TuneContext();
   IdentifyWindowContext IdentifyContext();
 
+  // The serial drive as the motion screens and task tables take it.
+  MotionTarget MotionContext();
+
   // Openers other dialogs call.
   void OnTune();
   void OnInertiaIdentify();
@@ -151,7 +154,6 @@ class CMainFrame : public QMainWindow {
   // again; one that is open is shown and centred.
   // make creates the dialog when none is open (null: not part of the program).
   void OpenModeless(int id, const QString& name, const std::function<QDialog*()>& make = {});
-  MotionTarget MotionContext();
   void OnPrecisionCompensation();
   void ShowNotAvailable(const QString& name);
 

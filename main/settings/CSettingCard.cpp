@@ -85,13 +85,23 @@ CBaseDIDOSettingControl* CSettingCard::AddRow(const QString& caption, const std:
 }
 
 bool CSettingCard::Walk(bool write, QString* error) {
-  for (const Item& item : m_items) {
+  std::vector<int> order(m_items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  return WalkOrder(order, write, error);
+}
+
+QString CSettingCard::FailureText(const std::string& code, bool write) {
+  return QString::fromUtf8(write ? "参数[%1]下载失败。" : "参数[%1]上传失败。").arg(QString::fromStdString(code));
+}
+
+bool CSettingCard::WalkOrder(const std::vector<int>& order, bool write, QString* error) {
+  for (int index : order) {
+    const Item& item = m_items[static_cast<size_t>(index)];
     QString text;
     if ((write ? item.write : item.read)(&text)) continue;
     // A control that fails without a text of its own, or with one that names
     // nothing (a code the model's catalogue lacks has no name), names its code.
-    if (text.isEmpty() || text.contains(QStringLiteral("[]")))
-      text = QString::fromUtf8(write ? "参数[%1]下载失败。" : "参数[%1]上传失败。").arg(QString::fromStdString(item.code));
+    if (text.isEmpty() || text.contains(QStringLiteral("[]"))) text = FailureText(item.code, write);
     if (error) *error = text;
     return false;
   }

@@ -46,6 +46,11 @@ class CSettingCard : public TCard, public IntetrfaceDiagramSetting {
   CBaseVariableControl* AddOption(const std::string& code, int x, int y);
   CBaseDIDOSettingControl* AddRow(const QString& caption, const std::string& function, const std::string& polarity,
                                   int x, int y);
+  // Read or write the controls in this order (indices in creation order);
+  // stops at the first failure like the whole walk.
+  bool WalkOrder(const std::vector<int>& order, bool write, QString* error);
+  // A failure text naming code: "参数[code]上传失败。" or "...下载失败。".
+  static QString FailureText(const std::string& code, bool write);
   QString m_writeDone = QString::fromUtf8("下载成功");
   QString m_readDone = QString::fromUtf8("读取成功");
 

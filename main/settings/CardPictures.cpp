@@ -5,7 +5,6 @@
 
 namespace cardpictures {
 
-namespace {
 void Arrow(QPainter& p, QPointF a, QPointF b) {
   p.drawLine(a, b);
   const QPointF d = b - a;
@@ -18,7 +17,6 @@ void Arrow(QPainter& p, QPointF a, QPointF b) {
   head.closeSubpath();
   p.fillPath(head, p.pen().color());
 }
-}  // namespace
 
 QImage SignalPath(int width, int height, bool feed, const QStringList& labels, const QString& out) {
   QImage img(width, height, QImage::Format_ARGB32);
@@ -48,6 +46,71 @@ QImage SignalPath(int width, int height, bool feed, const QStringList& labels, c
   }
   Arrow(p, QPointF(x, mid), QPointF(std::min(width - 60, x + 60), mid));
   p.drawText(QRectF(std::min(width - 60, x + 60) + 4, mid - 12, 60, 24), Qt::AlignLeft | Qt::AlignVCenter, out);
+  return img;
+}
+
+QImage FilterChart(int width, int height) {
+  QImage img(width, height, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int l = 30, b = height - 30, t = 20, r = width - 20;
+  p.setPen(QPen(Qt::black, 1));
+  Arrow(p, QPointF(l, b), QPointF(r, b));
+  Arrow(p, QPointF(l, b), QPointF(l, t));
+  const int x0 = l + 40, ramp = 120, top = t + 30;
+  auto curve = [&](QColor c, int lag) {
+    p.setPen(QPen(c, 2));
+    QPainterPath path;
+    path.moveTo(l, b - 2);
+    path.lineTo(x0, b - 2);
+    path.lineTo(x0 + ramp + lag, top);
+    path.lineTo(r - 10, top);
+    p.drawPath(path);
+  };
+  curve(QColor(0, 90, 200), 0);
+  curve(QColor(0, 160, 60), 40);
+  curve(QColor(240, 130, 0), 120);
+  p.setPen(Qt::black);
+  p.drawText(QRectF(x0 + ramp, b + 4, 60, 20), Qt::AlignLeft, "t");
+  p.drawText(QRectF(x0 + ramp + 80, b + 4, 60, 20), Qt::AlignLeft, "3t");
+  return img;
+}
+
+QImage Transmission(int kind, int width, int height) {
+  QImage img(width, height, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 70, 110), 2));
+  const QRectF motor(6, height / 2.0 - 18, 40, 36);
+  p.drawRect(motor);
+  p.drawText(motor, Qt::AlignCenter, "M");
+  const double cy = height / 2.0;
+  switch (kind) {
+    case 0:  // ball screw: a threaded shaft and a nut
+      p.drawLine(QPointF(46, cy), QPointF(width - 8, cy));
+      for (double x = 56; x < width - 12; x += 8) p.drawLine(QPointF(x, cy - 6), QPointF(x + 5, cy + 6));
+      p.drawRect(QRectF(width / 2.0 - 15, cy - 14, 30, 28));
+      break;
+    case 1:  // disc on the shaft
+      p.drawLine(QPointF(46, cy), QPointF(width / 2.0, cy));
+      p.drawEllipse(QPointF(width / 2.0 + 30, cy), 30, 30);
+      break;
+    case 2:  // belt over two pulleys
+    case 4:  // roller belt
+      p.drawEllipse(QPointF(70, cy), 16, 16);
+      p.drawEllipse(QPointF(width - 30, cy), 16, 16);
+      p.drawLine(QPointF(70, cy - 16), QPointF(width - 30, cy - 16));
+      p.drawLine(QPointF(70, cy + 16), QPointF(width - 30, cy + 16));
+      if (kind == 4) p.drawRect(QRectF(width / 2.0 - 14, cy - 34, 28, 18));
+      break;
+    default:  // rack and pinion
+      p.drawEllipse(QPointF(width / 2.0, cy - 8), 16, 16);
+      p.drawLine(QPointF(54, cy + 10), QPointF(width - 8, cy + 10));
+      for (double x = 58; x < width - 8; x += 8) p.drawLine(QPointF(x, cy + 10), QPointF(x + 4, cy + 4));
+      break;
+  }
   return img;
 }
 

@@ -83,7 +83,7 @@ TEST(FunctionViewTree, OffersTheItemsOfEachModelFamily) {
     // and the kept items carry no card.
     EXPECT_NE(qobject_cast<CMotorOverloadSettingDialog*>(view.CardOf(view.FindItem(U("电机过载保护")))), nullptr);
     EXPECT_NE(view.CardOf(view.FindItem(U("控制模式"))), nullptr);
-    EXPECT_EQ(view.CardOf(view.FindItem(U("初始化"))), nullptr);
+    EXPECT_NE(view.CardOf(view.FindItem(U("初始化"))), nullptr);
     EXPECT_NE(qobject_cast<CMonitorChildDialog*>(view.CardOf(view.FindItem(U("参数监视")))), nullptr);
   }
 }

@@ -1,0 +1,307 @@
+// The commissioning wizard and the position, speed and torque mode pages in
+// the function view of a pulse-type drive, against the simulated drive:
+// diagram geometry at 96 dots per inch, link clicks at the blocks' edge
+// pixels, the page buttons on the card in front, the source cards' enabling
+// rules and their writes, the gear ratio card. Pictures of each page.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "AppDriveTest.h"
+#include "CBaseVariableControl.h"
+#include "CCardContainerDlg.h"
+#include "CCommonSettingWizardChildDlg.h"
+#include "CDigitalSettingChildDlg.h"
+#include "CFunctionDiagramView.h"
+#include "CGearRateSettingChildDlg.h"
+#include "CModeCards.h"
+#include "CPulseSettingWizardChildDlg.h"
+#include "CPulseSourceSettingChildDlg.h"
+#include "CScriptedPrompt.h"
+#include "CSelectorList.h"
+#include "CSourceSettingCard.h"
+#include "CSpeedSettingWizardChildDlg.h"
+#include "CTorqueLimitSettingChildDlg.h"
+#include "CTorqueSettingWizardChildDlg.h"
+#include "CTransmissionPage.h"
+#include "CWizardStepCards.h"
+#include "DisplayDpi.h"
+#include "TStackedDialog.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class ModePagesTest : public AppDriveTest {
+ protected:
+  void SetUp() override {
+    AppDriveTest::SetUp();
+    displaydpi::SetSource([](const QWidget*) { return QPoint(96, 96); });
+    std::string error;
+    ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/PULSE_810.5.mdb"), drive.Registers(), &error), 80)
+        << error;
+    sim::InstallFaultSequence(drive.Registers());
+    sim::InstallMonitorSequence(drive.Registers());
+    drive.Registers().Set16(0x0200, 8105);
+    drive.Registers().Set16(0x0100, 20000);
+    // The rotary pulse-type model.
+    folder->SetConfig("SerialPort", "Device272", drive.Start());
+    folder->SetConfig("SerialPort", "ComNum", "272");
+    app = std::make_unique<CTessalineApp>();
+    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) {
+      d.SeriesList()->setCurrentIndex(1);
+      d.OnSeriesChanged();
+      d.ModelList()->setCurrentIndex(d.ModelList()->findData(7));
+      d.DdrRadio()->setChecked(true);
+      d.OnModelChanged();
+      d.VersionList()->setCurrentIndex(d.VersionList()->findText("PULSE_810.5"));
+      d.OnConfirm();
+    });
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    ASSERT_TRUE(WaitFor([&] { return frame->PaneText(0).startsWith("MCU: ") && frame->PaneText(0) != "MCU: --"; }, 6000));
+    view = frame->FunctionView();
+    ASSERT_NE(view, nullptr);
+    frame->resize(1500, 1000);
+  }
+  void TearDown() override {
+    displaydpi::SetSource({});
+    AppDriveTest::TearDown();
+  }
+  template <class T>
+  T* Card(const char* item) {
+    view->OnTreeClick(view->FindItem(U(item)));
+    return qobject_cast<T*>(view->CardOf(view->FindItem(U(item))));
+  }
+  void Press(CModePage* page, QPoint p) {
+    QTest::mousePress(page->Diagram(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(page->Diagram(), Qt::LeftButton, {}, p);
+  }
+  std::vector<uint16_t> WrittenRegisters() const {
+    std::vector<uint16_t> out;
+    for (const auto& r : drive.RequestLog())
+      if (r.function == 0x06 || r.function == 0x10) out.push_back(r.address);
+    return out;
+  }
+  static bool Has(const std::vector<uint16_t>& v, uint16_t reg) { return std::find(v.begin(), v.end(), reg) != v.end(); }
+  int VisibleTuneWindows() const {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible() && w->inherits("CTuneDlg");
+    return n;
+  }
+  void SavePage(QWidget* page, const char* name) {
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+  }
+  CFunctionDiagramView* view = nullptr;
+  CScriptedPrompt prompt;
+};
+
+TEST_F(ModePagesTest, TheTreeOpensEachPageAndTheDiagramsSitAtTheirPixels) {
+  auto* wizard = Card<CCommonSettingWizardChildDlg>("初始化");
+  auto* position = Card<CPulseSettingWizardChildDlg>("位置模式");
+  auto* speed = Card<CSpeedSettingWizardChildDlg>("速度模式");
+  auto* torque = Card<CTorqueSettingWizardChildDlg>("转矩模式");
+  ASSERT_TRUE(wizard && position && speed && torque);
+  EXPECT_EQ(position->Dpi(), QPoint(96, 96));
+  EXPECT_EQ(position->Diagram()->BlockRect(1), QRect(15, 30, 92, 30));
+  EXPECT_EQ(position->Diagram()->Path(12)[1], QPoint(936, 7));
+  EXPECT_EQ(speed->Diagram()->BlockRect(5), QRect(307, 30, 92, 30));
+  EXPECT_EQ(speed->Diagram()->Path(9)[1], QPoint(814, 7));
+  EXPECT_EQ(speed->Diagram()->Path(9)[2], QPoint(721, 7));
+  EXPECT_EQ(speed->Diagram()->Path(11)[1], QPoint(599, 111));
+  EXPECT_FALSE(speed->Diagram()->ConnectorAt(10).arrow);
+  EXPECT_EQ(torque->Diagram()->BlockRect(4), QRect(192, 30, 92, 30));
+  EXPECT_EQ(wizard->Diagram()->BlockRect(1), QRect(15, 15, 92, 30));
+  EXPECT_EQ(position->Tabs()->count(), 4);
+  EXPECT_EQ(position->Tabs()->tabText(1), U("齿轮比设置"));
+  EXPECT_EQ(speed->Tabs()->count(), 3);
+  EXPECT_EQ(torque->Tabs()->tabText(2), U("限幅"));
+  EXPECT_EQ(wizard->Tabs()->tabText(0), U("抱闸"));
+  for (auto [page, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+           {wizard, "mode-page-wizard.png"}, {position, "mode-page-position.png"},
+           {speed, "mode-page-speed.png"}, {torque, "mode-page-torque.png"}}) {
+    view->Container()->ActivatePageByWnd(page);
+    SavePage(page, name);
+  }
+}
+
+TEST_F(ModePagesTest, LinksActAtTheLeftAndTopEdgesAndNotAtTheRightAndBottom) {
+  auto* torque = Card<CTorqueSettingWizardChildDlg>("转矩模式");
+  ASSERT_NE(torque, nullptr);
+  torque->Tabs()->setCurrentIndex(2);
+  Press(torque, {284, 40});
+  EXPECT_EQ(torque->Tabs()->currentIndex(), 2) << "the right edge is outside";
+  Press(torque, {283, 40});
+  EXPECT_EQ(torque->Tabs()->currentIndex(), 0);
+  auto* position = Card<CPulseSettingWizardChildDlg>("位置模式");
+  const QRect gear = position->Diagram()->BlockRect(8);
+  Press(position, gear.topLeft());
+  EXPECT_EQ(position->Tabs()->currentIndex(), 1);
+  Press(position, {gear.left(), gear.top() + gear.height()});
+  Press(position, position->Diagram()->BlockRect(9).topLeft() - QPoint(0, 1));
+  EXPECT_EQ(position->Tabs()->currentIndex(), 1) << "the bottom edge and the pixel above are outside";
+  // The I/O link shows the digital card; the three loops open one tuning window.
+  Press(position, position->Diagram()->BlockRect(6).center());
+  EXPECT_NE(qobject_cast<CDigitalSettingChildDlg*>(view->Container()->ActivePage()->page), nullptr);
+  view->Container()->ActivatePageByWnd(position);
+  Press(position, position->Diagram()->BlockRect(11).center());
+  ASSERT_TRUE(WaitFor([&] { return VisibleTuneWindows() == 1; }, 3000));
+  // The wizard's motor-parameter box: 106 is inside, 107 is not; the stop
+  // step brings the stop card to the front.
+  auto* wizard = Card<CCommonSettingWizardChildDlg>("初始化");
+  prompt.shown.clear();
+  Press(wizard, {107, 30});
+  QTest::qWait(50);
+  EXPECT_TRUE(prompt.shown.empty());
+  Press(wizard, {106, 30});
+  ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 2000)) << "the motor parameter command answers";
+  Press(wizard, wizard->Diagram()->BlockRect(5).center());
+  EXPECT_EQ(wizard->Tabs()->currentWidget(), wizard->StopCard());
+  drive.ClearRequestLog();
+  prompt.shown.clear();
+  wizard->Button(CModePage::kWriteButton)->click();
+  EXPECT_EQ(prompt.shown.back().text, U("下载成功"));
+  const auto written = WrittenRegisters();
+  EXPECT_EQ(written.size(), 6u);
+  EXPECT_TRUE(Has(written, 0x040A) && Has(written, 0x040F));
+  EXPECT_FALSE(Has(written, 0x050C)) << "the brake card is not in front";
+  // Keys change nothing.
+  QTest::keyClick(wizard, Qt::Key_Escape);
+  QTest::keyClick(wizard, Qt::Key_Return);
+  EXPECT_TRUE(wizard->isVisible());
+}
+
+TEST_F(ModePagesTest, SpeedSourceCardFollowsTheDrivesSourceModeAndWritesOnlyWhatIsEnabled) {
+  auto* speed = Card<CSpeedSettingWizardChildDlg>("速度模式");
+  CSpeedSourceSettingChildDlg* source = speed->SourceCard();
+  drive.Registers().Set16(0x1400, 4);
+  speed->Button(CModePage::kReadButton)->click();
+  EXPECT_EQ(prompt.shown.back().text, U("读取成功"));
+  EXPECT_EQ(source->List(CSourceSettingCard::IDC_MODE)->Value(), 4);
+  EXPECT_FALSE(source->List(CSourceSettingCard::IDC_SOURCE_A)->isEnabled());
+  EXPECT_FALSE(source->InputEnabled(0));
+  EXPECT_TRUE(source->InputEnabled(1));
+  EXPECT_FALSE(source->LinkButton(CSourceSettingCard::IDC_PRESET)->isEnabled());
+  drive.ClearRequestLog();
+  speed->Button(CModePage::kWriteButton)->click();
+  auto w = WrittenRegisters();
+  EXPECT_EQ(w, (std::vector<uint16_t>{0x1400, 0x2034}));
+  EXPECT_EQ(drive.Registers().Get16(0x1400), 4) << "the option's value, whatever its place in the sorted list";
+  // Source mode 2 with A digital and B analog.
+  drive.Registers().Set16(0x1400, 2);
+  drive.Registers().Set16(0x1401, 0);
+  drive.Registers().Set16(0x1402, 3);
+  speed->Button(CModePage::kReadButton)->click();
+  EXPECT_TRUE(source->InputEnabled(0));
+  EXPECT_TRUE(source->InputEnabled(2));
+  EXPECT_TRUE(source->LinkButton(CSourceSettingCard::IDC_AI)->isEnabled());
+  EXPECT_FALSE(source->LinkButton(CSourceSettingCard::IDC_PRESET)->isEnabled());
+  drive.ClearRequestLog();
+  speed->Button(CModePage::kWriteButton)->click();
+  w = WrittenRegisters();
+  EXPECT_EQ(w, (std::vector<uint16_t>{0x1400, 0x1401, 0x1402, 0x1407, 0x033E}));
+  // A failed register read: one message, the mode list already changed.
+  drive.Registers().Set16(0x1400, 1);
+  drive.GetFaults().SetException(0x1401, 2);
+  speed->Button(CModePage::kReadButton)->click();
+  EXPECT_EQ(prompt.shown.back().text, U("通信异常"));
+  drive.GetFaults().SetException(0x1401, 0);
+  // Reset: no traffic, mode 0 with A enabled and B showing its second option.
+  drive.ClearRequestLog();
+  speed->Button(CModePage::kResetButton)->click();
+  EXPECT_TRUE(WrittenRegisters().empty());
+  EXPECT_TRUE(source->List(CSourceSettingCard::IDC_SOURCE_A)->isEnabled());
+  EXPECT_FALSE(source->List(CSourceSettingCard::IDC_SOURCE_B)->isEnabled());
+  EXPECT_EQ(source->List(CSourceSettingCard::IDC_SOURCE_B)->Value(), 1);
+  // Tabs without the setting interface are left alone; the ramp card is read on its own.
+  Press(speed, speed->Diagram()->BlockRect(5).center());
+  drive.ClearRequestLog();
+  speed->Button(CModePage::kReadButton)->click();
+  for (const auto& r : drive.RequestLog()) EXPECT_TRUE(r.address == 0x1408 || r.address == 0x1409 || r.address < 0x1000);
+}
+
+TEST_F(ModePagesTest, TorqueLimitRulesAndAFailedParameterNamesItsCode) {
+  auto* torque = Card<CTorqueSettingWizardChildDlg>("转矩模式");
+  CTorqueLimitSettingChildDlg* limit = torque->LimitCard();
+  torque->Tabs()->setCurrentIndex(2);
+  drive.Registers().Set16(0x1503, 2);
+  drive.Registers().Set16(0x1509, 2);
+  torque->Button(CModePage::kReadButton)->click();
+  EXPECT_EQ(prompt.shown.back().text, U("读取成功"));
+  for (int c = 0; c < 4; ++c) EXPECT_TRUE(limit->InputEnabled(c)) << c;
+  EXPECT_FALSE(limit->InputEnabled(4));
+  EXPECT_TRUE(limit->InputEnabled(5));
+  EXPECT_FALSE(limit->InputEnabled(6));
+  drive.ClearRequestLog();
+  torque->Button(CModePage::kWriteButton)->click();
+  EXPECT_EQ(WrittenRegisters().size(), 10u) << "both sources and all eight parameters";
+  torque->Tabs()->setCurrentIndex(1);
+  drive.GetFaults().SetException(0x0702, 2);
+  torque->Button(CModePage::kReadButton)->click();
+  EXPECT_TRUE(prompt.shown.back().text.contains(U("上传失败"))) << prompt.shown.back().text.toStdString();
+  EXPECT_TRUE(prompt.shown.back().text.contains(QString::fromStdString(torque->FilterCard()->Controls()[0]->Record().Name)) ||
+              prompt.shown.back().text.contains("P0702"));
+}
+
+TEST_F(ModePagesTest, GearRatioCardDerivesAndWritesTheRatio) {
+  auto* position = Card<CPulseSettingWizardChildDlg>("位置模式");
+  CGearRateSettingChildDlg* gear = position->GearCard();
+  EXPECT_EQ(gear->Edit(CGearRateSettingChildDlg::IDC_RATIO)->text(), "104.8576");
+  EXPECT_EQ(gear->Edit(CGearRateSettingChildDlg::IDC_DERIVED_RATIO)->text(), "104.8576");
+  Press(position, position->Diagram()->BlockRect(8).center());
+  gear->Radio(CGearRateSettingChildDlg::IDC_DERIVED)->click();
+  gear->Type()->setCurrentIndex(2);
+  gear->Calculate();
+  EXPECT_EQ(gear->Count(), 31400u);
+  EXPECT_EQ(gear->Edit(CGearRateSettingChildDlg::IDC_DERIVED_RATIO)->text(), "33.3941401273885");
+  drive.ClearRequestLog();
+  position->Button(CModePage::kWriteButton)->click();
+  EXPECT_EQ(prompt.shown.back().text, U("下载成功"));
+  EXPECT_EQ(drive.Registers().Get32(0x1303), 1048576u);
+  EXPECT_EQ(drive.Registers().Get32(0x1305), 31400u);
+  // A count of 0 typed on the page is refused: the derived row keeps 31400.
+  auto* page = dynamic_cast<CTransmissionPage*>(gear->Pages()->ActivePage()->page);
+  ASSERT_NE(page, nullptr);
+  page->Radio(CTransmissionPage::IDC_BY_COUNT)->click();
+  EXPECT_TRUE(page->Edit(CTransmissionPage::IDC_PER_REV)->isEnabled());
+  EXPECT_FALSE(page->Edit(CTransmissionPage::IDC_INCREMENT)->isEnabled());
+  page->Edit(CTransmissionPage::IDC_PER_REV)->setText("0");
+  gear->Calculate();
+  EXPECT_EQ(gear->Count(), 31400u);
+  EXPECT_TRUE(prompt.shown.back().text.contains("4294967295"));
+  // Reading fills the manual pair and the resolution; reset shows the defaults.
+  drive.Registers().Set32(0x1303, 4096);
+  drive.Registers().Set32(0x1305, 0);
+  position->Button(CModePage::kReadButton)->click();
+  EXPECT_EQ(gear->Numerator(), 4096u);
+  EXPECT_EQ(gear->Edit(CGearRateSettingChildDlg::IDC_RATIO)->text(), "104.8576") << "a denominator of 0 keeps the ratio";
+  gear->Radio(CGearRateSettingChildDlg::IDC_MANUAL)->click();
+  drive.ClearRequestLog();
+  position->Button(CModePage::kWriteButton)->click();
+  EXPECT_EQ(prompt.shown.back().text, U("参数[P1305]超出设定范围[1, 4294967295]"));
+  EXPECT_TRUE(WrittenRegisters().empty());
+  position->Button(CModePage::kResetButton)->click();
+  EXPECT_EQ(gear->Denominator(), 10000u);
+  // The command source card: register 0x1300 = 2 shows the preset command; written back as 1.
+  Press(position, position->Diagram()->BlockRect(7).center());
+  drive.Registers().Set16(0x1300, 2);
+  position->Button(CModePage::kReadButton)->click();
+  CPulseSourceSettingChildDlg* src = position->SourceCard();
+  EXPECT_EQ(src->Source()->currentIndex(), 1);
+  EXPECT_TRUE(src->PresetButton()->isEnabled());
+  position->Button(CModePage::kWriteButton)->click();
+  EXPECT_EQ(drive.Registers().Get16(0x1300), 1);
+  src->PresetButton()->click();
+  EXPECT_EQ(view->Tree()->currentItem(), view->FindItem(U("预设位置任务")));
+}
+
+}  // namespace

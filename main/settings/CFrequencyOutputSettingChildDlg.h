@@ -1,0 +1,13 @@
+#pragma once
+#include "CSettingCard.h"
+
+// Position mode's pulse output ("分频输出设置"): direction, pulses per
+// revolution and source of the encoder's divided output.
+class CFrequencyOutputSettingChildDlg : public CSettingCard {
+  Q_OBJECT
+ public:
+  static constexpr unsigned kTemplateId = 6866;
+  explicit CFrequencyOutputSettingChildDlg(QWidget* parent = nullptr);
+  bool ReadPageFromDevice(QString* error) override { return WalkOrder({2, 0, 1}, false, error); }
+  bool WritePageToDevice(QString* error) override { return WalkOrder({2, 0, 1}, true, error); }
+};
