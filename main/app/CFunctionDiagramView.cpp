@@ -17,7 +17,10 @@
 #include "CCommonSettingWizardChildDlg.h"
 #include "CDigitalSettingChildDlg.h"
 #include "CGearRateSettingChildDlg.h"
+#include "CMACSettingChildDialog.h"
 #include "CMainFrame.h"
+#include "CMultiPrePositionChildDialog.h"
+#include "CMultiPreSpeedChildDialog.h"
 #include "CPulseSettingWizardChildDlg.h"
 #include "CSpeedSettingWizardChildDlg.h"
 #include "CTorqueSettingWizardChildDlg.h"
@@ -71,6 +74,17 @@ std::map<unsigned, CFunctionDiagramView::CardMaker>& Makers() {
        [](CSysParam&, QWidget* parent, const FunctionLinks& links) -> QDialog* {
          return new CTorqueSettingWizardChildDlg(links, parent);
        }},
+      // The preset tables and the MAC address card.
+      {CMultiPrePositionChildDialog::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks& links) -> QDialog* {
+         return new CMultiPrePositionChildDialog(links, parent);
+       }},
+      {CMultiPreSpeedChildDialog::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks& links) -> QDialog* {
+         return new CMultiPreSpeedChildDialog(links, parent);
+       }},
+      {CMACSettingChildDialog::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CMACSettingChildDialog(parent); }},
       {CGearRateSettingChildDlg::kTemplateId,
        [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CGearRateSettingChildDlg(parent); }},
              {CMotorOverloadSettingDialog::kTemplateId,

@@ -23,16 +23,6 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 QString U(const std::string& s) { return QString::fromStdString(s); }
 const char kDownloadFailed[] = "下载参数失败，请检查通信是否正常。";
 
-// Raw limits of the task registers from the parameter catalogue.
-positiontask::LimitLookup CatalogueLimits() {
-  return [](const std::string& code, double& lo, double& hi) {
-    CDBPARAMETER rec;
-    if (!CControlServices::Instance().FindParameter(code, rec)) return false;
-    lo = rec.Min;
-    hi = rec.Max;
-    return true;
-  };
-}
 }  // namespace
 
 CMultiMotionTaskSettingDlg::CMultiMotionTaskSettingDlg(const MotionTarget& target, MotionForm form, QWidget* parent)
@@ -177,7 +167,7 @@ void CMultiMotionTaskSettingDlg::StartRun() {
     return;
   }
   const int maxSpeed = m_form == MotionForm::kSerial ? m_opening.maxSpeed : 65535;
-  if (const std::string m = positiontask::CheckDownload(m_editor->Segments(), settings, maxSpeed, CatalogueLimits());
+  if (const std::string m = positiontask::CheckDownload(m_editor->Segments(), settings, maxSpeed, CPositionTaskEditor::CatalogueLimits());
       !m.empty()) {
     Tell(U(m));
     return;

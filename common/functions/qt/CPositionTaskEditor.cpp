@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTableView>
 
+#include "CControlServices.h"
 #include "CPrompt.h"
 #include "CSegmentListModel.h"
 #include "ParamWindowServices.h"
@@ -170,6 +171,16 @@ CPositionTaskEditor::CPositionTaskEditor(const Options& options, QWidget* parent
   SetMaxSpeed(1000);
   UpdateAccLimit();
   ShowEditor();
+}
+
+positiontask::LimitLookup CPositionTaskEditor::CatalogueLimits() {
+  return [](const std::string& code, double& lo, double& hi) {
+    CDBPARAMETER rec;
+    if (!CControlServices::Instance().FindParameter(code, rec)) return false;
+    lo = static_cast<double>(rec.Min);
+    hi = static_cast<double>(rec.Max);
+    return true;
+  };
 }
 
 void CPositionTaskEditor::Tell(const QString& text) {

@@ -34,6 +34,9 @@ class CPositionTaskEditor : public QWidget {
 
   CPositionTaskEditor(const Options& options, QWidget* parent = nullptr);
 
+  // Raw limits of the task registers' parameters in the program's catalogue.
+  static positiontask::LimitLookup CatalogueLimits();
+
   QWidget* Control(int id) const { return m_controls.value(id); }
   QComboBox* Combo(int id) const;
   QLineEdit* Edit(int id) const;

@@ -29,7 +29,7 @@ QVariant CSegmentListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole: return text ? text(index.row(), index.column()) : QString();
     case Qt::TextAlignmentRole: return Qt::AlignCenter;
-    case Qt::BackgroundRole: return inRange && inRange(index.row()) ? kInRange : QColor(Qt::white);
+    case Qt::BackgroundRole: return inRange && inRange(index.row()) ? highlight : QColor(Qt::white);
     case Qt::DecorationRole:
       if (index.column() == 0 && hasIcon && hasIcon(index.row())) return rowIcon;
       return {};

@@ -18,6 +18,7 @@ class CSegmentListModel : public QAbstractTableModel {
   std::function<bool(int row)> inRange;
   std::function<bool(int row)> hasIcon;
   QIcon rowIcon;
+  QColor highlight = kInRange;  // background of the rows inRange picks
 
   void SetRowCount(int rows);
   void SetHeader(int column, const QString& text);

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QRadioButton>
 #include <unistd.h>
 
 #include <memory>
@@ -52,6 +55,35 @@ class AppDriveTest : public ::testing::Test {
       return t.startsWith("MCU: ") && t != "MCU: --";
     }, 6000));
   }
+
+  // Starts the program with a rotary pulse-type drive (model 8, firmware
+  // 810.5) on COM port, its registers from that model's database.
+#ifdef TW_APP_TEST_SHIPPED_REGISTERS
+  void StartPulseDrive(int port) {
+    std::string error;
+    ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/PULSE_810.5.mdb"), drive.Registers(), &error), 80)
+        << error;
+    sim::InstallFaultSequence(drive.Registers());
+    sim::InstallMonitorSequence(drive.Registers());
+    drive.Registers().Set16(0x0200, 8105);
+    drive.Registers().Set16(0x0100, 20000);
+    folder->SetConfig("SerialPort", "Device" + std::to_string(port), drive.Start());
+    folder->SetConfig("SerialPort", "ComNum", std::to_string(port));
+    app = std::make_unique<CTessalineApp>();
+    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) {
+      d.SeriesList()->setCurrentIndex(1);
+      d.OnSeriesChanged();
+      d.ModelList()->setCurrentIndex(d.ModelList()->findData(7));
+      d.DdrRadio()->setChecked(true);
+      d.OnModelChanged();
+      d.VersionList()->setCurrentIndex(d.VersionList()->findText("PULSE_810.5"));
+      d.OnConfirm();
+    });
+    ASSERT_TRUE(app->InitInstance());
+    frame = app->MainFrame();
+    ASSERT_TRUE(WaitFor([&] { return frame->PaneText(0).startsWith("MCU: ") && frame->PaneText(0) != "MCU: --"; }, 6000));
+  }
+#endif
 
 #ifdef TW_APP_TEST_SHIPPED_REGISTERS
   // The drive answers every parameter of the database the program loads and

@@ -100,9 +100,9 @@ TEST(FunctionViewTree, OnlyClicksOnAnItemsLabelShowItsCard) {
   view.show();
   QTreeWidget* tree = view.Tree();
   CCardContainerDlg* container = view.Container();
-  // The first card made (the control mode card, first in the tree) is the one on show.
+  // The first card made (the commissioning wizard, first in the tree) is the one on show.
   ASSERT_NE(container->ActivePage(), nullptr);
-  EXPECT_NE(qobject_cast<CControlSettingWizardChildDlg*>(container->ActivePage()->page), nullptr);
+  EXPECT_EQ(container->ActivePage()->page, view.CardOf(view.FindItem(U("初始化"))));
   view.OnTreeClick(view.FindItem(U("参数监视")));
   auto click = [&](const char* label, int xFromLabelStart) {
     QTreeWidgetItem* item = view.FindItem(U(label));

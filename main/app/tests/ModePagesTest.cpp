@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "AppDriveTest.h"
@@ -44,29 +45,8 @@ class ModePagesTest : public AppDriveTest {
   void SetUp() override {
     AppDriveTest::SetUp();
     displaydpi::SetSource([](const QWidget*) { return QPoint(96, 96); });
-    std::string error;
-    ASSERT_GT(LoadSimRegistersFromDatabase(folder->Data("Devices/PULSE_810.5.mdb"), drive.Registers(), &error), 80)
-        << error;
-    sim::InstallFaultSequence(drive.Registers());
-    sim::InstallMonitorSequence(drive.Registers());
-    drive.Registers().Set16(0x0200, 8105);
-    drive.Registers().Set16(0x0100, 20000);
-    // The rotary pulse-type model.
-    folder->SetConfig("SerialPort", "Device272", drive.Start());
-    folder->SetConfig("SerialPort", "ComNum", "272");
-    app = std::make_unique<CTessalineApp>();
-    AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) {
-      d.SeriesList()->setCurrentIndex(1);
-      d.OnSeriesChanged();
-      d.ModelList()->setCurrentIndex(d.ModelList()->findData(7));
-      d.DdrRadio()->setChecked(true);
-      d.OnModelChanged();
-      d.VersionList()->setCurrentIndex(d.VersionList()->findText("PULSE_810.5"));
-      d.OnConfirm();
-    });
-    ASSERT_TRUE(app->InitInstance());
-    frame = app->MainFrame();
-    ASSERT_TRUE(WaitFor([&] { return frame->PaneText(0).startsWith("MCU: ") && frame->PaneText(0) != "MCU: --"; }, 6000));
+    StartPulseDrive(272);
+    if (HasFatalFailure()) return;
     view = frame->FunctionView();
     ASSERT_NE(view, nullptr);
     frame->resize(1500, 1000);
@@ -158,12 +138,23 @@ TEST_F(ModePagesTest, LinksActAtTheLeftAndTopEdgesAndNotAtTheRightAndBottom) {
   // The wizard's motor-parameter box: 106 is inside, 107 is not; the stop
   // step brings the stop card to the front.
   auto* wizard = Card<CCommonSettingWizardChildDlg>("初始化");
-  prompt.shown.clear();
+  // The motor parameter dialog is modal: whatever opens is noted and closed.
+  QString opened;
+  QTimer closer;
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      opened = w->metaObject()->className();
+      w->close();
+    }
+  });
+  closer.start();
   Press(wizard, {107, 30});
-  QTest::qWait(50);
-  EXPECT_TRUE(prompt.shown.empty());
+  QTest::qWait(150);
+  EXPECT_TRUE(opened.isEmpty());
   Press(wizard, {106, 30});
-  ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 2000)) << "the motor parameter command answers";
+  ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }, 3000)) << "the motor parameter dialog opens";
+  closer.stop();
   Press(wizard, wizard->Diagram()->BlockRect(5).center());
   EXPECT_EQ(wizard->Tabs()->currentWidget(), wizard->StopCard());
   drive.ClearRequestLog();

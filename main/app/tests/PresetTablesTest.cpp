@@ -1,0 +1,209 @@
+// The preset position and speed tables of the function view and the MAC
+// address card against the simulated drive: downloads, refusals, task files
+// shared with the position task dialog, and the MAC block with its CRC.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "AppDriveTest.h"
+#include "CBaseVariableControl.h"
+#include "CFunctionDiagramView.h"
+#include "CMACSettingChildDialog.h"
+#include "CMultiMotionTaskSettingDlg.h"
+#include "CMultiPrePositionChildDialog.h"
+#include "CMultiPreSpeedChildDialog.h"
+#include "CPositionTaskEditor.h"
+#include "CScriptedPrompt.h"
+#include "CSegmentListModel.h"
+#include "ParamWindowServices.h"
+#include "TaskSequence.h"
+#include "TempDir.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class PresetTablesTest : public AppDriveTest {
+ protected:
+  void SetUp() override {
+    AppDriveTest::SetUp();
+    StartPulseDrive(273);
+    if (HasFatalFailure()) return;
+    task = sim::InstallTaskSequence(drive.Registers());
+    view = frame->FunctionView();
+    frame->resize(1500, 1000);
+  }
+  void TearDown() override {
+    ParamWindowServices::Reset();
+    AppDriveTest::TearDown();
+  }
+  template <class T>
+  T* Card(const char* item) {
+    view->OnTreeClick(view->FindItem(U(item)));
+    return qobject_cast<T*>(view->CardOf(view->FindItem(U(item))));
+  }
+  size_t TableWrites() const {
+    size_t n = 0;
+    for (const auto& r : drive.RequestLog())
+      if ((r.function == 0x06 || r.function == 0x10) && r.address >= 0x1700 && r.address <= 0x175B) ++n;
+    return n;
+  }
+  void Save(QWidget* w, const char* name) {
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+  }
+  CFunctionDiagramView* view = nullptr;
+  std::shared_ptr<sim::TaskSequence> task;
+  CScriptedPrompt prompt;
+};
+
+TEST_F(PresetTablesTest, PositionTableDownloadsAndSharesTaskFilesWithTheDialog) {
+  auto* card = Card<CMultiPrePositionChildDialog>("预设位置任务");
+  ASSERT_NE(card, nullptr);
+  CPositionTaskEditor* ed = card->Editor();
+  // The card's speed limit is 1000 whatever the drive's.
+  ed->Edit(CPositionTaskEditor::IDC_SPEED)->setText("1500");
+  qobject_cast<QPushButton*>(ed->Control(CPositionTaskEditor::IDC_APPLY))->click();
+  EXPECT_EQ(prompt.shown.back().text, U("最大运行速度超限[1, 1000]"));
+  ed->Combo(CPositionTaskEditor::IDC_END)->setCurrentIndex(15);
+  ed->Segments()[6].distance = -123;
+  drive.ClearRequestLog();
+  card->findChild<QPushButton*>(QString::number(CMultiPrePositionChildDialog::IDC_DOWNLOAD))->click();
+  EXPECT_EQ(prompt.shown.back().text, U("下载参数成功"));
+  EXPECT_EQ(TableWrites(), 68u);
+  EXPECT_EQ(drive.Registers().Get16(0x1701), 16);
+  EXPECT_EQ(static_cast<int32_t>(drive.Registers().Get32(0x170C + 5 * 6)), -123);
+  for (const auto& r : drive.RequestLog()) EXPECT_NE(r.address, 0x302F) << "the card starts no run";
+  Save(card, "preset-position-card.png");
+
+  // Saved by the card, opened by the dialog; and back.
+  TempDir dir;
+  const QString path = QString::fromStdString(dir.File("shared.multitask"));
+  ParamWindowServices::Instance().saveFile = [&](QWidget*, const QString&, const QString&, const QString&,
+                                                 const QString&) { return path; };
+  ParamWindowServices::Instance().openFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return path;
+  };
+  ed->Combo(CPositionTaskEditor::IDC_END)->setCurrentIndex(7);
+  qobject_cast<QPushButton*>(ed->Control(CPositionTaskEditor::IDC_SAVE))->click();
+  frame->OnMultiTask();
+  CMultiMotionTaskSettingDlg* dlg = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CMultiMotionTaskSettingDlg*>(w); d && d->isVisible()) dlg = d;
+  ASSERT_NE(dlg, nullptr);
+  qobject_cast<QPushButton*>(dlg->Editor()->Control(CPositionTaskEditor::IDC_OPEN))->click();
+  EXPECT_EQ(dlg->Editor()->Segments()[6].distance, -123);
+  EXPECT_EQ(dlg->Editor()->Combo(CPositionTaskEditor::IDC_END)->currentIndex(), 7);
+  dlg->Editor()->Segments()[1].waitTime = 77;
+  qobject_cast<QPushButton*>(dlg->Editor()->Control(CPositionTaskEditor::IDC_SAVE))->click();
+  dlg->close();
+  qobject_cast<QPushButton*>(ed->Control(CPositionTaskEditor::IDC_OPEN))->click();
+  EXPECT_EQ(ed->Segments()[1].waitTime, 77);
+}
+
+TEST_F(PresetTablesTest, SpeedTableDownloadsChecksAndKeepsSpeedTaskFiles) {
+  auto* card = Card<CMultiPreSpeedChildDialog>("预设速度任务");
+  ASSERT_NE(card, nullptr);
+  ASSERT_EQ(card->RampControls().size(), 8u);
+  EXPECT_EQ(card->RampControls()[0]->Code(), "P1603");
+  card->Combo(CMultiPreSpeedChildDialog::IDC_SEGMENT)->setCurrentIndex(1);
+  card->Edit(CMultiPreSpeedChildDialog::IDC_SPEED)->setText("-300");
+  card->Edit(CMultiPreSpeedChildDialog::IDC_TIME)->setText("1.26");
+  card->Combo(CMultiPreSpeedChildDialog::IDC_RAMP)->setCurrentIndex(2);
+  ASSERT_TRUE(card->Apply());
+  card->Combo(CMultiPreSpeedChildDialog::IDC_END)->setCurrentIndex(3);
+  card->Combo(CMultiPreSpeedChildDialog::IDC_UNIT)->setCurrentIndex(1);
+  EXPECT_EQ(card->Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), U("运行时间(Min)"));
+  card->findChild<QPushButton*>("c6623")->click();
+  EXPECT_EQ(prompt.shown.back().text, U("下载参数成功"));
+  EXPECT_EQ(static_cast<int16_t>(drive.Registers().Get16(0x1617)), -300);
+  EXPECT_EQ(drive.Registers().Get16(0x1618), 12);
+  EXPECT_EQ(drive.Registers().Get16(0x1619), 2);
+  EXPECT_EQ(drive.Registers().Get16(0x1601), 4);
+  EXPECT_EQ(drive.Registers().Get16(0x1602), 1);
+  // A speed beyond the catalogue's limits is refused before anything is written.
+  card->Segments()[3].speed = 20000;
+  drive.ClearRequestLog();
+  card->findChild<QPushButton*>("c6623")->click();
+  EXPECT_TRUE(prompt.shown.back().text.startsWith(U("参数[P1629]超出设定范围"))) << prompt.shown.back().text.toStdString();
+  for (const auto& r : drive.RequestLog())
+    if (r.function == 0x06) EXPECT_LT(r.address, 0x1614) << "only the ramp pairs went down";
+  card->Segments()[3].speed = 100;
+  // Round trip through a speed task file; restore defaults between.
+  TempDir dir;
+  const QString path = QString::fromStdString(dir.File("s.smultitask"));
+  ASSERT_TRUE(card->SaveFile(path));
+  card->RestoreDefaults();
+  EXPECT_EQ(card->Segments()[4].speed, 0) << "the catalogue default of P1632";
+  EXPECT_DOUBLE_EQ(card->Segments()[1].runTime, 5.0);
+  ASSERT_TRUE(card->OpenFile(path));
+  EXPECT_EQ(card->Segments()[1].speed, -300);
+  EXPECT_DOUBLE_EQ(card->Segments()[1].runTime, 1.26);
+  EXPECT_EQ(card->Segments()[1].ramp, 2);
+  EXPECT_EQ(card->Combo(CMultiPreSpeedChildDialog::IDC_END)->currentIndex(), 3);
+  EXPECT_EQ(card->Segments()[4].inRange, 0);
+  // Loading reads the pairs, the table and the run settings.
+  drive.Registers().Set16(0x1615, 655);
+  card->findChild<QPushButton*>("c6703")->click();
+  EXPECT_DOUBLE_EQ(card->Segments()[0].runTime, 65.5);
+  Save(card, "preset-speed-card.png");
+}
+
+TEST_F(PresetTablesTest, MacCardWritesTheAddressWithItsCrcAndRefusesBadTexts) {
+  CMACSettingChildDialog card;
+  card.show();
+  card.Edit(CMACSettingChildDialog::IDC_START)->setText("00:1b:2c:3d:4e:00");
+  card.Edit(CMACSettingChildDialog::IDC_COUNT)->setText("5");
+  card.Edit(CMACSettingChildDialog::IDC_STEP)->setText("2");
+  card.OnGenerate();
+  ASSERT_EQ(card.Items().size(), 5u);
+  EXPECT_EQ(card.Items()[3].address, "00:1b:2c:3d:4e:01");
+  // A blank drive is written without a question.
+  card.Edit(CMACSettingChildDialog::IDC_ADDRESS)->setText("00:1b:2c:3d:4e:02");
+  prompt.shown.clear();
+  card.OnWrite();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("写入MAC地址成功"));
+  const std::vector<uint8_t> block = drive.Registers().Block(0xFFC0);
+  ASSERT_GE(block.size(), 8u);
+  EXPECT_EQ(block[5], 0x02);
+  EXPECT_TRUE(card.Items()[1].used);
+  EXPECT_FALSE(card.Items()[0].used);
+  EXPECT_FALSE(card.Items()[1].usedAt.isEmpty());
+  // Written again: the probe finds an address and asks; No writes nothing.
+  card.Edit(CMACSettingChildDialog::IDC_ADDRESS)->setText("00:1b:2c:3d:4e:5f");
+  prompt.answers.push_back(CPrompt::kIdNo);
+  drive.ClearRequestLog();
+  card.OnWrite();
+  EXPECT_EQ(prompt.shown.back().text, U("当前设备已经烧录过MAC地址，是否继续烧录？"));
+  for (const auto& r : drive.RequestLog()) EXPECT_NE(r.function, 0x10);
+  prompt.answers.push_back(CPrompt::kIdYes);
+  card.OnWrite();
+  EXPECT_EQ(prompt.shown.back().text, U("写入MAC地址成功"));
+  bool seen = false;
+  for (const auto& r : drive.RequestLog())
+    if (r.function == 0x10 && r.address == 0xFFC0) seen = true;
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(drive.Registers().Block(0xFFC0),
+            (std::vector<uint8_t>{0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0xDD, 0x88}));
+  card.OnRead();
+  EXPECT_EQ(card.Edit(CMACSettingChildDialog::IDC_ADDRESS)->text(), "00:1b:2c:3d:4e:5f");
+  // A malformed text is refused before the drive is asked.
+  for (const char* bad : {"00:1b:2c:3d:4e", "00-1b-2c-3d-4e-5f", "00:1b:2c:3d:4e:5f:60", "zz:1b:2c:3d:4e:5f"}) {
+    card.Edit(CMACSettingChildDialog::IDC_ADDRESS)->setText(bad);
+    drive.ClearRequestLog();
+    card.OnWrite();
+    EXPECT_TRUE(prompt.shown.back().text.startsWith(U("MAC地址格式错误"))) << bad;
+    EXPECT_TRUE(drive.RequestLog().empty()) << bad;
+  }
+  card.resize(800, 520);
+  Save(&card, "mac-card.png");
+}
+
+}  // namespace
