@@ -128,7 +128,7 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
   // The pole check may ask from a worker: the window opens on this thread.
   m_sys.m_onPoleIdentify = [this] { QMetaObject::invokeMethod(this, [this] { OnPoleIdentify(); }, Qt::QueuedConnection); };
   // The gantry wizard card of the function view.
-  CFunctionDiagramView::RegisterCard(CGantrySettingWizardChildDlg::IDD, [this](CSysParam&, QWidget* parent) -> QDialog* {
+  CFunctionDiagramView::RegisterCard(CGantrySettingWizardChildDlg::IDD, [this](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* {
     return new CGantrySettingWizardChildDlg(GantryContextOf(), parent);
   });
   // The cards' parameter controls open help pages in the function view's pane.
