@@ -200,6 +200,14 @@ void IdentifySequence::SetOptions(const IdentifyOptions& options) {
   m_state->begun = false;
 }
 
+void IdentifySequence::Reset() {
+  std::lock_guard<std::mutex> g(m_state->lock);
+  m_state->run = kNone;
+  m_state->begun = false;
+  m_state->hallArmed = false;
+  m_state->configTouched = false;
+}
+
 std::unique_ptr<IdentifySequence> InstallIdentifySequence(DriveSim& drive, const IdentifyOptions& options) {
   return std::make_unique<IdentifySequence>(drive.Registers(), options,
                                             [&drive] { drive.GetFaults().DropReplies(Faults::kAlways); });

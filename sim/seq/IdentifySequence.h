@@ -44,6 +44,8 @@ class IdentifySequence {
   ~IdentifySequence();
   // Changes the knobs (tests).
   void SetOptions(const IdentifyOptions& options);
+  // Ends a run that is going on, as a power cycle would (tests).
+  void Reset();
   struct State;
 
  private:

@@ -19,6 +19,11 @@
 #include "CDDLIdentifyDlg.h"
 #include "CDDRIdentifyDlg.h"
 #include "CDDlEleLoopTuneChildDlg.h"
+#include "CurrentLoopTune.h"
+#include "DirectPoleIdentify.h"
+#include "HallIdentify.h"
+#include "PhaseOrderIdentify.h"
+#include "RotaryPoleIdentify.h"
 #include "CProjectModule.h"
 #include "CScriptedPrompt.h"
 #include "CUVWIdentifyDlg.h"
@@ -176,3 +181,98 @@ TEST_F(EcatIdentifyTest, HallPageInsideThePoleStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// How each sequence of this program's form ends on the slave, as the
+// simulated drive is set: done, fault, emergency stop, lost link, a busy
+// flag that cannot be read (-1: the run goes on).
+struct SlaveEnd {
+  const char* name;
+  void (*knobs)(sim::IdentifyOptions&);
+  bool unplug;
+  int rotary, pole, phase, loop, hall;
+};
+
+const SlaveEnd kSlaveEnds[] = {
+    {"done", [](sim::IdentifyOptions&) {}, false, 0, 0, 0, 0, 0},
+    {"fault", [](sim::IdentifyOptions& o) { o.faultAfterMs = 100; o.neverEnds = true; }, false, 1, 1, 1, 1, 1},
+    // The phase-order step does not watch the emergency stop.
+    {"estop", [](sim::IdentifyOptions& o) { o.estopAfterMs = 100; o.neverEnds = true; }, false, 2, 2, -1, 2, 2},
+    {"link", [](sim::IdentifyOptions& o) { o.neverEnds = true; }, true, 3, 3, 3, 3, 3},
+    // Without a status read of its own, the rotary watch counts it as the lost link.
+    {"busyread", [](sim::IdentifyOptions& o) { o.failRead = "busy"; o.failAfterMs = 0; }, false, 3, -1, -1, -1, -1},
+};
+
+}  // namespace
+
+TEST_F(EcatIdentifyTest, OutcomesOfEverySequenceOnTheSlave) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sys.m_bDirectDriveLinear = 1;
+  std::mutex posted;
+  std::vector<std::pair<int, int64_t>> reports;
+  TunePost post = [&](int m, int64_t w, int64_t) {
+    std::lock_guard<std::mutex> g(posted);
+    reports.push_back({m, w});
+  };
+  // The end code of the run that start began, or -1 when none came.
+  auto run = [&](const SlaveEnd& c, int endMsg, const std::function<bool()>& start, int expected) {
+    {
+      std::lock_guard<std::mutex> g(posted);
+      reports.clear();
+    }
+    regs->Set16(0x2002, 0);
+    regs->Set16(0x2108, 0);
+    regs->Set16(0x2028, 0x1000);
+    regs->Set16(0x3044, 1);
+    for (uint16_t busy : {0x200B, 0x1E02, 0x2010, 0x1E05}) regs->Set16(busy, 0);
+    sequence->Reset();
+    sim::IdentifyOptions o;
+    o.runMs = 250;
+    c.knobs(o);
+    sequence->SetOptions(o);
+    if (!start()) return -2;
+    if (c.unplug) seg.unplugged = true;
+    int outcome = -1;
+    const int wait = expected < 0 ? 1200 : 12000;
+    WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> g(posted);
+          for (auto& [m, w] : reports)
+            if (m == endMsg) outcome = static_cast<int>(w);
+          return outcome >= 0;
+        },
+        wait);
+    seg.unplugged = false;
+    return outcome;
+  };
+  const IdentifyWindowContext ctx = ecatidentify::SelectedSlaveIdentifyContext(sys);
+  TunePrompts quiet;
+  for (const SlaveEnd& c : kSlaveEnds) {
+    {
+      RotaryPoleSession s(ctx.drive, quiet, post, ctx.rotary);
+      EXPECT_EQ(run(c, identify::kEndReport, [&] { return s.Start(); }, c.rotary), c.rotary) << "rotary " << c.name;
+    }
+    {
+      DirectPoleSession s(ctx.drive, quiet, post, ctx.pole);
+      EXPECT_EQ(run(c, identify::kEndReport, [&] { return s.Start(); }, c.pole), c.pole) << "pole " << c.name;
+    }
+    {
+      PhaseOrderSession s(ctx.drive, quiet, post, ctx.phase);
+      EXPECT_EQ(run(c, identify::kEndReport, [&] { return s.Start(); }, c.phase), c.phase) << "phase " << c.name;
+    }
+    {
+      CurrentLoopSession s(ctx.drive, quiet, post, ctx.loop);
+      EXPECT_EQ(run(c, identify::kEndReport, [&] { return s.Start(); }, c.loop), c.loop) << "loop " << c.name;
+      s.Close();
+    }
+    {
+      regs->Set16(0x2102, 0x2000);
+      HallSession s(ctx.drive, quiet, post, ctx.hall);
+      s.Open();
+      EXPECT_EQ(run(c, HallSession::kEnd, [&] { return s.Start(); }, c.hall), c.hall) << "hall " << c.name;
+      s.Close();
+    }
+  }
+}
