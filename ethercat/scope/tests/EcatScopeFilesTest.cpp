@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +47,22 @@ std::string ReadAll(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The application, the data folder in `dir` and the shipped language file.
+void UseDataFolder(const TempDir& dir) {
+  EnsureApplication();
+  tw::SetDataFolder(dir.Path() + "/");
+  SetLanguageFilePath(Shipped("Default.ini"));
+}
+
+// An offline slave of the shipped model 210.5, selected.
+bool SelectShippedSlave(ecat::CSysParam& sys) {
+  auto dict = ecat::LoadGlobalModule("ECAT_210.5.mdb", Shipped("Devices/ECAT_210.5.mdb"));
+  if (!dict) return false;
+  sys.m_pProjectModuleAgent->Add(ecat::BuildProjectModule(dict, "1"));
+  sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(0));
+  return true;
 }
 
 }  // namespace
@@ -168,16 +185,11 @@ TEST(EcatScopeCatalogue, ANullEntryIsPutFirstWhenTheSlavesTableLacksIt) {
 // A wave written by Quillfen's scope opens in Tarnwick's and back: one
 // file format, one writer and one reader.
 TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
-  EnsureApplication();
   if (!std::ifstream(Shipped("Devices/ECAT_210.5.mdb"))) GTEST_SKIP() << "the shipped data folder is not built";
   TempDir dir;
-  tw::SetDataFolder(dir.Path() + "/");
-  SetLanguageFilePath(Shipped("Default.ini"));
+  UseDataFolder(dir);
   ecat::CSysParam sys;
-  auto dict = ecat::LoadGlobalModule("ECAT_210.5.mdb", Shipped("Devices/ECAT_210.5.mdb"));
-  ASSERT_TRUE(dict);
-  sys.m_pProjectModuleAgent->Add(ecat::BuildProjectModule(dict, "1"));
-  sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(0));
+  ASSERT_TRUE(SelectShippedSlave(sys));
   auto quillfen = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
   ScopeWindowContext plain;
   plain.programFolder = dir.Path() + "/";
@@ -243,4 +255,64 @@ TEST(EcatScopeDivisions, LargeDivisionsAreListedWithoutDecimals) {
     EXPECT_EQ(list.size(), c.entries) << c.span;
     if (!list.empty()) EXPECT_EQ(list.back(), c.last) << c.span;
   }
+}
+
+// The column's layout, interval and colours come from config/scope.ini and
+// go back there when the window closes.
+TEST(EcatScopeSettings, TheLayoutComesFromTheSettingsFileAndTheChoicesGoBack) {
+  if (!std::ifstream(Shipped("Devices/ECAT_210.5.mdb"))) GTEST_SKIP() << "the shipped data folder is not built";
+  TempDir dir;
+  UseDataFolder(dir);
+  std::filesystem::create_directories(dir.File("config"));
+  std::ofstream(dir.File("config/scope.ini"))
+      << "[NewScopeColor]\r\nch1=255\r\nback=0\r\n[NewScopeChannel]\r\nmode=2\r\ncyclecount=7\r\nch1sel=2\r\n";
+  ecat::CSysParam sys;
+  ASSERT_TRUE(SelectShippedSlave(sys));
+  std::vector<QString> said;
+  {
+    auto view = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
+    view->m_messageBox = [&](const QString& text, const QString&, bool) {
+      said.push_back(text);
+      return true;
+    };
+    auto* column = dynamic_cast<CEcatScopeColumn*>(view->Controls());
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->Layout(), 2);
+    EXPECT_EQ(view->Plot()->m_background, Rgb(255, 255, 255));  // "back" is not read
+    EXPECT_EQ(view->Plot()->m_ch[0].m_colour, 255u);
+    EXPECT_EQ(column->SourceList(0)->currentIndex(), 2);
+    auto* interval = qobject_cast<QLineEdit*>(column->Control(1235));
+    EXPECT_EQ(interval->text(), "7");
+    // Layout 2 carries channels 1 and 3 only.
+    EXPECT_TRUE(column->SourceList(0)->isEnabled());
+    EXPECT_FALSE(column->SourceList(1)->isEnabled());
+    EXPECT_TRUE(column->SourceList(2)->isEnabled());
+    EXPECT_FALSE(column->SourceList(3)->isEnabled());
+    EXPECT_EQ(column->GetChannelName(2), "NULL");
+    EXPECT_EQ(column->GetChannelName(4), "NULL");
+    column->OnPreset(2);  // torque: 134 on channel 1, 135 on channel 3
+    EXPECT_EQ(column->SourceList(0)->currentText(), QString::fromUtf8("速度指令"));
+    EXPECT_EQ(column->SourceList(2)->currentText(), QString::fromUtf8("电机速度"));
+    // The interval is kept in 1 .. 9999.
+    interval->setText("0");
+    emit interval->editingFinished();
+    EXPECT_EQ(interval->text(), "1");
+    interval->setText("12000");
+    emit interval->editingFinished();
+    EXPECT_EQ(interval->text(), "9999");
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], QString::fromStdString(GetLangString("IDS_NewScopeView_110")));
+    EXPECT_EQ(said[1], QString::fromStdString(GetLangString("IDS_NewScopeView_111")));
+    // Offline a capture is refused before anything else.
+    column->OnSingleSampling();
+    EXPECT_EQ(said.back(), QString::fromStdString(GetLangString("IDS_NewScopeView_46")));
+    EXPECT_EQ(view->m_state, 0);
+  }
+  const std::string ini = ReadAll(dir.File("config/scope.ini"));
+  EXPECT_NE(ini.find("cyclecount=9999"), std::string::npos);
+  EXPECT_NE(ini.find("mode=2"), std::string::npos);
+  EXPECT_NE(ini.find("back=16777215"), std::string::npos);
+  EXPECT_EQ(ReadAll(dir.File("channelBit.dat")), "ID\tbitset\r\n");
+  SetLanguageFilePath("");
+  tw::SetDataFolder("");
 }
