@@ -7,6 +7,8 @@
 #include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CPrompt.h"
+#include "CProgressCustomDlg.h"
+#include "DriveServices.h"
 #include "CSingleInstance.h"
 #include "DataPrompts.h"
 #include "DialogFrames.h"
@@ -26,6 +28,7 @@ CTessalineApp::CTessalineApp() {
 CTessalineApp::~CTessalineApp() {
   m_pMainFrame.reset();
   dataprompt::SetHandler({});
+  SetRegisterPollRunner({});
   if (g_app == this) g_app = nullptr;
 }
 
@@ -63,6 +66,9 @@ bool CTessalineApp::InitInstance(const QStringList& arguments) {
     return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(),
                                      buttons == dataprompt::kYesNo ? CPrompt::kYesNo : CPrompt::kOk, CPrompt::kNoIcon);
   });
+  // The register waits of the data services (the motor-parameter store
+  // among them) show their progress window.
+  InstallProgressDialogRunner();
 
   m_pMainFrame = std::make_unique<CMainFrame>(m_settings, m_faults);
   QObject::connect(m_pInstance.get(), &CSingleInstance::activateRequested, m_pMainFrame.get(),
