@@ -19,6 +19,7 @@
 #include "CGearRateSettingChildDlg.h"
 #include "CMACSettingChildDialog.h"
 #include "CMainFrame.h"
+#include "CTelegramMonitorChildDialog.h"
 #include "CMultiPrePositionChildDialog.h"
 #include "CMultiPreSpeedChildDialog.h"
 #include "CPulseSettingWizardChildDlg.h"
@@ -82,6 +83,10 @@ std::map<unsigned, CFunctionDiagramView::CardMaker>& Makers() {
       {CMultiPreSpeedChildDialog::kTemplateId,
        [](CSysParam&, QWidget* parent, const FunctionLinks& links) -> QDialog* {
          return new CMultiPreSpeedChildDialog(links, parent);
+       }},
+      {CTelegramMonitorChildDialog::kTemplateId,
+       [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* {
+         return new CTelegramMonitorChildDialog(QString(), parent);
        }},
       {CMACSettingChildDialog::kTemplateId,
        [](CSysParam&, QWidget* parent, const FunctionLinks&) -> QDialog* { return new CMACSettingChildDialog(parent); }},

@@ -1,6 +1,7 @@
-// The preset position and speed tables of the function view and the MAC
-// address card against the simulated drive: downloads, refusals, task files
-// shared with the position task dialog, and the MAC block with its CRC.
+// The preset position and speed tables of the function view, the MAC
+// address card and the telegram monitor against the simulated drive:
+// downloads, refusals, task files shared with the position task dialog, the
+// MAC block with its CRC, the telegram words polled bit by bit.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include "CMultiPreSpeedChildDialog.h"
 #include "CPositionTaskEditor.h"
 #include "CScriptedPrompt.h"
+#include "CTelegramMonitorChildDialog.h"
 #include "CSegmentListModel.h"
 #include "ParamWindowServices.h"
 #include "TaskSequence.h"
@@ -204,6 +206,32 @@ TEST_F(PresetTablesTest, MacCardWritesTheAddressWithItsCrcAndRefusesBadTexts) {
   }
   card.resize(800, 520);
   Save(&card, "mac-card.png");
+}
+
+TEST_F(PresetTablesTest, TelegramMonitorPollsTheChosenWordsBitByBit) {
+  CTelegramMonitorChildDialog card(QString(TW_PROGRAM_DIR) + "/Telegram.dat");
+  card.show();
+  ASSERT_EQ(card.Telegrams().size(), 2u) << "the shipped definitions";
+  EXPECT_EQ(card.Combo(CTelegramMonitorChildDialog::IDC_TELEGRAM)->currentText(), U("标准报文1"));
+  CSegmentListModel* receive = card.ReceiveModel();
+  EXPECT_EQ(receive->rowCount(), 10) << "the word and its 9 bits";
+  drive.Registers().Set16(0x0912, 0x1234);
+  auto cell = [](CSegmentListModel* m, int row, int column) {
+    return m->data(m->index(row, column), Qt::DisplayRole).toString();
+  };
+  ASSERT_TRUE(WaitFor([&] { return cell(receive, 0, 2) == "1234H"; }, 4000)) << cell(receive, 0, 2).toStdString();
+  EXPECT_EQ(cell(receive, 0, 0), "P0918");
+  EXPECT_EQ(cell(receive, 1, 2), "0");
+  EXPECT_EQ(cell(receive, 3, 2), "1");
+  EXPECT_EQ(cell(receive, 3, 0), "bit2");
+  // A signed setpoint of -1 shows all 32 bits set.
+  drive.Registers().Set16(0x2034, 0xFFFF);
+  ASSERT_TRUE(WaitFor([&] { return cell(card.SendModel(), 0, 2) == "FFFFFFFFH"; }, 4000));
+  card.Combo(CTelegramMonitorChildDialog::IDC_TELEGRAM)->setCurrentIndex(1);
+  EXPECT_EQ(card.SendModel()->rowCount(), 1);
+  EXPECT_EQ(cell(card.SendModel(), 0, 0), "P2054");
+  card.resize(970, 450);
+  Save(&card, "telegram-monitor.png");
 }
 
 }  // namespace
