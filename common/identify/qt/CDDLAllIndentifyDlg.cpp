@@ -71,7 +71,8 @@ CDDLAllIndentifyDlg::CDDLAllIndentifyDlg(const IdentifyWindowContext& c, QWidget
   m_stop->setIconSize(QSize(32, 32));
   m_stop->setToolTip(U("急停"));
   sr->addWidget(m_stop);
-  grid->addWidget(status, 3, 0, 1, 2);
+  grid->setRowStretch(3, 1);  // extra height below the steps
+  grid->addWidget(status, 4, 0, 1, 2);
   grid->setColumnStretch(1, 1);
   connect(m_stop, &QPushButton::clicked, this, &CDDLAllIndentifyDlg::OnStop);
 

@@ -371,3 +371,28 @@ TEST(HallSectors, AnglesOfBothForms) {
     EXPECT_EQ(HallSession::Decode(c.word, c.reversed, ecat).angle, c.ecatAngle) << std::hex << c.word;
   }
 }
+
+TEST(IdentifyKnobs, CommandLineOfTheSimulatedDrive) {
+  struct Case {
+    const char* opt;
+    const char* value;
+    int taken;
+  };
+  const Case cases[] = {
+      {"--ident-run-ms", "120", 2},       {"--ident-phase-reversed", nullptr, 1}, {"--ident-fail-read", "result", 2},
+      {"--ident-hall-word", "0x8000", 2}, {"--ident-fault-after", "50", 2},       {"--ident-fail-read", "other", -1},
+      {"--ident-hall-word", "0x10000", -1}, {"--ident-run-ms", "x", -1},          {"--tune-stage-ms", "10", 0},
+  };
+  sim::IdentifyOptions o;
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(sim::ParseIdentifyOption(c.opt, c.value, o, error), c.taken) << c.opt << " " << (c.value ? c.value : "");
+    EXPECT_EQ(error.empty(), c.taken >= 0) << c.opt;
+  }
+  EXPECT_EQ(o.runMs, 120);
+  EXPECT_TRUE(o.phaseReversed);
+  EXPECT_EQ(o.failRead, "result");
+  EXPECT_EQ(o.failAfterMs, 0);
+  EXPECT_EQ(o.hallWord, 0x8000);
+  EXPECT_EQ(o.faultAfterMs, 50);
+}
