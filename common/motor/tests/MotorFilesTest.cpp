@@ -55,6 +55,26 @@ TEST_F(MotorFiles, RotaryFileMatchesGoldenAndReadsBack) {
   EXPECT_FALSE(back[4].checked);
 }
 
+TEST(MotorLinearFiles, LinearFileMatchesGoldenInTheDialogsCodeOrder) {
+  MotorTestCatalogue cat;
+  cat.Add("P0100", 0x0100, 0, 0, 65535, 31110);
+  cat.Add("P0011", 0x000B, 2, 0, 65535, 280);
+  cat.Add("P0022", 0x0016, 3, 0, 65535, 710);
+  cat.Add("P0121", 0x0115, 0, 0, 65535, 0x13, 1);
+  MotorLink link;
+  link.catalogue = &cat;
+  // The direct drive's rows follow the dialog's code list, not the catalogue.
+  const MotorParamRows rows = motor::BuildMotorRows(cat, motor::TarnwickMotorForm(true, false));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows.front().code, "P0011");
+  EXPECT_EQ(rows.back().code, "P0100");
+  const std::string text = motor::FormatMotorFile(link, rows);
+  EXPECT_EQ(text, Golden("linear.lmotor"));
+  MotorParamRows back;
+  motor::ApplyMotorFile(link, motor::ParseMotorFile(text), MotorFileApply::kReplaceRows, back);
+  EXPECT_EQ(back, rows);
+}
+
 TEST_F(MotorFiles, ReadRulesOfTheDialogs) {
   const auto content = motor::ParseMotorFile("p0011 1.50\r\nP0121   0x1F\nP9999 3\nP0105");
   ASSERT_EQ(content.pairs.size(), 3u);
