@@ -32,7 +32,9 @@
 #include "CErrorManagerDlg.h"
 #include "CFunctionDiagramView.h"
 #include "CMainFrame.h"
+#include "CMACSettingChildDialog.h"
 #include "CMonitorChildDialog.h"
+#include "CTelegramMonitorChildDialog.h"
 #include "CPortTable.h"
 #include "CScriptedPrompt.h"
 #include "CSysParam.h"
@@ -85,6 +87,10 @@ TEST(FunctionViewTree, OffersTheItemsOfEachModelFamily) {
     EXPECT_NE(view.CardOf(view.FindItem(U("控制模式"))), nullptr);
     EXPECT_NE(view.CardOf(view.FindItem(U("初始化"))), nullptr);
     EXPECT_NE(qobject_cast<CMonitorChildDialog*>(view.CardOf(view.FindItem(U("参数监视")))), nullptr);
+    // The PROFINET models' MAC address card and telegram monitor.
+    EXPECT_EQ(qobject_cast<CMACSettingChildDialog*>(view.CardOf(view.FindItem(U("MAC设置")))) != nullptr, c.model == 11);
+    EXPECT_EQ(qobject_cast<CTelegramMonitorChildDialog*>(view.CardOf(view.FindItem(U("PN报文监控")))) != nullptr,
+              c.model == 11);
   }
 }
 

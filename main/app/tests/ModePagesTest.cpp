@@ -112,6 +112,13 @@ TEST_F(ModePagesTest, TheTreeOpensEachPageAndTheDiagramsSitAtTheirPixels) {
     view->Container()->ActivatePageByWnd(page);
     SavePage(page, name);
   }
+  // The cards behind the tabs.
+  view->Container()->ActivatePageByWnd(position);
+  position->Tabs()->setCurrentIndex(1);
+  SavePage(position, "mode-page-position-gear.png");
+  view->Container()->ActivatePageByWnd(torque);
+  torque->Tabs()->setCurrentIndex(2);
+  SavePage(torque, "mode-page-torque-limits.png");
 }
 
 TEST_F(ModePagesTest, LinksActAtTheLeftAndTopEdgesAndNotAtTheRightAndBottom) {
