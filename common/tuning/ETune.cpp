@@ -107,6 +107,10 @@ void ETuneSession::Start() {
   lastStage = -1;
   TuneDrive drive = m_drive;
   TunePost post = m_post;
+  // The start goes out before the keep-alive worker's first pass, so that
+  // its requests never come between the two start writes.
+  m_drive.Write(0x3023, 1);
+  const bool second = m_drive.Write(0x3023, 1);
   m_progress = tuning::StartWorker(this, [drive, post] {
     if (!drive.connected()) {
       post(kStopped, 3, 0);
@@ -130,8 +134,6 @@ void ETuneSession::Start() {
     if (drive.Read(0x3024, v, 1)) post(kProgress, v, 0);
     return true;
   });
-  m_drive.Write(0x3023, 1);
-  const bool second = m_drive.Write(0x3023, 1);
   state = 1;
   if (!second) m_prompts.message("通信失败");
 }

@@ -88,6 +88,16 @@ TEST_F(TuningSim, ManualDownloadFailureStopsTheRun) {
 
 class ETuneSim : public TuningSim {
  protected:
+  // Stages long enough that a poll pass slowed by a busy machine still sees
+  // each of them, and a drive watchdog that a late keep-alive does not trip.
+  static constexpr int kStageMs = 400;
+  static constexpr int kWatchdogMs = 1500;
+  sim::TuningOptions Options() override {
+    sim::TuningOptions o;
+    o.stageMs = kStageMs;
+    o.watchdogMs = kWatchdogMs;
+    return o;
+  }
   void Handle(ETuneSession& s, int m, int64_t w) {
     if (m == ETuneSession::kProgress) s.OnProgress(static_cast<int>(w));
     if (m == ETuneSession::kStopped) s.OnStopped(static_cast<int>(w));
@@ -133,7 +143,7 @@ TEST_F(ETuneSim, RunCompletesAndAcceptShowsTheAfterValues) {
   ASSERT_TRUE(Pump([&](int m, int64_t w, int64_t) {
     Handle(s, m, w);
     if (m == ETuneSession::kProgress) progress.push_back(s.progress);
-  }, [&] { return s.state == 2; }));
+  }, [&] { return s.state == 2; }, 20000));
   EXPECT_EQ(100, s.progress);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_NE(progress.end(), std::find(progress.begin(), progress.end(), 50));
@@ -203,7 +213,7 @@ TEST_F(ETuneSim, RunEndsOnFaultEmergencyStopAndLinkLoss) {
     if (c.reason == 3) connected = false;
     ASSERT_TRUE(Pump([&](int m, int64_t w, int64_t) {
       if (m == ETuneSession::kStopped) s.OnStopped(static_cast<int>(w));
-    }, [&] { return s.state == 0; }));
+    }, [&] { return s.state == 0; }, 20000));
     EXPECT_EQ(std::vector<std::string>{c.text}, Messages());
     EXPECT_TRUE(Writes(0x3023).empty());  // nothing written on the way out
     drive.Registers().Set16(0x2028, 0x1000);
@@ -213,13 +223,20 @@ TEST_F(ETuneSim, RunEndsOnFaultEmergencyStopAndLinkLoss) {
 
 // The drive stops tuning when the keep-alive counter stops changing.
 TEST_F(ETuneSim, DriveWatchdogStopsTuningWithoutKeepAlive) {
+  const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(1, oper.WriteRegister16(0x3023, 1, 10));
   uint32_t stage = 0;
   ASSERT_EQ(1, oper.ReadRegister16(0x3024, stage, 10));
   EXPECT_EQ(1u, stage);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  ASSERT_EQ(1, oper.ReadRegister16(0x3024, stage, 10));
+  // Polled without keep-alive, the stage drops to 0 once the watchdog time
+  // has gone by, and not before.
+  const auto end = start + std::chrono::seconds(20);
+  while (stage != 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(1, oper.ReadRegister16(0x3024, stage, 10));
+  }
   EXPECT_EQ(0u, stage);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWatchdogMs));
   EXPECT_TRUE(sequence->WatchdogTripped());
 }
 

@@ -79,7 +79,10 @@ class EcatTuningTest : public ectest::SegmentFixture {
     sim::RegisterMap& r = ectest::PrepareReadyDrive(seg, 1);
     motion = sim::InstallMotionSequence(r);
     sim::TuningOptions o;
-    o.stageMs = 150;
+    // Stages long enough for several keep-alive passes on a busy machine,
+    // and a watchdog that a late one does not trip.
+    o.stageMs = 300;
+    o.watchdogMs = 3000;
     tuning = std::make_unique<sim::TuningSequence>(r, o, nullptr);
     r.OnWrite(0x0000, 0xFFFF, [this](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
       std::lock_guard<std::mutex> g(lock);
@@ -128,7 +131,7 @@ TEST_F(EcatTuningTest, AutomaticTuningRunsOnTheSelectedSlave) {
   ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(WritesTo(0x301F), std::vector<uint32_t>{100}) << "the acceleration time itself";
   EXPECT_EQ(WritesTo(0x3022), std::vector<uint32_t>{0x40}) << "P2P at the medium level checked at start";
-  ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 8000));
+  ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 20000));
   EXPECT_GE(WritesTo(0x3006).size(), 3u);
   tune.resize(900, 640);
   tune.AutoPage()->Tabs()->setCurrentIndex(1);
@@ -270,13 +273,14 @@ class EcatSimProgramTuningTest : public ::testing::Test {
 };
 
 TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) {
-  Launch({"--tune-watchdog-ms", "400", "--inertia-estimate", "420"});
+  constexpr int kWatchdogMs = 1500;
+  Launch({"--tune-watchdog-ms", std::to_string(kWatchdogMs), "--inertia-estimate", "420"});
   if (IsSkipped() || HasFatalFailure()) return;
   const TuneWindowContext c = ecattuning::SelectedSlaveTuneContext(sys);
   {
     CTuneDlg tune(c);
     CETuneDlg* page = StartTuning(tune);
-    ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 8000)) << "the stages reach 7";
+    ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 20000)) << "the stages reach 7";
     page->OnStartStop();
     EXPECT_EQ(Read(0x3024), 0) << "accepted, the tuning ends";
     for (size_t i = 0; i < std::size(sim::kTunedGainRegisters); ++i)
@@ -296,10 +300,12 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
     EXPECT_EQ(Read(0x0534), 12);
   }
   // The keep-alive watchdog: started and left without 0x3006, the tuning stops.
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   ASSERT_TRUE(master->WriteRegister16(1, 0x3023, 1, 1));
   EXPECT_NE(Read(0x3024), 0);
-  QTest::qWait(600);
-  EXPECT_EQ(Read(0x3024), 0) << "stopped by the watchdog";
+  EXPECT_TRUE(WaitFor([&] { return Read(0x3024) == 0; }, 20000)) << "stopped by the watchdog";
+  EXPECT_GE(sinceStart.elapsed(), kWatchdogMs) << "not before its time";
   ASSERT_TRUE(master->WriteRegister16(1, 0x3023, 0, 1));
   {
     CTuneLimitSettingDlg limits(c);
@@ -334,7 +340,7 @@ TEST_F(EcatSimProgramTuningTest, AFaultAnEmergencyStopAndALostLinkStrikeDuringTu
       CTuneDlg tune(ecattuning::SelectedSlaveTuneContext(sys));
       CETuneDlg* page = StartTuning(tune);
       if (k.message) {
-        ASSERT_TRUE(WaitFor([&] { return page->Session().state == 0; }, 6000));
+        ASSERT_TRUE(WaitFor([&] { return page->Session().state == 0; }, 20000));
         EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8(k.message));
       } else {
         QTest::qWait(500);

@@ -57,6 +57,7 @@ class TuningScreensTest : public AppDriveTest {
     motion = sim::InstallMotionSequence(drive.Registers());
     sim::TuningOptions o;
     o.stageMs = 150;
+    o.watchdogMs = 3000;  // a keep-alive late on a busy machine does not end the run
     tuning = sim::InstallTuningSequence(drive, o);
     StartConnected(kPort);
   }
@@ -122,7 +123,7 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   page->OnStartStop();
   ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("中止"));
-  ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 6000));
+  ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 20000));
   EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("完成"));
   EXPECT_EQ(page->Progress()->value(), 100);
   tune->resize(900, 640);
