@@ -199,7 +199,10 @@ int CSeriesPort::Write(const uint8_t* data, int count)
 {
     int result = 0;
     if (m_fd >= 0 && data && count > 0) {
-        ::tcflush(m_fd, TCIOFLUSH);
+        // Stale input goes; output is left alone: a request the line has not
+        // yet carried to the drive (a pseudo-terminal whose peer is slow to
+        // read) would otherwise be thrown away unseen.
+        ::tcflush(m_fd, TCIFLUSH);
         const int64_t deadline = NowMs() + kWriteTimeoutMs;
         int done = 0;
         while (done < count) {

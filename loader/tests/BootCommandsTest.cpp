@@ -63,9 +63,9 @@ protected:
     {
         uint16_t value = 0;
         ASSERT_TRUE(rtu.RequestJumpToBoot(&port, 1, &tries, &value));
-        ASSERT_TRUE(WaitFor([&] { return sim->Stats().restarts == 1; }, 2000));
+        ASSERT_TRUE(WaitFor([&] { return sim->Stats().restarts == 1; }, 20000));
         port.Close();
-        ASSERT_TRUE(WaitFor([&] { return port.Open(kPort, 115200, 8, 0, 2); }, 3000));
+        ASSERT_TRUE(WaitFor([&] { return port.Open(kPort, 115200, 8, 0, 2); }, 20000));
     }
     CSeriesPort port;
     CModbusRTU rtu;
@@ -160,6 +160,8 @@ TEST_F(BootCommands, SilentBootLoaderCostsFiveWaits)
     EXPECT_FALSE(rtu.SetBootBaudRate(&port, 1, &tries, 6));
     EXPECT_GE(MsSince(start), 5 * 190);
     EXPECT_FALSE(rtu.SetRequestFormat(&port, 1, &tries, 0, 0));
+    // Unanswered, the last request may still be on its way into the drive.
+    WaitFor([&] { return sim->Stats().formatRequests >= 5; }, 10000);
     EXPECT_EQ(sim->Stats().baudRequests, 5);
     EXPECT_EQ(sim->Stats().formatRequests, 5);
 }

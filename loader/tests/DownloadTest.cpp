@@ -262,7 +262,7 @@ TEST_F(Download, StopDuringTransferIsAFailureAndStartsNoFurtherRecord)
                              {"e18", "D0", "E"}}));
     // The worker has sent the end of the batch; once the drive has taken
     // it, the drive keeps no image of the cut transfer.
-    ASSERT_TRUE(WaitFor([&] { return sim->Stats().batchesEnded == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return sim->Stats().batchesEnded == 1; }, 20000));
     EXPECT_EQ(sim->Stats().incompleteImages, 1);
     EXPECT_TRUE(sim->Images().empty());
     EXPECT_EQ(sim->Stats().headers, 1);

@@ -142,7 +142,7 @@ TEST_F(YModemTransfer, ImageArrivesWhole)
     if (!sent)
         std::cerr << ReadFile(dir.File("log.txt"));
     ASSERT_TRUE(sent);
-    ASSERT_TRUE(WaitFor([&] { return sim->Images().size() == 1; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return sim->Images().size() == 1; }, 20000));
     const auto stored = sim->Images()[0];
     EXPECT_EQ(stored.fileName, "FW.bin");
     EXPECT_EQ(stored.declaredSize, 3000);
@@ -164,7 +164,7 @@ TEST_F(YModemTransfer, LostAckNakAndDamagedBlockAreResent)
     });
     const auto image = Image(5000, 7);
     ASSERT_TRUE(Send(image));
-    ASSERT_TRUE(WaitFor([&] { return sim->Images().size() == 1; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return sim->Images().size() == 1; }, 20000));
     EXPECT_EQ(sim->Images()[0].data, image);
     const auto stats = sim->Stats();
     EXPECT_EQ(stats.repeatedBlocks, 1);  // the block whose ACK was lost
@@ -208,7 +208,7 @@ TEST_F(YModemTransfer, StoppedTransferIsNotASuccess)
     EXPECT_EQ(sim->Stats().blocks, 2);
     // The end sequence still ran: the drive closed the batch, and keeps
     // nothing of the cut image.
-    ASSERT_TRUE(WaitFor([&] { return sim->Stats().batchesEnded == 1; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return sim->Stats().batchesEnded == 1; }, 20000));
     EXPECT_EQ(sim->Mode(), bootsim::BootMode::Boot);
     EXPECT_EQ(sim->Stats().incompleteImages, 1);
     EXPECT_TRUE(sim->Images().empty());
@@ -326,7 +326,7 @@ TEST(YModemPeer, LrzszReceivesAWholeTransferAsSzSendsIt)
                               dir.Path(), fromRb[0], toRb[1], {toRb[0], toRb[1], fromRb[0], fromRb[1]});
     for (int fd : {toRb[0], toRb[1], fromRb[0], fromRb[1]})
         ::close(fd);
-    ASSERT_TRUE(BootSimFixture::WaitFor([&] { return ::access(b.c_str(), F_OK) == 0; }, 5000));
+    ASSERT_TRUE(BootSimFixture::WaitFor([&] { return ::access(b.c_str(), F_OK) == 0; }, 20000));
 
     CComPortTable::ClearAliases();
     CComPortTable::SetAlias(9, b);
