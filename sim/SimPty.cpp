@@ -60,7 +60,9 @@ long SimPty::Read(uint8_t* buffer, size_t size) {
 
 bool SimPty::WriteAll(const uint8_t* data, size_t size, int timeoutMs) {
   if (master_ < 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  constexpr int kFinishMs = 1000;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::milliseconds(timeoutMs);
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(master_, data + done, size - done);
@@ -69,7 +71,10 @@ bool SimPty::WriteAll(const uint8_t* data, size_t size, int timeoutMs) {
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Once part of the bytes went out the rest follows (given a reader that
+    // is merely slow): a frame cut short would corrupt the next one too.
+    const auto end = done > 0 ? std::max(deadline, start + std::chrono::milliseconds(kFinishMs)) : deadline;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd p{master_, POLLOUT, 0};
     ::poll(&p, 1, static_cast<int>(left.count()));
@@ -102,7 +107,9 @@ int OpenRawTty(const std::string& path) {
 
 std::vector<uint8_t> ReadFor(int fd, size_t size, int timeoutMs) {
   std::vector<uint8_t> out;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  constexpr int kFinishMs = 1000;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::milliseconds(timeoutMs);
   uint8_t buf[4096];
   while (out.size() < size) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -33,7 +33,8 @@ class SimPty {
 
   // Non-blocking read of what has arrived: bytes read, 0 when none, -1 on error.
   long Read(uint8_t* buffer, size_t size);
-  // Writes all bytes, waiting up to timeoutMs for room. False on error or time-out.
+  // Writes all bytes, waiting up to timeoutMs for room (at least a second once
+  // some of them went out: never half a frame). False on error or time-out.
   bool WriteAll(const uint8_t* data, size_t size, int timeoutMs = 1000);
   bool WriteAll(const std::vector<uint8_t>& data, int timeoutMs = 1000) {
     return WriteAll(data.data(), data.size(), timeoutMs);

@@ -78,7 +78,9 @@ TEST_F(LinkSimTest, StreamIsHandedToTheReceiverAndStopped) {
   ASSERT_EQ(1, oper.WriteRegister16(0x310A, 11, 3));
   master.SetStreamReceiver(&sink);
   ASSERT_EQ(1, oper.WriteRegister16(0x3114, 1, 3));
-  std::this_thread::sleep_for(milliseconds(100));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sink.frames.load() <= 10 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(milliseconds(2));
   // Requests still get their answers between stream frames.
   uint32_t v = 0;
   EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 3));

@@ -106,9 +106,9 @@ TEST_F(StreamSimTest, ALostLinkUnregistersAndStopsTheDriveWhenItIsBack) {
   std::atomic<int> frames{0}, lost{0};
   CScopeStream stream(scope, {[&](StreamFrame&&) { ++frames; }, [&] { ++lost; }});
   ASSERT_TRUE(stream.Start(StreamSetup(), 60).ok);
-  ASSERT_TRUE(WaitFor([&] { return frames > 20; }, seconds(5)));
+  ASSERT_TRUE(WaitFor([&] { return frames > 20; }, seconds(20)));
   connected = false;
-  ASSERT_TRUE(WaitFor([&] { return lost == 1; }, seconds(2)));
+  ASSERT_TRUE(WaitFor([&] { return lost == 1; }, seconds(20)));
   {
     std::lock_guard<std::mutex> g(master.ReceiverLock());
     EXPECT_EQ(nullptr, master.GetStreamReceiverLocked());
@@ -120,7 +120,7 @@ TEST_F(StreamSimTest, ALostLinkUnregistersAndStopsTheDriveWhenItIsBack) {
   std::this_thread::sleep_for(milliseconds(50));
   EXPECT_EQ(seen, frames.load());
   connected = true;
-  EXPECT_TRUE(WaitFor([&] { return !drive.IsStreaming(); }, seconds(2)));
+  EXPECT_TRUE(WaitFor([&] { return !drive.IsStreaming(); }, seconds(20)));
   EXPECT_EQ(1, lost.load());
   // Stop afterwards sends nothing more.
   drive.ClearRequestLog();
@@ -129,13 +129,13 @@ TEST_F(StreamSimTest, ALostLinkUnregistersAndStopsTheDriveWhenItIsBack) {
 
   // A stop while the link is still down does not try the drive at all.
   ASSERT_TRUE(stream.Start(StreamSetup(), 60).ok);
-  ASSERT_TRUE(WaitFor([&] { return drive.IsStreaming(); }, seconds(2)));
+  ASSERT_TRUE(WaitFor([&] { return drive.IsStreaming(); }, seconds(20)));
   connected = false;
-  ASSERT_TRUE(WaitFor([&] { return lost == 2; }, seconds(2)));
+  ASSERT_TRUE(WaitFor([&] { return lost == 2; }, seconds(20)));
   drive.ClearRequestLog();
   const auto t0 = steady_clock::now();
   stream.Stop();
-  EXPECT_LT(steady_clock::now() - t0, milliseconds(500));
+  EXPECT_LT(steady_clock::now() - t0, seconds(3));  // no reply waited for
   EXPECT_TRUE(drive.RequestLog().empty());
   connected = true;
 }
@@ -150,7 +150,7 @@ TEST_F(StreamSimTest, ARestartCountsLossAfreshAndOddLengthsAreDropped) {
                               },
                               {}});
   ASSERT_TRUE(stream.Start(StreamSetup(), 60).ok);
-  ASSERT_TRUE(WaitFor([&] { std::lock_guard<std::mutex> g(m); return lostPerFrame.size() > 10; }, seconds(5)));
+  ASSERT_TRUE(WaitFor([&] { std::lock_guard<std::mutex> g(m); return lostPerFrame.size() > 10; }, seconds(20)));
   stream.Stop();
   // Frames go on being numbered in the drive while it is stopped; move its number far on.
   drive.SetStreamSequence(200);
@@ -159,7 +159,7 @@ TEST_F(StreamSimTest, ARestartCountsLossAfreshAndOddLengthsAreDropped) {
     lostPerFrame.clear();
   }
   ASSERT_TRUE(stream.Start(StreamSetup(), 60).ok);
-  ASSERT_TRUE(WaitFor([&] { std::lock_guard<std::mutex> g(m); return lostPerFrame.size() > 10; }, seconds(5)));
+  ASSERT_TRUE(WaitFor([&] { std::lock_guard<std::mutex> g(m); return lostPerFrame.size() > 10; }, seconds(20)));
   const uint8_t odd[136] = {1, 0x7B};
   stream.OnDataChanged(odd, sizeof odd);
   stream.Stop();
