@@ -7,7 +7,9 @@
 
 #include "CompensationSequence.h"
 #include "FaultSequence.h"
+#include "IdentifySequence.h"
 #include "MonitorSequence.h"
+#include "TaskSequence.h"
 
 namespace ecsim {
 
@@ -116,11 +118,14 @@ void InstallSequences(const SimOptions& o, SimSlave& s) {
   sim::InstallFaultSequence(r);
   sim::InstallMonitorSequence(r);
   sim::InstallCompensationSequence(r);
+  s.KeepSequence(sim::InstallTaskSequence(r));
+  s.KeepSequence(sim::InstallMotorSequence(r, o.motor));
   const auto silence = [&s] { s.silentMailbox = -1; };
   sim::MotionOptions motion = o.motion;
   motion.loseLink = silence;
   s.KeepSequence(sim::InstallMotionSequence(r, motion));
   s.KeepSequence(std::make_shared<sim::TuningSequence>(r, o.tuning, silence));
+  s.KeepSequence(std::make_shared<sim::IdentifySequence>(r, o.identify, silence));
 }
 
 }  // namespace
@@ -144,7 +149,7 @@ std::string SimUsage() {
     name.resize(std::max<size_t>(name.size() + 1, 25), ' ');
     o << "  " << name << k.help << "\n";
   }
-  o << sim::kMotionUsage << sim::TuningUsage();
+  o << sim::kMotionUsage << sim::TuningUsage() << sim::MotorUsage() << sim::IdentifyUsage();
   return o.str();
 }
 
@@ -164,8 +169,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
       i = static_cast<size_t>(next);
       continue;
     }
-    if (const int taken = sim::ParseTuningOption(k, i + 1 < args.size() ? args[i + 1].c_str() : nullptr, out.tuning,
-                                                 error)) {
+    // The knobs of the sequences drive-sim also plays, parsed as drive-sim parses them.
+    const char* value = i + 1 < args.size() ? args[i + 1].c_str() : nullptr;
+    int taken = sim::ParseTuningOption(k, value, out.tuning, error);
+    if (taken == 0) taken = sim::ParseMotorOption(k, value, out.motor, error);
+    if (taken == 0) taken = sim::ParseIdentifyOption(k, value, out.identify, error);
+    if (taken != 0) {
       if (taken < 0) return false;
       i += static_cast<size_t>(taken - 1);
       continue;

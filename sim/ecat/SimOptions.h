@@ -6,15 +6,18 @@
 #include <vector>
 
 #include "EcSimSegment.h"
+#include "IdentifySequence.h"
 #include "MotionSequence.h"
+#include "MotorSequence.h"
 #include "TuningSequence.h"
 
 // The command line of ecat-sim: the segment, its slaves and every fault
 // knob. Knobs of a slave apply to every slave, or after "--at K" to slave K
 // only ("--at 0" goes back to all). Every slave plays the drive's own
 // sequences as the serial simulated drive does (faults, monitoring values,
-// compensation table, motion, tuning); the motion and tuning options hold
-// for all slaves.
+// compensation table, preset tasks and MAC block, motor set-up, motion,
+// tuning, identification); the options of those sequences hold for all
+// slaves.
 namespace ecsim {
 
 struct SimOptions {
@@ -36,6 +39,8 @@ struct SimOptions {
   std::vector<std::pair<int, std::function<void(SimSlave&)>>> knobs;
   sim::MotionOptions motion;
   sim::TuningOptions tuning;
+  sim::MotorOptions motor;
+  sim::IdentifyOptions identify;
 };
 
 // Parses the arguments after the program name. False with the reason when

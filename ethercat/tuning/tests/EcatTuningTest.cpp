@@ -8,13 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
-#include <csignal>
-#include <fcntl.h>
-#include <fstream>
 #include <mutex>
-#include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "CAutoTuneDlg.h"
 #include "CETuneDlg.h"
@@ -27,6 +21,7 @@
 #include "CTuneLimitSettingDlg.h"
 #include "EcTestSupport.h"
 #include "EcatSegmentFixture.h"
+#include "EcatSimProgram.h"
 #include "EcatSysParam.h"
 #include "EcatTuning.h"
 #include "FaultSequence.h"
@@ -197,59 +192,18 @@ class EcatSimProgramTuningTest : public ::testing::Test {
  protected:
   void Launch(std::vector<std::string> knobs) {
     App();
+    knobs.insert(knobs.begin(), {"--tune-stage-ms", "150"});
     std::string why;
-    if (!net.Create(&why)) GTEST_SKIP() << "EtherCAT segment tests skipped: " << why;
-    const std::string bin = std::string(std::getenv("TW_BINARY_DIR")) + "/bin/";
-    std::vector<std::string> args = {bin + "ecat-sim", "--netns", net.ns, "--if", net.slave, "--slaves", "1",
-                                     "--version", "2105", "--db", bin + "RiriData/Devices/ECAT_210.5.mdb",
-                                     "--tune-stage-ms", "150"};
-    args.insert(args.end(), knobs.begin(), knobs.end());
-    const std::string out = ectest::MakeTempDir() + "/ecat-sim.out";
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid = fork();
-    if (pid == 0) {
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    auto output = [&] {
-      std::ifstream in(out);
-      std::stringstream text;
-      text << in.rdbuf();
-      return text.str();
-    };
-    ASSERT_TRUE(WaitFor([&] { return output().find("slave(s)") != std::string::npos || waitpid(pid, nullptr, WNOHANG) != 0; }))
-        << output();
-    ASSERT_NE(output().find("slave(s)"), std::string::npos) << output();
-    master = std::make_shared<ecat::CECATMaster>(net.master, &sys);
+    if (!program.Start(knobs, why)) GTEST_SKIP() << "EtherCAT segment tests skipped: " << why;
+    ASSERT_TRUE(program.Serving());
+    master = std::make_shared<ecat::CECATMaster>(program.net.master, &sys);
     ASSERT_TRUE(master->OpenNetwork());
     SelectSlave(sys, master);
   }
   void TearDown() override {
     sys.SetMaster(nullptr);
     master.reset();
-    if (pid > 0) {
-      // The program ends on SIGTERM; one that does not is a fault, and is
-      // killed so that the suite goes on.
-      kill(pid, SIGTERM);
-      bool ended = false;
-      for (int i = 0; i < 300 && !ended; ++i) {
-        ended = waitpid(pid, nullptr, WNOHANG) == pid;
-        if (!ended) usleep(10000);
-      }
-      if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-      EXPECT_TRUE(ended) << "ecat-sim did not end on SIGTERM";
-      pid = -1;
-    }
-    net.Destroy();
+    program.Stop();
   }
   int Read(uint16_t reg) {
     int v = -1;
@@ -265,8 +219,7 @@ class EcatSimProgramTuningTest : public ::testing::Test {
     return page;
   }
 
-  ectest::VethNetns net;
-  pid_t pid = -1;
+  ectest::SimProgram program;
   ecat::CSysParam sys;
   std::shared_ptr<ecat::CECATMaster> master;
   CScriptedPrompt prompt;

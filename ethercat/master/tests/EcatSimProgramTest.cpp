@@ -1,0 +1,85 @@
+// The simulated segment program plays the drive's motor set-up,
+// identification and preset-task sequences on its slaves, as the serial
+// simulated drive does, with the knobs of that drive's command line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "CECATMaster.h"
+#include "EcatSimProgram.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class EcatSimProgramTest : public ::testing::Test {
+ protected:
+  void Launch(const std::vector<std::string>& knobs) {
+    std::string why;
+    if (!program.Start(knobs, why)) GTEST_SKIP() << "EtherCAT segment tests skipped: " << why;
+    ASSERT_TRUE(program.Serving());
+    master = std::make_unique<ecat::CECATMaster>(program.net.master);
+    ASSERT_TRUE(master->OpenNetwork());
+  }
+  void TearDown() override {
+    master.reset();
+    program.Stop();
+  }
+  int Read(uint16_t reg) {
+    int v = -1;
+    return master->ReadRegister16(1, reg, v, 3) ? v : -1;
+  }
+  bool Write(uint16_t reg, int value) { return master->WriteRegister16(1, reg, value, 3); }
+  bool WaitFor(const std::function<bool()>& cond, int ms) {
+    const auto until = std::chrono::steady_clock::now() + milliseconds(ms);
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return true;
+  }
+
+  ectest::SimProgram program;
+  std::unique_ptr<ecat::CECATMaster> master;
+};
+
+TEST_F(EcatSimProgramTest, AMotorStoreAndTheIdentificationsRunOnTheSlave) {
+  Launch({"--store-ms", "200", "--ready-ms", "200", "--identify-ms", "200", "--ident-run-ms", "200"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  // The store: 0x2006 busy, then done; the drive takes the change in (0x303D 0, then 1).
+  ASSERT_EQ(Read(0x303D), 1);
+  ASSERT_TRUE(Write(0x2006, 1));
+  EXPECT_EQ(Read(0x2006), 1) << "busy";
+  EXPECT_TRUE(WaitFor([&] { return Read(0x2006) == 0; }, 5000)) << "the store ends done";
+  EXPECT_TRUE(WaitFor([&] { return Read(0x303D) == 1; }, 5000)) << "ready again";
+  // The resistance and inductance identification leaves its result in P0022-P0024.
+  ASSERT_TRUE(Write(0x2011, 2));
+  EXPECT_TRUE(WaitFor([&] { return Read(0x2011) == 0; }, 5000));
+  EXPECT_EQ(Read(0x0016), 1420);
+  EXPECT_EQ(Read(0x0017), 615);
+  // The pole identification: 0x200B busy, then 0x3044 set.
+  ASSERT_TRUE(Write(0x200B, 1));
+  EXPECT_TRUE(WaitFor([&] { return Read(0x200B) == 0; }, 5000));
+  EXPECT_EQ(Read(0x3044), 1);
+  // The position task steps its running segment once started (0, then 90).
+  ASSERT_TRUE(Write(0x1701, 3));
+  ASSERT_TRUE(Write(0x302F, 0));
+  ASSERT_TRUE(Write(0x302F, 90));
+  EXPECT_TRUE(WaitFor([&] { return Read(0x175C) > 0; }, 3000)) << "the task runs";
+  ASSERT_TRUE(Write(0x302F, 0));
+}
+
+TEST_F(EcatSimProgramTest, TheSequencesKnobsReachTheSlave) {
+  Launch({"--store-result", "3", "--store-ms", "100", "--ident-phase-reversed", "--ident-run-ms", "100"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(Write(0x2006, 1));
+  EXPECT_TRUE(WaitFor([&] { return Read(0x2006) == 3; }, 5000)) << "the store fails";
+  ASSERT_TRUE(Write(0x1E02, 1));
+  EXPECT_TRUE(WaitFor([&] { return Read(0x1E02) == 0; }, 5000));
+  EXPECT_EQ(Read(0x3045), 0) << "the wiring is reversed";
+}
+
+}  // namespace
