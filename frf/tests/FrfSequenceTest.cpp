@@ -46,8 +46,16 @@ class RecordingSink : public IFrfTestSink {
   int ends = 0;
 };
 
+// The drive's heart-beat watchdog is not under test here: one that a beat
+// late on a busy machine does not trip.
+sim::FrfOptions Lenient() {
+  sim::FrfOptions o;
+  o.heartbeatWatchdog = seconds(10);
+  return o;
+}
+
 struct Harness {
-  explicit Harness(sim::FrfOptions options = {}) : sim(options), runner(sink) { runner.SetModbusRtu(&sim.oper); }
+  explicit Harness(sim::FrfOptions options = Lenient()) : sim(options), runner(sink) { runner.SetModbusRtu(&sim.oper); }
   // Starts a test; false when a start check refused it.
   bool Start(FrfTestParams params, std::string* message = nullptr) {
     std::string text;

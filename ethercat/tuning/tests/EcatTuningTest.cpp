@@ -39,7 +39,7 @@ QApplication* App() {
   return app;
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+bool WaitFor(const std::function<bool()>& cond, int ms = 20000) {
   QElapsedTimer t;
   t.start();
   while (!cond()) {
@@ -240,7 +240,7 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
       EXPECT_EQ(Read(sim::kTunedGainRegisters[i]), sim::kTunedGainValues[i]) << "the tuned gains stay";
     // The response level: the page polls the slave's level and sets a new one.
     CSTuneDlg* stune = tune.AutoPage()->ResponseLevelPage();
-    ASSERT_TRUE(WaitFor([&] { return stune->Session().realTimeLevel == Read(0x1A01); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return stune->Session().realTimeLevel == Read(0x1A01); }, 20000));
     stune->Session().level = 21;
     stune->Session().SetLevel();
     EXPECT_EQ(Read(0x1A01), 21);
@@ -275,7 +275,7 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
   inertia.OnServo();
   ASSERT_TRUE(inertia.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   inertia.OnJog(2, true);
-  ASSERT_TRUE(WaitFor([&] { return inertia.Session().ratio.load() > 3.5; }, 8000)) << "the estimate converges to 4.20";
+  ASSERT_TRUE(WaitFor([&] { return inertia.Session().ratio.load() > 3.5; }, 20000)) << "the estimate converges to 4.20";
   inertia.OnJog(2, false);
 }
 

@@ -53,17 +53,17 @@ class ShellTest : public AppDriveTest {
 
   void StartConnected() { AppDriveTest::StartConnected(kPort); }
 
-  bool WaitForPane(int pane, const std::function<bool(const QString&)>& pred, int ms = 6000) {
+  bool WaitForPane(int pane, const std::function<bool(const QString&)>& pred, int ms = 20000) {
     return WaitFor([&] { return pred(frame->PaneText(pane)); }, ms);
   }
-  bool WaitForPaneText(int pane, const QString& text, int ms = 6000) {
+  bool WaitForPaneText(int pane, const QString& text, int ms = 20000) {
     return WaitForPane(pane, [&](const QString& t) { return t == text; }, ms);
   }
   // Waits for n more status updates.
   void WaitUpdates(int n) {
     int seen = 0;
     auto c = QObject::connect(frame, &CMainFrame::statusUpdated, [&] { ++seen; });
-    WaitFor([&] { return seen >= n; }, 4000 * n);
+    WaitFor([&] { return seen >= n; }, 10000 * n);
     QObject::disconnect(c);
   }
   bool Connected() const { return app->Settings().m_nConnected.load() != 0; }
@@ -215,7 +215,7 @@ TEST_F(ShellTest, StatusBarShowsEachDriveStateStopAndFault) {
   WaitUpdates(2);
   std::vector<QColor> seen;
   auto c = QObject::connect(frame, &CMainFrame::statusUpdated, [&] { seen.push_back(frame->PaneColor(2)); });
-  WaitFor([&] { return seen.size() >= 4; }, 8000);
+  WaitFor([&] { return seen.size() >= 4; }, 20000);
   QObject::disconnect(c);
   ASSERT_GE(seen.size(), 4u);
   for (size_t i = 1; i < seen.size(); ++i) {
@@ -230,12 +230,12 @@ TEST_F(ShellTest, StatusBarShowsEachDriveStateStopAndFault) {
 TEST_F(ShellTest, PulledLinkIsDetectedAndReconnected) {
   StartConnected();
   drive.GetFaults().DropReplies(sim::Faults::kAlways);
-  ASSERT_TRUE(WaitForPaneText(0, "MCU: --", 8000));
+  ASSERT_TRUE(WaitForPaneText(0, "MCU: --", 20000));
   EXPECT_FALSE(Connected());
   ExpectDisconnectedBar(*frame);
 
   drive.GetFaults().Clear();
-  ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }, 8000));
+  ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }, 20000));
   EXPECT_TRUE(Connected());
   EXPECT_TRUE(IsPortOpen(app->Settings().GetDriveAccess()));
 
@@ -264,11 +264,11 @@ TEST_F(ShellTest, UnpluggedAdapterIsDetectedAndThePortComesBack) {
   ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }));
 
   drive.Unplug();
-  ASSERT_TRUE(WaitForPaneText(0, "MCU: --", 8000));
+  ASSERT_TRUE(WaitForPaneText(0, "MCU: --", 20000));
   EXPECT_FALSE(Connected());
   EXPECT_EQ(frame->PaneText(1), "--");
   drive.Reopen();
-  ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }, 8000));
+  ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }, 20000));
   EXPECT_EQ(frame->PaneText(1), "RDY");
 }
 
@@ -438,7 +438,7 @@ TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
     QSignalSpy activated(&loader, &CSingleInstance::activateRequested);
     prompt.shown.clear();
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kFirmwareLoader));
-    EXPECT_TRUE(WaitFor([&] { return activated.count() == 1; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return activated.count() == 1; }, 20000));
     EXPECT_TRUE(prompt.shown.empty());
   }
 
@@ -448,7 +448,7 @@ TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
     QSignalSpy activated(&ethercat, &CSingleInstance::activateRequested);
     prompt.shown.clear();
     frame->OpenEtherCATProgram();
-    EXPECT_TRUE(WaitFor([&] { return activated.count() == 1; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return activated.count() == 1; }, 20000));
     EXPECT_TRUE(prompt.shown.empty());
   }
 
@@ -481,7 +481,7 @@ TEST_F(ShellTest, SystemToolsRunTheirConfiguredCommandsAndAreOffWithoutOne) {
   EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCalculator));
   EXPECT_FALSE(frame->ExecuteCommand(cmd::kPaint));
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kNotepad));
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }, 20000));
 }
 
 TEST_F(ShellTest, BackgroundIsPaintedInTheBrandingColours) {

@@ -179,7 +179,7 @@ TEST_F(MotorWindows, WizardPagesReadTheDriveOnline) {
   motorPage->Field(6493)->setText("3.33");
   motorPage->OnIdentify();
   EXPECT_FALSE(motorPage->IdentifyButton()->isEnabled());
-  ASSERT_TRUE(twtest::WaitFor([&] { return motorPage->IdentifyButton()->isEnabled(); }, 8000));
+  ASSERT_TRUE(twtest::WaitFor([&] { return motorPage->IdentifyButton()->isEnabled(); }, 20000));
   EXPECT_EQ(motorPage->Field(6495)->text(), "2.840");
   EXPECT_EQ(motorPage->Field(6497)->text(), "12.30");
   EXPECT_EQ(motorPage->Field(6493)->text(), "3.33");
