@@ -22,6 +22,7 @@
 #include "EcTestSupport.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSimProgram.h"
+#include "EcatWindowFixture.h"
 #include "EcatSysParam.h"
 #include "EcatTuning.h"
 #include "FaultSequence.h"
@@ -31,23 +32,10 @@
 
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "ecat_tuning_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return ectest::WindowApp(); }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+// Deadlines a busy machine does not outrun.
+bool WaitFor(const std::function<bool()>& cond, int ms = 20000) { return ectest::WaitFor(cond, ms); }
 
 // The program's selection of slave 1 on the master, connected and ready.
 void SelectSlave(ecat::CSysParam& sys, const std::shared_ptr<ecat::CECATMaster>& master) {
@@ -65,52 +53,23 @@ void SetTuningMoves(CETuneDlg* page) {
   page->Session().acceleration = 100;
 }
 
-class EcatTuningTest : public ectest::SegmentFixture {
+class EcatTuningTest : public ectest::WindowFixture {
  protected:
   void Build() {
-    App();
-    StartSegment(1);
-    if (IsSkipped() || HasFatalFailure()) return;
-    sim::RegisterMap& r = ectest::PrepareReadyDrive(seg, 1);
-    motion = sim::InstallMotionSequence(r);
+    sim::RegisterMap* r = StartReadySlave();
+    if (r == nullptr) return;
+    motion = sim::InstallMotionSequence(*r);
     sim::TuningOptions o;
     // Stages long enough for several keep-alive passes on a busy machine,
     // and a watchdog that a late one does not trip.
     o.stageMs = 300;
     o.watchdogMs = 3000;
-    tuning = std::make_unique<sim::TuningSequence>(r, o, nullptr);
-    r.OnWrite(0x0000, 0xFFFF, [this](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
-      std::lock_guard<std::mutex> g(lock);
-      writes.push_back({a.address, a.value});
-      return 0;
-    });
-    master = std::shared_ptr<ecat::CECATMaster>(OpenMaster(&sys).release());
-    SelectSlave(sys, master);
-  }
-  void TearDown() override {
-    sys.SetMaster(nullptr);
-    master.reset();
-    SegmentFixture::TearDown();
-  }
-  std::vector<uint32_t> WritesTo(uint16_t reg) {
-    std::lock_guard<std::mutex> g(lock);
-    std::vector<uint32_t> out;
-    for (auto& [a, v] : writes)
-      if (a == reg) out.push_back(v);
-    return out;
-  }
-  static void Save(QWidget* w, const char* name) {
-    QDir().mkpath(TW_ARTIFACT_DIR);
-    QApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
+    tuning = std::make_unique<sim::TuningSequence>(*r, o, nullptr);
+    OpenLogged(*r);
   }
 
-  ecat::CSysParam sys;
-  std::shared_ptr<ecat::CECATMaster> master;
   std::shared_ptr<sim::MotionSequence> motion;
   std::unique_ptr<sim::TuningSequence> tuning;
-  std::mutex lock;
-  std::vector<std::pair<uint16_t, uint32_t>> writes;
   CScriptedPrompt prompt;
 };
 
