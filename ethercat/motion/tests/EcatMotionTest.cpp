@@ -27,6 +27,7 @@
 #include "EcatMotion.h"
 #include "EcatPrompt.h"
 #include "EcatSegmentFixture.h"
+#include "EcatWindowFixture.h"
 #include "EcatSysParam.h"
 #include "FaultSequence.h"
 #include "MotionSequence.h"
@@ -45,7 +46,7 @@ QApplication* App() {
   return app;
 }
 
-class EcatMotionTest : public ectest::SegmentFixture {
+class EcatMotionTest : public ectest::WindowFixture {
  protected:
   void Build() {
     App();
@@ -57,46 +58,25 @@ class EcatMotionTest : public ectest::SegmentFixture {
     o.homingMs = 300;
     o.watchdogMs = 3000;
     motion = sim::InstallMotionSequence(r, o);
-    r.OnWrite(0x0000, 0xFFFF, [this](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
-      std::lock_guard<std::mutex> g(lock);
-      writes.push_back({a.address, a.value});
-      return 0;
-    });
-    master = std::shared_ptr<ecat::CECATMaster>(OpenMaster(&sys).release());
-    sys.SetMaster(master);
-    sys.m_nStation = 1;
-    sys.m_bConnected = 1;
+    OpenLogged(r);
+    sys.m_nLastDriveState = 0;
     CPrompt::RouteDataPrompts();
   }
   void TearDown() override {
-    sys.SetMaster(nullptr);
-    master.reset();
     ecat::SetPrompt({});
-    SegmentFixture::TearDown();
+    WindowFixture::TearDown();
   }
   Writes_t Writes() {
     std::lock_guard<std::mutex> g(lock);
     return writes;
   }
-  void ClearWrites() {
-    std::lock_guard<std::mutex> g(lock);
-    writes.clear();
-  }
   Writes_t WritesTo(std::initializer_list<uint16_t> regs) { return motiontest::Only(Writes(), regs); }
   int Count(uint16_t reg, uint32_t value) { return motiontest::Count(Writes(), reg, value); }
   static bool WaitFor(const std::function<bool()>& cond) { return motiontest::WaitFor(cond); }
   QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
-  static void Save(QWidget* w, const char* name) {
-    QDir().mkpath(TW_ARTIFACT_DIR);
-    EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
-  }
   static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
-  ecat::CSysParam sys;
-  std::shared_ptr<ecat::CECATMaster> master;
   std::shared_ptr<sim::MotionSequence> motion;
-  std::mutex lock;
-  Writes_t writes;
   CScriptedPrompt prompt;
 };
 
