@@ -1,6 +1,5 @@
 #pragma once
-#include "CModePage.h"
-#include "FunctionLinks.h"
+#include "CCommandModePage.h"
 
 class CSpeedLimitSettingChildDlg;
 class CSpeedSlopSettingChildDlg;
@@ -8,7 +7,7 @@ class CSpeedSourceSettingChildDlg;
 
 // The speed mode page ("速度模式"): the speed loop's block diagram and the
 // command source, ramp and limit cards.
-class CSpeedSettingWizardChildDlg : public CModePage {
+class CSpeedSettingWizardChildDlg : public CCommandModePage {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6877;

@@ -1,6 +1,5 @@
 #pragma once
-#include "CModePage.h"
-#include "FunctionLinks.h"
+#include "CCommandModePage.h"
 
 class CTorqueFilterSettingChildDlg;
 class CTorqueLimitSettingChildDlg;
@@ -8,7 +7,7 @@ class CTorqueSourceSettingChildDlg;
 
 // The torque mode page ("转矩模式"): the torque path's block diagram and the
 // command source, command filter and limit cards.
-class CTorqueSettingWizardChildDlg : public CModePage {
+class CTorqueSettingWizardChildDlg : public CCommandModePage {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6886;
