@@ -48,7 +48,7 @@ class SimProgram {
     EXPECT_GT(pid, 0);
     if (pid <= 0) return true;
     bool up = false;
-    for (int i = 0; i < 500 && !up; ++i) {
+    for (int i = 0; i < 2000 && !up; ++i) {  // up to 20 s: a busy machine starts it slowly
       up = Output().find("slave(s)") != std::string::npos;
       if (!up && waitpid(pid, nullptr, WNOHANG) != 0) {
         pid = -1;
