@@ -10,6 +10,7 @@
 #include "CMotorParamDlg.h"
 #include "CMotorParamPage.h"
 #include "CMotorSetupWizardDialog.h"
+#include "EcatWindowFixture.h"
 #include "MotorSequence.h"
 #include "QuillfenCommands.h"
 #include "QuillfenFixture.h"
@@ -42,22 +43,12 @@ class QuillfenMotorTest : public QuillfenTest {
     o.storeMs = o.readyMs = 150;
     motor = sim::InstallMotorSequence(r, o);
     r.Set16(0x2028, 0x1000);
-    r.OnWrite(0x0000, 0xFFFF, [this](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
-      std::lock_guard<std::mutex> g(lock);
-      writes.push_back({a.address, a.value});
-      return 0;
-    });
+    ectest::LogWrites(r, lock, writes);
   }
-  std::vector<uint32_t> WritesTo(uint16_t reg) {
-    std::lock_guard<std::mutex> g(lock);
-    std::vector<uint32_t> out;
-    for (auto& [a, v] : writes)
-      if (a == reg) out.push_back(v);
-    return out;
-  }
+  std::vector<uint32_t> WritesTo(uint16_t reg) { return ectest::WritesTo(lock, writes, reg); }
   std::shared_ptr<sim::MotorSequence> motor;
   std::mutex lock;
-  std::vector<std::pair<uint16_t, uint32_t>> writes;
+  ectest::WriteList writes;
 };
 
 TEST_F(QuillfenMotorTest, RotaryDialogUploadsAndStoresOnTheSelectedSlave) {

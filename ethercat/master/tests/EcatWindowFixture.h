@@ -37,6 +37,26 @@ inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
   return true;
 }
 
+using WriteList = std::vector<std::pair<uint16_t, uint32_t>>;
+
+// Logs every register write the slave takes into writes.
+inline void LogWrites(sim::RegisterMap& r, std::mutex& lock, WriteList& writes) {
+  r.OnWrite(0x0000, 0xFFFF, [&lock, &writes](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
+    std::lock_guard<std::mutex> g(lock);
+    writes.push_back({a.address, a.value});
+    return 0;
+  });
+}
+
+// The values written to one register, in order.
+inline std::vector<uint32_t> WritesTo(std::mutex& lock, const WriteList& writes, uint16_t reg) {
+  std::lock_guard<std::mutex> g(lock);
+  std::vector<uint32_t> out;
+  for (auto& [a, v] : writes)
+    if (a == reg) out.push_back(v);
+  return out;
+}
+
 class WindowFixture : public SegmentFixture {
  protected:
   // Starts one slave ready to switch on; null when the segment is skipped.
@@ -48,11 +68,7 @@ class WindowFixture : public SegmentFixture {
   }
   // Logs the slave's writes and opens the master on station 1, connected.
   void OpenLogged(sim::RegisterMap& r) {
-    r.OnWrite(0x0000, 0xFFFF, [this](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
-      std::lock_guard<std::mutex> g(lock);
-      writes.push_back({a.address, a.value});
-      return 0;
-    });
+    LogWrites(r, lock, writes);
     master = std::shared_ptr<ecat::CECATMaster>(OpenMaster(&sys).release());
     sys.SetMaster(master);
     sys.m_nStation = 1;
@@ -64,13 +80,7 @@ class WindowFixture : public SegmentFixture {
     master.reset();
     SegmentFixture::TearDown();
   }
-  std::vector<uint32_t> WritesTo(uint16_t reg) {
-    std::lock_guard<std::mutex> g(lock);
-    std::vector<uint32_t> out;
-    for (auto& [a, v] : writes)
-      if (a == reg) out.push_back(v);
-    return out;
-  }
+  std::vector<uint32_t> WritesTo(uint16_t reg) { return ectest::WritesTo(lock, writes, reg); }
 #ifdef TW_ARTIFACT_DIR
   // A picture of the window in the build's artifacts.
   static void Save(QWidget* w, const char* name) {
@@ -87,7 +97,7 @@ class WindowFixture : public SegmentFixture {
   ecat::CSysParam sys;
   std::shared_ptr<ecat::CECATMaster> master;
   std::mutex lock;
-  std::vector<std::pair<uint16_t, uint32_t>> writes;
+  WriteList writes;
 };
 
 }  // namespace ectest
