@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include "CAMSEdit.h"
 #include "CControlServices.h"
 #include "ColorRef.h"
@@ -46,7 +48,18 @@ void CBaseControlEditControl::UpdateData(bool save) {
   }
   m_nameLabel->setText(m_name);
   m_unitLabel->setText(m_unitText);
+  FitUnit();
   if (m_edit->text() != m_valueText) m_edit->SetWindowText(m_valueText);
+}
+
+// A unit longer than its space takes what it needs from the edit box, so the
+// control keeps its size and the unit is never cut.
+void CBaseControlEditControl::FitUnit() {
+  const int helpLeft = width() - 24;
+  const int need = m_unitLabel->fontMetrics().horizontalAdvance(m_unitText) + 2;
+  const int editWidth = std::clamp(helpLeft - need - 3, 60, 100);
+  m_edit->setGeometry(0, 22, editWidth, 26);
+  m_unitLabel->setGeometry(editWidth + 3, 22, helpLeft - editWidth - 3, 26);
 }
 
 void CBaseControlEditControl::OnEditChanged() {

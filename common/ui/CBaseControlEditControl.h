@@ -32,6 +32,7 @@ class CBaseControlEditControl : public CBaseVariableControl {
   void OnInitDialog();
   void UpdateData(bool save);
   void OnEditChanged();
+  void FitUnit();
 
   QString m_name, m_valueText, m_unitText;
   QLabel* m_nameLabel = nullptr;
