@@ -8,22 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-long ResidentKb()
-{
-    std::ifstream in("/proc/self/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            in >> kb;
-            return kb;
-        }
-        std::getline(in, key);
-    }
-    return 0;
-}
-}  // namespace
+#include "ResidentMemory.h"
 
 TEST(Curve, DefaultsAreTheDocumentedOnes)
 {

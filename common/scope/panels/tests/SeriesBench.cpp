@@ -12,22 +12,10 @@
 
 #include "CFenwyTraceAPI.h"
 #include "CRepeatSingSampleDlg.h"
+#include "ResidentMemory.h"
 #include "ScopeWaveFile.h"
 
 namespace {
-long ResidentKb() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      long kb = 0;
-      in >> kb;
-      return kb;
-    }
-    std::getline(in, key);
-  }
-  return 0;
-}
 
 SeriesRun MakeRun(int number) {
   SeriesRun r;
