@@ -1,0 +1,262 @@
+#include "CDriveCommands.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}
+
+struct CDriveCommands::Context::State {
+  struct Item {
+    uint64_t seq;
+    Kind kind;
+    Work work;
+    std::function<void(bool)> deliver;
+  };
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable wake;
+  std::deque<Item> queue;
+  uint64_t nextSeq = 1;
+  std::atomic<uint64_t> lastMustRun{0};
+  bool running = false;
+
+  Pass pass;
+  int restMs = 100;
+  std::function<void(int)> deliverEnd;
+  uint64_t repeatGeneration = 0;
+  Clock::time_point lastPass{};
+
+  std::atomic<bool> released{false};
+  Clock::time_point deadline{};  // set once, before released is raised
+  std::shared_ptr<std::atomic<bool>> detached = std::make_shared<std::atomic<bool>>(false);
+  std::atomic<bool> finished{false};
+  std::thread thread;
+
+  bool Expired() const { return released.load() && Clock::now() >= deadline; }
+
+  void Run();
+};
+
+namespace {
+
+// Every queue handed over by its window, until its worker has been joined.
+struct Released {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::vector<std::shared_ptr<CDriveCommands::Context::State>> states;
+
+  void Reap() {
+    for (auto it = states.begin(); it != states.end();) {
+      if ((*it)->finished.load()) {
+        if ((*it)->thread.joinable()) (*it)->thread.join();
+        it = states.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  ~Released() {
+    std::unique_lock lock(mutex);
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      Reap();
+      if (states.empty() || ended.wait_until(lock, until) == std::cv_status::timeout) break;
+    }
+    Reap();
+    for (auto& s : states)
+      if (s->thread.joinable()) s->thread.detach();  // program exit: nothing waits for it any more
+  }
+};
+
+Released& ReleasedQueues() {
+  static Released r;
+  return r;
+}
+
+// A completion as a queued call on the application's thread, run only while
+// the receiver exists and its queue has not detached.
+template <class... A>
+std::function<void(A...)> Deliverer(QObject* receiver, std::function<void(A...)> fn,
+                                    std::shared_ptr<std::atomic<bool>> detached) {
+  if (!receiver || !fn) return {};
+  QPointer<QObject> guard(receiver);
+  return [guard, fn = std::move(fn), detached](A... args) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || detached->load()) return;
+    QMetaObject::invokeMethod(
+        app,
+        [guard, fn, detached, args...] {
+          if (guard && !detached->load()) fn(args...);
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+}  // namespace
+
+bool CDriveCommands::Context::Interrupted() const {
+  if (m_state->Expired()) return true;
+  return m_kind != kMustRun && m_state->lastMustRun.load() > m_seq;
+}
+
+bool CDriveCommands::Context::Sleep(int ms) const {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  std::unique_lock lock(m_state->mutex);
+  while (!Interrupted()) {
+    if (Clock::now() >= until) return true;
+    auto t = until;
+    if (m_state->released.load()) t = std::min(t, m_state->deadline);
+    m_state->wake.wait_until(lock, t);
+  }
+  return false;
+}
+
+void CDriveCommands::Context::State::Run() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    if (released.load() && (queue.empty() || Clock::now() >= deadline)) break;
+    if (!queue.empty()) {
+      Item item = std::move(queue.front());
+      queue.pop_front();
+      const bool skip = item.kind == kPress && lastMustRun.load() > item.seq;
+      running = true;
+      lock.unlock();
+      if (!skip && item.work) item.work(Context(this, item.seq, item.kind));
+      if (item.deliver) item.deliver(!skip);
+      item = Item{};
+      lock.lock();
+      running = false;
+      wake.notify_all();
+      continue;
+    }
+    if (pass && !released.load()) {
+      const auto due = lastPass + std::chrono::milliseconds(restMs);
+      if (Clock::now() < due) {
+        wake.wait_until(lock, due);
+        continue;
+      }
+      Pass p = pass;
+      auto end = deliverEnd;
+      const uint64_t generation = repeatGeneration;
+      const uint64_t seq = nextSeq;
+      lock.unlock();
+      const int code = p(Context(this, seq, kOrdinary));
+      lock.lock();
+      lastPass = Clock::now();
+      if (code != 0 && generation == repeatGeneration) {
+        pass = {};
+        deliverEnd = {};
+        if (end) end(code);
+      }
+      wake.notify_all();
+      continue;
+    }
+    if (released.load()) wake.wait_until(lock, deadline);
+    else wake.wait(lock);
+  }
+  queue.clear();
+  pass = {};
+  deliverEnd = {};
+  wake.notify_all();
+  lock.unlock();
+  // Finished is raised under the hand-over lock, so whoever joins this
+  // worker sees it only once the worker takes no lock any more.
+  Released& r = ReleasedQueues();
+  std::lock_guard rl(r.mutex);
+  finished = true;
+  r.ended.notify_all();
+}
+
+CDriveCommands::CDriveCommands() : m_state(std::make_shared<Context::State>()) {
+  ReleasedQueues();  // made before any queue, so it is destroyed after them
+  auto state = m_state;
+  m_state->thread = std::thread([state] { state->Run(); });
+}
+
+CDriveCommands::~CDriveCommands() { Release(0); }
+
+void CDriveCommands::Post(Kind kind, Work work, QObject* receiver, Done done) {
+  auto deliver = Deliverer<bool>(receiver, std::move(done), m_state->detached);
+  std::lock_guard lock(m_state->mutex);
+  const uint64_t seq = m_state->nextSeq++;
+  if (kind == kMustRun) m_state->lastMustRun = seq;
+  m_state->queue.push_back({seq, kind, std::move(work), std::move(deliver)});
+  m_state->wake.notify_all();
+}
+
+void CDriveCommands::Post(Kind kind, Work work, QObject* receiver, std::function<void()> done) {
+  Done d;
+  if (done) d = [done = std::move(done)](bool) { done(); };
+  Post(kind, std::move(work), receiver, std::move(d));
+}
+
+void CDriveCommands::Repeat(Pass pass, int restMs, QObject* receiver, std::function<void(int)> onEnd) {
+  auto end = Deliverer<int>(receiver, std::move(onEnd), m_state->detached);
+  std::lock_guard lock(m_state->mutex);
+  m_state->pass = std::move(pass);
+  m_state->restMs = restMs;
+  m_state->deliverEnd = std::move(end);
+  m_state->lastPass = Clock::now();
+  ++m_state->repeatGeneration;
+  m_state->wake.notify_all();
+}
+
+void CDriveCommands::StopRepeating() {
+  std::lock_guard lock(m_state->mutex);
+  m_state->pass = {};
+  m_state->deliverEnd = {};
+  ++m_state->repeatGeneration;
+}
+
+bool CDriveCommands::Idle() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->queue.empty() && !m_state->running;
+}
+
+void CDriveCommands::Detach() { m_state->detached->store(true); }
+
+void CDriveCommands::Release(int boundMs) {
+  Detach();
+  {
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->released.load()) return;
+    m_state->deadline = Clock::now() + std::chrono::milliseconds(std::max(0, boundMs));
+    m_state->released = true;
+    m_state->pass = {};
+    m_state->deliverEnd = {};
+    m_state->wake.notify_all();
+  }
+  Released& r = ReleasedQueues();
+  std::lock_guard rl(r.mutex);
+  r.Reap();
+  r.states.push_back(m_state);
+}
+
+bool CDriveCommands::DrainReleased(int ms) {
+  Released& r = ReleasedQueues();
+  std::unique_lock lock(r.mutex);
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    r.Reap();
+    if (r.states.empty()) return true;
+    if (r.ended.wait_until(lock, until) == std::cv_status::timeout) {
+      r.Reap();
+      return r.states.empty();
+    }
+  }
+}
+
+bool CDriveCommands::WaitIdle(int ms) const {
+  std::unique_lock lock(m_state->mutex);
+  return m_state->wake.wait_for(lock, std::chrono::milliseconds(ms),
+                                [this] { return m_state->queue.empty() && !m_state->running; });
+}

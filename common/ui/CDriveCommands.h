@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
+
+// The ordered queue of a window's drive commands, run one after another on
+// one worker. Posting never blocks and never fails.
+//
+// Kinds:
+// - ordinary: runs in its turn;
+// - press: starts a motion; a must-run command posted after it makes it end
+//   at its next step boundary (skipped when it has not started yet);
+// - must-run (release, stop, abort, servo-off): never dropped, never skipped,
+//   never overtaken by an earlier press.
+//
+// A completion is delivered to the window as a queued call on the window's
+// thread, in the order of the commands, and only while the window exists and
+// has not detached. The queue outlives the window: Release() lets the
+// worker finish what is queued (close writes) within a bounded time, without
+// the window's thread waiting for the drive.
+class CDriveCommands {
+ public:
+  enum Kind { kOrdinary, kPress, kMustRun };
+
+  // What a running command sees between its steps.
+  class Context {
+   public:
+    // True once a must-run command was posted after this command, or the
+    // queue's time after Release() has run out: a press or a long sequence
+    // ends at its next step boundary. Never true for a must-run command
+    // while the queue has time left.
+    bool Interrupted() const;
+    // A pause that wakes early on interruption; false when interrupted.
+    bool Sleep(int ms) const;
+
+    struct State;  // the queue's shared state (internal)
+
+   private:
+    friend class CDriveCommands;
+    Context(State* state, uint64_t seq, Kind kind) : m_state(state), m_seq(seq), m_kind(kind) {}
+    State* m_state;
+    uint64_t m_seq;
+    Kind m_kind;
+  };
+
+  using Work = std::function<void(const Context&)>;
+  // ran is false for a press skipped because its release came first.
+  using Done = std::function<void(bool ran)>;
+  // One pass of a repeating command (keep-alive, watch): 0 goes on; any other
+  // value ends the repetition and is handed to the end handler.
+  using Pass = std::function<int(const Context&)>;
+
+  CDriveCommands();
+  ~CDriveCommands();  // Release(0) unless released before
+  CDriveCommands(const CDriveCommands&) = delete;
+  CDriveCommands& operator=(const CDriveCommands&) = delete;
+
+  // Posts a command. The completion, when given, runs on receiver's thread.
+  void Post(Kind kind, Work work, QObject* receiver = nullptr, Done done = {});
+  void Post(Kind kind, Work work, QObject* receiver, std::function<void()> done);
+
+  // A pass that runs whenever the queue has nothing else to do, at most every
+  // restMs, until it returns non-zero (then onEnd(code) is delivered) or
+  // StopRepeating() is called. Replaces a repetition already set.
+  void Repeat(Pass pass, int restMs, QObject* receiver = nullptr, std::function<void(int code)> onEnd = {});
+  void StopRepeating();
+
+  // Nothing queued, nothing running (a repetition does not count).
+  bool Idle() const;
+  // Completions are no longer delivered (a window being closed).
+  void Detach();
+  // Hands the queue over to itself: the worker goes on with the commands
+  // already posted for up to boundMs, then interrupts the one running and
+  // drops the rest. Returns at once. The queue is not used after this.
+  void Release(int boundMs);
+
+  // Waits until every released queue's worker has ended, up to ms (program
+  // exit, test tear-down). True when all have.
+  static bool DrainReleased(int ms);
+  // Waits until this queue is idle, up to ms (tests).
+  bool WaitIdle(int ms) const;
+
+ private:
+  std::shared_ptr<Context::State> m_state;
+};

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CDriveCommands.h"
+
+namespace {
+
+// What ran on the worker and what the window was told, in order.
+struct Journal {
+  std::mutex mutex;
+  std::vector<std::string> ran;
+  void Add(const std::string& s) {
+    std::lock_guard lock(mutex);
+    ran.push_back(s);
+  }
+  std::vector<std::string> Ran() {
+    std::lock_guard lock(mutex);
+    return ran;
+  }
+};
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
+using K = CDriveCommands;
+constexpr int c_busyMs = 50;
+
+}  // namespace
+
+// The hold-to-run cases: a press with steps, its release posted at any point
+// (before the press starts, during a step, after it ended). The release
+// always runs after the press's last step; a press not yet started is
+// skipped; the window hears of both in order.
+TEST(DriveCommands, AReleaseEndsItsPressAtTheNextStepAndRunsAfterIt) {
+  struct Case {
+    const char* name;
+    int releaseAfterMs;  // -1: posted right behind the press
+    std::vector<std::string> ran;
+    std::vector<std::string> told;
+  };
+  const std::vector<Case> cases = {
+      {"before the press starts", -1, {"busy", "release"}, {"busy", "press skipped", "release"}},
+      {"during the press's first step", 30, {"busy", "press 1", "release"}, {"busy", "press ran", "release"}},
+      {"after the press", 900, {"busy", "press 1", "press 2", "press 3", "release"},
+       {"busy", "press ran", "release"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QObject window;
+    Journal j;
+    std::vector<std::string> told;
+    auto q = std::make_unique<CDriveCommands>();
+    // Ordinary work already running when the press comes.
+    q->Post(K::kOrdinary, [&j](const K::Context&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(c_busyMs));
+      j.Add("busy");
+    }, &window, [&told] { told.push_back("busy"); });
+    q->Post(K::kPress, [&j](const K::Context& ctx) {
+      for (int step = 1; step <= 3; ++step) {
+        j.Add("press " + std::to_string(step));
+        if (!ctx.Sleep(200)) return;
+      }
+    }, &window, K::Done([&told](bool ran) { told.push_back(ran ? "press ran" : "press skipped"); }));
+    if (c.releaseAfterMs >= 0) QTest::qWait(c_busyMs + c.releaseAfterMs);
+    q->Post(K::kMustRun, [&j](const K::Context& ctx) {
+      EXPECT_FALSE(ctx.Interrupted());
+      j.Add("release");
+    }, &window, [&told] { told.push_back("release"); });
+    ASSERT_TRUE(WaitFor([&] { return told.size() == 3; }));
+    EXPECT_EQ(c.ran, j.Ran());
+    EXPECT_EQ(c.told, told);
+  }
+}
+
+// A stop posted while a long ordinary sequence runs ends it at its next
+// step; a second queue's window that went away hears nothing.
+TEST(DriveCommands, AStopInterruptsRunningWorkAndCompletionsNeedTheirWindow) {
+  Journal j;
+  auto window = std::make_unique<QObject>();
+  int told = 0;
+  CDriveCommands q;
+  QElapsedTimer t;
+  t.start();
+  q.Post(K::kOrdinary, [&j](const K::Context& ctx) {
+    for (int i = 0; i < 100 && ctx.Sleep(50); ++i) {}
+    j.Add("sequence ended");
+  }, window.get(), [&told] { ++told; });
+  QTest::qWait(80);
+  q.Post(K::kMustRun, [&j](const K::Context&) { j.Add("stop"); }, window.get(), [&told] { ++told; });
+  ASSERT_TRUE(WaitFor([&] { return told == 2; }));
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ((std::vector<std::string>{"sequence ended", "stop"}), j.Ran());
+
+  // Completions of a window deleted, or detached, before they arrive.
+  std::atomic<bool> ran{false};
+  q.Post(K::kOrdinary, [&ran](const K::Context&) { ran = true; }, window.get(), [&told] { ++told; });
+  window.reset();
+  ASSERT_TRUE(q.WaitIdle(2000));
+  QObject other;
+  q.Detach();
+  q.Post(K::kOrdinary, [](const K::Context&) {}, &other, [&told] { ++told; });
+  ASSERT_TRUE(q.WaitIdle(2000));
+  QTest::qWait(50);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(2, told);
+}
+
+// Closing a window: the close writes posted before Release still run after
+// the queue was handed over, without the window's thread waiting; a write
+// stuck past the bound is interrupted and the rest dropped.
+TEST(DriveCommands, ReleasedQueuesFinishTheirCloseWritesWithinTheirBound) {
+  Journal j;
+  QElapsedTimer t;
+  t.start();
+  {
+    auto q = std::make_unique<CDriveCommands>();
+    q->Post(K::kMustRun, [&j](const K::Context& ctx) {
+      ctx.Sleep(100);
+      j.Add("servo off");
+    });
+    q->Post(K::kMustRun, [&j](const K::Context&) { j.Add("pole read"); });
+    q->Release(2000);
+    q.reset();
+  }
+  EXPECT_LT(t.elapsed(), 50);
+  {
+    auto q = std::make_unique<CDriveCommands>();
+    q->Post(K::kMustRun, [&j](const K::Context& ctx) {
+      const bool full = ctx.Sleep(5000);
+      j.Add(full ? "slept" : "cut at the bound");
+    });
+    q->Post(K::kMustRun, [&j](const K::Context&) { j.Add("never"); });
+    q->Release(200);
+  }
+  EXPECT_LT(t.elapsed(), 50);
+  ASSERT_TRUE(CDriveCommands::DrainReleased(3000));
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ((std::vector<std::string>{"servo off", "pole read", "cut at the bound"}), j.Ran());
+}
+
+// The keep-alive and watch pass: runs between commands, never while one
+// runs, and its stop code reaches the window once, ending the repetition.
+TEST(DriveCommands, ARepeatingPassRunsBetweenCommandsUntilItReportsAStop) {
+  QObject window;
+  std::atomic<int> passes{0};
+  std::atomic<bool> inCommand{false}, overlap{false};
+  std::vector<int> codes;
+  CDriveCommands q;
+  q.Repeat([&](const K::Context&) {
+    if (inCommand) overlap = true;
+    return ++passes >= 8 ? 3 : 0;
+  }, 10, &window, [&codes](int code) { codes.push_back(code); });
+  for (int i = 0; i < 5; ++i)
+    q.Post(K::kOrdinary, [&](const K::Context&) {
+      inCommand = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      inCommand = false;
+    });
+  ASSERT_TRUE(WaitFor([&] { return !codes.empty(); }));
+  QTest::qWait(100);
+  EXPECT_FALSE(overlap);
+  EXPECT_EQ(8, passes.load());
+  EXPECT_EQ(std::vector<int>{3}, codes);
+
+  q.Repeat([&](const K::Context&) { return ++passes, 0; }, 10);
+  QTest::qWait(60);
+  q.StopRepeating();
+  const int after = passes;
+  EXPECT_GT(after, 8);
+  QTest::qWait(60);
+  EXPECT_EQ(after, passes.load());
+}
