@@ -89,6 +89,7 @@ CEcatScopeColumn::CEcatScopeColumn(CNewScopeView& view, const ScopeWindowContext
   EnableScaleLists(false);
   connect(&m_view, &CNewScopeView::StateChanged, this, &CEcatScopeColumn::UpdateCaptions);
   UpdateCaptions();
+  QTimer::singleShot(0, this, &CEcatScopeColumn::ShowTimeAxis);
   if (m_context.drive.connected()) QTimer::singleShot(0, this, &CEcatScopeColumn::ReadBaseFrequency);
 }
 
@@ -227,14 +228,16 @@ void CEcatScopeColumn::LoadSettings() {
   tw::CIniDocument ini;
   ini.Load(ConfigPath());
   const char* keys[4] = {"ch1", "ch2", "ch3", "ch4"};
+  // Without the keys: four colours that tell the traces apart on white.
+  const uint32_t defaults[4] = {Rgb(255, 0, 0), Rgb(0, 0, 255), Rgb(0, 160, 0), Rgb(200, 0, 200)};
   for (int k = 0; k < 4; ++k) {
-    m_colours[size_t(k)] = static_cast<uint32_t>(ini.GetInt("NewScopeColor", keys[k], 0));
+    m_colours[size_t(k)] = static_cast<uint32_t>(ini.GetInt("NewScopeColor", keys[k], int(defaults[k])));
     m_picker[size_t(k)]->SetColour(ToQColor(m_colours[size_t(k)]));
     m_plot->m_ch[size_t(k)].m_colour = m_colours[size_t(k)];
   }
   // The background always starts white.
   m_plot->m_background = Rgb(255, 255, 255);
-  m_interval->setText(QString::number(ini.GetInt("NewScopeChannel", "cyclecount", 0)));
+  m_interval->setText(QString::number(ini.GetInt("NewScopeChannel", "cyclecount", 1)));
   m_layout = ini.GetInt("NewScopeChannel", "mode", 0);
   if (m_layout < 0 || m_layout > 5) m_layout = 0;
   for (int k = 0; k < 4; ++k)
@@ -560,7 +563,12 @@ void CEcatScopeColumn::SetInterval(int interval) {
   m_interval->selectAll();
 }
 
+// Only the user's own edit is checked here: a refused capture that puts the
+// focus on a 0 the settings gave must not add a second message when its
+// message box takes the focus away.
 void CEcatScopeColumn::OnIntervalEdited() {
+  if (!m_interval->isModified()) return;
+  m_interval->setModified(false);
   const long long v = m_interval->text().toLongLong();
   if (v == 0) {
     Message(L("IDS_NewScopeView_110"), QString());
@@ -575,6 +583,12 @@ void CEcatScopeColumn::ShowBaseFrequency(int hz) {
   const BaseFrequency f = BaseFrequencyFromHz(hz);
   m_baseLabel->setText(QString::fromStdString(f.label));
   m_basePeriodMs = f.periodMs;
+  ShowTimeAxis();
+}
+
+// Before any recording the time axis shows what a division will span.
+void CEcatScopeColumn::ShowTimeAxis() {
+  if (m_view.m_state == 0 && !m_view.m_dataPresent && m_view.Controls() == this) m_view.FillTimeDivList(Interval());
 }
 
 // Only while connected; a failed read counts as 8000 Hz.

@@ -102,6 +102,7 @@ class CEcatScopeColumn : public QWidget, public IScopeControls {
   void LoadSettings();
   void SaveSettings();
   void ShowBaseFrequency(int hz);
+  void ShowTimeAxis();
   void Message(const QString& text, const QString& caption) const;
   bool ResolveChannel(int k, CChannelInfo& out) const;
   void RebuildSelection(bool di);

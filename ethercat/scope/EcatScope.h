@@ -1,6 +1,6 @@
 // The EtherCAT program's side of the one oscilloscope: the slave selected
-// now as its drive (the master has no block read and no stream, so capture,
-// stream and repeated sampling end in their failure paths), the slave's
+// now as its drive (captures upload the sample memory over SDO; the master
+// has no stream, so a continuous run receives nothing), the slave's
 // channel catalogue, the DI/DO terminals with their function labels, the
 // right-hand control column, the toolbar and its command texts.
 #pragma once

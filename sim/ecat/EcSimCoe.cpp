@@ -104,6 +104,11 @@ void SimSlave::HandleRequest(const std::vector<uint8_t>& req) {
   ServeSdo(req);
 }
 
+void SimSlave::SetObjectUpload(ObjectUpload upload) {
+  std::lock_guard<std::mutex> g(m_lock);
+  m_objectUpload = std::move(upload);
+}
+
 void SimSlave::ServeSdo(const std::vector<uint8_t>& req) {
   const uint16_t mlen = GetLE16(&req[0]);
   uint16_t service = GetLE16(&req[6]) >> 12;
@@ -122,6 +127,22 @@ void SimSlave::ServeSdo(const std::vector<uint8_t>& req) {
   if (uint32_t code = FindAbort(index, sub)) return abort(code);
   if ((cmd & 0xE0) != 0x40 && (cmd & 0xE0) != 0x20) return abort(kAbortCommand);
   if ((cmd & 0x10) != 0) return abort(kAbortCommand);  // complete access is not offered
+  if ((index < 0x2000 || index > 0x20FF) && m_objectUpload && (cmd & 0xE0) == 0x40) {
+    std::vector<uint8_t> data;
+    const ObjectUpload upload = m_objectUpload;
+    m_lock.unlock();
+    const uint32_t code = upload(index, sub, data);
+    m_lock.lock();
+    if (code != 0) return abort(code);
+    if (data.size() > kMbxSize - 16u) return abort(kAbortTransfer);
+    std::vector<uint8_t> sdo(8 + data.size(), 0);
+    sdo[0] = 0x41;  // size indicated, data after the size
+    PutLE16(&sdo[1], index);
+    sdo[3] = sub;
+    PutLE32(&sdo[4], static_cast<uint32_t>(data.size()));
+    std::copy(data.begin(), data.end(), sdo.begin() + 8);
+    return SendCoe(3, sdo);
+  }
   if (index < 0x2000 || index > 0x20FF) return abort(kAbortNoObject);
   uint16_t reg = static_cast<uint16_t>(((index - 0x2000) << 8) | static_cast<uint8_t>(sub - 1));
   int width = m_regs.WidthAt(reg);

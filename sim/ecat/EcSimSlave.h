@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,11 @@ class SimSlave {
   // Keeps a sequence whose hooks serve this slave's registers alive as
   // long as the slave.
   void KeepSequence(std::shared_ptr<void> sequence) { m_sequences.push_back(std::move(sequence)); }
+
+  // Objects beyond the register objects, for uploads: fills the data
+  // (at most 112 bytes, one mailbox) and returns 0, or returns an abort code.
+  using ObjectUpload = std::function<uint32_t(uint16_t index, uint8_t subindex, std::vector<uint8_t>& data)>;
+  void SetObjectUpload(ObjectUpload upload);
 
   // An SDO abort for one object, whatever the request (0 removes it).
   void SetAbort(uint16_t index, uint8_t subindex, uint32_t code);
@@ -129,6 +135,7 @@ class SimSlave {
   std::vector<uint16_t> m_sii;
   sim::RegisterMap m_regs;
   std::map<uint32_t, uint32_t> m_aborts;
+  ObjectUpload m_objectUpload;
 
   ecat::MacAddr m_frameSource{};
   int m_eepBusy = 0;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "CompensationSequence.h"
+#include "EcSimScope.h"
 #include "FaultSequence.h"
 #include "IdentifySequence.h"
 #include "MonitorSequence.h"
@@ -126,6 +127,7 @@ void InstallSequences(const SimOptions& o, SimSlave& s) {
   s.KeepSequence(sim::InstallMotionSequence(r, motion));
   s.KeepSequence(std::make_shared<sim::TuningSequence>(r, o.tuning, silence));
   s.KeepSequence(std::make_shared<sim::IdentifySequence>(r, o.identify, silence));
+  InstallSlaveScope(s, o.scope);
 }
 
 }  // namespace
@@ -149,7 +151,7 @@ std::string SimUsage() {
     name.resize(std::max<size_t>(name.size() + 1, 25), ' ');
     o << "  " << name << k.help << "\n";
   }
-  o << sim::kMotionUsage << sim::TuningUsage() << sim::MotorUsage() << sim::IdentifyUsage();
+  o << sim::kMotionUsage << sim::TuningUsage() << sim::MotorUsage() << sim::IdentifyUsage() << sim::ScopeSequenceUsage();
   return o.str();
 }
 
@@ -174,6 +176,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std:
     int taken = sim::ParseTuningOption(k, value, out.tuning, error);
     if (taken == 0) taken = sim::ParseMotorOption(k, value, out.motor, error);
     if (taken == 0) taken = sim::ParseIdentifyOption(k, value, out.identify, error);
+    if (taken == 0) taken = sim::ParseScopeSequenceOption(k, value, out.scope, error);
     if (taken != 0) {
       if (taken < 0) return false;
       i += static_cast<size_t>(taken - 1);

@@ -9,6 +9,7 @@
 #include "IdentifySequence.h"
 #include "MotionSequence.h"
 #include "MotorSequence.h"
+#include "ScopeSequence.h"
 #include "TuningSequence.h"
 
 // The command line of ecat-sim: the segment, its slaves and every fault
@@ -16,7 +17,7 @@
 // only ("--at 0" goes back to all). Every slave plays the drive's own
 // sequences as the serial simulated drive does (faults, monitoring values,
 // compensation table, preset tasks and MAC block, motor set-up, motion,
-// tuning, identification); the options of those sequences hold for all
+// tuning, identification, oscilloscope); the options of those sequences hold for all
 // slaves.
 namespace ecsim {
 
@@ -41,6 +42,7 @@ struct SimOptions {
   sim::TuningOptions tuning;
   sim::MotorOptions motor;
   sim::IdentifyOptions identify;
+  sim::ScopeSimOptions scope;
 };
 
 // Parses the arguments after the program name. False with the reason when

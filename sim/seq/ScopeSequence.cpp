@@ -88,8 +88,14 @@ void PutLe(std::vector<uint8_t>& img, size_t at, uint32_t v, int width) {
 
 }  // namespace
 
-ScopeSequence::ScopeSequence(DriveSim& drive, const ScopeSimOptions& options) : m_drive(drive), m_options(options) {
-  RegisterMap& regs = drive.Registers();
+ScopeSequence::ScopeSequence(DriveSim& drive, const ScopeSimOptions& options)
+    : ScopeSequence(drive.Registers(),
+                    ScopeMemory{[&drive](uint16_t page, std::vector<uint8_t> bytes) { drive.SetSamplePage(page, std::move(bytes)); },
+                                [&drive](std::function<void(uint8_t, uint8_t*)> g) { drive.SetStreamGenerator(std::move(g)); }},
+                    options) {}
+
+ScopeSequence::ScopeSequence(RegisterMap& regs, ScopeMemory memory, const ScopeSimOptions& options)
+    : m_regs(regs), m_memory(std::move(memory)), m_options(options) {
   if (options.notReady) regs.Set16(kStatus, static_cast<uint16_t>(regs.Get16(kStatus) & ~0x0004));
   if (options.baseHz >= 0) regs.Set16(kFrequency, static_cast<uint16_t>(options.baseHz));
   m_hooks.push_back(regs.OnWrite(kRun, [this](RegisterMap& m, RegisterAccess& a) -> uint8_t {
@@ -121,12 +127,12 @@ ScopeSequence::ScopeSequence(DriveSim& drive, const ScopeSimOptions& options) : 
     a.value = static_cast<uint32_t>(m_capture.noDataMark) & 0xFFFF;
     return 0;
   }));
-  drive.SetStreamGenerator([this](uint8_t, uint8_t* data) { FillStream(data); });
+  if (m_memory.setStreamGenerator) m_memory.setStreamGenerator([this](uint8_t, uint8_t* data) { FillStream(data); });
 }
 
 ScopeSequence::~ScopeSequence() {
-  m_drive.SetStreamGenerator({});
-  for (int id : m_hooks) m_drive.Registers().RemoveHook(id);
+  if (m_memory.setStreamGenerator) m_memory.setStreamGenerator({});
+  for (int id : m_hooks) m_regs.RemoveHook(id);
 }
 
 ScopeSimOptions ScopeSequence::Options() const {
@@ -135,7 +141,7 @@ ScopeSimOptions ScopeSequence::Options() const {
 }
 
 void ScopeSequence::SetOptions(const ScopeSimOptions& options) {
-  RegisterMap& regs = m_drive.Registers();
+  RegisterMap& regs = m_regs;
   if (options.notReady) regs.Set16(kStatus, static_cast<uint16_t>(regs.Get16(kStatus) & ~0x0004));
   if (options.baseHz >= 0) regs.Set16(kFrequency, static_cast<uint16_t>(options.baseHz));
   std::lock_guard<std::mutex> guard(m_lock);
@@ -153,7 +159,7 @@ int64_t ScopeSequence::StreamSamples() const {
 }
 
 void ScopeSequence::Arm() {
-  RegisterMap& m = m_drive.Registers();
+  RegisterMap& m = m_regs;
   const int mode = m.Get16(kMode);
   const int interval = std::max<int>(1, m.Get16(kInterval));
   const int hz = m.Get16(kFrequency);
@@ -164,7 +170,8 @@ void ScopeSequence::Arm() {
   const int depth = m.Get16(kDepth);
 
   std::lock_guard<std::mutex> guard(m_lock);
-  const size_t bytes = static_cast<size_t>(std::max(m_options.points, 0) * 2 / 128) * 128 * 2;
+  const size_t pages = m_options.onePageBelowMode10 && mode < 10 ? 1 : 2;
+  const size_t bytes = static_cast<size_t>(std::max(m_options.points, 0) * 2 / 128) * 128 * pages;
   const MemoryLayout layout = Layout(mode);
   const int n = layout.bytesPerSample ? static_cast<int>(bytes / layout.bytesPerSample) : 0;
   m_capture = ScopeCaptureTruth{};
@@ -240,12 +247,13 @@ void ScopeSequence::Complete() {
     }
     c.complete = true;
     m_phase = Phase::Done;
-    const size_t half = c.image.size() / 2;
+    const bool onePage = m_options.onePageBelowMode10 && c.mode < 10;
+    const size_t half = onePage ? c.image.size() : c.image.size() / 2;
     page0.assign(c.image.begin(), c.image.begin() + static_cast<long>(half));
     page1.assign(c.image.begin() + static_cast<long>(half), c.image.end());
   }
-  m_drive.SetSamplePage(0, std::move(page0));
-  m_drive.SetSamplePage(1, std::move(page1));
+  m_memory.setPage(0, std::move(page0));
+  if (!page1.empty()) m_memory.setPage(1, std::move(page1));
 }
 
 int32_t ScopeSequence::Recorded(int channel, int code, int64_t k) const {
@@ -282,6 +290,38 @@ const char kScopeUsage[] =
     "  --stream-bad-sum N   corrupt the sum of the next N stream frames\n"
     "  --stream-skip N      skip N sequence numbers once\n"
     "  --stream-seq N       the next stream frame carries sequence number N\n";
+
+const char* ScopeSequenceUsage() {
+  return "Scope knobs:\n"
+         "  --scope-points N     sample-memory words per page (default 4096)\n"
+         "  --scope-speed X      the drive's sample time runs X times faster (0: captures complete at once)\n"
+         "  --scope-stuck        the capture state 0x3115 never reaches 2\n"
+         "  --scope-trigger-pos N  answer N for the trigger position 0x3116\n"
+         "  --scope-not-ready    0x303C bit 2 clear (the scope may not arm)\n"
+         "  --base-frequency HZ  base sampling frequency 0x3109 (default 8000)\n";
+}
+
+int ParseScopeSequenceOption(const std::string& opt, const char* value, ScopeSimOptions& o, std::string& error) {
+  if (opt == "--scope-stuck") return o.stuck = true, 1;
+  if (opt == "--scope-not-ready") return o.notReady = true, 1;
+  if (opt != "--scope-points" && opt != "--scope-speed" && opt != "--scope-trigger-pos" && opt != "--base-frequency")
+    return 0;
+  if (value == nullptr) return error = "missing value for " + opt, -1;
+  char* end = nullptr;
+  errno = 0;
+  if (opt == "--scope-speed") {
+    const double v = std::strtod(value, &end);
+    if (errno || end == value || *end || v < 0) return error = "bad value for " + opt + ": " + value, -1;
+    o.speed = v;
+    return 2;
+  }
+  const long v = std::strtol(value, &end, 0);
+  if (errno || end == value || *end || v < -1 || v > 65535) return error = "bad number for " + opt + ": " + value, -1;
+  if (opt == "--scope-points") o.points = static_cast<int>(v);
+  else if (opt == "--scope-trigger-pos") o.triggerPosition = static_cast<int>(v);
+  else o.baseHz = static_cast<int>(v);
+  return 2;
+}
 
 int ParseScopeOption(int argc, char** argv, int& i, ScopeSimOptions& o, DriveSim& drive, std::string& error) {
   const std::string opt = argv[i];

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 namespace sim {
 
 class DriveSim;
+class RegisterMap;
 
 struct ScopeSimOptions {
   int points = 4096;       // 16-bit words per page of sample memory
@@ -32,6 +34,16 @@ struct ScopeSimOptions {
   // increment and deviation (MoveCommandRaw, MoveDeviationRaw); -1: none.
   int moveCommandCode = -1;
   int moveDeviationCode = -1;
+  // The modes below 10 record into page 0 alone (P words), as the EtherCAT
+  // drive does; otherwise every mode fills both pages.
+  bool onePageBelowMode10 = false;
+};
+
+// Where the sequence puts what it records: the transport's sample memory,
+// page by page, and (where the transport streams) the stream payload.
+struct ScopeMemory {
+  std::function<void(uint16_t page, std::vector<uint8_t> bytes)> setPage;
+  std::function<void(std::function<void(uint8_t seq, uint8_t* data)>)> setStreamGenerator;  // may be empty
 };
 
 // What a finished capture holds, for tests.
@@ -51,6 +63,7 @@ struct ScopeCaptureTruth {
 
 class ScopeSequence {
  public:
+  ScopeSequence(RegisterMap& regs, ScopeMemory memory, const ScopeSimOptions& options);
   ScopeSequence(DriveSim& drive, const ScopeSimOptions& options);
   ~ScopeSequence();
   ScopeSequence(const ScopeSequence&) = delete;
@@ -69,7 +82,8 @@ class ScopeSequence {
   void FillStream(uint8_t* data);
   int32_t Recorded(int channel, int code, int64_t k) const;
 
-  DriveSim& m_drive;
+  RegisterMap& m_regs;
+  ScopeMemory m_memory;
   mutable std::mutex m_lock;
   ScopeSimOptions m_options;
   std::vector<int> m_hooks;
@@ -92,5 +106,11 @@ std::unique_ptr<ScopeSequence> InstallScopeSequence(DriveSim& drive, const Scope
 // on a bad value (error set).
 int ParseScopeOption(int argc, char** argv, int& i, ScopeSimOptions& options, DriveSim& drive, std::string& error);
 extern const char kScopeUsage[];
+// The knobs of the sequence alone (points, speed, stuck, trigger position,
+// not ready, base frequency), for a transport without the serial drive's
+// faults: returns the arguments taken (1 or 2), 0 when opt is not one of
+// them, -1 on a bad value (error set).
+int ParseScopeSequenceOption(const std::string& opt, const char* value, ScopeSimOptions& options, std::string& error);
+const char* ScopeSequenceUsage();
 
 }  // namespace sim

@@ -295,9 +295,11 @@ TEST(EcatScopeSettings, TheLayoutComesFromTheSettingsFileAndTheChoicesGoBack) {
     EXPECT_EQ(column->SourceList(2)->currentText(), QString::fromUtf8("电机速度"));
     // The interval is kept in 1 .. 9999.
     interval->setText("0");
+    interval->setModified(true);  // as the user's typing leaves it
     emit interval->editingFinished();
     EXPECT_EQ(interval->text(), "1");
     interval->setText("12000");
+    interval->setModified(true);
     emit interval->editingFinished();
     EXPECT_EQ(interval->text(), "9999");
     ASSERT_EQ(said.size(), 2u);

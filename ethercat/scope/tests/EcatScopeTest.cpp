@@ -1,7 +1,7 @@
-// The oscilloscope on a simulated slave over veth, as the EtherCAT program
-// opens it for its selected slave: channel set-up in the column, then a
-// capture, a continuous run and a series, each ending in its failure path
-// (the master has no block read and no stream) with no worker left.
+// The oscilloscope on simulated slaves over veth, as the EtherCAT program
+// opens it for its selected slave: channel set-up in the column, captures
+// uploaded over SDO and decoded, their failure paths, a continuous run (no
+// stream over EtherCAT) and a series, with no worker left.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +23,8 @@
 #include "CProjectModule.h"
 #include "CVScope.h"
 #include "DataFolder.h"
+#include "EcSimScope.h"
+#include "ScopeSignals.h"
 #include "EcatReadyDrive.h"
 #include "EcatScope.h"
 #include "EcatScopeShared.h"
@@ -50,23 +52,34 @@ QString L(const char* key) { return QString::fromStdString(GetLangString(key)); 
 
 class EcatScopeTest : public ectest::SegmentFixture {
  protected:
-  void Build() {
+  // Slave 1 the linear model, slave 2 the rotary one, each with the drive's
+  // oscilloscope; the scope opens on `station`.
+  void Build(int station = 1) {
     EnsureApplication();
     if (!std::ifstream(Shipped("Devices/ECAT_210.5.mdb"))) GTEST_SKIP() << "the shipped data folder is not built";
-    StartSegment(1);
+    StartSegment(2);
     if (IsSkipped() || HasFatalFailure()) return;
-    regs = &ectest::PrepareReadyDrive(seg, 1);
+    for (int i = 1; i <= 2; ++i) {
+      ectest::PrepareReadyDrive(seg, i);
+      sim::ScopeSimOptions o;
+      o.speed = 20;
+      scopes[i] = &ecsim::InstallSlaveScope(seg.Slave(i), o);
+    }
+    regs = &seg.Slave(station).Registers();
     SetLanguageFilePath(Shipped("Default.ini"));
     tw::SetDataFolder(dir.Path() + "/");
     ecatscope::Shared() = ecatscope::SharedScopeState{};
-    auto dict = ecat::LoadGlobalModule("ECAT_210.5.mdb", Shipped("Devices/ECAT_210.5.mdb"));
-    ASSERT_TRUE(dict);
-    ecat::RegisterGlobalModule(dict, sys.m_pGlobalModuleAgent.get());
-    sys.m_pProjectModuleAgent->Add(ecat::BuildProjectModule(dict, "1"));
-    sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(0));
+    const char* models[2] = {"ECAT_210.5.mdb", "ECAT_310.5.mdb"};
+    for (int i = 0; i < 2; ++i) {
+      auto dict = ecat::LoadGlobalModule(models[i], Shipped(std::string("Devices/") + models[i]));
+      ASSERT_TRUE(dict);
+      ecat::RegisterGlobalModule(dict, sys.m_pGlobalModuleAgent.get());
+      sys.m_pProjectModuleAgent->Add(ecat::BuildProjectModule(dict, std::to_string(i + 1)));
+    }
+    sys.SetSelectedModule(sys.m_pProjectModuleAgent->GetAt(station - 1));
     master = std::shared_ptr<ecat::CECATMaster>(OpenMaster(&sys).release());
     sys.SetMaster(master);
-    sys.m_nStation = 1;
+    sys.m_nStation = static_cast<uint8_t>(station);
     sys.m_bConnected = 1;
     frame = std::make_unique<CNewScopeFrame>(ecatscope::SelectedSlaveScopeContext(sys), L("IDS_MainFrm_10"));
     view = frame->View();
@@ -89,6 +102,7 @@ class EcatScopeTest : public ectest::SegmentFixture {
     SegmentFixture::TearDown();
   }
   QPushButton* Button(int id) { return qobject_cast<QPushButton*>(column->Control(id)); }
+  QLineEdit* Interval() { return qobject_cast<QLineEdit*>(column->Control(1235)); }
   bool Said(const QString& part) const {
     for (const QString& s : said)
       if (s.contains(part)) return true;
@@ -105,6 +119,7 @@ class EcatScopeTest : public ectest::SegmentFixture {
   ecat::CSysParam sys;
   std::shared_ptr<ecat::CECATMaster> master;
   sim::RegisterMap* regs = nullptr;
+  ecsim::SlaveScope* scopes[3] = {nullptr, nullptr, nullptr};
   std::unique_ptr<CNewScopeFrame> frame;
   CNewScopeView* view = nullptr;
   CEcatScopeColumn* column = nullptr;
@@ -124,8 +139,10 @@ TEST_F(EcatScopeTest, TheColumnOffersTheSlavesChannelsAndThePresetsPickThem) {
   EXPECT_EQ(column->SourceList(2)->findText("DO"), -1);
   EXPECT_GE(column->SourceList(3)->findText("DO"), 0);
   EXPECT_EQ(column->SourceList(3)->itemText(0), "NULL");
-  // Position preset in layout 0: 131 and 133 on channels 3 and 4.
+  // Position preset in layout 0: 128, 129, 131 and 133 on channels 1 to 4.
   Button(1181)->click();
+  EXPECT_EQ(column->SourceList(0)->currentText(), QString::fromUtf8("位置指令增量"));
+  EXPECT_EQ(column->SourceList(1)->currentText(), QString::fromUtf8("反馈位置增量"));
   EXPECT_EQ(column->SourceList(2)->currentText(), QString::fromUtf8("反馈位置"));
   EXPECT_EQ(column->SourceList(3)->currentText(), QString::fromUtf8("位置偏差"));
   // Channel 3 on the DI word: the DI button, no analog controls.
@@ -143,18 +160,49 @@ TEST_F(EcatScopeTest, TheColumnOffersTheSlavesChannelsAndThePresetsPickThem) {
   Picture("quillfen_scope.png");
 }
 
-TEST_F(EcatScopeTest, ACaptureEndsInTheUploadMessageAndStopsTheDrivesCapture) {
-  Build();
+TEST_F(EcatScopeTest, APositionCaptureOnSlave2IsDecodedIntoAllFourChannels) {
+  Build(2);
   if (IsSkipped() || HasFatalFailure()) return;
-  regs->Set16(0x3115, 2);  // the drive reports its record complete
-  Button(1182)->click();   // speed preset: 134, 135, 136 (missing), 137 (missing)
-  qobject_cast<QLineEdit*>(column->Control(1235))->setText("4");
+  Button(1181)->click();  // position preset: 128, 129, 131, 133
+  Interval()->setText("4");
   Button(1240)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Said(QString::fromUtf8("读取采样数据失败")); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 20000)) << (said.empty() ? QString() : said.back()).toStdString();
+  EXPECT_TRUE(said.empty()) << said.front().toStdString();
   EXPECT_EQ(regs->Get16(0x310A), 0);  // layout 0
   EXPECT_EQ(regs->Get16(0x310B), 4);
+  EXPECT_EQ(regs->Get16(0x310C), (128 << 8) | 129);
+  EXPECT_EQ(regs->Get16(0x310D), (131 << 8) | 133);
+  const sim::ScopeCaptureTruth truth = scopes[2]->Sequence().LastCapture();
+  ASSERT_TRUE(truth.complete);
+  ASSERT_EQ(truth.samples, 1024);  // one page of 4096 words, four 16-bit channels
+  const int codes[4] = {128, 129, 131, 133};
+  const char* names[4] = {"位置指令增量", "反馈位置增量", "反馈位置", "位置偏差"};
+  for (int k = 0; k < 4; ++k) {
+    const CChannel& ch = view->Plot()->m_ch[size_t(k)];
+    EXPECT_EQ(ch.m_name, names[k]);
+    ASSERT_EQ(ch.m_count, 1000) << "channel " << k + 1;  // (4096 / 4000) x 1000 shown
+    for (int i = 0; i < ch.m_count; ++i) {
+      const int16_t raw = static_cast<int16_t>(sim::ScopeSignalRaw(k, codes[k], truth.firstSample + i) & 0xFFFF);
+      ASSERT_EQ(ch.m_samples[size_t(i)], double(raw)) << "channel " << k + 1 << " sample " << i;
+    }
+  }
+  EXPECT_EQ(Button(1240)->text(), L("IDS_NewScopeView_45"));
+  EXPECT_TRUE(Button(1241)->isEnabled());
+  EXPECT_TRUE(Button(1239)->isEnabled());
+  Picture("quillfen_scope_capture.png");
+}
+
+TEST_F(EcatScopeTest, AFailedBlockEndsInTheUploadMessageAndTheStopEndsTheDrivesCapture) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  seg.Slave(1).SetAbort(0x5000 + 10, 2, ecsim::kAbortTransfer);  // block 10 cannot be read
+  Button(1182)->click();   // speed preset: 134, 135, 136, 137
+  Interval()->setText("4");
+  Button(1240)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said(QString::fromUtf8("读取采样数据失败")); }, 10000));
+  EXPECT_EQ(said.size(), 1u);
   EXPECT_EQ(regs->Get16(0x310C), (134 << 8) | 135);
-  EXPECT_EQ(regs->Get16(0x3114), 1);
+  EXPECT_EQ(regs->Get16(0x310D), (136 << 8) | 137);
   // The capture stays open until the user stops it.
   EXPECT_EQ(view->m_state, 1);
   EXPECT_EQ(Button(1240)->text(), L("IDS_NewScopeView_50"));
@@ -174,13 +222,32 @@ TEST_F(EcatScopeTest, ACaptureEndsInTheUploadMessageAndStopsTheDrivesCapture) {
 TEST_F(EcatScopeTest, ACaptureIsRefusedOfflineAndWithoutAnInterval) {
   Build();
   if (IsSkipped() || HasFatalFailure()) return;
-  qobject_cast<QLineEdit*>(column->Control(1235))->setText("0");
+  // The settings gave 0; a message box takes the focus from the edit the
+  // refusal focused, as a real one does.
+  view->m_messageBox = [this](const QString& text, const QString&, bool) {
+    said.push_back(text);
+    if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+    return true;
+  };
+  Interval()->setText("0");
+  Interval()->setModified(false);
   Button(1240)->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Said(L("IDS_NewScopeView_48")); }, 5000));
+  QTest::qWait(300);
+  EXPECT_EQ(said.size(), 1u) << said.back().toStdString();  // one message, nothing after it
+  EXPECT_EQ(Interval()->text(), "0");
   EXPECT_EQ(view->m_state, 0);
+  // A 0 the user types is refused when the edit is left.
+  said.clear();
+  Interval()->setFocus();
+  QTest::keyClick(Interval(), Qt::Key_Backspace);
+  QTest::keyClick(Interval(), Qt::Key_0);
+  Interval()->clearFocus();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], L("IDS_NewScopeView_110"));
+  EXPECT_EQ(Interval()->text(), "1");
   sys.m_bConnected = 0;
   said.clear();
-  qobject_cast<QLineEdit*>(column->Control(1235))->setText("1");
   Button(1240)->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Said(L("IDS_NewScopeView_46")); }, 5000));
   EXPECT_EQ(view->m_state, 0);
@@ -242,33 +309,35 @@ TEST_F(EcatScopeTest, TheTriggerDialogsChoiceGoesIntoTheCaptureSetUp) {
   Button(1239)->click();
   EXPECT_EQ(refused, QString::fromUtf8("速度指令超出范围[-10000, 10000]."));
   EXPECT_TRUE(ecatscope::Shared().TriggerUnset());
-  // None, the two analog channels, nine inputs and five outputs, labelled
+  // None, the four analog channels, nine inputs and five outputs, labelled
   // with the slave's functions.
-  ASSERT_EQ(objects.size(), 17u);
+  ASSERT_EQ(objects.size(), 19u);
   EXPECT_EQ(objects[1], "速度指令");
-  EXPECT_EQ(objects[3].rfind("DI1: ", 0), 0u);
-  EXPECT_EQ(objects[11].rfind("HDI2: ", 0), 0u);
-  EXPECT_EQ(objects[16].rfind("DO5: ", 0), 0u);
+  EXPECT_EQ(objects[5].rfind("DI1: ", 0), 0u);
+  EXPECT_EQ(objects[13].rfind("HDI2: ", 0), 0u);
+  EXPECT_EQ(objects[18].rfind("DO5: ", 0), 0u);
   level = 150;
   Button(1239)->click();
   const std::array<int32_t, 6> expected = {0x0102, 150, 0, 0, 0, 500};
   EXPECT_EQ(ecatscope::Shared().trigger, expected);
-  regs->Set16(0x3115, 2);
   qobject_cast<QLineEdit*>(column->Control(1235))->setText("1");
   Button(1240)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Said(QString::fromUtf8("读取采样数据失败")); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 20000));
+  EXPECT_TRUE(said.empty());
   EXPECT_EQ(regs->Get16(0x310E), 0x0102);
   EXPECT_EQ(regs->Get32(0x310F), 150u);
   EXPECT_EQ(regs->Get16(0x3113), 500);
-  Button(1240)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 5000));
+  // The speed command steps through 150 at sample 300; the mark is there.
+  const sim::ScopeCaptureTruth truth = scopes[1]->Sequence().LastCapture();
+  EXPECT_EQ(truth.triggerSample, sim::kStepAt);
+  EXPECT_EQ(view->Plot()->m_ch[0].m_samples[size_t(500)], double(sim::kStepHigh));
+  EXPECT_EQ(view->Plot()->m_ch[0].m_samples[size_t(499)], 0.0);
 }
 
-TEST_F(EcatScopeTest, ASeriesEndsAtItsFirstBlockWithTheMessagesAndNoRun) {
+TEST_F(EcatScopeTest, ASeriesListsItsRunsAndAFailedBlockEndsItWithTheMessages) {
   Build();
   if (IsSkipped() || HasFatalFailure()) return;
-  regs->Set16(0x3115, 2);
-  qobject_cast<QLineEdit*>(column->Control(1235))->setText("2");
+  Interval()->setText("2");
   CRepeatSingSampleDlg* dlg = nullptr;
   view->m_runModal = [&](QDialog& d) {
     dlg = qobject_cast<CRepeatSingSampleDlg*>(&d);
@@ -277,7 +346,14 @@ TEST_F(EcatScopeTest, ASeriesEndsAtItsFirstBlockWithTheMessagesAndNoRun) {
   view->Action(32825)->trigger();
   ASSERT_NE(dlg, nullptr);
   dlg->m_quiet = true;
-  dlg->CountEdit()->setText("3");
+  dlg->CountEdit()->setText("2");
+  dlg->StartButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->Runs().size() == 2u && !dlg->IsSampling(); }, 20000))
+      << (dlg->Messages().empty() ? std::string() : dlg->Messages().back());
+  EXPECT_TRUE(dlg->Messages().empty());
+  EXPECT_EQ(regs->Get16(0x310B), 2);
+
+  seg.Slave(1).SetAbort(0x5000, 1, ecsim::kAbortTransfer);
   dlg->StartButton()->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->Messages().empty() && dlg->Messages().back() == "Sample out!"; }, 10000));
   ASSERT_GE(dlg->Messages().size(), 2u);
@@ -285,7 +361,6 @@ TEST_F(EcatScopeTest, ASeriesEndsAtItsFirstBlockWithTheMessagesAndNoRun) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->IsSampling(); }, 5000));
   EXPECT_TRUE(dlg->Runs().empty());
   EXPECT_TRUE(dlg->StartButton()->isEnabled());
-  EXPECT_EQ(regs->Get16(0x310B), 2);
   dlg->close();
 }
 
