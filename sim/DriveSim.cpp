@@ -274,17 +274,30 @@ LineSettings DriveSim::CurrentLineSettings() {
 
 std::vector<RequestRecord> DriveSim::RequestLog() const {
   std::lock_guard lock(mutex_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 
 void DriveSim::ClearRequestLog() {
   std::lock_guard lock(mutex_);
   log_.clear();
+  logTotal_ = 0;
+}
+
+void DriveSim::SetRequestLogLimit(size_t limit) {
+  std::lock_guard lock(mutex_);
+  logLimit_ = limit;
+  while (logLimit_ > 0 && log_.size() > logLimit_) log_.pop_front();
+}
+
+void DriveSim::AppendToLog(RequestRecord rec) {
+  log_.push_back(std::move(rec));
+  ++logTotal_;
+  if (logLimit_ > 0 && log_.size() > logLimit_) log_.pop_front();
 }
 
 bool DriveSim::WaitForRequests(size_t n, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
-  return logChanged_.wait_for(lock, timeout, [&] { return log_.size() >= n; });
+  return logChanged_.wait_for(lock, timeout, [&] { return logTotal_ >= n; });
 }
 
 std::vector<uint8_t> DriveSim::ExceptionFrame(uint8_t station, uint8_t function, uint8_t code) {
@@ -448,7 +461,7 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
     (void)Answer(frame, rec);
     {
       std::lock_guard lock(mutex_);
-      log_.push_back(std::move(rec));
+      AppendToLog(std::move(rec));
     }
     logChanged_.notify_all();
     return;
@@ -464,7 +477,7 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
   }
   {
     std::lock_guard lock(mutex_);
-    log_.push_back(std::move(rec));
+    AppendToLog(std::move(rec));
   }
   logChanged_.notify_all();
   if (!reply) return;

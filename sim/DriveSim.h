@@ -113,9 +113,12 @@ class DriveSim {
   // The line format the program has set on its end (baud 0 when unplugged).
   LineSettings CurrentLineSettings();
 
+  // The requests since the last clear, oldest first. With a limit only the
+  // newest `limit` are kept (0: all, the default for tests).
   std::vector<RequestRecord> RequestLog() const;
   void ClearRequestLog();
-  // Waits until the log holds at least n requests.
+  void SetRequestLogLimit(size_t limit);
+  // Waits until at least n requests arrived since the last clear.
   bool WaitForRequests(size_t n, std::chrono::milliseconds timeout) const;
 
   // Frame builders (the CRC appended).
@@ -182,7 +185,10 @@ class DriveSim {
   std::map<uint8_t, std::pair<FunctionHandler, RequestLength>> handlers_;
   RawHandler raw_;
   bool pacing_ = false;
-  std::vector<RequestRecord> log_;
+  std::deque<RequestRecord> log_;
+  size_t logLimit_ = 0;
+  size_t logTotal_ = 0;  // requests since the last clear, kept or not
+  void AppendToLog(RequestRecord rec);  // under mutex_
 };
 
 }  // namespace sim

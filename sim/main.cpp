@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
   sim::FrfOptions frf;
 
   sim::DriveSim drive(1);
+  // Serving a program for hours: only the newest requests are kept.
+  drive.SetRequestLogLimit(1000);
   sim::ScopeSimOptions scopeOptions;
   sim::MotionOptions motion;
   sim::TuningOptions tuningOptions;
@@ -174,6 +176,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (LoadSimRegistersFromDatabase(database, regs, &error) < 0) return Fail(database + ": " + error);
     regs.Set16(sim::RegisterMap::kWordOrderRegister, static_cast<uint16_t>(wordOrder));
+    // A gantry's slave is a drive of the same model.
+    if (withGantry && !gantry.prepareSlave)
+      gantry.prepareSlave = [database, wordOrder](sim::RegisterMap& slave) {
+        LoadSimRegistersFromDatabase(database, slave);
+        slave.Set16(sim::RegisterMap::kWordOrderRegister, static_cast<uint16_t>(wordOrder));
+      };
   }
 #endif
   if (!registers.empty()) {

@@ -293,6 +293,23 @@ TEST_F(ProgramTest, TakesItsRegistersFromAParameterDatabase) {
   EXPECT_EQ(Wait(c.pid), 0);
   close(c.out);
 
+  // A gantry's slave has the same database: its P0105 through the pass-through.
+  Child g = Spawn({"--database", db, "--gantry"});
+  ASSERT_GT(g.pid, 0);
+  const std::string gantryPath = ReadLine(g.out, 3000);
+  ASSERT_EQ(gantryPath.rfind("/dev/pts/", 0), 0u) << gantryPath;
+  {
+    simtest::Port port(gantryPath);
+    for (const auto& w : {simtest::Write06(1, 0x093D, 0x0105), simtest::Write06(1, 0x093E, 1)})
+      EXPECT_EQ(port.Ask(w, 8), w);
+    usleep(20 * 1000);
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093E, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 3})));
+    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093B, 2), 9), WithCrc(Bytes({1, 3, 4, 0x00, 0x02, 0x00, 0x00})));
+  }
+  kill(g.pid, SIGTERM);
+  EXPECT_EQ(Wait(g.pid), 0);
+  close(g.out);
+
   Child bad = Spawn({"--database", dir_ + "/missing.mdb"});
   EXPECT_EQ(ReadAll(bad.out), "");
   close(bad.out);

@@ -404,6 +404,14 @@ TEST_F(WireTest, RequestLogRecordsTraffic) {
   EXPECT_LE(log[0].time, log[2].time);
   drive_.ClearRequestLog();
   EXPECT_FALSE(drive_.WaitForRequests(1, 50ms));
+  // A bounded log keeps the newest requests and still counts them all.
+  drive_.SetRequestLogLimit(2);
+  for (uint16_t v = 1; v <= 5; ++v) port_->Ask(simtest::Write06(1, 0x2002, v), 8);
+  ASSERT_TRUE(drive_.WaitForRequests(5, 500ms));
+  const auto kept = drive_.RequestLog();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].values, (std::vector<uint16_t>{4}));
+  EXPECT_EQ(kept[1].values, (std::vector<uint16_t>{5}));
 }
 
 TEST_F(WireTest, UnplugFailsTheProgramsEndAndReopenServesAgain) {

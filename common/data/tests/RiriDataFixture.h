@@ -23,7 +23,7 @@ class TempRiriData {
     const std::string src = SourceDir() + "/resources/data";
     fs::create_directories(data + "Devices");
     fs::create_directories(data + "IOConfig");
-    for (const char* ini : {"setting.ini", "config.ini"}) {
+    for (const char* ini : {"setting.ini", "config.ini", "Gantry.ini"}) {
       std::string text = ReadText(src + "/RiriData/" + ini);
       tw::WriteGbkTextFile(data + ini, text);
     }

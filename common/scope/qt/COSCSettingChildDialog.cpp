@@ -434,9 +434,10 @@ void COSCSettingChildDialog::RebuildTriggerSources() {
   std::vector<std::string> diRows, doRows;
   for (int i = 0; i < m_diList->count(); ++i) diRows.push_back(m_diList->item(i)->text().toStdString());
   for (int i = 0; i < m_doList->count(); ++i) doRows.push_back(m_doList->item(i)->text().toStdString());
-  bool has0 = false;
-  for (const CChannelInfo& c : m_catalogue) has0 |= c.code == 0;
-  const std::vector<TriggerSourceItem> items = BuildTriggerSources(has0, channels, diRows, doRows);
+  // The lists start with "无触发" whether or not the drive's table has a
+  // code-0 row: the shipped tables begin with the DI and DO rows, which
+  // other screens find by their place.
+  const std::vector<TriggerSourceItem> items = BuildTriggerSources(true, channels, diRows, doRows);
   for (int t = 0; t < 2; ++t) {
     QComboBox* list = t == 0 ? m_sourceA : m_sourceB;
     {

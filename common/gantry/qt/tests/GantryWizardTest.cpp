@@ -275,6 +275,22 @@ TEST_F(GantryWizardTest, ConfigurationWritesBothAxesAndAssignsTheGantryInputs) {
   EXPECT_TRUE(CGantryCreateSettingChildDlg::WithoutInputs(31));
 }
 
+TEST_F(GantryWizardTest, TheShippedGroupsFillTheExpertTableWithTheDrivesParameters) {
+  auto w = Open();
+  auto* page = Step<CGantryTuneSettingChildDlg>(*w, 6);
+  auto* group = page->ControlAs<QComboBox>(CGantryTuneSettingChildDlg::IDC_GROUP);
+  ASSERT_GE(group->count(), 5);  // ALL and the shipped groups
+  EXPECT_EQ(group->itemText(1), U("位置环"));
+  ASSERT_GE(page->Rows().size(), 10u);
+  for (const auto* p : page->Rows()) {
+    CDBPARAMETER record;
+    EXPECT_TRUE(m_sys->FindParameter(p->code, record)) << p->code << " is not a parameter of the model";
+  }
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_EXPERT));
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(6).center());
+  SavePicture(page, "gantry-step7-tuning-expert-shipped.png");
+}
+
 TEST_F(GantryWizardTest, TuningGroupsCoupledEditsAndTheResponseLevel) {
   std::ofstream(m_context.gantryIniPath, std::ios::binary)
       << "[Gains]\r\nP0101=1\r\nP0100=1\r\nP0102=0\r\n[More]\r\nP0100=1\r\nP0401=1\r\nP9999=1\r\n";

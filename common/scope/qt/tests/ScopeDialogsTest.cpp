@@ -109,6 +109,19 @@ TEST_F(DialogsTest, CardCatalogueScalesAndShifts) {
   card->grab().save(QString::fromStdString(ScopeArtifacts() + "/scope_settings_card.png"));
 }
 
+TEST_F(DialogsTest, TriggerSourcesStartWithNoTriggerWithoutACodeZeroRow) {
+  context.catalogue.erase(context.catalogue.begin());  // as the shipped tables: DI and DO first
+  auto card = Card();
+  for (int t = 0; t < 2; ++t) {
+    QComboBox* list = card->SourceList(t);
+    ASSERT_GT(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), QString::fromUtf8("无触发"));
+    EXPECT_EQ(list->itemData(0).toInt(), 0);
+    EXPECT_EQ(list->itemData(1).toInt(), 1);  // channel 1 follows
+  }
+  EXPECT_EQ(card->ChannelList(2)->itemText(0), "DI") << "the table itself is unchanged";
+}
+
 TEST_F(DialogsTest, CardBitRowsTemplateFourAndLocking) {
   connected = true;
   failFirstDo = true;
