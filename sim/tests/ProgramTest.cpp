@@ -237,6 +237,16 @@ TEST_F(ProgramTest, RaisesFaultsKeepsTheirHistoryAndRunsItsMonitorValues) {
   close(c.out);
 }
 
+// A read exchange through the master's pass-through: the reply to the
+// read of the 32-bit value it left in 0x093B.
+std::vector<uint8_t> ReadSlave(simtest::Port& port, uint16_t reg) {
+  for (const auto& w : {simtest::Write06(1, 0x093D, reg), simtest::Write06(1, 0x093E, 1)})
+    EXPECT_EQ(port.Ask(w, 8), w);
+  usleep(20 * 1000);
+  EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093E, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 3}))) << "answered";
+  return port.Ask(simtest::Read03(1, 0x093B, 2), 9);
+}
+
 TEST_F(ProgramTest, ServesASlaveDriveBehindThePassThrough) {
   const std::string link = dir_ + "/ttyGantry";
   Child c = Spawn({"--gantry", "--slave-fault", "0x10000E11", "--link", link});
@@ -249,11 +259,7 @@ TEST_F(ProgramTest, ServesASlaveDriveBehindThePassThrough) {
     EXPECT_EQ(port.Ask(simtest::Read03(1, 0x303F, 2), 9), WithCrc(Bytes({1, 3, 4, 0, 0, 0, 0})))
         << "the master has no fault";
     // A read exchange of the slave's current fault.
-    for (const auto& w : {simtest::Write06(1, 0x093D, 0x303F), simtest::Write06(1, 0x093E, 1)})
-      EXPECT_EQ(port.Ask(w, 8), w);
-    usleep(10 * 1000);
-    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093E, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 3})));
-    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093B, 2), 9), WithCrc(Bytes({1, 3, 4, 0x10, 0x00, 0x0E, 0x11})));
+    EXPECT_EQ(ReadSlave(port, 0x303F), WithCrc(Bytes({1, 3, 4, 0x10, 0x00, 0x0E, 0x11})));
   }
   kill(c.pid, SIGTERM);
   EXPECT_EQ(Wait(c.pid), 0);
@@ -300,11 +306,7 @@ TEST_F(ProgramTest, TakesItsRegistersFromAParameterDatabase) {
   ASSERT_EQ(gantryPath.rfind("/dev/pts/", 0), 0u) << gantryPath;
   {
     simtest::Port port(gantryPath);
-    for (const auto& w : {simtest::Write06(1, 0x093D, 0x0105), simtest::Write06(1, 0x093E, 1)})
-      EXPECT_EQ(port.Ask(w, 8), w);
-    usleep(20 * 1000);
-    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093E, 1), 7), WithCrc(Bytes({1, 3, 2, 0, 3})));
-    EXPECT_EQ(port.Ask(simtest::Read03(1, 0x093B, 2), 9), WithCrc(Bytes({1, 3, 4, 0x00, 0x02, 0x00, 0x00})));
+    EXPECT_EQ(ReadSlave(port, 0x0105), WithCrc(Bytes({1, 3, 4, 0x00, 0x02, 0x00, 0x00})));
   }
   kill(g.pid, SIGTERM);
   EXPECT_EQ(Wait(g.pid), 0);
