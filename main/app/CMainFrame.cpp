@@ -725,13 +725,12 @@ void CMainFrame::OnDisconnect() {
   }
 }
 
-bool CMainFrame::ServoAllowsCommand(const char* enabledRefusal, const char* unreadableRefusal) {
+bool CMainFrame::ServoAllowsCommand(const char* enabledRefusal) {
+  // Only a status word read as "enabled" refuses; when it cannot be read the
+  // write goes out and the drive's own answer decides (it refuses the reset
+  // itself while enabled).
   uint32_t status = 0;
-  if (!m_sys.GetDriveAccess()->ReadRegister16(kStatusWord, status, 10)) {
-    // An unknown servo state may be an enabled one: nothing is written.
-    Message(U(unreadableRefusal));
-    return false;
-  }
+  if (!m_sys.GetDriveAccess()->ReadRegister16(kStatusWord, status, 10)) return true;
   if (((status >> 12) & 0x3) == kServoEnabled) {
     Message(U(enabledRefusal));
     return false;
@@ -744,7 +743,7 @@ void CMainFrame::OnSoftReset() {
     Message(U("设备通信已断开"));
     return;
   }
-  if (!ServoAllowsCommand("伺服使能状态，无法进行软件复位！", "无法读取伺服状态，无法进行软件复位！")) return;
+  if (!ServoAllowsCommand("伺服使能状态，无法进行软件复位！")) return;
   if (m_sys.GetDriveAccess()->WriteRegister16(0x2004, 1, 10))
     Message(U("设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。"));
   else
@@ -756,7 +755,7 @@ void CMainFrame::OnFaultReset() {
     Message(U("设备通信已断开"));
     return;
   }
-  if (!ServoAllowsCommand("伺服使能状态，无法进行故障复位！", "无法读取伺服状态，无法进行故障复位！")) return;
+  if (!ServoAllowsCommand("伺服使能状态，无法进行故障复位！")) return;
   if (!m_sys.GetDriveAccess()->WriteRegister16(0x2003, 1, 10))
     Message(U("无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
 }
@@ -770,7 +769,7 @@ void CMainFrame::OnCancelEmergencyStop() {
 }
 
 void CMainFrame::OnFactoryRestore() {
-  if (!ServoAllowsCommand("伺服使能状态，无法进行恢复出厂设置！", "无法读取伺服状态，无法进行恢复出厂设置！")) return;
+  if (!ServoAllowsCommand("伺服使能状态，无法进行恢复出厂设置！")) return;
   if (Message(U("确认将驱动器所有参数恢复至出厂？"), CPrompt::kYesNo) != CPrompt::kIdYes) return;
   m_sys.GetDriveAccess()->WriteRegister16(0x0501, 1, 10);
 }
@@ -798,13 +797,26 @@ void CMainFrame::OpenEtherCATProgram() {
 }
 
 void CMainFrame::ReadToolCommands() {
-  // The system tools are commands of config.ini, section Tools; a tool
-  // without one has its button disabled.
-  const std::pair<int, const char*> keys[] = {
-      {cmd::kCalculator, "Calculator"}, {cmd::kPaint, "Paint"}, {cmd::kNotepad, "Notepad"}};
-  for (const auto& [id, key] : keys)
-    m_toolCommands[id] =
-        QString::fromStdString(tw::GetPrivateProfileString("Tools", key, "", tw::DataFolder() + "config.ini"));
+  // The system tools are commands of config.ini, section Tools, each a list of
+  // alternatives of which the first installed one runs; a tool without one
+  // has its button disabled, its prompt naming the setting.
+  const struct {
+    int id;
+    const char* key;
+    const char* name;
+  } tools[] = {{cmd::kCalculator, "Calculator", "计算器"}, {cmd::kPaint, "Paint", "画图"}, {cmd::kNotepad, "Notepad", "记事本"}};
+  for (const auto& tool : tools) {
+    const QString command = sibling::FirstInstalledCommand(QString::fromStdString(
+        tw::GetPrivateProfileString("Tools", tool.key, "", tw::DataFolder() + "config.ini")));
+    m_toolCommands[tool.id] = command;
+    if (QAction* action = Action(tool.id)) {
+      const QString prompt =
+          command.isEmpty() ? U("未找到%1程序：请在 config.ini 的 [Tools] 节 %2= 设置其命令").arg(U(tool.name), tool.key)
+                            : QString();
+      action->setToolTip(prompt);
+      action->setStatusTip(prompt);
+    }
+  }
 }
 
 void CMainFrame::OnSystemTool(int id) { sibling::StartCommand(m_toolCommands[id]); }

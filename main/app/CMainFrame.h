@@ -177,7 +177,7 @@ class CMainFrame : public QMainWindow {
   void OnAppAbout();
   // The servo state for the reset and restore commands: 1 when the command
   // may go on; else shows why not.
-  bool ServoAllowsCommand(const char* enabledRefusal, const char* unreadableRefusal);
+  bool ServoAllowsCommand(const char* enabledRefusal);
   int Message(const QString& text, int buttons = 0);
   void SetPane(int index, const QString& text, const QColor& background);
 

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "CSingleInstance.h"
 #include "CSysParam.h"
@@ -27,6 +28,18 @@ Result StartCommand(const QString& commandLine) {
   const QString program = parts.takeFirst();
   // The arguments go to the program as they are; no shell sees them.
   return QProcess::startDetached(program, parts) ? Result::Started : Result::Failed;
+}
+
+QString FirstInstalledCommand(const QString& alternatives) {
+  for (const QString& alternative : alternatives.split('|')) {
+    const QStringList parts = QProcess::splitCommand(alternative.trimmed());
+    if (parts.isEmpty()) continue;
+    const QString& program = parts.first();
+    const bool found = program.contains('/') ? QFileInfo(program).isExecutable() && QFileInfo(program).isFile()
+                                             : !QStandardPaths::findExecutable(program).isEmpty();
+    if (found) return alternative.trimmed();
+  }
+  return {};
 }
 
 }  // namespace sibling

@@ -19,4 +19,8 @@ Result Start(const QString& path);
 // A configurable system-tool command line ("" when none is set).
 Result StartCommand(const QString& commandLine);
 
+// The first of the command lines separated by '|' whose program exists (an
+// executable path, or a name found on the search path); "" when none does.
+QString FirstInstalledCommand(const QString& alternatives);
+
 }  // namespace sibling

@@ -300,7 +300,7 @@ TEST_F(ShellTest, EscapeWritesTheEmergencyStopOnlyWhileConnected) {
   EXPECT_EQ(frame->m_nEmergencyStopCommand, 0);
 }
 
-TEST_F(ShellTest, ResetsAndRestoreAreRefusedUnlessTheServoReadsNotEnabled) {
+TEST_F(ShellTest, ResetsAndRestoreAreRefusedOnlyWhileTheServoReadsEnabled) {
   StartConnected();
   enum class Servo { Enabled, Unreadable, Ready };
   struct Case {
@@ -312,14 +312,15 @@ TEST_F(ShellTest, ResetsAndRestoreAreRefusedUnlessTheServoReadsNotEnabled) {
   };
   const Case cases[] = {
       {cmd::kSoftReset, Servo::Enabled, "伺服使能状态，无法进行软件复位！", 0x2004, false},
-      {cmd::kSoftReset, Servo::Unreadable, "无法读取伺服状态，无法进行软件复位！", 0x2004, false},
+      {cmd::kSoftReset, Servo::Unreadable,
+       "设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。", 0x2004, true},
       {cmd::kSoftReset, Servo::Ready,
        "设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。", 0x2004, true},
       {cmd::kFaultReset, Servo::Enabled, "伺服使能状态，无法进行故障复位！", 0x2003, false},
-      {cmd::kFaultReset, Servo::Unreadable, "无法读取伺服状态，无法进行故障复位！", 0x2003, false},
+      {cmd::kFaultReset, Servo::Unreadable, "", 0x2003, true},
       {cmd::kFaultReset, Servo::Ready, "", 0x2003, true},
       {cmd::kFactoryRestore, Servo::Enabled, "伺服使能状态，无法进行恢复出厂设置！", 0x0501, false},
-      {cmd::kFactoryRestore, Servo::Unreadable, "无法读取伺服状态，无法进行恢复出厂设置！", 0x0501, false},
+      {cmd::kFactoryRestore, Servo::Unreadable, "确认将驱动器所有参数恢复至出厂？", 0x0501, true},
       {cmd::kFactoryRestore, Servo::Ready, "确认将驱动器所有参数恢复至出厂？", 0x0501, true},
   };
   for (const Case& c : cases) {
@@ -471,17 +472,36 @@ TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
   EXPECT_EQ(linear, 1);
 }
 
-TEST_F(ShellTest, SystemToolsRunTheirConfiguredCommandsAndAreOffWithoutOne) {
+TEST_F(ShellTest, SystemToolsRunTheFirstInstalledCommandAndAreOffNamingTheSettingWithoutOne) {
   const std::string marker = folder->File("notepad ran");
-  folder->SetConfig("Tools", "Notepad", "/usr/bin/touch \"" + marker + "\"");
+  folder->SetConfig("Tools", "Notepad", "no-such-editor-here | /usr/bin/touch \"" + marker + "\" | /bin/true");
+  folder->SetConfig("Tools", "Calculator", "no-such-calculator-here|/no/such/calc");
+  folder->SetConfig("Tools", "Paint", "");
   app = std::make_unique<CTessalineApp>();
   AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.reject(); });
   ASSERT_TRUE(app->InitInstance());
   frame = app->MainFrame();
   EXPECT_FALSE(frame->IsCommandEnabled(cmd::kCalculator));
+  EXPECT_EQ(frame->Action(cmd::kCalculator)->toolTip(),
+            U("未找到计算器程序：请在 config.ini 的 [Tools] 节 Calculator= 设置其命令"));
   EXPECT_FALSE(frame->ExecuteCommand(cmd::kPaint));
+  EXPECT_TRUE(frame->Action(cmd::kPaint)->statusTip().contains("Paint="));
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kNotepad));
+  EXPECT_FALSE(frame->Action(cmd::kNotepad)->statusTip().contains("[Tools]"));
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(marker); }, 20000));
+}
+
+TEST(SiblingPrograms, TheShippedToolEntriesNameTheDesktopsUsualPrograms) {
+  const std::string config = std::string(TW_SHIPPED_DATA_DIR) + "/config.ini";
+  const struct {
+    const char* key;
+    const char* program;
+  } expected[] = {{"Calculator", "gnome-calculator"}, {"Paint", "kolourpaint"}, {"Notepad", "gedit"}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.key);
+    const QStringList alternatives = QString::fromStdString(tw::GetPrivateProfileString("Tools", e.key, "", config)).split('|');
+    EXPECT_TRUE(alternatives.contains(e.program));
+  }
 }
 
 TEST_F(ShellTest, BackgroundIsPaintedInTheBrandingColours) {
