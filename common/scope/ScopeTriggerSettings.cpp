@@ -36,9 +36,12 @@ int64_t RawTriggerLevel(double level, int source, const std::array<const CChanne
   if (source >= 1 && source <= 4) {
     const CChannelInfo* c = channels[static_cast<size_t>(source - 1)];
     if (!c || c->scale == 0) return 0;
-    const double raw = level / c->scale;
+    // Half of the scale factor (not half a raw unit) is added away from zero
+    // before the truncation, as the drive's own set-up tool converts levels.
+    const double half = c->scale / 2;
+    const double raw = level / c->scale + (level >= 0 ? half : -half);
     if (!std::isfinite(raw)) return 0;
-    return static_cast<int64_t>(std::llround(raw));
+    return static_cast<int64_t>(std::trunc(raw));
   }
   if (source >= 5) return std::isfinite(level) ? static_cast<int64_t>(std::trunc(level)) : 0;
   return 0;

@@ -39,15 +39,17 @@ class SetupTest : public ::testing::Test {
 }  // namespace
 
 TEST(TriggerSettings, LevelsDepthsSourcesAndTexts) {
-  CChannelInfo p1 = Channel(133, 1, 0.1), p0 = Channel(134, 1, 1.0);
-  const std::array<const CChannelInfo*, 4> ch = {&p1, &p0, nullptr, nullptr};
-  // The raw level rounds to the nearest raw unit; no source writes 0.
+  CChannelInfo p1 = Channel(133, 1, 0.1), p0 = Channel(134, 1, 1.0), milli = Channel(135, 1, 0.001);
+  const std::array<const CChannelInfo*, 4> ch = {&p1, &p0, nullptr, &milli};
+  // The raw level: level / scale, half of the scale factor added away from
+  // zero, truncated toward zero; no source writes 0.
   struct Level {
     double level;
     int source;
     int64_t raw;
-  } levels[] = {{1.26, 1, 13}, {-1.26, 1, -13}, {1.24, 1, 12}, {2.5, 2, 3}, {-2.5, 2, -3},
-                {7.9, 16, 7},  {-7.9, 33, -7},  {5.0, 0, 0},   {5.0, 3, 0}};
+  } levels[] = {{0.0017, 4, 1},  {12.36, 1, 123}, {-12.36, 1, -123}, {1.26, 1, 12}, {1.24, 1, 12},
+                {2.5, 2, 3},     {-2.5, 2, -3},   {2.4, 2, 2},       {7.9, 16, 7},  {-7.9, 33, -7},
+                {5.0, 0, 0},     {5.0, 3, 0}};
   for (const Level& l : levels) EXPECT_EQ(l.raw, RawTriggerLevel(l.level, l.source, ch)) << l.level << "@" << l.source;
 
   EXPECT_EQ(300, PreTriggerDepth(4096, 30, false));
@@ -109,7 +111,7 @@ TEST_F(SetupTest, CollectionBuildsTheBlockOrRefuses) {
   CollectedSetup c;
   SetupRefusal why;
   ASSERT_TRUE(CollectSetup(drive, card, c, &why).ok);
-  const SetupBlock expected = {10, 4, 0x8500, 0x0102, 0x0100, 13, 0, 0, 0, 300, 1};
+  const SetupBlock expected = {10, 4, 0x8500, 0x0102, 0x0100, 12, 0, 0, 0, 300, 1};  // 1.26 at 0.1: 12.65 cut to 12
   EXPECT_EQ(expected, c.block);
   EXPECT_DOUBLE_EQ(0.25, c.samplePeriodMs);
   EXPECT_EQ(10, c.setup.mode);
