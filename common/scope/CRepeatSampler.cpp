@@ -141,10 +141,17 @@ int CRepeatSampler::Run(const SeriesSettings& s) {
   return taken;
 }
 
-bool LoadRunFiles(const std::vector<std::string>& paths, const std::array<CChannelInfo, 4>& channelsByFile,
+bool LoadRunFiles(const std::vector<std::string>& paths, const std::array<CChannelInfo, 4>& channels,
+                  std::vector<SeriesRun>& runs, double* samplePeriodMs, std::string* failedPath) {
+  return LoadRunFiles(
+      paths, [&channels](const std::array<int, 4>&) { return channels; }, runs, samplePeriodMs, failedPath);
+}
+
+bool LoadRunFiles(const std::vector<std::string>& paths, const ChannelsForCodes& channelsForCodes,
                   std::vector<SeriesRun>& runs, double* samplePeriodMs, std::string* failedPath) {
   const ScopeFileTexts texts = ScopeFileTexts::FromLanguage();
   int number = 0;
+  std::array<CChannelInfo, 4> channelsByFile;
   for (const auto& path : paths) {
     ScopeLoadedFile file;
     const ScopeResult r = ReadScopeCsv(path, texts, file);
@@ -152,12 +159,15 @@ bool LoadRunFiles(const std::vector<std::string>& paths, const std::array<CChann
       if (failedPath) *failedPath = path;
       return false;
     }
-    if (number == 0 && samplePeriodMs) *samplePeriodMs = file.info.samplePeriodMs;
+    const auto codes = file.info.Codes();
+    if (number == 0) {
+      if (samplePeriodMs) *samplePeriodMs = file.info.samplePeriodMs;
+      if (channelsForCodes) channelsByFile = channelsForCodes(codes);
+    }
     SeriesRun run;
     run.number = ++number;
     run.time = file.info.startTime;
     run.path = path;
-    const auto codes = file.info.Codes();
     for (size_t k = 0; k < 4; ++k) {
       run.setup.channels[k] = channelsByFile[k];
       run.setup.channels[k].code = codes[k];

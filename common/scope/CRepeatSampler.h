@@ -89,8 +89,16 @@ std::string RunFilePath(const std::string& folder, int64_t time);
 // it cannot be made.
 bool ResetRunFolder(const std::string& folder);
 
-// Reads run files in order into runs (numbered from 1). Stops at the first
-// file that cannot be read: `failedPath` names it and the result is false;
-// the runs read before it stay in `runs`.
-bool LoadRunFiles(const std::vector<std::string>& paths, const std::array<CChannelInfo, 4>& channelsByFile,
+// The channel records of the four channel codes a run file names.
+using ChannelsForCodes = std::function<std::array<CChannelInfo, 4>(const std::array<int, 4>& codes)>;
+
+// Reads run files in order into runs (numbered from 1). The channel records
+// of every run are those of the first file's channel codes; each file's
+// samples go by its own codes. Stops at the first file that cannot be read:
+// `failedPath` names it and the result is false; the runs read before it
+// stay in `runs`.
+bool LoadRunFiles(const std::vector<std::string>& paths, const ChannelsForCodes& channelsForCodes,
+                  std::vector<SeriesRun>& runs, double* samplePeriodMs = nullptr, std::string* failedPath = nullptr);
+// The same with fixed records (names by position).
+bool LoadRunFiles(const std::vector<std::string>& paths, const std::array<CChannelInfo, 4>& channels,
                   std::vector<SeriesRun>& runs, double* samplePeriodMs = nullptr, std::string* failedPath = nullptr);

@@ -314,6 +314,13 @@ std::string CEcatScopeColumn::ChannelNameOfCode(int code) const {
   return name;
 }
 
+CChannelInfo CEcatScopeColumn::ChannelOfCode(int code) const {
+  CChannelInfo info = IScopeControls::ChannelOfCode(code);
+  // The bit channels of channels 3 and 4 are named by their own table.
+  info.name = ChannelNameOfCode(code);
+  return info;
+}
+
 std::string CEcatScopeColumn::FindChannelNameByAddress(int code) const {
   for (const CChannelInfo& c : m_catalogue)
     if (c.code == code) return c.name;

@@ -42,6 +42,7 @@ class CEcatScopeColumn : public QWidget, public IScopeControls {
   const CChannelInfo* GetChannelInfo(int k) const override;
   const CChannelInfo* FindChannelByName(const std::string& name) const override;
   std::vector<CChannelInfo> CatalogueCopy() const override { return m_catalogue; }
+  CChannelInfo ChannelOfCode(int code) const override;
   void SelectChannelByCode(int k, int code) override;
   void EnableSettings(bool on) override;
   void EnableScaleLists(bool on) override;

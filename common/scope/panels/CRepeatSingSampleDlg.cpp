@@ -264,7 +264,7 @@ void CRepeatSingSampleDlg::OnToolButton(int index) {
       const QString start = QDir(QString::fromStdString(m_owner.runFolder)).exists()
                                 ? QString::fromStdString(m_owner.runFolder)
                                 : QDir::rootPath();
-      const QStringList files = QFileDialog::getOpenFileNames(this, {}, start, "Tarnwick Scope Files(*.csv)");
+      const QStringList files = QFileDialog::getOpenFileNames(this, {}, start, ImportFilter());
       if (files.isEmpty()) return ShowMessage("No file selected!");
       std::vector<std::string> paths;
       for (const auto& f : files) paths.push_back(f.toStdString());
@@ -278,10 +278,16 @@ void CRepeatSingSampleDlg::OnToolButton(int index) {
   }
 }
 
+QString CRepeatSingSampleDlg::ImportFilter() const {
+  return QString::fromStdString(m_owner.programName) + " Scope Files(*.csv)";
+}
+
 void CRepeatSingSampleDlg::LoadRuns(const std::vector<std::string>& paths) {
   if (paths.empty()) return ShowMessage("No file selected!");
   ClearRuns();
-  std::array<CChannelInfo, 4> channels = m_owner.channelsForLoad ? m_owner.channelsForLoad() : m_lastSetup.channels;
+  const ChannelsForCodes channels =
+      m_owner.channelsForCodes ? m_owner.channelsForCodes
+                               : ChannelsForCodes([this](const std::array<int, 4>&) { return m_lastSetup.channels; });
   std::vector<SeriesRun> runs;
   double period = 0.125;
   const bool ok = LoadRunFiles(paths, channels, runs, &period);

@@ -33,8 +33,10 @@ struct SeriesOwner {
   // and parameter list, or shows its own message and returns false.
   std::function<bool(SeriesSettings&)> collectSetup;
   std::string runFolder;  // <program>/WaveFiles/MultiSampSData
-  // The channel records a load uses (names by position).
-  std::function<std::array<CChannelInfo, 4>()> channelsForLoad;
+  // The channel records a load uses, for the channel codes of its first file.
+  ChannelsForCodes channelsForCodes;
+  // Names the run files in the import's file filter.
+  std::string programName;
 };
 
 struct CSampleRun {
@@ -56,6 +58,8 @@ class CRepeatSingSampleDlg : public QDialog {
   void OnSelectAll(bool ticked);
   void OnToolButton(int index);
   void LoadRuns(const std::vector<std::string>& paths);
+  // The import's file filter: the run files under the program's name.
+  QString ImportFilter() const;
 
   void AddRun(const SeriesRun& run, bool useNow);
   void ClearRuns();

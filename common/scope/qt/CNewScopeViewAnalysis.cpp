@@ -30,7 +30,12 @@ void CNewScopeView::OnRepeatSampling() {
     s.uploadMessages = m_context.form.uploadFailureMessages;
     return true;
   };
-  owner.channelsForLoad = [this] { return m_card->CardState().channels; };
+  owner.channelsForCodes = [this](const std::array<int, 4>& codes) {
+    std::array<CChannelInfo, 4> channels;
+    for (size_t k = 0; k < 4; ++k) channels[k] = m_card->ChannelOfCode(codes[k]);
+    return channels;
+  };
+  owner.programName = m_context.form.programName;
   m_repeatDlg = new CRepeatSingSampleDlg(owner, this);
   if (m_runModal) m_runModal(*m_repeatDlg);
   else m_repeatDlg->exec();

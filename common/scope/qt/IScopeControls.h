@@ -29,6 +29,16 @@ class IScopeControls {
   virtual const CChannelInfo* GetChannelInfo(int k) const = 0;
   virtual const CChannelInfo* FindChannelByName(const std::string& name) const = 0;
   virtual std::vector<CChannelInfo> CatalogueCopy() const = 0;
+  // The record a channel code stands for (a loaded file names its channels by
+  // code): the catalogue's first record of the code; a code it lacks keeps
+  // only the code.
+  virtual CChannelInfo ChannelOfCode(int code) const {
+    for (const CChannelInfo& c : CatalogueCopy())
+      if (c.code == code) return c;
+    CChannelInfo unknown;
+    unknown.code = code;
+    return unknown;
+  }
   virtual void SelectChannelByCode(int k, int code) = 0;
 
   virtual void EnableSettings(bool on) = 0;

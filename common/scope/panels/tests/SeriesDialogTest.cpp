@@ -66,8 +66,17 @@ class SeriesDialogTest : public ScopeSimFixture {
       s.pauseMs = 1000;
       return true;
     };
+    // A load names its channels by the codes of its first file.
+    o.channelsForCodes = [this](const std::array<int, 4>& codes) {
+      loadCodes.push_back(codes);
+      std::array<CChannelInfo, 4> channels;
+      for (size_t k = 0; k < 4; ++k) channels[k] = Channel(codes[k], 1, 0.01, "file-" + std::to_string(codes[k]));
+      return channels;
+    };
+    o.programName = "Quillfen";
     return o;
   }
+  std::vector<std::array<int, 4>> loadCodes;
   std::unique_ptr<CRepeatSingSampleDlg> dialog;
   std::string folder;
   bool stuck = false;
@@ -122,9 +131,13 @@ TEST_F(SeriesDialogTest, ThreeRunsWithBitBandsThenLoadingWithABrokenFile) {
   std::vector<std::string> files;
   for (auto& e : fs::directory_iterator(folder)) files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
+  EXPECT_EQ(QString("Quillfen Scope Files(*.csv)"), dialog->ImportFilter());
   std::ofstream(files[1], std::ios::trunc) << "";
   dialog->LoadRuns(files);
-  EXPECT_EQ(1u, dialog->Runs().size());
+  ASSERT_EQ(1u, dialog->Runs().size());
+  ASSERT_EQ(1u, loadCodes.size());
+  EXPECT_EQ((std::array<int, 4>{131, 132, 1, 2}), loadCodes[0]);
+  EXPECT_EQ("ID:1-file-131", dialog->Runs()[0].curves[0]->GetLabel());
   ASSERT_FALSE(dialog->Messages().empty());
   EXPECT_EQ("Load sample file failed!", dialog->Messages().back());
 }
