@@ -1,5 +1,6 @@
 #include "CompensationTransfer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -13,6 +14,18 @@ bool Fits(double v, int64_t lo, int64_t hi, int64_t& raw) {
   if (!std::isfinite(v)) return false;
   raw = ::ScaleToHundredths(v);
   return raw >= lo && raw <= hi;
+}
+
+// Hundredths of a value with the fraction dropped (toward zero), taken on the
+// decimal value as typed: 0.29 gives 29, not the 28 of its binary image.
+bool TruncatedHundredths(double v, int64_t lo, int64_t hi, int64_t& raw) {
+  if (!std::isfinite(v)) return false;
+  const double scaled = v * 100.0;
+  const double nudge = std::max(1.0, std::fabs(scaled)) * 1e-12;
+  const double t = std::trunc(scaled + (scaled >= 0 ? nudge : -nudge));
+  if (t < static_cast<double>(lo) || t > static_cast<double>(hi)) return false;
+  raw = static_cast<int64_t>(t);
+  return true;
 }
 
 std::string Format2(double v) {
@@ -50,7 +63,7 @@ bool PrepareDownload(const CompensationTable& t, AxisKind kind, int requested, D
     return false;
   }
   int64_t raw = 0;
-  if (!Fits(t.start, INT32_MIN, INT32_MAX, raw)) {
+  if (!TruncatedHundredths(t.start, INT32_MIN, INT32_MAX, raw)) {
     error = "起始位置超范围";
     return false;
   }
@@ -117,7 +130,8 @@ bool UploadCompensationTable(DriveLink& d, AxisKind kind, CompensationTable& t) 
       return false;
   }
   t.start = static_cast<int32_t>(start) / 100.0;
-  t.interval = interval / 100.0;
+  // The drive steps its table in whole units: hundredths are dropped.
+  t.interval = interval / 100;
   t.count = count;
   auto row = [&](int i, int word) {
     t.rows.push_back({i + 1, t.start + i * t.interval,
@@ -139,8 +153,11 @@ CompensationStatus ReadCompensationStatus(DriveLink& d, AxisKind kind) {
   const double e = static_cast<int16_t>(correction);
   s.ok = true;
   s.error = Format2(kind == AxisKind::Rotary ? e * M_PI * 3600.0 / 144000000.0 : e / 100.0);
+  // Whole units of the interval and of the start (whole-number division), as
+  // the drive places its points.
   if (point != 0)
-    s.position = Format2((point - 1) * (static_cast<int16_t>(interval) / 100.0) + static_cast<int32_t>(start) / 100.0);
+    s.position = Format2(static_cast<double>((point - 1) * (static_cast<int16_t>(interval) / 100) +
+                                             static_cast<int32_t>(start) / 100));
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CompensationTransfer.h"
+#include "FakeDriveLink.h"
 #include "TransferFixture.h"
 
 using namespace precision;
@@ -30,7 +31,7 @@ TEST_F(TransferTest, BallScrewTableGoesAsOneBlockForwardThenReverseAscendingAndC
   CompensationTable t;
   for (int i = 0; i < 11; ++i) t.rows.push_back({i + 1, -100.0 + 20 * i, i * 0.25});
   for (int i = 10; i >= 0; --i) t.rows.push_back({i + 1, -100.0 + 20 * i, -i * 0.5 - 0.01});
-  t.start = -100.004;  // rounds to -10000 hundredths, not cut to -10000.4
+  t.start = -100.009;  // the fraction of the hundredths is dropped: -10000
   t.interval = 20;
   t.backlash = 1.234;
   const CommandResult r = DownloadCommand(*link, t, AxisKind::BallScrew, 11);
@@ -62,6 +63,25 @@ TEST_F(TransferTest, BallScrewTableGoesAsOneBlockForwardThenReverseAscendingAndC
   }
 }
 
+TEST_F(TransferTest, ABallScrewCountBelowTheTableSendsEachDirectionsFirstPoints) {
+  Open();
+  CompensationTable t;
+  for (int i = 0; i < 11; ++i) t.rows.push_back({i + 1, 20.0 * i, i * 1.0});
+  for (int i = 10; i >= 0; --i) t.rows.push_back({i + 1, 20.0 * i, -i * 1.0});
+  t.interval = 20;
+  ASSERT_TRUE(DownloadCommand(*link, t, AxisKind::BallScrew, 5).ok);
+  EXPECT_EQ(drive.Registers().Get16(0x1A49), 5);
+  const auto blocks = Requests(0x10, 0xFFE0);
+  ASSERT_EQ(blocks.size(), 1u);
+  ASSERT_EQ(blocks[0].values.size(), 10u);
+  // Forward points 1-5, then the reverse curve at the same five positions
+  // (not forward rows taken as the reverse half).
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(static_cast<int16_t>(blocks[0].values[i]), i * 100) << i;
+    EXPECT_EQ(static_cast<int16_t>(blocks[0].values[5 + i]), -i * 100) << i;
+  }
+}
+
 TEST_F(TransferTest, LongTablesGoInBlocksOfAHundredAndTheCountNeverExceedsTheRowsSent) {
   Open();
   const CompensationTable t = Linear(250);
@@ -75,8 +95,6 @@ TEST_F(TransferTest, LongTablesGoInBlocksOfAHundredAndTheCountNeverExceedsTheRow
   CompensationTable back;
   ASSERT_TRUE(UploadCommand(*link, AxisKind::Linear, back).ok);
   ASSERT_EQ(back.rows.size(), 250u);
-  EXPECT_DOUBLE_EQ(back.interval, 12.5);  // the hundredths stay
-  EXPECT_DOUBLE_EQ(back.rows[2].position, 35.5);
   EXPECT_DOUBLE_EQ(back.rows[249].compensation, t.rows[249].compensation);
 
   // A count of 120 sends 120 words; a count above the rows sends the rows
@@ -86,6 +104,26 @@ TEST_F(TransferTest, LongTablesGoInBlocksOfAHundredAndTheCountNeverExceedsTheRow
   EXPECT_EQ(Requests(0x10, 0xFFE1).at(0).values.size(), 20u);
   ASSERT_TRUE(DownloadCommand(*link, Linear(11), AxisKind::Linear, 2000).ok);
   EXPECT_EQ(drive.Registers().Get16(0x1A49), 11);
+}
+
+TEST_F(TransferTest, StartIsWrittenInWholeHundredthsAndUploadsInWholeIntervals) {
+  Open();
+  const struct {
+    double start;
+    int32_t hundredths;
+  } starts[] = {{10.567, 1056}, {-10.567, -1056}, {0.29, 29}, {-100.009, -10000}, {10.5, 1050}};
+  for (const auto& s : starts) {
+    ASSERT_TRUE(DownloadCommand(*link, Linear(3, s.start), AxisKind::Linear, 3).ok) << s.start;
+    EXPECT_EQ(static_cast<int32_t>(drive.Registers().Get32(0x1A4A)), s.hundredths) << s.start;
+  }
+  // N = 3, start 10.5, interval raw 1250: rows at 10.5, 22.5, 34.5.
+  drive.Registers().Set16(0x1A4C, 1250);
+  CompensationTable back;
+  ASSERT_TRUE(UploadCommand(*link, AxisKind::Linear, back).ok);
+  EXPECT_DOUBLE_EQ(back.interval, 12);
+  ASSERT_EQ(back.rows.size(), 3u);
+  const double positions[] = {10.5, 22.5, 34.5};
+  for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(back.rows[i].position, positions[i]) << i;
 }
 
 TEST_F(TransferTest, RefusalsComeBeforeAnyWrite) {
@@ -171,7 +209,37 @@ TEST_F(TransferTest, FailedWritesAndReadsEndTheTransfer) {
   EXPECT_FALSE(link->Write16(0x1A49, 2001, 1));
 }
 
-TEST_F(TransferTest, StatusKeepsTheHundredthsOfThePosition) {
+TEST(CompensationStatus, PositionInWholeUnitsAndErrorOfTheAxisKind) {
+  precisiontest::FakeDriveLink fake;
+  fake.regs[0x1A4A] = static_cast<uint32_t>(-1050);
+  fake.regs[0x1A4C] = 1250;
+  fake.regs[0x1A4E] = static_cast<uint16_t>(-250);
+  // p = 3, s = -1050, i = 1250: (3 - 1) x 12 + (-10).
+  const struct {
+    uint32_t point;
+    AxisKind kind;
+    const char* position;
+    const char* error;
+  } cases[] = {
+      {3, AxisKind::Linear, "14.00", "-2.50"},
+      {1, AxisKind::BallScrew, "-10.00", "-2.50"},
+      {0, AxisKind::Linear, "", "-2.50"},
+      {3, AxisKind::Rotary, "14.00", "-0.02"},
+  };
+  for (const auto& c : cases) {
+    fake.regs[0x1A4D] = c.point;
+    const CompensationStatus s = ReadCompensationStatus(fake, c.kind);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.position, c.position) << c.point;
+    EXPECT_EQ(s.error, c.error) << c.point;
+  }
+  fake.failReads[0x1A4E] = true;
+  const CompensationStatus failed = ReadCompensationStatus(fake, AxisKind::Linear);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_TRUE(failed.position.empty() && failed.error.empty());
+}
+
+TEST_F(TransferTest, StatusOfTheSimulatedDriveNamesAPointOfTheTable) {
   Open();
   auto& regs = drive.Registers();
   regs.Set32(0x1A4A, static_cast<uint32_t>(-1050));
@@ -184,9 +252,9 @@ TEST_F(TransferTest, StatusKeepsTheHundredthsOfThePosition) {
   regs.Set16(0x1A48, 1);
   const CompensationStatus s = ReadCompensationStatus(*link, AxisKind::Linear);
   ASSERT_TRUE(s.ok);
-  // Point p of 1..3: position (p - 1) x 12.5 - 10.5.
+  // Point p of 1..3: position (p - 1) x 12 - 10 in whole units.
   const double pos = std::stod(s.position);
-  const double p = (pos + 10.5) / 12.5 + 1;
+  const double p = (pos + 10) / 12 + 1;
   EXPECT_NEAR(p, std::round(p), 1e-9);
   const double expected[] = {1.0, -2.5, 3.0};
   EXPECT_EQ(s.error, expected[static_cast<int>(std::round(p)) - 1] == 1.0   ? "1.00"

@@ -231,7 +231,10 @@ TEST(MeasurementEngine, MoveTimesGridAndProfileValues) {
   struct Grid {
     double s, e, d, wantEnd;
     int wantN;
-  } grids[] = {{-100, 100, 20, 100, 11}, {0, 100, 30, 90, 4}, {100, -100, 30, -80, 7}, {0, 2, 0.5, 2, 5}};
+  } grids[] = {{-100, 100, 20, 100, 11}, {0, 100, 30, 90, 4}, {100, -100, 30, -80, 7},
+               // Fractional intervals place their points with the interval
+               // itself: the last point is never beyond the end.
+               {0, 2, 0.5, 2, 5}, {0, 100, 2.5, 100, 41}, {0, 100, 30.5, 91.5, 4}};
   for (const Grid& g : grids) {
     double end = g.e;
     int n = 0;
