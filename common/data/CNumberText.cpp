@@ -64,7 +64,7 @@ long Strtol(const std::string& text, size_t* consumed) {
   return v;
 }
 
-bool StrToIntEx(const std::string& text, int32_t* value) {
+bool StrToInt64Ex(const std::string& text, int64_t* value) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
   bool negative = false;
@@ -72,7 +72,7 @@ bool StrToIntEx(const std::string& text, int32_t* value) {
     negative = true;
     ++i;
   }
-  uint32_t acc = 0;
+  uint64_t acc = 0;
   int digits = 0;
   if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
     i += 2;
@@ -83,18 +83,26 @@ bool StrToIntEx(const std::string& text, int32_t* value) {
       else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
       else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
       else break;
-      acc = acc * 16u + static_cast<uint32_t>(d);
+      acc = acc * 16u + static_cast<uint64_t>(d);
       ++digits;
     }
   } else {
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-      acc = acc * 10u + static_cast<uint32_t>(text[i] - '0');
+      acc = acc * 10u + static_cast<uint64_t>(text[i] - '0');
       ++digits;
     }
   }
   if (digits == 0) return false;
   if (negative) acc = 0u - acc;
-  if (value) *value = static_cast<int32_t>(acc);
+  if (value) *value = static_cast<int64_t>(acc);
+  return true;
+}
+
+bool StrToIntEx(const std::string& text, int32_t* value) {
+  // The same digits, wrapped to 32 bits (the low bits of the 64-bit sum).
+  int64_t wide = 0;
+  if (!StrToInt64Ex(text, &wide)) return false;
+  if (value) *value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
   return true;
 }
 

@@ -22,6 +22,8 @@ long Strtol(const std::string& text, size_t* consumed = nullptr);
 // decimal digits or "0x"/"0X" and hexadecimal digits; stops at the first
 // other character. Wraps to 32 bits. False when no digit was read.
 bool StrToIntEx(const std::string& text, int32_t* value);
+// The same, wrapping to 64 bits.
+bool StrToInt64Ex(const std::string& text, int64_t* value);
 
 }  // namespace numtext
 

@@ -60,9 +60,8 @@ MotorFileContent ParseMotorFile(const std::string& text) {
 
 int64_t MotorTokenToRaw(const CDBPARAMETER& record, const std::string& token) {
   if (record.ShowType == 1) {
-    int32_t v = 0;
-    if (!numtext::StrToIntEx(token, &v)) return 0;
-    return static_cast<int64_t>(static_cast<uint32_t>(v));
+    int64_t v = 0;
+    return numtext::StrToInt64Ex(token, &v) ? v : 0;
   }
   return record.ValueToRaw(numtext::Atof(token));
 }

@@ -27,7 +27,8 @@ constexpr size_t kMaxValueToken = 19;
 // the value with exactly the parameter's decimals.
 std::string MotorValueText(const CDBPARAMETER& record, int64_t raw);
 // One line, CR LF included. A value text of 20 characters or more still
-// gets one blank after the code, so the line reads back as two tokens.
+// gets one blank after the code: glued to it, the code and the value would
+// read as one token and every later pair of the file would be shifted.
 std::string MotorFileLine(const std::string& code, const std::string& valueText);
 // Every row the catalogue knows, checked or not, in row order.
 std::string FormatMotorFile(const MotorLink& link, const MotorParamRows& rows);
@@ -44,9 +45,9 @@ struct MotorFileContent {
 // The text as whitespace-separated (code, value) token pairs. A trailing
 // code without a value is dropped.
 MotorFileContent ParseMotorFile(const std::string& text);
-// A value token as the record's raw value: hexadecimal ("0x" allowed) taken
-// as an unsigned 32-bit pattern for a hexadecimal parameter, else a decimal
-// number scaled by the decimals. Not a number gives 0.
+// A value token as the record's raw value: for a hexadecimal parameter the
+// 64-bit integer it gives in decimal or, with "0x", in hexadecimal, taken
+// unscaled; else a decimal number scaled by the decimals. Not a number gives 0.
 int64_t MotorTokenToRaw(const CDBPARAMETER& record, const std::string& token);
 
 // Applies the pairs to rows; returns the number of rows changed or added.

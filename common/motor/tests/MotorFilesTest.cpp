@@ -97,6 +97,24 @@ TEST_F(MotorFiles, ReadRulesOfTheDialogs) {
   EXPECT_EQ(same, rotary);
 }
 
+TEST_F(MotorFiles, HexadecimalTokensConvertAs64BitIntegers) {
+  CDBPARAMETER hex;
+  ASSERT_TRUE(link.Find("P0121", hex));
+  const struct {
+    const char* token;
+    int64_t raw;
+  } cases[] = {
+      {"0xFF", 255},
+      {"0XffFFffFF", 4294967295LL},
+      {"0x1FFFFFFFF", 8589934591LL},  // beyond 32 bits, not wrapped
+      {"-1", -1},                     // decimal, as it stands
+      {"42", 42},
+      {"0x7FFFFFFFFFFFFFFF", INT64_MAX},
+      {"junk", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(motor::MotorTokenToRaw(hex, c.token), c.raw) << c.token;
+}
+
 TEST_F(MotorFiles, OverlongTokensAreSkippedAndReported) {
   const auto content = motor::ParseMotorFile("P0011ABCDEFGH 1\nP0011 12345678901234567890\nP0011 2.5\n");
   EXPECT_EQ(content.overlong, (std::vector<std::string>{"P0011ABCDEFGH", "P0011"}));
