@@ -45,6 +45,7 @@ IdentifyWindowContext SelectedSlaveIdentifyContext(ecat::CSysParam& sys) {
   c.loop.familyGate = false;
   c.loop.hallJogCheck = false;
   c.loopNote = true;
+  c.loopLevelTyped = true;
   c.hall.sectorAngles[1] = 300;
   c.hall.modeFromList = true;
   c.hallInsidePoleStep = true;

@@ -25,7 +25,7 @@ CDDlEleLoopTuneChildDlg::CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& c,
   levelRow->addWidget(new QLabel(U("响应等级设置："), this));
   m_down = new QPushButton(U("-"), this);
   m_level = new QLineEdit(this);
-  m_level->setEnabled(false);
+  m_level->setEnabled(c.loopLevelTyped);
   m_level->setFixedWidth(60);
   m_level->setAlignment(Qt::AlignCenter);
   m_up = new QPushButton(U("+"), this);
@@ -88,7 +88,23 @@ void CDDlEleLoopTuneChildDlg::OnUp() {
   ShowLevel();
 }
 
+bool CDDlEleLoopTuneChildDlg::TakeLevel() {
+  bool ok = false;
+  const int typed = m_level->text().trimmed().toInt(&ok);
+  if (!ok || typed < 0 || typed > CurrentLoopSession::kTopLevel) {
+    // A level the drive cannot take is not sent as 99 - level.
+    m_work.Prompts().message("请输入0到99之间的整数。");
+    m_level->setFocus();
+    m_level->selectAll();
+    return false;
+  }
+  m_session.level = typed;
+  ShowLevel();
+  return true;
+}
+
 void CDDlEleLoopTuneChildDlg::OnStart() {
+  if (!TakeLevel()) return;
   bool started = false;
   if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
   if (!started) return;

@@ -25,12 +25,16 @@ class CDDlEleLoopTuneChildDlg : public QWidget {
   QPushButton* StartButton() const { return m_start; }
   QLabel* ResultText() const { return m_result; }
   CColorLamp* Lamp() const { return m_lamp; }
+  QLineEdit* LevelEdit() const { return m_level; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnReport(int msg, int64_t w, int64_t l);
+  // The level the edit shows, 0 to 99, into the session; false (and the
+  // refusal shown) for any other text.
+  bool TakeLevel();
   void ShowLevel();
 
   CIdentifyGauge* m_gauge;

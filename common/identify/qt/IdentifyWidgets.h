@@ -28,6 +28,9 @@ struct IdentifyWindowContext {
   CurrentLoopVariant loop;
   // The red note on the resistance and inductance above the current-loop panel.
   bool loopNote = false;
+  // The current-loop level may be typed into its edit (else only "-" and
+  // "+" change it); the start takes the level the edit shows either way.
+  bool loopLevelTyped = false;
   HallVariant hall;
   // true: the Hall page sits inside the pole step when the motor has Hall
   // sensors; false: the pole step's box "装有霍尔" shows a button that opens

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -141,7 +142,22 @@ TEST_F(EcatIdentifyTest, ThreeStepWindowOnTheSelectedSlave) {
   pole->OnStart();
   ASSERT_TRUE(WaitFor([&] { return pole->StartButton()->isEnabled(); }));
   EXPECT_EQ(Last(), QString::fromUtf8("辨识完成"));
+  // Step 3 takes the level typed into its edit, 0 to 99 only.
+  QLineEdit* level = dlg.LoopStep()->LevelEdit();
+  ASSERT_TRUE(level->isEnabled());
+  for (const char* refused : {"150", "-1", "abc", ""}) {
+    ClearWrites();
+    level->setText(refused);
+    dlg.LoopStep()->OnStart();
+    EXPECT_EQ(Last(), QString::fromUtf8("请输入0到99之间的整数。")) << refused;
+    EXPECT_TRUE(WritesTo(0x1E16).empty()) << refused;
+    EXPECT_TRUE(dlg.LoopStep()->StartButton()->isEnabled());
+  }
+  ClearWrites();
+  level->setText("64");
   dlg.LoopStep()->OnStart();
+  EXPECT_EQ(WritesTo(0x1E16), std::vector<uint32_t>{35});
+  EXPECT_EQ(dlg.LoopStep()->Session().level, 64);
   ASSERT_TRUE(WaitFor([&] { return dlg.LoopStep()->StartButton()->isEnabled(); }));
   EXPECT_EQ(Last(), QString::fromUtf8("调整完成"));
   EXPECT_FALSE(dlg.LoopStep()->ResultText()->text().isEmpty());

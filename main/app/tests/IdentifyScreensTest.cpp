@@ -110,7 +110,12 @@ TEST_F(IdentifyScreensTest, CurrentLoopPanelBlocksThePoleStartWhileItTunes) {
   ASSERT_NE(dlg, nullptr);
   CDDlEleLoopTuneChildDlg* loop = dlg->LoopPanel();
   EXPECT_EQ(loop->Session().level, 49);
+  // Here only "-" and "+" change the level; the start takes what the edit shows.
+  EXPECT_FALSE(loop->LevelEdit()->isEnabled());
+  EXPECT_EQ(loop->LevelEdit()->text(), "49");
+  drive.ClearRequestLog();
   loop->OnStart();
+  EXPECT_EQ(Writes(0x1E16), std::vector<uint32_t>{50});
   ASSERT_FALSE(loop->StartButton()->isEnabled()) << Last().toStdString();
   EXPECT_TRUE(loop->Lamp()->Blinking());
   dlg->OnStart();
