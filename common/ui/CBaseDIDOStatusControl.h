@@ -33,6 +33,7 @@ class CBaseDIDOStatusControl : public QDialog {
   uint16_t ForceRegister() const { return m_forceRegister; }
   int ShownIcon() const { return m_shownIcon; }
   QString FunctionText() const { return m_functionText; }
+  QString Pin() const { return m_pin; }
   QCheckBox* ForceButton() const { return m_force; }
   QLabel* Lamp() const { return m_lamp; }
   QLineEdit* FunctionEdit() const { return m_function; }

@@ -1,6 +1,6 @@
 #include "CEcatMainFrame.h"
 
-#include "CDIDOStatusDlg.h"
+#include "CDIDOStatusPDlg.h"
 #include "CNewScopeFrame.h"
 #include "CMotorParamDlg.h"
 #include "EcatMotorContext.h"
@@ -322,7 +322,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kSpeedJog, {Rule::Connected, [this] { OpenModeless(qcmd::kSpeedJog, [this]() -> QDialog* { return new CSpeedJogDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPositionJog, {Rule::Connected, [this] { OpenModeless(qcmd::kPositionJog, [this]() -> QDialog* { return new CPositionJog(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kPoleIdentify, {Rule::Connected, [this] { OnPoleIdentify(); }}},
-      {qcmd::kDiDoStatus, {Rule::Connected, [this] { OpenModeless(qcmd::kDiDoStatus, [this]() -> QDialog* { return ecatscope::MakeDiDoStatusPage(this); }); }}},
+      {qcmd::kDiDoStatus, {Rule::Connected, [this] { OpenModeless(qcmd::kDiDoStatus, [this]() -> QDialog* { return new CDIDOStatusPDlg(this, CDIDOStatusPDlg::HasThreeOutputs(m_sys.m_nDriveSeries) ? CDIDOStatusPDlg::Outputs::kThree : CDIDOStatusPDlg::Outputs::kFive); }); }}},
       {qcmd::kPresetTasks, {Rule::Connected, [this] { OpenModeless(qcmd::kPresetTasks, [this]() -> QDialog* { return new CMultiMotionTaskSettingDlg(ecatmotion::SelectedSlaveTarget(m_sys), MotionForm::kEtherCAT, this); }); }}},
       {qcmd::kTune, {Rule::Connected, [this] { OpenModeless(qcmd::kTune, [this]() -> QDialog* { return new CTuneDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
       {qcmd::kInertia, {Rule::Connected, [this] { OpenModeless(qcmd::kInertia, [this]() -> QDialog* { return new CInertiaIdentifyDlg(ecattuning::SelectedSlaveTuneContext(m_sys), this); }); }}},
@@ -490,6 +490,8 @@ void CMainFrame::RebuildProject() {
   master->OpenNetwork();
   m_sys.SetMaster(master);
   SelectSlave(0);
+  // A new project opens its whole-machine window, as its command does.
+  ExecuteCommand(qcmd::kMachineParams);
 }
 
 void CMainFrame::SelectSlave(int index) {

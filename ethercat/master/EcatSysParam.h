@@ -64,6 +64,9 @@ class CSysParam {
   int m_nUnlockState = 0;
   std::string m_strCurrentFault;
   int m_bParamUserLogin = 0;
+  // The drive series: 1 to 3 are the drives with three digital outputs.
+  // Nothing sets it yet: the five-output pages are the ones in use.
+  int m_nDriveSeries = 0;
   std::string m_strLoginUser;
   std::string m_strLoginPassword;
   CErrorDictionary m_ErrorDictionary;  // filled by the application at start-up

@@ -4,8 +4,6 @@
 #include <memory>
 
 #include "CDBPARAMETER.h"
-#include "CBaseDIDOStatusControl.h"
-#include "CDIDOStatusDlg.h"
 #include "CEcatScopeColumn.h"
 #include "CEcatStationDrive.h"
 #include "CGlobalModule.h"
@@ -53,39 +51,6 @@ std::vector<COscChanel> ValidateCatalogue(std::vector<COscChanel> rows) {
     rows.insert(rows.begin(), none);
   }
   return rows;
-}
-
-CDIDOStatusDlg* MakeDiDoStatusPage(QWidget* parent) {
-  static const char* const kDiPins[9] = {"[1]", "[2]", "[3]", "[5]", "[6]", "[7]", "[8]", "[9]", "[10]"};
-  static const char* const kDoPins[5] = {"[+12]\n[-11]", "[+14]\n[-13]", "[+16]\n[-15]", "[+18]\n[-17]",
-                                         "[+20]\n[-19]"};
-  std::vector<IOConfigParam> di, dout;
-  for (int n = 0; n < 9; ++n) {
-    IOConfigParam d;
-    d.Name = n < 7 ? "DI" + std::to_string(n + 1) : "HDI" + std::to_string(n - 6);
-    d.Pin = kDiPins[n];
-    char code[8];
-    std::snprintf(code, sizeof code, "P03%02d", 2 * n);  // the function parameter at 0x0300 + 2n
-    d.FuncName = code;
-    d.ForceIndex = n;
-    di.push_back(d);
-  }
-  for (int k = 0; k < 5; ++k) {
-    IOConfigParam d;
-    d.Name = "DO" + std::to_string(k + 1);
-    d.Pin = kDoPins[k];
-    char code[8];
-    std::snprintf(code, sizeof code, "P03%02d", 20 + 2 * k);  // at 0x0314 + 2k
-    d.FuncName = code;
-    d.ForceIndex = k;
-    dout.push_back(d);
-  }
-  auto* page = new CDIDOStatusDlg(di, dout, parent);
-  page->m_diReleaseWord = 0x01FF;
-  for (const auto* rows : {&page->DiRows(), &page->DoRows()})
-    for (CBaseDIDOStatusControl* r : *rows) r->m_captionByTick = true;
-  page->m_caption = QString();
-  return page;
 }
 
 namespace {

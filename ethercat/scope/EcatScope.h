@@ -7,7 +7,6 @@
 
 #include <string>
 
-class CDIDOStatusDlg;
 class QWidget;
 
 #include "ScopeWindowContext.h"
@@ -22,11 +21,6 @@ ScopeWindowContext SelectedSlaveScopeContext(ecat::CSysParam& sys);
 
 // The status-bar and tooltip text of a scope command; "" for other ids.
 std::string ScopeCommandText(int id);
-
-// The DI/DO status page of the selected slave: DI1-7, HDI1-2 and DO1-5 with
-// their pins and function parameters; releasing forcing writes 0x01FF to
-// the DI force word.
-::CDIDOStatusDlg* MakeDiDoStatusPage(QWidget* parent);
 
 // The catalogue as the scope needs it: a "NULL" entry (code 0) first, which
 // the channels a layout leaves out take; added when the slave's table lacks it.

@@ -59,6 +59,15 @@ QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text) {
 
 }  // namespace
 
+TEST_F(MachineWindowTest, AScanOpensTheWindowByItself) {
+  StartUp();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto windows = frame->findChildren<ecat::CParamCompareDlg*>();
+  ASSERT_EQ(windows.size(), 1);
+  EXPECT_TRUE(windows.front()->isVisible());
+  EXPECT_EQ(windows.front()->CopyPage()->Source()->count(), 3);
+}
+
 TEST_F(MachineWindowTest, WindowTabsAndPicture) {
   ecat::CParamCompareDlg* w = Open();
   ASSERT_NE(w, nullptr);

@@ -20,7 +20,7 @@
 #include "CEcatStationDrive.h"
 #include "CNewScopeFrame.h"
 #include "CBaseDIDOStatusControl.h"
-#include "CDIDOStatusDlg.h"
+#include "CDIDOStatusPDlg.h"
 #include <QCheckBox>
 #include "CNewScopeView.h"
 #include "CDlgParamCompare.h"
@@ -496,12 +496,15 @@ TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
   slave.SetRegister(0x031F, 0x01FF);  // no DI forced low
   slave.SetRegister(0x0912, 0x0004);  // DI3 on
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kDiDoStatus));
-  CDIDOStatusDlg* page = nullptr;
+  CDIDOStatusPDlg* page = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<CDIDOStatusDlg*>(w); d && d->isVisible()) page = d;
+    if (auto* d = qobject_cast<CDIDOStatusPDlg*>(w); d && d->isVisible()) page = d;
   ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->objectName(), "IDD_6808");
   ASSERT_EQ(page->DiRows().size(), 9u);
   ASSERT_EQ(page->DoRows().size(), 5u);
+  EXPECT_EQ(page->DiRows()[3]->Pin(), "[5]");
+  EXPECT_EQ(page->DoRows()[4]->Pin(), "[+20]\n[-19]");
   page->m_ask = [](const QString&) { return true; };
   CBaseDIDOStatusControl* di3 = page->DiRows()[2];
   ASSERT_TRUE(WaitFor([&] { return di3->ShownIcon() == CBaseDIDOStatusControl::kIconSet && !di3->FunctionText().isEmpty(); }, 5000));
@@ -525,4 +528,34 @@ TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
   ASSERT_TRUE(WaitFor([&] { return slave.Registers().Get16(0x031E) == 0; }, 5000));
   EXPECT_EQ(slave.Registers().Get16(0x031F), 0x01FF);
   EXPECT_EQ(slave.Registers().Get16(0x0320), 0);
+}
+
+TEST_F(QuillfenTest, TheThreeOutputDiDoPageOfTheDriveSeriesWithThreeOutputs) {
+  StartUp();
+  ecsim::SimSlave& slave = seg.Slave(1);
+  sys->m_nDriveSeries = 2;
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kDiDoStatus));
+  CDIDOStatusPDlg* page = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CDIDOStatusPDlg*>(w); d && d->isVisible()) page = d;
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->OutputForm(), CDIDOStatusPDlg::Outputs::kThree);
+  EXPECT_EQ(page->objectName(), "IDD_6102");
+  ASSERT_EQ(page->DiRows().size(), 9u);
+  ASSERT_EQ(page->DoRows().size(), 3u);
+  const char* diPins[8] = {"[5]", "[7]", "[8]", "[9]", "[10]", "[11]", "[12]", "[13]"};
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(page->DiRows()[i]->Pin(), U(diPins[i])) << i;
+  EXPECT_EQ(page->DoRows()[0]->Pin(), "[+1]\n[-2]");
+  EXPECT_EQ(page->DoRows()[2]->Pin(), "[+3]\n[-4]");
+  EXPECT_EQ(page->DoRows()[2]->ForceRegister(), 0x0320);
+  QCoreApplication::processEvents();
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(page->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen_dido_status_three_outputs.png"));
+  // Releasing forcing keeps DI7's force bit clear.
+  ASSERT_TRUE(WaitFor([&] { return page->OpeningModeShown(); }, 5000));
+  slave.SetRegister(0x031F, 0);
+  page->close();
+  ASSERT_TRUE(WaitFor([&] { return slave.Registers().Get16(0x031F) == 0x01BF; }, 5000));
+  EXPECT_EQ(slave.Registers().Get16(0x031E), 0);
+  sys->m_nDriveSeries = 0;
 }
