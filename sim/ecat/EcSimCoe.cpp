@@ -20,6 +20,7 @@ void SimSlave::ResetMailboxes() {
   m_txInBuffer.clear();
   m_txLastRead.clear();
   m_rxCounters.clear();
+  m_txCounter = 0;  // the next message sent carries counter 1 again
 }
 
 void SimSlave::Send(uint8_t type, const std::vector<uint8_t>& body) {
@@ -96,12 +97,22 @@ void SimSlave::HandleRequest(const std::vector<uint8_t>& req) {
   }
   if (emergencies.load() > 0) {
     emergencies.fetch_sub(1);
-    std::vector<uint8_t> em(8, 0);
-    PutLE16(&em[0], emergencyCode.load());
-    em[2] = 0x01;  // error register: generic error
-    SendCoe(1, em);
+    QueueEmergency(emergencyCode.load(), 0x01);  // error register: generic error
   }
   ServeSdo(req);
+  if (initAfter.load() > 0 && initAfter.fetch_sub(1) == 1) {
+    EnterInit();
+    PutLE16(&m_mem[0x0130], 0x0001);
+    PutLE16(&m_mem[0x0134], 0);
+  }
+}
+
+void SimSlave::QueueEmergency(uint16_t code, uint8_t errorRegister) {
+  std::vector<uint8_t> em(8, 0);
+  PutLE16(&em[0], code);
+  em[2] = errorRegister;
+  m_errorRegister = errorRegister;
+  SendCoe(1, em);
 }
 
 void SimSlave::SetObjectUpload(ObjectUpload upload) {
@@ -124,26 +135,58 @@ void SimSlave::ServeSdo(const std::vector<uint8_t>& req) {
     SendCoe(2, sdo);
   };
   if (service != 2) return;
-  if (uint32_t code = FindAbort(index, sub)) return abort(code);
+  if (ServeSegment(req)) return;
   if ((cmd & 0xE0) != 0x40 && (cmd & 0xE0) != 0x20) return abort(kAbortCommand);
+  m_segKind = Segmented::None;  // a new transfer ends one in segments
+  if (uint32_t code = FindAbort(index, sub)) return abort(code);
   if ((cmd & 0x10) != 0) return abort(kAbortCommand);  // complete access is not offered
-  if ((index < 0x2000 || index > 0x20FF) && m_objectUpload && (cmd & 0xE0) == 0x40) {
+  // The data of a download: expedited in the header, or sized, with what
+  // does not fit this message following in segments.
+  std::vector<uint8_t> incoming;
+  if ((cmd & 0xE0) == 0x20) {
+    if (cmd & 0x02) {
+      size_t got = (cmd & 0x01) ? 4u - ((cmd >> 2) & 0x03u) : 4u;
+      incoming.assign(req.begin() + 12, req.begin() + 12 + static_cast<long>(got));
+    } else {
+      size_t total = GetLE32(&req[12]);
+      size_t here = std::min(total, static_cast<size_t>(mlen - 10));
+      incoming.assign(req.begin() + 16, req.begin() + 16 + static_cast<long>(here));
+      if (here < total) {
+        if (noSegments.load()) return abort(kAbortTooLarge);
+        if (total > 0x10000) return abort(kAbortLengthHigh);
+        m_segKind = Segmented::Download;
+        m_segIndex = index;
+        m_segSub = sub;
+        m_segToggle = 0;
+        m_segSize = total;
+        m_segData = std::move(incoming);
+        std::vector<uint8_t> sdo(8, 0);
+        sdo[0] = 0x60;
+        PutLE16(&sdo[1], index);
+        sdo[3] = sub;
+        return SendCoe(3, sdo);
+      }
+    }
+  }
+  if (IsStandardObject(index)) {
     std::vector<uint8_t> data;
-    const ObjectUpload upload = m_objectUpload;
-    m_lock.unlock();
-    const uint32_t code = upload(index, sub, data);
-    m_lock.lock();
+    uint32_t code = kAbortNoObject;
+    if ((cmd & 0xE0) == 0x40 && m_objectUpload) {  // objects the application serves itself
+      const ObjectUpload upload = m_objectUpload;
+      m_lock.unlock();
+      code = upload(index, sub, data);
+      m_lock.lock();
+    }
+    if (code == kAbortNoObject)
+      code = (cmd & 0xE0) == 0x40 ? ReadStandardObject(index, sub, data) : WriteStandardObject(index, sub, incoming);
     if (code != 0) return abort(code);
-    if (data.size() > kMbxSize - 16u) return abort(kAbortTransfer);
-    std::vector<uint8_t> sdo(8 + data.size(), 0);
-    sdo[0] = 0x41;  // size indicated, data after the size
+    if ((cmd & 0xE0) == 0x40) return ReplyUpload(index, sub, data);
+    std::vector<uint8_t> sdo(8, 0);
+    sdo[0] = 0x60;
     PutLE16(&sdo[1], index);
     sdo[3] = sub;
-    PutLE32(&sdo[4], static_cast<uint32_t>(data.size()));
-    std::copy(data.begin(), data.end(), sdo.begin() + 8);
     return SendCoe(3, sdo);
   }
-  if (index < 0x2000 || index > 0x20FF) return abort(kAbortNoObject);
   uint16_t reg = static_cast<uint16_t>(((index - 0x2000) << 8) | static_cast<uint8_t>(sub - 1));
   int width = m_regs.WidthAt(reg);
   if (width == 0) {
@@ -167,30 +210,13 @@ void SimSlave::ServeSdo(const std::vector<uint8_t>& req) {
     if (ex != 0 || w.size() != words) return abort(ex == sim::kExIllegalAddress ? kAbortNoObject : kAbortTransfer);
     uint32_t v = words == 1 ? w[0] : (lowFirst ? (w[0] | (static_cast<uint32_t>(w[1]) << 16))
                                                : ((static_cast<uint32_t>(w[0]) << 16) | w[1]));
-    if (normalUpload.load()) {
-      sdo.resize(8 + n, 0);
-      sdo[0] = 0x41;  // size indicated, data after the size
-      PutLE32(&sdo[4], static_cast<uint32_t>(n));
-      for (size_t i = 0; i < n; ++i) sdo[8 + i] = static_cast<uint8_t>(v >> (8 * i));
-      return SendCoe(3, sdo);
-    }
-    sdo[0] = static_cast<uint8_t>(0x43 | ((4 - n) << 2));
-    PutLE32(&sdo[4], v);
-    return SendCoe(3, sdo);
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+    return ReplyUpload(index, sub, bytes);
   }
-  size_t got;
-  const uint8_t* data;
-  if (cmd & 0x02) {
-    got = (cmd & 0x01) ? 4u - ((cmd >> 2) & 0x03u) : 4u;
-    data = &req[12];
-  } else {
-    got = GetLE32(&req[12]);
-    if (got > static_cast<size_t>(mlen - 10)) return abort(kAbortLength);
-    data = &req[16];
-  }
-  if (got != n) return abort(kAbortLength);
+  if (incoming.size() != n) return abort(kAbortLength);
   uint32_t v = 0;
-  for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(data[i]) << (8 * i);
+  for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(incoming[i]) << (8 * i);
   std::vector<uint16_t> w;
   if (words == 1)
     w = {static_cast<uint16_t>(v)};

@@ -88,6 +88,7 @@ bool SimSegment::Start(const std::string& netns, const std::string& ifname, std:
   Stop();
   m_fd = OpenSegmentSocket(netns, ifname, error);
   if (m_fd < 0) return false;
+  m_ifname = ifname;
   m_wake = eventfd(0, EFD_CLOEXEC);
   m_rng.seed(seed);
   m_thread = std::thread([this] { Run(); });
@@ -103,6 +104,29 @@ void SimSegment::Stop() {
   if (m_fd >= 0) close(m_fd);
   if (m_wake >= 0) close(m_wake);
   m_fd = m_wake = -1;
+}
+
+bool SimSegment::InterfaceUp() const {
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, m_ifname.c_str(), IFNAMSIZ - 1);
+  // The socket's own namespace answers, whichever thread asks.
+  if (ioctl(m_fd, SIOCGIFFLAGS, &ifr) != 0) return false;
+  return (ifr.ifr_flags & IFF_UP) && (ifr.ifr_flags & IFF_RUNNING);
+}
+
+bool SimSegment::WaitForInterface() {
+  int err = 0;
+  socklen_t len = sizeof err;
+  getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len);  // takes the pending error (network down)
+  ++interfaceOutages;
+  for (;;) {
+    if (InterfaceUp()) {
+      getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      return true;
+    }
+    pollfd w{m_wake, POLLIN, 0};
+    if (poll(&w, 1, 100) > 0) return false;
+  }
 }
 
 void SimSegment::Run() {
@@ -136,10 +160,20 @@ void SimSegment::Run() {
       return;
     }
     if (p[1].revents) return;
-    if (!(p[0].revents & POLLIN)) continue;
+    if (p[0].revents & POLLNVAL) return;
+    // The adapter went down (or away): wait until it is back rather than
+    // polling an error that stays.
+    if ((p[0].revents & (POLLERR | POLLHUP)) || !(p[0].revents & POLLIN)) {
+      if (!WaitForInterface()) return;
+      continue;
+    }
     sockaddr_ll from{};
     socklen_t fl = sizeof from;
     ssize_t n = recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
+    if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      if (!WaitForInterface()) return;
+      continue;
+    }
     if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
     if (!ecat::DecodeFrame(buf.data(), static_cast<size_t>(n), frame)) continue;
     if (unplugged.load()) continue;

@@ -49,11 +49,18 @@ class SimSegment {
   std::atomic<long> framesLostAfter{0};
   std::atomic<long> framesLate{0};
   std::atomic<long> framesLostAtSlaves{0};
+  // Times the adapter went down (or away) and was waited for.
+  std::atomic<long> interfaceOutages{0};
 
  private:
   void Run();
+  bool InterfaceUp() const;
+  // Takes the socket's pending error and waits until the adapter is up and
+  // running again; false when the segment is stopped meanwhile.
+  bool WaitForInterface();
 
   std::vector<std::unique_ptr<SimSlave>> m_slaves;
+  std::string m_ifname;
   int m_fd = -1;
   int m_wake = -1;
   std::thread m_thread;

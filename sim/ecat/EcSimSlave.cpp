@@ -111,6 +111,7 @@ void SimSlave::BeginFrame(const ecat::MacAddr& source) {
   if (dropped.load()) return;
   std::lock_guard<std::mutex> g(m_lock);
   m_frameSource = source;
+  ++m_frames;
   if (m_rxPending) {
     if (m_rxWait > 0) {
       --m_rxWait;
@@ -120,7 +121,31 @@ void SimSlave::BeginFrame(const ecat::MacAddr& source) {
       HandleRequest(m_rxMessage);
     }
   }
+  if (m_frames % 20 == 0 && loneEmergencies.load() > 0 && MailboxOn(1)) {
+    loneEmergencies.fetch_sub(1);
+    QueueEmergency(emergencyCode.load(), 0x81);
+  }
+  if (MailboxOn(1))
+    while (!m_heldEmergencies.empty()) {
+      QueueEmergency(m_heldEmergencies.front().first, m_heldEmergencies.front().second);
+      m_heldEmergencies.pop_front();
+    }
   PumpSend();
+}
+
+void SimSlave::RaiseEmergency(uint16_t code, uint8_t errorRegister) {
+  std::lock_guard<std::mutex> g(m_lock);
+  if (MailboxOn(1))
+    QueueEmergency(code, errorRegister);
+  else
+    m_heldEmergencies.emplace_back(code, errorRegister);
+}
+
+void SimSlave::FallToInit() {
+  std::lock_guard<std::mutex> g(m_lock);
+  EnterInit();
+  PutLE16(&m_mem[REG_ALSTAT], 0x0001);
+  PutLE16(&m_mem[REG_ALCODE], 0);
 }
 
 bool SimSlave::MailboxOn(int sm) const {
@@ -158,15 +183,16 @@ bool SimSlave::Process(ecat::Datagram& d) {
     default: read = write = true; break;
   }
   size_t len = d.data.size();
-  // Mailbox buffers: a write into the receive mailbox only while it is on
-  // and empty, a read of the send mailbox only while it is on and full.
-  // A refused access changes nothing and is not counted.
+  // Mailbox buffers: while a mailbox is on, a write into the receive
+  // mailbox only while it is empty, a read of the send mailbox only while
+  // it is full; a refused access changes nothing and is not counted. A
+  // mailbox that is off (INIT) is plain memory: taken and counted, with no
+  // mailbox service behind it.
   const uint16_t rxStart = GetLE16(&m_mem[REG_SM0]), rxSize = GetLE16(&m_mem[REG_SM0 + 2]);
   const uint16_t txStart = GetLE16(&m_mem[REG_SM1]), txSize = GetLE16(&m_mem[REG_SM1 + 2]);
-  const bool rxArea = (m_mem[REG_SM0 + 6] & 1) && rxSize > 0 && Overlaps(d.ado, len, rxStart, rxSize);
-  const bool txArea = (m_mem[REG_SM1 + 6] & 1) && txSize > 0 && Overlaps(d.ado, len, txStart, txSize);
-  if ((write && rxArea && (!MailboxOn(0) || (m_mem[REG_SM0 + 5] & 0x08))) ||
-      (read && txArea && (!MailboxOn(1) || !(m_mem[REG_SM1 + 5] & 0x08)))) {
+  const bool rxArea = MailboxOn(0) && Overlaps(d.ado, len, rxStart, rxSize);
+  const bool txArea = MailboxOn(1) && Overlaps(d.ado, len, txStart, txSize);
+  if ((write && rxArea && (m_mem[REG_SM0 + 5] & 0x08)) || (read && txArea && !(m_mem[REG_SM1 + 5] & 0x08))) {
     ++refusedMailboxAccesses;
     return true;
   }
@@ -190,7 +216,7 @@ void SimSlave::AfterRead(uint16_t ado, size_t len) {
   // Reading the last byte of the send mailbox hands it back to the slave.
   uint16_t start = GetLE16(&m_mem[REG_SM1]);
   uint16_t size = GetLE16(&m_mem[REG_SM1 + 2]);
-  if ((m_mem[REG_SM1 + 6] & 1) && size > 0 && (m_mem[REG_SM1 + 5] & 0x08) &&
+  if (MailboxOn(1) && (m_mem[REG_SM1 + 5] & 0x08) &&
       Overlaps(ado, len, static_cast<uint16_t>(start + size - 1), 1)) {
     m_mem[REG_SM1 + 5] &= static_cast<uint8_t>(~0x08);
     m_txLastRead = m_txInBuffer;
@@ -229,6 +255,15 @@ bool SimSlave::MailboxConfigOk() const {
          (m_mem[REG_SM1 + 4] & 0x0F) == 0x02 && (m_mem[REG_SM1 + 6] & 1);
 }
 
+void SimSlave::EnterInit() {
+  ResetMailboxes();
+  m_segKind = Segmented::None;
+}
+
+// The AL state machine: INIT <-> PRE-OP <-> SAFE-OP <-> OP, BOOT only from
+// and back to INIT; any state may go down. A refused request leaves the
+// slave where it is with the error indicator and the AL status code set;
+// the indicator stays until a request carries the acknowledge.
 void SimSlave::OnAlControl() {
   uint16_t ctl = GetLE16(&m_mem[REG_ALCTL]);
   uint16_t status = GetLE16(&m_mem[REG_ALSTAT]);
@@ -238,22 +273,52 @@ void SimSlave::OnAlControl() {
   uint16_t req = ctl & 0x0F;
   uint16_t code = 0;
   uint16_t next = cur;
+  const bool up = cur == 0x02 || cur == 0x04 || cur == 0x08;  // PRE-OP or above
   if (req == 0x01) {
     next = 0x01;
   } else if (req == 0x02) {
-    if (m_hasMailbox && !MailboxConfigOk()) {
+    if (cur == 0x03) {
+      code = 0x0011;  // BOOT goes back through INIT only
+    } else if (cur == 0x01 && m_hasMailbox && !MailboxConfigOk()) {
       code = 0x0016;  // invalid mailbox configuration
-    } else if (uint16_t refused = refusePreOp.load()) {
+    } else if (uint16_t refused = cur == 0x01 ? refusePreOp.load() : 0) {
       code = refused;
     } else {
       next = 0x02;
     }
-  } else if (req == 0x03 || req == 0x04 || req == 0x08) {
-    code = 0x0011;  // invalid requested state change
+  } else if (req == 0x03) {
+    if (cur != 0x01 && cur != 0x03) {
+      code = 0x0011;
+    } else if (!m_hasMailbox) {
+      code = 0x0013;  // bootstrap not supported
+    } else if (uint16_t refused = cur == 0x01 ? refuseBoot.load() : 0) {
+      code = refused;
+    } else {
+      next = 0x03;
+    }
+  } else if (req == 0x04) {
+    if (!up) {
+      code = 0x0011;
+    } else if (m_hasMailbox && !MailboxConfigOk()) {
+      code = 0x0017;  // invalid sync manager configuration
+    } else if (uint16_t refused = cur == 0x02 ? refuseSafeOp.load() : 0) {
+      code = refused;
+    } else {
+      next = 0x04;
+    }
+  } else if (req == 0x08) {
+    if (cur != 0x04 && cur != 0x08) {
+      code = 0x0011;
+    } else if (uint16_t refused = cur == 0x04 ? refuseOp.load() : 0) {
+      code = refused;
+    } else {
+      next = 0x08;
+    }
   } else {
     code = 0x0012;  // unknown requested state
   }
-  if (next == 0x01 && cur != 0x01) ResetMailboxes();
+  if (next == 0x01 && cur != 0x01) EnterInit();
+  // A refusal keeps a code that is not yet acknowledged.
   PutLE16(&m_mem[REG_ALSTAT], static_cast<uint16_t>(next | (code ? 0x10 : 0)));
   PutLE16(&m_mem[REG_ALCODE], code);
 }

@@ -25,7 +25,12 @@
 // last byte empties the send mailbox; the application takes a written
 // request only some frames later; a toggled repeat request puts the last
 // message read back into the send mailbox; a request repeating the
-// counter of the one before is a resent copy and is discarded.
+// counter of the one before is a resent copy and is discarded. Going back
+// to INIT switches the mailboxes off and starts both mailbox counters
+// again; in INIT the mailbox areas are plain memory. Besides the drive's
+// registers the CoE server keeps the standard objects (device type, error
+// register, names and versions, identity, one program-data domain) and
+// transfers objects larger than one message in segments.
 namespace ecsim {
 
 constexpr uint16_t kMbxRxStart = 0x1000;  // written by the master
@@ -39,6 +44,10 @@ constexpr uint32_t kAbortNoObject = 0x06020000;    // object does not exist
 constexpr uint32_t kAbortNoSubindex = 0x06090011;  // subindex does not exist
 constexpr uint32_t kAbortLength = 0x06070010;      // length of service parameter does not match
 constexpr uint32_t kAbortTransfer = 0x08000020;    // data cannot be transferred or stored
+constexpr uint32_t kAbortToggle = 0x05030000;      // toggle bit not changed
+constexpr uint32_t kAbortReadOnly = 0x06010002;    // attempt to write a read-only object
+constexpr uint32_t kAbortTooLarge = 0x06010005;    // object length exceeds mailbox size
+constexpr uint32_t kAbortLengthHigh = 0x06070012;  // length of service parameter too high
 
 // Mailbox error details the slave answers with.
 constexpr uint16_t kMbxErrUnsupportedProtocol = 0x0002;
@@ -69,6 +78,16 @@ class SimSlave {
 
   // An SDO abort for one object, whatever the request (0 removes it).
   void SetAbort(uint16_t index, uint8_t subindex, uint32_t code);
+  // The device name (object 0x1008).
+  void SetDeviceName(const std::string& name);
+  // The program-data domain (object 0x1F50:01), as last written.
+  std::vector<uint8_t> ProgramData() const;
+  // An emergency message sent now, on the slave's own (kept until the
+  // mailbox is on when it is off); its error register becomes 0x1001's.
+  void RaiseEmergency(uint16_t code, uint8_t errorRegister = 0x81);
+  // Falls back to INIT on its own, as after a local reset of the
+  // application (the station address stays).
+  void FallToInit();
 
   // Fault knobs.
   std::atomic<bool> dropped{false};      // gone, and with it every slave behind it
@@ -80,6 +99,12 @@ class SimSlave {
   std::atomic<int> mailboxErrors{0};     // answer the next N requests with a mailbox error
   std::atomic<uint16_t> mailboxErrorDetail{kMbxErrNoMemory};
   std::atomic<uint16_t> refusePreOp{0};  // refuse PRE-OP with this AL status code (0: accept)
+  std::atomic<uint16_t> refuseSafeOp{0}; // refuse SAFE-OP with this AL status code (0: accept)
+  std::atomic<uint16_t> refuseOp{0};     // refuse OP with this AL status code (0: accept)
+  std::atomic<uint16_t> refuseBoot{0};   // refuse BOOT with this AL status code (0: accept)
+  std::atomic<int> loneEmergencies{0};   // emergencies sent on the slave's own, one each 20 frames
+  std::atomic<bool> noSegments{false};   // refuse objects larger than one message (abort 0x06010005)
+  std::atomic<int> initAfter{0};         // fall back to INIT after the next N SDO requests (0: never)
   std::atomic<int> eepromBusyReads{1};   // status reads that show the EEPROM busy after a command
   std::atomic<int> eepromNack{0};        // the next N EEPROM commands end without acknowledge
   std::atomic<int> mailboxDelayFrames{1};  // frames that pass before a written request is taken
@@ -128,6 +153,16 @@ class SimSlave {
   void PumpSend();
   void OnRepeatRequest();
   void ResetMailboxes();
+  // The standard objects and the transfers in segments (EcSimObjects.cpp).
+  // An upload answer in the form its size needs; an abort code or 0.
+  void ReplyUpload(uint16_t index, uint8_t sub, const std::vector<uint8_t>& data);
+  uint32_t ReadStandardObject(uint16_t index, uint8_t sub, std::vector<uint8_t>& out) const;
+  uint32_t WriteStandardObject(uint16_t index, uint8_t sub, const std::vector<uint8_t>& data);
+  bool IsStandardObject(uint16_t index) const { return index < 0x2000 || index > 0x20FF; }
+  // Segment requests of a transfer in progress (true when req was one).
+  bool ServeSegment(const std::vector<uint8_t>& req);
+  void QueueEmergency(uint16_t code, uint8_t errorRegister);
+  void EnterInit();
 
   bool m_hasMailbox;
   mutable std::mutex m_lock;
@@ -150,6 +185,20 @@ class SimSlave {
   std::vector<uint8_t> m_txInBuffer;  // the message in the send mailbox
   std::vector<uint8_t> m_txLastRead;  // the message read last
   uint8_t m_txCounter = 0;
+  uint8_t m_errorRegister = 0;
+  std::string m_deviceName = "AC servo drive";
+  std::vector<uint8_t> m_programData;
+  std::deque<std::pair<uint16_t, uint8_t>> m_heldEmergencies;  // raised while the mailbox was off
+  long m_frames = 0;
+  // The transfer in segments in progress: its object, its toggle, the data
+  // still to send (upload) or gathered so far (download) and the size.
+  enum class Segmented { None, Upload, Download } m_segKind = Segmented::None;
+  uint16_t m_segIndex = 0;
+  uint8_t m_segSub = 0;
+  uint8_t m_segToggle = 0;
+  std::vector<uint8_t> m_segData;
+  size_t m_segDone = 0;
+  size_t m_segSize = 0;
   std::vector<std::shared_ptr<void>> m_sequences;
 };
 

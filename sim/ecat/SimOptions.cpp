@@ -76,6 +76,21 @@ const std::vector<Knob>& Knobs() {
       Counter("--mailbox-error-detail", "DETAIL: the detail of those mailbox errors", &SimSlave::mailboxErrorDetail,
               0, 0xFFFF),
       Counter("--refuse-preop", "CODE: refuses PRE-OP with this AL status code", &SimSlave::refusePreOp, 1, 0xFFFF),
+      Counter("--refuse-safeop", "CODE: refuses SAFE-OP with this AL status code", &SimSlave::refuseSafeOp, 1,
+              0xFFFF),
+      Counter("--refuse-op", "CODE: refuses OP with this AL status code", &SimSlave::refuseOp, 1, 0xFFFF),
+      Counter("--refuse-boot", "CODE: refuses BOOT with this AL status code", &SimSlave::refuseBoot, 1, 0xFFFF),
+      Counter("--lone-emergencies", "N: N emergency messages sent on the slave's own, one each 20 frames",
+              &SimSlave::loneEmergencies, 0, 1000000000),
+      Flag("--no-segments", "refuses objects larger than one mailbox message (SDO abort 0x06010005)",
+           &SimSlave::noSegments),
+      Counter("--init-after", "N: falls back to INIT on its own after the next N SDO requests", &SimSlave::initAfter,
+              1, 1000000000),
+      {"--device-name", "TEXT: the device name (object 0x1008), as long as wanted", true,
+       [](const std::string& v, std::function<void(SimSlave&)>& set) {
+         set = [=](SimSlave& s) { s.SetDeviceName(v); };
+         return true;
+       }},
       Counter("--eeprom-busy", "N: status reads showing the EEPROM busy after each command",
               &SimSlave::eepromBusyReads, 0, 1000),
       Counter("--eeprom-nack", "N: the next N EEPROM commands end without acknowledge", &SimSlave::eepromNack, 0,
