@@ -33,6 +33,11 @@ void CParamTransferEngine::ClearJobs() { m_Jobs.DeleteAll(); }
 
 void CParamTransferEngine::DeleteFailures() { m_Failures.DeleteAll(); }
 
+void CParamTransferEngine::RecordFailure(int station, const CGlobalVariable& entry) {
+  auto* item = new CRWDataItem{station, entry.m_nAddress, entry.GetCode(), entry.GetName(), "Fail"};
+  m_Failures.Add(item, item);
+}
+
 void CParamTransferEngine::Start(int direction, Observer observer) {
   m_bStop = 0;
   if (m_pWorker) {
@@ -136,12 +141,21 @@ bool CParamTransferEngine::TransferSlaveVariables(CInterfaceModbusRtu& drive, in
       ok = WriteEntryRaw(drive, st, *entry, pv->m_llValueToWrite, kTries, kTries, order) != 0;
     }
     if (!ok) {
-      auto* item = new CRWDataItem{station, entry->m_nAddress, entry->GetCode(), entry->GetName(), "Fail"};
-      m_Failures.Add(item, item);
+      RecordFailure(station, *entry);
+      const bool slaveGone = drive.LastFailureLostLink() != 0;
       // A pulled cable leaves the network open but silent.
       if (!drive.IsPortOpen() || !drive.IsLinkAlive()) {
         m_bNetworkLost = true;
         return false;
+      }
+      if (slaveGone) {
+        // This slave is gone from the segment while the others answer: the
+        // rest of its list fails at once, and the run goes on with the next.
+        for (size_t j = i + 1; j < n; ++j)
+          if (list[j]->m_pGlobalVariable != nullptr) RecordFailure(station, *list[j]->m_pGlobalVariable);
+        if (m_observer.progress)
+          m_observer.progress(static_cast<int>(static_cast<double>(n - 1) * 100.0 / static_cast<double>(n)));
+        return true;
       }
     }
     if (m_observer.progress) m_observer.progress(static_cast<int>(static_cast<double>(i) * 100.0 / static_cast<double>(n)));

@@ -76,6 +76,7 @@ class CParamTransferEngine {
   bool TransferSlaveVariables(CInterfaceModbusRtu& drive, int station, const std::vector<CProjectVariable*>& list,
                               bool reading);
   void DeleteFailures();
+  void RecordFailure(int station, const CGlobalVariable& entry);
 
   CSysParam& m_sys;
   int m_nDirection = kWrite;

@@ -34,9 +34,21 @@ bool CECATMaster::StationOk(uint8_t station) {
   return true;
 }
 
-void CECATMaster::SetErrorText(std::string text) {
+void CECATMaster::SetErrorText(std::string text, bool linkLost) {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   m_errorTexts[std::this_thread::get_id()] = std::move(text);
+  m_linkLost[std::this_thread::get_id()] = linkLost;
+}
+
+int CECATMaster::LastFailureLostLink() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  auto it = m_linkLost.find(std::this_thread::get_id());
+  return it != m_linkLost.end() && it->second ? 1 : 0;
+}
+
+std::string CECATMaster::GetEmergencyText(uint8_t station) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_bOpen.load() ? m_stack.EmergencyText(station) : std::string();
 }
 
 std::string CECATMaster::GetLastErrorText() {
@@ -48,7 +60,7 @@ std::string CECATMaster::GetLastErrorText() {
 int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
   char b[48];
   std::snprintf(b, sizeof b, "register 0x%04X of station %d: ", address, station);
-  SetErrorText(b + m_stack.LastFailureText());
+  SetErrorText(b + m_stack.LastFailureText(), m_stack.LastFailureLostLink());
   return 0;
 }
 

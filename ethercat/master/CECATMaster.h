@@ -68,6 +68,8 @@ class CECATMaster : public CInterfaceModbusRtu {
   // status code or the SDO abort code and its meaning where the slave gave
   // one; empty before any failure.
   std::string GetLastErrorText() override;
+  int LastFailureLostLink() override;
+  std::string GetEmergencyText(uint8_t station) override;
 
   int GetSlaveCount() const { return m_stack.SlaveCount(); }
   const std::string& GetAdapterDescription() const { return m_strDescription; }
@@ -81,7 +83,7 @@ class CECATMaster : public CInterfaceModbusRtu {
 
  private:
   bool StationOk(uint8_t station);
-  void SetErrorText(std::string text);
+  void SetErrorText(std::string text, bool linkLost = false);
   // Records the stack's last SDO failure for this register; returns 0.
   int TransferFailed(uint8_t station, uint16_t address);
   int Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]);
@@ -98,6 +100,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   std::recursive_mutex m_lock;
   EcStack m_stack;
   std::map<std::thread::id, std::string> m_errorTexts;  // under m_lock
+  std::map<std::thread::id, bool> m_linkLost;           // under m_lock
 };
 
 // The free forms the scan uses.

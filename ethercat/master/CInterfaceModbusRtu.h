@@ -41,6 +41,13 @@ class CInterfaceModbusRtu {
   // found out by one short request; an open network is all that is known
   // by default.
   virtual int IsLinkAlive() { return IsPortOpen(); }
+  // The calling thread's last failed operation failed because the slave is
+  // gone from the segment (its datagrams come back uncounted) or no frames
+  // come back at all: further requests to it would fail the same way.
+  virtual int LastFailureLostLink() { return 0; }
+  // The last emergency message of a slave, as a text; empty when it sent
+  // none (or the drive access has no such messages).
+  virtual std::string GetEmergencyText(uint8_t /*station*/) { return std::string(); }
 };
 
 }  // namespace ecat

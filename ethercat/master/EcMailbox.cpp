@@ -116,6 +116,26 @@ std::string SdoAbortText(uint32_t code) { return Lookup(kAbortCodes, code); }
 std::string AlStatusCodeText(uint16_t code) { return Lookup(kAlStatusCodes, code); }
 std::string MailboxErrorText(uint16_t detail) { return Lookup(kMailboxErrors, detail); }
 
+std::string EmergencyText(uint16_t code) {
+  if (code == 0x0000) return "error reset or no error";
+  if ((code & 0xFF00) == 0xFF00) return "device specific";
+  if ((code & 0xFF00) == 0xF000) return "additional functions";
+  switch (code >> 12) {
+    case 0x1: return "generic error";
+    case 0x2: return "current";
+    case 0x3: return "voltage";
+    case 0x4: return "temperature";
+    case 0x5: return "device hardware";
+    case 0x6: return "device software";
+    case 0x7: return "additional modules";
+    case 0x8: return "monitoring";
+    case 0x9: return "external error";
+    default: return "unknown code";
+  }
+}
+
+bool IsTooLargeAbort(uint32_t code) { return code == 0x06010005 || code == 0x06070012; }
+
 std::string AlStateName(uint16_t state) {
   switch (state & 0x0F) {
     case 0x01: return "INIT";
@@ -163,23 +183,37 @@ MbxReply ParseMailboxReply(const uint8_t* mbx, size_t len, const SdoExpect& expe
   if ((service != kCoeSdoRequest && service != kCoeSdoResponse) || mlen < kSdoHeaderLen) return r;
   const uint8_t cmd = body[2];
   const bool sameObject = GetLE16(body + 3) == expect.index && (expect.anySubindex || body[5] == expect.subindex);
-  if (!sameObject) return r;
   if (cmd == kSdoAbortCmd) {
+    if (!sameObject) return r;
     r.kind = MbxReplyKind::Abort;
     r.abortCode = GetLE32(body + 6);
     return r;
   }
   if (service != kCoeSdoResponse || (cmd & 0xE0) != expect.command) return r;
+  if (expect.segment) {
+    if ((cmd & kSdoToggle) != expect.toggle) return r;
+    if (expect.command == kSdoUploadSegRsp) {
+      size_t n = mlen - kSdoSegHeaderLen;
+      if (n == kSdoSegMinData) n -= (cmd >> 1) & 0x07u;  // unused bytes of a short segment
+      r.size = n;
+      r.data = body + kSdoSegHeaderLen;
+      r.lastSegment = (cmd & kSdoLastSegment) != 0;
+    }
+    r.kind = MbxReplyKind::Sdo;
+    return r;
+  }
+  if (!sameObject) return r;
   if (expect.command == kSdoUploadCmd) {
     if (cmd & 0x02) {  // expedited: up to 4 bytes in the header
       r.size = (cmd & 0x01) ? 4u - ((cmd >> 2) & 0x03u) : 4u;
       r.data = body + 6;
-    } else {  // normal: the size, then the data
+    } else {  // normal: the complete size, then as much data as the message holds
       const size_t n = GetLE32(body + 6);
-      if (n > mlen - kSdoHeaderLen) return r;  // would need segments
-      r.size = n;
+      r.size = std::min(n, mlen - kSdoHeaderLen);
       r.data = body + kSdoHeaderLen;
+      r.completeSize = n;
     }
+    if (r.completeSize == 0) r.completeSize = r.size;
   }
   r.kind = MbxReplyKind::Sdo;
   return r;

@@ -20,6 +20,13 @@ constexpr uint16_t kCoeSdoResponse = 3;
 constexpr uint8_t kSdoUploadCmd = 0x40;    // upload request and response
 constexpr uint8_t kSdoDownloadRsp = 0x60;  // download response
 constexpr uint8_t kSdoAbortCmd = 0x80;
+constexpr uint8_t kSdoUploadSegReq = 0x60;    // upload segment request
+constexpr uint8_t kSdoUploadSegRsp = 0x00;    // upload segment response
+constexpr uint8_t kSdoDownloadSegRsp = 0x20;  // download segment response
+constexpr uint8_t kSdoToggle = 0x10;
+constexpr uint8_t kSdoLastSegment = 0x01;
+constexpr size_t kSdoSegHeaderLen = 3;   // CoE header 2 + command 1
+constexpr size_t kSdoSegMinData = 7;     // a segment's data is padded to 7 bytes
 
 // The counter of a mailbox message (1..7; 0: the sender keeps none).
 inline uint8_t MailboxCounter(const uint8_t* mbx) { return static_cast<uint8_t>((mbx[5] >> 4) & 0x07); }
@@ -31,7 +38,11 @@ struct SdoExpect {
   uint16_t index = 0;
   uint8_t subindex = 0;
   bool anySubindex = false;  // complete access
-  uint8_t command = kSdoUploadCmd;  // kSdoUploadCmd or kSdoDownloadRsp
+  uint8_t command = kSdoUploadCmd;  // kSdoUploadCmd, kSdoDownloadRsp or a segment response
+  // A segment response: it names no object, but carries the toggle bit of
+  // its request.
+  bool segment = false;
+  uint8_t toggle = 0;
 };
 
 enum class MbxReplyKind {
@@ -53,6 +64,11 @@ struct MbxReply {
   // Sdo upload responses: the data (pointing into the message) and its size.
   const uint8_t* data = nullptr;
   size_t size = 0;
+  // An upload's first response: the object's complete size; more than
+  // `size` means segments follow.
+  size_t completeSize = 0;
+  // A segment response: the last segment of the transfer.
+  bool lastSegment = false;
 };
 
 // Classifies one message read from the send mailbox (len bytes, the whole
@@ -60,7 +76,8 @@ struct MbxReply {
 // before: a message carrying it again (and not 0) is a repeated old one.
 // An abort counts only in a CoE message of an SDO service (request or
 // response, as slaves send either) for the object of the transfer; an
-// upload response only when its data lies inside the message.
+// upload response only when its data lies inside the message; a segment
+// response only with the toggle bit of its request.
 MbxReply ParseMailboxReply(const uint8_t* mbx, size_t len, const SdoExpect& expect, uint8_t lastCounter);
 
 // The datagram of a received frame that answers `sent` (same command,
@@ -74,6 +91,10 @@ const Datagram* MatchReply(const Frame& back, const Datagram& sent, const MacAdd
 std::string SdoAbortText(uint32_t code);
 std::string AlStatusCodeText(uint16_t code);
 std::string MailboxErrorText(uint16_t detail);
+// The class of an emergency error code ("device hardware", ...).
+std::string EmergencyText(uint16_t code);
+// True for the abort codes by which a slave refuses an object as too large.
+bool IsTooLargeAbort(uint32_t code);
 // The name of an AL state (INIT, PRE-OP, BOOT, SAFE-OP, OP).
 std::string AlStateName(uint16_t state);
 

@@ -1,5 +1,7 @@
 #include "EcStack.h"
 
+#include "EcStackTime.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,19 +14,7 @@
 
 namespace ecat {
 
-namespace {
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point After(int us) { return Clock::now() + std::chrono::microseconds(us); }
-int LeftUs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
-constexpr uint8_t kSdoDownloadNormal = 0x21;  // size indicated
-constexpr uint8_t kSdoCompleteAccess = 0x10;
-
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+namespace stack {
 std::string Format(const char* fmt, ...) {
   char buf[512];
   va_list ap;
@@ -33,7 +23,11 @@ std::string Format(const char* fmt, ...) {
   va_end(ap);
   return buf;
 }
-}  // namespace
+}  // namespace stack
+
+using stack::After;
+using stack::Clock;
+using stack::Format;
 
 EcStack::EcStack() {
   static std::atomic<uint32_t> counter{0};
@@ -93,6 +87,7 @@ int EcStack::Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, si
       const Datagram* r = MatchReply(back, d, m_mac);
       if (r == nullptr) continue;
       std::memcpy(data, r->data.data(), len);
+      m_lastReplyAt = Clock::now();
       return r->wkc;
     }
     if (m_port.IsBroken()) return -1;
@@ -248,12 +243,22 @@ int EcStack::ConfigInit() {
       break;
     }
     s.configAddr = static_cast<uint16_t>(kConfigAddrBase + i);
-    SetupSlave(i);
+    s.state = EC_STATE_INIT;
+    s.configured = SetupSlave(i);
   }
   // Each slave that was set up is asked for PRE-OP and checked on its own.
-  for (int i = 1; i <= m_slaveCount; ++i)
-    if (m_slaves[static_cast<size_t>(i)].openError.empty()) RequestState(static_cast<uint16_t>(i), EC_STATE_PRE_OP);
+  for (int i = 1; i <= m_slaveCount; ++i) {
+    EcSlave& s = m_slaves[static_cast<size_t>(i)];
+    if (s.openError.empty() && !RequestState(static_cast<uint16_t>(i), EC_STATE_PRE_OP)) s.openError = s.stateError;
+  }
   return m_slaveCount;
+}
+
+void EcStack::NoteState(EcSlave& s, uint16_t state) {
+  // In INIT the slave forgets its mailbox counters; so does the master, so
+  // that the slave's first reply after INIT is not taken for a repeat.
+  if ((state & 0x0F) == EC_STATE_INIT) ResetMailboxCounters(s);
+  s.state = state;
 }
 
 bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
@@ -265,14 +270,16 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
   std::vector<bool> pending(static_cast<size_t>(last) + 1, false);
   for (int i = first; i <= last; ++i) {
     EcSlave& s = m_slaves[static_cast<size_t>(i)];
+    s.stateError.clear();
+    uint8_t st[2] = {0};
+    if (Config(EC_FPRD, s.configAddr, REG_ALSTAT, st, 2) > 0) NoteState(s, GetLE16(st));
     if (Config(EC_FPWR, s.configAddr, REG_ALCTL, ctl, 2) <= 0) {
-      s.openError = Format("slave %d did not take the request for %s", i, AlStateName(state).c_str());
+      s.stateError = Format("slave %d did not take the request for %s", i, AlStateName(state).c_str());
       continue;
     }
     pending[static_cast<size_t>(i)] = true;
   }
   auto deadline = After(timeoutUs);
-  bool ok = true;
   for (;;) {
     bool waiting = false;
     for (int i = first; i <= last; ++i) {
@@ -280,16 +287,25 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
       EcSlave& s = m_slaves[static_cast<size_t>(i)];
       uint8_t st[6] = {0};
       if (Config(EC_FPRD, s.configAddr, REG_ALSTAT, st, 6) > 0) {
-        s.state = GetLE16(st);
+        NoteState(s, GetLE16(st));
         s.alStatusCode = GetLE16(st + 4);
       }
       if ((s.state & 0x0F) == state && (s.state & EC_STATE_ACK) == 0) {
         pending[static_cast<size_t>(i)] = false;
       } else if (s.state & EC_STATE_ACK) {  // refused: the error indicator with its code
         pending[static_cast<size_t>(i)] = false;
-        s.openError = Format("slave %d refused %s and stays in %s: AL status code 0x%04X (%s)", i,
-                             AlStateName(state).c_str(), AlStateName(s.state).c_str(), s.alStatusCode,
-                             AlStatusCodeText(s.alStatusCode).c_str());
+        s.stateError = Format("slave %d refused %s and stays in %s: AL status code 0x%04X (%s)", i,
+                              AlStateName(state).c_str(), AlStateName(s.state).c_str(), s.alStatusCode,
+                              AlStatusCodeText(s.alStatusCode).c_str());
+        // Acknowledged in the state it kept, so that it takes the next
+        // request; its state read again.
+        uint8_t ack[2];
+        PutLE16(ack, static_cast<uint16_t>((s.state & 0x0F) | EC_STATE_ACK));
+        Config(EC_FPWR, s.configAddr, REG_ALCTL, ack, 2);
+        if (Config(EC_FPRD, s.configAddr, REG_ALSTAT, st, 6) > 0) {
+          NoteState(s, GetLE16(st));
+          s.alStatusCode = GetLE16(st + 4);
+        }
       } else {
         waiting = true;
       }
@@ -298,18 +314,24 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
     if (Clock::now() > deadline || m_port.IsBroken()) {
       for (int i = first; i <= last; ++i)
         if (pending[static_cast<size_t>(i)]) {
-          const EcSlave& s = m_slaves[static_cast<size_t>(i)];
-          m_slaves[static_cast<size_t>(i)].openError =
-              Format("slave %d did not reach %s and stays in %s: AL status code 0x%04X (%s)", i,
-                     AlStateName(state).c_str(), AlStateName(s.state).c_str(), s.alStatusCode,
-                     AlStatusCodeText(s.alStatusCode).c_str());
+          EcSlave& s = m_slaves[static_cast<size_t>(i)];
+          s.stateError = Format("slave %d did not reach %s and stays in %s: AL status code 0x%04X (%s)", i,
+                                AlStateName(state).c_str(), AlStateName(s.state).c_str(), s.alStatusCode,
+                                AlStatusCodeText(s.alStatusCode).c_str());
         }
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  for (int i = first; i <= last; ++i)
-    if (!m_slaves[static_cast<size_t>(i)].openError.empty()) ok = false;
+  bool ok = true;
+  for (int i = first; i <= last; ++i) {
+    EcSlave& s = m_slaves[static_cast<size_t>(i)];
+    if (!s.stateError.empty()) {
+      ok = false;
+    } else if (s.configured && state != EC_STATE_INIT) {
+      s.openError.clear();  // set up, and now where it was asked to go
+    }
+  }
   return ok;
 }
 
@@ -319,7 +341,7 @@ uint16_t EcStack::ReadState() {
     EcSlave& s = m_slaves[static_cast<size_t>(i)];
     uint8_t st[6] = {0};
     if (Config(EC_FPRD, s.configAddr, REG_ALSTAT, st, 6) > 0) {
-      s.state = GetLE16(st);
+      NoteState(s, GetLE16(st));
       s.alStatusCode = GetLE16(st + 4);
     } else {
       s.state = EC_STATE_NONE;
@@ -329,236 +351,6 @@ uint16_t EcStack::ReadState() {
   if (m_slaveCount == 0) lowest = EC_STATE_NONE;
   m_slaves[0].state = lowest;
   return lowest;
-}
-
-uint8_t EcStack::NextMbxCnt(EcSlave& s) {
-  s.mbxCnt = NextMailboxCounter(s.mbxCnt);
-  return s.mbxCnt;
-}
-
-bool EcStack::MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint deadline) {
-  uint8_t st = 0;
-  for (;;) {  // wait until the slave has taken the previous message
-    if (FPRD(s.configAddr, REG_SM0STAT, &st, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) > 0 &&
-        (st & 0x08) == 0)
-      break;
-    if (Clock::now() > deadline || m_port.IsBroken()) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  std::vector<uint8_t> out(s.mbxOutLen, 0);
-  std::copy(mbx.begin(), mbx.begin() + static_cast<long>(std::min(mbx.size(), out.size())), out.begin());
-  int copies = 0;
-  int wkc = Transfer(EC_FPWR, s.configAddr, s.mbxOutStart, out.data(), out.size(), std::max(1, LeftUs(deadline)),
-                     &copies);
-  // The mailbox was empty before the first copy: a later copy refused
-  // because the mailbox is full means the first one arrived.
-  return wkc > 0 || (wkc == 0 && copies > 1);
-}
-
-bool EcStack::MailboxRepeat(EcSlave& s, TimePoint deadline) {
-  // Reading and writing the activate register again is harmless, so each
-  // goes on being sent until the transfer's own deadline.
-  uint8_t act = 0;
-  if (FPRD(s.configAddr, REG_SM1ACT, &act, 1, std::max(1, LeftUs(deadline))) <= 0) return false;
-  act ^= 0x02;  // toggle the repeat request
-  if (FPWR(s.configAddr, REG_SM1ACT, &act, 1, std::max(1, LeftUs(deadline))) <= 0) return false;
-  for (;;) {  // until the slave acknowledges with the same bit
-    uint8_t pdi = 0;
-    if (FPRD(s.configAddr, REG_SM1PDICTL, &pdi, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3))) > 0 &&
-        (pdi & 0x02) == (act & 0x02))
-      return true;
-    if (Clock::now() > deadline || m_port.IsBroken()) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-}
-
-bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint deadline) {
-  uint8_t st = 0;
-  int polls = 0;
-  for (;;) {
-    for (;;) {
-      int wkc = FPRD(s.configAddr, REG_SM1STAT, &st, 1, std::max(1, std::min(LeftUs(deadline), kTimeoutRet3)));
-      if (wkc > 0 && (st & 0x08) != 0) break;
-      if (Clock::now() > deadline || m_port.IsBroken()) return false;
-      if (++polls > 4) std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    // One copy only: a second copy of this read could empty the message
-    // that follows. A reply lost on its way back, or merely late, is asked
-    // for again with the repeat request; the slave has emptied its mailbox
-    // when the read reached it.
-    mbx.assign(s.mbxInLen, 0);
-    if (FPRD(s.configAddr, s.mbxInStart, mbx.data(), mbx.size(), std::max(1, std::min(LeftUs(deadline), kTimeoutRet))) >
-        0)
-      return true;
-    if (!MailboxRepeat(s, deadline)) return false;
-  }
-}
-
-void EcStack::MailboxDrain(EcSlave& s) {
-  std::vector<uint8_t> stale;
-  uint8_t st = 0;
-  if (FPRD(s.configAddr, REG_SM1STAT, &st, 1) > 0 && (st & 0x08) != 0 &&
-      MailboxReceive(s, stale, After(100000))) {
-    uint8_t cnt = MailboxCounter(stale.data());
-    if (cnt != 0) s.mbxInCnt = cnt;
-  }
-}
-
-bool EcStack::ValidSlave(uint16_t slave, EcSlave*& s) {
-  s = nullptr;
-  m_lastAbort = 0;
-  m_lastMbxError = 0;
-  m_lastSlave = slave;
-  if (slave > m_slaveCount || !m_port.IsOpen()) {
-    m_lastFailure = SdoFailure::NoSlave;
-    return false;
-  }
-  s = &m_slaves[slave];
-  if (slave != 0 && !s->openError.empty()) {
-    m_lastFailure = SdoFailure::NotReady;
-    return false;
-  }
-  if (slave == 0 || s->mbxOutLen == 0 || s->mbxInLen == 0) {
-    m_lastFailure = SdoFailure::NoMailbox;
-    return false;
-  }
-  return true;
-}
-
-int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, int* size,
-                     void* p, int timeoutUs) {
-  m_lastIndex = index;
-  m_lastSubindex = subindex;
-  m_lastTimeoutUs = timeoutUs;
-  EcSlave* s = nullptr;
-  if (!ValidSlave(slave, s) || size == nullptr || p == nullptr) return 0;
-  MailboxDrain(*s);
-
-  std::vector<uint8_t> req(kMbxHeaderLen + kSdoHeaderLen, 0);
-  PutLE16(&req[0], kSdoHeaderLen);
-  req[5] = static_cast<uint8_t>(kMbxTypeCoE | (NextMbxCnt(*s) << 4));
-  PutLE16(&req[6], static_cast<uint16_t>(kCoeSdoRequest << 12));
-  req[8] = static_cast<uint8_t>(kSdoUploadCmd | (ca ? kSdoCompleteAccess : 0));
-  PutLE16(&req[9], index);
-  req[11] = ca ? (subindex > 1 ? 1 : subindex) : subindex;
-  std::vector<uint8_t> rsp;
-  MbxReply reply;
-  SdoExpect expect{index, subindex, ca, kSdoUploadCmd};
-  if (!SdoExchange(*s, req, expect, timeoutUs, rsp, reply)) return 0;
-  if (reply.size > static_cast<size_t>(*size)) {
-    m_lastFailure = SdoFailure::TooSmall;
-    return 0;
-  }
-  std::memcpy(p, reply.data, reply.size);
-  *size = static_cast<int>(reply.size);
-  m_lastFailure = SdoFailure::None;
-  return 1;
-}
-
-int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, int size,
-                      const void* p, int timeoutUs) {
-  m_lastIndex = index;
-  m_lastSubindex = subindex;
-  m_lastTimeoutUs = timeoutUs;
-  EcSlave* s = nullptr;
-  if (!ValidSlave(slave, s) || size < 0 || (size > 0 && p == nullptr)) return 0;
-  MailboxDrain(*s);
-
-  const auto* bytes = static_cast<const uint8_t*>(p);
-  std::vector<uint8_t> req;
-  uint8_t ca_bit = ca ? kSdoCompleteAccess : 0;
-  if (size >= 1 && size <= 4 && !ca) {
-    req.assign(kMbxHeaderLen + kSdoHeaderLen, 0);
-    PutLE16(&req[0], kSdoHeaderLen);
-    req[8] = static_cast<uint8_t>(0x23 | ((4 - size) << 2));  // expedited, size indicated
-    std::memcpy(&req[12], bytes, static_cast<size_t>(size));
-  } else {
-    size_t room = s->mbxOutLen - kMbxHeaderLen - kSdoHeaderLen;
-    if (static_cast<size_t>(size) > room) {
-      m_lastFailure = SdoFailure::TooSmall;
-      return 0;
-    }
-    req.assign(kMbxHeaderLen + kSdoHeaderLen + static_cast<size_t>(size), 0);
-    PutLE16(&req[0], static_cast<uint16_t>(kSdoHeaderLen + static_cast<size_t>(size)));
-    req[8] = static_cast<uint8_t>(kSdoDownloadNormal | ca_bit);
-    PutLE32(&req[12], static_cast<uint32_t>(size));
-    if (size > 0) std::memcpy(&req[16], bytes, static_cast<size_t>(size));
-  }
-  req[5] = static_cast<uint8_t>(kMbxTypeCoE | (NextMbxCnt(*s) << 4));
-  PutLE16(&req[6], static_cast<uint16_t>(kCoeSdoRequest << 12));
-  PutLE16(&req[9], index);
-  req[11] = subindex;
-  std::vector<uint8_t> rsp;
-  MbxReply reply;
-  SdoExpect expect{index, subindex, false, kSdoDownloadRsp};
-  if (!SdoExchange(*s, req, expect, timeoutUs, rsp, reply)) return 0;
-  m_lastFailure = SdoFailure::None;
-  return 1;
-}
-
-bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const SdoExpect& expect, int timeoutUs,
-                          std::vector<uint8_t>& rsp, MbxReply& reply) {
-  auto deadline = After(timeoutUs);
-  if (!MailboxSend(s, req, deadline)) {
-    m_lastFailure = Clock::now() > deadline ? SdoFailure::Timeout : SdoFailure::SendFailed;
-    return false;
-  }
-  for (;;) {
-    if (!MailboxReceive(s, rsp, deadline)) {
-      m_lastFailure = SdoFailure::Timeout;
-      return false;
-    }
-    reply = ParseMailboxReply(rsp.data(), rsp.size(), expect, s.mbxInCnt);
-    if (reply.kind != MbxReplyKind::Repeated && reply.counter != 0) s.mbxInCnt = reply.counter;
-    switch (reply.kind) {
-      case MbxReplyKind::Sdo:
-        return true;
-      case MbxReplyKind::Abort:
-        m_lastFailure = SdoFailure::Abort;
-        m_lastAbort = reply.abortCode;
-        return false;
-      case MbxReplyKind::MailboxError:
-        m_lastFailure = SdoFailure::MailboxError;
-        m_lastMbxError = reply.mailboxErrorDetail;
-        return false;
-      case MbxReplyKind::Emergency:
-        s.lastEmergency = reply.emergencyCode;
-        break;
-      case MbxReplyKind::Repeated:
-      case MbxReplyKind::Other:
-        break;
-    }
-  }
-}
-
-std::string EcStack::LastFailureText() const {
-  const int slave = m_lastSlave;
-  switch (m_lastFailure) {
-    case SdoFailure::None: return std::string();
-    case SdoFailure::NoSlave:
-      if (!m_port.IsOpen()) return "the network is not open";
-      return Format("station %d is not on the segment (%d slave(s) found)", slave, m_slaveCount);
-    case SdoFailure::NoMailbox:
-      return slave == 0 ? std::string("station 0 is the master itself, which has no mailbox")
-                        : Format("slave %d has no mailbox", slave);
-    case SdoFailure::NotReady: return m_slaves[static_cast<size_t>(slave)].openError;
-    case SdoFailure::SendFailed:
-      return Format("slave %d refused the mailbox request (working counter 0)", slave);
-    case SdoFailure::Timeout:
-      return Format("slave %d did not answer object 0x%04X:%02X within %d ms", slave, m_lastIndex, m_lastSubindex,
-                    m_lastTimeoutUs / 1000);
-    case SdoFailure::Abort:
-      return Format("slave %d aborted the transfer of object 0x%04X:%02X: SDO abort code 0x%08X (%s)", slave,
-                    m_lastIndex, m_lastSubindex, m_lastAbort, SdoAbortText(m_lastAbort).c_str());
-    case SdoFailure::TooSmall:
-      return Format("object 0x%04X:%02X of slave %d does not fit the buffer", m_lastIndex, m_lastSubindex, slave);
-    case SdoFailure::BadReply:
-      return Format("slave %d sent a reply that cannot be read", slave);
-    case SdoFailure::MailboxError:
-      return Format("slave %d refused the request with mailbox error 0x%04X (%s)", slave, m_lastMbxError,
-                    MailboxErrorText(m_lastMbxError).c_str());
-  }
-  return std::string();
 }
 
 }  // namespace ecat

@@ -79,6 +79,10 @@ constexpr int kTimeoutState = 2000000;         // a state change
 // Configuration datagrams are given this many tries (of three copies each)
 // before the slave's set-up fails.
 constexpr int kConfigTries = 3;
+// A mailbox transfer during which no frame at all comes back for this long
+// fails: the segment is cut off (many copies have been lost by then, far
+// more than a lossy line loses in a row).
+constexpr int kTimeoutNoFrames = 50000;
 
 struct EcSlave {
   uint16_t configAddr = 0;
@@ -92,17 +96,29 @@ struct EcSlave {
   uint16_t mbxProto = 0;
   uint16_t state = 0;
   uint16_t alStatusCode = 0;
+  // Mailbox counters; both start again whenever the slave leaves INIT.
   uint8_t mbxCnt = 0;    // counter of the last request sent
   uint8_t mbxInCnt = 0;  // counter of the last message read from the slave
-  uint16_t lastEmergency = 0;  // error code of the last emergency message received
+  // The last emergency message the slave sent, during a transfer or on its own.
+  bool hasEmergency = false;
+  uint16_t lastEmergency = 0;  // its error code
+  uint8_t lastEmergencyRegister = 0;
+  // Its mailboxes were set up (sync managers written) at the open.
+  bool configured = false;
   // Empty when the slave was set up and reached PRE-OP; else why not. A
-  // slave that failed its set-up refuses every transfer with this text.
+  // slave that failed its set-up refuses every transfer with this text,
+  // until a later state request for it succeeds.
   std::string openError;
+  // Why the last state request for this slave failed (empty when it did not).
+  std::string stateError;
 };
 
 // Why the last SDO transfer failed.
+// InInit: the slave is in INIT, where it has no mailbox; NotPresent: the
+// slave's datagrams came back without its count in the working counter;
+// NoFrames: no frame came back at all.
 enum class SdoFailure { None, NoSlave, NoMailbox, SendFailed, Timeout, Abort, TooSmall, BadReply, MailboxError,
-                        NotReady };
+                        NotReady, InInit, NotPresent, NoFrames };
 
 class EcStack {
  public:
@@ -122,7 +138,9 @@ class EcStack {
   uint16_t ReadState();
   // Requests a state of one slave (0 = all) and waits until it is reached.
   // A slave that refuses (AL error indicator) or does not get there in time
-  // fails with its AL status code in its openError.
+  // fails with its AL status code in its stateError; a refusal is
+  // acknowledged, so the slave stays usable in the state it kept and takes
+  // later requests.
   bool RequestState(uint16_t slave, uint16_t state, int timeoutUs = kTimeoutState);
   void Close();
   bool IsOpen() const { return m_port.IsOpen(); }
@@ -141,8 +159,16 @@ class EcStack {
   SdoFailure LastSdoFailure() const { return m_lastFailure; }
   uint32_t LastAbortCode() const { return m_lastAbort; }
   uint16_t LastMailboxError() const { return m_lastMbxError; }
-  // The last SDO failure as a text with its codes and their meaning.
+  // The last SDO failure as a text with its codes and their meaning, and
+  // the slave's last emergency where it sent one.
   std::string LastFailureText() const;
+  // The last failure came from a slave missing from the working counter, or
+  // from a segment that returns no frames.
+  bool LastFailureLostLink() const {
+    return m_lastFailure == SdoFailure::NotPresent || m_lastFailure == SdoFailure::NoFrames;
+  }
+  // The last emergency of a slave as a text; empty when it sent none.
+  std::string EmergencyText(int slave) const;
 
   // Datagram primitives. A lost frame is sent again until the time-out.
   // They return the working counter, or -1 when no copy came back.
@@ -179,6 +205,18 @@ class EcStack {
   bool SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const SdoExpect& expect, int timeoutUs,
                    std::vector<uint8_t>& rsp, MbxReply& reply);
   void MailboxDrain(EcSlave& s);
+  // A register access inside a mailbox transfer: 1 when done, 0
+  // to try again, -1 when the transfer cannot go on (the slave missing
+  // from the working counter, or no frames returning; recorded).
+  int MailboxRegister(EcSlave& s, uint8_t cmd, uint16_t reg, uint8_t* data, size_t len, TimePoint deadline);
+  // Records why a transfer got no answer: a slave back in INIT, else the
+  // failure already recorded, else the time-out. Returns false.
+  bool ExchangeFailed(EcSlave& s);
+  void KeepEmergency(EcSlave& s, const MbxReply& reply);
+  static void ResetMailboxCounters(EcSlave& s) { s.mbxCnt = s.mbxInCnt = 0; }
+  void NoteState(EcSlave& s, uint16_t state);
+  // One SDO request built on the mailbox header and CoE header.
+  std::vector<uint8_t> SdoRequest(EcSlave& s, size_t bodyLen);
   uint8_t NextMbxCnt(EcSlave& s);
   bool ValidSlave(uint16_t slave, EcSlave*& s);
 
@@ -194,6 +232,9 @@ class EcStack {
   uint16_t m_lastIndex = 0;
   uint8_t m_lastSubindex = 0;
   int m_lastTimeoutUs = 0;
+  size_t m_lastObjectSize = 0;
+  int m_absentReads = 0;        // status reads in a row not counted by the slave
+  TimePoint m_lastReplyAt{};    // a frame last came back (or the transfer began)
   std::string m_initError;
 };
 

@@ -67,8 +67,16 @@ TEST(MailboxReply, WhatCountsAsTheAnswerToTheTransfer) {
       {"mailbox error", Message(0, 2, {0x01, 0x00, 0x07, 0x00}), upload, 1, MbxReplyKind::MailboxError},
       {"length past the buffer", [] { auto m = Message(3, 2, Sdo(3, 0x4B, 0x2002, 1, 0)); PutLE16(&m[0], 200); return m; }(),
        upload, 1, MbxReplyKind::Other},
-      {"normal upload longer than its message", Message(3, 2, Sdo(3, 0x41, 0x2002, 1, 60, {1, 2})), upload, 1,
-       MbxReplyKind::Other},
+      {"normal upload longer than its message: segments follow",
+       Message(3, 2, Sdo(3, 0x41, 0x2002, 1, 60, {1, 2})), upload, 1, MbxReplyKind::Sdo},
+      {"upload segment with the toggle asked for", Message(3, 2, {0x00, 0x30, 0x1B, 1, 2, 3, 4, 5, 6, 7}),
+       SdoExpect{0x2002, 1, false, kSdoUploadSegRsp, true, 0x10}, 1, MbxReplyKind::Sdo},
+      {"upload segment with the other toggle", Message(3, 2, {0x00, 0x30, 0x0B, 1, 2, 3, 4, 5, 6, 7}),
+       SdoExpect{0x2002, 1, false, kSdoUploadSegRsp, true, 0x10}, 1, MbxReplyKind::Other},
+      {"download segment response while uploading segments", Message(3, 2, {0x00, 0x30, 0x30, 0, 0, 0, 0, 0, 0, 0}),
+       SdoExpect{0x2002, 1, false, kSdoUploadSegRsp, true, 0x10}, 1, MbxReplyKind::Other},
+      {"abort during segments", Message(3, 2, Sdo(2, 0x80, 0x2002, 1, 0x05030000)),
+       SdoExpect{0x2002, 1, false, kSdoDownloadSegRsp, true, 0}, 1, MbxReplyKind::Abort},
       {"CoE message too short for an SDO", Message(3, 2, {0x00, 0x30, 0x80}), upload, 1, MbxReplyKind::Other},
   };
   for (const Case& c : cases) {
@@ -89,6 +97,19 @@ TEST(MailboxReply, DetailsAreKept) {
   r = ParseMailboxReply(normal.data(), normal.size(), upload, 5);
   ASSERT_EQ(r.size, 3u);
   EXPECT_EQ(r.data[2], 9);
+  // The first part of an object sent in segments, with its complete size;
+  // a short last segment tells its unused bytes.
+  auto initiate = Message(3, 1, Sdo(3, 0x41, 0x2002, 1, 300, std::vector<uint8_t>(112, 0xAB)));
+  r = ParseMailboxReply(initiate.data(), initiate.size(), upload, 6);
+  ASSERT_EQ(r.kind, MbxReplyKind::Sdo);
+  EXPECT_EQ(r.completeSize, 300u);
+  EXPECT_EQ(r.size, 112u);
+  auto shortLast = Message(3, 2, {0x00, 0x30, 0x01 | (4 << 1), 9, 8, 7, 0, 0, 0, 0});
+  r = ParseMailboxReply(shortLast.data(), shortLast.size(), SdoExpect{0x2002, 1, false, kSdoUploadSegRsp, true, 0}, 1);
+  ASSERT_EQ(r.kind, MbxReplyKind::Sdo);
+  EXPECT_EQ(r.size, 3u);
+  EXPECT_EQ(r.data[2], 7);
+  EXPECT_TRUE(r.lastSegment);
   auto abort = Message(3, 7, Sdo(2, 0x80, 0x2002, 1, 0x08000022));
   EXPECT_EQ(ParseMailboxReply(abort.data(), abort.size(), upload, 6).abortCode, 0x08000022u);
   auto err = Message(0, 1, {0x01, 0x00, 0x07, 0x00});

@@ -193,18 +193,20 @@ TEST_F(LossTest, EmergencyMessagesAreSkippedAndMailboxErrorsNamed) {
   EXPECT_EQ(v, 77);
   EXPECT_EQ(m->Stack().LastSdoFailure(), ecat::SdoFailure::MailboxError);
   EXPECT_EQ(m->Stack().LastMailboxError(), 0x0007);
+  // The slave's last emergency is named with each of its failures.
+  const std::string emergency = "; its last emergency: error code 0x8130 (monitoring), error register 0x01";
   EXPECT_EQ(m->GetLastErrorText(), "register 0x0200 of station 1: slave 1 refused the request with mailbox error "
-                                   "0x0007 (mailbox protocol cannot be processed: no more memory)");
+                                   "0x0007 (mailbox protocol cannot be processed: no more memory)" + emergency);
   EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1));
   // An abort names its code and meaning; a silent mailbox its time-out.
   s.SetAbort(0x2031, 8, 0x06010002);
   EXPECT_FALSE(m->WriteRegister16(1, 0x3107, 1, 1));
   EXPECT_EQ(m->GetLastErrorText(), "register 0x3107 of station 1: slave 1 aborted the transfer of object 0x2031:08: "
-                                   "SDO abort code 0x06010002 (attempt to write a read-only object)");
+                                   "SDO abort code 0x06010002 (attempt to write a read-only object)" + emergency);
   s.silentMailbox = 1;
   EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 1));
   EXPECT_EQ(m->GetLastErrorText(),
-            "register 0x0200 of station 1: slave 1 did not answer object 0x2002:01 within 700 ms");
+            "register 0x0200 of station 1: slave 1 did not answer object 0x2002:01 within 700 ms" + emergency);
   EXPECT_FALSE(m->ReadRegister16(9, 0x0200, v, 1));
   EXPECT_EQ(m->GetLastErrorText(), "station 9 is not on the segment (1 slave(s) found)");
 }
@@ -235,12 +237,18 @@ TEST_F(LossTest, SimulatedSlaveKeepsTheMailboxRules) {
   EXPECT_EQ(sm & 0x08, 0x08);
   EXPECT_EQ(st.FPWR(adr, ecsim::kMbxRxStart, req.data(), req.size()), 0);
   EXPECT_EQ(s.refusedMailboxAccesses, 2);
-  // In INIT the mailboxes are off: no SDO at all.
+  // In INIT the mailboxes are off: their areas are plain memory, written
+  // and counted with no service behind them, and the master knows it.
   ASSERT_TRUE(st.RequestState(1, ecat::EC_STATE_INIT));
   s.mailboxDelayFrames = 0;
+  EXPECT_EQ(st.FPWR(adr, ecsim::kMbxRxStart, req.data(), req.size()), 1);
+  ASSERT_EQ(st.FPRD(adr, ecat::REG_SM0STAT, &sm, 1), 1);
+  EXPECT_EQ(sm & 0x08, 0);
   int v = 5;
+  auto t0 = steady_clock::now();
   EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 1));
-  EXPECT_EQ(st.LastSdoFailure(), ecat::SdoFailure::SendFailed);
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 50);
+  EXPECT_EQ(st.LastSdoFailure(), ecat::SdoFailure::InInit);
   EXPECT_EQ(s.sdoRequests, 0);
   EXPECT_EQ(v, 5);
   ASSERT_TRUE(st.RequestState(1, ecat::EC_STATE_PRE_OP));
