@@ -100,11 +100,8 @@ void SimSlave::HandleRequest(const std::vector<uint8_t>& req) {
     QueueEmergency(emergencyCode.load(), 0x01);  // error register: generic error
   }
   ServeSdo(req);
-  if (initAfter.load() > 0 && initAfter.fetch_sub(1) == 1) {
-    EnterInit();
-    PutLE16(&m_mem[0x0130], 0x0001);
-    PutLE16(&m_mem[0x0134], 0);
-  }
+  // Falls back once this reply has been read.
+  if (initAfter.load() > 0 && initAfter.fetch_sub(1) == 1) m_fallToInit = true;
 }
 
 void SimSlave::QueueEmergency(uint16_t code, uint8_t errorRegister) {

@@ -121,6 +121,12 @@ void SimSlave::BeginFrame(const ecat::MacAddr& source) {
       HandleRequest(m_rxMessage);
     }
   }
+  if (m_fallToInit && !(m_mem[REG_SM1 + 5] & 0x08) && m_txQueue.empty()) {
+    m_fallToInit = false;
+    EnterInit();
+    PutLE16(&m_mem[REG_ALSTAT], 0x0001);
+    PutLE16(&m_mem[REG_ALCODE], 0);
+  }
   if (m_frames % 20 == 0 && loneEmergencies.load() > 0 && MailboxOn(1)) {
     loneEmergencies.fetch_sub(1);
     QueueEmergency(emergencyCode.load(), 0x81);
@@ -143,6 +149,7 @@ void SimSlave::RaiseEmergency(uint16_t code, uint8_t errorRegister) {
 
 void SimSlave::FallToInit() {
   std::lock_guard<std::mutex> g(m_lock);
+  m_fallToInit = false;
   EnterInit();
   PutLE16(&m_mem[REG_ALSTAT], 0x0001);
   PutLE16(&m_mem[REG_ALCODE], 0);

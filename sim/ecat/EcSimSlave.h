@@ -104,7 +104,7 @@ class SimSlave {
   std::atomic<uint16_t> refuseBoot{0};   // refuse BOOT with this AL status code (0: accept)
   std::atomic<int> loneEmergencies{0};   // emergencies sent on the slave's own, one each 20 frames
   std::atomic<bool> noSegments{false};   // refuse objects larger than one message (abort 0x06010005)
-  std::atomic<int> initAfter{0};         // fall back to INIT after the next N SDO requests (0: never)
+  std::atomic<int> initAfter{0};         // fall back to INIT once the reply to the Nth next request is read (0: never)
   std::atomic<int> eepromBusyReads{1};   // status reads that show the EEPROM busy after a command
   std::atomic<int> eepromNack{0};        // the next N EEPROM commands end without acknowledge
   std::atomic<int> mailboxDelayFrames{1};  // frames that pass before a written request is taken
@@ -190,6 +190,7 @@ class SimSlave {
   std::vector<uint8_t> m_programData;
   std::deque<std::pair<uint16_t, uint8_t>> m_heldEmergencies;  // raised while the mailbox was off
   long m_frames = 0;
+  bool m_fallToInit = false;  // once the last reply has been read
   // The transfer in segments in progress: its object, its toggle, the data
   // still to send (upload) or gathered so far (download) and the size.
   enum class Segmented { None, Upload, Download } m_segKind = Segmented::None;

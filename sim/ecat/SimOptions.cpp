@@ -84,7 +84,7 @@ const std::vector<Knob>& Knobs() {
               &SimSlave::loneEmergencies, 0, 1000000000),
       Flag("--no-segments", "refuses objects larger than one mailbox message (SDO abort 0x06010005)",
            &SimSlave::noSegments),
-      Counter("--init-after", "N: falls back to INIT on its own after the next N SDO requests", &SimSlave::initAfter,
+      Counter("--init-after", "N: falls back to INIT on its own once its reply to the Nth next SDO request is read", &SimSlave::initAfter,
               1, 1000000000),
       {"--device-name", "TEXT: the device name (object 0x1008), as long as wanted", true,
        [](const std::string& v, std::function<void(SimSlave&)>& set) {

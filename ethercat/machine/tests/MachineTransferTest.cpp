@@ -149,6 +149,35 @@ TEST_F(MachineSegmentTest, PulledCableEndsTheRun) {
   EXPECT_EQ(closed.events, std::vector<std::string>{"end"});
 }
 
+// Slave 3 gone from the segment while 1 and 2 answer: its first variable
+// fails, the rest of its list fails at once, and the run still reads the
+// other slaves' whole lists.
+TEST_F(MachineSegmentTest, VanishedSlaveFailsItsRowsAtOnceAndTheOthersAreRead) {
+  CParamTransferEngine engine(sys);
+  size_t counts[4] = {0, 0, 0, 0};
+  for (int station : {1, 3, 2}) {
+    std::vector<CProjectVariable*> all = Module(station)->m_Variables.m_array;
+    counts[station] = all.size();
+    engine.AddSlaveJob(station, all);
+  }
+  ASSERT_GT(counts[3], 100u);
+  for (int station : {1, 2}) SetRegister(station, "P0105", 40 + station);
+  seg.Slave(3).dropped = true;
+  const int before = seg.Slave(3).sdoRequests;
+  const auto t0 = std::chrono::steady_clock::now();
+  engine.Run(CParamTransferEngine::kRead);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  EXPECT_FALSE(engine.WasNetworkLost());
+  ASSERT_EQ(engine.GetFailures().size(), counts[3]);
+  for (const CRWDataItem* f : engine.GetFailures()) {
+    EXPECT_EQ(f->m_nStation, 3);
+    EXPECT_EQ(f->m_strResult, "Fail");
+  }
+  EXPECT_EQ(engine.GetFailures().back()->m_strCode, Module(3)->m_Variables.m_array.back()->m_strCode);
+  EXPECT_EQ(seg.Slave(3).sdoRequests, before);
+  for (int station : {1, 2}) EXPECT_EQ(Variable(station, "P0105")->m_llValueToWrite, 40 + station);
+}
+
 // Export, change the drives, import the file and write it: every slave's
 // registers hold the file's values again.
 TEST_F(MachineSegmentTest, ExportImportAndWriteRestoresTheMachine) {

@@ -344,6 +344,22 @@ TEST_F(MasterTest, FramesDissectCleanly) {
     EXPECT_EQ(m->Stack().LastAbortCode(), ecsim::kAbortLength);
     seg.Slave(2).SetAbort(0x2002, 1, 0x06010000);
     EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+    // Objects in segments both ways, an emergency sent on its own, state
+    // changes up to OP and a refused one.
+    seg.Slave(1).SetDeviceName(std::string(300, 'n'));
+    std::vector<uint8_t> big(1000, 0x5A);
+    int size = 1000;
+    EXPECT_EQ(m->Stack().SDOread(1, 0x1008, 0, false, &size, big.data(), 700000), 1) << m->Stack().LastFailureText();
+    EXPECT_EQ(size, 300);
+    EXPECT_EQ(m->Stack().SDOwrite(1, 0x1F50, 1, false, 300, big.data(), 700000), 1) << m->Stack().LastFailureText();
+    seg.Slave(1).RaiseEmergency(0x5530);
+    EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1));
+    EXPECT_TRUE(m->Stack().Slave(1).hasEmergency);
+    EXPECT_TRUE(m->Stack().RequestState(1, ecat::EC_STATE_SAFE_OP));
+    EXPECT_TRUE(m->Stack().RequestState(1, ecat::EC_STATE_OP));
+    seg.Slave(2).refuseSafeOp = 0x001D;
+    EXPECT_FALSE(m->Stack().RequestState(2, ecat::EC_STATE_SAFE_OP));
+    EXPECT_TRUE(m->Stack().RequestState(0, ecat::EC_STATE_PRE_OP));
     m->ClosePort();
   }
   seg.lossBeforePercent = 0;

@@ -8,6 +8,9 @@
 #include <memory>
 #include <thread>
 
+#include <fstream>
+#include <sstream>
+
 #include "CECATMaster.h"
 #include "EcatSimProgram.h"
 
@@ -80,6 +83,46 @@ TEST_F(EcatSimProgramTest, TheSequencesKnobsReachTheSlave) {
   ASSERT_TRUE(Write(0x1E02, 1));
   EXPECT_TRUE(WaitFor([&] { return Read(0x1E02) == 0; }, 5000));
   EXPECT_EQ(Read(0x3045), 0) << "the wiring is reversed";
+}
+
+// The program's processor time so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string f;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::stol(f);
+    if (i == 15) stime = std::stol(f);
+  }
+  return utime + stime;
+}
+
+// Its adapter down, the program waits for it instead of spinning, and
+// answers again once it is back; the knobs of the stricter slave reach it.
+TEST_F(EcatSimProgramTest, WaitsForItsAdapterAndTakesTheStateKnobs) {
+  Launch({"--refuse-safeop", "0x001E", "--device-name", std::string(200, 'D'), "--lone-emergencies", "1"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ecat::EcStack& st = master->Stack();
+  EXPECT_FALSE(st.RequestState(1, ecat::EC_STATE_SAFE_OP));
+  EXPECT_EQ(st.Slave(1).stateError,
+            "slave 1 refused SAFE-OP and stays in PRE-OP: AL status code 0x001E (invalid input configuration)");
+  std::vector<uint8_t> name(400);
+  int size = 400;
+  ASSERT_EQ(st.SDOread(1, 0x1008, 0, false, &size, name.data(), 700000), 1) << st.LastFailureText();
+  EXPECT_EQ(size, 200);
+  for (int i = 0; i < 10 && !st.Slave(1).hasEmergency; ++i) Read(0x0200);
+  EXPECT_TRUE(st.Slave(1).hasEmergency);
+
+  ASSERT_EQ(std::system(("ip -n " + program.net.ns + " link set " + program.net.slave + " down").c_str()), 0);
+  std::this_thread::sleep_for(milliseconds(200));
+  const long before = CpuTicks(program.pid);
+  std::this_thread::sleep_for(milliseconds(1500));
+  const long used = CpuTicks(program.pid) - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "more than a fifth of a core while its adapter is down";
+  ASSERT_EQ(std::system(("ip -n " + program.net.ns + " link set " + program.net.slave + " up").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return master->Reconnect() && Read(0x0200) == 2105; }, 5000));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
        "--at", "3", "--silent-mailbox", "-1", "--mailbox-errors", "2", "--mailbox-error-detail", "0x0004",
        "--refuse-preop", "0x001D", "--eeprom-busy", "3", "--eeprom-nack", "2", "--mailbox-delay", "4", "--wrong-wkc",
        "--normal-upload", "--dropped", "--slave-loss-before", "3", "--slave-loss-after", "4.5", "--abort",
-       "0x2002:1:0x06020000", "--at", "0"},
+       "0x2002:1:0x06020000", "--refuse-safeop", "0x001E", "--refuse-op", "0x001B", "--refuse-boot", "0x0013",
+       "--lone-emergencies", "5", "--no-segments", "--init-after", "9", "--at", "0"},
       o, err))
       << err;
   EXPECT_EQ(o.netns, "ns1");
@@ -53,6 +54,12 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
     EXPECT_EQ(s.dropped.load(), third);
     EXPECT_EQ(s.lossBeforePercent.load(), third ? 3.0 : 0.0);
     EXPECT_EQ(s.lossAfterPercent.load(), third ? 4.5 : 0.0);
+    EXPECT_EQ(s.refuseSafeOp.load(), third ? 0x001E : 0);
+    EXPECT_EQ(s.refuseOp.load(), third ? 0x001B : 0);
+    EXPECT_EQ(s.refuseBoot.load(), third ? 0x0013 : 0);
+    EXPECT_EQ(s.loneEmergencies.load(), third ? 5 : 0);
+    EXPECT_EQ(s.noSegments.load(), third);
+    EXPECT_EQ(s.initAfter.load(), third ? 9 : 0);
   }
   // "--loss" sets both directions.
   ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--loss", "2"}, o, err)) << err;
@@ -132,7 +139,9 @@ TEST(SimCommandLine, TheProgramRefusesAnOptionWithoutItsValue) {
   for (const char* knob : {"--loss-before", "--loss-after", "--late", "--late-us", "--silent-mailbox", "--emergencies", "--mailbox-errors",
                            "--refuse-preop", "--eeprom-nack", "--slave-loss-before", "--slave-loss-after",
                            "--mailbox-delay", "--no-mailbox", "--abort", "--tune-stage-ms", "--tune-watchdog-ms",
-                           "--inertia-estimate", "--tune-silence-after", "--homing-ms", "--link-loss-after"})
+                           "--inertia-estimate", "--tune-silence-after", "--homing-ms", "--link-loss-after",
+                           "--refuse-safeop", "--refuse-op", "--refuse-boot", "--lone-emergencies", "--no-segments",
+                           "--init-after", "--device-name"})
     EXPECT_NE(out.find(knob), std::string::npos) << knob;
 }
 

@@ -1,0 +1,141 @@
+// The status poll of the selected slave against the simulated segment: its
+// reads in their order, and a lost segment found out within one quick pass.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "EcatSegmentFixture.h"
+#include "EcatStatusPoll.h"
+#include "EcatSysParam.h"
+
+using namespace std::chrono;
+
+namespace {
+
+const std::vector<uint16_t> kPassReads = {0x0A05, 0x0100, 0x303F, 0x2028, 0x2002, 0x0902, 0x0904, 0x0922, 0x0500};
+
+class StatusPollTest : public ectest::SegmentFixture {
+ protected:
+  void SetUp() override {
+    StartSegment(2);
+    if (IsSkipped()) return;
+    for (int i = 1; i <= 2; ++i) {
+      ecsim::SimSlave& s = seg.Slave(i);
+      for (uint16_t reg : kPassReads)
+        if (s.Registers().WidthAt(reg) == 0) s.SetRegister(reg, 0, reg == 0x303F || reg == 0x0922 ? 32 : 16);
+      s.Registers().Set16(0x0100, 0x0031);
+      // Every read of the pass, in order, with a hook to strike in the middle.
+      for (uint16_t reg : kPassReads)
+        s.Registers().OnRead(reg, [this, reg](sim::RegisterMap&, sim::RegisterAccess&) {
+          std::function<void()> strike;
+          {
+            std::lock_guard<std::mutex> g(lock);
+            reads.push_back(reg);
+            if (reg == strikeAt) strike = std::exchange(onStrike, {});
+          }
+          if (strike) strike();
+          return uint8_t{0};
+        });
+    }
+    sys.m_nStation = 2;
+    master = std::make_shared<ecat::CECATMaster>(net.master, &sys);
+    ASSERT_TRUE(master->OpenNetwork());
+    sys.SetMaster(master);
+  }
+  void TearDown() override {
+    sys.SetMaster(nullptr);
+    master.reset();
+    SegmentFixture::TearDown();
+  }
+  std::vector<uint16_t> Reads() {
+    std::lock_guard<std::mutex> g(lock);
+    return std::exchange(reads, {});
+  }
+
+  ecat::CSysParam sys;
+  std::shared_ptr<ecat::CECATMaster> master;
+  ecat::EcatStatusPoll poll{sys};
+  std::mutex lock;
+  std::vector<uint16_t> reads;
+  uint16_t strikeAt = 0;
+  std::function<void()> onStrike;
+};
+
+TEST_F(StatusPollTest, OnePassReadsTheSelectedSlaveInItsOrder) {
+  poll.PollDeviceStatus();
+  EXPECT_EQ(sys.m_bConnected, 1);
+  EXPECT_EQ(sys.m_nDeviceType, 0x0031);
+  EXPECT_EQ(Reads(), kPassReads);
+}
+
+// The selected slave vanishing or the cable cut, before the pass or in its
+// middle: the pass that meets it ends within half a second with the link
+// dropped and the network closed; the next passes bring it back.
+TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
+  struct Case {
+    const char* what;
+    uint16_t at;  // 0: before the pass
+    std::function<void(bool)> outage;
+  };
+  const std::vector<Case> cases = {
+      {"slave vanished before the pass", 0, [&](bool on) { seg.Slave(2).dropped = on; }},
+      {"slave vanished in the pass", 0x2028, [&](bool on) { seg.Slave(2).dropped = on; }},
+      {"cable cut before the pass", 0, [&](bool on) { seg.unplugged = on; }},
+      {"cable cut in the pass", 0x303F, [&](bool on) { seg.unplugged = on; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    poll.PollDeviceStatus();
+    ASSERT_EQ(sys.m_bConnected, 1);
+    ASSERT_EQ(master->IsPortOpen(), 1);
+    Reads();
+    if (c.at == 0) {
+      c.outage(true);
+    } else {
+      std::lock_guard<std::mutex> g(lock);
+      strikeAt = c.at;
+      onStrike = [&c] { c.outage(true); };
+    }
+    const auto t0 = steady_clock::now();
+    poll.PollDeviceStatus();
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(500));
+    EXPECT_EQ(sys.m_bConnected, 0);
+    EXPECT_EQ(master->IsPortOpen(), 0);
+    // Nothing read after the read that met the outage.
+    std::vector<uint16_t> seen = Reads();
+    if (c.at != 0) {
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back(), c.at);
+    }
+    c.outage(false);
+    strikeAt = 0;
+    poll.PollDeviceStatus();  // reopens, then reads
+    EXPECT_EQ(sys.m_bConnected, 1) << master->GetLastErrorText();
+  }
+}
+
+// An outage shorter than the old detection time is still shown: the
+// thread's cycle (a pass, then about half a second) sees the link drop.
+TEST_F(StatusPollTest, ShortOutageIsShown) {
+  poll.PollDeviceStatus();
+  ASSERT_EQ(sys.m_bConnected, 1);
+  const auto t0 = steady_clock::now();
+  seg.unplugged = true;
+  bool dropped = false;
+  while (steady_clock::now() - t0 < milliseconds(1200) && !dropped) {
+    poll.PollDeviceStatus();
+    dropped = sys.m_bConnected == 0;
+    if (!dropped) std::this_thread::sleep_for(milliseconds(510));
+  }
+  const auto shownAfter = steady_clock::now() - t0;
+  seg.unplugged = false;
+  EXPECT_TRUE(dropped);
+  EXPECT_LT(shownAfter, milliseconds(1000));
+}
+
+}  // namespace
