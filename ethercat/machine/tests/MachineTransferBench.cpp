@@ -115,6 +115,38 @@ void BM_EngineThreeSlaves(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineThreeSlaves)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A whole-machine read of 200 parameters on each of three slaves with the
+// last slave gone from the segment: its 200 rows fail, the others are read.
+void BM_EngineReadVanishedSlave(benchmark::State& state) {
+  Bench& b = Setup();
+  if (!b.ok) return state.SkipWithError(("skipped: " + b.why).c_str());
+  constexpr size_t kEach = 200;
+  ecat::CParamTransferEngine engine(b.sys);
+  for (int s = 1; s <= kSlaves; ++s) {
+    auto module = b.sys.m_pProjectModuleAgent->FindModule(std::to_string(s));
+    std::vector<ecat::CProjectVariable*> list(module->m_Variables.m_array.begin(),
+                                              module->m_Variables.m_array.begin() + kEach);
+    engine.AddSlaveJob(s, list);
+  }
+  b.seg.Slave(kSlaves).dropped = true;
+  size_t wrongRows = 0;
+  double total = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    engine.Run(ecat::CParamTransferEngine::kRead);
+    total += Seconds(t0);
+    size_t gone = 0;
+    for (const ecat::CRWDataItem* f : engine.GetFailures()) gone += f->m_nStation == kSlaves ? 1 : 0;
+    if (gone != kEach || engine.GetFailures().size() != kEach) ++wrongRows;
+  }
+  b.seg.Slave(kSlaves).dropped = false;
+  const double perRun = total / static_cast<double>(state.iterations());
+  state.counters["s_per_run"] = perRun;
+  state.counters["runs_with_wrong_rows"] = static_cast<double>(wrongRows);
+  state.counters["of_3s_goal"] = perRun / 3.0;
+}
+BENCHMARK(BM_EngineReadVanishedSlave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -29,6 +29,7 @@ struct Bench {
   Bench() {
     if (!net.Create(&why)) return;
     for (int i = 0; i < 3; ++i) seg.AddSlave().SetVersion(static_cast<uint16_t>(2101 + i));
+    seg.Slave(3).SetDeviceName(std::string(300, 'n'));
     if (!seg.Start(net.ns, net.slave, &why)) return;
     master = std::make_unique<ecat::CECATMaster>(net.master);
     ok = master->OpenNetwork() != 0;
@@ -93,6 +94,34 @@ void BM_SdoUploadRoundTrip(benchmark::State& state) {
   state.counters["of_1ms_goal"] = median / 1000.0;
 }
 BENCHMARK(BM_SdoUploadRoundTrip)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A 300-byte object (the device name): its first part and two segments,
+// against the expedited upload of one register measured just before.
+void BM_SegmentedUpload300(benchmark::State& state) {
+  Bench& b = Setup();
+  if (!b.ok) return state.SkipWithError(("skipped: " + b.why).c_str());
+  b.Lose(0);
+  std::vector<double> expedited, segmented;
+  int failures = 0;
+  std::vector<uint8_t> buf(400);
+  for (auto _ : state) {
+    int v = 0;
+    auto t0 = Clock::now();
+    if (!b.master->ReadRegister16(3, 0x0200, v, 1) || v != 2103) ++failures;
+    expedited.push_back(Us(t0));
+    int size = static_cast<int>(buf.size());
+    t0 = Clock::now();
+    if (b.master->Stack().SDOread(3, 0x1008, 0, false, &size, buf.data(), 700000) <= 0 || size != 300) ++failures;
+    segmented.push_back(Us(t0));
+  }
+  const double median = Percentile(segmented, 0.5);
+  state.counters["median_us"] = median;
+  state.counters["p99_us"] = Percentile(segmented, 0.99);
+  state.counters["expedited_median_us"] = Percentile(expedited, 0.5);
+  state.counters["x_expedited"] = median / std::max(1.0, Percentile(expedited, 0.5));
+  state.counters["failures"] = failures;
+}
+BENCHMARK(BM_SegmentedUpload300)->Unit(benchmark::kMicrosecond);
 
 void BM_ScanThreeSlaves(benchmark::State& state) {
   Bench& b = Setup();
