@@ -123,14 +123,7 @@ void SimSlave::ServeSdo(const std::vector<uint8_t>& req) {
   uint8_t cmd = req[8];
   uint16_t index = GetLE16(&req[9]);
   uint8_t sub = req[11];
-  auto abort = [&](uint32_t code) {
-    std::vector<uint8_t> sdo(8, 0);
-    sdo[0] = 0x80;
-    PutLE16(&sdo[1], index);
-    sdo[3] = sub;
-    PutLE32(&sdo[4], code);
-    SendCoe(2, sdo);
-  };
+  auto abort = [&](uint32_t code) { SendAbort(index, sub, code); };
   if (service != 2) return;
   if (ServeSegment(req)) return;
   if ((cmd & 0xE0) != 0x40 && (cmd & 0xE0) != 0x20) return abort(kAbortCommand);

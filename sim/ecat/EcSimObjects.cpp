@@ -26,6 +26,15 @@ std::vector<uint8_t> Le32(uint32_t v) {
 }
 }  // namespace
 
+void SimSlave::SendAbort(uint16_t index, uint8_t sub, uint32_t code) {
+  std::vector<uint8_t> sdo(8, 0);
+  sdo[0] = 0x80;
+  PutLE16(&sdo[1], index);
+  sdo[3] = sub;
+  PutLE32(&sdo[4], code);
+  SendCoe(2, sdo);
+}
+
 void SimSlave::SetDeviceName(const std::string& name) {
   std::lock_guard<std::mutex> g(m_lock);
   m_deviceName = name;
@@ -95,11 +104,7 @@ void SimSlave::ReplyUpload(uint16_t index, uint8_t sub, const std::vector<uint8_
     return SendCoe(3, sdo);
   }
   const size_t room = kMbxSize - kMbxHeader - 2 - sdo.size();
-  if (data.size() > room && noSegments.load()) {
-    sdo[0] = 0x80;
-    PutLE32(&sdo[4], kAbortTooLarge);
-    return SendCoe(2, sdo);
-  }
+  if (data.size() > room && noSegments.load()) return SendAbort(index, sub, kAbortTooLarge);
   const size_t here = std::min(room, data.size());
   sdo[0] = 0x41;  // size indicated, the data after the size
   PutLE32(&sdo[4], static_cast<uint32_t>(data.size()));
@@ -122,13 +127,8 @@ bool SimSlave::ServeSegment(const std::vector<uint8_t>& req) {
   if (ccs != 0x60 && ccs != 0x00) return false;
   const uint8_t toggle = cmd & 0x10;
   auto abort = [&](uint32_t code) {
-    std::vector<uint8_t> sdo(8, 0);
-    sdo[0] = 0x80;
-    PutLE16(&sdo[1], m_segIndex);
-    sdo[3] = m_segSub;
-    PutLE32(&sdo[4], code);
     m_segKind = Segmented::None;
-    SendCoe(2, sdo);
+    SendAbort(m_segIndex, m_segSub, code);
     return true;
   };
   if ((ccs == 0x60 && m_segKind != Segmented::Upload) || (ccs == 0x00 && m_segKind != Segmented::Download))

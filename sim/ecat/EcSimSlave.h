@@ -162,6 +162,7 @@ class SimSlave {
   // Segment requests of a transfer in progress (true when req was one).
   bool ServeSegment(const std::vector<uint8_t>& req);
   void QueueEmergency(uint16_t code, uint8_t errorRegister);
+  void SendAbort(uint16_t index, uint8_t sub, uint32_t code);
   void EnterInit();
 
   bool m_hasMailbox;
