@@ -1,5 +1,7 @@
 #include "CDriveCommands.h"
 
+#include "CThread.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <atomic>
@@ -28,6 +30,7 @@ struct CDriveCommands::Context::State {
   uint64_t nextSeq = 1;
   std::atomic<uint64_t> lastMustRun{0};
   bool running = false;
+  bool runningMustRun = false;
 
   Pass pass;
   int restMs = 100;
@@ -39,7 +42,7 @@ struct CDriveCommands::Context::State {
   Clock::time_point deadline{};  // set once, before released is raised
   std::shared_ptr<std::atomic<bool>> detached = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> finished{false};
-  std::thread thread;
+  std::unique_ptr<CThread> worker = std::make_unique<CThread>();
 
   bool Expired() const { return released.load() && Clock::now() >= deadline; }
 
@@ -57,7 +60,7 @@ struct Released {
   void Reap() {
     for (auto it = states.begin(); it != states.end();) {
       if ((*it)->finished.load()) {
-        if ((*it)->thread.joinable()) (*it)->thread.join();
+        (*it)->worker.reset();  // joins it
         it = states.erase(it);
       } else {
         ++it;
@@ -72,8 +75,9 @@ struct Released {
       if (states.empty() || ended.wait_until(lock, until) == std::cv_status::timeout) break;
     }
     Reap();
-    for (auto& s : states)
-      if (s->thread.joinable()) s->thread.detach();  // program exit: nothing waits for it any more
+    // Program exit with a worker still in a drive request: it keeps its state.
+    for (auto& s : states) new std::shared_ptr<CDriveCommands::Context::State>(std::move(s));
+    states.clear();
   }
 };
 
@@ -103,6 +107,8 @@ std::function<void(A...)> Deliverer(QObject* receiver, std::function<void(A...)>
 
 }  // namespace
 
+CThread* CDriveCommands::Context::Thread() const { return m_state->worker.get(); }
+
 bool CDriveCommands::Context::Interrupted() const {
   if (m_state->Expired()) return true;
   return m_kind != kMustRun && m_state->lastMustRun.load() > m_seq;
@@ -129,12 +135,15 @@ void CDriveCommands::Context::State::Run() {
       queue.pop_front();
       const bool skip = item.kind == kPress && lastMustRun.load() > item.seq;
       running = true;
+      runningMustRun = item.kind == kMustRun;
+      worker->m_bQuit = 0;  // a quit raised for the command before
       lock.unlock();
       if (!skip && item.work) item.work(Context(this, item.seq, item.kind));
       if (item.deliver) item.deliver(!skip);
       item = Item{};
       lock.lock();
       running = false;
+      runningMustRun = false;
       wake.notify_all();
       continue;
     }
@@ -148,6 +157,7 @@ void CDriveCommands::Context::State::Run() {
       auto end = deliverEnd;
       const uint64_t generation = repeatGeneration;
       const uint64_t seq = nextSeq;
+      worker->m_bQuit = 0;
       lock.unlock();
       const int code = p(Context(this, seq, kOrdinary));
       lock.lock();
@@ -178,8 +188,10 @@ void CDriveCommands::Context::State::Run() {
 
 CDriveCommands::CDriveCommands() : m_state(std::make_shared<Context::State>()) {
   ReleasedQueues();  // made before any queue, so it is destroyed after them
-  auto state = m_state;
-  m_state->thread = std::thread([state] { state->Run(); });
+  // The state outlives the worker: its owner, then the hand-over list,
+  // keeps it until the worker has been joined.
+  Context::State* state = m_state.get();
+  m_state->worker->Start([state](CThread*) { state->Run(); });
 }
 
 CDriveCommands::~CDriveCommands() { Release(0); }
@@ -188,7 +200,11 @@ void CDriveCommands::Post(Kind kind, Work work, QObject* receiver, Done done) {
   auto deliver = Deliverer<bool>(receiver, std::move(done), m_state->detached);
   std::lock_guard lock(m_state->mutex);
   const uint64_t seq = m_state->nextSeq++;
-  if (kind == kMustRun) m_state->lastMustRun = seq;
+  if (kind == kMustRun) {
+    m_state->lastMustRun = seq;
+    // The drive requests and pauses of the command running wake now.
+    if (!m_state->runningMustRun) m_state->worker->SetQuit();
+  }
   m_state->queue.push_back({seq, kind, std::move(work), std::move(deliver)});
   m_state->wake.notify_all();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 class QObject;
+class CThread;
 
 // The ordered queue of a window's drive commands, run one after another on
 // one worker. Posting never blocks and never fails.
@@ -34,6 +35,9 @@ class CDriveCommands {
     bool Interrupted() const;
     // A pause that wakes early on interruption; false when interrupted.
     bool Sleep(int ms) const;
+    // The worker, for sequences written against it: its quit flag is raised
+    // when the command is interrupted, so their pauses and tries wake.
+    CThread* Thread() const;
 
     struct State;  // the queue's shared state (internal)
 

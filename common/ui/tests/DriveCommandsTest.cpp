@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CDriveCommands.h"
+#include "CThread.h"
 
 namespace {
 
@@ -99,8 +100,9 @@ TEST(DriveCommands, AStopInterruptsRunningWorkAndCompletionsNeedTheirWindow) {
   QElapsedTimer t;
   t.start();
   q.Post(K::kOrdinary, [&j](const K::Context& ctx) {
-    for (int i = 0; i < 100 && ctx.Sleep(50); ++i) {}
-    j.Add("sequence ended");
+    // Written against its worker, as the drive sequences are.
+    for (int i = 0; i < 100 && CThread::Pause(50); ++i) {}
+    j.Add(ctx.Interrupted() && ctx.Thread()->IsQuit() ? "sequence ended" : "sequence ran out");
   }, window.get(), [&told] { ++told; });
   QTest::qWait(80);
   q.Post(K::kMustRun, [&j](const K::Context&) { j.Add("stop"); }, window.get(), [&told] { ++told; });
