@@ -29,10 +29,14 @@ bool Read32(const MotionTarget& t, uint16_t reg, uint32_t& value, int tries) {
 
 int WatchStop(const MotionTarget& t) {
   if (!t.IsConnected()) return kLinkLost;
-  if (GetDriveState(t.drive, 10) == kDriveFault) return kFaultStop;
+  // An unanswered status read while the axis may move is a lost link, found
+  // within a few reply times (not the drive-access's full tries).
+  const int state = GetDriveState(t.drive, kWatchTries);
+  if (state == kDriveNoAnswer || !t.IsConnected()) return kLinkLost;
+  if (state == kDriveFault) return kFaultStop;
   uint32_t e = 0;
-  if (Read16(t, 0x2002, e, 10) && e != 0) return kEmergencyStop;
-  return kNoStop;
+  if (!Read16(t, 0x2002, e, kWatchTries)) return kLinkLost;
+  return e != 0 ? kEmergencyStop : kNoStop;
 }
 
 const char* StopText(int code) {

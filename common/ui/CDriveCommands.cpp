@@ -22,6 +22,7 @@ struct CDriveCommands::Context::State {
     Kind kind;
     Work work;
     std::function<void(bool)> deliver;
+    QPointer<QObject> receiver;
   };
 
   mutable std::mutex mutex;
@@ -35,6 +36,7 @@ struct CDriveCommands::Context::State {
   Pass pass;
   int restMs = 100;
   std::function<void(int)> deliverEnd;
+  QPointer<QObject> repeatReceiver;
   uint64_t repeatGeneration = 0;
   Clock::time_point lastPass{};
 
@@ -109,6 +111,18 @@ std::function<void(A...)> Deliverer(QObject* receiver, std::function<void(A...)>
 
 CThread* CDriveCommands::Context::Thread() const { return m_state->worker.get(); }
 
+void CDriveCommands::Context::Report(std::function<void()> fn) const {
+  const auto& guard = *static_cast<const QPointer<QObject>*>(m_receiver);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !fn || m_state->detached->load()) return;  // the window is looked at on its own thread
+  QMetaObject::invokeMethod(
+      app,
+      [guard, fn = std::move(fn), detached = m_state->detached] {
+        if (guard && !detached->load()) fn();
+      },
+      Qt::QueuedConnection);
+}
+
 bool CDriveCommands::Context::Interrupted() const {
   if (m_state->Expired()) return true;
   return m_kind != kMustRun && m_state->lastMustRun.load() > m_seq;
@@ -138,7 +152,7 @@ void CDriveCommands::Context::State::Run() {
       runningMustRun = item.kind == kMustRun;
       worker->m_bQuit = 0;  // a quit raised for the command before
       lock.unlock();
-      if (!skip && item.work) item.work(Context(this, item.seq, item.kind));
+      if (!skip && item.work) item.work(Context(this, item.seq, item.kind, &item.receiver));
       if (item.deliver) item.deliver(!skip);
       item = Item{};
       lock.lock();
@@ -157,9 +171,10 @@ void CDriveCommands::Context::State::Run() {
       auto end = deliverEnd;
       const uint64_t generation = repeatGeneration;
       const uint64_t seq = nextSeq;
+      const QPointer<QObject> receiver = repeatReceiver;
       worker->m_bQuit = 0;
       lock.unlock();
-      const int code = p(Context(this, seq, kOrdinary));
+      const int code = p(Context(this, seq, kOrdinary, &receiver));
       lock.lock();
       lastPass = Clock::now();
       if (code != 0 && generation == repeatGeneration) {
@@ -205,7 +220,7 @@ void CDriveCommands::Post(Kind kind, Work work, QObject* receiver, Done done) {
     // The drive requests and pauses of the command running wake now.
     if (!m_state->runningMustRun) m_state->worker->SetQuit();
   }
-  m_state->queue.push_back({seq, kind, std::move(work), std::move(deliver)});
+  m_state->queue.push_back({seq, kind, std::move(work), std::move(deliver), QPointer<QObject>(receiver)});
   m_state->wake.notify_all();
 }
 
@@ -221,6 +236,7 @@ void CDriveCommands::Repeat(Pass pass, int restMs, QObject* receiver, std::funct
   m_state->pass = std::move(pass);
   m_state->restMs = restMs;
   m_state->deliverEnd = std::move(end);
+  m_state->repeatReceiver = receiver;
   m_state->lastPass = Clock::now();
   ++m_state->repeatGeneration;
   m_state->wake.notify_all();

@@ -38,15 +38,20 @@ class CDriveCommands {
     // The worker, for sequences written against it: its quit flag is raised
     // when the command is interrupted, so their pauses and tries wake.
     CThread* Thread() const;
+    // Hands fn to the command's window (the repetition's, in a pass) as a
+    // queued call, run only while the window exists and has not detached.
+    void Report(std::function<void()> fn) const;
 
     struct State;  // the queue's shared state (internal)
 
    private:
     friend class CDriveCommands;
-    Context(State* state, uint64_t seq, Kind kind) : m_state(state), m_seq(seq), m_kind(kind) {}
+    Context(State* state, uint64_t seq, Kind kind, const void* receiver)
+        : m_state(state), m_seq(seq), m_kind(kind), m_receiver(receiver) {}
     State* m_state;
     uint64_t m_seq;
     Kind m_kind;
+    const void* m_receiver;  // the QPointer of the command's window
   };
 
   using Work = std::function<void(const Context&)>;

@@ -1,5 +1,8 @@
 #include "CMotionDialog.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -16,8 +19,18 @@ CMotionDialog::CMotionDialog(const MotionTarget& target, MotionForm form, QWidge
 
 CMotionDialog::~CMotionDialog() {
   drivework::Stop(m_poll);
-  drivework::Stop(m_stop);
-  drivework::Stop(m_cmd);
+  if (m_waiting) {
+    int pending = kWaitPending;
+    if (!m_waiting->compare_exchange_strong(pending, kWaitCancelled)) {
+      // Running: told to quit, its tries and pauses end at once.
+      m_cmds->Post(CDriveCommands::kMustRun, {});
+      QElapsedTimer t;
+      t.start();
+      while (m_waiting->load() == kWaitRunning && t.elapsed() < 2000) QThread::msleep(2);
+    }
+  }
+  // The close writes posted by the window go on without it.
+  m_cmds->Release(kCloseBoundMs);
 }
 
 void CMotionDialog::Tell(const QString& text) {
@@ -32,8 +45,25 @@ bool CMotionDialog::RunDrive(const std::function<void()>& work) {
   if (m_busy) return false;
   m_busy = true;
   QPointer<CMotionDialog> self(this);
-  const bool alive = drivework::RunAndWait(this, m_cmd, [work](CThread*) { work(); });
-  if (!alive || !self) return false;
+  QEventLoop loop;
+  QPointer<QEventLoop> loopGuard(&loop);
+  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+  // The work refers to this frame: a window destroyed meanwhile cancels it
+  // before it starts, or waits for it to end (see the destructor).
+  m_waiting = std::make_shared<std::atomic<int>>(kWaitPending);
+  m_cmds->Post(
+      CDriveCommands::kOrdinary,
+      [work, stage = m_waiting](const Context&) {
+        int pending = kWaitPending;
+        if (!stage->compare_exchange_strong(pending, kWaitRunning)) return;
+        work();
+        *stage = kWaitDone;
+      },
+      this, [loopGuard] {
+        if (loopGuard) loopGuard->quit();
+      });
+  loop.exec();
+  if (!self) return false;
   m_busy = false;
   if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
   return true;
@@ -42,14 +72,35 @@ bool CMotionDialog::RunDrive(const std::function<void()>& work) {
 bool CMotionDialog::DeferCloseWhileBusy() {
   if (!m_busy) return false;
   m_closeRequested = true;
-  if (m_cmd) m_cmd->SetQuit();
+  // An empty must-run command: the one running is told to quit.
+  m_cmds->Post(CDriveCommands::kMustRun, {});
   return true;
 }
 
-bool CMotionDialog::RunStop(const std::function<void()>& work) {
-  QPointer<CMotionDialog> self(this);
-  const bool alive = drivework::RunAndWait(this, m_stop, [work](CThread*) { work(); });
-  return alive && self;
+void CMotionDialog::PostPress(std::function<void(const Context&)> work, std::function<void(bool ran)> done) {
+  m_cmds->Post(CDriveCommands::kPress, std::move(work), this, CDriveCommands::Done(std::move(done)));
+}
+
+void CMotionDialog::PostStop(std::function<void()> work, std::function<void()> done) {
+  m_cmds->Post(CDriveCommands::kMustRun, [work = std::move(work)](const Context&) { work(); }, this, std::move(done));
+}
+
+void CMotionDialog::StartWatch(std::function<int(const Context&)> pass, std::function<void(int)> onEnd, int restMs) {
+  m_cmds->Repeat(
+      [pass = std::move(pass)](const Context& ctx) {
+        const int code = pass(ctx);
+        // A read cut short by a stop posted meanwhile is no lost link.
+        return ctx.Interrupted() ? 0 : code;
+      },
+      restMs, this, std::move(onEnd));
+}
+
+void CMotionDialog::StopWatch() { m_cmds->StopRepeating(); }
+
+void CMotionDialog::StopThenTell(int code, const std::function<void(int)>& stop) {
+  StopWatch();
+  const int tries = code == motiondrive::kLinkLost ? 1 : 10;
+  PostStop([stop, tries] { stop(tries); }, [this, code] { Tell(QString::fromUtf8(motiondrive::StopText(code))); });
 }
 
 bool CMotionDialog::IntegerOf(int id, int64_t& value) {

@@ -2,9 +2,11 @@
 #include <QDialog>
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
+#include "CDriveCommands.h"
 #include "MotionTarget.h"
 
 class CThread;
@@ -30,6 +32,8 @@ class CMotionDialog : public QDialog {
   // The text a control shows (edits, labels, buttons).
   QString Text(int id) const;
   MotionForm Form() const { return m_form; }
+  // No drive command queued or running (the watch does not count).
+  bool DriveIdle() const { return m_cmds->Idle(); }
 
  protected:
   template <class T>
@@ -40,15 +44,28 @@ class CMotionDialog : public QDialog {
   }
   void Tell(const QString& text);
   bool Ask(const QString& text);
-  // Runs drive work on the command worker; false when the window went away
-  // meanwhile (the caller must not touch it then) or another command runs.
+  using Context = CDriveCommands::Context;
+  // Runs drive work in its turn on the window's command queue and waits for
+  // it; false when the window went away meanwhile (the caller must not touch
+  // it then) or another such wait runs.
   bool RunDrive(const std::function<void()>& work);
   bool Busy() const { return m_busy; }
   // A close while a command runs: the command is told to quit (its pauses
   // wake, its remaining steps are skipped) and the window closes after it.
   bool DeferCloseWhileBusy();
-  // The same on the stop worker, for the halt while a command runs.
-  bool RunStop(const std::function<void()>& work);
+  // A hold-to-run press: ends at its next step when its release follows.
+  void PostPress(std::function<void(const Context&)> work, std::function<void(bool ran)> done = {});
+  // A release, stop, abort or servo-off: never refused, never overtaken by
+  // an earlier press; it also wakes the command running. Returns at once.
+  void PostStop(std::function<void()> work, std::function<void()> done = {});
+  // The keep-alive and watch pass, every restMs between commands, until it
+  // returns a motiondrive::Stop code (handed to onEnd) or StopWatch().
+  void StartWatch(std::function<int(const Context&)> pass, std::function<void(int code)> onEnd, int restMs = 100);
+  void StopWatch();
+  // The axis may be moving: the watch found a stop. The stop writes go out
+  // first, then the message (over a lost link tried once).
+  void StopThenTell(int code, const std::function<void(int tries)>& stop);
+  CDriveCommands& Commands() { return *m_cmds; }
   // Text of an edit as a whole number; false (after the message) when it
   // is not one.
   bool IntegerOf(int id, int64_t& value);
@@ -69,13 +86,18 @@ class CMotionDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
+  // How long the close writes may go on after the window has gone.
+  static constexpr int kCloseBoundMs = 3000;
+
   MotionTarget m_target;
   MotionForm m_form;
   std::unique_ptr<CThread> m_poll;
 
  private:
   QHash<int, QWidget*> m_controls;
-  std::unique_ptr<CThread> m_cmd, m_stop;
+  std::unique_ptr<CDriveCommands> m_cmds = std::make_unique<CDriveCommands>();
+  enum { kWaitPending, kWaitRunning, kWaitDone, kWaitCancelled };
+  std::shared_ptr<std::atomic<int>> m_waiting;  // the work RunDrive waits for
   bool m_busy = false;
   bool m_closeRequested = false;
   bool m_initialised = false;

@@ -34,10 +34,9 @@ CPositionJog::CPositionJog(const MotionTarget& target, MotionForm form, QWidget*
 }
 
 CPositionJog::~CPositionJog() {
-  drivework::Stop(m_poll);
   if (!m_closed) {
     SetActive(false);
-    positionjog::Close(m_target);
+    PostStop([target = m_target] { positionjog::Close(target); });
   }
 }
 
@@ -372,11 +371,15 @@ void CPositionJog::OnServo() {
   EnableJogControls(true);
 }
 
-void CPositionJog::ServoOffDisplay(int tries) {
+void CPositionJog::ServoOffDisplay() {
+  ShowServoOff();
+  PostStop([target = m_target] { positionjog::ServoOff(target); });
+}
+
+void CPositionJog::ShowServoOff() {
   m_bServoOn = false;
-  m_bWatch = 0;
-  drivework::Stop(m_poll);
-  RunStop([this, tries] { positionjog::ServoOff(m_target, tries); });
+  *m_bWatch = 0;
+  StopWatch();
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
   b->setText(U("使能ON"));
   b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
@@ -388,9 +391,12 @@ void CPositionJog::OnJog(unsigned wParam) {
   const int id = static_cast<int>(wParam & 0xFFFF);
   const unsigned code = wParam >> 16;
   if (!m_bServoOn || (id != IDC_JOG_FORWARD && id != IDC_JOG_REVERSE)) return;
-  // The release goes out even while another command runs: it stops the axis.
-  if (code == CJOGButton::kPressed) RunDrive([this, id] { positionjog::JogPress(m_target, id == IDC_JOG_FORWARD); });
-  else RunStop([this] { positionjog::JogRelease(m_target); });
+  // A release posted while its press is written ends the press and follows it.
+  if (code == CJOGButton::kPressed)
+    PostPress([target = m_target, forward = id == IDC_JOG_FORWARD](const Context&) {
+      positionjog::JogPress(target, forward);
+    });
+  else PostStop([target = m_target] { positionjog::JogRelease(target); });
 }
 
 void CPositionJog::OnTakeLimit(bool positive) {
@@ -422,7 +428,7 @@ bool CPositionJog::ReadRun(positionjog::Run& run) {
 
 void CPositionJog::OnStart(bool forward) {
   if (Busy() || !m_bServoOn) return;
-  m_bWatch = 0;
+  *m_bWatch = 0;
   positionjog::Run run;
   const auto limits = [&] {
     const std::string m = positionjog::CheckLimits(!Text(IDC_POSITIVE_SHOWN).trimmed().isEmpty(),
@@ -435,24 +441,24 @@ void CPositionJog::OnStart(bool forward) {
   const bool beyond = forward ? m_position + run.distance > m_positive : m_position - run.distance < m_negative;
   if (beyond && !Ask(U("运行距离超出设定极限位置，是否继续？"))) return;
   m_track->setRange(static_cast<int>(m_negative), static_cast<int>(m_positive));
-  m_stopRequested = false;
-  positionjog::Start result = positionjog::kWriteFailed;
+  *m_stopRequested = false;
   SetEnabled(IDC_FORWARD, false);
   SetEnabled(IDC_REVERSE, false);
   EnableRunControls(false);
-  if (!RunDrive([&] {
-        result = positionjog::StartRun(m_target, run, forward, [this] { return m_stopRequested.load(); });
-      }))
-    return;
-  if (result == positionjog::kStarted && run.mode == 0 && !m_stopRequested) m_bWatch = 1;
+  // The start of a run is a press: the stop button ends it between its steps.
+  PostPress([target = m_target, run, forward, stop = m_stopRequested, watch = m_bWatch](const Context& ctx) {
+    const auto stopped = [&] { return stop->load() || ctx.Interrupted(); };
+    const positionjog::Start result = positionjog::StartRun(target, run, forward, stopped);
+    if (result == positionjog::kStarted && run.mode == 0 && !stopped()) *watch = 1;
+  });
 }
 
 void CPositionJog::OnStop() {
   // The halt goes out at once, also while a start is still writing: the
   // start sees the request before its next step and writes no more.
-  m_stopRequested = true;
-  m_bWatch = 0;
-  RunStop([this] { positionjog::Halt(m_target); });
+  *m_stopRequested = true;
+  *m_bWatch = 0;
+  PostStop([target = m_target] { positionjog::Halt(target); });
   if (!m_bServoOn) return;
   SetEnabled(IDC_FORWARD, true);
   SetEnabled(IDC_REVERSE, true);
@@ -468,23 +474,16 @@ void CPositionJog::OnPreview() {
 }
 
 void CPositionJog::StartThread() {
-  const MotionTarget target = m_target;
-  const uint16_t reg = m_setup.positionRegister;
-  drivework::StartPolling(
-      m_poll, this,
-      [this, target, reg](CThread* thread) {
-        const positionjog::Watch w = positionjog::WatchPass(target, reg, m_bWatch.load() != 0);
-        if (w.stop) {
-          thread->SetQuit();
-          QMetaObject::invokeMethod(this, [this, code = w.stop] { OnWorkerEnded(code); }, Qt::QueuedConnection);
-          return;
-        }
-        if (w.havePosition)
-          QMetaObject::invokeMethod(this, [this, p = w.position] { OnPositionReport(p); }, Qt::QueuedConnection);
-        if (w.haveFinished)
-          QMetaObject::invokeMethod(this, [this, f = w.finished] { OnFinished(f); }, Qt::QueuedConnection);
+  StartWatch(
+      [this, target = m_target, reg = m_setup.positionRegister, watch = m_bWatch](const Context& ctx) {
+        const positionjog::Watch w = positionjog::WatchPass(target, reg, watch->load() != 0);
+        if (w.stop) return w.stop;
+        // Reports reach the window only while it exists.
+        if (w.havePosition) ctx.Report([this, p = w.position] { OnPositionReport(p); });
+        if (w.haveFinished) ctx.Report([this, f = w.finished] { OnFinished(f); });
+        return 0;
       },
-      100);
+      [this](int code) { OnWorkerEnded(code); });
 }
 
 void CPositionJog::OnPositionReport(int position) {
@@ -499,29 +498,29 @@ void CPositionJog::OnPositionReport(int position) {
 }
 
 void CPositionJog::OnWorkerEnded(int code) {
-  Tell(U(motiondrive::StopText(code)));
-  // Over a lost link the off writes are tried once.
-  ServoOffDisplay(code == motiondrive::kLinkLost ? 1 : 10);
+  ShowServoOff();
+  StopThenTell(code, [target = m_target](int tries) { positionjog::ServoOff(target, tries); });
 }
 
 void CPositionJog::OnFinished(unsigned value) {
-  if (value == 0 || !m_bWatch.load()) return;
+  if (value == 0 || !m_bWatch->load()) return;
   SetEnabled(IDC_FORWARD, true);
   SetEnabled(IDC_REVERSE, true);
   EnableRunControls(true);
-  m_bWatch = 0;
+  *m_bWatch = 0;
 }
 
 void CPositionJog::closeEvent(QCloseEvent* event) {
-  m_stopRequested = true;
+  *m_stopRequested = true;
   if (DeferCloseWhileBusy()) {
     event->ignore();
     return;
   }
   if (!m_closed) {
+    // The close writes go out after the window has gone.
     SetActive(false);
-    drivework::Stop(m_poll);
-    if (!RunDrive([&] { positionjog::Close(m_target); })) return;
+    StopWatch();
+    PostStop([target = m_target] { positionjog::Close(target); });
     m_closed = true;
   }
   event->accept();

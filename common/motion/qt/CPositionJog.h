@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <memory>
 
 #include "CMotionDialog.h"
 #include "PositionJogSequence.h"
@@ -37,7 +38,7 @@ class CPositionJog : public CMotionDialog {
   ~CPositionJog() override;
 
   bool ServoOn() const { return m_bServoOn; }
-  bool Watching() const { return m_bWatch.load() != 0; }
+  bool Watching() const { return m_bWatch->load() != 0; }
   int64_t CurrentPosition() const { return m_position; }
   int64_t PositiveLimit() const { return m_positive; }
   int64_t NegativeLimit() const { return m_negative; }
@@ -73,7 +74,8 @@ class CPositionJog : public CMotionDialog {
   virtual void EnableJogControls(bool on);
   void EnableRunControls(bool on);
   void ClearLimits();
-  void ServoOffDisplay(int tries = 10);
+  void ServoOffDisplay();
+  void ShowServoOff();
   virtual void StartThread();
   // The position read and the switch-on list on the command worker; false
   // (after its message) when the drive did not take it.
@@ -90,8 +92,9 @@ class CPositionJog : public CMotionDialog {
   QString m_distanceText;  // what the shown distance edit was given last
   bool m_userUnits = false;
   bool m_bServoOn = false;
-  std::atomic<int> m_bWatch{0};
-  std::atomic<bool> m_stopRequested{false};
+  // Shared with the commands, which may run after the window has gone.
+  std::shared_ptr<std::atomic<int>> m_bWatch = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<bool>> m_stopRequested = std::make_shared<std::atomic<bool>>(false);
   bool m_closed = false;
   CSingleWaveChart* m_chart = nullptr;
   QSlider* m_track = nullptr;

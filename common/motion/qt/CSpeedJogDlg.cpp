@@ -53,8 +53,7 @@ CSpeedJogDlg::CSpeedJogDlg(const MotionTarget& target, MotionForm form, QWidget*
 }
 
 CSpeedJogDlg::~CSpeedJogDlg() {
-  drivework::Stop(m_poll);
-  if (!m_closed) speedjog::SwitchOff(m_target);
+  if (!m_closed) SwitchOff();
 }
 
 void CSpeedJogDlg::OnInitDialog() {
@@ -81,7 +80,6 @@ void CSpeedJogDlg::AccelerationLimit() {
 void CSpeedJogDlg::OnServo() {
   if (Busy()) return;
   if (m_bServoOn) {
-    m_state = speedjog::kSwitchingOff;
     SwitchOff();
     return;
   }
@@ -103,18 +101,10 @@ void CSpeedJogDlg::OnServo() {
   }
   m_speed = static_cast<int>(speed);
   m_acc = static_cast<int>(acc);
-  m_state = speedjog::kOn;
+  *m_state = speedjog::kOn;
   m_bServoOn = true;
-  const MotionTarget target = m_target;
-  drivework::StartPolling(
-      m_poll, this,
-      [this, target](CThread* thread) {
-        const int stop = speedjog::WatchPass(target, m_state.load());
-        if (!stop) return;
-        thread->SetQuit();
-        QMetaObject::invokeMethod(this, [this, stop] { OnWorkerEnded(stop); }, Qt::QueuedConnection);
-      },
-      100);
+  StartWatch([target = m_target, state = m_state](const Context&) { return speedjog::WatchPass(target, state->load()); },
+             [this](int code) { OnWorkerEnded(code); });
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
   b->setText(U("使能OFF"));
   b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
@@ -124,10 +114,13 @@ void CSpeedJogDlg::OnServo() {
   SetEnabled(IDC_ACC, false);
 }
 
-void CSpeedJogDlg::SwitchOff(int tries) {
+void CSpeedJogDlg::SwitchOff() {
   m_bServoOn = false;
-  drivework::Stop(m_poll);
-  RunStop([this, tries] { speedjog::SwitchOff(m_target, tries); });
+  StopWatch();
+  PostStop([target = m_target, state = m_state] {
+    *state = speedjog::kSwitchingOff;
+    speedjog::SwitchOff(target);
+  });
   ShowOff();
 }
 
@@ -145,20 +138,29 @@ void CSpeedJogDlg::OnJog(unsigned wParam) {
   const int id = static_cast<int>(wParam & 0xFFFF);
   const unsigned code = wParam >> 16;
   if (!m_bServoOn || (id != IDC_FORWARD && id != IDC_REVERSE)) return;
+  // The state changes with the writes, on the worker, in the order given:
+  // the keep-alive never writes a press's direction after its release.
   if (code == CJOGButton::kPressed) {
-    const int speed = m_speed;
-    RunDrive([this, speed] { speedjog::Press(m_target, speed); });
-    m_state = id == IDC_FORWARD ? speedjog::kForward : speedjog::kReverse;
+    const int dir = id == IDC_FORWARD ? speedjog::kForward : speedjog::kReverse;
+    PostPress([target = m_target, state = m_state, speed = m_speed, dir](const Context&) {
+      *state = dir;
+      speedjog::Press(target, speed);
+    });
   } else {
-    // The release stops the motor: it goes out even while a press is written.
-    m_state = speedjog::kOn;
-    RunStop([this] { speedjog::Release(m_target); });
+    PostStop([target = m_target, state = m_state] {
+      *state = speedjog::kOn;
+      speedjog::Release(target);
+    });
   }
 }
 
 void CSpeedJogDlg::OnWorkerEnded(int code) {
-  Tell(U(motiondrive::StopText(code)));
-  SwitchOff(code == motiondrive::kLinkLost ? 1 : 10);
+  m_bServoOn = false;
+  ShowOff();
+  StopThenTell(code, [target = m_target, state = m_state](int tries) {
+    *state = speedjog::kSwitchingOff;
+    speedjog::SwitchOff(target, tries);
+  });
 }
 
 void CSpeedJogDlg::closeEvent(QCloseEvent* event) {
@@ -168,7 +170,7 @@ void CSpeedJogDlg::closeEvent(QCloseEvent* event) {
   }
   if (!m_closed) {
     m_closed = true;
-    SwitchOff();
+    SwitchOff();  // goes out after the window has gone
   }
   event->accept();
   CMotionDialog::closeEvent(event);

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <memory>
 
 #include "CMotionDialog.h"
 
@@ -22,7 +23,8 @@ class CSpeedJogDlg : public CMotionDialog {
   ~CSpeedJogDlg() override;
 
   bool ServoOn() const { return m_bServoOn; }
-  int JogState() const { return m_state.load(); }
+  // The state the drive was last put in by the window's commands.
+  int JogState() const { return m_state->load(); }
   int SpeedLimit() const { return m_speedLimit; }
 
  public slots:
@@ -36,13 +38,14 @@ class CSpeedJogDlg : public CMotionDialog {
 
  private:
   void AccelerationLimit();
-  void SwitchOff(int tries = 10);
+  void SwitchOff();
   void ShowOff();
 
   int m_speed = 60;
   int m_acc = 50;
   int m_speedLimit = 3000;
-  std::atomic<int> m_state{0};
+  // Shared with the commands, which may run after the window has gone.
+  std::shared_ptr<std::atomic<int>> m_state = std::make_shared<std::atomic<int>>(0);
   bool m_bServoOn = false;
   bool m_closed = false;
 };

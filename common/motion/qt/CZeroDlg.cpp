@@ -42,8 +42,8 @@ CZeroDlg::CZeroDlg(const MotionTarget& target, const HomingForm& homingForm, QWi
 }
 
 CZeroDlg::~CZeroDlg() {
-  drivework::Stop(m_poll);
-  if (!m_closed && m_homingForm.writeOnClose) homing::Close(m_target, m_homingForm);
+  if (!m_closed && m_homingForm.writeOnClose)
+    PostStop([target = m_target, form = m_homingForm] { homing::Close(target, form); });
 }
 
 void CZeroDlg::BuildLayout() {
@@ -235,34 +235,45 @@ void CZeroDlg::OnServo() {
     return;
   }
   m_bServoOn = false;
-  drivework::Stop(m_poll);
-  if (!RunDrive([&] { homing::ServoOff(m_target); })) return;
+  StopWatch();
+  PostStop([target = m_target, flag = m_bHoming] {
+    *flag = 0;
+    homing::ServoOff(target);
+  });
   ShowServo(false);
   EnableParamControls(true);
   SetEnabled(IDC_HOMING, false);
   ShowHoming(false);
-  m_bHoming = 0;
+  m_homingShown = false;
 }
 
 void CZeroDlg::OnHoming() {
-  if (Busy() || !m_bServoOn) return;
-  const bool start = m_bHoming.load() == 0;
+  if (!m_bServoOn) return;
+  const bool start = !m_homingShown;
+  m_homingShown = start;
   ShowHoming(start);
-  if (!RunDrive([&] { homing::Command(m_target, start); })) return;
-  m_bHoming = start ? 1 : 0;
+  // The start is a press, the stop must run; each sets the watch's flag
+  // once written, in the order given.
+  auto work = [target = m_target, flag = m_bHoming, start] {
+    homing::Command(target, start);
+    *flag = start ? 1 : 0;
+  };
+  if (start) PostPress([work](const Context&) { work(); });
+  else PostStop(work);
 }
 
 void CZeroDlg::StartThread() {
-  const MotionTarget target = m_target;
-  drivework::StartPolling(
-      m_poll, this,
-      [this, target](CThread* thread) {
-        const int report = homing::WatchPass(target, m_bHoming);
-        if (report == homing::kNothing) return;
-        if (report != homing::kDone && report != homing::kFailed) thread->SetQuit();
-        QMetaObject::invokeMethod(this, [this, report] { OnWorkerReport(report); }, Qt::QueuedConnection);
+  StartWatch(
+      [this, target = m_target, flag = m_bHoming](const Context& ctx) {
+        const int report = homing::WatchPass(target, *flag);
+        if (report == homing::kNothing) return 0;
+        if (report == homing::kDone || report == homing::kFailed) {
+          ctx.Report([this, report] { OnWorkerReport(report); });
+          return 0;
+        }
+        return report;  // ends the watch: fault, emergency stop, lost link
       },
-      100);
+      [this](int report) { OnWorkerReport(report); });
 }
 
 void CZeroDlg::OnWorkerReport(int report) {
@@ -279,27 +290,35 @@ void CZeroDlg::OnWorkerReport(int report) {
   };
   Leave leave{m_inReport};
   const bool ends = report != homing::kDone && report != homing::kFailed;
+  ShowHoming(false);
+  m_homingShown = false;
   if (ends) {
-    drivework::Stop(m_poll);
+    StopWatch();
     m_bServoOn = false;
-    // Over a lost link each leave write is tried once.
-    const int tries = report == homing::kLinkLost ? 1 : 10;
-    if (!RunStop([&] {
-          motiondrive::Write16(m_target, homing::kCommand, 0, tries);
-          motiondrive::Write16(m_target, 0x3000, 40, tries);
-          motiondrive::Write16(m_target, 0x3008, 0, tries);
-        }))
-      return;
     ShowServo(false);
     SetEnabled(IDC_HOMING, false);
     EnableParamControls(true);
-  } else if (report == homing::kDone) {
-    if (!RunStop([&] { homing::Command(m_target, false); })) return;
+    // The axis may move: the leave writes go out first (over a lost link
+    // each tried once), the message after them.
+    const int tries = report == homing::kLinkLost ? 1 : 10;
+    PostStop(
+        [target = m_target, flag = m_bHoming, tries] {
+          *flag = 0;
+          motiondrive::Write16(target, homing::kCommand, 0, tries);
+          motiondrive::Write16(target, 0x3000, 40, tries);
+          motiondrive::Write16(target, 0x3008, 0, tries);
+        },
+        [this, report] { Tell(U(homing::ReportText(report))); });
+    return;
   }
-  ShowHoming(false);
-  m_bHoming = 0;
+  const auto stopCommand = [target = m_target, flag = m_bHoming] {
+    *flag = 0;
+    homing::Command(target, false);
+  };
+  if (report == homing::kDone) PostStop(stopCommand);
+  else *m_bHoming = 0;
   Tell(U(homing::ReportText(report)));
-  if (report == homing::kFailed) RunStop([&] { homing::Command(m_target, false); });
+  if (report == homing::kFailed) PostStop(stopCommand);
 }
 
 void CZeroDlg::closeEvent(QCloseEvent* event) {
@@ -308,8 +327,10 @@ void CZeroDlg::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!m_closed) {
-    drivework::Stop(m_poll);
-    if (m_homingForm.writeOnClose && !RunDrive([&] { homing::Close(m_target, m_homingForm); })) return;
+    // The close writes go out after the window has gone.
+    StopWatch();
+    if (m_homingForm.writeOnClose)
+      PostStop([target = m_target, form = m_homingForm] { homing::Close(target, form); });
     m_closed = true;
   }
   event->accept();

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <memory>
 
 #include "CMotionDialog.h"
 #include "HomingModes.h"
@@ -37,7 +38,7 @@ class CZeroDlg : public CMotionDialog {
   const HomingModeSelector& Selector() const { return m_selector; }
   CHomingPicture* Picture() const { return m_picture; }
   bool ServoOn() const { return m_bServoOn; }
-  bool HomingRunning() const { return m_bHoming.load() != 0; }
+  bool HomingRunning() const { return m_bHoming->load() != 0; }
 
  public slots:
   void OnServo();
@@ -69,6 +70,9 @@ class CZeroDlg : public CMotionDialog {
   CHomingPicture* m_picture = nullptr;
   QProgressBar* m_busy = nullptr;
   bool m_bServoOn = false;
-  std::atomic<int> m_bHoming{0};
+  // Set by the commands once the start is written; shared with them, as
+  // they may run after the window has gone.
+  std::shared_ptr<std::atomic<int>> m_bHoming = std::make_shared<std::atomic<int>>(0);
+  bool m_homingShown = false;  // what the homing button offers to stop
   bool m_closed = false, m_filling = false, m_inReport = false;
 };

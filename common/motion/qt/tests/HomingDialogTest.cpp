@@ -106,7 +106,7 @@ TEST_F(HomingDialogTest, ParameterOnlyWriteRoundsTheTimeOutAndRefusesOutOfRange)
 
   // Closing a parameter-only dialog still leaves the drive off.
   m_sim.ClearRequestLog();
-  dlg->close();
+  Close(dlg.get());
   EXPECT_EQ(Writes(), (std::vector<std::pair<uint16_t, uint32_t>>{{0x3008, 0}, {0x302E, 0}, {0x3000, 40}}));
 }
 
@@ -162,7 +162,7 @@ TEST_F(HomingDialogTest, FaultEmergencyStopAndLostLinkSwitchTheServoOff) {
     EXPECT_EQ(WritesTo({0x302E, 0x3008}),
               (std::vector<std::pair<uint16_t, uint32_t>>{{0x302E, 0}, {0x3008, 0}}))
         << c.text;
-    dlg->close();
+    Close(dlg.get());
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(HomingDialogTest, TheEtherCATFormOffersItsOwnTableAndRange) {
   EXPECT_EQ(LastText(), U("回零参数下载成功！"));
   EXPECT_EQ(WritesTo({0x1333}), (std::vector<std::pair<uint16_t, uint32_t>>{{0x1333, 0x7FFFFFFFu}}));
   m_sim.ClearRequestLog();
-  dlg->close();
+  Close(dlg.get());
   EXPECT_EQ(Writes(), (std::vector<std::pair<uint16_t, uint32_t>>{{0x3008, 0}, {0x302E, 0}}));
 }
 

@@ -59,6 +59,7 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   QTest::mousePress(fwd, Qt::LeftButton);
   QTest::qWait(400);
   QTest::mouseRelease(fwd, Qt::LeftButton);
+  Settle(fwd);
   EXPECT_EQ(Writes().back(), (std::pair<uint16_t, uint32_t>{0x300B, 0})) << LastText().toStdString();
   ASSERT_TRUE(WaitFor([&] { return dlg->CurrentPosition() > negative + 20000; })) << LastText().toStdString();
   QTest::qWait(250);
@@ -102,7 +103,7 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   EXPECT_EQ(Writes(), (Writes_t{{0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
   EXPECT_TRUE(dlg->Text(CPositionJog::IDC_POSITIVE_SHOWN).isEmpty());
   m_sim.ClearRequestLog();
-  dlg->close();
+  Close(dlg.get());
   EXPECT_EQ(Writes(),
             (Writes_t{{0x3000, 0}, {0x3008, 0}, {0x301D, 0}, {0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
 }
@@ -134,7 +135,7 @@ TEST_F(PositionJogTest, RefusalsComeBeforeAnyWrite) {
     EXPECT_FALSE(dlg->ServoOn());
   }
   m_sim.Registers().Set16(0x2028, 0x1000);
-  dlg->close();
+  Close(dlg.get());
   // A resolution of 0 would divide by zero in every conversion.
   m_sim.Registers().Set32(0x0105, 0);
   auto zero = Open();
@@ -173,7 +174,7 @@ TEST_F(PositionJogTest, TheWorkerEndsOnAFaultOrEmergencyStopAndShowsTheServoOff)
     EXPECT_EQ(B(*dlg, CPositionJog::IDC_SERVO)->text(), U("使能ON"));
     EXPECT_FALSE(B(*dlg, CPositionJog::IDC_JOG_FORWARD)->isEnabled());
     EXPECT_EQ(WritesTo({0x3008}), (Writes_t{{0x3008, 0}})) << c.text;
-    dlg->close();
+    Close(dlg.get());
   }
 }
 
@@ -229,6 +230,7 @@ TEST_F(SpeedJogTest, HoldToRunThroughTheCommandWord) {
   ASSERT_TRUE(WaitFor([&] { return CountWrites(0x2000, 0x11) >= 2; }));
   EXPECT_GT(sim::MotionPosition(m_motion), 0);
   QTest::mouseRelease(fwd, Qt::LeftButton);
+  Settle(fwd);
   EXPECT_EQ(CountWrites(0x1406, 0), 1);
   ASSERT_TRUE(WaitFor([&] { return Writes().back() == std::pair<uint16_t, uint32_t>{0x2000, 0x01}; }));
   EXPECT_EQ(dlg->JogState(), 2);
@@ -256,7 +258,7 @@ TEST_F(SpeedJogTest, RefusalsAndTheEmergencyStopEnd) {
   EXPECT_FALSE(dlg->ServoOn());
   EXPECT_GE(CountWrites(0x2000, 0x41), 1);
   m_sim.ClearRequestLog();
-  dlg->close();
+  Close(dlg.get());
   EXPECT_EQ(Writes(), (Writes_t{{0x2000, 0x41}}));
 }
 

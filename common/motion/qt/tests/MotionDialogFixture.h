@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "CModbusRTU2.h"
+#include "CMotionDialog.h"
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
 #include "CScriptedPrompt.h"
@@ -46,6 +47,7 @@ class MotionDialogFixture : public ::testing::Test {
     m_sim.ClearRequestLog();
   }
   void TearDown() override {
+    CDriveCommands::DrainReleased(5000);
     ClosePort(&m_oper);
     CPortTable::RemoveAlias(kPort);
     m_sim.Stop();
@@ -88,7 +90,20 @@ class MotionDialogFixture : public ::testing::Test {
     return false;
   }
   QString LastText() const { return m_prompt.shown.empty() ? QString() : m_prompt.shown.back().text; }
-  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  // A click, then the window's drive commands done and their completions in.
+  static void Click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton);
+    Settle(w);
+  }
+  static void Settle(QWidget* w) {
+    if (auto* d = qobject_cast<CMotionDialog*>(w->window())) WaitFor([d] { return d->DriveIdle(); });
+    QTest::qWait(10);
+  }
+  // Closes the window and waits for its close writes.
+  static void Close(QWidget* w) {
+    w->close();
+    Settle(w);
+  }
   static void SetEdit(QWidget* w, const QString& text) { static_cast<QLineEdit*>(w)->setText(text); }
   static void SavePicture(QWidget* w, const char* name) {
     QDir().mkpath(TW_ARTIFACT_DIR);
