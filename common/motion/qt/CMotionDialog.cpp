@@ -1,8 +1,5 @@
 #include "CMotionDialog.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,21 +14,7 @@
 CMotionDialog::CMotionDialog(const MotionTarget& target, MotionForm form, QWidget* parent)
     : QDialog(parent), m_target(target), m_form(form) {}
 
-CMotionDialog::~CMotionDialog() {
-  drivework::Stop(m_poll);
-  if (m_waiting) {
-    int pending = kWaitPending;
-    if (!m_waiting->compare_exchange_strong(pending, kWaitCancelled)) {
-      // Running: told to quit, its tries and pauses end at once.
-      m_cmds->Post(CDriveCommands::kMustRun, {});
-      QElapsedTimer t;
-      t.start();
-      while (m_waiting->load() == kWaitRunning && t.elapsed() < 2000) QThread::msleep(2);
-    }
-  }
-  // The close writes posted by the window go on without it.
-  m_cmds->Release(kCloseBoundMs);
-}
+CMotionDialog::~CMotionDialog() { drivework::Stop(m_poll); }
 
 void CMotionDialog::Tell(const QString& text) {
   CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kInformation);
@@ -42,60 +25,31 @@ bool CMotionDialog::Ask(const QString& text) {
 }
 
 bool CMotionDialog::RunDrive(const std::function<void()>& work) {
-  if (m_busy) return false;
-  m_busy = true;
-  QPointer<CMotionDialog> self(this);
-  QEventLoop loop;
-  QPointer<QEventLoop> loopGuard(&loop);
-  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-  // The work refers to this frame: a window destroyed meanwhile cancels it
-  // before it starts, or waits for it to end (see the destructor).
-  m_waiting = std::make_shared<std::atomic<int>>(kWaitPending);
-  m_cmds->Post(
-      CDriveCommands::kOrdinary,
-      [work, stage = m_waiting](const Context&) {
-        int pending = kWaitPending;
-        if (!stage->compare_exchange_strong(pending, kWaitRunning)) return;
-        work();
-        *stage = kWaitDone;
-      },
-      this, [loopGuard] {
-        if (loopGuard) loopGuard->quit();
-      });
-  loop.exec();
-  if (!self) return false;
-  m_busy = false;
+  if (!m_cmds.RunAndWait(work)) return false;
   if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
   return true;
 }
 
 bool CMotionDialog::DeferCloseWhileBusy() {
-  if (!m_busy) return false;
+  if (!Busy()) return false;
   m_closeRequested = true;
-  // An empty must-run command: the one running is told to quit.
-  m_cmds->Post(CDriveCommands::kMustRun, {});
+  m_cmds.Interrupt();
   return true;
 }
 
 void CMotionDialog::PostPress(std::function<void(const Context&)> work, std::function<void(bool ran)> done) {
-  m_cmds->Post(CDriveCommands::kPress, std::move(work), this, CDriveCommands::Done(std::move(done)));
+  m_cmds.Press(std::move(work), std::move(done));
 }
 
 void CMotionDialog::PostStop(std::function<void()> work, std::function<void()> done) {
-  m_cmds->Post(CDriveCommands::kMustRun, [work = std::move(work)](const Context&) { work(); }, this, std::move(done));
+  m_cmds.Stop(std::move(work), std::move(done));
 }
 
 void CMotionDialog::StartWatch(std::function<int(const Context&)> pass, std::function<void(int)> onEnd, int restMs) {
-  m_cmds->Repeat(
-      [pass = std::move(pass)](const Context& ctx) {
-        const int code = pass(ctx);
-        // A read cut short by a stop posted meanwhile is no lost link.
-        return ctx.Interrupted() ? 0 : code;
-      },
-      restMs, this, std::move(onEnd));
+  m_cmds.Watch(std::move(pass), std::move(onEnd), restMs);
 }
 
-void CMotionDialog::StopWatch() { m_cmds->StopRepeating(); }
+void CMotionDialog::StopWatch() { m_cmds.StopWatch(); }
 
 void CMotionDialog::StopThenTell(int code, const std::function<void(int)>& stop) {
   StopWatch();

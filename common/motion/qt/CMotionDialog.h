@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "CDriveCommands.h"
+#include "CWindowCommands.h"
 #include "MotionTarget.h"
 
 class CThread;
@@ -33,7 +33,7 @@ class CMotionDialog : public QDialog {
   QString Text(int id) const;
   MotionForm Form() const { return m_form; }
   // No drive command queued or running (the watch does not count).
-  bool DriveIdle() const { return m_cmds->Idle(); }
+  bool DriveIdle() const { return m_cmds.Idle(); }
 
  protected:
   template <class T>
@@ -44,12 +44,12 @@ class CMotionDialog : public QDialog {
   }
   void Tell(const QString& text);
   bool Ask(const QString& text);
-  using Context = CDriveCommands::Context;
+  using Context = CWindowCommands::Context;
   // Runs drive work in its turn on the window's command queue and waits for
   // it; false when the window went away meanwhile (the caller must not touch
   // it then) or another such wait runs.
   bool RunDrive(const std::function<void()>& work);
-  bool Busy() const { return m_busy; }
+  bool Busy() const { return m_cmds.Waiting(); }
   // A close while a command runs: the command is told to quit (its pauses
   // wake, its remaining steps are skipped) and the window closes after it.
   bool DeferCloseWhileBusy();
@@ -65,7 +65,7 @@ class CMotionDialog : public QDialog {
   // The axis may be moving: the watch found a stop. The stop writes go out
   // first, then the message (over a lost link tried once).
   void StopThenTell(int code, const std::function<void(int tries)>& stop);
-  CDriveCommands& Commands() { return *m_cmds; }
+  CWindowCommands& Commands() { return m_cmds; }
   // Text of an edit as a whole number; false (after the message) when it
   // is not one.
   bool IntegerOf(int id, int64_t& value);
@@ -86,19 +86,13 @@ class CMotionDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
-  // How long the close writes may go on after the window has gone.
-  static constexpr int kCloseBoundMs = 3000;
-
   MotionTarget m_target;
   MotionForm m_form;
   std::unique_ptr<CThread> m_poll;
 
  private:
   QHash<int, QWidget*> m_controls;
-  std::unique_ptr<CDriveCommands> m_cmds = std::make_unique<CDriveCommands>();
-  enum { kWaitPending, kWaitRunning, kWaitDone, kWaitCancelled };
-  std::shared_ptr<std::atomic<int>> m_waiting;  // the work RunDrive waits for
-  bool m_busy = false;
+  CWindowCommands m_cmds{this};
   bool m_closeRequested = false;
   bool m_initialised = false;
 };

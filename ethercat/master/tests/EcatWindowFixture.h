@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "CDriveCommands.h"
 #include "EcatReadyDrive.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
@@ -76,6 +77,7 @@ class WindowFixture : public SegmentFixture {
     sys.m_nLastDriveState = 1;
   }
   void TearDown() override {
+    CDriveCommands::DrainReleased(5000);  // close writes of windows gone
     sys.SetMaster(nullptr);
     master.reset();
     SegmentFixture::TearDown();

@@ -74,7 +74,7 @@ class EcatMotionTest : public ectest::WindowFixture {
   int Count(uint16_t reg, uint32_t value) { return motiontest::Count(Writes(), reg, value); }
   static bool WaitFor(const std::function<bool()>& cond) { return motiontest::WaitFor(cond); }
   QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
-  static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+  static void Click(QWidget* w) { motiontest::Click(w); }
 
   std::shared_ptr<sim::MotionSequence> motion;
   CScriptedPrompt prompt;
@@ -131,7 +131,7 @@ TEST_F(EcatMotionTest, HomingOnTheSlave) {
   EXPECT_FALSE(dlg.ServoOn());
   seg.Slave(1).Registers().Set16(0x2028, 0x1000);
   ClearWrites();
-  dlg.close();
+  motiontest::Close(&dlg);
   EXPECT_EQ(Writes(), (Writes_t{{0x3008, 0}, {0x302E, 0}}));
 }
 
@@ -159,7 +159,7 @@ TEST_F(EcatMotionTest, PositionJogOnTheSlave) {
   auto* fwd = dlg.ControlAs<CJOGButton>(CPositionJog::IDC_JOG_FORWARD);
   QTest::mousePress(fwd, Qt::LeftButton);
   QTest::qWait(300);
-  QTest::mouseRelease(fwd, Qt::LeftButton);
+  motiontest::Release(fwd);
   ASSERT_TRUE(WaitFor([&] { return dlg.CurrentPosition() > 10000; }));
   QTest::qWait(250);
   Click(dlg.Control(CPositionJog::IDC_TAKE_POSITIVE));
@@ -174,7 +174,7 @@ TEST_F(EcatMotionTest, PositionJogOnTheSlave) {
   ASSERT_TRUE(WaitFor([&] { return Last() == U("设备急停"); }));
   EXPECT_FALSE(dlg.ServoOn());
   ClearWrites();
-  dlg.close();
+  motiontest::Close(&dlg);
   EXPECT_EQ(Writes(), (Writes_t{{0x3000, 0}, {0x3008, 0}, {0x301D, 0}, {0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
 }
 
@@ -195,11 +195,11 @@ TEST_F(EcatMotionTest, SpeedJogOnTheSlave) {
   ASSERT_TRUE(WaitFor([&] { return Count(0x2000, 0x21) >= 2; }));
   EXPECT_LT(sim::MotionPosition(motion), 0);
   Save(&dlg, "quillfen-speed-jog.png");
-  QTest::mouseRelease(rev, Qt::LeftButton);
+  motiontest::Release(rev);
   ClearWrites();
   Click(dlg.Control(CSpeedJogDlg::IDC_SERVO));
   EXPECT_EQ(Writes(), (Writes_t{{0x2000, 0x41}}));
-  dlg.close();
+  motiontest::Close(&dlg);
 }
 
 TEST_F(EcatMotionTest, MotorParameterStoreWaitsInTheProgressDialog) {

@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "CModbusRTU2.h"
-#include "CMotionDialog.h"
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
 #include "CScriptedPrompt.h"
@@ -90,20 +89,9 @@ class MotionDialogFixture : public ::testing::Test {
     return false;
   }
   QString LastText() const { return m_prompt.shown.empty() ? QString() : m_prompt.shown.back().text; }
-  // A click, then the window's drive commands done and their completions in.
-  static void Click(QWidget* w) {
-    QTest::mouseClick(w, Qt::LeftButton);
-    Settle(w);
-  }
-  static void Settle(QWidget* w) {
-    if (auto* d = qobject_cast<CMotionDialog*>(w->window())) WaitFor([d] { return d->DriveIdle(); });
-    QTest::qWait(10);
-  }
-  // Closes the window and waits for its close writes.
-  static void Close(QWidget* w) {
-    w->close();
-    Settle(w);
-  }
+  static void Click(QWidget* w) { motiontest::Click(w); }
+  static void Settle(QWidget* w) { motiontest::Settle(w); }
+  static void Close(QWidget* w) { motiontest::Close(w); }
   static void SetEdit(QWidget* w, const QString& text) { static_cast<QLineEdit*>(w)->setText(text); }
   static void SavePicture(QWidget* w, const char* name) {
     QDir().mkpath(TW_ARTIFACT_DIR);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "CMotionDialog.h"
+
 // What the motion dialogs' tests share over either transport: the
 // (register, value) writes a drive received, filtered and counted, and a
 // wait that keeps the windows answering.
@@ -36,6 +38,25 @@ inline bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
     QTest::qWait(20);
   }
   return true;
+}
+
+// The window's drive commands done and their completions in.
+inline void Settle(QWidget* w) {
+  if (auto* d = qobject_cast<CMotionDialog*>(w->window())) WaitFor([d] { return d->DriveIdle(); });
+  QTest::qWait(10);
+}
+inline void Click(QWidget* w) {
+  QTest::mouseClick(w, Qt::LeftButton);
+  Settle(w);
+}
+inline void Release(QWidget* w) {
+  QTest::mouseRelease(w, Qt::LeftButton);
+  Settle(w);
+}
+// Closes the window; its close writes go out after it.
+inline void Close(QWidget* w) {
+  w->close();
+  Settle(w);
 }
 
 }  // namespace motiontest
