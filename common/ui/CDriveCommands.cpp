@@ -32,6 +32,7 @@ struct CDriveCommands::Context::State {
   std::atomic<uint64_t> lastMustRun{0};
   bool running = false;
   bool runningMustRun = false;
+  bool passRunning = false;
 
   Pass pass;
   int restMs = 100;
@@ -173,9 +174,11 @@ void CDriveCommands::Context::State::Run() {
       const uint64_t seq = nextSeq;
       const QPointer<QObject> receiver = repeatReceiver;
       worker->m_bQuit = 0;
+      passRunning = true;
       lock.unlock();
       const int code = p(Context(this, seq, kOrdinary, &receiver));
       lock.lock();
+      passRunning = false;
       lastPass = Clock::now();
       if (code != 0 && generation == repeatGeneration) {
         pass = {};
@@ -259,13 +262,19 @@ void CDriveCommands::Detach() { m_state->detached->store(true); }
 void CDriveCommands::Release(int boundMs) {
   Detach();
   {
-    std::lock_guard lock(m_state->mutex);
+    std::unique_lock lock(m_state->mutex);
     if (m_state->released.load()) return;
     m_state->deadline = Clock::now() + std::chrono::milliseconds(std::max(0, boundMs));
     m_state->released = true;
     m_state->pass = {};
     m_state->deliverEnd = {};
     m_state->wake.notify_all();
+    // A pass may refer to its window: the window waits for one running,
+    // told to quit, so that its tries end after the request in flight.
+    if (m_state->passRunning) {
+      m_state->worker->SetQuit();
+      m_state->wake.wait_for(lock, std::chrono::milliseconds(kPassEndMs), [this] { return !m_state->passRunning; });
+    }
   }
   Released& r = ReleasedQueues();
   std::lock_guard rl(r.mutex);

@@ -82,8 +82,11 @@ class CDriveCommands {
   void Detach();
   // Hands the queue over to itself: the worker goes on with the commands
   // already posted for up to boundMs, then interrupts the one running and
-  // drops the rest. Returns at once. The queue is not used after this.
+  // drops the rest. The repetition ends; a pass running is told to quit and
+  // waited for (up to kPassEndMs: the request in flight), as passes may refer
+  // to their window. The queue is not used after this.
   void Release(int boundMs);
+  static constexpr int kPassEndMs = 1000;
 
   // Waits until every released queue's worker has ended, up to ms (program
   // exit, test tear-down). True when all have.

@@ -65,14 +65,9 @@ CGantryPositionJogDlg::CGantryPositionJogDlg(std::shared_ptr<GantryLink> link, I
 }
 
 CGantryPositionJogDlg::~CGantryPositionJogDlg() {
-  drivework::Stop(m_poll);
   if (!m_gantryClosed && m_bServoOn && !ControlAs<QCheckBox>(IDC_OFFLINE)->isChecked()) {
-    CInterfaceModbusRtu* d = m_target.drive;
-    for (uint16_t r : {kMode, kServo, uint16_t(0x301D)}) d->WriteRegister16(r, 0, 10);
-    for (auto [r, v] : {std::pair<uint16_t, uint32_t>{kSyncStart, 0}, {kSyncAck, 0}, {0x301D, 1}, {kServo, 0}, {kMode, 40}})
-      d->WriteRegister16(r, v, 10);
-    CThread::Pause(500);
-    m_link->WriteSlaveRegister(10, kServo, 0);
+    PostCloseWrites();
+    GantryJogServoOff();
   }
   // The base's close writes nothing more: the gantry's own end has run, or
   // with offline run the drives go on with what they do.
@@ -146,13 +141,18 @@ void CGantryPositionJogDlg::OnServo() {
   EnableJogControls(true);
 }
 
-void CGantryPositionJogDlg::GantryJogServoOff() {
+void CGantryPositionJogDlg::PostCloseWrites() {
+  PostStop([t = m_target] {
+    for (uint16_t r : {kMode, kServo, uint16_t(0x301D)}) t.drive->WriteRegister16(r, 0, 10);
+  });
+}
+
+void CGantryPositionJogDlg::GantryJogServoOff(std::function<void()> done) {
   m_bServoOn = false;
-  m_bWatch = 0;
-  drivework::Stop(m_poll);
-  GantryLink* link = m_link.get();
-  const MotionTarget t = m_target;
-  RunStop([link, t] {
+  *m_bWatch = 0;
+  StopWatch();
+  // The pause runs on the queue's worker; the link is kept for the writes.
+  PostStop([link = m_link, t = m_target] {
     CInterfaceModbusRtu* d = t.drive;
     d->WriteRegister16(kSyncStart, 0, 10);
     d->WriteRegister16(kSyncAck, 0, 10);
@@ -161,7 +161,7 @@ void CGantryPositionJogDlg::GantryJogServoOff() {
     d->WriteRegister16(kMode, 40, 10);
     CThread::Pause(500);
     link->WriteSlaveRegister(10, kServo, 0);
-  });
+  }, std::move(done));
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
   b->setText(U("龙门使能ON"));
   b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
@@ -171,18 +171,15 @@ void CGantryPositionJogDlg::StartThread() {
   const MotionTarget target = m_target;
   const uint16_t reg = m_setup.positionRegister;
   const bool masterSlave = m_bMasterSlave;
-  drivework::StartPolling(
-      m_poll, this,
-      [this, target, reg, masterSlave](CThread* thread) {
+  // The window waits for a pass running when it goes, so the pass may use it.
+  StartWatch(
+      [this, target, reg, masterSlave, watch = m_bWatch](const Context& ctx) {
         CInterfaceModbusRtu* d = target.drive;
-        int stop = 0;
-        if (!target.IsConnected()) stop = motiondrive::kLinkLost;
-        else if (GetDriveState(d, 10) == kDriveFault) stop = motiondrive::kFaultStop;
-        if (stop) {
-          thread->SetQuit();
-          QMetaObject::invokeMethod(this, [this, stop] { OnWorkerEnded(stop); }, Qt::QueuedConnection);
-          return;
-        }
+        if (!target.IsConnected()) return int(motiondrive::kLinkLost);
+        // An unanswered status read while the axes may move is a lost link.
+        const int state = GetDriveState(d, motiondrive::kWatchTries);
+        if (state == kDriveNoAnswer) return int(motiondrive::kLinkLost);
+        if (state == kDriveFault) return int(motiondrive::kFaultStop);
         if (masterSlave) {
           if (m_nSyncStep.load() == 0) {
             d->WriteRegister16(kSyncStart, 1, 10);
@@ -208,14 +205,14 @@ void CGantryPositionJogDlg::StartThread() {
             if (d->ReadRegister16(kHomingResult, r, 1) && r == 1) {
               m_nHomingPhase = kCompleted;
             } else if (r == 2) {
-              QMetaObject::invokeMethod(this, [this] { OnHomingResult(2); }, Qt::QueuedConnection);
+              ctx.Report([this] { OnHomingResult(2); });
               m_nHomingPhase = kFailed;
             }
           } else if (phase == kStopRequested) {
             d->WriteRegister16(kHomingCmd, 0, 10);
             m_nHomingPhase = kHomed;
           } else if (phase == kCompleted) {
-            QMetaObject::invokeMethod(this, [this] { OnHomingResult(0); }, Qt::QueuedConnection);
+            ctx.Report([this] { OnHomingResult(0); });
             d->WriteRegister16(kMode, 10, 10);
             CThread::Pause(20);
             m_nHomingPhase = kHomed;
@@ -226,15 +223,15 @@ void CGantryPositionJogDlg::StartThread() {
         uint32_t raw = 0;
         if (d->ReadRegister32(reg, raw, target.WordOrder(), 1)) {
           p = static_cast<int32_t>(raw);
-          QMetaObject::invokeMethod(this, [this, p] { OnPositionReport(p); }, Qt::QueuedConnection);
+          ctx.Report([this, p] { OnPositionReport(p); });
         }
-        if (m_bWatch.load()) {
+        if (watch->load()) {
           uint32_t f = 0;
-          if (d->ReadRegister16(0x3041, f, 1))
-            QMetaObject::invokeMethod(this, [this, f] { OnFinished(f); }, Qt::QueuedConnection);
+          if (d->ReadRegister16(0x3041, f, 1)) ctx.Report([this, f] { OnFinished(f); });
         }
+        return 0;
       },
-      100);
+      [this](int code) { OnWorkerEnded(code); });
 }
 
 void CGantryPositionJogDlg::OnHoming() {
@@ -250,8 +247,7 @@ void CGantryPositionJogDlg::OnHoming() {
 }
 
 void CGantryPositionJogDlg::OnHomingResult(int code) {
-  const MotionTarget t = m_target;
-  RunStop([t] { t.drive->WriteRegister16(kHomingCmd, 0, 10); });
+  PostStop([t = m_target] { t.drive->WriteRegister16(kHomingCmd, 0, 10); });
   Tell(code == 0 ? U("回零完成") : U("回零失败"));
   if (code == 0) EnableRunControls(true);
   SetText(IDC_HOMING, U("开始回零"));
@@ -276,28 +272,23 @@ void CGantryPositionJogDlg::OnOffline() {
 }
 
 void CGantryPositionJogDlg::OnWorkerEnded(int code) {
-  Tell(U(motiondrive::StopText(code)));
-  GantryJogServoOff();
+  // The axes may move: the servo-off goes out first, the message after it.
+  GantryJogServoOff([this, code] { Tell(U(motiondrive::StopText(code))); });
   EnableJogControls(false);
 }
 
 void CGantryPositionJogDlg::closeEvent(QCloseEvent* event) {
-  m_stopRequested = true;
+  *m_stopRequested = true;
   if (DeferCloseWhileBusy()) {
     event->ignore();
     return;
   }
   if (!m_gantryClosed) {
-    drivework::Stop(m_poll);
+    // The close writes go out after the window has gone.
+    StopWatch();
     const bool offline = ControlAs<QCheckBox>(IDC_OFFLINE)->isChecked();
     if (m_bServoOn && !offline) {
-      const MotionTarget t = m_target;
-      if (!RunDrive([t] {
-            t.drive->WriteRegister16(kMode, 0, 10);
-            t.drive->WriteRegister16(kServo, 0, 10);
-            t.drive->WriteRegister16(0x301D, 0, 10);
-          }))
-        return;
+      PostCloseWrites();
       GantryJogServoOff();
     }
     m_gantryClosed = true;

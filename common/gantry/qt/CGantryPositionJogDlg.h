@@ -43,7 +43,8 @@ class CGantryPositionJogDlg : public CPositionJog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void GantryJogServoOff();
+  void GantryJogServoOff(std::function<void()> done = {});
+  void PostCloseWrites();  // the close writes of a gantry left switched on
   void ShowMethod();
   std::shared_ptr<GantryLink> m_link;
   InterfaceSetpChange* m_host;

@@ -148,7 +148,11 @@ TEST_F(GantryJogTest, ClosingWithOfflineRunWritesNothing) {
   Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
   ASSERT_TRUE(d->ServoOn());
   m_sim.ClearRequestLog();
+  QElapsedTimer closing;
+  closing.start();
   d->close();
+  EXPECT_LT(closing.elapsed(), 300) << "the close writes go out after the window";
+  ASSERT_TRUE(WaitFor([&] { return CountSlaveWrites(0x3008, 0) == 1; }));
   EXPECT_EQ(CountMasterWrites(0x3000, 0), 1);
   EXPECT_EQ(CountMasterWrites(0x3000, 40), 1);
   EXPECT_EQ(CountSlaveWrites(0x3008, 0), 1);

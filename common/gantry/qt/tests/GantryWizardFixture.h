@@ -58,6 +58,7 @@ class GantryWizardFixture : public GantryDriveFixture {
     m_sim.ClearRequestLog();
   }
   void TearDown() override {
+    CDriveCommands::DrainReleased(5000);  // close writes of windows gone
     m_masterIdentify.reset();
     GantryDriveFixture::TearDown();
   }
@@ -69,6 +70,7 @@ class GantryWizardFixture : public GantryDriveFixture {
     ASSERT_NE(w, nullptr);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
     else QTest::mouseClick(w, Qt::LeftButton);
+    motiontest::Settle(w);  // the window's drive commands done
   }
   static void SavePicture(QWidget* w, const char* name) {
     QDir().mkpath(TW_ARTIFACT_DIR);
