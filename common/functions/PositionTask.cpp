@@ -190,8 +190,10 @@ Pass RunPass(const MotionTarget& t, MotionForm form) {
       p.stop = motiondrive::kLinkLost;
       return p;
     }
-    if (GetDriveState(t.drive, 10) == kDriveFault) {
-      p.stop = motiondrive::kFaultStop;
+    // An unanswered status read while the task may move the axis is a lost link.
+    const int state = GetDriveState(t.drive, motiondrive::kWatchTries);
+    if (state == kDriveNoAnswer || state == kDriveFault) {
+      p.stop = state == kDriveFault ? motiondrive::kFaultStop : motiondrive::kLinkLost;
       return p;
     }
   }

@@ -22,6 +22,8 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 QString U(const std::string& s) { return QString::fromStdString(s); }
 const char kDownloadFailed[] = "下载参数失败，请检查通信是否正常。";
+// The watch's end code of a failed keep-alive write (after the stop codes).
+constexpr int kKeepAliveFailed = 100;
 
 }  // namespace
 
@@ -151,11 +153,13 @@ void CMultiMotionTaskSettingDlg::ShowRunButton(bool running) {
 }
 
 void CMultiMotionTaskSettingDlg::OnRun() {
-  if (Busy()) return;
+  // A stop also while the download and start are still written: it ends
+  // them between their steps and goes out after them.
   if (m_running) {
     StopRun();
     return;
   }
+  if (Busy()) return;
   StartRun();
 }
 
@@ -172,58 +176,61 @@ void CMultiMotionTaskSettingDlg::StartRun() {
     Tell(U(m));
     return;
   }
-  const std::vector<PositionSegment> rows = m_editor->Segments();
-  bool downloaded = false, started = false;
-  if (!RunDrive([&] {
-        downloaded = positiontask::Download(m_target, rows, settings);
-        if (downloaded) started = positiontask::Start(m_target);
-      }))
-    return;
-  if (!downloaded || !started) {
-    Tell(U(kDownloadFailed));
-    return;
-  }
   m_running = true;
-  const MotionTarget target = m_target;
-  const MotionForm form = m_form;
-  QPointer<CMultiMotionTaskSettingDlg> self(this);
-  drivework::StartPolling(
-      m_poll, this,
-      [self, target, form](CThread* thread) {
-        const positiontask::Pass p = positiontask::RunPass(target, form);
-        if (p.segmentRead)
-          QMetaObject::invokeMethod(self.data(), [self, v = p.segment] { if (self) self->OnSegmentReport(v); },
-                                    Qt::QueuedConnection);
-        if (p.stop || p.keepAliveFailed) {
-          thread->SetQuit();
-          const QString text = p.keepAliveFailed ? U("下载参数失败，请检查通信是否正常")
-                                                 : U(motiondrive::StopText(p.stop));
-          QMetaObject::invokeMethod(self.data(), [self, text] { if (self) self->EndedByWorker(text); },
-                                    Qt::QueuedConnection);
-        }
-      },
-      100);
   ShowRunButton(true);
   m_editor->SetRunControlsEnabled(false);
+  auto started = std::make_shared<bool>(false);
+  PostPress(
+      [target = m_target, rows = m_editor->Segments(), settings, started](const Context& ctx) {
+        *started = positiontask::Download(target, rows, settings) && !ctx.Interrupted() &&
+                   positiontask::Start(target);
+      },
+      [this, started](bool ran) {
+        if (!m_running) return;  // stopped meanwhile
+        if (!ran || !*started) {
+          m_running = false;
+          ShowRunButton(false);
+          m_editor->SetRunControlsEnabled(true);
+          Tell(U(kDownloadFailed));
+          return;
+        }
+        StartWatch(
+            [this, target = m_target, form = m_form](const Context& ctx) {
+              const positiontask::Pass p = positiontask::RunPass(target, form);
+              if (p.segmentRead) ctx.Report([this, v = p.segment] { OnSegmentReport(v); });
+              if (p.keepAliveFailed) return kKeepAliveFailed;
+              return p.stop;
+            },
+            [this](int code) { EndedByWorker(code); });
+      });
 }
 
 void CMultiMotionTaskSettingDlg::StopRun() {
-  drivework::Stop(m_poll);
+  StopWatch();
   m_running = false;
   ShowRunButton(false);
-  bool stopped = false;
-  if (!RunStop([&] { stopped = positiontask::Stop(m_target); })) return;
-  if (stopped) m_editor->SetRunControlsEnabled(true);
-  else Tell(U(kDownloadFailed));
+  auto stopped = std::make_shared<bool>(false);
+  PostStop([target = m_target, stopped] { *stopped = positiontask::Stop(target); },
+           [this, stopped] {
+             if (*stopped) m_editor->SetRunControlsEnabled(true);
+             else Tell(U(kDownloadFailed));
+           });
 }
 
-void CMultiMotionTaskSettingDlg::EndedByWorker(const QString& text) {
+void CMultiMotionTaskSettingDlg::EndedByWorker(int code) {
   if (!m_running) return;
-  drivework::Stop(m_poll);
   m_running = false;
   ShowRunButton(false);
   m_editor->SetRunControlsEnabled(true);
-  Tell(text);
+  const QString text = code == kKeepAliveFailed ? U("下载参数失败，请检查通信是否正常") : U(motiondrive::StopText(code));
+  // A fault or emergency stop has stopped the drive's task itself. Over a
+  // lost link it may still move the axis: its stop is tried once, first,
+  // and the message follows it.
+  if (code != motiondrive::kLinkLost && code != kKeepAliveFailed) {
+    Tell(text);
+    return;
+  }
+  PostStop([target = m_target] { positiontask::Stop(target, 1); }, [this, text] { Tell(text); });
 }
 
 void CMultiMotionTaskSettingDlg::OnSegmentReport(uint32_t value) {
@@ -250,11 +257,12 @@ void CMultiMotionTaskSettingDlg::closeEvent(QCloseEvent* event) {
   }
   if (!m_closed) {
     m_closed = true;
-    drivework::Stop(m_poll);
+    StopWatch();
     m_running = false;
-    // With the offline run on, the drive goes on with the task.
+    // With the offline run on, the drive goes on with the task; otherwise
+    // its stop goes out after the window has gone.
     const bool keepRunning = m_offlineSupported && ControlAs<QCheckBox>(IDC_OFFLINE)->isChecked();
-    if (!keepRunning) RunStop([this] { positiontask::Stop(m_target); });
+    if (!keepRunning) PostStop([target = m_target] { positiontask::Stop(target); });
   }
   event->accept();
   CMotionDialog::closeEvent(event);

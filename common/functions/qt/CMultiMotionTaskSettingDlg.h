@@ -41,7 +41,7 @@ class CMultiMotionTaskSettingDlg : public CMotionDialog {
  private:
   void StartRun();
   void StopRun();
-  void EndedByWorker(const QString& text);
+  void EndedByWorker(int code);
   void OnSegmentReport(uint32_t value);
   bool UpdateChart();
   void ShowRunButton(bool running);

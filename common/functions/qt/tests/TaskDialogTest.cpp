@@ -204,7 +204,7 @@ TEST_F(TaskDialogTest, TaskFilesRoundTripThroughTheDialog) {
   EXPECT_TRUE(LastText().startsWith(U("无法读取任务文件")));
   // Closing without the offline run stops the drive's task.
   m_sim.ClearRequestLog();
-  dlg->close();
+  Close(dlg);
   EXPECT_EQ(WritesTo({0x302F}), (motiontest::Writes{{0x302F, 0}}));
 }
 
