@@ -165,10 +165,10 @@ std::string ServoOn(DriveLink& d, const MeasureForm& form, const FeedbackScale& 
   return {};
 }
 
-void ServoOff(DriveLink& d) {
-  d.Write16(0x301D, 1);
-  d.Write16(0x3008, 0);
-  d.Write16(0x3000, 40);
+void ServoOff(DriveLink& d, int tries) {
+  d.Write16(0x301D, 1, tries);
+  d.Write16(0x3008, 0, tries);
+  d.Write16(0x3000, 40, tries);
 }
 
 void ClosePage(DriveLink& d, const MeasureForm& form) {
@@ -179,8 +179,12 @@ void ClosePage(DriveLink& d, const MeasureForm& form) {
 }
 
 int WatchDrive(DriveLink& d) {
-  if (!d.Connected()) return 3;
-  if (d.DriveState(kTries) == kStateFault) return 1;
+  if (!d.Connected()) return kWatchLinkLost;
+  // An unanswered status read while the axis may move is a lost link, found
+  // within a few reply times.
+  const int state = d.DriveState(kWatchTries);
+  if (state == kStateNoAnswer) return kWatchLinkLost;
+  if (state == kStateFault) return 1;
   uint16_t estop = 0;
   if (d.Read16(0x2002, estop) && estop != 0) return 2;
   return 0;

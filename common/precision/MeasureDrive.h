@@ -60,12 +60,16 @@ std::string ApplyMotionProfile(DriveLink& d, const MeasureForm& form, int speed,
 // Servo on after the program's own readiness checks; empty on success.
 std::string ServoOn(DriveLink& d, const MeasureForm& form, const FeedbackScale& scale, int speed, int accTime,
                     int homingMethod);
-void ServoOff(DriveLink& d);
+void ServoOff(DriveLink& d, int tries = kTries);
 void ClosePage(DriveLink& d, const MeasureForm& form);
 
 // Keep-alive states.
 enum KeepAlive : int { kKeepServo = 2, kStartHoming = 3, kHoming = 4, kStopHoming = 5, kHomingDone = 6, kPositioning = 7 };
 // Why a keep-alive worker stopped: 0 none, 1 fault, 2 emergency stop, 3 link lost.
+// 0, or why the axis must stop: 1 fault, 2 emergency stop, kWatchLinkLost (no
+// link, or the status read unanswered in kWatchTries tries).
+constexpr int kWatchLinkLost = 3;
+constexpr int kWatchTries = 2;
 int WatchDrive(DriveLink& d);
 const char* WatchText(int code);
 // One pass: the watch, the state's action and the motion mode write.

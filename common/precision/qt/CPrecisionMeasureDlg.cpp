@@ -90,13 +90,16 @@ CPrecisionMeasureDlg::~CPrecisionMeasureDlg() {
   drivework::Stop(m_monitor);
   drivework::Stop(m_keeper);
   drivework::Stop(m_runner);
-  drivework::Stop(m_command);
-  if (m_speedJog) Drive().Write16(0x2000, 0x41, 1);
   if (!m_form.ethercat) {
     MeasureSettings s{m_start, m_end, m_interval, m_overrun, m_speed, m_accTime, m_wait};
     SaveMeasureSettings(m_target.settingsPath.empty() ? MeasureSettingsPath() : m_target.settingsPath, m_form.kind, s);
   }
-  ClosePage(Drive(), m_form);
+  // The close writes go out after the window has gone (the target's copy
+  // keeps a link handed over to the window).
+  PostStop([target = m_target, form = m_form, speedJog = m_speedJog] {
+    if (speedJog) target.drive->Write16(0x2000, 0x41, 1);
+    ClosePage(*target.drive, form);
+  });
 }
 
 void CPrecisionMeasureDlg::Build() {
@@ -373,7 +376,7 @@ RunParams CPrecisionMeasureDlg::Params() const {
 void CPrecisionMeasureDlg::OnServo() {
   if (m_servo) {
     ServoOffState();
-    RunDrive([this] { ServoOff(Drive()); });
+    PostStop([target = m_target] { ServoOff(*target.drive); });
     return;
   }
   if (!TakeValues()) return;
@@ -488,7 +491,7 @@ void CPrecisionMeasureDlg::OnHomingResult(int result) {
     SetEnabled(kNextPoint, !automatic);
     SetEnabled(kReturn, m_form.ethercat || !automatic);
   }
-  RunDrive([this] { Drive().Write16(0x302E, 0); });
+  PostStop([target = m_target] { target.drive->Write16(0x302E, 0); });
   Tell(result == 0 ? QStringLiteral("回零完成") : QStringLiteral("回零失败"));
   SetText(kHomingButton, QStringLiteral("开始回零"));
   if (!m_form.ethercat && m_servo) {
@@ -501,7 +504,14 @@ void CPrecisionMeasureDlg::OnHomingResult(int result) {
 void CPrecisionMeasureDlg::OnKeepAliveStopped(int code) {
   if (!m_servo) return;
   ServoOffState();
-  Tell(QString::fromUtf8(WatchText(code)));
+  const QString text = QString::fromUtf8(WatchText(code));
+  if (code != kWatchLinkLost) {
+    Tell(text);
+    return;
+  }
+  // The axis may still move: the servo-off is tried (once) first, the
+  // message after it.
+  PostStop([target = m_target] { ServoOff(*target.drive, 1); }, [this, text] { Tell(text); });
 }
 
 void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
@@ -509,27 +519,31 @@ void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
     if (!m_speedJog) return;
     const bool press = notification == CJOGButton::kPressed;
     m_jogState = press ? (id == kJogForward ? 3 : 4) : 2;
-    const int speed = press ? m_jogSpeed : 0;
-    RunDrive([this, speed] { Drive().Write16(0x1406, static_cast<uint16_t>(speed)); });
+    const uint16_t speed = static_cast<uint16_t>(press ? m_jogSpeed : 0);
+    const auto write = [target = m_target, speed] { target.drive->Write16(0x1406, speed); };
+    if (press) PostPress(write);
+    else PostStop(write);
     return;
   }
+  // A release posted while its press is written ends the press and follows it.
   if (notification == CJOGButton::kPressed) {
-    const double travel = Travel(m_form, m_scale);
-    RunDrive([&] {
-      ApplyMotionProfile(Drive(), m_form, m_speed, m_accTime, travel);
-      if (id == kJogBackward) {
-        Drive().Write16(0x300C, 0);
-        Drive().Write16(0x301D, 0);
-        Drive().Write16(0x300B, 2);
+    PostPress([target = m_target, form = m_form, speed = m_speed, acc = m_accTime, travel = Travel(m_form, m_scale),
+               backward = id == kJogBackward] {
+      DriveLink& d = *target.drive;
+      ApplyMotionProfile(d, form, speed, acc, travel);
+      if (backward) {
+        d.Write16(0x300C, 0);
+        d.Write16(0x301D, 0);
+        d.Write16(0x300B, 2);
       } else {
-        Drive().Write16(0x301D, 0);
-        Drive().Write16(0x300B, 1);
-        Drive().Write16(0x300C, 0);
+        d.Write16(0x301D, 0);
+        d.Write16(0x300B, 1);
+        d.Write16(0x300C, 0);
       }
     });
     m_keepAlive = kPositioning;
   } else {
-    RunDrive([this] { Drive().Write16(0x300B, 0); });
+    PostStop([target = m_target] { target.drive->Write16(0x300B, 0); });
   }
 }
 
@@ -538,7 +552,7 @@ void CPrecisionMeasureDlg::OnSpeedJogSwitch() {
     m_jogState = 1;
     m_speedJog = false;
     drivework::Stop(m_jogger);
-    RunDrive([this] { Drive().Write16(0x2000, 0x41); });
+    PostStop([target = m_target] { target.drive->Write16(0x2000, 0x41); });
     SetText(kJogSwitch, QStringLiteral("使能ON"));
   } else {
     if (!TakeValues()) return;

@@ -7,13 +7,12 @@
 #include <QPainter>
 #include <cmath>
 
-#include "CDriveWork.h"
 #include "CPrompt.h"
 #include "CThread.h"
 
 CPrecisionPage::CPrecisionPage(const PrecisionTarget& target, QWidget* parent) : QWidget(parent), m_target(target) {}
 
-CPrecisionPage::~CPrecisionPage() { drivework::Stop(m_command); }
+CPrecisionPage::~CPrecisionPage() = default;
 
 QPixmap CPrecisionPage::StateLamp(bool on) {
   QPixmap lamp(32, 32);
@@ -38,12 +37,14 @@ void CPrecisionPage::Tell(const QString& text) {
   CPrompt::Instance()->Show(this, text, QStringLiteral("提示"), CPrompt::kOk, CPrompt::kInformation);
 }
 
-bool CPrecisionPage::RunDrive(const std::function<void()>& work) {
-  if (m_busy) return false;
-  m_busy = true;
-  const bool alive = drivework::RunAndWait(this, m_command, [work](CThread*) { work(); });
-  if (alive) m_busy = false;
-  return alive;
+bool CPrecisionPage::RunDrive(const std::function<void()>& work) { return m_cmds.RunAndWait(work); }
+
+void CPrecisionPage::PostPress(std::function<void()> work) {
+  m_cmds.Press([work = std::move(work)](const CWindowCommands::Context&) { work(); });
+}
+
+void CPrecisionPage::PostStop(std::function<void()> work, std::function<void()> done) {
+  m_cmds.Stop(std::move(work), std::move(done));
 }
 
 bool CPrecisionPage::NumberOf(int id, double& value) {

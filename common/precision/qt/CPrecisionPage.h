@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "CWindowCommands.h"
 #include "PrecisionTarget.h"
 
 class CThread;
@@ -38,8 +39,13 @@ class CPrecisionPage : public QWidget {
     return w;
   }
   void Tell(const QString& text);
-  // Drive work on the command worker; false when the page went away meanwhile.
+  // Drive work in its turn on the page's command queue, waited for; false
+  // when the page went away meanwhile or another such wait runs.
   bool RunDrive(const std::function<void()>& work);
+  // A hold-to-run press; a release, stop or servo-off that must run (never
+  // refused, never overtaken by an earlier press). Both return at once.
+  void PostPress(std::function<void()> work);
+  void PostStop(std::function<void()> work, std::function<void()> done = {});
   bool NumberOf(int id, double& value);
   bool IntegerOf(int id, int& value);
   void SetText(int id, const QString& text);
@@ -47,9 +53,13 @@ class CPrecisionPage : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
   PrecisionTarget m_target;
-  std::unique_ptr<CThread> m_command;
+
+ public:
+  // No drive command queued or running.
+  bool DriveIdle() const { return m_cmds.Idle(); }
 
  private:
   QHash<int, QWidget*> m_controls;
-  bool m_busy = false;
+  // Last: destroyed first, it hands the close writes over to its worker.
+  CWindowCommands m_cmds{this};
 };

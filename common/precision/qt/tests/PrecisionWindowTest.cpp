@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include "CDriveCommands.h"
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -60,6 +62,7 @@ class PrecisionWindowTest : public precisiontest::SimDriveFixture {
   }
   void TearDown() override {
     window.reset();
+    CDriveCommands::DrainReleased(5000);
     SimDriveFixture::TearDown();
   }
   void OpenWindow(AxisKind kind) {
@@ -178,7 +181,7 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
   // Servo off by the button; a drive fault while on switches the page off with a message.
   C<QPushButton>(page, 6797)->click();
   EXPECT_FALSE(page->ServoIsOn());
-  EXPECT_EQ(drive.Registers().Get16(0x3000), 40);
+  EXPECT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x3000) == 40; }));  // after the click, on the queue
   C<QPushButton>(page, 6797)->click();
   ASSERT_TRUE(page->ServoIsOn());
   sim::RaiseFault(drive.Registers(), 0x00000E10);
@@ -269,7 +272,11 @@ TEST_F(PrecisionWindowTest, BallScrewLoadTravelMustMatchTheDriveAndRotaryPages) 
   Type(page, 6634, "20");
   C<QPushButton>(page, 6797)->click();
   EXPECT_TRUE(page->ServoIsOn());
+  QElapsedTimer closing;
+  closing.start();
   window.reset();
+  EXPECT_LT(closing.elapsed(), 300) << "the close writes go out after the window";
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   EXPECT_EQ(drive.Registers().Get16(0x3008), 0);
   EXPECT_EQ(drive.Registers().Get16(0x3000), 40);
 
