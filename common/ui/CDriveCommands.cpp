@@ -171,7 +171,7 @@ void CDriveCommands::Context::State::Run() {
       Pass p = pass;
       auto end = deliverEnd;
       const uint64_t generation = repeatGeneration;
-      const uint64_t seq = nextSeq;
+      const uint64_t seq = nextSeq - 1;  // any command posted from now on comes after the pass
       const QPointer<QObject> receiver = repeatReceiver;
       worker->m_bQuit = 0;
       passRunning = true;

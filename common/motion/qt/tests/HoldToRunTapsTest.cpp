@@ -1,0 +1,222 @@
+// Every hold-to-run and stop control of the serial windows, tapped as users
+// tap: on a slow and a fast line with replies paced to the line time, and
+// with replies 60 ms late. Whatever the tap, the drive ends stopped (the
+// register back at its stop value, the simulated axis still) and the
+// window shows what the drive does.
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "CJOGButton.h"
+#include "CPositionJog.h"
+#include "CPrecisionManageDlg.h"
+#include "CPrecisionMeasureDlg.h"
+#include "CSpeedJogDlg.h"
+#include "CZeroDlg.h"
+#include "CompensationSequence.h"
+#include "MotionDialogFixture.h"
+#include "SerialDriveLink.h"
+#include "TempDir.h"
+
+namespace {
+
+struct Line {
+  const char* name;
+  int baud;
+  int replyDelayMs;
+};
+const Line kLines[] = {{"9600 baud, paced", 9600, 0},
+                       {"57600 baud, paced", 57600, 0},
+                       {"57600 baud, paced, replies 60 ms late", 57600, 60}};
+
+// A tap: held for holdMs; or (-1) released as soon as the press's first
+// write has reached the drive, while the rest of its writes are in flight.
+const int kInFlight = -1;
+const int kTaps[] = {0, 5, 20, 40, 80, 150, kInFlight};
+
+class HoldToRunTest : public MotionDialogFixture {
+ protected:
+  void SetUp() override {
+    sim::InstallCompensationSequence(m_sim.Registers());
+    MotionDialogFixture::SetUp();
+  }
+  void TearDown() override {
+    m_window.reset();
+    MotionDialogFixture::TearDown();
+  }
+  // The port reopened at the line's baud rate, the drive pacing its replies.
+  void UseLine(const Line& line) {
+    ClosePort(&m_oper);
+    ASSERT_EQ(1, OpenComPort(kPort, &m_master, line.baud, 0, 2));
+    m_sim.SetLinePacing(true);
+    m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(line.replyDelayMs));
+    m_sim.ClearRequestLog();
+  }
+  // Waits until a write to reg has reached the drive after the first `since` requests.
+  bool WaitForWriteTo(uint16_t reg, size_t since) {
+    return WaitFor(
+        [&] {
+          const auto log = m_sim.RequestLog();
+          for (size_t i = since; i < log.size(); ++i)
+            if ((log[i].function == 0x06 || log[i].function == 0x10) && log[i].address == reg) return true;
+          return false;
+        },
+        3000);
+  }
+  // Presses the button and lets it go as the tap says; firstWrite is the
+  // register the press writes first.
+  void Tap(QWidget* button, int holdMs, uint16_t firstWrite) {
+    const size_t before = m_sim.RequestLog().size();
+    QTest::mousePress(button, Qt::LeftButton);
+    if (holdMs == kInFlight) EXPECT_TRUE(WaitForWriteTo(firstWrite, before));
+    else if (holdMs > 0) QTest::qWait(holdMs);
+    QTest::mouseRelease(button, Qt::LeftButton);
+  }
+  // The window's commands done, then the axis watched for a while.
+  void ExpectStopped(QWidget* window, uint16_t reg, uint32_t stopValue, const std::string& what) {
+    auto* page = qobject_cast<CPrecisionMeasureDlg*>(window);
+    ASSERT_TRUE(WaitFor([&] {
+      if (page) return page->DriveIdle();
+      return static_cast<CMotionDialog*>(window)->DriveIdle();
+    })) << what;
+    EXPECT_EQ(m_sim.Registers().Get16(reg), stopValue) << what;
+    const int32_t at = sim::MotionPosition(m_motion);
+    QTest::qWait(150);
+    EXPECT_EQ(sim::MotionPosition(m_motion), at) << what << ": the axis moved after the release";
+  }
+  std::string Case(const Line& line, int tap) const {
+    return std::string(line.name) + ", " + (tap == kInFlight ? std::string("released in flight")
+                                                           : "tap of " + std::to_string(tap) + " ms");
+  }
+
+  std::unique_ptr<QWidget> m_window;
+  TempDir m_dir;
+};
+
+TEST_F(HoldToRunTest, SpeedJogStopsAfterEveryTap) {
+  for (const Line& line : kLines) {
+    UseLine(line);
+    auto* dlg = new CSpeedJogDlg(m_target, MotionForm::kSerial);
+    m_window.reset(dlg);
+    dlg->show();
+    Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
+    ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
+    for (int tap : kTaps) {
+      Tap(dlg->Control(CSpeedJogDlg::IDC_FORWARD), tap, 0x1406);
+      ExpectStopped(dlg, 0x1406, 0, Case(line, tap));
+      // The keep-alive goes on with the servo-on word, never the press's.
+      QTest::qWait(250);
+      EXPECT_EQ(dlg->JogState(), 2) << Case(line, tap);
+      EXPECT_EQ(Writes().back(), (std::pair<uint16_t, uint32_t>{0x2000, 0x01})) << Case(line, tap);
+    }
+    Close(dlg);
+  }
+}
+
+TEST_F(HoldToRunTest, PositionJogStopsAfterEveryTapAndItsStopEndsARunBeingStarted) {
+  for (const Line& line : kLines) {
+    UseLine(line);
+    auto* dlg = new CPositionJog(m_target, MotionForm::kSerial);
+    m_window.reset(dlg);
+    dlg->show();
+    Click(dlg->Control(CPositionJog::IDC_SERVO));
+    ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
+    Click(dlg->Control(CPositionJog::IDC_TAKE_NEGATIVE));
+    for (int tap : kTaps) {
+      Tap(dlg->Control(CPositionJog::IDC_JOG_FORWARD), tap, 0x301D);
+      ExpectStopped(dlg, 0x300B, 0, Case(line, tap));
+      EXPECT_TRUE(dlg->Control(CPositionJog::IDC_JOG_FORWARD)->isEnabled()) << Case(line, tap) << " " << LastText().toStdString();
+    }
+    // The stop while the run's start is still being written: the start
+    // writes no more, the halt follows it, the start buttons come back.
+    static_cast<QRadioButton*>(dlg->Control(CPositionJog::IDC_COUNTS))->click();
+    SetEdit(dlg->Control(CPositionJog::IDC_DISTANCE), "2000000");
+    dlg->ControlAs<QComboBox>(CPositionJog::IDC_MODE)->setCurrentIndex(1);
+    // A hold long enough to move on any of the lines, then the positive limit.
+    Tap(dlg->Control(CPositionJog::IDC_JOG_FORWARD), 800, 0x301D);
+    ExpectStopped(dlg, 0x300B, 0, std::string(line.name) + ", a long hold");
+    // The window's position caught up with the axis.
+    ASSERT_TRUE(WaitFor([&] { return dlg->CurrentPosition() == sim::MotionPosition(m_motion); })) << line.name;
+    Click(dlg->Control(CPositionJog::IDC_TAKE_POSITIVE));
+    ASSERT_GT(dlg->PositiveLimit(), dlg->NegativeLimit()) << line.name;
+    m_prompt.answers.push_back(CPrompt::kIdYes);  // beyond the limits: go on
+    const size_t before = m_sim.RequestLog().size();
+    QTest::mouseClick(dlg->Control(CPositionJog::IDC_FORWARD), Qt::LeftButton);
+    ASSERT_TRUE(WaitForWriteTo(0x3014, before)) << line.name << " " << LastText().toStdString();
+    QTest::mouseClick(dlg->Control(CPositionJog::IDC_STOP), Qt::LeftButton);
+    ExpectStopped(dlg, 0x3017, 0, std::string(line.name) + ", stop while the run starts");
+    EXPECT_EQ(CountWrites(0x3017, 1), 0) << line.name << ": the start went on after its stop";
+    EXPECT_TRUE(dlg->Control(CPositionJog::IDC_FORWARD)->isEnabled()) << line.name;
+    EXPECT_FALSE(dlg->Watching()) << line.name;
+    Close(dlg);
+  }
+}
+
+TEST_F(HoldToRunTest, HomingStopWhileTheHomingRuns) {
+  auto& r = m_sim.Registers();
+  r.Set16(0x132D, static_cast<uint16_t>(-53));
+  r.Set16(0x132E, 200);
+  r.Set16(0x1331, 1234);
+  r.Set16(0x1335, 1);
+  m_target.paramOptions = [](const std::string&) {
+    return std::vector<std::pair<int, std::string>>{{0, "相对偏置"}, {1, "绝对偏置"}};
+  };
+  m_target.readParam = [this](const std::string& code, double& v) {
+    uint32_t raw = 0;
+    if (code != "P1353" || !m_oper.ReadRegister16(0x1335, raw, 10)) return false;
+    v = raw;
+    return true;
+  };
+  m_target.writeParam = [this](const std::string& code, double v) {
+    return code == "P1353" && m_oper.WriteRegister16(0x1335, static_cast<uint32_t>(v), 10) != 0;
+  };
+  for (const Line& line : kLines) {
+    UseLine(line);
+    auto* dlg = new CZeroDlg(m_target, MotionForm::kSerial);
+    m_window.reset(dlg);
+    dlg->show();
+    Click(dlg->Control(CZeroDlg::IDC_SERVO));
+    ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
+    for (int tap : {0, 20, 150}) {
+      QTest::mouseClick(dlg->Control(CZeroDlg::IDC_HOMING), Qt::LeftButton);
+      if (tap) QTest::qWait(tap);
+      QTest::mouseClick(dlg->Control(CZeroDlg::IDC_HOMING), Qt::LeftButton);
+      ExpectStopped(dlg, 0x302E, 0, Case(line, tap));
+      EXPECT_FALSE(dlg->HomingRunning()) << Case(line, tap);
+      EXPECT_EQ(static_cast<QPushButton*>(dlg->Control(CZeroDlg::IDC_HOMING))->text(), QString::fromUtf8("开始回零"));
+    }
+    Close(dlg);
+  }
+}
+
+TEST_F(HoldToRunTest, PrecisionPageJogStopsAfterEveryTap) {
+  precision::SerialDriveLink link(&m_oper);
+  m_sim.Registers().Set16(0x0031, 1000);  // linear: 1000 counts per mm
+  for (const Line& line : kLines) {
+    UseLine(line);
+    PrecisionTarget t;
+    t.drive = &link;
+    t.kind = precision::AxisKind::Linear;
+    t.settingsPath = m_dir.File("Correct.ini");
+    auto* window = new CPrecisionManageDlg(t);
+    m_window.reset(window);
+    window->resize(980, 800);
+    window->show();
+    CPrecisionMeasureDlg* page = window->MeasurePage();
+    auto* servo = page->findChild<QPushButton*>("c6797");
+    auto* fwd = page->findChild<CJOGButton*>("c6716");
+    ASSERT_TRUE(servo && fwd);
+    servo->click();
+    ASSERT_TRUE(page->ServoIsOn()) << line.name << " " << LastText().toStdString();
+    for (int tap : kTaps) {
+      Tap(fwd, tap, 0x301D);
+      ExpectStopped(page, 0x300B, 0, Case(line, tap));
+      EXPECT_TRUE(page->ServoIsOn()) << Case(line, tap);
+    }
+    m_window.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
+  }
+}
+
+}  // namespace
