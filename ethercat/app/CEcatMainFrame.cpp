@@ -438,6 +438,10 @@ void CMainFrame::OnFaultManager() {
   context.dictionary = &m_sys.m_ErrorDictionary;
   context.connected = [this] { return m_sys.m_bConnected != 0; };
   context.currentFaultKey = [this] { return m_sys.m_strCurrentFault; };
+  context.lastEmergency = [this] {
+    std::shared_ptr<CInterfaceModbusRtu> master = m_sys.GetMaster();
+    return master ? master->GetEmergencyText(m_sys.m_nStation) : std::string();
+  };
   CErrorManagerDlg dialog(context, this);
   dialog.exec();
 }

@@ -47,8 +47,8 @@ int CECATMaster::LastFailureLostLink() {
 }
 
 std::string CECATMaster::GetEmergencyText(uint8_t station) {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
-  return m_bOpen.load() ? m_stack.EmergencyText(station) : std::string();
+  // Without the master's lock: a window asking does not wait for a transfer.
+  return m_stack.EmergencyText(station);
 }
 
 std::string CECATMaster::GetLastErrorText() {

@@ -129,6 +129,10 @@ void EcStack::KeepEmergency(EcSlave& s, const MbxReply& reply) {
   s.hasEmergency = true;
   s.lastEmergency = reply.emergencyCode;
   s.lastEmergencyRegister = reply.emergencyRegister;
+  const std::string text = Format("error code 0x%04X (%s), error register 0x%02X", s.lastEmergency,
+                                  ecat::EmergencyText(s.lastEmergency).c_str(), s.lastEmergencyRegister);
+  std::lock_guard<std::mutex> g(m_emergencyLock);
+  m_emergencies[static_cast<int>(&s - m_slaves.data())] = text;
 }
 
 void EcStack::MailboxDrain(EcSlave& s) {
@@ -337,11 +341,9 @@ bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const Sdo
 }
 
 std::string EcStack::EmergencyText(int slave) const {
-  if (slave < 1 || slave > m_slaveCount) return std::string();
-  const EcSlave& s = m_slaves[static_cast<size_t>(slave)];
-  if (!s.hasEmergency) return std::string();
-  return Format("error code 0x%04X (%s), error register 0x%02X", s.lastEmergency,
-                ecat::EmergencyText(s.lastEmergency).c_str(), s.lastEmergencyRegister);
+  std::lock_guard<std::mutex> g(m_emergencyLock);
+  auto it = m_emergencies.find(slave);
+  return it == m_emergencies.end() ? std::string() : it->second;
 }
 
 std::string EcStack::LastFailureText() const {

@@ -51,6 +51,11 @@ void EcStack::Close() {
 }
 
 void EcStack::SetSlaveCount(int n) {
+  {
+    std::lock_guard<std::mutex> g(m_emergencyLock);
+    for (auto it = m_emergencies.begin(); it != m_emergencies.end();)
+      it = it->first > n ? m_emergencies.erase(it) : std::next(it);
+  }
   m_slaveCount = std::max(0, n);
   m_slaves.resize(static_cast<size_t>(m_slaveCount) + 1);
   if (m_slaveCount == 0) m_slaves[0] = EcSlave{};
@@ -232,6 +237,10 @@ int EcStack::ConfigInit() {
   Config(EC_BWR, 0, REG_EEPCFG, eepcfg, 2);
 
   SetSlaveCount(count);
+  {
+    std::lock_guard<std::mutex> g(m_emergencyLock);
+    m_emergencies.clear();
+  }
   for (int i = 1; i <= count; ++i) {
     EcSlave& s = m_slaves[static_cast<size_t>(i)];
     s = EcSlave{};

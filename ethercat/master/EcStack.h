@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -167,7 +168,8 @@ class EcStack {
   bool LastFailureLostLink() const {
     return m_lastFailure == SdoFailure::NotPresent || m_lastFailure == SdoFailure::NoFrames;
   }
-  // The last emergency of a slave as a text; empty when it sent none.
+  // The last emergency of a slave as a text; empty when it sent none. Safe
+  // to call while another thread runs a transfer.
   std::string EmergencyText(int slave) const;
 
   // Datagram primitives. A lost frame is sent again until the time-out.
@@ -236,6 +238,9 @@ class EcStack {
   int m_absentReads = 0;        // status reads in a row not counted by the slave
   TimePoint m_lastReplyAt{};    // a frame last came back (or the transfer began)
   std::string m_initError;
+  // The slaves' last emergencies as texts, for readers on other threads.
+  mutable std::mutex m_emergencyLock;
+  std::map<int, std::string> m_emergencies;
 };
 
 }  // namespace ecat

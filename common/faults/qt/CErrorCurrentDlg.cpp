@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,12 +32,22 @@ CErrorCurrentDlg::CErrorCurrentDlg(const FaultScreenContext& context, QWidget* p
   buttons->addWidget(m_reset);
   buttons->addStretch();
   layout->addLayout(buttons);
+  m_emergency = new QLabel(this);
+  m_emergency->setWordWrap(true);
+  layout->addWidget(m_emergency);
   m_panel = new CErrorDetailChildDlg(*m_context.dictionary, this);
   layout->addWidget(m_panel, 1);
   m_panel->show();
   connect(m_refresh, &QPushButton::clicked, this, &CErrorCurrentDlg::OnRefresh);
   connect(m_reset, &QPushButton::clicked, this, &CErrorCurrentDlg::OnReset);
+  ShowCurrent();
+}
+
+void CErrorCurrentDlg::ShowCurrent() {
   m_panel->ShowFault(m_context.CurrentFaultKey());
+  const std::string emergency = m_context.LastEmergency();
+  m_emergency->setText(U("最近紧急报文：") + QString::fromStdString(emergency));
+  m_emergency->setVisible(!emergency.empty());
 }
 
 CErrorCurrentDlg::~CErrorCurrentDlg() { drivework::Stop(m_worker); }
@@ -45,7 +56,7 @@ int CErrorCurrentDlg::Message(const QString& text) {
   return CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kNoIcon);
 }
 
-void CErrorCurrentDlg::OnRefresh() { m_panel->ShowFault(m_context.CurrentFaultKey()); }
+void CErrorCurrentDlg::OnRefresh() { ShowCurrent(); }
 
 void CErrorCurrentDlg::OnReset() {
   if (!m_context.IsConnected()) {
@@ -58,7 +69,7 @@ void CErrorCurrentDlg::OnReset() {
   if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { outcome = faulthistory::ResetFault(drive); })) return;
   m_reset->setEnabled(true);
   switch (outcome) {
-    case faulthistory::ResetOutcome::Done: m_panel->ShowFault(m_context.CurrentFaultKey()); break;
+    case faulthistory::ResetOutcome::Done: ShowCurrent(); break;
     case faulthistory::ResetOutcome::ServoEnabled: Message(U("伺服使能状态，无法进行故障复位！")); break;
     case faulthistory::ResetOutcome::Refused: Message(U("伺服使能时，无法进行故障复位！")); break;
     case faulthistory::ResetOutcome::NoCommunication: Message(U("通信失败，请检查连接是否正常")); break;

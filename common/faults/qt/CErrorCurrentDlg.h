@@ -6,10 +6,12 @@
 
 class CErrorDetailChildDlg;
 class CThread;
+class QLabel;
 class QPushButton;
 
 // The current-fault page of the fault manager: the details of the fault the
-// status poll last saw, a refresh and a fault reset.
+// status poll last saw, the drive's last emergency message where it sends
+// them, a refresh and a fault reset.
 class CErrorCurrentDlg : public TCard {
   Q_OBJECT
  public:
@@ -24,13 +26,16 @@ class CErrorCurrentDlg : public TCard {
   CErrorDetailChildDlg* Panel() const { return m_panel; }
   QPushButton* RefreshButton() const { return m_refresh; }
   QPushButton* ResetButton() const { return m_reset; }
+  QLabel* EmergencyLabel() const { return m_emergency; }
 
  private:
   int Message(const QString& text);
+  void ShowCurrent();
 
   FaultScreenContext m_context;
   QPushButton* m_refresh = nullptr;
   QPushButton* m_reset = nullptr;
   CErrorDetailChildDlg* m_panel = nullptr;
+  QLabel* m_emergency = nullptr;
   std::unique_ptr<CThread> m_worker;
 };

@@ -15,7 +15,11 @@ struct FaultScreenContext {
   std::function<bool()> connected;
   std::function<std::string()> currentFaultKey;
   int modelCode = 0;
+  // The last emergency message of the drive, for drives that send them
+  // (an EtherCAT slave); empty or unset: none to show.
+  std::function<std::string()> lastEmergency;
 
   bool IsConnected() const { return connected && connected(); }
   std::string CurrentFaultKey() const { return currentFaultKey ? currentFaultKey() : std::string(); }
+  std::string LastEmergency() const { return lastEmergency ? lastEmergency() : std::string(); }
 };

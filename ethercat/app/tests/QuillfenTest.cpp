@@ -32,6 +32,8 @@
 #include "CDlgParamUploadList.h"
 #include "CPaneStatusBar.h"
 #include "QuillfenCommands.h"
+#include "CErrorCurrentDlg.h"
+#include "CErrorManagerDlg.h"
 #include "QuillfenFixture.h"
 #include "CPositionJog.h"
 #include "CZeroDlg.h"
@@ -119,6 +121,31 @@ TEST_F(QuillfenTest, ScansSelectsAndShowsTheSlavesStatus) {
   QCoreApplication::processEvents();
   QDir().mkpath(TW_ARTIFACT_DIR);
   EXPECT_TRUE(frame->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-main-window.png"));
+}
+
+// An emergency the selected slave sends on its own shows on the current
+// fault page of the fault manager; another slave's does not.
+TEST_F(QuillfenTest, TheFaultManagerNamesTheSelectedSlavesLastEmergency) {
+  StartUp();
+  seg.Slave(3).RaiseEmergency(0x2310, 0x03);
+  seg.Slave(1).RaiseEmergency(0x7300, 0x81);
+  auto master = sys->GetMaster();
+  ASSERT_TRUE(WaitFor([&] { return !master->GetEmergencyText(1).empty(); }, 8000));
+  QString shown;
+  bool visible = false;
+  WhenShown<CErrorManagerDlg>([&](CErrorManagerDlg* d) {
+    auto* page = d->findChild<CErrorCurrentDlg*>();
+    if (page != nullptr) {
+      shown = page->EmergencyLabel()->text();
+      visible = page->EmergencyLabel()->isVisible();
+    }
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(d->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-fault-manager-emergency.png"));
+    d->reject();
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kFaultManager));
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(shown, U("最近紧急报文：error code 0x7300 (additional modules), error register 0x81"));
 }
 
 TEST_F(QuillfenTest, ARescanKeepsTheOldMasterForItsUsersAndACancelKeepsTheProject) {

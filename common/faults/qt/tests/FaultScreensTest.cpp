@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -141,6 +142,7 @@ TEST_F(FaultScreensTest, TheCurrentFaultIsShownAndItsResetToldApartByOutcome) {
   EXPECT_EQ(panel->FieldText(1011), U("检查动力线"));
   EXPECT_EQ(panel->FieldText(6750), U("等级：一类故障"));
   EXPECT_EQ(panel->FieldText(6751), U("可复位"));
+  EXPECT_FALSE(page.EmergencyLabel()->isVisible()) << "a serial drive sends no emergencies";
   SavePicture(&page, "fault-current-page.png");
 
   struct Case {
