@@ -17,6 +17,7 @@
 
 #include "CComPortTable.h"
 #include "CLabel.h"
+#include "CPortTable.h"
 #include "FirmwarePackage.h"
 #include "LabelCheck.h"
 #include "LoaderPrompts.h"
@@ -172,10 +173,8 @@ void CMorrowgateDlg::PostLoaderMessage(const LoaderMessage& message)
 void CMorrowgateDlg::RefreshPorts()
 {
     m_portCombo->clear();
-    for (const std::string& name : EnumerateComPorts()) {
-        const int number = name.size() > 3 ? std::atoi(name.c_str() + 3) : 0;
-        m_portCombo->addItem(Q(name), number);
-    }
+    for (int number : CComPortTable::ListPorts())
+        m_portCombo->addItem(Q(CPortTable::PortLabel(number)), number);
     m_portCombo->setCurrentIndex(m_portCombo->count() > 0 ? 0 : -1);
 }
 
@@ -367,9 +366,17 @@ void CMorrowgateDlg::OnStepMessage(const LoaderMessage& m)
         AppendLog(m.lparam == 17 ? DownloadLengthStepText(m_currentLength) : DownloadStepText(static_cast<int>(m.lparam)),
                   false);
         break;
-    case kStepError:
-        AppendLog(m.lparam == 6 ? m_validationMessage : DownloadErrorText(static_cast<int>(m.lparam)), true);
+    case kStepError: {
+        std::string text = m.lparam == 6 ? m_validationMessage : DownloadErrorText(static_cast<int>(m.lparam));
+        // A port this user may not open says why.
+        if (m.lparam == 2 || m.lparam == 22) {
+            const std::string denied = CPortTable::AccessProblem(CComPortTable::DevicePath(m_portNumber));
+            if (!denied.empty())
+                text += "：" + denied;
+        }
+        AppendLog(text, true);
         break;
+    }
     case kStepSuccess: {
         QString log = m_stepLog->toPlainText() + Shown(DownloadSuccessText(m.lparam));
         m_stepLog->setPlainText(log);

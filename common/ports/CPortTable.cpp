@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::mutex g_lock;
@@ -17,6 +20,19 @@ std::string DefaultSysRoot() {
   return root && *root ? root : "/sys/class/tty";
 }
 std::string g_sysRoot = DefaultSysRoot();
+
+std::string SysRoot() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return g_sysRoot;
+}
+
+std::string FirstLine(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  if (!std::getline(in, line)) return {};
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  return line;
+}
 
 bool IsRealUart(const std::filesystem::path& entry) {
   // A ttyS entry without a UART reports type 0.
@@ -124,4 +140,52 @@ std::vector<int> CPortTable::ListPorts() {
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   return numbers;
+}
+
+std::string CPortTable::AdapterName(const std::string& device) {
+  const std::string name = std::filesystem::path(device).filename().string();
+  if (name.empty()) return {};
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::canonical(std::filesystem::path(SysRoot()) / name / "device", ec);
+  if (ec) return {};
+  // A USB serial device hangs below its interface, which hangs below the
+  // USB device: the interface's text first where it has one, else the
+  // device's product text.
+  std::string interfaceText;
+  for (int up = 0; up < 4 && !dir.empty() && dir != dir.root_path(); ++up, dir = dir.parent_path()) {
+    if (interfaceText.empty()) interfaceText = FirstLine(dir / "interface");
+    if (!interfaceText.empty()) return interfaceText;
+    const std::string product = FirstLine(dir / "product");
+    if (!product.empty()) return product;
+  }
+  return {};
+}
+
+std::string CPortTable::PortLabel(int number) {
+  std::string label = "COM" + std::to_string(number);
+  const std::string device = DevicePath(number);
+  if (device.empty()) return label;
+  std::string shown = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
+  const std::string adapter = AdapterName(device);
+  if (!adapter.empty()) shown += ", " + adapter;
+  return label + " (" + shown + ")";
+}
+
+int CPortTable::NumberOfLabel(const std::string& label) {
+  if (label.size() < 4) return 0;
+  std::string prefix = label.substr(0, 3);
+  for (auto& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (prefix != "COM" || !std::isdigit(static_cast<unsigned char>(label[3]))) return 0;
+  return std::atoi(label.c_str() + 3);
+}
+
+std::string CPortTable::AccessProblem(const std::string& device) {
+  if (device.empty() || ::access(device.c_str(), R_OK | W_OK) == 0 || errno != EACCES) return {};
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0) return {};
+  std::string group;
+  if (const struct group* g = ::getgrgid(st.st_gid)) group = g->gr_name;
+  else group = std::to_string(st.st_gid);
+  return "当前用户无权打开串口 " + device + "：只有 " + group + " 组的成员可以打开它（把用户加入 " + group +
+         " 组后重新登录）。";
 }

@@ -21,6 +21,19 @@ class CPortTable {
   static std::vector<int> ListPorts();
   // The system's ports in numbering order (port 1 first).
   static std::vector<std::string> SystemPorts();
+  // The text a port list shows for "COM<n>": the name, the device it maps
+  // to and, where the system names it, the adapter, e.g.
+  // "COM3 (ttyUSB0, USB-RS485)".
+  static std::string PortLabel(int number);
+  // The number of a port list's text ("COM3 (...)" gives 3); 0 when none.
+  static int NumberOfLabel(const std::string& label);
+  // The adapter's name the system gives for a device (the USB product or
+  // interface text), or "".
+  static std::string AdapterName(const std::string& device);
+  // Why this user may not open the device ("" when nothing stands in the
+  // way the file's permissions show): the group that may open it.
+  static std::string AccessProblem(const std::string& device);
+
   // Folder the system ports are read from (tests point it at a fixture).
   // Its default is $TW_SYS_CLASS_TTY when set, else /sys/class/tty.
   static void SetSysClassTtyRoot(const std::string& root);

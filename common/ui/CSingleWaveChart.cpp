@@ -1,9 +1,12 @@
 #include "CSingleWaveChart.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "ColorRef.h"
 
@@ -135,15 +138,44 @@ void CSingleWaveChart::paintEvent(QPaintEvent*) {
   p.setFont(font);
   p.setPen(teal);
   p.setBrush(teal);
-  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
   HArrow(p, 40, pts[1].x(), H - 45);
-  p.drawText(FromEdges(10, H - 43, pts[1].x() + 20, H + 2), flags, m_accLabel);
   HArrow(p, pts[2].x(), pts[3].x(), H - 45);
-  p.drawText(FromEdges(pts[2].x() - 30, H - 43, pts[3].x() + 20, H + 2), flags, m_decLabel);
   HArrow(p, pts[3].x(), pts[4].x(), H - 20);
-  p.drawText(FromEdges(pts[3].x() - 20, H - 18, pts[4].x() + 40, H + 42), flags, m_waitLabel);
   VArrow(p, pts[4].x() + 5, 60, H - 60);
+  // Each time label on one line under its arrow, moved along and down to
+  // the next free row where it would run into another or off the chart.
+  const QFontMetrics fm(font);
+  const int rowHeight = fm.height() + 1;
+  const int rows[] = {H - 43, H - rowHeight - 1};
+  std::vector<QRect> placed;
+  const auto place = [&](const QString& text, int from, int to, int firstRow) {
+    const int w = fm.horizontalAdvance(text) + 2;
+    const int want = std::clamp((from + to) / 2 - w / 2, 2, std::max(2, W - w - 2));
+    const auto freeAt = [&](const QRect& box) {
+      return box.right() < W && std::none_of(placed.begin(), placed.end(), [&](const QRect& r) { return r.intersects(box); });
+    };
+    QRect chosen(want, rows[firstRow], w, rowHeight);
+    bool found = false;
+    for (int k = 0; k < 2 && !found; ++k) {
+      const int y = rows[(firstRow + k) % 2];
+      std::vector<int> xs{want};
+      for (const QRect& r : placed) xs.push_back(r.right() + 6);
+      for (int x : xs)
+        if (freeAt(QRect(x, y, w, rowHeight))) {
+          chosen = QRect(x, y, w, rowHeight);
+          found = true;
+          break;
+        }
+    }
+    placed.push_back(chosen);
+    p.drawText(chosen, Qt::AlignHCenter | Qt::AlignTop, text);
+  };
+  place(m_accLabel, 40, pts[1].x(), 0);
+  place(m_decLabel, pts[2].x(), pts[3].x(), 0);
+  place(m_waitLabel, pts[3].x(), pts[4].x(), 1);
+  // The speed beside its arrow, inside the chart.
   const int M = H / 2;
-  p.drawText(FromEdges(pts[4].x() - 35, M - 10, pts[4].x() + 76, M + 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+  const int sw = fm.horizontalAdvance(m_speedLabel) + 2;
+  p.drawText(QRect(std::min(pts[4].x() + 10, W - sw - 2), M - 10, sw, rowHeight), Qt::AlignLeft | Qt::AlignTop,
              m_speedLabel);
 }

@@ -1,7 +1,9 @@
 #include "CEcatMainFrame.h"
 
 #include "CDIDOStatusPDlg.h"
+#include "CFileChooser.h"
 #include "CNewScopeFrame.h"
+#include "WindowPlacement.h"
 #include "CMotorParamDlg.h"
 #include "EcatMotorContext.h"
 #include "CPrecisionManageDlg.h"
@@ -12,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -57,11 +58,6 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
-
-void CentreOn(QWidget* w, QWidget* on) {
-  const QRect r = on->frameGeometry();
-  w->move(r.center() - QPoint(w->width() / 2, w->height() / 2));
-}
 
 // The commands of the toolbar, in order (0 is a separator), with the texts
 // the buttons show.
@@ -405,8 +401,7 @@ void CMainFrame::OnRestoreFactory() {
 
 void CMainFrame::OnRealTimeMonitor() {
   if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_target, this, realtimemonitor::EtherCatSet());
-  m_pRealData->show();
-  CentreOn(m_pRealData, this);
+  placement::ShowCentred(m_pRealData, this);
 }
 
 // The three-step window for a linear motor, else the rotary window; the
@@ -419,8 +414,7 @@ void CMainFrame::OnPoleIdentify() {
     return;
   }
   if (!m_rotaryPole) m_rotaryPole = new CDDRIdentifyDlg(ecatidentify::SelectedSlaveIdentifyContext(m_sys), this);
-  m_rotaryPole->show();
-  CentreOn(m_rotaryPole, this);
+  placement::ShowCentred(m_rotaryPole, this);
 }
 
 void CMainFrame::OpenModeless(int id, const std::function<QDialog*()>& make) {
@@ -428,8 +422,7 @@ void CMainFrame::OpenModeless(int id, const std::function<QDialog*()>& make) {
   // A dialog whose window was closed is made anew.
   if (slot && !slot->isVisible()) delete slot.data();
   if (!slot) slot = make();
-  slot->show();
-  CentreOn(slot, this);
+  placement::ShowCentred(slot, this);
 }
 
 void CMainFrame::OnFaultManager() {
@@ -448,9 +441,9 @@ void CMainFrame::OnFaultManager() {
 
 void CMainFrame::OnOpenDatabase() {
   // The chosen file is not used: the databases follow the scan.
-  QFileDialog::getOpenFileName(this, QString(),
-                               QString::fromStdString(m_sys.m_strDictionaryFolder + m_sys.m_strDatabaseName),
-                               QStringLiteral("ACCESS Files(*.MDB)"));
+  CFileChooser::Instance()->Open(this, QString(),
+                                 QString::fromStdString(m_sys.m_strDictionaryFolder + m_sys.m_strDatabaseName),
+                                 QStringLiteral("ACCESS Files (*.MDB)"));
 }
 
 void CMainFrame::OnParamUserLogin() {

@@ -7,7 +7,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "CThread.h"
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
+#include "CPrompt.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -61,7 +61,9 @@ CNewTrigerDlg::CNewTrigerDlg(const ScopeWindowContext& context, const std::vecto
     : QDialog(parent), m_context(context), m_levels(levels), m_depth(depth) {
   setObjectName("IDD_179");
   setWindowTitle(U("触发设置"));
-  m_message = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
+  m_message = [this](const QString& text) {
+    CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kInformation);
+  };
   if (reset) ResetRemembered();
 
   auto* grid = new QGridLayout(this);

@@ -124,9 +124,10 @@ TEST_F(MorrowgateDlgTest, InitialStateAndPortList)
     EXPECT_EQ(dlg->m_linkType->currentText().toStdString(), "COM");
     EXPECT_TRUE(dlg->m_runAfterCheck->isChecked());
     EXPECT_FALSE(dlg->m_progress->isVisible());
-    const int com7 = dlg->m_portCombo->findText("COM7");
+    const int com7 = dlg->m_portCombo->findData(7);
     ASSERT_GE(com7, 0);
-    EXPECT_EQ(dlg->m_portCombo->itemData(com7).toInt(), 7);
+    // The list names the device each port maps to.
+    EXPECT_TRUE(dlg->m_portCombo->itemText(com7).startsWith("COM7 (")) << dlg->m_portCombo->itemText(com7).toStdString();
     EXPECT_EQ(dlg->m_recordList->headerItem()->text(3).toStdString(), "芯片型号");
 }
 
@@ -191,7 +192,7 @@ TEST_F(MorrowgateDlgTest, DownloadLocksTheInputsAndShowsTheResult)
     const auto mcu = Record(kBootMainMcu, 6000, 1);
     const auto fpga = Record(kBootFpga, 3000, 9);
     LoadPackage({mcu, fpga});
-    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     ASSERT_TRUE(dlg->WorkerRunning());
     for (QWidget* w : std::initializer_list<QWidget*> {dlg->m_browseButton, dlg->m_startButton, dlg->m_portCombo,
@@ -225,7 +226,7 @@ TEST_F(MorrowgateDlgTest, FailedRecordShowsRedFailureAndUnlocks)
 {
     StartSim([](bootsim::BootSimKnobs& k) { k.label[0] = 5; });
     LoadPackage({Record(kBootMainMcu, 100, 1)});
-    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     WAIT_UNTIL(dlg->m_startButton->isEnabled(), 10000);
     EXPECT_EQ(dlg->m_status->text().toStdString(), "下载失败");
@@ -249,7 +250,7 @@ TEST_F(MorrowgateDlgTest, CloseDuringDownloadStopsTheWorkerWithoutASuccess)
 {
     StartSim([](bootsim::BootSimKnobs& k) { k.eraseMs = 10; });
     LoadPackage({Record(kBootMainMcu, 30000, 1), Record(kBootFpga, 100, 2)});
-    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     WAIT_UNTIL(dlg->m_progressText->text().startsWith(QStringLiteral("下载进度")), 10000);
     QTest::mouseClick(dlg->m_closeButton, Qt::LeftButton);  // waits for the worker
@@ -270,7 +271,7 @@ TEST_F(MorrowgateDlgTest, ReturnDuringDownloadChangesNothing)
     StartSim([](bootsim::BootSimKnobs& k) { k.eraseMs = 10; });
     const auto mcu = Record(kBootMainMcu, 12000, 1);
     LoadPackage({mcu});
-    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     dlg->activateWindow();
     dlg->m_startButton->setFocus();
     QTest::keyClick(dlg->m_startButton, Qt::Key_Return);  // Return on the default button starts
@@ -297,7 +298,7 @@ TEST_F(MorrowgateDlgTest, StationThatIsNotANumberIsRefused)
 {
     StartSim();
     LoadPackage({Record(kBootMainMcu, 100, 1)});
-    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     for (const char* text : {"abc", "", "1x", "2.5"}) {
         prompts.messages.clear();
         dlg->m_stationEdit->setText(QString::fromUtf8(text));
@@ -319,7 +320,7 @@ TEST_F(MorrowgateDlgTest, FailedClosingAnnouncementShowsAsFailure)
         k.ignoreFormatRequest = 2;
     });
     LoadPackage({Record(kBootMainMcu, 200, 1), Record(kBootFpga, 3000, 2)});
-    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     WAIT_UNTIL(dlg->m_status->text() == QStringLiteral("正在下载1/2"), 10000);
     WAIT_UNTIL(dlg->m_status->text() == QStringLiteral("正在下载2/2"), 20000);
@@ -336,7 +337,7 @@ TEST_F(MorrowgateDlgTest, LabelMissingFromTheCatalogueIsNamed)
     CBootData r = Record(kBootMainMcu, 100, 1);
     r.productLineId = 4;
     LoadPackage({r});
-    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     WAIT_UNTIL(dlg->m_startButton->isEnabled(), 10000);
     EXPECT_EQ(dlg->m_status->text().toStdString(), "下载失败: config.dat中没有产品线4");
@@ -366,7 +367,7 @@ TEST_F(MorrowgateDlgTest, ShippedCatalogueAndExamplePackageDownloadWhole)
     EXPECT_EQ(Column(list, 0, 3), "DSP-28377");
     EXPECT_EQ(Column(list, 1, 2), "FPGA");
     EXPECT_EQ(Column(list, 1, 3), "FPGA-CE10");
-    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findText("COM7"));
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     WAIT_UNTIL(dlg->WorkerRunning() && dlg->m_startButton->isEnabled(), 60000);
     WAIT_UNTIL(sim->Stats().formats.size() == 4u, 10000);

@@ -145,9 +145,9 @@ CDeviceAddDlg::CDeviceAddDlg(CSysParam& sys, QWidget* parent) : QDialog(parent),
 
 void CDeviceAddDlg::FillSerialPorts() {
   m_port->clear();
-  for (int number : CPortTable::ListPorts()) m_port->addItem(QString("COM%1").arg(number));
+  for (int number : CPortTable::ListPorts()) m_port->addItem(QString::fromStdString(CPortTable::PortLabel(number)), number);
   if (m_port->count() == 0) return;
-  const int i = m_port->findText(QString("COM%1").arg(m_sys.ComNum));
+  const int i = m_port->findData(m_sys.ComNum);
   m_port->setCurrentIndex(i >= 0 ? i : 0);
 }
 
@@ -244,7 +244,7 @@ void CDeviceAddDlg::OnIdentify() {
     Message(this, QString::fromUtf8("未检测到串口设备！"));
     return;
   }
-  m_sys.ComNum = numtext::Atoi(m_port->currentText().mid(3).toStdString());
+  m_sys.ComNum = m_port->currentData().toInt();
   m_sys.ComBaud = numtext::Atoi(m_baud->currentText().toStdString());
   m_sys.ModAddr = static_cast<uint8_t>(numtext::Atoi(m_station->currentText().toStdString()));
   m_sys.Protocol = m_format->currentText().toStdString();
@@ -259,7 +259,9 @@ void CDeviceAddDlg::OnIdentify() {
     opened = OpenComPort(m_sys.ComNum, m_sys.GetMaster(), m_sys.ComBaud, parity, stopBits);
   }
   if (!opened) {
-    Message(this, QString::fromUtf8("打开串口失败，请检查:\n 1 串口连接是否正常；\n 2 串口是否被占用；"));
+    const std::string denied = CPortTable::AccessProblem(CPortTable::DevicePath(m_sys.ComNum));
+    Message(this, denied.empty() ? QString::fromUtf8("打开串口失败，请检查:\n 1 串口连接是否正常；\n 2 串口是否被占用；")
+                                 : QString::fromStdString(denied));
     return;
   }
   uint32_t value = 0;
@@ -298,7 +300,7 @@ void CDeviceAddDlg::OnConfirm() {
       m_sys.m_nDirectDriveRotary = m_ddr->isChecked() ? 1 : 0;
     }
   }
-  if (m_port->currentIndex() >= 0) m_sys.ComNum = numtext::Atoi(m_port->currentText().mid(3).toStdString());
+  if (m_port->currentIndex() >= 0) m_sys.ComNum = m_port->currentData().toInt();
   if (m_baud->currentIndex() >= 0) m_sys.ComBaud = numtext::Atoi(m_baud->currentText().toStdString());
   if (m_station->currentIndex() >= 0)
     m_sys.ModAddr = static_cast<uint8_t>(numtext::Atoi(m_station->currentText().toStdString()));

@@ -3,6 +3,8 @@
 #include "SerialMotorContext.h"
 #include "CDIDOStatusDlg.h"
 #include "CNewScopeFrame.h"
+#include "CPortTable.h"
+#include "WindowPlacement.h"
 #include "ScopeSerialContext.h"
 
 #include <QAction>
@@ -89,11 +91,6 @@ constexpr uint16_t kStatusWord = 0x2028;
 constexpr uint32_t kServoEnabled = 2;
 
 }  // namespace
-
-void CMainFrame::CentreOn(QWidget* w, QWidget* on) {
-  const QRect r = on->frameGeometry();
-  w->move(r.center() - QPoint(w->width() / 2, w->height() / 2));
-}
 
 CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent)
     : QMainWindow(parent), m_sys(sys), m_faults(faults) {
@@ -663,8 +660,7 @@ CFunctionDiagramView* CMainFrame::FunctionView() const {
 void CMainFrame::OnRealTimeMonitor() {
   // Made on the first command; afterwards only shown and centred again.
   if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_sys, this);
-  m_pRealData->show();
-  CentreOn(m_pRealData, this);
+  placement::ShowCentred(m_pRealData, this);
 }
 
 FaultScreenContext CMainFrame::FaultContext() {
@@ -710,6 +706,11 @@ void CMainFrame::OnConnect() {
   const int result = m_sys.Connect();
   m_sys.m_nConnected = result;
   if (!result) {
+    const std::string denied = CPortTable::AccessProblem(CPortTable::DevicePath(m_sys.ComNum));
+    if (!denied.empty()) {
+      Message(QString::fromStdString(denied));
+      return;
+    }
     Message(U("连接失败，可能原因：\n 1 请检查串口被其他程序占用；\n 2 请确认站号是否正确；\n 3 请检查串口波特率是否正确；"));
     return;
   }

@@ -155,7 +155,6 @@ class CMainFrame : public QMainWindow {
   // make creates the dialog when none is open (null: not part of the program).
   void OpenModeless(int id, const QString& name, const std::function<QDialog*()>& make = {});
   void OnPrecisionCompensation();
-  static void CentreOn(QWidget* w, QWidget* on);
   void ShowNotAvailable(const QString& name);
 
   void OnRealTimeMonitor();

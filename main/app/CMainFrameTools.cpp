@@ -31,6 +31,7 @@
 #include "SerialDriveLink.h"
 #include "SerialMotorContext.h"
 #include "TuneResult.h"
+#include "WindowPlacement.h"
 
 namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -55,8 +56,7 @@ void CMainFrame::OpenModeless(int id, const QString& name, const std::function<Q
     ShowNotAvailable(name);
     return;
   }
-  slot->show();
-  CentreOn(slot, this);
+  placement::ShowCentred(slot, this);
 }
 
 GantryContext CMainFrame::GantryContextOf() {
@@ -193,8 +193,7 @@ void CMainFrame::OnPoleIdentify() {
     m_rotaryPole = new CDDRIdentifyDlg(IdentifyContext(), this);
     m_rotaryPole->setAttribute(Qt::WA_DeleteOnClose, false);
   }
-  m_rotaryPole->show();
-  CentreOn(m_rotaryPole, this);
+  placement::ShowCentred(m_rotaryPole, this);
 }
 
 // The motor parameter dialog of the connected motor kind, modal.
@@ -232,7 +231,6 @@ void CMainFrame::OnFrequencyResponse() {
     return ParamWindowServices::Instance().saveFile(owner, QString(), QString(), ext, FrfServices::ChooserFilter(filter));
   };
   QWidget* window = m_chartWrapper.Create(m_sys.GetDriveAccess(), this);
-  window->show();
-  CentreOn(window, this);
+  placement::ShowCentred(window, this);
 }
 

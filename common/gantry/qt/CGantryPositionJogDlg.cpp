@@ -55,7 +55,15 @@ CGantryPositionJogDlg::CGantryPositionJogDlg(std::shared_ptr<GantryLink> link, I
                    new QLabel(U("注：启动脱机运行后，调试软件退出或通信断开后，龙门位置JOG仍继续运行。"), offline));
   note->setWordWrap(true);
   ol->addWidget(note);
-  left->addWidget(offline);
+  // Beside the chart, under the run information, so the window keeps to
+  // the height of a 800-pixel screen.
+  auto* top = qobject_cast<QBoxLayout*>(layout());
+  QLayoutItem* info = top->takeAt(1);
+  auto* right = new QVBoxLayout;
+  right->addItem(info);
+  right->setStretch(0, 1);
+  right->addWidget(offline);
+  top->addLayout(right, 1);
   connect(ControlAs<QRadioButton>(IDC_MASTER_SLAVE), &QRadioButton::clicked, this, &CGantryPositionJogDlg::OnRunMode);
   connect(ControlAs<QRadioButton>(IDC_DUAL), &QRadioButton::clicked, this, &CGantryPositionJogDlg::OnRunMode);
   connect(ControlAs<QPushButton>(IDC_HOMING), &QPushButton::clicked, this, &CGantryPositionJogDlg::OnHoming);

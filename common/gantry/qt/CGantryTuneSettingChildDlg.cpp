@@ -17,6 +17,7 @@
 #include "CParamTarget.h"
 #include "GantryLink.h"
 #include "GantryParamRows.h"
+#include "WindowPlacement.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -273,6 +274,5 @@ void CGantryTuneSettingChildDlg::OnTrajectory() {
     m_jog = new CGantryPositionJogDlg(m_linkHold, m_pHost, m_context.masterMotion, this);
     m_jog->setWindowFlag(Qt::Window);
   }
-  m_jog->show();
-  m_jog->move(mapToGlobal(rect().center()) - QPoint(m_jog->width() / 2, m_jog->height() / 2));
+  placement::ShowCentred(m_jog, window());
 }

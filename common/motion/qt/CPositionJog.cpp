@@ -204,6 +204,8 @@ void CPositionJog::OnInitDialog() {
   OnUnitSwitch();
   RunAccelerationLimit();
   JogAccelerationLimit();
+  // The chart shows the planned run with its speed and times from the start.
+  OnPreview();
 }
 
 void CPositionJog::JogAccelerationLimit() {

@@ -1,27 +1,18 @@
 #include "MotorWindowContext.h"
 
-#include <QFileDialog>
 #include <QStringList>
 
+#include "CFileChooser.h"
 #include "CPrompt.h"
 
 MotorFileChooser& MotorFileChooser::Instance() {
   static MotorFileChooser chooser = [] {
     MotorFileChooser c;
     c.open = [](QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
-      QFileDialog d(owner, title, folder, filter);
-      d.setAcceptMode(QFileDialog::AcceptOpen);
-      d.setFileMode(QFileDialog::ExistingFile);
-      return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+      return CFileChooser::Instance()->Open(owner, title, folder, filter);
     };
     c.save = [](QWidget* owner, const QString& title, const QString& folder, const QString& name, const QString& ext,
-                const QString& filter) {
-      QFileDialog d(owner, title, folder, filter);
-      d.setAcceptMode(QFileDialog::AcceptSave);
-      d.setDefaultSuffix(ext);
-      if (!name.isEmpty()) d.selectFile(name);
-      return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
-    };
+                const QString& filter) { return CFileChooser::Instance()->Save(owner, title, folder, name, ext, filter); };
     return c;
   }();
   return chooser;

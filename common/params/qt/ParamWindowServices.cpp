@@ -1,6 +1,6 @@
 #include "ParamWindowServices.h"
 
-#include <QFileDialog>
+#include "CFileChooser.h"
 
 #include "CInterfaceModbusRtu.h"
 #include "CParamTarget.h"
@@ -10,20 +10,12 @@ namespace {
 
 ParamWindowServices Defaults() {
   ParamWindowServices s;
-  s.openFile = [](QWidget* owner, const QString& folder, const QString& ext, const QString& filter) {
-    QFileDialog d(owner, QString(), folder, filter);
-    d.setAcceptMode(QFileDialog::AcceptOpen);
-    d.setFileMode(QFileDialog::ExistingFile);
-    d.setDefaultSuffix(ext);
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+  s.openFile = [](QWidget* owner, const QString& folder, const QString&, const QString& filter) {
+    return CFileChooser::Instance()->Open(owner, QString(), folder, filter);
   };
   s.saveFile = [](QWidget* owner, const QString& folder, const QString& name, const QString& ext,
                   const QString& filter) {
-    QFileDialog d(owner, QString(), folder, filter);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setDefaultSuffix(ext);
-    d.selectFile(name);
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+    return CFileChooser::Instance()->Save(owner, QString(), folder, name, ext, filter);
   };
   s.factoryPassword = [](QWidget*) { return false; };
   s.factoryPermission = [](QWidget*) { return false; };

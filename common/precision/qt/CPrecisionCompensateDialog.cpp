@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -15,6 +14,7 @@
 #include <cmath>
 
 #include "CCompensationChart.h"
+#include "CFileChooser.h"
 #include "CDriveWork.h"
 #include "CThread.h"
 #include "CompensationFiles.h"
@@ -39,11 +39,11 @@ CPrecisionCompensateDialog::CPrecisionCompensateDialog(const PrecisionTarget& ta
   Build();
   chooseOpenFile = [this] {
     const QString filter = QString::fromStdString(OpenFileFilter(m_target.kind, m_target.formats));
-    return QFileDialog::getOpenFileName(this, QString(), QString(), filter, nullptr, QFileDialog::ReadOnly);
+    return CFileChooser::Instance()->Open(this, QString(), QString(), filter);
   };
   chooseSaveFile = [this] {
     const QString name = QString::fromStdString(ProposedCpsName(std::time(nullptr))) + ".cps";
-    QString path = QFileDialog::getSaveFileName(this, QString(), name, QStringLiteral("*.cps (*.cps)"));
+    QString path = CFileChooser::Instance()->Save(this, QString(), QString(), name, QString(), QStringLiteral("*.cps (*.cps)"));
     if (!path.isEmpty() && !path.contains('.')) path += ".cps";
     return path;
   };

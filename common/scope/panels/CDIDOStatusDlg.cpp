@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "CDriveWork.h"
 #include "CInterfaceModbusRtu.h"
 #include "CThread.h"
+#include "CPrompt.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -199,12 +199,12 @@ void CDIDOStatusDlg::OnForceMode(int mode) {
   m_modeChosen = true;
   const auto tell = [this](const QString& text) {
     if (m_tell) m_tell(text);
-    else QMessageBox::warning(this, m_caption, text);
+    else CPrompt::Instance()->Show(this, text, m_caption, CPrompt::kOk, CPrompt::kWarning);
   };
   const char* question = mode == 1 ? kAskDi : mode == 2 ? kAskDo : kAskBoth;
   const bool yes = mode != 0 && (m_ask ? m_ask(U(question))
-                                       : QMessageBox::warning(this, m_caption, U(question),
-                                                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes);
+                                       : CPrompt::Instance()->Show(this, U(question), m_caption, CPrompt::kYesNo,
+                                                                   CPrompt::kWarning) == CPrompt::kIdYes);
   // Off, or No to the question: forcing goes off completely.
   const int wanted = yes ? mode : 0;
   bool written = false;

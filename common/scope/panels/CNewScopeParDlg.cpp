@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "LanguageTexts.h"
 #include "ScopeParamList.h"
 #include "ScopeTexts.h"
+#include "CPrompt.h"
 
 namespace {
 QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
@@ -104,7 +104,7 @@ void CNewScopeParDlg::Tell(const char* textKey, const char* captionKey, const QS
   QString text = L(textKey);
   if (!arg.isEmpty()) text = QString::fromStdString(FormatLangText(GetLangString(textKey), {arg.toStdString()}));
   if (m_tell) m_tell(text, L(captionKey));
-  else QMessageBox::information(this, L(captionKey), text);
+  else CPrompt::Instance()->Show(this, text, L(captionKey), CPrompt::kOk, CPrompt::kInformation);
 }
 
 void CNewScopeParDlg::OnReadParams() {

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +20,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "CFileChooser.h"
 #include "CFenwyTraceAPI.h"
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
@@ -264,7 +264,7 @@ void CRepeatSingSampleDlg::OnToolButton(int index) {
       const QString start = QDir(QString::fromStdString(m_owner.runFolder)).exists()
                                 ? QString::fromStdString(m_owner.runFolder)
                                 : QDir::rootPath();
-      const QStringList files = QFileDialog::getOpenFileNames(this, {}, start, ImportFilter());
+      const QStringList files = CFileChooser::Instance()->OpenMany(this, {}, start, ImportFilter());
       if (files.isEmpty()) return ShowMessage("No file selected!");
       std::vector<std::string> paths;
       for (const auto& f : files) paths.push_back(f.toStdString());

@@ -2,7 +2,6 @@
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,6 +10,7 @@
 #include "LanguageTexts.h"
 #include "ScopeSettingsFile.h"
 #include "TranslateDialog.h"
+#include "CPrompt.h"
 
 namespace {
 QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
@@ -33,7 +33,9 @@ CNewScopeContiPathDlg::CNewScopeContiPathDlg(std::string iniPath, QWidget* paren
   layout->addWidget(m_tree, 1);
   layout->addWidget(buttons);
   resize(460, 420);
-  m_message = [this](const QString& text, const QString& caption) { QMessageBox::information(this, caption, text); };
+  m_message = [this](const QString& text, const QString& caption) {
+    CPrompt::Instance()->Show(this, text, caption, CPrompt::kOk, CPrompt::kInformation);
+  };
   connect(set, &QPushButton::clicked, this, &CNewScopeContiPathDlg::OnOK);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   TranslateDialog(this, 187);

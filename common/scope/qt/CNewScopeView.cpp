@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -16,6 +15,7 @@
 #include "CVScope.h"
 #include "CWordBitMonitorDlg.h"
 #include "CDriveWork.h"
+#include "CPrompt.h"
 #include "CThread.h"
 #include "LanguageTexts.h"
 #include "ScopeRegisters.h"
@@ -57,13 +57,10 @@ const ToolButton kButtons[] = {
 CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
     : QWidget(parent), m_context(context) {
   setObjectName("IDD_178");
-  m_fileDialog = [](int, const QString&, const QString&) { return QString(); };
   m_messageBox = [this](const QString& text, const QString& caption, bool yesNo) {
-    if (!yesNo) {
-      QMessageBox::information(this, caption, text);
-      return true;
-    }
-    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    CPrompt* prompt = CPrompt::Instance();
+    if (!yesNo) return prompt->Show(this, text, caption, CPrompt::kOk, CPrompt::kInformation) == CPrompt::kIdOk;
+    return prompt->Show(this, text, caption, CPrompt::kYesNo, CPrompt::kQuestion) == CPrompt::kIdYes;
   };
   BuildToolBar();
 

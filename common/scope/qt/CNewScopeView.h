@@ -128,9 +128,9 @@ class CNewScopeView : public QWidget {
   double m_samplePeriodMs = 0.125;
   std::string m_saveFolder;
 
-  // Replaceable for tests: file dialogs (return the chosen path or empty),
-  // message boxes (return true for Yes) and the autosave rollover.
-  std::function<QString(int command, const QString& title, const QString& filter)> m_fileDialog;
+  // Message boxes go through the program's prompt service (true for Yes);
+  // a test may replace them here. The file commands ask the program's file
+  // chooser. The autosave rollover is a test's knob.
   std::function<bool(const QString& text, const QString& caption, bool yesNo)> m_messageBox;
   void SetStreamRollover(int samples) { m_rollover = samples; }
   // The wave files of every autosave and stop, in order.
@@ -171,6 +171,7 @@ class CNewScopeView : public QWidget {
   std::array<std::string, 4> ChannelNames() const;
   std::string ConfigPath() const;
   QString Program() const;
+  QString SaveFolder() const;
 
   ScopeWindowContext m_context;
   ScopeSettings m_settings;

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "CDIDOSelecDlg.h"
+#include "CFileChooser.h"
 #include "CNewScopeContiPathDlg.h"
 #include "CNewScopeCursorDlg.h"
 #include "CNewScopeView.h"
@@ -26,6 +27,8 @@ constexpr int kWholePage = 655350;
 }  // namespace
 
 QString CNewScopeView::Program() const { return QString::fromStdString(m_context.form.programName); }
+// Where the file choosers start: the folder the wave files are saved to.
+QString CNewScopeView::SaveFolder() const { return QString::fromStdString(m_saveFolder); }
 
 std::array<std::string, 4> CNewScopeView::ChannelNames() const {
   std::array<std::string, 4> names;
@@ -239,8 +242,8 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
 }
 
 void CNewScopeView::OnOpenWave() {
-  const QString path = m_fileDialog(scopecmd::kOpen, L("IDS_NewScopeView_34"),
-                                    Program() + " Scope Files(*.csv);;Text Files(*.txt);;All Files(*)");
+  const QString path = CFileChooser::Instance()->Open(this, L("IDS_NewScopeView_34"), SaveFolder(),
+                                                      Program() + " Scope Files (*.csv);;Text Files (*.txt);;All Files (*)");
   OpenWaveFile(path);
   if (path.isEmpty()) m_plot->update();
 }
@@ -260,8 +263,9 @@ bool CNewScopeView::SaveWaveFile(const QString& chosen) {
 
 void CNewScopeView::OnSaveWave() {
   for (;;) {
-    const QString path = m_fileDialog(scopecmd::kSave, L("IDS_NewScopeView_37"),
-                                      Program() + " Scope Files(*.csv);;All Files(*)");
+    const QString path = CFileChooser::Instance()->Save(this, L("IDS_NewScopeView_37"), SaveFolder(), QString(),
+                                                        QStringLiteral("csv"),
+                                                        Program() + " Scope Files (*.csv);;All Files (*)");
     if (path.isEmpty()) return;
     const QString target = HasCsvExtension(path) ? path : path + ".csv";
     if (QFileInfo::exists(target) && !m_messageBox(L("IDS_NewScopeView_38"), L("IDS_NewScopeView_39"), true)) continue;
@@ -289,7 +293,8 @@ void CNewScopeView::OnCompareWave() {
     Message(L("IDS_NewScopeView_40"), L("IDS_NewScopeView_41"));
     return;
   }
-  CompareWaveFile(m_fileDialog(scopecmd::kCompare, L("IDS_NewScopeView_42"), Program() + " Scope Files(*.csv);;All Files(*)"));
+  CompareWaveFile(CFileChooser::Instance()->Open(this, L("IDS_NewScopeView_42"), SaveFolder(),
+                                                 Program() + " Scope Files (*.csv);;All Files (*)"));
 }
 
 void CNewScopeView::OnCancelCompare() {
@@ -298,7 +303,8 @@ void CNewScopeView::OnCancelCompare() {
 }
 
 void CNewScopeView::OnScreenshot() {
-  QString path = m_fileDialog(scopecmd::kScreenshot, U("波形区域截屏"), Program() + " Shortcut(Bitmap Files(*.bmp)");
+  QString path = CFileChooser::Instance()->Save(this, U("波形区域截屏"), SaveFolder(), QString(), QStringLiteral("bmp"),
+                                                Program() + " Shortcut (*.bmp)");
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".bmp";
   const QString error = m_plot->SaveBitmap(path);

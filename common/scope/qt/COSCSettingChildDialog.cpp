@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -22,6 +21,7 @@
 #include "CThread.h"
 #include "CVScope.h"
 #include "ScopeRegisters.h"
+#include "CPrompt.h"
 
 namespace {
 
@@ -45,7 +45,9 @@ COSCSettingChildDialog::COSCSettingChildDialog(const ScopeWindowContext& context
     : TCard(parent), m_context(context), m_plot(plot), m_points(points) {
   setParent(parent, Qt::Widget);  // a child panel, not a window of its own
   setObjectName("IDD_6247");
-  m_message = [this](const QString& text) { QMessageBox::information(this, QApplication::applicationName(), text); };
+  m_message = [this](const QString& text) {
+    CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kInformation);
+  };
   BuildControls();
   // Catalogue: the first entry of a code wins.
   for (const COscChanel& row : m_context.catalogue) {

@@ -38,6 +38,7 @@
 #include "CTessalineApp.h"
 #include "CTipEdit.h"
 #include "DriveSim.h"
+#include "LayoutProbe.h"
 #include "common/ini/ThreadLocale.h"
 
 namespace {
@@ -93,26 +94,8 @@ class DesktopTest : public ::testing::Test {
   CMainFrame* frame = nullptr;
 };
 
-QRect In(QWidget* w, QWidget* top) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); }
-
-// Each widget lies inside the area, no two overlap, none is drawn smaller
-// than its contents need, and the widget at its centre is itself (nothing
-// lies over it).
-void ExpectClear(QWidget* top, const std::vector<QWidget*>& widgets, const QRect& area, const std::string& where) {
-  for (size_t i = 0; i < widgets.size(); ++i) {
-    QWidget* w = widgets[i];
-    const std::string name = where + " " + (w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString()) +
-                             " \"" + w->property("text").toString().toStdString() + "\"";
-    ASSERT_TRUE(w->isVisible()) << name;
-    const QRect r = In(w, top);
-    EXPECT_TRUE(area.contains(r)) << name << " lies outside";
-    EXPECT_GE(w->width(), std::max(w->minimumSize().width(), w->minimumSizeHint().width())) << name << " is cut";
-    for (size_t j = i + 1; j < widgets.size(); ++j)
-      EXPECT_FALSE(r.intersects(In(widgets[j], top))) << name << " overlaps the next " << j - i;
-    QWidget* hit = top->childAt(r.center());
-    EXPECT_TRUE(hit == w || w->isAncestorOf(hit)) << name << " lies under " << (hit ? hit->metaObject()->className() : "nothing");
-  }
-}
+using layoutprobe::ExpectClear;
+using layoutprobe::In;
 
 void ProbeRibbon(CMainFrame* frame) {
   CRibbonBar* ribbon = frame->Ribbon();

@@ -119,7 +119,7 @@ TEST_F(DeviceAddTest, ConfirmWritesTheChoicesIntoTheSettings) {
   sys->m_strDSN = "A_210.5.mdb";
   sys->m_nModelCode = 77;
   CDeviceAddDlg dialog(*sys);
-  EXPECT_EQ(dialog.PortList()->currentText(), "COM9");
+  EXPECT_EQ(dialog.PortList()->currentText(), "COM9 (null)");
   EXPECT_EQ(dialog.BaudList()->currentText(), "115200");
   EXPECT_EQ(dialog.StationList()->currentText(), "12");
   EXPECT_EQ(dialog.FormatList()->currentText(), "8-E-1");

@@ -19,6 +19,8 @@
 #include <fstream>
 
 #include "CNewScopeCursorDlg.h"
+#include "CScriptedFileChooser.h"
+#include "CScriptedPrompt.h"
 #include "CNewScopeView.h"
 #include "COSCSettingChildDialog.h"
 #include "CVScope.h"
@@ -156,6 +158,74 @@ TEST_F(ViewSimTest, CaptureWithKnownSignalsPlotProbesAndWaveFile) {
   ASSERT_TRUE(view->OpenWaveFile(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
   EXPECT_EQ(1000, plot->m_ch[0].m_count);
   EXPECT_DOUBLE_EQ(sim::kStepHigh, plot->m_ch[0].m_samples[500]);
+}
+
+// The four file commands, as the toolbar runs them, ask the program's own
+// file chooser and prompt (scripted here): each writes or reads the file
+// chosen, a cancelled chooser does nothing, and an existing wave file is
+// replaced only after the question.
+TEST_F(ViewSimTest, FileCommandsGoThroughTheProgramsChooserAndPrompt) {
+  CScriptedPrompt prompt;
+  // The view's own message boxes, not the fixture's.
+  view = std::make_unique<CNewScopeView>(context);
+  view->resize(1230, 950);
+  view->show();
+  CScriptedFileChooser chooser;
+  Capture();
+  const QString waves = QString::fromStdString(folder.Path() + "/waves");
+  const QString saved = waves + "/run";
+  const auto run = [&](int command) { view->Action(command)->trigger(); };
+
+  chooser.answers = {saved};
+  run(scopecmd::kSave);
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0].kind, CScriptedFileChooser::kSave);
+  EXPECT_EQ(chooser.asked[0].folder, waves);
+  ASSERT_TRUE(QFile::exists(saved + ".csv"));
+  EXPECT_TRUE(prompt.shown.empty());
+  // Saving over it asks first; No leads back to the chooser, cancelled there.
+  QFile::resize(saved + ".csv", 10);
+  prompt.answers = {CPrompt::kIdNo};
+  chooser.answers = {saved + ".csv"};
+  run(scopecmd::kSave);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].buttons, CPrompt::kYesNo);
+  EXPECT_EQ(chooser.asked.size(), 3u);
+  EXPECT_EQ(QFileInfo(saved + ".csv").size(), 10);
+  chooser.answers = {saved + ".csv"};
+  run(scopecmd::kSave);  // Yes
+  EXPECT_GT(QFileInfo(saved + ".csv").size(), 1000);
+
+  chooser.answers = {waves + "/shot"};
+  run(scopecmd::kScreenshot);
+  QFile shot(waves + "/shot.bmp");
+  ASSERT_TRUE(shot.open(QIODevice::ReadOnly));
+  EXPECT_EQ(shot.read(2), QByteArray("BM"));
+
+  chooser.answers = {saved + ".csv"};
+  run(scopecmd::kCompare);
+  EXPECT_EQ(chooser.asked.back().kind, CScriptedFileChooser::kOpen);
+  EXPECT_EQ(view->Plot()->m_showCompare, 1);
+  EXPECT_EQ(view->Plot()->m_cmp[0].m_count, view->Plot()->m_ch[0].m_count);
+
+  // Opened in a fresh view: the capture comes back.
+  const int count = view->Plot()->m_ch[0].m_count;
+  const double sample = view->Plot()->m_ch[0].m_samples[500];
+  view.reset();
+  MakeView();
+  chooser.answers = {saved + ".csv"};
+  run(scopecmd::kOpen);
+  EXPECT_EQ(chooser.asked.back().kind, CScriptedFileChooser::kOpen);
+  EXPECT_EQ(view->Plot()->m_ch[0].m_count, count);
+  EXPECT_DOUBLE_EQ(view->Plot()->m_ch[0].m_samples[500], sample);
+
+  // Cancelled choosers: nothing written, nothing shown.
+  const size_t asked = chooser.asked.size(), shown = prompt.shown.size();
+  for (int command : {scopecmd::kOpen, scopecmd::kSave, scopecmd::kScreenshot, scopecmd::kCompare}) run(command);
+  EXPECT_EQ(chooser.asked.size(), asked + 4);
+  EXPECT_EQ(prompt.shown.size(), shown);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  EXPECT_EQ(QDir(waves).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(ViewSimTest, CursorPanelReadsOutTheCapture) {

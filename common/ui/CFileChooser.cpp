@@ -1,0 +1,39 @@
+#include "CFileChooser.h"
+
+#include <QFileDialog>
+
+namespace {
+CFileChooser g_defaultChooser;
+CFileChooser* g_chooser = nullptr;
+
+QStringList Run(QFileDialog& d) { return d.exec() == QDialog::Accepted ? d.selectedFiles() : QStringList(); }
+}  // namespace
+
+QString CFileChooser::Open(QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
+  QFileDialog d(owner, title, folder, filter);
+  d.setAcceptMode(QFileDialog::AcceptOpen);
+  d.setFileMode(QFileDialog::ExistingFile);
+  const QStringList files = Run(d);
+  return files.isEmpty() ? QString() : files.front();
+}
+
+QStringList CFileChooser::OpenMany(QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
+  QFileDialog d(owner, title, folder, filter);
+  d.setAcceptMode(QFileDialog::AcceptOpen);
+  d.setFileMode(QFileDialog::ExistingFiles);
+  return Run(d);
+}
+
+QString CFileChooser::Save(QWidget* owner, const QString& title, const QString& folder, const QString& defaultName,
+                           const QString& defaultSuffix, const QString& filter) {
+  QFileDialog d(owner, title, folder, filter);
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!defaultSuffix.isEmpty()) d.setDefaultSuffix(defaultSuffix);
+  if (!defaultName.isEmpty()) d.selectFile(defaultName);
+  const QStringList files = Run(d);
+  return files.isEmpty() ? QString() : files.front();
+}
+
+CFileChooser* CFileChooser::Instance() { return g_chooser ? g_chooser : &g_defaultChooser; }
+void CFileChooser::SetInstance(CFileChooser* chooser) { g_chooser = chooser; }
