@@ -168,6 +168,8 @@ void CSingleWaveChart::paintEvent(QPaintEvent*) {
         }
     }
     placed.push_back(chosen);
+    // Over the extension lines, on the chart's own ground.
+    p.fillRect(chosen, palette().window());
     p.drawText(chosen, Qt::AlignHCenter | Qt::AlignTop, text);
   };
   place(m_accLabel, 40, pts[1].x(), 0);

@@ -188,7 +188,7 @@ bool CZeroDlg::CheckHomingParams() {
 
 void CZeroDlg::EnableParamControls(bool on) {
   for (int id : {IDC_ACCELERATION, IDC_HIGH, IDC_LOW, IDC_OFFSET, IDC_TIMEOUT, IDC_ORIGIN, IDC_DIRECTION,
-                 IDC_FINISH, IDC_LIMIT, IDC_METHOD})
+                 IDC_FINISH, IDC_LIMIT, IDC_METHOD, IDC_OFFSET_TYPE})
     SetEnabled(id, on);
 }
 

@@ -115,7 +115,10 @@ TEST_F(HomingDialogTest, HomingRunsUnderTheKeepAliveAndEndsDoneOrFailed) {
   Click(Button(*dlg, CZeroDlg::IDC_SERVO));
   ASSERT_TRUE(dlg->ServoOn()) << LastText().toStdString();
   EXPECT_EQ(Button(*dlg, CZeroDlg::IDC_SERVO)->text(), U("使能OFF"));
-  EXPECT_FALSE(dlg->Control(CZeroDlg::IDC_HIGH)->isEnabled());
+  // No homing setting can change under the servo, the offset type included.
+  for (int id : {CZeroDlg::IDC_HIGH, CZeroDlg::IDC_METHOD, CZeroDlg::IDC_OFFSET_TYPE})
+    if (QWidget* w = dlg->Control(id)) EXPECT_FALSE(w->isEnabled()) << id;
+  ASSERT_NE(dlg->Control(CZeroDlg::IDC_OFFSET_TYPE), nullptr);
   ASSERT_TRUE(WaitFor([&] { return CountWrites(0x3000, 70) >= 6; }));
   // Keep-alive cadence: 70 about every 100 ms.
   std::vector<std::chrono::steady_clock::time_point> at;
@@ -142,6 +145,7 @@ TEST_F(HomingDialogTest, HomingRunsUnderTheKeepAliveAndEndsDoneOrFailed) {
   Click(Button(*dlg, CZeroDlg::IDC_SERVO));
   EXPECT_FALSE(dlg->ServoOn());
   EXPECT_TRUE(dlg->Control(CZeroDlg::IDC_HIGH)->isEnabled());
+  EXPECT_TRUE(dlg->Control(CZeroDlg::IDC_OFFSET_TYPE)->isEnabled());
 }
 
 TEST_F(HomingDialogTest, FaultEmergencyStopAndLostLinkSwitchTheServoOff) {

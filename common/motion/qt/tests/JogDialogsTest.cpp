@@ -90,6 +90,9 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   Click(B(*dlg, CPositionJog::IDC_FORWARD));
   QTest::qWait(400);
   EXPECT_FALSE(B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled());
+  // The current position follows the run while it goes on.
+  const QString during = dlg->Text(CPositionJog::IDC_POSITION_SHOWN);
+  EXPECT_TRUE(WaitFor([&] { return dlg->Text(CPositionJog::IDC_POSITION_SHOWN) != during; }, 2000)) << during.toStdString();
   m_sim.ClearRequestLog();
   Click(B(*dlg, CPositionJog::IDC_STOP));
   EXPECT_EQ(Writes().front(), (std::pair<uint16_t, uint32_t>{0x3017, 0}));
