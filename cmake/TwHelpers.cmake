@@ -41,6 +41,24 @@ function(tw_add_test name)
     ENVIRONMENT "${TW_TEST_ENV}" LABELS "unit;${T_LABELS}")
 endfunction()
 
+# tw_add_desk_size_tests(NAME [TIMEOUT s]): runs the test executable NAME_test
+# again on each common desk size, the offscreen screen set from a
+# configuration file (NAME_1280x800_test, NAME_1920x1080_test).
+function(tw_add_desk_size_tests name)
+  if(NOT TW_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  foreach(_screen 1280x800 1920x1080)
+    add_test(NAME ${name}_${_screen}_test COMMAND ${name}_test --gtest_color=no)
+    set_tests_properties(${name}_${_screen}_test PROPERTIES TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77 LABELS unit
+      ENVIRONMENT "${TW_TEST_ENV};QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/common/testing/screens/${_screen}.json")
+  endforeach()
+endfunction()
+
 # tw_add_benchmark(NAME SOURCES a.cpp ... LIBS x y)
 # A Google Benchmark program; the test command runs it briefly so every
 # comparison it prints shows in the CI log. Nothing is asserted on times.

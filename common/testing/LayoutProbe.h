@@ -8,7 +8,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTest>
 #include <QStyle>
 #include <QWidget>
 #include <string>
@@ -97,6 +101,42 @@ inline void ExpectWindowClear(QWidget* window, const std::string& where) {
       << where << " lies outside the screen: " << window->frameGeometry().x() << "," << window->frameGeometry().y()
       << " " << window->frameGeometry().width() << "x" << window->frameGeometry().height();
   ExpectClear(window, Controls(window), window->rect(), where);
+}
+
+// The visible top-level window of type D, waited for up to ms.
+template <class D>
+D* ShownWindow(int ms = 3000) {
+  QElapsedTimer t;
+  t.start();
+  for (;;) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) return d;
+    if (t.elapsed() > ms) return nullptr;
+    QTest::qWait(10);
+  }
+}
+
+// A modeless window opened from frame: centred on it (unless the screen's
+// edge pushed it), inside the screen and clear; its picture is saved as
+// <folder>/<program>-<name>-<width>x<height>.png for the screen's size.
+inline void ExpectPlacedAndClear(QWidget* window, QWidget* frame, const QString& folder, const QString& program,
+                                 const QString& name) {
+  ASSERT_NE(window, nullptr) << name.toStdString();
+  QTest::qWait(300);
+  SCOPED_TRACE(name.toStdString());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect outer = window->frameGeometry();
+  const std::string where = std::to_string(outer.x()) + "," + std::to_string(outer.y()) + " " +
+                            std::to_string(outer.width()) + "x" + std::to_string(outer.height());
+  if (outer.height() < screen.height() - 2 && outer.width() < screen.width() - 2) {
+    const QPoint offset = outer.center() - frame->frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 2) << where;
+    EXPECT_LE(std::abs(offset.y()), 2) << where;
+  }
+  ExpectWindowClear(window, name.toStdString());
+  QDir().mkpath(folder);
+  EXPECT_TRUE(window->grab().save(
+      QString("%1/%2-%3-%4x%5.png").arg(folder, program, name).arg(screen.width()).arg(screen.height())));
 }
 
 }  // namespace layoutprobe

@@ -31,33 +31,9 @@ class QuillfenModelessTest : public QuillfenTest {
     QuillfenTest::SetUp();
   }
 
-  template <class D>
-  D* Opened() {
-    D* found = nullptr;
-    WaitFor([&] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) found = d;
-      return found != nullptr;
-    });
-    return found;
-  }
-
   void Check(QWidget* window, const char* name) {
-    ASSERT_NE(window, nullptr) << name;
-    QTest::qWait(300);
-    SCOPED_TRACE(name);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect outer = window->frameGeometry();
-    if (outer.height() < screen.height() - 2 && outer.width() < screen.width() - 2) {
-      const QPoint offset = outer.center() - frame->frameGeometry().center();
-      EXPECT_LE(std::abs(offset.x()), 2) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
-      EXPECT_LE(std::abs(offset.y()), 2) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
-    }
-    layoutprobe::ExpectWindowClear(window, name);
-    QDir().mkpath(TW_ARTIFACT_DIR);
-    EXPECT_TRUE(window->grab().save(
-        QString("%1/quillfen-%2-%3x%4.png").arg(TW_ARTIFACT_DIR, name).arg(screen.width()).arg(screen.height())));
-    window->close();
+    layoutprobe::ExpectPlacedAndClear(window, frame.get(), TW_ARTIFACT_DIR, "quillfen", name);
+    if (window) window->close();
   }
 };
 
@@ -66,13 +42,13 @@ TEST_F(QuillfenModelessTest, MotionWindowsOpenCentredAndWhole) {
   StartUp();
   auto motion = sim::InstallMotionSequence(seg.Slave(1).Registers());
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPositionJog));
-  Check(Opened<CPositionJog>(), "position-jog");
+  Check(layoutprobe::ShownWindow<CPositionJog>(), "position-jog");
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kHoming));
-  Check(Opened<CZeroDlg>(), "homing");
+  Check(layoutprobe::ShownWindow<CZeroDlg>(), "homing");
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kSpeedJog));
-  Check(Opened<CSpeedJogDlg>(), "speed-jog");
+  Check(layoutprobe::ShownWindow<CSpeedJogDlg>(), "speed-jog");
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPresetTasks));
-  Check(Opened<CMultiMotionTaskSettingDlg>(), "preset-tasks");
+  Check(layoutprobe::ShownWindow<CMultiMotionTaskSettingDlg>(), "preset-tasks");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "CDeviceAddDlg.h"
+#include "CFunctionDiagramView.h"
 #include "CMainFrame.h"
 #include "CPortTable.h"
 #include "CTessalineApp.h"
@@ -54,6 +55,16 @@ class AppDriveTest : public ::testing::Test {
       const QString t = frame->PaneText(0);
       return t.startsWith("MCU: ") && t != "MCU: --";
     }, 6000));
+  }
+
+  // The card of the function view's item named text, opened as a click on
+  // the item opens it; null when there is no such item or card.
+  QWidget* OpenFunctionCard(const QString& text) {
+    CFunctionDiagramView* view = frame->FunctionView();
+    QTreeWidgetItem* item = view ? view->FindItem(text) : nullptr;
+    if (!item) return nullptr;
+    view->OnTreeClick(item);
+    return view->CardOf(item);
   }
 
   // Starts the program with a rotary pulse-type drive (model 8, firmware

@@ -43,33 +43,8 @@ class ModelessWindowsTest : public AppDriveTest {
     QTest::qWait(100);
   }
 
-  template <class D>
-  D* Opened() {
-    D* found = nullptr;
-    WaitFor([&] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) found = d;
-      return found != nullptr;
-    }, 3000);
-    return found;
-  }
-
-  // The window is centred on the frame (unless the screen's edge pushed it)
-  // and passes the probe; its picture is saved.
   void Check(QWidget* window, const char* name) {
-    ASSERT_NE(window, nullptr) << name;
-    QTest::qWait(300);
-    SCOPED_TRACE(name);
-    const QRect outer = window->frameGeometry();
-    const QPoint offset = outer.center() - frame->frameGeometry().center();
-    if (outer.height() < screen.height() - 2 && outer.width() < screen.width() - 2) {
-      EXPECT_LE(std::abs(offset.x()), 2) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
-      EXPECT_LE(std::abs(offset.y()), 2) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
-    }
-    layoutprobe::ExpectWindowClear(window, name);
-    QDir().mkpath(TW_ARTIFACT_DIR);
-    EXPECT_TRUE(window->grab().save(
-        QString("%1/tarnwick-%2-%3x%4.png").arg(TW_ARTIFACT_DIR, name).arg(screen.width()).arg(screen.height())));
+    layoutprobe::ExpectPlacedAndClear(window, frame, TW_ARTIFACT_DIR, "tarnwick", name);
   }
 
   QRect screen;
@@ -78,23 +53,18 @@ class ModelessWindowsTest : public AppDriveTest {
 
 TEST_F(ModelessWindowsTest, MotionWindowsOpenCentredAndWhole) {
   frame->OnSpeedJog();
-  Check(Opened<CSpeedJogDlg>(), "speed-jog");
+  Check(layoutprobe::ShownWindow<CSpeedJogDlg>(), "speed-jog");
   frame->OnPositionJog();
-  Check(Opened<CPositionJog>(), "position-jog");
+  Check(layoutprobe::ShownWindow<CPositionJog>(), "position-jog");
   frame->OnZero();
-  Check(Opened<CZeroDlg>(), "homing");
+  Check(layoutprobe::ShownWindow<CZeroDlg>(), "homing");
   frame->OnMultiTask();
-  Check(Opened<CMultiMotionTaskSettingDlg>(), "preset-tasks");
+  Check(layoutprobe::ShownWindow<CMultiMotionTaskSettingDlg>(), "preset-tasks");
 }
 
 TEST_F(ModelessWindowsTest, GantryRunWindowOpensCentredAndWhole) {
   auto gantry = sim::InstallGantrySequence(drive.Registers());
-  CFunctionDiagramView* view = frame->FunctionView();
-  ASSERT_NE(view, nullptr);
-  QTreeWidgetItem* item = view->FindItem(U("龙门"));
-  ASSERT_NE(item, nullptr);
-  view->OnTreeClick(item);
-  auto* card = qobject_cast<CGantrySettingWizardChildDlg*>(view->CardOf(item));
+  auto* card = qobject_cast<CGantrySettingWizardChildDlg*>(OpenFunctionCard(U("龙门")));
   ASSERT_NE(card, nullptr);
   CGantryTuneSettingChildDlg* tune = nullptr;
   for (int step = 0; step < 8 && !tune; ++step) {

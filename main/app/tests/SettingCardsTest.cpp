@@ -253,12 +253,7 @@ namespace {
 // drive here is the master of a gantry with its slave behind it.
 TEST_F(SettingCardsTest, GantryWizardIsTheGantryItemsCard) {
   auto gantry = sim::InstallGantrySequence(drive.Registers());
-  CFunctionDiagramView* view = frame->FunctionView();
-  ASSERT_NE(view, nullptr);
-  QTreeWidgetItem* item = view->FindItem(U("龙门"));
-  ASSERT_NE(item, nullptr);
-  view->OnTreeClick(item);
-  auto* card = qobject_cast<CGantrySettingWizardChildDlg*>(view->CardOf(item));
+  auto* card = qobject_cast<CGantrySettingWizardChildDlg*>(OpenFunctionCard(U("龙门")));
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(WaitFor([&] { return card->IconOn(CGantrySettingWizardChildDlg::IDC_COMM_ICON); }, 6000));
   ASSERT_TRUE(WaitFor([&] { return card->StateBox(false)->Text() == "RDY"; }, 6000));
