@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
   // Serving a program for hours: only the newest requests are kept.
   drive.SetRequestLogLimit(1000);
   sim::ScopeSimOptions scopeOptions;
+  // The positioning-time template's signals record the drive's move.
+  scopeOptions.moveCommandCode = 130;
+  scopeOptions.moveDeviationCode = 133;
   sim::MotionOptions motion;
   sim::TuningOptions tuningOptions;
   sim::GantryOptions gantry;

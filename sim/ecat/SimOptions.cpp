@@ -172,6 +172,9 @@ std::string SimUsage() {
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& out, std::string& error) {
   out = SimOptions{};
+  // The positioning-time template's signals record the drive's move.
+  out.scope.moveCommandCode = 130;
+  out.scope.moveDeviationCode = 133;
   int at = 0;
   // The sequences' own options, parsed by the sequences.
   std::vector<char*> argv;

@@ -1,5 +1,6 @@
 #include "MotionSequence.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -16,7 +17,8 @@ constexpr uint16_t kMode = 0x3000, kServo = 0x3008, kJogSpeed = 0x3009, kJogDir 
                    kDistance = 0x3014, kRunMode = 0x3016, kRunCmd = 0x3017, kRunWait = 0x3018, kRunSpeed = 0x301E,
                    kInPosition = 0x3041, kHomingResult = 0x302D, kHomingCmd = 0x302E, kHomingMethod = 0x132D,
                    kOffset = 0x1333, kCommandWord = 0x2000, kSpeedJogSpeed = 0x1406, kEStop = 0x2002,
-                   kResolution = 0x0105, kPosition = 0x0924, kPosition2 = 0x2212;
+                   kResolution = 0x0105, kPosition = 0x0924, kPosition2 = 0x2212, kTorqueOut = 0x0902,
+                   kSpeedOut = 0x0904, kPositionOut = 0x0922, kHomed = 0x3028;
 }  // namespace
 
 class MotionSequence {
@@ -91,6 +93,12 @@ class MotionSequence {
         dt = 0;
       }
     }
+    if (homingActive) {
+      // The axis travels to the origin during the homing time.
+      const double total = std::max(1, opt.homingMs) / 1000.0;
+      const double left = std::max(0.0, std::chrono::duration<double>(homingEnd - now).count());
+      if (!opt.homingFails) pos = homingFrom * std::min(1.0, left / total);
+    }
     if (homingActive && now >= homingEnd) {
       homingActive = false;
       if (opt.homingFails) {
@@ -98,8 +106,19 @@ class MotionSequence {
       } else {
         pos = 0;
         m.Set16(kHomingResult, 1);
+        m.Set16(kHomed, 1);
       }
     }
+  }
+
+  // The speed the axis moves at now, in the JOG speeds' unit (rpm, mm/s).
+  double Speed(RegisterMap& m) const {
+    if (!servo) return 0;
+    if (jogDir != 0 && mode == 60) return (jogDir == 1 ? 1 : -1) * double(m.Get16(kJogSpeed));
+    if (speedDir != 0) return speedDir * double(m.Get16(kSpeedJogSpeed));
+    if (runActive && runWaitLeft <= 0) return (runTarget >= pos ? 1 : -1) * std::max(1.0, double(m.Get16(kRunSpeed)));
+    if (homingActive && !opt.homingFails) return -homingFrom / (std::max(1, opt.homingMs) / 1000.0) / CountsPerUnit(m);
+    return 0;
   }
 
   double CountsPerUnit(RegisterMap& m) const {
@@ -115,6 +134,7 @@ class MotionSequence {
   }
 
   void SetServo(RegisterMap& m, bool on) {
+    if (on != servo) m.Set16(kHomed, 0);  // a new enable asks for a new homing
     servo = on;
     uint16_t sw = m.Get16(kStatusWordRegister);
     if ((sw & 0x3000) == 0x3000) return;  // a fault stays
@@ -123,10 +143,17 @@ class MotionSequence {
     if (!on) StopAll(m);
   }
 
+  // The feedback position and the status read-outs: position, speed and a
+  // torque that follows the motion.
   void Publish(RegisterMap& m) {
     const int32_t p = static_cast<int32_t>(std::llround(pos));
     m.Set32(kPosition, static_cast<uint32_t>(p));
     m.Set32(kPosition2, static_cast<uint32_t>(p));
+    m.Set32(kPositionOut, static_cast<uint32_t>(p));
+    const double v = std::clamp(Speed(m), -32767.0, 32767.0);
+    m.Set16(kSpeedOut, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))));
+    const double torque = v == 0 ? 0 : (v > 0 ? 1 : -1) * std::min(3000.0, 20 + std::fabs(v) / 50);
+    m.Set16(kTorqueOut, static_cast<uint16_t>(static_cast<int16_t>(std::lround(torque))));
   }
 
   MotionOptions opt;
@@ -136,20 +163,23 @@ class MotionSequence {
   double pos = 0;
   bool servo = false, speedJog = false, runActive = false, homingActive = false;
   int mode = 0, jogDir = 0, speedDir = 0, watchdogTrips = 0;
-  double runTarget = 0, runStart = 0, runEnd = 0, runWaitLeft = 0;
+  double runTarget = 0, runStart = 0, runEnd = 0, runWaitLeft = 0, homingFrom = 0;
 };
 
 std::shared_ptr<MotionSequence> InstallMotionSequence(RegisterMap& m, const MotionOptions& options) {
   auto s = std::make_shared<MotionSequence>(options);
   const uint16_t plain[] = {kMode, 0x3001, kServo, kJogSpeed, 0x300A, kJogDir, kRunSelect, 0x300D, kRunMode,
                             kRunCmd, kRunWait, 0x301D, kRunSpeed, 0x301F, kInPosition, kHomingResult, kHomingCmd,
-                            kCommandWord, kSpeedJogSpeed, 0x1408, 0x1409, 0x0011, 0x2200, 0x3044, 0x2006};
+                            kCommandWord, kSpeedJogSpeed, 0x1408, 0x1409, 0x0011, 0x2200, 0x3044, 0x2006, kHomed};
   for (uint16_t r : plain)
     if (!m.IsDefined(r)) m.Define(r, 16, r == 0x0011 ? 3000 : 0);
   const uint16_t wide[] = {kDistance, 0x300E, 0x3010, kPosition, kPosition2, kResolution, 0x2203, kOffset};
   for (uint16_t r : wide)
     if (!m.IsDefined(r)) m.Define(r, 32, r == kResolution || r == 0x2203 ? 131072 : 0, r != kResolution);
   if (!m.IsDefined(kHomingMethod)) m.Define(kHomingMethod, 16, 35, true);
+  for (uint16_t r : {kTorqueOut, kSpeedOut})
+    if (!m.IsDefined(r)) m.Define(r, 16, 0, true);
+  if (!m.IsDefined(kPositionOut)) m.Define(kPositionOut, 32, 0, true);
   for (uint16_t r : {uint16_t(0x132E), uint16_t(0x132F), uint16_t(0x1330), uint16_t(0x1331)})
     if (!m.IsDefined(r)) m.Define(r, 16, 0);
 
@@ -165,6 +195,9 @@ std::shared_ptr<MotionSequence> InstallMotionSequence(RegisterMap& m, const Moti
   m.OnRead(kInPosition, advance);
   m.OnRead(kHomingResult, advance);
   m.OnRead(kStatusWordRegister, advance);
+  m.OnRead(kTorqueOut, advance);
+  m.OnRead(kSpeedOut, advance);
+  m.OnRead(kPositionOut, kPositionOut + 1, advance);
 
   m.OnWrite(0x3000, 0x3041, [s](RegisterMap& map, RegisterAccess& a) -> uint8_t {
     std::lock_guard<std::mutex> g(s->mutex);
@@ -196,6 +229,8 @@ std::shared_ptr<MotionSequence> InstallMotionSequence(RegisterMap& m, const Moti
       case kHomingCmd:
         if (v == 1 && s->servo) {
           s->homingActive = true;
+          s->homingFrom = s->pos;
+          map.Set16(kHomed, 0);
           s->homingEnd = Clock::now() + std::chrono::milliseconds(s->opt.homingMs);
           map.Set16(kHomingResult, 0);
         } else if (v == 0) {
@@ -235,6 +270,11 @@ void SetEmergencyStop(RegisterMap& map, bool active) { map.Set16(kEStop, active 
 int32_t MotionPosition(const std::shared_ptr<MotionSequence>& seq) {
   std::lock_guard<std::mutex> g(seq->mutex);
   return static_cast<int32_t>(std::llround(seq->pos));
+}
+
+void SetMotionPosition(const std::shared_ptr<MotionSequence>& seq, int32_t counts) {
+  std::lock_guard<std::mutex> g(seq->mutex);
+  seq->pos = counts;
 }
 
 void SetHomingFails(const std::shared_ptr<MotionSequence>& seq, bool fails) {

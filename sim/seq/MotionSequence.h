@@ -1,6 +1,9 @@
 // The simulated drive's motion: the position follows the position JOG
 // (0x300B), the positioning run (0x3017, in-position 0x3041), the speed
-// JOG's command word (0x2000) and homing (0x302E -> result 0x302D). The
+// JOG's command word (0x2000) and homing (0x302E -> result 0x302D, the
+// axis travelling to the origin, then the homed flag 0x3028, cleared by a
+// new enable); the status read-outs 0x0902 (torque), 0x0904 (speed) and
+// 0x0922 (position) follow the motion. The
 // commissioning modes are kept alive by their writes: when a program stops
 // writing 0x3000 (modes 60, 70) or 0x2000 (speed JOG) for longer than the
 // watchdog, the motion stops and the servo drops. An emergency stop
@@ -44,6 +47,8 @@ std::shared_ptr<MotionSequence> InstallMotionSequence(RegisterMap& map, const Mo
 void SetEmergencyStop(RegisterMap& map, bool active);  // 0x2002
 // Position counts since start (the same value as the feedback registers).
 int32_t MotionPosition(const std::shared_ptr<MotionSequence>& seq);
+// Puts the axis at a position (counts), as if it had been moved there.
+void SetMotionPosition(const std::shared_ptr<MotionSequence>& seq, int32_t counts);
 // Makes the next homings fail (result 2) or succeed.
 void SetHomingFails(const std::shared_ptr<MotionSequence>& seq, bool fails);
 // Number of times the keep-alive watchdog stopped the motion.

@@ -31,6 +31,7 @@
 #include "CErrorHistoryDlg.h"
 #include "CErrorManagerDlg.h"
 #include "CFunctionDiagramView.h"
+#include "CJOGButton.h"
 #include "CMainFrame.h"
 #include "CMACSettingChildDialog.h"
 #include "CMonitorChildDialog.h"
@@ -244,6 +245,22 @@ TEST_F(FunctionScreensTest, TheMotionCommandsOpenTheirDialogsOnTheConnectedDrive
   EXPECT_TRUE(jog->Text(CPositionJog::IDC_JOG_SPEED_RANGE)
                   .endsWith("[1, " + QString::number(drive.Registers().Get16(0x0011)) + "]"));
   SavePicture(jog, "tarnwick-position-jog.png");
+  // While the axis jogs the status bar shows its speed, position and torque;
+  // they settle when it stops.
+  jog->ControlAs<QAbstractButton>(CPositionJog::IDC_SERVO)->click();
+  ASSERT_TRUE(jog->ServoOn());
+  auto* forward = jog->ControlAs<CJOGButton>(CPositionJog::IDC_JOG_FORWARD);
+  QTest::mousePress(forward, Qt::LeftButton);
+  const QString jogging = QString::asprintf("%s%11d %s", "速度：", 60, "mm/s");
+  EXPECT_TRUE(WaitFor([&] { return frame->PaneText(5) == jogging; }, 3000)) << frame->PaneText(5).toStdString();
+  EXPECT_NE(frame->PaneText(4), QString::asprintf("%s%11d %s", "转矩：", 0, "指令"));
+  const int32_t moved = sim::MotionPosition(motion);
+  QTest::mouseRelease(forward, Qt::LeftButton);
+  EXPECT_TRUE(WaitFor([&] { return frame->PaneText(5) == QString::asprintf("%s%11d %s", "速度：", 0, "mm/s"); }, 3000));
+  EXPECT_GT(moved, 0);
+  EXPECT_TRUE(WaitFor([&] {
+    return frame->PaneText(6) == QString::asprintf("%s%11d %s", "位置：", sim::MotionPosition(motion), "指令");
+  }, 3000)) << frame->PaneText(6).toStdString();
   jog->close();
   auto* speed = qobject_cast<CSpeedJogDlg*>(open(cmd::kSpeedJog));
   ASSERT_NE(speed, nullptr);

@@ -47,8 +47,8 @@ class GantryWizardTest : public GantryWizardFixture {
 };
 
 TEST_F(GantryWizardTest, StatusShowsBothAxesTheirLinkAndTheSlaveFault) {
-  Master().Set32(0x0922, 1234);
-  Slave().Set32(0x0922, static_cast<uint32_t>(-77));
+  sim::SetMotionPosition(m_motion, 1234);
+  sim::SetMotionPosition(sim::SlaveMotion(m_gantry), -77);
   Master().Set16(0x221F, 1);  // P2231: in sync
   auto w = Open();
   ASSERT_TRUE(WaitFor([&] { return w->Text(CGantrySettingWizardChildDlg::IDC_SLAVE_POSITION) == "-77"; }));

@@ -130,8 +130,12 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
   ASSERT_TRUE(page->ServoIsOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(C<QPushButton>(page, 6797)->text(), "使能OFF");
   EXPECT_EQ(drive.Registers().Get16(0x301E), 50);
+  const QImage unlit = CPrecisionPage::StateLamp(false).toImage(), lit = CPrecisionPage::StateLamp(true).toImage();
+  EXPECT_EQ(C<QLabel>(page, 6795)->pixmap().toImage(), unlit);
   C<QPushButton>(page, 6802)->click();
   ASSERT_TRUE(WaitFor([&] { return Said("回零完成"); }));
+  // The drive's homed flag lights the homing state.
+  EXPECT_TRUE(WaitFor([&] { return C<QLabel>(page, 6795)->pixmap().toImage() == lit; }));
   EXPECT_TRUE(C<QPushButton>(page, 6801)->isEnabled());
   EXPECT_TRUE(WaitFor([&] { return C<QLabel>(page, 6568)->text() == "0.0000"; }));
   Picture(window.get(), "precision_linear_measure.png");
