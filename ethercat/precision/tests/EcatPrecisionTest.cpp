@@ -16,6 +16,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "CDriveCommands.h"
 #include "CPrecisionCompensateDialog.h"
 #include "CPrecisionManageDlg.h"
 #include "CPrecisionMeasureDlg.h"
@@ -164,16 +165,18 @@ TEST_F(EcatPrecisionTest, MeasurementRunsTheEtherCATFormOnTheSlave) {
 
   // The speed JOG group (servo ready, not on): its speed, then the command
   // word 0x41 when off.
+  // The page's drive commands go out on its queue after the clicks.
   C<QPushButton>(page, 6797)->click();
   EXPECT_FALSE(page->ServoIsOn());
-  EXPECT_EQ(r.Get16(0x3000), 40);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x3000) == 40; }, 5000));
   C<QPushButton>(page, 6805)->click();
-  EXPECT_EQ(r.Get16(0x1406), 60);
-  EXPECT_TRUE(C<QPushButton>(page, 6716)->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x1406) == 60; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return C<QPushButton>(page, 6716)->isEnabled(); }, 5000));
   C<QPushButton>(page, 6805)->click();
-  EXPECT_EQ(r.Get16(0x2000), 0x41);
-  EXPECT_FALSE(C<QPushButton>(page, 6716)->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x2000) == 0x41; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !C<QPushButton>(page, 6716)->isEnabled(); }, 5000));
   window.reset();
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));  // the close writes, after the window
   EXPECT_EQ(r.Get16(0x3000), 0);
   EXPECT_EQ(r.Get16(0x3008), 0);
 }
