@@ -1,5 +1,7 @@
 #include "ParamBackup.h"
 
+#include <algorithm>
+
 #include "CInterfaceModbusRtu.h"
 #include "CNumberText.h"
 #include "CSysParam.h"
@@ -73,9 +75,9 @@ paramtransfer::Result WriteAll(CThread* worker, CSysParam& sys, const std::vecto
   const int n = static_cast<int>(records.size());
   paramtransfer::Callbacks cb;
   cb.progress = [&](int position) {
-    if (progress) progress(position, n);
+    if (progress) progress(std::min(position, n), n);
   };
-  return paramtransfer::WriteList(worker, sys, records, cb);
+  return paramtransfer::WriteList(worker, sys, records, cb, paramtransfer::WriteOrderForm::kRestore);
 }
 
 }  // namespace parambackup

@@ -61,8 +61,9 @@ RestorePlan ReadRestoreFile(CSysParam& sys, const std::string& path);
 // the drive is connected with (compared without regard to case).
 bool IsOtherDatabase(const CSysParam& sys, const RestorePlan& plan);
 
-// Writes the plan's records in the editor's write order (P0512 and P1A00
-// first, every DI function assignment of value 1 last, in list order).
+// Writes the plan's records in the restore's write order (P0512 and P1A00
+// first and again in their place, the last DI function assignment of value
+// 1 last).
 paramtransfer::Result WriteAll(CThread* worker, CSysParam& sys, const std::vector<CDBPARAMETER>& records,
                                const std::function<void(int, int)>& progress);
 

@@ -1,5 +1,7 @@
 #include "ParamTransfer.h"
 
+#include <optional>
+
 #include "CInterfaceModbusRtu.h"
 #include "CNumberText.h"
 #include "CParamTarget.h"
@@ -60,29 +62,33 @@ Result ReadList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMET
 }
 
 std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& records,
-                                          const std::vector<IOConfigParam>& diDefinitions) {
-  auto isDiFunction = [&diDefinitions](const CDBPARAMETER& r) {
-    if (r.NUM.find("P03") == std::string::npos || r.CurValue != 1) return false;
+                                          const std::vector<IOConfigParam>& diDefinitions, WriteOrderForm form) {
+  auto isDiFunction = [&](const CDBPARAMETER& r) {
+    if (r.CurValue != 1) return false;
+    if (form == WriteOrderForm::kWriteDialog && r.NUM.find("P03") == std::string::npos) return false;
     for (const IOConfigParam& d : diDefinitions)
       if (textutil::EqualsNoCase(d.FuncName, r.NUM)) return true;
     return false;
   };
-  std::vector<CDBPARAMETER> order, deferred;
+  const auto isFirst = [](const CDBPARAMETER& r) { return r.NUM == "P0512" || r.NUM == "P1A00"; };
+  std::vector<CDBPARAMETER> order;
+  std::optional<CDBPARAMETER> heldBack;
   for (const CDBPARAMETER& r : records)
-    if (r.NUM == "P0512" || r.NUM == "P1A00") order.push_back(r);
+    if (isFirst(r)) order.push_back(r);
   for (const CDBPARAMETER& r : records) {
-    if (r.NUM == "P0512" || r.NUM == "P1A00") continue;
-    if (isDiFunction(r)) deferred.push_back(r);
+    if (isFirst(r) && form == WriteOrderForm::kWriteDialog) continue;
+    if (isDiFunction(r)) heldBack = r;
     else order.push_back(r);
   }
-  order.insert(order.end(), deferred.begin(), deferred.end());
+  if (heldBack) order.push_back(*heldBack);
   return order;
 }
 
-Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& cb) {
+Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& cb,
+                 WriteOrderForm form) {
   Result result;
   CInterfaceModbusRtu* drive = sys.GetDriveAccess();
-  const std::vector<CDBPARAMETER> order = BuildWriteOrder(records, sys.GetDiDefinitions());
+  const std::vector<CDBPARAMETER> order = BuildWriteOrder(records, sys.GetDiDefinitions(), form);
   for (size_t i = 0; i < order.size(); ++i) {
     const CDBPARAMETER& rec = order[i];
     if (QuitRequested(worker)) {

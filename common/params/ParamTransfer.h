@@ -51,14 +51,21 @@ struct Result {
 Result ReadList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, int factoryPermission,
                 int storeMode, const Callbacks& callbacks);
 
+// Who writes a list: the write dialog, or the restore of a backup file.
+enum class WriteOrderForm { kWriteDialog, kRestore };
+
 // Order of a write: P0512 and P1A00 first (in list order), then the others in
-// list order, and last the DI function assignments with the value 1 (a code
-// containing "P03" that the DI definitions name as a function parameter),
-// all of them, in list order.
+// list order, and last one DI function assignment with the value 1 (a code
+// that the DI definitions name as a function parameter; the write dialog
+// also wants "P03" in it): a DI terminal takes that function only once, so a
+// later such assignment replaces an earlier one, which is not written. The
+// restore writes P0512 and P1A00 first and again in their place.
 std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& records,
-                                          const std::vector<IOConfigParam>& diDefinitions);
+                                          const std::vector<IOConfigParam>& diDefinitions,
+                                          WriteOrderForm form = WriteOrderForm::kWriteDialog);
 
 // Writes each record's CurValue in the write order above.
-Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& callbacks);
+Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& callbacks,
+                 WriteOrderForm form = WriteOrderForm::kWriteDialog);
 
 }  // namespace paramtransfer

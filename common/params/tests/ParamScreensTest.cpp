@@ -172,11 +172,12 @@ TEST_F(ParamScreensTest, ARestoreThatFailsInPartListsEveryParameterNotWritten) {
   EXPECT_TRUE(text.contains("PXXXX")) << "unknown code";
   EXPECT_TRUE(text.contains(QStringLiteral("P0600 (写入失败)"))) << "refused by the drive";
   EXPECT_EQ(card.FailedCodes(), (std::vector<std::string>{"P0601", "PXXXX", "P0600"}));
-  // Written: the unlock, P0512 first, the others in order, both DI functions
-  // last; never the read-only P0906, the out-of-range value or P0500 again.
+  // Written: the unlock, P0512 first, the others in order with P0512 again in
+  // its place, and last only the later of the two DI functions of value 1;
+  // never the read-only P0906, the out-of-range value or P0500 again.
   std::vector<uint16_t> written = WrittenAddresses();
   written.erase(std::unique(written.begin(), written.end()), written.end());  // the tries of the refused write
-  EXPECT_EQ(written, (std::vector<uint16_t>{0x0500, 0x050C, 0x0600, 0x0602, 0x0300, 0x0304}));
+  EXPECT_EQ(written, (std::vector<uint16_t>{0x0500, 0x050C, 0x0600, 0x0602, 0x050C, 0x0304}));
   EXPECT_EQ(m_sim.Registers().Get16(0x0602), 30000);
   EXPECT_NE(m_sim.Registers().Get16(0x0601), 99999 & 0xFFFF);
 }

@@ -24,28 +24,36 @@ class ParamTransferTest : public ParamsDriveTest {
   }
 };
 
-TEST_F(ParamTransferTest, WritesP0512AndP1A00FirstAndEveryDeferredDiFunctionLast) {
-  // DI1..DI3 functions: P0300 and P0304 assign value 1 and are deferred,
-  // P0302 (value 2) and the polarity P0301 (not a DI function) are not.
+TEST_F(ParamTransferTest, WritesP0512AndP1A00FirstAndOnlyTheLaterDiFunctionOfValueOneLast) {
+  // DI1..DI3 functions: P0300 and P0304 assign value 1: only the later one is
+  // written, last; P0302 (value 2) and the polarity P0301 (not a DI
+  // function) go in their place.
   std::vector<CDBPARAMETER> list = {WithValue("P0300", 1), WithValue("P0600", 500), WithValue("P1A00", 5),
                                     WithValue("P0301", 1), WithValue("P0304", 1),   WithValue("P0302", 2),
                                     WithValue("P0512", 1), WithValue("P1351", -9)};
   std::vector<std::string> order;
   for (const CDBPARAMETER& p : paramtransfer::BuildWriteOrder(list, m_sys->GetDiDefinitions())) order.push_back(p.NUM);
-  EXPECT_EQ(order, (std::vector<std::string>{"P1A00", "P0512", "P0600", "P0301", "P0302", "P1351", "P0300", "P0304"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"P1A00", "P0512", "P0600", "P0301", "P0302", "P1351", "P0304"}));
+  // A restore writes P1A00 and P0512 first and again in their place.
+  order.clear();
+  for (const CDBPARAMETER& p : paramtransfer::BuildWriteOrder(list, m_sys->GetDiDefinitions(),
+                                                              paramtransfer::WriteOrderForm::kRestore))
+    order.push_back(p.NUM);
+  EXPECT_EQ(order, (std::vector<std::string>{"P1A00", "P0512", "P0600", "P1A00", "P0301", "P0302", "P0512", "P1351",
+                                             "P0304"}));
+  m_sim.Registers().Set16(0x0300, 0);
 
   std::vector<int> progress;
   paramtransfer::Callbacks cb;
   cb.progress = [&](int pos) { progress.push_back(pos); };
   paramtransfer::Result r = paramtransfer::WriteList(nullptr, *m_sys, list, cb);
   EXPECT_TRUE(r.Complete());
-  EXPECT_EQ(r.succeeded, order);
-  EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(WrittenAddresses(),
-            (std::vector<uint16_t>{0x1A00, 0x050C, 0x0600, 0x0301, 0x0302, 0x1333, 0x0300, 0x0304}));
+  EXPECT_EQ(r.succeeded, (std::vector<std::string>{"P1A00", "P0512", "P0600", "P0301", "P0302", "P1351", "P0304"}));
+  EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(WrittenAddresses(), (std::vector<uint16_t>{0x1A00, 0x050C, 0x0600, 0x0301, 0x0302, 0x1333, 0x0304}));
   sim::RegisterMap& regs = m_sim.Registers();
-  EXPECT_EQ(regs.Get16(0x0300), 1);
-  EXPECT_EQ(regs.Get16(0x0304), 1) << "both deferred DI functions are written";
+  EXPECT_NE(regs.Get16(0x0300), 1) << "the earlier DI function of value 1 is not written";
+  EXPECT_EQ(regs.Get16(0x0304), 1);
   EXPECT_EQ(regs.Get16(0x0600), 500);
   EXPECT_EQ(regs.Get32(0x1333), static_cast<uint32_t>(-9));
 }
