@@ -1,6 +1,7 @@
 #include "CEcatMainFrame.h"
 
 #include "CDIDOStatusPDlg.h"
+#include "CDlgParamUserLogin.h"
 #include "CFileChooser.h"
 #include "CNewScopeFrame.h"
 #include "WindowPlacement.h"
@@ -283,7 +284,6 @@ bool CMainFrame::ExecuteCommand(int id) {
 }
 
 void CMainFrame::BuildCommands() {
-  const auto notAvailable = [this](const char* name) { return [this, name] { ShowNotAvailable(U(name)); }; };
   const auto reset = [this](uint16_t reg, const char* refusal, const char* success, const char* failure) {
     return [=] { OnDriveReset(reg, refusal, success, failure); };
   };
@@ -347,7 +347,6 @@ void CMainFrame::OnMotorParameters() {
   }
 }
 
-void CMainFrame::ShowNotAvailable(const QString& name) { Message(L("IDS_MainFrm_90") + " " + name); }
 
 void CMainFrame::OnConnect() {
   auto master = m_sys.GetMaster();
@@ -448,7 +447,8 @@ void CMainFrame::OnOpenDatabase() {
 
 void CMainFrame::OnParamUserLogin() {
   if (m_sys.m_bParamUserLogin) return;
-  ShowNotAvailable(U("参数用户登录"));
+  CDlgParamUserLogin dialog(m_sys.m_strLoginUser, m_sys.m_strLoginPassword, &m_sys.m_bParamUserLogin, this);
+  dialog.exec();
 }
 
 void CMainFrame::ActivateFromSecondStart() {

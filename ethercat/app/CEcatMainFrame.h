@@ -111,7 +111,6 @@ class CMainFrame : public QMainWindow {
   void OnDestroy();
   int Message(const QString& text, int buttons = 0);
   void OnMotorParameters();
-  void ShowNotAvailable(const QString& name);
   void OnConnect();
   void OnDisconnect();
   void OnDriveReset(uint16_t reg, const char* enabledRefusal, const char* success, const char* failure);

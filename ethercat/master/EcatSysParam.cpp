@@ -48,6 +48,9 @@ void CSysParam::LoadSettings() {
   ReadSerialSettings();
   m_bEnableReconnect = tw::GetPrivateProfileInt("Setting", "EnableReconnect", 1, m_strIniPath);
   m_bStartFactoryPermissions = tw::GetPrivateProfileInt("Setting", "StartFactoryPermissions", 0, m_strIniPath);
+  // The parameter-user login texts are settings, empty unless set.
+  m_strLoginUser = tw::GetPrivateProfileString("ParamUser", "User", "", m_strIniPath);
+  m_strLoginPassword = tw::GetPrivateProfileString("ParamUser", "Password", "", m_strIniPath);
 }
 
 void CSysParam::ReadDatabaseName() {

@@ -21,6 +21,8 @@
 #include "CNewScopeFrame.h"
 #include "CBaseDIDOStatusControl.h"
 #include "CDIDOStatusPDlg.h"
+#include "CDlgParamUserLogin.h"
+#include "common/ini/IniProfile.h"
 #include <QCheckBox>
 #include "CNewScopeView.h"
 #include "CDlgParamCompare.h"
@@ -585,4 +587,39 @@ TEST_F(QuillfenTest, TheThreeOutputDiDoPageOfTheDriveSeriesWithThreeOutputs) {
   ASSERT_TRUE(WaitFor([&] { return slave.Registers().Get16(0x031F) == 0x01BF; }, 5000));
   EXPECT_EQ(slave.Registers().Get16(0x031E), 0);
   sys->m_nDriveSeries = 0;
+}
+
+TEST_F(QuillfenTest, TheParameterUserLoginTakesTheLoginTextsOfTheSettings) {
+  tw::WritePrivateProfileString("ParamUser", "User", "engineer", data + "config.ini");
+  tw::WritePrivateProfileString("ParamUser", "Password", "pw-7", data + "config.ini");
+  sys->LoadSettings();
+  StartUp();
+  ASSERT_EQ(sys->m_bParamUserLogin, 0);
+  bool refused = false, pictured = false;
+  WhenShown<CDlgParamUserLogin>([&](CDlgParamUserLogin* d) {
+    EXPECT_EQ(d->windowTitle(), U("参数用户登录"));
+    EXPECT_EQ(d->PasswordEdit()->echoMode(), QLineEdit::Password);
+    d->UserEdit()->setText("engineer");
+    d->PasswordEdit()->setText("pw-8");
+    d->OnOK();
+    refused = d->isVisible() && !prompt.shown.empty() && prompt.shown.back().text == U("用户名或密码错误！");
+    EXPECT_TRUE(d->PasswordEdit()->text().isEmpty());
+    d->PasswordEdit()->setText("pw-7");
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    pictured = d->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen_param_user_login.png");
+    d->OnOK();
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kParamUserLogin));
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(sys->m_bParamUserLogin, 1);
+  // Logged in: the command opens nothing.
+  const size_t prompts = prompt.shown.size();
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kParamUserLogin));
+  EXPECT_EQ(prompt.shown.size(), prompts);
+  // Cancelling leaves the flag clear.
+  sys->m_bParamUserLogin = 0;
+  WhenShown<CDlgParamUserLogin>([](CDlgParamUserLogin* d) { d->reject(); });
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kParamUserLogin));
+  EXPECT_EQ(sys->m_bParamUserLogin, 0);
 }
