@@ -27,11 +27,12 @@ class CNumericLocale {
 void WriteDataToFile(std::FILE* file, const FrfFileHeader& header, const double* frequency, const double* phase,
                      const double* gain) {
   CNumericLocale numbers;
-  std::fprintf(file, "%d\n", header.sampleFrequency);
-  std::fprintf(file, "%d\n", header.amplitude);
-  std::fprintf(file, "%d\n", header.testType);
-  std::fprintf(file, "%d\n", header.count);
-  for (int i = 0; i < header.count; ++i) std::fprintf(file, "%lf\t%lf\t%lf\n", frequency[i], phase[i], gain[i]);
+  // CR LF: the line end of the files exchanged with the maker's own tool.
+  std::fprintf(file, "%d\r\n", header.sampleFrequency);
+  std::fprintf(file, "%d\r\n", header.amplitude);
+  std::fprintf(file, "%d\r\n", header.testType);
+  std::fprintf(file, "%d\r\n", header.count);
+  for (int i = 0; i < header.count; ++i) std::fprintf(file, "%lf\t%lf\t%lf\r\n", frequency[i], phase[i], gain[i]);
 }
 
 bool WriteFrfFile(const std::string& path, const FrfFileHeader& header, const double* frequency, const double* phase,

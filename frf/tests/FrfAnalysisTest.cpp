@@ -211,8 +211,8 @@ TEST(FrfFile, RoundTripToSixDecimals) {
   ASSERT_TRUE(WriteFrfFile(path, {8000, 10, 2, 3}, f.data(), p.data(), g.data()));
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ("8000\n10\n2\n3\n1.953125\t-90.123457\t20.000000\n3.906250\t-179.900000\t-3.500000\n"
-            "600.500000\t-300.250000\t7.125000\n",
+  EXPECT_EQ("8000\r\n10\r\n2\r\n3\r\n1.953125\t-90.123457\t20.000000\r\n3.906250\t-179.900000\t-3.500000\r\n"
+            "600.500000\t-300.250000\t7.125000\r\n",
             text);
   FrfFileHeader h;
   std::vector<double> f2(10), p2(10), g2(10);
