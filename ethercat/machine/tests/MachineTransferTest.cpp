@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 
 #include "MachineCompare.h"
@@ -164,9 +165,15 @@ TEST_F(MachineSegmentTest, VanishedSlaveFailsItsRowsAtOnceAndTheOthersAreRead) {
   for (int station : {1, 2}) SetRegister(station, "P0105", 40 + station);
   seg.Slave(3).dropped = true;
   const int before = seg.Slave(3).sdoRequests;
+  // When each slave's list began: slave 3's takes no time once it is found gone.
+  std::map<int, std::chrono::steady_clock::time_point> began;
+  CParamTransferEngine::Observer observer;
+  observer.slave = [&](int station, int) { began[station] = std::chrono::steady_clock::now(); };
   const auto t0 = std::chrono::steady_clock::now();
-  engine.Run(CParamTransferEngine::kRead);
+  engine.Run(CParamTransferEngine::kRead, observer);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  ASSERT_EQ(began.size(), 3u);
+  EXPECT_LT(began[2] - began[3], std::chrono::milliseconds(100));
   EXPECT_FALSE(engine.WasNetworkLost());
   ASSERT_EQ(engine.GetFailures().size(), counts[3]);
   for (const CRWDataItem* f : engine.GetFailures()) {
