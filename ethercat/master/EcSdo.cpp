@@ -41,9 +41,11 @@ int EcStack::MailboxRegister(EcSlave& s, uint8_t cmd, uint16_t reg, uint8_t* dat
     }
     return 0;
   }
+  const int window = m_segmentSilent ? kTimeoutRet3 : kTimeoutNoFrames;
   if (m_port.IsBroken() ||
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_lastReplyAt).count() > kTimeoutNoFrames) {
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_lastReplyAt).count() >= window) {
     m_lastFailure = SdoFailure::NoFrames;
+    m_segmentSilent = true;
     return -1;
   }
   return 0;

@@ -93,6 +93,7 @@ int EcStack::Transfer(uint8_t cmd, uint16_t adp, uint16_t ado, uint8_t* data, si
       if (r == nullptr) continue;
       std::memcpy(data, r->data.data(), len);
       m_lastReplyAt = Clock::now();
+      m_segmentSilent = false;
       return r->wkc;
     }
     if (m_port.IsBroken()) return -1;

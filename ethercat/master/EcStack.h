@@ -82,8 +82,9 @@ constexpr int kTimeoutState = 2000000;         // a state change
 constexpr int kConfigTries = 3;
 // A mailbox transfer during which no frame at all comes back for this long
 // fails: the segment is cut off (many copies have been lost by then, far
-// more than a lossy line loses in a row).
-constexpr int kTimeoutNoFrames = 50000;
+// more than a lossy line loses in a row). Once that happened, later
+// transfers give up after one datagram's copies until a frame comes back.
+constexpr int kTimeoutNoFrames = 150000;
 
 struct EcSlave {
   uint16_t configAddr = 0;
@@ -237,6 +238,7 @@ class EcStack {
   size_t m_lastObjectSize = 0;
   int m_absentReads = 0;        // status reads in a row not counted by the slave
   TimePoint m_lastReplyAt{};    // a frame last came back (or the transfer began)
+  bool m_segmentSilent = false; // the last transfer found no frames returning; none came back since
   std::string m_initError;
   // The slaves' last emergencies as texts, for readers on other threads.
   mutable std::mutex m_emergencyLock;

@@ -205,7 +205,7 @@ TEST_F(SlaveCasesTest, InitVanishedAndCutCableAreToldApart) {
        ecat::SdoFailure::NotPresent,
        "register 0x0200 of station 2: slave 2 is not present: the frame's working counter does not count it", 50},
       {"cable cut", [&] { seg.unplugged = true; }, [&] { seg.unplugged = false; }, 1, ecat::SdoFailure::NoFrames,
-       "register 0x0200 of station 1: no frames are returning from the segment", 200},
+       "register 0x0200 of station 1: no frames are returning from the segment", 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -222,9 +222,19 @@ TEST_F(SlaveCasesTest, InitVanishedAndCutCableAreToldApart) {
     EXPECT_TRUE(m->ReadRegister16(c.station, 0x0200, v, 1)) << m->GetLastErrorText();
     EXPECT_EQ(v, 2100 + c.station);
   }
+  // A segment found silent: the next transfers give up at once, until a
+  // frame comes back.
+  seg.unplugged = true;
+  int v = 0;
+  EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 1));
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 10));
+  EXPECT_LT(Ms(t0), 400);
+  EXPECT_EQ(St().LastSdoFailure(), ecat::SdoFailure::NoFrames);
+  seg.unplugged = false;
+  EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 3)) << m->GetLastErrorText();
   // A slave that falls back to INIT on its own after a number of requests.
   seg.Slave(1).initAfter = 2;
-  int v = 0;
   EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1));
   EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1));
   EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 1));
