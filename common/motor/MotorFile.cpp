@@ -84,6 +84,7 @@ int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, Motor
       CDBPARAMETER p;
       if (!link.Find(row.code, p)) continue;
       row.value = MotorTokenToRaw(p, pair.value);
+      row.held = true;
       if (how == MotorFileApply::kUpdateAnyCaseAndCheck) row.checked = true;
       ++changed;
     }

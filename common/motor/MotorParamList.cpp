@@ -37,6 +37,8 @@ MotorDialogForm TarnwickMotorForm(bool ddl, bool ddr) {
 MotorDialogForm QuillfenMotorForm(bool ddl) {
   MotorDialogForm f;
   f.rowsInCatalogue = true;
+  // A slave's parameter records hold no value until read.
+  f.readOnOpen = true;
   f.defaultExtension = "motor";  // also for the linear dialog
   if (!ddl) {
     f.kind = MotorDialogKind::kRotary;
@@ -57,7 +59,7 @@ MotorDialogForm QuillfenMotorForm(bool ddl) {
 MotorParamRows BuildMotorRows(CParamTarget& catalogue, const MotorDialogForm& form) {
   MotorParamRows rows;
   auto add = [&](const CDBPARAMETER& p) {
-    if (form.rowsInCatalogue) rows.push_back({p.NUM, p.CurValue, p.Selected != 0});
+    if (form.rowsInCatalogue) rows.push_back({p.NUM, p.CurValue, p.Selected != 0, p.ValueValid != 0});
     else rows.push_back({p.NUM, p.DefaultValue, false});
   };
   if (form.kind == MotorDialogKind::kRotary) {
@@ -77,6 +79,7 @@ void StoreMotorRows(CParamTarget& catalogue, const MotorParamRows& rows) {
     catalogue.UpdateParameter(row.code, [&row](CDBPARAMETER& p) {
       p.CurValue = row.value;
       p.Selected = row.checked ? 1 : 0;
+      if (row.held) p.ValueValid = 1;
     });
 }
 

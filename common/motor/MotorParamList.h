@@ -29,6 +29,9 @@ struct MotorDialogForm {
   // The rows are the program's own parameter records: they start from the
   // records' values and check marks and changes go back into them.
   bool rowsInCatalogue = false;
+  // Rows without a value yet (records never read) are read from the drive
+  // when the dialog opens; a download refuses a checked row still without one.
+  bool readOnOpen = false;
 };
 
 namespace motor {
@@ -39,7 +42,8 @@ MotorDialogForm TarnwickMotorForm(bool directDriveLinear, bool directDriveRotary
 MotorDialogForm QuillfenMotorForm(bool directDriveLinear);
 
 // The initial rows of a form: the catalogue's default values, unchecked;
-// rowsInCatalogue forms take the records' values and check marks.
+// rowsInCatalogue forms take the records' values, check marks and whether
+// a value is held.
 MotorParamRows BuildMotorRows(CParamTarget& catalogue, const MotorDialogForm& form);
 // Stores rows back into the records of a rowsInCatalogue form.
 void StoreMotorRows(CParamTarget& catalogue, const MotorParamRows& rows);

@@ -1,5 +1,7 @@
 #include "MotorParamTransfer.h"
 
+#include <algorithm>
+
 #include "CDBPARAMETER.h"
 #include "CNumberText.h"
 #include "CThread.h"
@@ -12,7 +14,12 @@ bool Quit(CThread* worker) { return worker && worker->IsQuit(); }
 
 }  // namespace
 
-TransferResult UploadMotorRows(const MotorLink& link, MotorParamRows& rows, bool prepare, CThread* worker) {
+namespace {
+
+// Reads the rows pick chooses, in row order; rows read before a failure
+// keep their new values.
+template <class Pick>
+TransferResult ReadMotorRows(const MotorLink& link, MotorParamRows& rows, bool prepare, CThread* worker, Pick pick) {
   TransferResult r;
   if (!link.Connected()) return {TransferCode::kNotConnected};
   if (!link.Unlock()) return {TransferCode::kUnlockFailed};
@@ -21,7 +28,7 @@ TransferResult UploadMotorRows(const MotorLink& link, MotorParamRows& rows, bool
     link.Sleep(500);
   }
   for (MotorParamRow& row : rows) {
-    if (!row.checked) continue;
+    if (!pick(row)) continue;
     if (Quit(worker)) {
       r.code = TransferCode::kStopped;
       return r;
@@ -34,16 +41,36 @@ TransferResult UploadMotorRows(const MotorLink& link, MotorParamRows& rows, bool
       return r;
     }
     row.value = raw;
+    row.held = true;
     ++r.count;
   }
   if (r.count == 0) r.code = TransferCode::kNothing;
   return r;
 }
 
+}  // namespace
+
+TransferResult UploadMotorRows(const MotorLink& link, MotorParamRows& rows, bool prepare, CThread* worker) {
+  return ReadMotorRows(link, rows, prepare, worker, [](const MotorParamRow& row) { return row.checked; });
+}
+
+TransferResult ReadMissingMotorRows(const MotorLink& link, MotorParamRows& rows, bool prepare, CThread* worker) {
+  const bool any = std::any_of(rows.begin(), rows.end(), [](const MotorParamRow& row) { return !row.held; });
+  if (!any) return {TransferCode::kNothing};
+  return ReadMotorRows(link, rows, prepare, worker, [](const MotorParamRow& row) { return !row.held; });
+}
+
 TransferResult DownloadMotorRows(const MotorLink& link, const MotorParamRows& rows, CThread* worker) {
   TransferResult r;
   if (!link.Connected()) return {TransferCode::kNotConnected};
   std::vector<std::pair<CDBPARAMETER, int64_t>> writes;
+  // A row with no value of its own would write a placeholder.
+  for (const MotorParamRow& row : rows)
+    if (row.checked && !row.held) r.refused.push_back(row.code);
+  if (!r.refused.empty()) {
+    r.code = TransferCode::kNotHeld;
+    return r;
+  }
   for (const MotorParamRow& row : rows) {
     if (!row.checked) continue;
     CDBPARAMETER p;
@@ -112,7 +139,10 @@ TransferResult ApplyWizardValues(const MotorLink& link, const ParameterValueMap&
       ++r.count;
     }
     for (MotorParamRow& row : rows)
-      if (textutil::EqualsNoCase(row.code, p.NUM)) row.value = p.ValueToRaw(value);
+      if (textutil::EqualsNoCase(row.code, p.NUM)) {
+        row.value = p.ValueToRaw(value);
+        row.held = true;
+      }
   }
   return r;
 }

@@ -26,6 +26,7 @@ enum class TransferCode {
   kRowFailed,      // a read or write failed (or a width that is neither 16 nor 32)
   kNothing,        // no row was checked (upload) or written (download)
   kRefused,        // values outside their parameter's range or register: nothing written
+  kNotHeld,        // checked rows with no value read or loaded yet (refused: codes): nothing written
   kStopped,        // the worker's quit flag
 };
 
@@ -40,6 +41,10 @@ struct TransferResult {
 // writes 0x2006 := 2 and waits 500 ms. Rows read before a failure keep
 // their new values.
 TransferResult UploadMotorRows(const MotorLink& link, MotorParamRows& rows, bool prepare, CThread* worker = nullptr);
+// Reads every row that holds no value yet, as an upload does (prepare: the
+// 0x2006 step); kNothing when every row holds one.
+TransferResult ReadMissingMotorRows(const MotorLink& link, MotorParamRows& rows, bool prepare,
+                                    CThread* worker = nullptr);
 // Writes the checked rows that are not read-only, after checking every one
 // of them against its parameter's limits and register width (nothing is
 // written when one is refused).

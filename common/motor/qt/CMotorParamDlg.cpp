@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "AppIcons.h"
@@ -95,7 +96,8 @@ void CMotorParamDlg::Refresh() {
     const MotorParamRow& row = m_rows[static_cast<size_t>(r)];
     CDBPARAMETER p;
     const bool known = m_c.link.Find(row.code, p);
-    const QString value = known ? Q(p.RawToDisplayText(row.value)) : QString();
+    // A value not read yet shows as none rather than as a zero.
+    const QString value = !known ? QString() : row.held ? Q(p.RawToDisplayText(row.value)) : QStringLiteral("--");
     const QString def = known ? Q(p.RawToDisplayText(p.DefaultValue)) : QString();
     const QString texts[7] = {QString(),
                               Q(row.code),
@@ -132,6 +134,7 @@ void CMotorParamDlg::SetParamValue(unsigned row, int64_t raw) {
   if (row >= m_rows.size()) return;
   m_rows[row].value = raw;
   m_rows[row].checked = true;
+  m_rows[row].held = true;
   RowsChanged();
 }
 
@@ -215,6 +218,54 @@ void CMotorParamDlg::ShowRefused(const std::vector<std::string>& refused) {
   motorqt::Show(this, text);
 }
 
+void CMotorParamDlg::ShowNotHeld(const std::vector<std::string>& codes) {
+  std::string text = "以下参数尚无数值（未能从驱动器读取），请先上传或打开电机文件，未下载任何参数：";
+  for (const std::string& code : codes) text += "\n" + code;
+  motorqt::Show(this, text);
+}
+
+void CMotorParamDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_openRead || !m_c.form.readOnOpen) return;
+  m_openRead = true;
+  // Once the window is up, so the user sees it read.
+  QTimer::singleShot(0, this, &CMotorParamDlg::ReadMissingValues);
+}
+
+void CMotorParamDlg::ReadMissingValues() {
+  if (m_busy || !m_c.link.Connected()) return;
+  // On a worker, answered by a queued call: the window's own commands wait
+  // for it as for any drive work of theirs (busy), nothing waits in a loop.
+  m_busy = true;
+  setEnabled(false);
+  auto rows = std::make_shared<MotorParamRows>(m_rows);
+  const MotorLink link = m_c.link;
+  const bool prepare = m_c.form.uploadPrepares;
+  drivework::Stop(m_worker);
+  m_worker = std::make_unique<CThread>();
+  m_worker->m_pCustomData = this;
+  // The destructor waits for the worker, so the window outlives the call.
+  m_worker->Start([this, rows, link, prepare](CThread* w) {
+    motor::ReadMissingMotorRows(link, *rows, prepare, w);
+    QMetaObject::invokeMethod(this, [this, rows] { OnMissingValuesRead(*rows); }, Qt::QueuedConnection);
+  });
+}
+
+void CMotorParamDlg::OnMissingValuesRead(const MotorParamRows& rows) {
+  m_worker.reset();
+  m_busy = false;
+  setEnabled(true);
+  // Rows read before a failure keep their values; the others show none and
+  // a download refuses them.
+  for (size_t i = 0; i < rows.size() && i < m_rows.size(); ++i) {
+    if (rows[i].held && !m_rows[i].held && rows[i].code == m_rows[i].code) {
+      m_rows[i].value = rows[i].value;
+      m_rows[i].held = true;
+    }
+  }
+  RowsChanged();
+}
+
 void CMotorParamDlg::OnDownload() {
   if (m_busy) return;
   if (!m_c.link.Connected()) {
@@ -231,6 +282,7 @@ void CMotorParamDlg::OnDownload() {
       return;
     case TransferCode::kUnlockFailed: motorqt::Show(this, Lang("IDS_MtDlg_66")); return;
     case TransferCode::kRefused: ShowRefused(r.refused); return;
+    case TransferCode::kNotHeld: ShowNotHeld(r.refused); return;
     case TransferCode::kRowFailed: motorqt::Show(this, Lang("IDS_MtDlg_48"), Lang("IDS_MtDlg_49")); return;
     case TransferCode::kNothing: motorqt::Show(this, Lang("IDS_MtDlg_50"), Lang("IDS_MtDlg_51")); return;
     case TransferCode::kStopped: return;

@@ -43,6 +43,7 @@ class CMotorParamDlg : public QDialog, public IMotorParamInterface {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void OnInitDialog();
@@ -55,6 +56,10 @@ class CMotorParamDlg : public QDialog, public IMotorParamInterface {
   // restart question.
   void ReadyAndRestart();
   void ShowRefused(const std::vector<std::string>& refused);
+  void ShowNotHeld(const std::vector<std::string>& codes);
+  // The rows without a value, read from the drive once the window opens.
+  void ReadMissingValues();
+  void OnMissingValuesRead(const MotorParamRows& rows);
 
   MotorWindowContext m_c;
   MotorParamRows m_rows;
@@ -63,6 +68,7 @@ class CMotorParamDlg : public QDialog, public IMotorParamInterface {
   std::map<int, QPushButton*> m_buttons;
   std::unique_ptr<CThread> m_worker;
   bool m_busy = false;
+  bool m_openRead = false;
 };
 
 // The rotary motor's dialog (neither direct-drive choice).

@@ -7,6 +7,7 @@
 
 #include "CPaneStatusBar.h"
 
+#include "CMotorListCtrl.h"
 #include "CMotorParamDlg.h"
 #include "CMotorParamPage.h"
 #include "CMotorSetupWizardDialog.h"
@@ -47,11 +48,18 @@ class QuillfenMotorTest : public QuillfenTest {
   }
   std::vector<uint32_t> WritesTo(uint16_t reg) { return ectest::WritesTo(lock, writes, reg); }
   std::shared_ptr<sim::MotorSequence> motor;
+  size_t writesBefore = 99;
   std::mutex lock;
   ectest::WriteList writes;
 };
 
-TEST_F(QuillfenMotorTest, RotaryDialogUploadsAndStoresOnTheSelectedSlave) {
+int RowOf(const MotorParamRows& rows, const std::string& code) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].code == code) return static_cast<int>(i);
+  return -1;
+}
+
+TEST_F(QuillfenMotorTest, RotaryDialogOpensWithTheSlavesValuesUploadsAndStores) {
   Prepare();
   if (IsSkipped() || HasFatalFailure()) return;
   sys->m_bDirectDriveLinear = 0;
@@ -59,21 +67,27 @@ TEST_F(QuillfenMotorTest, RotaryDialogUploadsAndStoresOnTheSelectedSlave) {
   bool ran = false;
   WhenShown<CMtDlg>([&](CMtDlg* d) {
     ran = true;
+    // The window reads the slave's values as it opens.
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 8000));
     const MotorParamRows& rows = d->Rows();
-    int p0011 = -1;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].code == "P0011") p0011 = static_cast<int>(i);
+    const int p0011 = RowOf(rows, "P0011");
     ASSERT_GE(p0011, 0);
+    EXPECT_EQ(rows[static_cast<size_t>(p0011)].value, 433);
+    for (const MotorParamRow& row : rows) EXPECT_TRUE(row.held) << row.code;
+    EXPECT_EQ(d->List()->item(p0011, 3)->text(), "4.33");
+    // An upload of the ticked row reads it again.
+    seg.Slave(1).Registers().Set16(0x000B, 434);
     d->OnListClick(p0011, 0);
     d->OnUpload();
-    EXPECT_EQ(rows[static_cast<size_t>(p0011)].value, 433);
+    EXPECT_EQ(rows[static_cast<size_t>(p0011)].value, 434);
     d->SetParamValue(static_cast<unsigned>(p0011), 350);
     d->OnDownload();
     d->reject();
   });
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kMotorSetup));
   ASSERT_TRUE(ran);
-  EXPECT_EQ(WritesTo(0x2006), (std::vector<uint32_t>{2, 1}));
+  // Prepared for the opening read and for the upload, stored after the download.
+  EXPECT_EQ(WritesTo(0x2006), (std::vector<uint32_t>{2, 2, 1}));
   EXPECT_EQ(WritesTo(0x000B), std::vector<uint32_t>{350});
   EXPECT_TRUE(WritesTo(0x2004).empty());  // the store's restart question answered No
   EXPECT_EQ(motor->Stores(), 1);
@@ -82,6 +96,47 @@ TEST_F(QuillfenMotorTest, RotaryDialogUploadsAndStoresOnTheSelectedSlave) {
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->m_llValueToWrite, 350);
   EXPECT_EQ(v->m_nCheckMark, 1);
+  EXPECT_EQ(v->m_nFirstMark, 1);
+}
+
+// A value the slave did not give at the opening is never downloaded as the
+// zero the row starts with: the first download is refused until the row is
+// read or loaded.
+TEST_F(QuillfenMotorTest, AFirstDownloadOfRowsTheSlaveDidNotGiveIsRefused) {
+  Prepare();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sys->m_bDirectDriveLinear = 1;
+  // P0013 (0x000D) does not answer while the window opens.
+  seg.Slave(1).SetAbort(0x2000, 0x0D + 1, 0x08000020);
+  bool ran = false;
+  WhenShown<CMotorLineDlg>([&](CMotorLineDlg* d) {
+    ran = true;
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 8000));
+    const MotorParamRows& rows = d->Rows();
+    const int p0011 = RowOf(rows, "P0011"), p0013 = RowOf(rows, "P0013");
+    ASSERT_GE(p0011, 0);
+    ASSERT_GE(p0013, 0);
+    EXPECT_TRUE(rows[static_cast<size_t>(p0011)].held);
+    EXPECT_FALSE(rows[static_cast<size_t>(p0013)].held);
+    EXPECT_EQ(d->List()->item(p0013, 3)->text(), "--");
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+      if (!rows[static_cast<size_t>(i)].checked) d->OnListClick(i, 0);
+    prompt.shown.clear();
+    d->OnDownload();
+    ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_TRUE(prompt.shown.back().text.contains("P0013")) << prompt.shown.back().text.toStdString();
+    // Read now, the download goes out.
+    seg.Slave(1).SetAbort(0x2000, 0x0D + 1, 0);
+    d->OnUpload();
+    EXPECT_TRUE(rows[static_cast<size_t>(p0013)].held);
+    writesBefore = WritesTo(0x000D).size();
+    d->OnDownload();
+    d->reject();
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kMotorSetup));
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(writesBefore, 0u) << "nothing written by the refused download";
+  EXPECT_EQ(WritesTo(0x000D).size(), 1u);
 }
 
 TEST_F(QuillfenMotorTest, LinearDialogRunsTheWizardAndWritesItsValues) {
