@@ -79,7 +79,8 @@ CEtherCATDeviceScanDlg::CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* par
   top->addWidget(new QLabel(QString::fromUtf8("电脑通过网线与第一台从站伺服的EtherCAT IN口连接。"), this));
   top->addWidget(new QLabel(QString::fromUtf8("无法扫描到设备可能原因：\n"
                                               "1、电脑与伺服网口未连接；\n"
-                                              "2、未安装WinpCap，请在软件同级目录下安装“WinpCap.exe”;"),
+                                              "2、程序没有抓包权限（请以root运行，或授予程序CAP_NET_RAW能力），"
+                                              "或系统未安装libpcap;"),
                             this));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   top->addWidget(buttons);
@@ -105,6 +106,7 @@ void CEtherCATDeviceScanDlg::OnInitDialog(const AdapterSource& adapters) {
     m_pReason->setText(QString::fromStdString(text));
     m_pReason->show();
   }
+  PreselectAdapter(failures);
 
   m_pModel = new CScannedSlaveModel(&m_Scan.GetResults(), this);
   m_pList->setModel(m_pModel);
@@ -117,6 +119,28 @@ void CEtherCATDeviceScanDlg::OnInitDialog(const AdapterSource& adapters) {
   m_pList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   m_pList->setStyleSheet("QTableView { background: white; }");
   m_pList->setFont(font());
+}
+
+void CEtherCATDeviceScanDlg::PreselectAdapter(const std::vector<std::string>& failures) {
+  const std::string wanted = qEnvironmentVariable(kAdapterVariable).trimmed().toStdString();
+  if (wanted.empty()) return;
+  for (int i = 0; i < m_pAdapters->count(); ++i) {
+    const std::string description = m_pAdapters->itemText(i).toStdString();
+    if (description == wanted || AdapterNameFromDescription(description) == wanted) {
+      m_pAdapters->setCurrentIndex(i);
+      return;
+    }
+  }
+  // Not offered: why, when its probe said so.
+  for (const std::string& f : failures) {
+    if (f.rfind(wanted + ": ", 0) != 0 && f.rfind(wanted + " ", 0) != 0) continue;
+    QString text = m_pReason->isHidden() ? QString() : m_pReason->text();
+    if (!text.contains(QString::fromStdString(f)))
+      text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(f);
+    m_pReason->setText(text);
+    m_pReason->show();
+    return;
+  }
 }
 
 void CEtherCATDeviceScanDlg::OnScan() {

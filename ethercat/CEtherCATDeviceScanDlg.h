@@ -41,6 +41,9 @@ class CEtherCATDeviceScanDlg : public QDialog {
   Q_OBJECT
  public:
   using AdapterSource = std::function<std::vector<std::string>()>;
+  // The environment setting that names the adapter to preselect (its name
+  // or description), as the script that sets up a simulated segment does.
+  static constexpr char kAdapterVariable[] = "TW_ECAT_ADAPTER";
 
   // adapters: where the adapter descriptions come from (by default every
   // adapter the packet-capture layer lists).
@@ -61,6 +64,7 @@ class CEtherCATDeviceScanDlg : public QDialog {
 
  private:
   void OnInitDialog(const AdapterSource& adapters);
+  void PreselectAdapter(const std::vector<std::string>& failures);
 
   CEtherCATDeviceScan m_Scan;
   QComboBox* m_pAdapters = nullptr;
