@@ -5,6 +5,8 @@
 #include "CComPortTable.h"
 #include "CMorrowgateDlg.h"
 #include "CSingleInstance.h"
+#include "DialogFrames.h"
+#include "QtTranslations.h"
 #include "ProgramFolder.h"
 
 int main(int argc, char** argv)
@@ -22,6 +24,10 @@ int main(int argc, char** argv)
     if (at >= 0 && at + 1 < args.size())
         SetProgramFolder(args[at + 1].toStdString());
     CComPortTable::LoadAliases();
+    // The window's texts are Chinese: Qt's own buttons and file dialogs
+    // speak it too, and its message boxes and file dialogs get a dialog's frame.
+    LoadQtTranslations(2052);
+    InstallDialogFrames();
     CMorrowgateDlg dialog;
     QObject::connect(&instance, &CSingleInstance::activateRequested, &dialog, [&dialog] {
         dialog.showNormal();

@@ -38,6 +38,7 @@
 #include "CZeroDlg.h"
 #include "EcatMotion.h"
 #include "EcatTuning.h"
+#include "AppIcons.h"
 #include "CEtherCATDeviceScanDlg.h"
 #include "CPaneStatusBar.h"
 #include "CParamCompareDlg.h"
@@ -61,26 +62,46 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
 
 // The commands of the toolbar, in order (0 is a separator), with the texts
-// the buttons show.
+// their tips show and their pictures.
 struct ToolButton {
   int id;
   const char* text;
+  const char* icon;
 };
 const ToolButton kToolButtons[] = {
-    {qcmd::kNewDevice, "添加设备"}, {0, nullptr},
-    {qcmd::kConnect, "连接"},       {qcmd::kDisconnect, "断开连接"},
-    {0, nullptr},                   {qcmd::kParameterView, "参数编辑"},
-    {0, nullptr},                   {qcmd::kMotorSetup, "电机参数设定"},
-    {qcmd::kPoleIdentify, "磁极辨识"}, {0, nullptr},
-    {qcmd::kSpeedJog, "速度JOG"},   {qcmd::kPositionJog, "位置JOG"},
-    {qcmd::kPresetTasks, "预设位置任务"}, {qcmd::kHoming, "回零"},
-    {0, nullptr},                   {qcmd::kInertia, "惯量辨识"},
-    {qcmd::kTune, "增益调整"},      {0, nullptr},
-    {qcmd::kDiDoStatus, "DI/DO监控"}, {qcmd::kRealTimeMonitor, "实时数据显示"},
-    {0, nullptr},                   {qcmd::kSoftReset, "设备重新上电"},
-    {qcmd::kFaultReset, "故障复位"}, {qcmd::kEmergencyStop, "急停"},
-    {qcmd::kCancelEmergencyStop, "取消急停"}, {0, nullptr},
-    {qcmd::kMachineParams, "多轴参数管理"},
+    {qcmd::kNewDevice, "添加设备", "new-device"},
+    {0, nullptr, nullptr},
+    {qcmd::kConnect, "连接", "connect"},
+    {qcmd::kDisconnect, "断开连接", "disconnect"},
+    {0, nullptr, nullptr},
+    {qcmd::kParameterView, "参数编辑", "parameter-view"},
+    {qcmd::kParamUserLogin, "参数用户登录", "param-user-login"},
+    {0, nullptr, nullptr},
+    {qcmd::kMotorSetup, "电机参数设定", "motor-setup"},
+    {qcmd::kPoleIdentify, "磁极辨识", "pole-identify"},
+    {0, nullptr, nullptr},
+    {qcmd::kSpeedJog, "速度JOG", "speed-jog"},
+    {qcmd::kPositionJog, "位置JOG", "position-jog"},
+    {qcmd::kPresetTasks, "预设位置任务", "preset-tasks"},
+    {qcmd::kHoming, "回零", "homing"},
+    {qcmd::kPrecision, "精度补偿", "precision"},
+    {0, nullptr, nullptr},
+    {qcmd::kInertia, "惯量辨识", "inertia"},
+    {qcmd::kTune, "增益调整", "tune"},
+    {0, nullptr, nullptr},
+    {qcmd::kDiDoStatus, "DI/DO监控", "dido-status"},
+    {qcmd::kRealTimeMonitor, "实时数据显示", "realtime-monitor"},
+    {qcmd::kScope, "示波器", "scope"},
+    {0, nullptr, nullptr},
+    {qcmd::kSoftReset, "设备重新上电", "soft-reset"},
+    {qcmd::kFaultReset, "故障复位", "fault-reset"},
+    {qcmd::kEmergencyStop, "急停", "emergency-stop"},
+    {qcmd::kCancelEmergencyStop, "取消急停", "cancel-emergency-stop"},
+    {0, nullptr, nullptr},
+    {qcmd::kFaultManagerKey, "故障说明", "fault-diagnosis"},
+    {qcmd::kHelp, "使用说明", "help"},
+    {0, nullptr, nullptr},
+    {qcmd::kMachineParams, "多轴参数管理", "network"},
 };
 
 }  // namespace
@@ -169,13 +190,17 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 void CMainFrame::BuildToolBar() {
   m_pToolBar = addToolBar(QStringLiteral("EtherCAT"));
   m_pToolBar->setObjectName(QStringLiteral("32823"));
-  m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  m_pToolBar->setMovable(false);
+  // Pictures only, as the buttons' images: every command fits one row at
+  // 1280 pixels; the tip names the command, the status bar gives its prompt.
+  m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  m_pToolBar->setIconSize(QSize(kToolIconSize, kToolIconSize));
   for (const ToolButton& b : kToolButtons) {
     if (b.id == 0) {
       m_pToolBar->addSeparator();
       continue;
     }
-    auto* a = new QAction(U(b.text), this);
+    auto* a = new QAction(appicons::Icon(QString::fromLatin1(b.icon)), U(b.text), this);
     a->setData(b.id);
     const QString prompt = CommandPromptText(b.id);
     a->setToolTip(U(b.text));
@@ -191,6 +216,8 @@ void CMainFrame::BuildToolBar() {
   m_pSelector->setObjectName(QString::number(qcmd::kSlaveSelector));
   m_pSelector->setFixedWidth(150);
   m_pSelector->setMaxVisibleItems(12);
+  m_pSelector->setToolTip(U("从站"));
+  m_pSelector->setStatusTip(U("选择要调试的从站"));
   m_pToolBar->addWidget(m_pSelector);
   connect(m_pSelector, qOverload<int>(&QComboBox::activated), this, [this](int index) { SelectSlave(index); });
 }
@@ -412,16 +439,79 @@ void CMainFrame::OnPoleIdentify() {
     });
     return;
   }
-  if (!m_rotaryPole) m_rotaryPole = new CDDRIdentifyDlg(ecatidentify::SelectedSlaveIdentifyContext(m_sys), this);
+  if (!m_rotaryPole) {
+    m_rotaryPole = new CDDRIdentifyDlg(ecatidentify::SelectedSlaveIdentifyContext(m_sys), this);
+    NameSlave(m_rotaryPole);
+  }
   placement::ShowCentred(m_rotaryPole, this);
+}
+
+bool CMainFrame::IsMotionCommand(int id) {
+  switch (id) {
+    case qcmd::kSpeedJog:
+    case qcmd::kPositionJog:
+    case qcmd::kPresetTasks:
+    case qcmd::kHoming:
+    case qcmd::kPoleIdentify:
+    case qcmd::kInertia:
+    case qcmd::kTune:
+    case qcmd::kPrecision: return true;
+    default: return false;
+  }
+}
+
+void CMainFrame::NameSlave(QDialog* dialog) {
+  const int station = m_sys.m_nStation;
+  dialog->setProperty(kStationProperty, station);
+  dialog->setWindowTitle(QString("%1 - 从站[%2]").arg(dialog->windowTitle()).arg(station));
 }
 
 void CMainFrame::OpenModeless(int id, const std::function<QDialog*()>& make) {
   QPointer<QDialog>& slot = m_modeless[id];
   // A dialog whose window was closed is made anew.
   if (slot && !slot->isVisible()) delete slot.data();
-  if (!slot) slot = make();
+  if (!slot) {
+    slot = make();
+    // A window that moves the axis works on the slave it was opened on.
+    if (IsMotionCommand(id)) NameSlave(slot);
+  }
   placement::ShowCentred(slot, this);
+}
+
+std::vector<QDialog*> CMainFrame::MotionWindows() const {
+  std::vector<QDialog*> out;
+  for (const auto& [id, dialog] : m_modeless)
+    if (dialog && IsMotionCommand(id)) out.push_back(dialog.data());
+  if (m_rotaryPole) out.push_back(m_rotaryPole.data());
+  return out;
+}
+
+void CMainFrame::CloseMotionWindows(int keepStation) {
+  const auto closeWindow = [](QDialog* dialog) {
+    // The rotary identification only hides when closed: its run is stopped first.
+    if (auto* pole = qobject_cast<CDDRIdentifyDlg*>(dialog); pole && pole->Session().Running()) pole->OnStop();
+    // The window's own close stops what it runs; one busy with a command
+    // closes when the command has ended. Either way it goes once closed.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (dialog->isVisible())
+      dialog->close();
+    else
+      dialog->deleteLater();
+  };
+  for (auto it = m_modeless.begin(); it != m_modeless.end();) {
+    QDialog* dialog = it->second.data();
+    if (dialog && IsMotionCommand(it->first) && dialog->property(kStationProperty).toInt() != keepStation) {
+      it = m_modeless.erase(it);
+      closeWindow(dialog);
+    } else {
+      ++it;
+    }
+  }
+  if (m_rotaryPole && m_rotaryPole->property(kStationProperty).toInt() != keepStation) {
+    QDialog* pole = m_rotaryPole.data();
+    m_rotaryPole.clear();
+    closeWindow(pole);
+  }
 }
 
 void CMainFrame::OnFaultManager() {
@@ -470,6 +560,8 @@ void CMainFrame::RebuildProject() {
     return;
   }
   if (m_pParaFrame) delete m_pParaFrame.data();
+  // The motion windows work on the slaves of the project being replaced.
+  CloseMotionWindows(0);
   // The whole-machine window lists the slaves of the project being replaced.
   if (QPointer<QDialog> machine = m_modeless[qcmd::kMachineParams]) delete machine.data();
   const std::vector<ScannedSlave> slaves = dialog.GetResults();
@@ -500,6 +592,10 @@ void CMainFrame::SelectSlave(int index) {
     m_sys.SetSelectedModule(module);
     m_sys.m_nStation = static_cast<uint8_t>(station);
   }
+  // The windows that move another slave's axis stop and close.
+  CloseMotionWindows(m_sys.m_nStation);
+  // Units, identification and precision follow the slave's motor kind.
+  m_sys.m_bDirectDriveLinear = IsLinearDirectDriveModel(m_sys);
   // The scope works on the slave it was opened for.
   if (m_pScopeFrame) delete m_pScopeFrame.data();
   if (m_pParaFrame) delete m_pParaFrame.data();

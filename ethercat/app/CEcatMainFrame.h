@@ -47,7 +47,9 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
   static constexpr char kInstanceProperty[] = "special string";
-  static constexpr char kTitle[] = "EtherCATQuillfen 组网参数管理";
+  static constexpr char kTitle[] = "EtherCAT Quillfen 组网参数管理";
+  // Side of the toolbar's pictures in pixels.
+  static constexpr int kToolIconSize = 28;
 
   // adapters: the adapter descriptions the scan dialog offers (by default
   // every adapter of the packet-capture layer).
@@ -85,6 +87,10 @@ class CMainFrame : public QMainWindow {
   // The oscilloscope of the selected slave: the open one activated, else a new one.
   void OpenScopeFrame();
   CNewScopeFrame* ScopeFrame() const;
+  // The open motion windows, each on the slave it names.
+  std::vector<QDialog*> MotionWindows() const;
+  // The station a motion window was opened on (a dynamic property).
+  static constexpr char kStationProperty[] = "slave station";
 
  signals:
   void statusUpdated();
@@ -121,6 +127,13 @@ class CMainFrame : public QMainWindow {
   void OnFaultManager();
   // Shows the modeless dialog of a command, made by make when none is open.
   void OpenModeless(int id, const std::function<QDialog*()>& make);
+  // The windows that move the axis (JOG, homing, tasks, identification,
+  // tuning, precision): each names the slave it was opened on and closes
+  // when another slave is selected.
+  static bool IsMotionCommand(int id);
+  void NameSlave(QDialog* dialog);
+  // Stops and closes the motion windows of every slave but keepStation.
+  void CloseMotionWindows(int keepStation);
   void OnPoleIdentify();
   void OnParamUserLogin();
 

@@ -1,9 +1,14 @@
 #include "CQuillfenApp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 
+#include "AppIcons.h"
 #include "CEcatMainFrame.h"
+#include "DialogFrames.h"
+#include "QtTranslations.h"
+#include "common/ini/ThreadLocale.h"
 #include "CFactoryParamLoginDlg.h"
 #include "CFactoryPasswordLoginDlg.h"
 #include "CPrompt.h"
@@ -30,6 +35,11 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   if (!m_pInstance->Claim()) return false;
   m_strSettingsFile = tw::DataFolder() + "setting.ini";
   m_strLanguageFile = ::LoadLanguageSetting(std::string_view(), m_strSettingsFile, tw::DataFolder());
+  // Qt's own buttons and dialogs speak the chosen language too; modal
+  // dialogs get a dialog's frame; every window carries the program's picture.
+  LoadQtTranslations(tw::GetThreadLocale());
+  InstallDialogFrames();
+  QApplication::setWindowIcon(appicons::Icon(QStringLiteral("quillfen")));
   m_settings.LoadSettings();
   QCoreApplication::setOrganizationName(QStringLiteral("Quillfen_EtherCAT"));
   QCoreApplication::setApplicationName(QStringLiteral("Quillfen"));

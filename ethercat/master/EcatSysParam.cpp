@@ -199,6 +199,20 @@ int IsPoleIdentifyFamily(CSysParam& sys) {
   return (v / 100) % 10 == 1 ? 1 : 0;
 }
 
+int IsLinearDirectDriveModel(CSysParam& sys) {
+  // The device type's ten-thousands digit is the motor kind: 3 a linear
+  // direct drive, 2 a rotary direct drive, 1 a servo motor. A slave that
+  // does not answer is taken by its model's database.
+  int type = 0;
+  auto master = sys.GetMaster();
+  if (!master || !master->ReadRegister16(sys.m_nStation, 0x0100, type, 1)) {
+    auto module = sys.GetSelectedModule();
+    const CGlobalVariable* v = module ? FindGlobalVariable("P0100", module->GetDictionary()) : nullptr;
+    type = v ? static_cast<int>(v->m_llDefaultValue) : 0;
+  }
+  return type / 10000 == 3 ? 1 : 0;
+}
+
 int CheckPoleIdentification(CSysParam& sys) {
   if (sys.m_bDirectDriveLinear == 0 && (sys.m_bPoleIdentification == 0 || IsPoleIdentifyFamily(sys) == 0)) return 0;
   auto master = sys.GetMaster();

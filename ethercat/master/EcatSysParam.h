@@ -83,6 +83,9 @@ int IsEmergencyStop(CSysParam& sys, int tries);
 int WriteUnlock(CSysParam& sys);
 int ConfirmMotorParamWrite(CSysParam& sys);
 int IsPoleIdentifyFamily(CSysParam& sys);
+// 1 when the selected slave's model is a linear direct drive (its device
+// type, register 0x0100, read from the slave or else its database's default).
+int IsLinearDirectDriveModel(CSysParam& sys);
 int CheckPoleIdentification(CSysParam& sys);
 int AnyNeedsFactoryPassword(const std::vector<CProjectVariable*>& list);
 std::string RemoveFileExtension(const std::string& name);

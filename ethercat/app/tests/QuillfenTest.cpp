@@ -44,6 +44,12 @@
 #include "CPositionTaskEditor.h"
 #include "MotionSequence.h"
 #include "TaskSequence.h"
+#include "CDDLAllIndentifyDlg.h"
+#include "CDDRIdentifyDlg.h"
+#include "CJOGButton.h"
+#include "CSpeedJogDlg.h"
+#include "EcatWindowFixture.h"
+#include <mutex>
 
 using qftest::QuillfenTest;
 using qftest::WaitFor;
@@ -69,14 +75,14 @@ TEST_F(QuillfenTest, ScansSelectsAndShowsTheSlavesStatus) {
   EXPECT_GT(View()->Display().RowCount(), 50);
   CPaneStatusBar* bar = frame->StatusBar();
   EXPECT_EQ(bar->PaneText(3), U("[双击查看详情>>]故障信息"));
-  EXPECT_EQ(bar->PaneText(5), QString::asprintf("转速：%11d rpm", 0));
+  EXPECT_EQ(bar->PaneText(5), QString::asprintf("转速：%11d mm/s", 0));
 
   // A fault the dictionary does not know shows its key; the read-outs follow.
   seg.Slave(1).SetRegister(0x303F, 0x111, 32);
   seg.Slave(1).SetRegister(0x0904, 0xFFFF);
   ASSERT_TRUE(WaitFor([&] { return bar->PaneText(3) == U("[双击查看详情>>]111.0"); }));
   EXPECT_EQ(bar->PaneColor(3), QColor(238, 116, 81));
-  ASSERT_TRUE(WaitFor([&] { return bar->PaneText(5) == QString::asprintf("转速：%11d rpm", -1); }));
+  ASSERT_TRUE(WaitFor([&] { return bar->PaneText(5) == QString::asprintf("转速：%11d mm/s", -1); }));
 
   // The emergency stop blinks at every update.
   seg.Slave(1).SetRegister(0x2002, 1);
@@ -323,7 +329,7 @@ TEST_F(QuillfenTest, CommissioningCommandsOpenTheirWindowsOnTheSelectedSlave) {
   const std::pair<int, const char*> commands[] = {{qcmd::kHoming, "CZeroDlg"},
                                                    {qcmd::kSpeedJog, "CSpeedJogDlg"},
                                                    {qcmd::kTune, "CTuneDlg"},
-                                                   {qcmd::kPoleIdentify, "CDDRIdentifyDlg"}};
+                                                   {qcmd::kPoleIdentify, "CDDLAllIndentifyDlg"}};
   for (const auto& [id, className] : commands) {
     ASSERT_TRUE(frame->ExecuteCommand(id)) << className;
     QWidget* w = shown(className);
@@ -332,6 +338,8 @@ TEST_F(QuillfenTest, CommissioningCommandsOpenTheirWindowsOnTheSelectedSlave) {
     ASSERT_TRUE(frame->ExecuteCommand(id));
     EXPECT_EQ(shown(className), w);
     w->close();
+    // A window deleted on close goes (with its status watch) at once.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   // Offline the commands are off.
   seg.unplugged = true;
@@ -432,7 +440,7 @@ TEST_F(QuillfenTest, ThePrecisionCommandOpensTheWindowOnTheSelectedLinearSlave) 
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPrecision));
   QPointer<CPrecisionManageDlg> window = shown();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("精度补偿"));
+  EXPECT_EQ(window->windowTitle(), QString::fromUtf8("精度补偿 - 从站[1]"));
   EXPECT_EQ(window->Kind(), precision::AxisKind::Linear);
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPrecision));
   EXPECT_EQ(shown(), window.data());
@@ -516,6 +524,106 @@ TEST_F(QuillfenTest, TheScopeCommandOpensTheScopeOfTheSelectedSlaveAndASlaveChan
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kScope));
   ASSERT_TRUE(frame->ScopeFrame());
   EXPECT_EQ(dynamic_cast<CEcatStationDrive*>(frame->ScopeFrame()->View()->Context().drive.access)->Station(), 2);
+}
+
+template <class D>
+D* Shown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+// Slaves 1 and 3 are linear direct drives (device type 31305), slave 2 a
+// rotary direct drive (21205): units, identification and precision follow
+// the selected slave's kind.
+TEST_F(QuillfenTest, TheSelectedSlavesMotorKindSetsUnitsIdentificationAndPrecision) {
+  StartUp();
+  struct Case {
+    int index;
+    bool linear;
+    const char* speedUnit;
+  } cases[] = {{0, true, "mm/s"}, {1, false, "rpm"}, {2, true, "mm/s"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    frame->SelectSlave(c.index);
+    EXPECT_EQ(sys->m_bDirectDriveLinear != 0, c.linear);
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(Cell("P0017", CParaDisplay::kUnit), U(c.speedUnit));
+    EXPECT_EQ(Cell("P0018", CParaDisplay::kUnit), U(c.speedUnit));
+    ASSERT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(5).endsWith(U(c.speedUnit)); }));
+    EXPECT_EQ(frame->IsCommandEnabled(qcmd::kPrecision), c.linear);
+    EXPECT_EQ(frame->Action(qcmd::kPrecision)->isEnabled(), c.linear);
+    ASSERT_TRUE(frame->ExecuteCommand(qcmd::kSpeedJog));
+    CSpeedJogDlg* jog = Shown<CSpeedJogDlg>();
+    ASSERT_NE(jog, nullptr);
+    EXPECT_TRUE(jog->Text(CSpeedJogDlg::IDC_SPEED_RANGE).startsWith(U(c.speedUnit)))
+        << jog->Text(CSpeedJogDlg::IDC_SPEED_RANGE).toStdString();
+    jog->close();
+    // The three-step window (UVW, pole, current loop) for a linear motor.
+    ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPoleIdentify));
+    EXPECT_EQ(Shown<CDDLAllIndentifyDlg>() != nullptr, c.linear);
+    EXPECT_EQ(Shown<CDDRIdentifyDlg>() != nullptr, !c.linear);
+    for (QDialog* d : frame->MotionWindows()) d->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // A slave that does not answer is taken by its model's database.
+  seg.Slave(2).SetAbort(0x2001, 0x01, 0x08000020);
+  frame->SelectSlave(1);
+  EXPECT_EQ(sys->m_bDirectDriveLinear, 0);
+  seg.Slave(1).SetAbort(0x2001, 0x01, 0x08000020);
+  frame->SelectSlave(0);
+  EXPECT_EQ(sys->m_bDirectDriveLinear, 1);
+}
+
+// A motion window drives the slave it was opened on and says which; when
+// another slave is selected it stops that slave's axis and closes.
+TEST_F(QuillfenTest, ASlaveChangeStopsAndClosesThePreviousSlavesMotionWindows) {
+  StartUp();
+  auto motion = sim::InstallMotionSequence(seg.Slave(1).Registers());
+  std::mutex lock;
+  ectest::WriteList writes;
+  ectest::LogWrites(seg.Slave(1).Registers(), lock, writes);
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kSpeedJog));
+  QPointer<CSpeedJogDlg> jog = Shown<CSpeedJogDlg>();
+  ASSERT_TRUE(jog);
+  EXPECT_EQ(jog->windowTitle(), U("速度JOG - 从站[1]"));
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kHoming));
+  QPointer<CZeroDlg> homing = Shown<CZeroDlg>();
+  ASSERT_TRUE(homing);
+  EXPECT_EQ(homing->windowTitle(), U("回零 - 从站[1]"));
+  // The axis runs while the reverse button is held.
+  qobject_cast<QAbstractButton*>(jog->Control(CSpeedJogDlg::IDC_SERVO))->click();
+  ASSERT_TRUE(WaitFor([&] { return jog->ServoOn(); }));
+  auto* reverse = jog->ControlAs<CJOGButton>(CSpeedJogDlg::IDC_REVERSE);
+  QTest::mousePress(reverse, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return sim::MotionPosition(motion) < -100; }));
+
+  frame->SelectSlave(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(jog) << "the speed JOG of slave 1 is closed";
+  EXPECT_FALSE(homing) << "the homing window of slave 1 is closed";
+  EXPECT_TRUE(frame->MotionWindows().empty());
+  // The window switched the servo off itself; the drive's watchdog had nothing to stop.
+  const std::vector<uint32_t> commands = ectest::WritesTo(lock, writes, 0x2000);
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), 0x41u);
+  const int32_t stoppedAt = sim::MotionPosition(motion);
+  QTest::qWait(900);
+  EXPECT_EQ(sim::MotionPosition(motion), stoppedAt);
+  EXPECT_EQ(sim::MotionWatchdogTrips(motion), 0);
+
+  // Opened now, the window names and drives slave 2.
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kSpeedJog));
+  CSpeedJogDlg* second = Shown<CSpeedJogDlg>();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->windowTitle(), U("速度JOG - 从站[2]"));
+  auto* station = dynamic_cast<CEcatStationDrive*>(second->Target().drive);
+  ASSERT_NE(station, nullptr);
+  EXPECT_EQ(station->Station(), 2);
+  // Selecting the same slave again keeps it.
+  frame->SelectSlave(1);
+  EXPECT_EQ(Shown<CSpeedJogDlg>(), second);
+  second->close();
 }
 
 TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
