@@ -180,7 +180,6 @@ ScopeWindowContext SelectedSlaveScopeContext(ecat::CSysParam& sys) {
   c.form.uploadFailureMessages = true;
   c.form.uploadPagesByMode = true;
   c.form.streamMinInterval = 60;
-  c.form.stopWritesEmptyRecord = true;
   return c;
 }
 

@@ -355,6 +355,13 @@ void CNewScopeView::StartCapture() {
 }
 
 void CNewScopeView::StartStream() {
+  // A drive access without a stream (a slave over EtherCAT) delivers no
+  // frame: the plot would stay empty and the record hold no sample.
+  if (!m_context.drive.stream) {
+    Message(QString::fromUtf8("当前的连接方式不传送连续采样的数据，连续采样无法显示或保存波形。\n请使用单次采样或重复采样。"),
+            L("IDS_NewScopeView_113"));
+    return;
+  }
   if (!m_context.drive.connected()) {
     Message(L("IDS_NewScopeView_59"), L("IDS_NewScopeView_60"));
     return;
@@ -472,7 +479,8 @@ bool CNewScopeView::StopStreamWorker() {
 
 bool CNewScopeView::FinishStream(bool writeFile) {
   if (!StopStreamWorker()) return false;
-  if (writeFile && (m_plot->m_live.Length() > 0 || m_context.form.stopWritesEmptyRecord)) WriteStreamFile(m_plot->m_live);
+  // A record without samples is not written.
+  if (writeFile && m_plot->m_live.Length() > 0) WriteStreamFile(m_plot->m_live);
   m_buffer.reset();
   m_plot->m_gridStyle = 0;
   m_plot->update();

@@ -46,8 +46,6 @@ struct ScopeViewForm {
   std::vector<uint32_t> fftColours;
   // A continuous run's interval is raised to at least this.
   int streamMinInterval = 0;
-  // Stopping a run writes its record even when no sample arrived.
-  bool stopWritesEmptyRecord = false;
 };
 
 struct ScopeWindowContext {

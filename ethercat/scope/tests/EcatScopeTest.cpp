@@ -254,31 +254,24 @@ TEST_F(EcatScopeTest, ACaptureIsRefusedOfflineAndWithoutAnInterval) {
   EXPECT_EQ(regs->Get16(0x3114), 0);  // nothing was started
 }
 
-TEST_F(EcatScopeTest, AContinuousRunStartsWithAtLeast60AndItsStopWritesAnEmptyRecord) {
+// No stream frame reaches the view over EtherCAT: the start says so and
+// leaves the slave, the window and the wave folder as they were.
+TEST_F(EcatScopeTest, AContinuousRunIsRefusedWithItsReasonAndWritesNoFile) {
   Build();
   if (IsSkipped() || HasFatalFailure()) return;
-  qobject_cast<QLineEdit*>(column->Control(1235))->setText("20");
+  said.clear();
   Button(1241)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 2; }, 5000));
-  EXPECT_EQ(qobject_cast<QLineEdit*>(column->Control(1235))->text(), "60");
-  EXPECT_EQ(regs->Get16(0x310A), 5);  // layout 0 streams in mode 5
-  EXPECT_EQ(regs->Get16(0x310B), 60);
-  EXPECT_EQ(regs->Get16(0x3114), 1);
-  EXPECT_EQ(Button(1241)->text(), L("IDS_NewScopeView_63"));
-  EXPECT_FALSE(Button(1240)->isEnabled());
-  QTest::qWait(200);  // no frame ever arrives
-  EXPECT_EQ(view->Plot()->GetSampleCount(), 0);
-  Button(1241)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 5000));
+  QTest::qWait(200);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].contains(QString::fromUtf8("连续采样无法显示或保存波形"))) << said[0].toStdString();
+  EXPECT_EQ(view->m_state, 0);
   EXPECT_FALSE(view->IsStreaming());
-  ASSERT_EQ(view->m_streamFiles.size(), 1u);
-  std::ifstream file(view->m_streamFiles[0]);
-  std::string line;
-  int lines = 0;
-  while (std::getline(file, line)) ++lines;
-  EXPECT_GT(lines, 0);  // the header lines
+  EXPECT_EQ(regs->Get16(0x3114), 0);  // nothing started on the slave
   EXPECT_EQ(Button(1241)->text(), L("IDS_NewScopeView_58"));
   EXPECT_TRUE(Button(1240)->isEnabled());
+  EXPECT_TRUE(view->m_streamFiles.empty());
+  const QDir waves(QString::fromStdString(dir.Path() + "/WaveFiles"));
+  EXPECT_TRUE(!waves.exists() || waves.entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(EcatScopeTest, TheTriggerDialogsChoiceGoesIntoTheCaptureSetUp) {
