@@ -147,6 +147,7 @@ TEST_F(QuillfenMotorTest, LinearDialogRunsTheWizardAndWritesItsValues) {
   bool ran = false;
   WhenShown<CMotorLineDlg>([&](CMotorLineDlg* d) {
     ran = true;
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 8000));  // the opening read
     EXPECT_EQ(d->Rows().size(), 18u);
     WhenShown<CMotorSetupWizardDialog>([](CMotorSetupWizardDialog* w) {
       EXPECT_EQ(w->Page(0)->objectName(), "6052");
@@ -170,6 +171,7 @@ TEST_F(QuillfenMotorTest, TheWizardsIdentificationRunsOnTheSelectedSlave) {
   r.Set16(0x2028, 0x1000);
   bool ran = false;
   WhenShown<CMotorLineDlg>([&](CMotorLineDlg* d) {
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 8000));  // the opening read
     WhenShown<CMotorSetupWizardDialog>([&](CMotorSetupWizardDialog* w) {
       auto* page = static_cast<CMotorParamPage*>(w->Page(0));
       page->OnIdentify();
