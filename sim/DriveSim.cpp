@@ -482,7 +482,7 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
   logChanged_.notify_all();
   if (!reply) return;
 
-  const Faults::ReplyPlan plan = faults_.TakeReplyPlan();
+  const Faults::ReplyPlan plan = faults_.TakeReplyPlan(frame[1]);
   if (plan.drop) return;
   std::vector<uint8_t> bytes = plan.noise;
   if (plan.corruptCrc && !reply->empty()) reply->back() ^= 0xFF;
@@ -490,6 +490,7 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
   bytes.insert(bytes.end(), plan.trailer.begin(), plan.trailer.end());
   if (plan.late) {
     held_ = std::move(bytes);
+    if (plan.repeat) held_->insert(held_->end(), reply->begin(), reply->end());
     return;
   }
   auto earliest = Clock::now() + plan.delay;
@@ -504,6 +505,7 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
     earliest += std::chrono::microseconds(static_cast<long long>(bt * 1e6 * double(frame.size())));
   }
   Schedule(std::move(bytes), earliest, plan.parts, plan.gap);
+  if (plan.repeat) Schedule(*reply, earliest + plan.repeatGap, 1, {});
 }
 
 std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>& req, RequestRecord& rec) {

@@ -42,6 +42,17 @@ void Faults::LateReply(int count) {
   lateLeft_.count = count;
 }
 
+void Faults::RepeatReply(int count, std::chrono::milliseconds gap) {
+  std::lock_guard lock(mutex_);
+  repeatGap_ = gap;
+  repeatLeft_.count = count;
+}
+
+void Faults::ApplyTo(uint8_t function) {
+  std::lock_guard lock(mutex_);
+  function_ = function;
+}
+
 void Faults::SplitReply(size_t parts, std::chrono::milliseconds gap, int count) {
   std::lock_guard lock(mutex_);
   parts_ = std::max<size_t>(parts, 1);
@@ -75,16 +86,18 @@ void Faults::StreamSkip(int count) {
 void Faults::Clear() {
   std::lock_guard lock(mutex_);
   for (Counted* c : {&delayLeft_, &dropLeft_, &crcLeft_, &noiseLeft_, &trailerLeft_, &lateLeft_, &splitLeft_,
-                     &blockLeft_, &streamSumLeft_})
+                     &blockLeft_, &streamSumLeft_, &repeatLeft_})
     c->count = 0;
+  function_ = 0;
   streamSkip_ = 0;
   silentUntil_ = {};
   exceptions_.clear();
 }
 
-Faults::ReplyPlan Faults::TakeReplyPlan() {
+Faults::ReplyPlan Faults::TakeReplyPlan(uint8_t function) {
   std::lock_guard lock(mutex_);
   ReplyPlan p;
+  if (function_ != 0 && function != function_) return p;
   if (std::chrono::steady_clock::now() < silentUntil_ || dropLeft_.Take()) {
     p.drop = true;
     return p;
@@ -94,6 +107,10 @@ Faults::ReplyPlan Faults::TakeReplyPlan() {
   if (noiseLeft_.Take()) p.noise = noise_;
   if (trailerLeft_.Take()) p.trailer = trailer_;
   p.late = lateLeft_.Take();
+  if (repeatLeft_.Take()) {
+    p.repeat = true;
+    p.repeatGap = repeatGap_;
+  }
   if (splitLeft_.Take()) {
     p.parts = parts_;
     p.gap = gap_;

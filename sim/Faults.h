@@ -38,6 +38,12 @@ class Faults {
   void SendTrailer(std::vector<uint8_t> bytes = {0x01, 0x55, 0x00}, int count = 1);
   // Hold the next `count` replies until the following request has arrived.
   void LateReply(int count = 1);
+  // Send the next `count` replies twice, the copy `gap` after the reply
+  // (later replies wait behind it, as they leave in order).
+  void RepeatReply(int count = 1, std::chrono::milliseconds gap = std::chrono::milliseconds(0));
+  // The reply knobs above (delay, drop, CRC, noise, trailer, late, repeat,
+  // split) count and act only on replies to this function code (0: any).
+  void ApplyTo(uint8_t function);
   // Send the next `count` replies in `parts` writes, `gap` apart.
   void SplitReply(size_t parts = 2, std::chrono::milliseconds gap = std::chrono::milliseconds(20), int count = 1);
   // Answer requests that touch `reg` with an exception (0x83 / 0x86 / 0xC5,
@@ -63,8 +69,10 @@ class Faults {
     bool late = false;
     size_t parts = 1;
     std::chrono::milliseconds gap{0};
+    bool repeat = false;
+    std::chrono::milliseconds repeatGap{0};
   };
-  ReplyPlan TakeReplyPlan();
+  ReplyPlan TakeReplyPlan(uint8_t function = 0);
   // An exception code for a request at [start, start + count) (write words in `values`), or 0.
   uint8_t TakeException(uint8_t function, uint16_t start, uint16_t count, const std::vector<uint16_t>& values);
   struct BlockPlan {
@@ -93,7 +101,10 @@ class Faults {
   };
 
   std::mutex mutex_;
-  Counted delayLeft_, dropLeft_, crcLeft_, noiseLeft_, trailerLeft_, lateLeft_, splitLeft_, blockLeft_, streamSumLeft_;
+  Counted delayLeft_, dropLeft_, crcLeft_, noiseLeft_, trailerLeft_, lateLeft_, splitLeft_, blockLeft_, streamSumLeft_,
+      repeatLeft_;
+  uint8_t function_ = 0;
+  std::chrono::milliseconds repeatGap_{0};
   std::chrono::milliseconds delay_{0}, gap_{0};
   std::chrono::steady_clock::time_point silentUntil_{};
   std::vector<uint8_t> noise_, trailer_;

@@ -54,6 +54,11 @@ const char kUsage[] =
     "  --trailer N          send bytes of an unknown function after the first N replies\n"
     "  --late N             hold each of the first N replies until the next request arrives\n"
     "  --split-reply N      send every reply in N writes, 20 ms apart\n"
+    "  --repeat N           send each of the first N replies twice\n"
+    "  --repeat-gap MS      the copy of a repeated reply follows it after MS milliseconds\n"
+    "                       (default 0; later replies wait behind it)\n"
+    "  --faults-for FC      the reply knobs above count and act only on replies to\n"
+    "                       function FC, e.g. 0x7B for the sample blocks (default: any)\n"
     "  --fault CODE         raise the 32-bit fault CODE at start (current fault 0x303F,\n"
     "                       fault state, history record 0), e.g. 0x10000E11\n"
     "  --history CODES      fault history records, newest first: 16-bit codes\n"
@@ -77,7 +82,7 @@ int Fail(const std::string& msg) {
 int main(int argc, char** argv) {
   long station = 1, wordOrder = 0, replyDelay = -1, drop = 0, corrupt = 0, noise = 0, trailer = 0, late = 0,
        split = 0, streamMs = 0,
-       silence = 0;
+       silence = 0, repeat = 0, repeatGap = 0, faultsFor = 0;
   bool pace = false;
   std::string registers, link, database, history;
   long fault = 0;
@@ -156,6 +161,9 @@ int main(int argc, char** argv) {
     else if (opt == "--trailer") number = &trailer;
     else if (opt == "--late") number = &late;
     else if (opt == "--split-reply") number = &split;
+    else if (opt == "--repeat") number = &repeat;
+    else if (opt == "--repeat-gap") number = &repeatGap;
+    else if (opt == "--faults-for") number = &faultsFor;
     else if (opt == "--stream-period") number = &streamMs;
     else if (sim::FrfSequence::IsOption(opt)) {
       std::string error;
@@ -226,6 +234,9 @@ int main(int argc, char** argv) {
   if (noise > 0) f.SendNoise({0xFF, 0x00}, static_cast<int>(noise));
   if (trailer > 0) f.SendTrailer({0x01, 0x55, 0x00}, static_cast<int>(trailer));
   if (late > 0) f.LateReply(static_cast<int>(late));
+  if (repeat > 0) f.RepeatReply(static_cast<int>(repeat), std::chrono::milliseconds(std::max(repeatGap, 0L)));
+  if (faultsFor < 0 || faultsFor > 255) return Fail("bad function code in --faults-for");
+  f.ApplyTo(static_cast<uint8_t>(faultsFor));
   if (split > 1) f.SplitReply(static_cast<size_t>(split), std::chrono::milliseconds(20), sim::Faults::kAlways);
   if (streamMs > 0) drive.SetStreamPeriod(std::chrono::milliseconds(streamMs));
   drive.SetLinePacing(pace);

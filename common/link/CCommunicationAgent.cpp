@@ -174,10 +174,7 @@ void CCommunicationAgent::AppendLocked(const uint8_t* data, size_t length) {
   m_lastAppend = now;
 }
 
-void CCommunicationAgent::Discard() {
-  m_receive.Clear();
-  if (m_pOwner) m_pOwner->NoteDiscardedBytes();
-}
+void CCommunicationAgent::Discard() { m_receive.Clear(); }
 
 void CCommunicationAgent::AppendReceived(const uint8_t* data, size_t length) {
   {

@@ -103,76 +103,71 @@ CModbusRTU2::~CModbusRTU2() {
   m_pDispatch.reset();
 }
 
-bool CModbusRTU2::ReplyShape::Answers(const uint8_t* frame, size_t length) const {
-  if (request.size() < 6 || length < 2 || frame[0] != request[0]) return false;
-  const uint8_t fc = request[1];
-  if (frame[1] == (fc | 0x80)) return true;
-  if (frame[1] != fc) return false;
-  switch (fc) {
-    case 0x03:
-      // The byte count the request asks for.
-      return length >= 3 && frame[2] == static_cast<uint8_t>(2 * ((request[4] << 8) | request[5]));
-    case 0x06:
-    case 0x10:
-      // The echo of the address and the value (0x06) or count (0x10).
-      return length >= 6 && std::equal(frame + 2, frame + 6, request.begin() + 2);
-    default:
-      return true;
-  }
-}
-
-bool CModbusRTU2::TakeOwedLocked(const uint8_t* frame, size_t length, PendingReply* pending) {
-  const auto now = std::chrono::steady_clock::now();
-  while (!m_owed.empty() && m_owed.front().expires < now) m_owed.pop_front();
-  for (size_t i = 0; i < m_owed.size(); ++i) {
-    if (!m_owed[i].Answers(frame, length)) continue;
-    // The drive answers in order: owed replies before this one will not come.
-    const bool identical = pending && m_owed[i].request == pending->shape.request;
-    m_owed.erase(m_owed.begin(), m_owed.begin() + static_cast<long>(i) + 1);
-    if (!pending) return true;
-    if (identical && pending->shape.Answers(frame, length)) {
-      // The late answer to the very same question: it answers this one too.
-      pending->tookEarlier = true;
-      return false;
-    }
-    pending->usedUpOwed = true;
-    return true;
-  }
-  return false;
+size_t CModbusRTU2::OutstandingReplies() {
+  std::lock_guard<std::mutex> guard(m_receiverLock);
+  return m_matcher.Outstanding();
 }
 
 size_t CModbusRTU2::OwedReplies() {
   std::lock_guard<std::mutex> guard(m_receiverLock);
-  return m_owed.size();
+  return m_matcher.OwedReplies();
 }
 
-void CModbusRTU2::NoteDiscardedBytes() {
-  std::lock_guard<std::mutex> guard(m_receiverLock);
-  if (m_pPending) m_pPending->discarded = true;
-}
+int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs) {
+  m_pDispatch->Reset(0);
+  PendingReply* pending = &m_pendingStore;
+  pending->length = 0;
+  pending->resend = false;
+  {
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    m_matcher.Begin(std::vector<uint8_t>(request.begin(), request.end() - 2));
+    m_pPending = pending;
+  }
+  struct Detach {
+    CModbusRTU2* self;
+    ~Detach() {
+      std::lock_guard<std::mutex> guard(self->m_receiverLock);
+      self->m_pPending = nullptr;
+      self->m_matcher.End();
+    }
+  } detach{this};
 
-void CModbusRTU2::SettleOwedReplies(uint32_t silenceMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs);
-  m_pAgent->BeginRequest();
+  using clock = std::chrono::steady_clock;
+  int resends = 0;
   for (;;) {
+    size_t written = 0;
+    if (m_pAgent->Write(request.data(), request.size(), &written) != 0) return -4;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
+    int event = -1;
+    for (;;) {
+      event = m_pDispatch->TryTake();
+      if (event >= 0) break;
+      if (CThread::CurrentQuitRequested()) return -2;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+      if (left <= 0) return -1;
+      // Short slices, so that a quit request or the master's end is seen soon.
+      if (m_pAgent->ReadForRequest(static_cast<int>(std::min<int64_t>(left, 5))) < 0) {
+        event = m_pDispatch->TryTake();
+        if (event < 0) return -3;
+        break;
+      }
+    }
+    if (event != 0) return -2;
+    bool again;
     {
       std::lock_guard<std::mutex> guard(m_receiverLock);
-      if (m_owed.empty()) break;
+      again = pending->resend && pending->length == 0;
+      pending->resend = false;
+      if (again) m_matcher.Resent();
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0 || m_closing || CThread::CurrentQuitRequested()) break;
-    if (m_pAgent->ReadForRequest(static_cast<int>(std::min<int64_t>(left, 5))) < 0) break;
+    if (!again) return 0;
+    if (++resends > 2) return -1;
   }
-  m_pAgent->EndRequest();
-  std::lock_guard<std::mutex> guard(m_receiverLock);
-  m_owed.clear();
-  m_settleOwed = false;
 }
 
 int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
                           bool checkCrc) {
-  if (request.size() < 2) return 0;
+  if (request.size() < 4) return 0;
   {
     std::lock_guard<std::mutex> guard(m_activeLock);
     if (m_closing) return 0;
@@ -188,83 +183,39 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   } leave{this};
 
   m_nLastError = 0;
-  bool settle;
-  uint32_t settleMs;
-  {
-    std::lock_guard<std::mutex> guard(m_receiverLock);
-    settle = m_settleOwed;
-    settleMs = m_settleMs;
-  }
-  if (settle) SettleOwedReplies(settleMs);
-
   // The requester reads and splits its own reply on this thread.
   m_pAgent->BeginRequest();
   struct EndRead {
     CCommunicationAgent* agent;
     ~EndRead() { agent->EndRequest(); }
   } endRead{m_pAgent.get()};
+  // Frames that came before the request went out answer an earlier one.
+  m_pAgent->ReadForRequest(0);
 
-  m_pDispatch->Reset(0);
-  PendingReply* pending = &m_pendingStore;
-  pending->length = 0;
-  pending->discarded = pending->usedUpOwed = pending->tookEarlier = false;
-  pending->shape.request.assign(request.begin(), request.end() - (request.size() >= 8 ? 2 : 0));
+  const std::vector<uint8_t> bare(request.begin(), request.end() - 2);
+  std::optional<std::vector<uint8_t>> fence;
   {
     std::lock_guard<std::mutex> guard(m_receiverLock);
-    m_pPending = pending;
+    if (m_matcher.NeedsFence(bare)) {
+      fence = m_matcher.ChooseFence(bare);
+      if (!fence) return 0;
+    }
   }
-  auto detach = [&] {
+  if (fence) {
+    // A reply owed to another request could pass for this one's: first a
+    // query whose answer nothing else sends. Once it is answered, the drive
+    // has answered (or dropped) everything sent before it.
+    std::vector<uint8_t> query = BuildRequest8((*fence)[0], 0x45, static_cast<uint16_t>(((*fence)[2] << 8) | (*fence)[3]),
+                                               static_cast<uint16_t>(((*fence)[4] << 8) | (*fence)[5]));
+    if (Exchange(query, timeoutMs) != 0) return 0;
+    m_nLastError = 0;
     std::lock_guard<std::mutex> guard(m_receiverLock);
-    m_pPending = nullptr;
-  };
+    if (m_matcher.NeedsFence(bare)) return 0;
+  }
+  if (Exchange(request, timeoutMs) != 0) return 0;
 
-  size_t written = 0;
-  if (m_pAgent->Write(request.data(), request.size(), &written) != 0) {
-    detach();
-    return 0;
-  }
-  using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
-  int event = -1;
-  for (;;) {
-    event = m_pDispatch->TryTake();
-    if (event >= 0) break;
-    if (CThread::CurrentQuitRequested()) {
-      event = -2;
-      break;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-    if (left <= 0) break;
-    // Short slices, so that a quit request or the master's end is seen soon.
-    if (m_pAgent->ReadForRequest(static_cast<int>(std::min<int64_t>(left, 5))) < 0) {
-      event = m_pDispatch->TryTake();
-      if (event < 0) event = -3;
-      break;
-    }
-  }
-  {
-    std::lock_guard<std::mutex> guard(m_receiverLock);
-    m_pPending = nullptr;
-    if (event == -1 && !pending->discarded && request[1] != 0x7B) {
-      // Timed out: its reply may still come, and must not answer a later try.
-      if (m_owed.size() >= kMaxOwed) m_owed.pop_front();
-      pending->shape.expires = clock::now() + kOwedLifetime;
-      m_owed.push_back(pending->shape);
-      if (pending->usedUpOwed) {
-        m_settleOwed = true;
-        m_settleMs = 2 * timeoutMs;
-      }
-    } else if (event == 0 && pending->tookEarlier) {
-      // It took the late reply of an identical try; its own may follow.
-      if (m_owed.size() >= kMaxOwed) m_owed.pop_front();
-      pending->shape.expires = clock::now() + kOwedLifetime;
-      m_owed.push_back(pending->shape);
-    }
-  }
-  if (event != 0) return 0;
-
-  const uint8_t* frame = pending->data;
-  uint32_t length = pending->length;
+  const uint8_t* frame = m_pendingStore.data;
+  uint32_t length = m_pendingStore.length;
   if (checkCrc) {
     if (length == 0 || ModbusCrc16(frame, length) != 0) {
       m_nLastError = modbuserr::kBadReply;
@@ -279,42 +230,47 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   return 1;
 }
 
-void CModbusRTU2::HandleReplyFrame(const uint8_t* frame, size_t length) {
-  bool accepted = false;
-  {
-    std::lock_guard<std::mutex> guard(m_receiverLock);
-    // A reply still owed to an earlier, timed-out try is dropped; a reply
-    // counts only when it answers the pending request.
-    if (TakeOwedLocked(frame, length, m_pPending)) return;
-    if (m_pPending && m_pPending->shape.Answers(frame, length)) {
+bool CModbusRTU2::OfferLocked(const uint8_t* frame, size_t length) {
+  const ReplyMatcher::Verdict verdict = m_matcher.OnFrame(frame, length);
+  if (!m_pPending) return false;
+  switch (verdict) {
+    case ReplyMatcher::Verdict::Accept:
+    case ReplyMatcher::Verdict::Damaged: {
+      // A damaged frame ends the try too; its checks fail it.
       size_t n = std::min(length, sizeof m_pPending->data);
       std::memcpy(m_pPending->data, frame, n);
       m_pPending->length = static_cast<uint32_t>(n);
-      accepted = true;
-    } else if (m_pPending) {
-      m_pPending->discarded = true;
+      return true;
     }
+    case ReplyMatcher::Verdict::Resend:
+      m_pPending->resend = true;
+      return true;
+    default:
+      return false;
   }
-  if (accepted) m_pDispatch->Set(0);
+}
+
+void CModbusRTU2::HandleReplyFrame(const uint8_t* frame, size_t length) {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    wake = OfferLocked(frame, length);
+  }
+  if (wake) m_pDispatch->Set(0);
 }
 
 void CModbusRTU2::HandleStreamFrame(const uint8_t* frame, size_t length) {
-  bool accepted = false;
+  bool wake;
   {
     std::lock_guard<std::mutex> guard(m_receiverLock);
     if (m_pStreamReceiver) {
       m_pStreamReceiver->OnDataChanged(frame, length);
       return;
     }
-    if (m_pPending && m_pPending->shape.Answers(frame, length)) {
-      size_t n = std::min(length, sizeof m_pPending->data);
-      std::memcpy(m_pPending->data, frame, n);
-      m_pPending->length = static_cast<uint32_t>(n);
-      accepted = true;
-    }
+    wake = OfferLocked(frame, length);
     OutputDebugTrace("OnRecvData_0x7b\xEF\xBC\x9A" + FormatHexDump(frame, length));
   }
-  if (accepted) m_pDispatch->Set(0);
+  if (wake) m_pDispatch->Set(0);
 }
 
 void CModbusRTU2::SetStreamReceiver(InterfaceOSCDataChang* receiver) {

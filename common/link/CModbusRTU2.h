@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "CCommunicationAgent.h"
 #include "CEventDispatch.h"
 #include "InterfaceOSCDataChang.h"
+#include "ReplyMatcher.h"
 
 // Last-error values of the master besides Modbus exception codes (1-255) and
 // the error word of a 0xFB block-read reply.
@@ -50,24 +50,23 @@ class CModbusRTU2 {
   CModbusRTU2(const CModbusRTU2&) = delete;
   CModbusRTU2& operator=(const CModbusRTU2&) = delete;
 
-  // One try: sends `request` and waits up to timeoutMs for the matching
-  // reply: same station and the request's function code or its exception
-  // form; a 0x03 reply with the byte count the request asks for, a 0x06 or
-  // 0x10 reply echoing the request's address and value or count. A reply
-  // still owed to an earlier try that timed out is dropped when it comes.
-  // With checkCrc the reply's CRC and exception code are tested and the last
-  // error set as usual. Returns 1 with the reply in `reply`.
+  // One try: sends `request` and waits up to timeoutMs for its reply (see
+  // ReplyMatcher for what counts as one). When a reply owed to a different
+  // earlier request could look like this one's, a device query goes out
+  // first and must be answered; when a frame could be the repeat of the
+  // previous reply, the request goes out once more. With checkCrc the
+  // reply's CRC and exception code are tested and the last error set as
+  // usual. Returns 1 with the reply in `reply`.
   int Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
                bool checkCrc = true);
 
   // Splitting-thread entries.
   void HandleReplyFrame(const uint8_t* frame, size_t length);
   void HandleStreamFrame(const uint8_t* frame, size_t length);
-  // Received bytes were thrown away (noise, a cut frame): the reply of the
-  // request in flight may have been among them.
-  void NoteDiscardedBytes();
 
-  // Replies owed to timed-out tries, oldest first (for tests).
+  // Requests that may still cause a frame, and of them those whose reply is
+  // owed (for tests).
+  size_t OutstandingReplies();
   size_t OwedReplies();
 
   // Up to 5 writes of 0x3114 := 2 (no pause), while a port is open.
@@ -89,39 +88,24 @@ class CModbusRTU2 {
   std::recursive_mutex& PortLock() { return m_portLock; }
 
  private:
-  // What a reply to a request must look like.
-  struct ReplyShape {
-    std::vector<uint8_t> request;  // without its CRC
-    std::chrono::steady_clock::time_point expires{};
-    bool Answers(const uint8_t* frame, size_t length) const;
-  };
   struct PendingReply {
     uint8_t data[4096];
     uint32_t length = 0;
-    ReplyShape shape;
-    bool discarded = false;     // bytes were thrown away while it waited
-    bool usedUpOwed = false;    // a reply owed to an earlier try came instead of its own
-    bool tookEarlier = false;   // took the late reply of an identical earlier request
+    bool resend = false;  // the frame may be a repeat: ask again
   };
-  // Waits until the replies owed to earlier tries have come, or the line has
-  // given none for `silenceMs`; then owes nothing.
-  void SettleOwedReplies(uint32_t silenceMs);
-  static constexpr size_t kMaxOwed = 4;
-  static constexpr auto kOwedLifetime = std::chrono::seconds(2);
-  // Under the receiver lock: a frame owed to an earlier try is used up.
-  bool TakeOwedLocked(const uint8_t* frame, size_t length, PendingReply* pending);
+  // One exchange of `request` (with its CRC): 0 taken, -1 time-out, -2 quit,
+  // -3 port gone, -4 write failed.
+  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs);
+  // Hands a frame to the pending record when the matcher takes it (under the
+  // receiver lock); true when the requester must wake.
+  bool OfferLocked(const uint8_t* frame, size_t length);
 
   std::unique_ptr<CEventDispatch> m_pDispatch;
   std::atomic<int> m_nLastError{0};
   InterfaceOSCDataChang* m_pStreamReceiver = nullptr;
   PendingReply* m_pPending = nullptr;
   PendingReply m_pendingStore;  // the one request in flight (callers serialise)
-  std::deque<ReplyShape> m_owed;  // under the receiver lock
-  // A try timed out after a reply owed to an earlier one came in its place:
-  // the drive answers one request behind. The next try first waits for what
-  // is still owed (under the receiver lock).
-  bool m_settleOwed = false;
-  uint32_t m_settleMs = 0;
+  ReplyMatcher m_matcher;       // under the receiver lock
   std::unique_ptr<CCommunicationAgent> m_pAgent;
   std::mutex m_receiverLock;
   std::recursive_mutex m_portLock;

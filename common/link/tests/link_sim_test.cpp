@@ -12,6 +12,7 @@
 #include "CPortTable.h"
 #include "DriveSim.h"
 #include "LinkOperations.h"
+#include "SimLinkFixture.h"
 
 using namespace std::chrono;
 
@@ -25,25 +26,7 @@ class Counter : public InterfaceOSCDataChang {
   std::atomic<int> frames{0};
 };
 
-class LinkSimTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    static std::atomic<int> next{300};
-    port = next++;
-    CPortTable::SetAlias(port, drive.Start());
-    context.m_pMaster = &master;
-    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
-  }
-  void TearDown() override {
-    ClosePort(&oper);
-    CPortTable::RemoveAlias(port);
-  }
-  sim::DriveSim drive;
-  int port = 0;
-  CModbusRTU2 master;
-  CSimpleLinkContext context;
-  CModbusRTUOper oper{context};
-};
+using LinkSimTest = SimLinkFixture<300>;
 
 }  // namespace
 
@@ -131,55 +114,4 @@ TEST_F(LinkSimTest, UnpluggingTheDriveDropsThePort) {
   drive.Unplug();
   EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));
   EXPECT_EQ(0, IsPortOpen(&oper));
-}
-
-TEST_F(LinkSimTest, LateRepliesNeverAnswerAnotherRequest) {
-  // Registers whose values name them, read and written in a mixed run while
-  // the drive answers late, on time or not at all, request after request.
-  sim::RegisterMap& regs = drive.Registers();
-  for (uint16_t i = 0; i < 16; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
-  regs.Define(0x0960, 32, 0x12345678u, false);
-  std::srand(14);
-  const uint32_t timeoutMs = 20;
-  int wrong = 0, succeeded = 0, late = 0;
-  for (int op = 0; op < 180; ++op) {
-    const int delay = std::rand() % 45;
-    late += delay > static_cast<int>(timeoutMs);
-    if (std::rand() % 25 == 0) drive.GetFaults().DropReplies(1);
-    else drive.GetFaults().SetReplyDelay(milliseconds(delay), 1);
-    const uint16_t reg = static_cast<uint16_t>(0x0940 + std::rand() % 16);
-    switch (op % 5) {
-      case 0: {  // a write of the register's own value, echoed
-        if (WriteSingleRegister(&master, 1, reg, static_cast<uint16_t>(0x4000 + (reg - 0x0940)), timeoutMs))
-          ++succeeded;
-        break;
-      }
-      case 1: {
-        uint32_t v = 0;
-        if (ReadHoldingRegister32(0x0960, &master, 1, v, 0, timeoutMs)) {
-          ++succeeded;
-          wrong += v != 0x12345678u;
-        }
-        break;
-      }
-      default: {
-        uint16_t v = 0;
-        if (ReadHoldingRegister(reg, &master, 1, v, timeoutMs)) {
-          ++succeeded;
-          if (v != 0x4000 + (reg - 0x0940)) ++wrong;
-        }
-      }
-    }
-  }
-  EXPECT_EQ(0, wrong) << "of " << succeeded << " answers, " << late << " replies late";
-  EXPECT_GT(succeeded, 40);
-  EXPECT_GT(late, 20);
-
-  // Once the drive answers on time again, the link is in step at once.
-  drive.GetFaults().Clear();
-  std::this_thread::sleep_for(milliseconds(100));
-  uint32_t v = 0;
-  int ok = 0;
-  for (int i = 0; i < 10; ++i) ok += oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 2);
-  EXPECT_EQ(10, ok);
 }

@@ -1,0 +1,80 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+// Decides which request a received frame can be the reply of.
+//
+// The drive answers requests in the order they came, each with at most one
+// reply and at most one repeat of that reply, after any delay; replies may
+// also be lost, damaged or surrounded by noise. Only the frame itself tells
+// what it answers: its station and function code, the byte count of a read,
+// the address and value or count echoed by a write. So every request that
+// may still cause a frame stays on the books:
+// - a try that ended without its reply owes one, however long it comes late;
+// - a try whose reply was taken may still see that reply repeated.
+// An entry is closed only when a frame that no earlier request can have
+// caused arrives (the drive has moved past it), or when its one repeat came.
+// A frame is taken for the pending request only when every request that
+// could have caused it asks the same question (the very same request bytes).
+//
+// Not thread-safe: the master calls it under its receiver lock.
+class ReplyMatcher {
+ public:
+  enum class Verdict {
+    Ignore,   // not the pending request's reply (noise, or owed to another try)
+    Accept,   // the pending request's answer
+    Damaged,  // looks like the pending request's reply but fails its CRC or sum
+    Resend,   // could be a repeat of the previous reply: send the request again
+  };
+
+  // Whether `request` (without its CRC) needs a fence first: a reply owed to
+  // a different request would look like its own.
+  bool NeedsFence(const std::vector<uint8_t>& request) const;
+  // The request (without its CRC) that fences `request`: a device query of
+  // the same station whose answer shows the drive has moved past every entry
+  // in the way; none when no such query is free.
+  std::optional<std::vector<uint8_t>> ChooseFence(const std::vector<uint8_t>& request) const;
+
+  // A request goes out (without its CRC); frames are matched against it
+  // until End.
+  void Begin(std::vector<uint8_t> request);
+  // The pending request went out again: the earlier copy owes a reply too.
+  void Resent();
+  // One whole frame as the splitter cut it (CRC or sum included).
+  Verdict OnFrame(const uint8_t* frame, size_t length);
+  // The pending try is over, taken or not.
+  void End();
+
+  bool HasPending() const { return hasPending_; }
+  // Requests that may still cause a frame (for tests).
+  size_t Outstanding() const { return entries_.size(); }
+  size_t OwedReplies() const;
+
+  // Whether `frame` has the shape of a reply to `request`: same station and
+  // function code (or its exception form); a read's byte count, a write's
+  // echoed address and value or count.
+  static bool Answers(const std::vector<uint8_t>& request, const uint8_t* frame, size_t length);
+  // CRC (or, for block frames, sum and header) holds.
+  static bool Intact(const uint8_t* frame, size_t length);
+
+ private:
+  struct Entry {
+    std::vector<uint8_t> request;
+    std::vector<uint8_t> reply;  // empty: its reply is owed; else it may repeat this reply once
+    bool Matches(const uint8_t* frame, size_t length) const;
+  };
+  static bool ShapesOverlap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+  // A frame came from one of the entries at `origins` (ascending): the ones
+  // before the first cannot send anything any more.
+  void Discharge(const std::vector<size_t>& origins, const uint8_t* frame, size_t length);
+
+  std::deque<Entry> entries_;
+  std::vector<uint8_t> pending_;
+  bool hasPending_ = false;
+  bool accepted_ = false;
+  bool acceptedAlone_ = false;  // no other request could have sent the taken reply
+  std::vector<uint8_t> acceptedFrame_;
+};

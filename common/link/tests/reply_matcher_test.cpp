@@ -1,0 +1,183 @@
+// Which request a frame is taken for, over scripted sequences of requests
+// and frames: late, lost, repeated and damaged replies, noise, and the
+// fences that settle a line whose owed replies could pass for another's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CModbusRTU2.h"
+#include "PtyDrive.h"
+#include "ReplyMatcher.h"
+
+using Bytes = std::vector<uint8_t>;
+using V = ReplyMatcher::Verdict;
+
+namespace {
+
+Bytes Bare(Bytes framed) {
+  framed.resize(framed.size() - 2);
+  return framed;
+}
+Bytes Read(uint16_t reg, uint16_t count = 1) { return Bare(BuildRequest8(1, 0x03, reg, count)); }
+Bytes Write(uint16_t reg, uint16_t value) { return Bare(BuildRequest8(1, 0x06, reg, value)); }
+Bytes Write32(uint16_t reg, uint32_t value) { return Bare(BuildWrite32Request(1, reg, value, 0)); }
+Bytes Block(uint16_t index) { return Bare(BuildBlockReadRequest(1, index)); }
+
+Bytes WithCrc(Bytes f) { return PtyDrive::WithCrc(std::move(f)); }
+Bytes Words(std::vector<uint16_t> words) { return PtyDrive::Reply03(1, std::move(words)); }
+Bytes Echo(const Bytes& request) { return WithCrc(Bytes(request.begin(), request.begin() + 6)); }
+Bytes Exception(uint8_t fc, uint8_t code) { return WithCrc({1, static_cast<uint8_t>(fc | 0x80), code}); }
+Bytes BlockReply(uint8_t fill) { return PtyDrive::Frame7B(1, 0, fill); }
+Bytes Damage(Bytes f) {
+  f.back() ^= 0x5A;
+  return f;
+}
+Bytes Label() {
+  Bytes f{1, 0x45, 32};
+  f.resize(35, 0x11);
+  return WithCrc(f);
+}
+Bytes Status() { return WithCrc({1, 0x45, 2, 0x03, 0x00}); }
+
+// One step of a script: a request goes out (and is answered or given up by
+// the frames after it), or a frame arrives between requests.
+struct Step {
+  enum Kind { Send, Frame, Resend, End } kind;
+  Bytes bytes;
+  V expect = V::Ignore;  // for Frame
+};
+Step Send(Bytes request) { return {Step::Send, std::move(request)}; }
+Step Got(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect}; }
+Step Again() { return {Step::Resend, {}}; }
+Step Done() { return {Step::End, {}}; }
+
+struct Script {
+  const char* what;
+  std::vector<Step> steps;
+  Bytes next;            // a request sent afterwards
+  bool nextNeedsFence;   // whether it must wait for a fence first
+};
+
+}  // namespace
+
+TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
+  const Bytes readA = Read(0x1003), readB = Read(0x1006);
+  const Script scripts[] = {
+      {"a reply on time is taken and closes the books",
+       {Send(readA), Got(Words({0x1003}), V::Accept), Done()}, readB, false},
+      {"a late reply to another read of the same size is never taken",
+       {Send(readA), Done(), Send(readB), Got(Words({0x1003}), V::Ignore), Done()}, readB, true},
+      {"a late reply after noise is still owed (noise throws nothing off the books)",
+       {Send(readA), Got(Bytes{0xFF, 0x00, 0x01}, V::Ignore), Done(), Send(readB), Got(Words({0x1003}), V::Ignore),
+        Done()},
+       readB, true},
+      {"the late answer to the same question is taken, and its own reply stays owed",
+       {Send(readA), Done(), Send(readA), Got(Words({0x1003}), V::Accept), Done()}, readB, true},
+      {"a reply of another size says the drive moved past the owed one",
+       {Send(readA), Done(), Send(Read(0x0922, 2)), Got(Words({1, 2}), V::Accept), Done()}, readB, false},
+      {"a repeat between requests uses up the repeat",
+       {Send(readA), Got(Words({0x1003}), V::Accept), Done(), Got(Words({0x1003}), V::Ignore)}, readB, false},
+      {"a frame equal to the previous reply must be asked again",
+       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({7}), V::Resend), Again(),
+        Got(Words({7}), V::Accept), Done()},
+       readA, true},
+      {"a different value after a reply closes its repeat",
+       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({8}), V::Accept), Done()}, readA,
+       false},
+      {"a repeat that comes in the same pass as the reply is used up",
+       {Send(readA), Got(Words({7}), V::Accept), Got(Words({7}), V::Ignore), Done(), Send(readB),
+        Got(Words({7}), V::Accept), Done()},
+       readA, false},
+      {"a damaged reply ends the try, and its request stays owed",
+       {Send(readA), Got(Damage(Words({0x1003})), V::Damaged), Done()}, readB, true},
+      {"an exception owed to another read of the same function is not taken",
+       {Send(readA), Done(), Send(Read(0x0922, 2)), Got(Exception(0x03, 2), V::Ignore), Done()}, readB, true},
+      {"a write echo names its register and value",
+       {Send(Write(0x2003, 1)), Done(), Send(Write(0x2003, 2)), Got(Echo(Write(0x2003, 1)), V::Ignore),
+        Got(Echo(Write(0x2003, 2)), V::Accept), Done()},
+       readA, false},
+      {"a late 32-bit write echo to the same register is not taken for a newer value",
+       {Send(Write32(0x0960, 1)), Done(), Send(Write32(0x0960, 2)), Got(Echo(Write32(0x0960, 1)), V::Ignore), Done()},
+       Write32(0x0960, 3), true},
+      {"a late block reply is not taken for the next block",
+       {Send(Block(4)), Done(), Send(Block(4)), Got(BlockReply(4), V::Accept), Done(), Send(Block(5)),
+        Got(BlockReply(4), V::Ignore), Done()},
+       Block(6), true},
+      {"a block reply with a bad sum is damaged",
+       {Send(Block(4)), Got(Damage(BlockReply(4)), V::Damaged), Done()}, Block(5), true},
+      {"the fence's answer closes everything sent before it",
+       {Send(readA), Done(), Send(Bytes{1, 0x45, 0, 0x10, 0, 0x10}),
+        Got(Words({0x1003}), V::Ignore), Got(Label(), V::Accept), Done()},
+       readB, false},
+      {"a late fence answer still closes what came before it",
+       {Send(readA), Done(), Send(Bytes{1, 0x45, 0, 0x10, 0, 0x10}), Done(), Send(Bytes{1, 0x45, 0, 0x10, 0, 0x10}),
+        Got(Label(), V::Accept), Done()},
+       readB, false},
+      {"the two device queries are told apart by their byte count",
+       {Send(Bytes{1, 0x45, 0, 0x10, 0, 0x10}), Done(), Send(Bytes{1, 0x45, 0, 0x04, 0, 0x01}),
+        Got(Label(), V::Ignore), Got(Status(), V::Accept), Done()},
+       readB, false},
+  };
+  for (const auto& s : scripts) {
+    ReplyMatcher m;
+    size_t frameNo = 0;
+    for (const auto& step : s.steps) {
+      switch (step.kind) {
+        case Step::Send: m.Begin(step.bytes); break;
+        case Step::Resend: m.Resent(); break;
+        case Step::End: m.End(); break;
+        case Step::Frame:
+          EXPECT_EQ(static_cast<int>(step.expect), static_cast<int>(m.OnFrame(step.bytes.data(), step.bytes.size())))
+              << s.what << ", frame " << frameNo;
+          ++frameNo;
+          break;
+      }
+    }
+    EXPECT_EQ(s.nextNeedsFence, m.NeedsFence(s.next)) << s.what;
+  }
+}
+
+TEST(ReplyMatcher, AFenceIsChosenThatCanSettleTheBooks) {
+  const Bytes label{1, 0x45, 0, 0x10, 0, 0x10}, status{1, 0x45, 0, 0x04, 0, 0x01};
+  ReplyMatcher m;
+  m.Begin(Read(0x1003));
+  m.End();
+  ASSERT_TRUE(m.ChooseFence(Read(0x1006)));
+  EXPECT_EQ(label, *m.ChooseFence(Read(0x1006)));
+
+  // A label query owed from before the read cannot settle it (its answer
+  // may be the old one); the status query can.
+  ReplyMatcher n;
+  n.Begin(label);
+  n.End();
+  n.Begin(Read(0x1003));
+  n.End();
+  ASSERT_TRUE(n.ChooseFence(Read(0x1006)));
+  EXPECT_EQ(status, *n.ChooseFence(Read(0x1006)));
+  // A status query owed from after the read still settles it.
+  n.Begin(status);
+  n.End();
+  ASSERT_TRUE(n.ChooseFence(Read(0x1006)));
+  EXPECT_EQ(status, *n.ChooseFence(Read(0x1006)));
+  // The late label answer closes only what came before the label query; the
+  // late status answer closes the read.
+  Bytes lb = Label(), st = Status();
+  EXPECT_EQ(V::Ignore, n.OnFrame(lb.data(), lb.size()));
+  EXPECT_TRUE(n.NeedsFence(Read(0x1006)));
+  EXPECT_EQ(V::Ignore, n.OnFrame(st.data(), st.size()));
+  EXPECT_FALSE(n.NeedsFence(Read(0x1006)));
+}
+
+TEST(ReplyMatcher, CopiesOfOneQuestionDoNotPileUp) {
+  // Polling one register whose value does not change: every reply equals
+  // the one before, and the books stay one entry long.
+  ReplyMatcher m;
+  const Bytes r = Words({0x0519});
+  for (int i = 0; i < 100; ++i) {
+    m.Begin(Read(0x0100));
+    EXPECT_EQ(V::Accept, m.OnFrame(r.data(), r.size())) << i;
+    m.End();
+  }
+  EXPECT_LE(m.Outstanding(), 1u);
+}
