@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "GbkText.h"
@@ -84,6 +85,35 @@ class CaptureSimTest : public ScopeSimFixture {
   }
 };
 
+
+// Every decoded sample of a capture against the drive's true signal values.
+void ExpectTrueSignals(const CaptureCase& c, const CaptureResult& r, const sim::ScopeCaptureTruth& truth) {
+  const int n = truth.samples;
+  // The samples before a trigger that came early hold no data.
+  if (truth.triggerSample < r.depth) EXPECT_EQ(r.depth - truth.triggerSample, r.FirstSample()) << c.what;
+  else EXPECT_EQ(0, r.FirstSample()) << c.what;
+  for (int ch = 0; ch < 4; ++ch) {
+    const int width = Width(c.mode, ch);
+    const int code = c.codes[static_cast<size_t>(ch)];
+    const bool decoded = width > 0 && (code != 0 || c.mode == 3 || c.mode == 4);
+    const bool state = IsStateChannel(ch, code);
+    const std::vector<int32_t>& words = ch == 2 ? r.samples.di : r.samples.dout;
+    const size_t got = state ? words.size() : r.samples.values[static_cast<size_t>(ch)].size();
+    ASSERT_EQ(decoded ? static_cast<size_t>(n) : 0u, got) << c.what << " ch" << ch + 1;
+    for (int i = 0; decoded && i < n; ++i) {
+      int64_t raw = sim::ScopeSignalRaw(ch, code, truth.firstSample + i);
+      if (width == 2) raw = state ? (raw & 0xFFFF) : static_cast<int16_t>(raw & 0xFFFF);
+      if (state) {
+        ASSERT_EQ(raw, words[static_cast<size_t>(i)]) << c.what << " ch" << ch + 1 << " i " << i;
+      } else {
+        const double scale = ch == 0 ? 0.5 : 1.0;
+        ASSERT_DOUBLE_EQ(raw * scale, r.samples.values[static_cast<size_t>(ch)][static_cast<size_t>(i)])
+            << c.what << " ch" << ch + 1 << " i " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 TEST_F(CaptureSimTest, EveryModeAndConditionAgainstTheTrueSignals) {
@@ -99,30 +129,35 @@ TEST_F(CaptureSimTest, EveryModeAndConditionAgainstTheTrueSignals) {
     EXPECT_EQ(128, u.progressCalls) << c.what;
     EXPECT_EQ(collected.block[9], r.depth) << c.what;
     EXPECT_EQ(truth.ringPosition, r.triggerPosition) << c.what;
-    const int n = truth.samples;
-    // The samples before a trigger that came early hold no data.
-    if (truth.triggerSample < r.depth) EXPECT_EQ(r.depth - truth.triggerSample, r.FirstSample()) << c.what;
-    else EXPECT_EQ(0, r.FirstSample()) << c.what;
-    for (int ch = 0; ch < 4; ++ch) {
-      const int width = Width(c.mode, ch);
-      const int code = c.codes[static_cast<size_t>(ch)];
-      const bool decoded = width > 0 && (code != 0 || c.mode == 3 || c.mode == 4);
-      const bool state = IsStateChannel(ch, code);
-      const std::vector<int32_t>& words = ch == 2 ? r.samples.di : r.samples.dout;
-      const size_t got = state ? words.size() : r.samples.values[static_cast<size_t>(ch)].size();
-      ASSERT_EQ(decoded ? static_cast<size_t>(n) : 0u, got) << c.what << " ch" << ch + 1;
-      for (int i = 0; decoded && i < n; ++i) {
-        int64_t raw = sim::ScopeSignalRaw(ch, code, truth.firstSample + i);
-        if (width == 2) raw = state ? (raw & 0xFFFF) : static_cast<int16_t>(raw & 0xFFFF);
-        if (state) {
-          ASSERT_EQ(raw, words[static_cast<size_t>(i)]) << c.what << " ch" << ch + 1 << " i " << i;
-        } else {
-          const double scale = ch == 0 ? 0.5 : 1.0;
-          ASSERT_DOUBLE_EQ(raw * scale, r.samples.values[static_cast<size_t>(ch)][static_cast<size_t>(i)])
-              << c.what << " ch" << ch + 1 << " i " << i;
-        }
-      }
-    }
+    ExpectTrueSignals(c, r, truth);
+  }
+}
+
+TEST_F(CaptureSimTest, LateAndRepeatedBlockRepliesGiveTheDrivesSamplesOrAFailure) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::Faults&)> arm;
+  } cases[] = {
+      {"six block replies late", [](sim::Faults& f) { f.SetReplyDelay(milliseconds(260), 6); }},
+      {"three block replies late and repeated",
+       [](sim::Faults& f) {
+         f.SetReplyDelay(milliseconds(230), 3);
+         f.RepeatReply(3, milliseconds(40));
+       }},
+      {"every block reply repeated after the next request",
+       [](sim::Faults& f) { f.RepeatReply(sim::Faults::kAlways, milliseconds(15)); }},
+      {"every block reply repeated at once", [](sim::Faults& f) { f.RepeatReply(sim::Faults::kAlways); }},
+  };
+  const CaptureCase& c = kCases[0];
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CollectedSetup collected;
+    drive.GetFaults().ApplyTo(0x7B);
+    k.arm(drive.GetFaults());
+    const Upload u = Capture(c, collected);
+    drive.GetFaults().Clear();
+    ASSERT_TRUE(u.result.has_value() || u.lost);
+    if (u.result) ExpectTrueSignals(c, *u.result, sequence->LastCapture());
   }
 }
 
