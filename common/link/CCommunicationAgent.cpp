@@ -66,7 +66,9 @@ bool CCommunicationAgent::HasSerial() {
 
 bool CCommunicationAgent::HasOpenPort() {
   std::lock_guard<std::recursive_mutex> guard(m_serialLock);
-  return m_pSerial && m_pSerial->IsOpen();
+  // A device that hung up (adapter pulled, far end closed) counts as gone at
+  // once, not only at the next write: a stream that only listens notices it.
+  return m_pSerial && m_pSerial->IsOpen() && !m_pSerial->DeviceGone();
 }
 
 uint32_t CCommunicationAgent::Write(const uint8_t* frame, size_t length, size_t* written) {

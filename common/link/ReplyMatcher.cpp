@@ -115,25 +115,23 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request) {
   acceptedFrame_.clear();
 }
 
-namespace {
-
-template <class Deque>
-void AddOwed(Deque& entries, const std::vector<uint8_t>& request) {
-  // Copies of one question sent one after the other share one entry: it may
-  // send any number of frames, each of which answers that question. Copies
-  // with other requests between them stay apart, so that the place of the
-  // later one still counts.
-  if (!entries.empty() && entries.back().request == request) {
-    entries.back().reply.clear();
+void ReplyMatcher::AddOwed(const std::vector<uint8_t>& request) {
+  // Copies of one question sent one after the other share one entry: each
+  // frame it sends answers that question, and it may send a reply and a
+  // repeat per copy. Copies with other requests between them stay apart,
+  // so that the place of the later one still counts.
+  if (!entries_.empty() && entries_.back().request == request) {
+    Entry& e = entries_.back();
+    e.reply.clear();
+    ++e.copies;
+    e.frames += 2;
     return;
   }
-  entries.push_back({request, {}});
+  entries_.push_back({request, {}, 1, 2});
 }
 
-}  // namespace
-
 void ReplyMatcher::Resent() {
-  if (hasPending_) AddOwed(entries_, pending_);
+  if (hasPending_) AddOwed(pending_);
 }
 
 void ReplyMatcher::End() {
@@ -142,9 +140,9 @@ void ReplyMatcher::End() {
   if (accepted_ && acceptedAlone_) {
     // Taken as its one reply: only a repeat of it may follow (or nothing,
     // when the repeat came already).
-    if (!acceptedFrame_.empty()) entries_.push_back({pending_, acceptedFrame_});
+    if (!acceptedFrame_.empty()) entries_.push_back({pending_, acceptedFrame_, 1, 1});
   } else {
-    AddOwed(entries_, pending_);
+    AddOwed(pending_);
   }
   pending_.clear();
   acceptedFrame_.clear();
@@ -154,8 +152,13 @@ void ReplyMatcher::Discharge(const std::vector<size_t>& origins, const uint8_t* 
   const size_t first = origins.front();
   if (origins.size() == 1) {
     Entry& e = entries_[first];
-    if (e.reply.empty()) e.reply.assign(frame, frame + length);  // its reply: now it may repeat it
-    else entries_.erase(entries_.begin() + static_cast<long>(first));  // its one repeat
+    if (--e.frames <= 0) {
+      entries_.erase(entries_.begin() + static_cast<long>(first));
+    } else if (e.copies == 1 && e.reply.empty()) {
+      // One request's reply (or its repeat): only these bytes may follow.
+      e.reply.assign(frame, frame + length);
+      e.frames = 1;
+    }
   }
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(first));
 }

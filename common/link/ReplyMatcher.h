@@ -61,11 +61,17 @@ class ReplyMatcher {
   static bool Intact(const uint8_t* frame, size_t length);
 
  private:
+  // One request, or copies of one question sent one after the other.
   struct Entry {
     std::vector<uint8_t> request;
-    std::vector<uint8_t> reply;  // empty: its reply is owed; else it may repeat this reply once
+    std::vector<uint8_t> reply;  // empty: replies are owed; else only a repeat of these bytes may come
+    int copies = 1;
+    int frames = 2;  // frames it may still send: a reply and its repeat per copy
     bool Matches(const uint8_t* frame, size_t length) const;
   };
+  // Appends a request owing its reply; a copy of the question just before
+  // it joins that entry.
+  void AddOwed(const std::vector<uint8_t>& request);
   static bool ShapesOverlap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
   // A frame came from one of the entries at `origins` (ascending): the ones
   // before the first cannot send anything any more.

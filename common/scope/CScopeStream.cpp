@@ -1,6 +1,8 @@
 #include "CScopeStream.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include "CThread.h"
@@ -16,15 +18,18 @@ void CScopeStream::Unregister() {
   if (m_registered.exchange(false) && m_drive.stream) m_drive.stream->SetStreamReceiver(nullptr);
 }
 
-ScopeResult CScopeStream::Start(const CaptureSetup& setup, int interval) {
+ScopeResult CScopeStream::Start(const CaptureSetup& setup, int interval, double basePeriodMs) {
   Stop();
   if (!m_drive.connected()) return ScopeResult::Fail(GetLangString("IDS_NewScopeView_59"), GetLangString("IDS_NewScopeView_60"));
   m_setup = setup;
   m_setup.mode = setup.mode;
+  const double frameMs = 8.0 * std::max(interval, 1) * (basePeriodMs > 0 ? basePeriodMs : 0.125);
+  m_silenceMs = std::max(kMinSilenceMs, static_cast<int>(std::ceil(kSilentFrames * frameMs)));
   {
     std::lock_guard<std::mutex> guard(m_queueLock);
     m_queue.clear();
     m_stats = Stats{};
+    m_lastFrame = std::chrono::steady_clock::now();
   }
   m_loss.Reset();
   // Without a stream port (EtherCAT) the set-up is written all the same and
@@ -63,6 +68,7 @@ void CScopeStream::OnDataChanged(const uint8_t* frame, size_t length) {
     ++m_stats.droppedLength;
     return;
   }
+  m_lastFrame = std::chrono::steady_clock::now();
   m_queue.emplace_back();
   std::memcpy(m_queue.back().data(), frame, kStreamFrameLength);
   if (m_queue.size() > m_stats.maxQueueDepth) m_stats.maxQueueDepth = m_queue.size();
@@ -93,9 +99,18 @@ void CScopeStream::Drain(CThread* thread) {
       if (!thread->IsQuit() && m_stopPending.exchange(false) && m_drive.stream) m_drive.stream->StopScopeStream();
       return;
     }
+    bool silent = false;
     {
       std::lock_guard<std::mutex> guard(m_queueLock);
       batch.swap(m_queue);
+      // The set-up was written before the drain started, so the wait for the
+      // first frame counts from there.
+      silent = batch.empty() && m_drive.stream &&
+               std::chrono::steady_clock::now() - m_lastFrame > std::chrono::milliseconds(m_silenceMs);
+    }
+    if (silent) {
+      if (m_callbacks.silent) m_callbacks.silent();
+      return;
     }
     for (const auto& f : batch) {
       if (thread->IsQuit()) break;

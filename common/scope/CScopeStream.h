@@ -7,10 +7,17 @@
 //
 // A lost link ends the drain: the receiver is unregistered, the queue
 // cleared and commLost reported once; the drive's stream is stopped as soon
-// as the link is back (or at the next Stop()).
+// as the link is back (or at the next Stop()). So does a stream port that
+// hangs up (the link drops a port whose device has gone).
+//
+// A stream that brings no frame for a few frame periods (at least a second)
+// has stopped: silent is reported once and the drain ends; the drive is
+// told to stop at Stop(). Without a stream port no frame ever comes, and
+// silence is not watched.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +36,12 @@ class CScopeStream : public InterfaceOSCDataChang {
   struct Callbacks {
     std::function<void(StreamFrame&&)> frame;
     std::function<void()> commLost;
+    std::function<void()> silent;
   };
+  // Frames a stream may miss in a row before it counts as silent, and the
+  // shortest silence that counts.
+  static constexpr int kSilentFrames = 4;
+  static constexpr int kMinSilenceMs = 1000;
   struct Stats {
     uint64_t received = 0;      // frames handed over by the link
     uint64_t droppedLength = 0; // frames whose length was not 137
@@ -47,7 +59,11 @@ class CScopeStream : public InterfaceOSCDataChang {
   // Registers the receiver, writes the stream set-up and starts the drain
   // thread. On failure the registration is removed again; the result holds
   // the message to show. Refused while not connected.
-  ScopeResult Start(const CaptureSetup& setup, int interval);
+  // basePeriodMs: the drive's base sampling period (a frame holds 8 samples
+  // of interval x base period).
+  ScopeResult Start(const CaptureSetup& setup, int interval, double basePeriodMs = 0.125);
+  // The silence after which a running stream counts as stopped.
+  int SilenceLimitMs() const { return m_silenceMs; }
   // Ends the drain thread (joined), stops the drive's stream under the
   // drive-access lock and removes the registration. Safe to call twice.
   void Stop();
@@ -71,6 +87,9 @@ class CScopeStream : public InterfaceOSCDataChang {
   mutable std::mutex m_queueLock;  // the queue and the stats
   std::vector<std::array<uint8_t, kStreamFrameLength>> m_queue;
   Stats m_stats;
+
+  int m_silenceMs = kMinSilenceMs;
+  std::chrono::steady_clock::time_point m_lastFrame{};  // under m_queueLock
 
   std::unique_ptr<CThread> m_drain;
   std::atomic<bool> m_registered{false};

@@ -18,6 +18,7 @@
 #include "CPrompt.h"
 #include "CThread.h"
 #include "LanguageTexts.h"
+#include "ScopeTexts.h"
 #include "ScopeRegisters.h"
 
 namespace {
@@ -387,11 +388,16 @@ void CNewScopeView::StartStream() {
                                 QMetaObject::invokeMethod(this, [this, f = std::move(f)] { OnStreamFrame(f); },
                                                           Qt::QueuedConnection);
                               },
-                              [this] { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
+                              [this] { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); },
+                              [this] {
+                                QMetaObject::invokeMethod(
+                                    this, [this] { EndStreamUnasked(L("IDS_NewScopeView_141")); }, Qt::QueuedConnection);
+                              }});
   ScopeResult r;
   CScopeStream* stream = m_stream.get();
   const CaptureSetup setup = m_streamSetup;
-  if (!DriveWork([&] { r = stream->Start(setup, interval); })) return;
+  const double basePeriodMs = m_card->BasePeriodMs();
+  if (!DriveWork([&] { r = stream->Start(setup, interval, basePeriodMs); })) return;
   if (!r.ok) {
     m_stream.reset();
     return Report(r);
@@ -579,15 +585,33 @@ void CNewScopeView::OnUploadProgress(int running) {
 
 void CNewScopeView::OnCommLost() {
   if (m_state == 0) return;
-  if (m_state == 2) {
-    if (!StopStreamWorker()) return;
-    m_buffer.reset();
-    m_plot->m_gridStyle = 0;
-  } else {
-    m_upload.reset();
-  }
+  if (m_state == 2) return EndStreamUnasked(L("IDS_NewScopeView_140"));
+  m_upload.reset();
   m_plot->update();
   BackToIdle();
+}
+
+// A continuous recording that ends without the user's stop (a lost link, a
+// drive that stopped sending) keeps what it recorded since the last
+// autosave: that goes into the next wave file, and the user is told the
+// recording ended and where its last part is.
+void CNewScopeView::EndStreamUnasked(const QString& why) {
+  if (m_state != 2) return;
+  if (!StopStreamWorker()) return;
+  QString text = why;
+  if (m_plot->m_live.Length() > 0) {
+    const size_t before = m_streamFiles.size();
+    if (WriteStreamFile(m_plot->m_live) && m_streamFiles.size() > before)
+      text += "\n" + QString::fromStdString(FormatLangText(GetLangString("IDS_NewScopeView_142"),
+                                                              {TextArg(m_streamFiles.back())}));
+    else
+      text += "\n" + L("IDS_NewScopeView_143");
+  }
+  m_buffer.reset();
+  m_plot->m_gridStyle = 0;
+  m_plot->update();
+  BackToIdle();
+  Message(text, L("IDS_NewScopeView_113"));
 }
 
 void CNewScopeView::OnPlotRButton() {

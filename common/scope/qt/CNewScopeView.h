@@ -162,6 +162,7 @@ class CNewScopeView : public QWidget {
   void OnUploadDone(const CaptureResult& result);
   void OnUploadProgress(int running);
   void OnCommLost();
+  void EndStreamUnasked(const QString& why);
   void OnUploadFailed(const std::string& message);
   void OnStreamFrame(const StreamFrame& frame);
   void OnPlotRButton();

@@ -182,3 +182,48 @@ TEST_F(StreamSimTest, WithoutAStreamPortTheSetUpIsWrittenAndNothingArrives) {
   EXPECT_EQ(1u, mem.regs[0x3114]);
   EXPECT_EQ(0, frames.load());
 }
+
+TEST_F(StreamSimTest, AHangUpOrADriveThatStopsSendingEndsTheStream) {
+  scope.connected = [this] { return connected.load() && IsPortOpen(&oper) != 0; };
+  drive.SetStreamPeriod(microseconds(2000));
+  std::atomic<int> frames{0}, lost{0}, silent{0};
+  CScopeStream stream(scope, {[&](StreamFrame&&) { ++frames; }, [&] { ++lost; }, [&] { ++silent; }});
+
+  // The adapter is pulled mid-stream: the port hangs up and the stream ends
+  // with the lost link, although nothing was written that could fail.
+  ASSERT_TRUE(stream.Start(StreamSetup(), 60).ok);
+  ASSERT_TRUE(WaitFor([&] { return frames > 20; }, seconds(20)));
+  drive.Unplug();
+  EXPECT_TRUE(WaitFor([&] { return lost == 1; }, seconds(3)));
+  EXPECT_EQ(0, silent.load());
+  stream.Stop();
+
+  // Back on a new port, the drive stops sending by itself: after a few frame
+  // periods, and not before a second, the stream says so and ends.
+  ClosePort(&oper);
+  CPortTable::SetAlias(portNumber, drive.Reopen());
+  ASSERT_EQ(1, OpenComPort(portNumber, &master, 115200, 0, 2));
+  frames = 0;
+  ASSERT_TRUE(stream.Start(StreamSetup(), 60).ok);
+  EXPECT_EQ(CScopeStream::kMinSilenceMs, stream.SilenceLimitMs());
+  ASSERT_TRUE(WaitFor([&] { return frames > 20; }, seconds(20)));
+  EXPECT_EQ(0, silent.load());
+  drive.StopStream();
+  const auto t0 = steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return silent == 1; }, seconds(10)));
+  const auto took = steady_clock::now() - t0;
+  EXPECT_GE(took, milliseconds(CScopeStream::kMinSilenceMs - 50));
+  EXPECT_LT(took, milliseconds(CScopeStream::kMinSilenceMs + 3000));
+  EXPECT_FALSE(stream.IsRunning());
+  EXPECT_EQ(1, lost.load());
+  drive.ClearRequestLog();
+  stream.Stop();  // the drive is told to stop all the same
+  bool stopWritten = false;
+  for (const auto& r : drive.RequestLog()) stopWritten |= r.function == 0x06 && r.address == 0x3114;
+  EXPECT_TRUE(stopWritten);
+
+  // A slow stream waits longer: four frame periods of 8 x 300 x 0.125 ms.
+  ASSERT_TRUE(stream.Start(StreamSetup(), 300, 0.125).ok);
+  EXPECT_EQ(1200, stream.SilenceLimitMs());
+  stream.Stop();
+}

@@ -3,9 +3,13 @@
 
 #include <array>
 #include <cstdio>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "DriveSim.h"
+#include "GbkText.h"
 #include "ScopeSequence.h"
 #include "TempDir.h"
 
@@ -40,6 +44,17 @@ TEST(ScopeTool, CaptureStreamAndReadAgainstTheSimulatedDrive) {
                    out))
       << out;
   EXPECT_NE(std::string::npos, out.find("trigger position 300, depth 300")) << out;
+  // The capture still in the drive decodes with the drive's set-up, whatever
+  // --channels says: the same samples as the armed capture.
+  ASSERT_EQ(0, RunCommand(tool + " capture --no-arm --port " + pty + lang + " --channels 131,130,134,135 --dump " +
+                              dir.File("n.txt"),
+                          out))
+      << out;
+  std::string armed, again;
+  ASSERT_TRUE(tw::ReadFileBytes(dir.File("c.txt"), armed));
+  ASSERT_TRUE(tw::ReadFileBytes(dir.File("n.txt"), again));
+  EXPECT_FALSE(armed.empty());
+  EXPECT_EQ(armed, again);
   ASSERT_EQ(0, RunCommand(tool + " read" + lang + " --csv " + dir.File("c.csv"), out)) << out;
   EXPECT_NE(std::string::npos, out.find("1024 rows, mode 10")) << out;
   ASSERT_EQ(0, RunCommand(tool + " compare" + lang + " --csv " + dir.File("c.csv") + " --with " + dir.File("c.csv"), out)) << out;
@@ -52,4 +67,38 @@ TEST(ScopeTool, CaptureStreamAndReadAgainstTheSimulatedDrive) {
   EXPECT_EQ(2, RunCommand(tool + " capture --port " + pty + lang, out));
   EXPECT_NE(std::string::npos, out.find("not ready")) << out;
   EXPECT_EQ(2, RunCommand(tool + " read" + lang + " --csv " + dir.File("missing.csv"), out));
+}
+
+TEST(ScopeTool, AStreamThatStopsOrHangsUpEndsWithAFailure) {
+  sim::DriveSim drive;
+  auto scope = sim::InstallScopeSequence(drive, {});
+  drive.SetStreamPeriod(std::chrono::milliseconds(2));
+  std::string pty = drive.Start();
+  TempDir dir;
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  const std::string tool = std::string(bin ? bin : ".") + "/bin/scope-tool";
+  const std::string lang = " --language " + std::string(bin ? bin : ".") + "/bin/RiriData/english_US.ini";
+  const std::string stream = " --interval 1 --frames 1000000 --folder " + dir.Path();
+  // Either way the stream ends soon, not after its frames or its 600 s.
+  auto later = [&](std::function<void()> what) {
+    return std::thread([&drive, what] {
+      for (int i = 0; i < 500 && !drive.IsStreaming(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      what();
+    });
+  };
+  std::string out;
+  std::thread stop = later([&drive] { drive.StopStream(); });
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(2, RunCommand(tool + " stream --port " + pty + lang + stream, out)) << out;
+  stop.join();
+  EXPECT_NE(std::string::npos, out.find("no stream frames")) << out;
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+
+  std::thread unplug = later([&drive] { drive.Unplug(); });
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(2, RunCommand(tool + " stream --port " + pty + lang + stream, out)) << out;
+  unplug.join();
+  EXPECT_NE(std::string::npos, out.find("communication lost")) << out;
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
 }

@@ -163,9 +163,18 @@ int Capture(std::map<std::string, std::string>& o, const std::vector<CChannelInf
   if (!r.ok) return Fail(r.message.empty() ? "the pre-trigger position must lie in [0, 100]" : r.message);
   if (o.count("--mode")) c.block[0] = c.setup.mode = std::atoi(o["--mode"].c_str());
   if (o.count("--no-arm")) {
+    // The capture in the drive is decoded with the drive's own set-up, as
+    // the window does: its channels, interval and (unless --mode says
+    // otherwise) its sampling mode, whatever --channels and --interval say.
     DriveSetupReadBack back;
     r = ReadBackDriveConfig(link.drive, catalogue, c.setup.channels, card.trigger.points, back);
     if (!r.ok) return Fail(r.message);
+    for (size_t k = 0; k < 4; ++k) c.setup.channels[k] = CatalogueChannel(catalogue, back.codes[k]);
+    if (!o.count("--mode")) c.block[0] = c.setup.mode = back.mode;
+    c.block[1] = back.interval;
+    c.block[2] = ChannelWord(back.codes[0], back.codes[1]);
+    c.block[3] = ChannelWord(back.codes[2], back.codes[3]);
+    c.samplePeriodMs = back.interval * base.periodMs;
   } else {
     r = WriteTriggerConfig(link.drive, c.block);
     if (!r.ok) return Fail(r.message);
@@ -246,7 +255,7 @@ int Stream(std::map<std::string, std::string>& o, const std::vector<CChannelInfo
   std::mutex lock;
   std::condition_variable cv;
   long frames = 0;
-  bool done = false, lost = false, saveFailed = false;
+  bool done = false, lost = false, silent = false, saveFailed = false;
   CScopeStream stream(link.drive, {[&](StreamFrame&& f) {
                                      const auto r = buffer.Append(f, setup.channels, {}, {});
                                      std::lock_guard<std::mutex> g(lock);
@@ -258,8 +267,13 @@ int Stream(std::map<std::string, std::string>& o, const std::vector<CChannelInfo
                                      std::lock_guard<std::mutex> g(lock);
                                      lost = done = true;
                                      cv.notify_all();
+                                   },
+                                   [&] {
+                                     std::lock_guard<std::mutex> g(lock);
+                                     silent = done = true;
+                                     cv.notify_all();
                                    }});
-  ScopeResult r = stream.Start(setup, card.interval);
+  ScopeResult r = stream.Start(setup, card.interval, base.periodMs);
   if (!r.ok) return Fail(r.message);
   {
     std::unique_lock<std::mutex> g(lock);
@@ -276,6 +290,8 @@ int Stream(std::map<std::string, std::string>& o, const std::vector<CChannelInfo
               (unsigned long long)s.received, (unsigned long long)s.good, (unsigned long long)s.badSum,
               (unsigned long long)s.lost, (unsigned long long)s.droppedLength, s.maxQueueDepth, files);
   if (lost) return Fail("communication lost");
+  if (silent)
+    return Fail("no stream frames from the drive for " + std::to_string(stream.SilenceLimitMs()) + " ms: the stream has stopped");
   return 0;
 }
 

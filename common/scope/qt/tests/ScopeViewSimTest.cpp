@@ -367,7 +367,17 @@ TEST_F(ViewSimTest, CommLossDuringAStream) {
   view->Card()->TriggeredRadio()->setChecked(true);
   connected = false;
   ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 5000));
-  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+  // What was recorded since the last autosave is the next wave file, and
+  // the user is told the recording ended and where it went.
+  ASSERT_EQ(1, messages.size()) << messages.join("|").toStdString();
+  EXPECT_TRUE(messages[0].startsWith(QString::fromStdString(GetLangString("IDS_NewScopeView_140"))));
+  ASSERT_EQ(1u, view->m_streamFiles.size());
+  EXPECT_TRUE(messages[0].contains(QString::fromStdString(view->m_streamFiles[0])))
+      << messages[0].toStdString() << " / " << view->m_streamFiles[0];
+  ScopeLoadedFile saved;
+  ASSERT_TRUE(ReadScopeCsv(view->m_streamFiles[0], ScopeFileTexts::FromLanguage(), saved).ok);
+  EXPECT_EQ(view->Plot()->m_live.Length(), saved.rows);
+  EXPECT_GT(saved.rows, 200);
   EXPECT_TRUE(view->Card()->ChannelList(0)->isEnabled());
   EXPECT_EQ(0, view->Plot()->m_gridStyle);
   {
@@ -380,6 +390,18 @@ TEST_F(ViewSimTest, CommLossDuringAStream) {
   connected = true;
   view->UpdateCommandStates();
   EXPECT_TRUE(view->Action(scopecmd::kStart)->isEnabled());
+
+  // A drive that stops sending ends the recording the same way.
+  messages.clear();
+  view->Card()->SetContinuous(true);
+  view->OnStartSampling();
+  ASSERT_EQ(2, view->m_state) << messages.join("|").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return view->Plot()->m_live.Length() > 200; }, 5000));
+  drive.StopStream();
+  ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 8000));
+  ASSERT_EQ(1, messages.size()) << messages.join("|").toStdString();
+  EXPECT_TRUE(messages[0].startsWith(QString::fromStdString(GetLangString("IDS_NewScopeView_141"))));
+  EXPECT_EQ(2u, view->m_streamFiles.size());
 }
 
 TEST_F(ViewSimTest, ClosingDuringAStreamStopsTheDrive) {
