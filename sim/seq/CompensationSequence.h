@@ -3,7 +3,8 @@
 // (written by 0x10, returned by 0x03 as they were written), a point count
 // above the drive's 2000 words refused, and the live status: while
 // compensation is on, the point in use (0x1A4D) walks through the table
-// and 0x1A4E gives that point's table word.
+// and 0x1A4E gives that point's table word. A drive with no table yet
+// starts with its factory table (kFactoryPoints points).
 #pragma once
 
 #include "RegisterMap.h"
@@ -11,6 +12,10 @@
 namespace sim {
 
 constexpr int kCompensationTableWords = 2000;
+constexpr int kFactoryPoints = 11;
+
+// Word i of the factory table's forward run (the reverse run adds 150).
+int16_t FactoryCompensationWord(int i);
 
 void InstallCompensationSequence(RegisterMap& map);
 // Table word i as the drive holds it (from the blocks).

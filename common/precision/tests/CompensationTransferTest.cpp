@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "CompensationSequence.h"
 #include "CompensationTransfer.h"
 #include "FakeDriveLink.h"
 #include "TransferFixture.h"
@@ -237,6 +238,20 @@ TEST(CompensationStatus, PositionInWholeUnitsAndErrorOfTheAxisKind) {
   const CompensationStatus failed = ReadCompensationStatus(fake, AxisKind::Linear);
   EXPECT_FALSE(failed.ok);
   EXPECT_TRUE(failed.position.empty() && failed.error.empty());
+}
+
+TEST_F(TransferTest, AFreshDriveUploadsItsFactoryTable) {
+  Open();
+  CompensationTable t;
+  ASSERT_TRUE(UploadCommand(*link, AxisKind::Linear, t).ok);
+  ASSERT_EQ(t.rows.size(), size_t(sim::kFactoryPoints));
+  for (int i = 0; i < sim::kFactoryPoints; ++i) {
+    EXPECT_DOUBLE_EQ(t.rows[size_t(i)].position, 10.0 * i);
+    EXPECT_DOUBLE_EQ(t.rows[size_t(i)].compensation, sim::FactoryCompensationWord(i) / 100.0);
+  }
+  ASSERT_TRUE(UploadCommand(*link, AxisKind::BallScrew, t).ok);
+  ASSERT_EQ(t.rows.size(), size_t(2 * sim::kFactoryPoints));
+  EXPECT_DOUBLE_EQ(t.rows.back().compensation, (sim::FactoryCompensationWord(0) + 150) / 100.0);
 }
 
 TEST_F(TransferTest, StatusOfTheSimulatedDriveNamesAPointOfTheTable) {
