@@ -75,6 +75,11 @@ void Advance(IdentifySequence::State& s, RegisterMap& m) {
         case kPhase:
           m.Set16(0x1E02, 0);
           m.Set16(0x3045, o.phaseReversed ? 0 : 1);
+          // The drive keeps the order it found: adjusted (bit 4 of 0x0115,
+          // 0x0116 = 1) when the wiring was right; a reversed wiring is left
+          // for the program to swap.
+          m.Set16(0x0115, static_cast<uint16_t>(o.phaseReversed ? m.Get16(0x0115) & ~0x10 : m.Get16(0x0115) | 0x10));
+          m.Set16(0x0116, 1);
           s.phaseDone = true;
           break;
         case kLoop: {

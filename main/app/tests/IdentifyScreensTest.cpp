@@ -138,9 +138,16 @@ TEST_F(IdentifyScreensTest, DirectDriveWindowRunsItsSteps) {
   // Live values of the status worker.
   drive.Registers().Set16(0x0911, 1237);
   ASSERT_TRUE(WaitFor([&] { return dlg->AngleField()->text() == "123"; }, 3000));
-  // Step 1 with reversed wiring: the swap, the wait for the drive, the restart.
+  // Step 1 with the wiring right: the drive keeps the order, the state reads adjusted.
   sim::IdentifyOptions o;
   o.runMs = 300;
+  identify->SetOptions(o);
+  EXPECT_EQ(dlg->PhaseStep()->StateText()->text(), QString::fromUtf8("相序状态：未调整"));
+  dlg->PhaseStep()->OnStart();
+  ASSERT_TRUE(WaitFor([&] { return dlg->PhaseStep()->StartButton()->isEnabled(); }, 8000));
+  EXPECT_EQ(Last(), QString::fromUtf8("辨识完成"));
+  EXPECT_EQ(dlg->PhaseStep()->StateText()->text(), QString::fromUtf8("相序状态：已调整"));
+  // Step 1 with reversed wiring: the swap, the wait for the drive, the restart.
   o.phaseReversed = true;
   identify->SetOptions(o);
   drive.ClearRequestLog();
