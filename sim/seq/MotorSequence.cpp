@@ -1,6 +1,8 @@
 #include "MotorSequence.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -15,6 +17,24 @@ namespace {
 bool Passed(Clock::time_point since, int ms) { return Clock::now() - since >= std::chrono::milliseconds(ms); }
 }  // namespace
 
+// The curve a drive leaves the factory with, as the block carries it (each
+// word high byte first): motor 1, 0.40 kW, and at the block's currents
+// (115 % + 6.4 % a point) the time 100 s / ((I / 100 %)^2 - 1) in 0.1 s.
+std::vector<uint8_t> FactoryOverloadCurve() {
+  std::vector<uint8_t> b(120, 0);
+  auto put = [&b](int word, int v) {
+    b[size_t(2 * word)] = static_cast<uint8_t>(v >> 8);
+    b[size_t(2 * word + 1)] = static_cast<uint8_t>(v & 0xFF);
+  };
+  put(0, 1);
+  put(1, 40);
+  for (int i = 0; i < 55; ++i) {
+    const double ratio = (115 + 6.4 * i) / 100.0;
+    put(5 + i, static_cast<int>(std::lround(std::min(6553.5, 100.0 / (ratio * ratio - 1)) * 10)));
+  }
+  return b;
+}
+
 struct MotorSequence::State {
   std::mutex lock;
   MotorOptions options;
@@ -28,7 +48,7 @@ struct MotorSequence::State {
   Clock::time_point identifyAt;
   int curveCommand = 0;
   Clock::time_point curveAt;
-  std::vector<uint8_t> curves[2] = {std::vector<uint8_t>(120, 0), std::vector<uint8_t>(120, 0)};
+  std::vector<uint8_t> curves[2] = {FactoryOverloadCurve(), FactoryOverloadCurve()};
 
 };
 

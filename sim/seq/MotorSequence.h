@@ -31,6 +31,10 @@ struct MotorOptions {
   bool curveStuck = false;
 };
 
+// The overload curve both stores hold at first, as the 0xFFC0 block carries
+// it: motor 1 of 0.40 kW, times falling from about 310 s at 115 % to 4.9 s.
+std::vector<uint8_t> FactoryOverloadCurve();
+
 class MotorSequence {
  public:
   struct State;

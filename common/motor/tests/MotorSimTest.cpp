@@ -187,6 +187,19 @@ class CurveSim : public MotorSim {
   std::vector<std::string> shown;
 };
 
+TEST_F(CurveSim, AFreshDriveUploadsItsFactoryCurve) {
+  OverloadCurveData curve;
+  overload::Factors f;
+  ASSERT_TRUE(overload::UploadCurve(link, overload::Store::kDrive, curve, f, Prompts()));
+  ASSERT_EQ(curve.points.size(), 55u);
+  EXPECT_EQ(curve.motorId, 1);
+  EXPECT_DOUBLE_EQ(curve.power, 0.40);
+  // Times fall with the current, none of them 0: about 310 s at 115 %, 4.9 s at 460.6 %.
+  EXPECT_DOUBLE_EQ(curve.points[0].time, 310.1);
+  EXPECT_DOUBLE_EQ(curve.points[54].time, 4.9);
+  for (size_t i = 1; i < curve.points.size(); ++i) EXPECT_LT(curve.points[i].time, curve.points[i - 1].time) << i;
+}
+
 TEST_F(CurveSim, UploadGives55PointsAndDownloadStoresTheBlock) {
   OverloadCurveData stored;
   stored.motorId = 7;
