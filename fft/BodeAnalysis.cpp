@@ -110,6 +110,11 @@ int getNewBodeGraph(const double* data, int n, double fs, double* freq, double* 
     s.amplitudeArmed = 0;
     if (!data || !freq || !gain || !phase || n < 1 || n > 2 * kMaxTransform)
         return kInvalidArgument;
+    // A sample that is not a finite number gives no response, as it gives
+    // no spectrum: the gains and phases would all be NaN.
+    for (int i = 0; i < 2 * kMaxTransform; ++i)
+        if (!std::isfinite(data[i]))
+            return kInvalidArgument;
 
     constexpr int kPoints = kMaxTransform / 2;
     count = kPoints;

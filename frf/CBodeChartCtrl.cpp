@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "FrfFile.h"
 #include "FrfRules.h"
 
 namespace {
@@ -18,6 +19,17 @@ const QColor kMinorGrid(34, 42, 40);
 const QColor kAxisText(196, 204, 200);
 const QColor kDecoration(255, 120, 60);
 const QColor kGuide(220, 60, 60);
+
+// What the chart draws and scales its axes to: points frf::IsCurvePoint
+// would take (anything else would stretch an axis without end).
+bool Drawable(const QPointF& p, bool gain) {
+  const double limit = gain ? frf::kMaxGain : frf::kMaxPhase;
+  return std::isfinite(p.x()) && p.x() > 0.0 && p.x() <= frf::kMaxFrequency && std::isfinite(p.y()) &&
+         std::abs(p.y()) <= limit;
+}
+
+// Every axis walk ends after this many lines, whatever the ranges hold.
+constexpr int kMaxAxisLines = 64;
 
 QString Hz(double f) {
   if (f >= 1000.0) return QString::number(f / 1000.0, 'g', 3) + "k";
@@ -157,24 +169,21 @@ int CBodeChartCtrl::PhaseToY(double phase) const {
 
 void CBodeChartCtrl::UpdateRanges() {
   double fLo = 1e300, fHi = 0.0, gLo = 1e300, gHi = -1e300, pLo = 1e300, pHi = -1e300;
-  auto take = [&](const std::vector<QPointF>& pts, double& lo, double& hi) {
+  auto take = [&](const std::vector<QPointF>& pts, bool gain, double& lo, double& hi) {
     for (const QPointF& p : pts) {
-      if (p.x() > 0.0) {
-        fLo = std::min(fLo, p.x());
-        fHi = std::max(fHi, p.x());
-      }
-      if (std::isfinite(p.y())) {
-        lo = std::min(lo, p.y());
-        hi = std::max(hi, p.y());
-      }
+      if (!Drawable(p, gain)) continue;
+      fLo = std::min(fLo, p.x());
+      fHi = std::max(fHi, p.x());
+      lo = std::min(lo, p.y());
+      hi = std::max(hi, p.y());
     }
   };
-  take(m_gain, gLo, gHi);
-  take(m_phase, pLo, pHi);
+  take(m_gain, true, gLo, gHi);
+  take(m_phase, false, pLo, pHi);
   for (const CompareLine& l : m_lines)
     if (l.visible) {
-      take(l.gain, gLo, gHi);
-      take(l.phase, pLo, pHi);
+      take(l.gain, true, gLo, gHi);
+      take(l.phase, false, pLo, pHi);
     }
   if (fHi > 0.0) {
     m_fLo = std::pow(10.0, std::floor(std::log10(fLo)));
@@ -212,7 +221,8 @@ void CBodeChartCtrl::DrawPane(QPainter& p, const QRect& pane, double lo, double 
                               const QString& unit) const {
   p.fillRect(pane, kPlotArea);
   // Logarithmic frequency grid: decades strong, 2..9 faint.
-  for (double decade = m_fLo; decade < m_fHi * 0.999; decade *= 10.0) {
+  int decades = 0;
+  for (double decade = m_fLo; decade < m_fHi * 0.999 && decades < kMaxAxisLines; decade *= 10.0, ++decades) {
     for (int m = 1; m < 10; ++m) {
       const int x = FrequencyToX(decade * m);
       p.setPen(QPen(m == 1 ? kMajorGrid : kMinorGrid, 1));
@@ -224,7 +234,9 @@ void CBodeChartCtrl::DrawPane(QPainter& p, const QRect& pane, double lo, double 
   QFont f = font();
   f.setPixelSize(11);
   p.setFont(f);
-  for (double v = lo; v <= hi + 1e-9; v += step) {
+  const int lines = step > 0.0 ? static_cast<int>(std::min<double>(kMaxAxisLines, std::floor((hi - lo) / step + 1e-9))) : 0;
+  for (int k = 0; k <= lines; ++k) {
+    const double v = lo + k * step;
     const int y = pane.top() + static_cast<int>(std::lround((hi - v) / (hi - lo) * (pane.height() - 1)));
     p.setPen(QPen(kMajorGrid, 1, std::abs(v) < 1e-9 ? Qt::SolidLine : Qt::DotLine));
     p.drawLine(pane.left(), y, pane.right(), y);
@@ -246,7 +258,8 @@ void CBodeChartCtrl::DrawFrequencyAxis(QPainter& p) const {
   f.setPixelSize(11);
   p.setFont(f);
   p.setPen(kAxisText);
-  for (double decade = m_fLo; decade <= m_fHi * 1.001; decade *= 10.0) {
+  int decades = 0;
+  for (double decade = m_fLo; decade <= m_fHi * 1.001 && decades <= kMaxAxisLines; decade *= 10.0, ++decades) {
     const int x = FrequencyToX(decade);
     p.drawText(QRect(x - 30, ph.bottom() + 4, 60, 14), Qt::AlignCenter, Hz(decade));
   }
@@ -260,7 +273,7 @@ void CBodeChartCtrl::DrawCurve(QPainter& p, const QRect& pane, const std::vector
   bool started = false;
   double last = 0.0;
   for (const QPointF& pt : points) {
-    if (!(pt.x() > 0.0) || !std::isfinite(pt.y())) {
+    if (!Drawable(pt, gain)) {
       started = false;
       continue;
     }
@@ -281,7 +294,7 @@ void CBodeChartCtrl::DrawCurve(QPainter& p, const QRect& pane, const std::vector
   if (markers) {
     p.setPen(QPen(colour, 1));
     for (const QPointF& pt : points)
-      if (pt.x() > 0.0 && std::isfinite(pt.y()))
+      if (Drawable(pt, gain))
         p.drawRect(QRectF(FrequencyToX(pt.x()) - 1.5, (gain ? GainToY(pt.y()) : PhaseToY(pt.y())) - 1.5, 3, 3));
   }
   p.restore();

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <cstring>
 
 #include "CBodeChartCtrl.h"
 #include "CCompareListBox.h"
@@ -75,6 +76,12 @@ void CMechanicalBodeChart::OnBntScopeAddToCompare() {
 
 bool CMechanicalBodeChart::AddHistoryItem(AnalyseDataHistoryItem* item) {
   if (m_compare.Find(item->name) != nullptr) return false;  // two additions within one millisecond
+  const int count = std::clamp(item->count, 0, kCurvePoints);
+  for (int i = 0; i < count; ++i)
+    if (!IsCurvePoint(item->frequency[size_t(i)], item->phase[size_t(i)], item->gain[size_t(i)])) {
+      Message(QStringLiteral("对比波形第%1个点无效，未加入对比").arg(i + 1));
+      return false;
+    }
   const QString name = QString::fromStdString(item->name);
   QSignalBlocker quiet(m_pCompare);
   const int position = m_pCompare->AddEntry(name);
@@ -127,9 +134,12 @@ void CMechanicalBodeChart::OnBntSaveScopeData() {
   header.amplitude = m_nAmplitude;
   header.testType = m_pType->currentIndex();
   header.count = m_display.count;
-  if (!WriteFrfFile(path.toStdString(), header, m_display.frequency.data(), m_display.phase.data(),
-                    m_display.gain.data()))
+  const tw::ReplaceResult r = WriteFrfFile(path.toStdString(), header, m_display.frequency.data(),
+                                           m_display.phase.data(), m_display.gain.data());
+  if (r.stage == tw::ReplaceResult::kCreate)
     Message(QStringLiteral("打开文件失败"));
+  else if (!r)
+    Message(QStringLiteral("保存文件失败：%1").arg(QString::fromLocal8Bit(std::strerror(r.error))));
 }
 
 void CMechanicalBodeChart::OnBntScopeLoad() {
@@ -139,7 +149,9 @@ void CMechanicalBodeChart::OnBntScopeLoad() {
 }
 
 int CMechanicalBodeChart::LoadFileToData(const QString& path) {
-  m_display.Clear();
+  // The displayed curve and the chart change together, and only for a file
+  // that was read whole: after a refused file both still show the former
+  // curve, which a save then writes.
   const int rc = ReadScopeDataFile(path);
   if (rc != 0) return rc;
   ShowAnalyseWave(m_display.gain.data(), m_display.phase.data(), m_display.frequency.data(), m_display.count);
@@ -149,20 +161,36 @@ int CMechanicalBodeChart::LoadFileToData(const QString& path) {
 
 int CMechanicalBodeChart::ReadScopeDataFile(const QString& path) {
   if (path.isEmpty()) return -1;
-  FrfFileHeader header{m_nSampleFrequency, m_nAmplitude, m_pType->currentIndex(), m_display.count};
-  switch (ReadFrfFile(path.toStdString(), header, m_display.frequency.data(), m_display.phase.data(),
-                      m_display.gain.data(), kCurvePoints)) {
+  FrfFileHeader header{m_nSampleFrequency, m_nAmplitude, m_pType->currentIndex(), 0};
+  FrfCurve loaded;
+  FrfReadDetail detail;
+  switch (ReadFrfFile(path.toStdString(), header, loaded.frequency.data(), loaded.phase.data(), loaded.gain.data(),
+                      kCurvePoints, &detail)) {
     case FrfReadResult::CannotOpen:
       Message(QStringLiteral("打开文件失败"));
       return -1;
+    case FrfReadResult::BadHeader:
+      Message(QStringLiteral("文件头无效，不是FRF文件"));
+      return -1;
     case FrfReadResult::BadCount:
       Message(QStringLiteral("文件中的点数无效，最多%1个点").arg(kCurvePoints));
+      return -1;
+    case FrfReadResult::Truncated:
+      Message(QStringLiteral("文件不完整：应有%1个点，只有%2个完整的点，未加载").arg(detail.count).arg(detail.pointsRead));
+      return -1;
+    case FrfReadResult::BadPoint:
+      Message(QStringLiteral("文件第%1个点无效：频率须在(0, %2] Hz，增益在±%3 dB，相位在±%4°以内，未加载")
+                  .arg(detail.badPoint + 1)
+                  .arg(kMaxFrequency, 0, 'f', 0)
+                  .arg(kMaxGain, 0, 'f', 0)
+                  .arg(kMaxPhase, 0, 'f', 0));
       return -1;
     case FrfReadResult::Ok: break;
   }
   m_nSampleFrequency = header.sampleFrequency;
   m_nAmplitude = header.amplitude;
-  m_display.count = header.count;
+  loaded.count = header.count;
+  m_display = std::move(loaded);
   // A type outside the list leaves it without selection.
   m_pType->setCurrentIndex(header.testType >= 0 && header.testType < m_pType->count() ? header.testType : -1);
   return 0;

@@ -32,8 +32,9 @@ void UnwrapPhase(double* phase, int count) {
 
 void FoldPhase(double* phase, int count) {
   for (int i = 0; i < count; ++i) {
-    while (phase[i] > 90.0) phase[i] -= 360.0;
-    while (phase[i] <= -360.0) phase[i] += 360.0;
+    // Whole turns at once, as many as the phase is away from the range.
+    if (phase[i] > 90.0) phase[i] -= 360.0 * std::ceil((phase[i] - 90.0) / 360.0);
+    else if (phase[i] <= -360.0) phase[i] += 360.0 * (std::floor((-360.0 - phase[i]) / 360.0) + 1.0);
   }
 }
 
@@ -167,15 +168,23 @@ void AverageResults(const std::vector<const FltResultItem*>& items, FrfCurve& ou
   if (items.empty()) return;
   int n = kCurvePoints;
   for (const FltResultItem* item : items) n = std::min(n, std::clamp(item->count, 0, kCurvePoints));
+  constexpr double kRadians = 3.14159265358979323846 / 180.0;
   for (int i = 0; i < n; ++i) {
-    double g = 0.0, p = 0.0;
+    // Phases average as angles: each run's phase is folded into
+    // (-360, 90], so one angle may be 89 in one run and -271 in the next.
+    double g = 0.0, c = 0.0, s = 0.0;
     for (const FltResultItem* item : items) {
       g += item->gain[static_cast<size_t>(i)];
-      p += item->phase[static_cast<size_t>(i)];
+      c += std::cos(item->phase[static_cast<size_t>(i)] * kRadians);
+      s += std::sin(item->phase[static_cast<size_t>(i)] * kRadians);
     }
     out.gain[static_cast<size_t>(i)] = g / static_cast<double>(items.size());
-    out.phase[static_cast<size_t>(i)] = p / static_cast<double>(items.size());
+    double mean = std::atan2(s, c) / kRadians;
+    // Rounding may leave a mean of 90 a hair above it; it is not a turn.
+    if (mean > 90.0 && mean < 90.0 + 1e-9) mean = 90.0;
+    out.phase[static_cast<size_t>(i)] = mean;
   }
+  FoldPhase(out.phase.data(), n);
   out.count = n;
 }
 

@@ -1,62 +1,141 @@
 #include "FrfFile.h"
 
-#include <clocale>
-#include <locale.h>
-#include <memory>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <string_view>
+#include <vector>
 
 namespace frf {
 
 namespace {
 
-// Numbers in the file are always in the C locale's form, whatever the desk's.
-class CNumericLocale {
+// A file of the largest curve takes under 2 MiB; anything much larger is no
+// .frf file and is not read whole into memory.
+constexpr std::streamsize kMaxFileBytes = 16 << 20;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The file's white-space separated tokens, one after the other.
+class Tokens {
  public:
-  CNumericLocale() : m_old(uselocale(Locale())) {}
-  ~CNumericLocale() { uselocale(m_old); }
+  explicit Tokens(std::string_view text) : m_text(text) {}
+  bool Next(std::string_view& token) {
+    while (m_at < m_text.size() && IsBlank(m_text[m_at])) ++m_at;
+    if (m_at == m_text.size()) return false;
+    const size_t start = m_at;
+    while (m_at < m_text.size() && !IsBlank(m_text[m_at])) ++m_at;
+    token = m_text.substr(start, m_at - start);
+    return true;
+  }
 
  private:
-  static locale_t Locale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-  }
-  locale_t m_old;
+  std::string_view m_text;
+  size_t m_at = 0;
 };
+
+bool WholeInt(std::string_view t, int& value) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
+  return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+bool WholeNumber(std::string_view t, double& value) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
+  return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(value);
+}
+
+// "%lf" of a double as the C locale writes it, whatever the desk's locale.
+void AppendFixed(std::string& out, double v) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  out.append(buf, r.ptr);
+}
 
 }  // namespace
 
-void WriteDataToFile(std::FILE* file, const FrfFileHeader& header, const double* frequency, const double* phase,
-                     const double* gain) {
-  CNumericLocale numbers;
-  // CR LF: the line end of the files exchanged with the maker's own tool.
-  std::fprintf(file, "%d\r\n", header.sampleFrequency);
-  std::fprintf(file, "%d\r\n", header.amplitude);
-  std::fprintf(file, "%d\r\n", header.testType);
-  std::fprintf(file, "%d\r\n", header.count);
-  for (int i = 0; i < header.count; ++i) std::fprintf(file, "%lf\t%lf\t%lf\r\n", frequency[i], phase[i], gain[i]);
+bool IsCurvePoint(double frequency, double phase, double gain) {
+  return std::isfinite(frequency) && frequency > 0.0 && frequency <= kMaxFrequency && std::isfinite(gain) &&
+         std::abs(gain) <= kMaxGain && std::isfinite(phase) && std::abs(phase) <= kMaxPhase;
 }
 
-bool WriteFrfFile(const std::string& path, const FrfFileHeader& header, const double* frequency, const double* phase,
-                  const double* gain) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), std::fclose);
-  if (!file) return false;
-  WriteDataToFile(file.get(), header, frequency, phase, gain);
-  return std::ferror(file.get()) == 0;
+std::string FrfFileText(const FrfFileHeader& header, const double* frequency, const double* phase,
+                        const double* gain) {
+  // CR LF: the line end of the files exchanged with the maker's own tool.
+  std::string out;
+  for (int v : {header.sampleFrequency, header.amplitude, header.testType, header.count})
+    out += std::to_string(v) + "\r\n";
+  for (int i = 0; i < header.count; ++i) {
+    AppendFixed(out, frequency[i]);
+    out += '\t';
+    AppendFixed(out, phase[i]);
+    out += '\t';
+    AppendFixed(out, gain[i]);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void WriteDataToFile(std::FILE* file, const FrfFileHeader& header, const double* frequency, const double* phase,
+                     const double* gain) {
+  const std::string text = FrfFileText(header, frequency, phase, gain);
+  std::fwrite(text.data(), 1, text.size(), file);
+}
+
+tw::ReplaceResult WriteFrfFile(const std::string& path, const FrfFileHeader& header, const double* frequency,
+                               const double* phase, const double* gain) {
+  return tw::ReplaceFile(path, FrfFileText(header, frequency, phase, gain));
 }
 
 FrfReadResult ReadFrfFile(const std::string& path, FrfFileHeader& header, double* frequency, double* phase,
-                          double* gain, int capacity) {
+                          double* gain, int capacity, FrfReadDetail* detail) {
+  FrfReadDetail scratch;
+  FrfReadDetail& d = detail ? *detail : scratch;
+  d = FrfReadDetail{};
   if (path.empty()) return FrfReadResult::CannotOpen;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), std::fclose);
-  if (!file) return FrfReadResult::CannotOpen;
-  CNumericLocale numbers;
-  FrfFileHeader h = header;
-  std::fscanf(file.get(), "%d\n", &h.sampleFrequency);
-  std::fscanf(file.get(), "%d\n", &h.amplitude);
-  std::fscanf(file.get(), "%d\n", &h.testType);
-  std::fscanf(file.get(), "%d\n", &h.count);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return FrfReadResult::CannotOpen;
+  std::string text;
+  std::vector<char> buf(65536);
+  while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0) {
+    text.append(buf.data(), static_cast<size_t>(in.gcount()));
+    if (static_cast<std::streamsize>(text.size()) > kMaxFileBytes) return FrfReadResult::BadCount;
+  }
+  if (in.bad()) return FrfReadResult::CannotOpen;
+
+  Tokens tokens(text);
+  std::string_view t;
+  FrfFileHeader h;
+  for (int* field : {&h.sampleFrequency, &h.amplitude, &h.testType, &h.count})
+    if (!tokens.Next(t) || !WholeInt(t, *field)) return FrfReadResult::BadHeader;
+  d.count = h.count;
   if (h.count < 0 || h.count > capacity) return FrfReadResult::BadCount;
+
+  // Points go to scratch arrays first: a refused file changes nothing.
+  std::vector<double> f(static_cast<size_t>(h.count)), p(f.size()), g(f.size());
+  for (int i = 0; i < h.count; ++i) {
+    double* values[3] = {&f[size_t(i)], &p[size_t(i)], &g[size_t(i)]};
+    for (int k = 0; k < 3; ++k) {
+      if (!tokens.Next(t)) {
+        d.pointsRead = i;
+        return FrfReadResult::Truncated;
+      }
+      if (!WholeNumber(t, *values[k])) {
+        d.badPoint = i;
+        return FrfReadResult::BadPoint;
+      }
+    }
+    if (!IsCurvePoint(f[size_t(i)], p[size_t(i)], g[size_t(i)])) {
+      d.badPoint = i;
+      return FrfReadResult::BadPoint;
+    }
+  }
   header = h;
-  for (int i = 0; i < h.count; ++i) std::fscanf(file.get(), "%lf\t%lf\t%lf", &frequency[i], &phase[i], &gain[i]);
+  std::copy(f.begin(), f.end(), frequency);
+  std::copy(p.begin(), p.end(), phase);
+  std::copy(g.begin(), g.end(), gain);
+  d.pointsRead = h.count;
   return FrfReadResult::Ok;
 }
 

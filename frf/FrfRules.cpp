@@ -66,8 +66,10 @@ StabilityMargins FindMargins(const double* frequency, const double* gain, const 
   for (int i = 0; i < count; ++i) {
     double v = phase[i] > 0.0 ? phase[i] - 360.0 : phase[i];
     if (i > 0) {
-      while (v - p[static_cast<size_t>(i - 1)] > 180.0) v -= 360.0;
-      while (v - p[static_cast<size_t>(i - 1)] < -180.0) v += 360.0;
+      // Whole turns at once: the curve may have wandered far from 0.
+      const double prev = p[static_cast<size_t>(i - 1)], d = v - prev;
+      if (d > 180.0) v -= 360.0 * std::ceil((d - 180.0) / 360.0);
+      else if (d < -180.0) v += 360.0 * std::ceil((-180.0 - d) / 360.0);
     }
     p[static_cast<size_t>(i)] = v;
   }
@@ -90,8 +92,12 @@ StabilityMargins FindMargins(const double* frequency, const double* gain, const 
   }
   for (int i = 1; i < count; ++i) {
     const double a = p[static_cast<size_t>(i - 1)], b = p[static_cast<size_t>(i)];
-    // Crossings of -180 and of each further turn below it.
-    for (double level = -180.0; level >= std::min(a, b) - 1e-9; level -= 360.0) {
+    // Crossings of -180 and of each further turn below it, starting at the
+    // first such level the step can reach (consecutive points are at most
+    // half a turn apart, so this visits one or two levels).
+    const double first = std::max(0.0, std::ceil((-180.0 - std::max(a, b)) / 360.0));
+    if (!std::isfinite(first)) continue;
+    for (double level = -180.0 - 360.0 * first; level >= std::min(a, b) - 1e-9; level -= 360.0) {
       if (!((a > level && b <= level) || (a <= level && b > level))) continue;
       const double f = Interpolate(frequency[i - 1], a, frequency[i], b, level);
       const double t = (f - frequency[i - 1]) / (frequency[i] - frequency[i - 1]);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "CNumberText.h"
 
@@ -60,14 +61,13 @@ std::string CDBPARAMETER::FormatValue(double value) const {
   return numtext::Format("%1.*f", precision, value);
 }
 
+bool CDBPARAMETER::TextToValue(const std::string& text, double& value) const {
+  return numtext::ParseShownValue(text, ShowType == 1, &value);
+}
+
 double CDBPARAMETER::ParseValueText(const std::string& text) const {
-  if (ShowType == 1) {
-    int32_t v = 0;
-    if (!numtext::StrToIntEx(text, &v)) return 0;
-    if (v < 0) return static_cast<double>(static_cast<int64_t>(v) + 4294967296LL);
-    return v;
-  }
-  return numtext::Atof(text);
+  double v = 0;
+  return TextToValue(text, v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::string CDBPARAMETER::RawToDisplayText(int64_t raw) const {

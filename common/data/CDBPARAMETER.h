@@ -44,7 +44,12 @@ class CDBPARAMETER {
   int64_t ValueToRaw(double value) const;
   // "0x%X" of the low 32 bits when ShowType is 1, else DecimalPlaces decimals.
   std::string FormatValue(double value) const;
-  // Hexadecimal-aware parse when ShowType is 1, else atof.
+  // The shown value a text gives: with ShowType 1 an integer, decimal or
+  // "0x" hexadecimal, negative ones read as unsigned 32-bit; else a decimal
+  // number. False, value unchanged, unless the whole text is such a number.
+  bool TextToValue(const std::string& text, double& value) const;
+  // TextToValue's value, or NaN (which no range accepts) when the text is
+  // not a number of the parameter's kind.
   double ParseValueText(const std::string& text) const;
   // Option text for option parameters, else the formatted value.
   std::string RawToDisplayText(int64_t raw) const;

@@ -1,6 +1,8 @@
 #include "CNumberText.h"
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -24,6 +26,18 @@ class CLocaleScope {
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The text without the blanks around it and without one leading sign;
+// true when that sign was '-'.
+bool TrimAndTakeSign(const std::string& text, const char*& first, const char*& last) {
+  first = text.data();
+  last = text.data() + text.size();
+  while (first < last && IsBlank(*first)) ++first;
+  while (last > first && IsBlank(last[-1])) --last;
+  const bool negative = first < last && *first == '-';
+  if (first < last && (*first == '+' || *first == '-')) ++first;
+  return negative;
+}
 
 }  // namespace
 
@@ -103,6 +117,47 @@ bool StrToIntEx(const std::string& text, int32_t* value) {
   int64_t wide = 0;
   if (!StrToInt64Ex(text, &wide)) return false;
   if (value) *value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(wide)));
+  return true;
+}
+
+bool ParseDecimal(const std::string& text, double* value) {
+  const char *first, *last;
+  const bool negative = TrimAndTakeSign(text, first, last);
+  // A digit or the point must follow: no second sign, no "inf" or "nan".
+  if (first == last || !((*first >= '0' && *first <= '9') || *first == '.')) return false;
+  double v = 0;
+  const auto r = std::from_chars(first, last, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != last || !std::isfinite(v)) return false;
+  if (value) *value = negative ? -v : v;
+  return true;
+}
+
+bool ParseInteger(const std::string& text, int64_t* value) {
+  const char *first, *last;
+  const bool negative = TrimAndTakeSign(text, first, last);
+  int base = 10;
+  if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+    base = 16;
+    first += 2;
+  }
+  // from_chars would take a second sign; only digits may follow.
+  if (first == last || *first == '-' || *first == '+') return false;
+  uint64_t magnitude = 0;
+  const auto r = std::from_chars(first, last, magnitude, base);
+  if (r.ec != std::errc() || r.ptr != last) return false;
+  constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;  // of INT64_MIN
+  if (negative && magnitude > kMinMagnitude) return false;
+  // Above INT64_MAX a positive text is the 64-bit pattern it spells.
+  if (value) *value = static_cast<int64_t>(negative ? uint64_t{0} - magnitude : magnitude);
+  return true;
+}
+
+bool ParseShownValue(const std::string& text, bool hexadecimal, double* value) {
+  if (!hexadecimal) return ParseDecimal(text, value);
+  int64_t v = 0;
+  if (!ParseInteger(text, &v)) return false;
+  if (v < 0 && v >= INT32_MIN) v += 4294967296LL;
+  if (value) *value = static_cast<double>(v);
   return true;
 }
 

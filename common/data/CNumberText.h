@@ -25,6 +25,21 @@ bool StrToIntEx(const std::string& text, int32_t* value);
 // The same, wrapping to 64 bits.
 bool StrToInt64Ex(const std::string& text, int64_t* value);
 
+// The one reading of a typed or stored value: the whole text must be one
+// number, blanks around it allowed. Anything else (an empty text, "abc",
+// "12abc", "0xZZ", "nan", "inf", a value beyond the type's range) gives
+// false and leaves value unchanged.
+// Decimal: an optional sign, digits with at most one point, an optional
+// exponent; no hexadecimal.
+bool ParseDecimal(const std::string& text, double* value);
+// Integer: an optional sign, then decimal digits or "0x"/"0X" and
+// hexadecimal digits, within 64 bits (a positive text above INT64_MAX is the
+// bit pattern it spells; a negative one reaches down to INT64_MIN).
+bool ParseInteger(const std::string& text, int64_t* value);
+// A parameter's shown value: for a hexadecimal parameter an integer, a
+// negative one read as unsigned 32-bit; else a decimal number.
+bool ParseShownValue(const std::string& text, bool hexadecimal, double* value);
+
 }  // namespace numtext
 
 // Small text helpers shared by the data services.

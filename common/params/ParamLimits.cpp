@@ -17,8 +17,11 @@ std::string LimitFrom(CParamTarget& sys, const CDBPARAMETER& record, int32_t add
   CDBPARAMETER source;
   const std::string code = LimitCode(address);
   sys.UpdateParameter(code, [&source](CDBPARAMETER& p) { source = p; });
-  if (!textutil::EqualsNoCase(source.ValueText, "--"))
-    limit = record.ValueToRaw(record.ParseValueText(source.ValueText));
+  // A value text that is no number (an option text, a failed read) counts
+  // as not read.
+  double value = 0;
+  if (!textutil::EqualsNoCase(source.ValueText, "--") && record.TextToValue(source.ValueText, value))
+    limit = record.ValueToRaw(value);
   else
     limit = source.DefaultValue;
   return source.ValueText;

@@ -1,7 +1,6 @@
 #include "ParamTextFile.h"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -33,47 +32,12 @@ std::string Utf8Prefix(const std::string& s, size_t width) {
   return s.substr(0, i) + "...";
 }
 
-std::string StripBlanksAndCr(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == '\r' || text[e - 1] == '\n' || text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  return text.substr(b, e - b);
-}
-
 }  // namespace
 
 bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t& raw) {
-  const std::string t = StripBlanksAndCr(text);
-  if (t.empty()) return false;
-  if (record.ShowType == 1) {
-    size_t i = 0;
-    bool negative = false;
-    if (t[i] == '-' || t[i] == '+') negative = t[i++] == '-';
-    int base = 10;
-    if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
-      base = 16;
-      i += 2;
-    }
-    uint64_t v = 0;
-    const char* first = t.data() + i;
-    auto r = std::from_chars(first, t.data() + t.size(), v, base);
-    // A number too large for 64 bits is refused, not taken as 0.
-    if (r.ptr == first || r.ec != std::errc()) return false;
-    constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;  // of INT64_MIN
-    if (negative) {
-      if (v > kMinMagnitude) return false;
-      raw = v == kMinMagnitude ? INT64_MIN : -static_cast<int64_t>(v);
-    } else {
-      raw = static_cast<int64_t>(v);
-    }
-    return true;
-  }
+  if (record.ShowType == 1) return numtext::ParseInteger(text, &raw);
   double v = 0;
-  const char* first = t.data();
-  if (*first == '+') ++first;
-  auto r = std::from_chars(first, t.data() + t.size(), v);
-  // "nan" and "inf" read as numbers but are no value of a parameter.
-  if (r.ptr == first || r.ec != std::errc() || !std::isfinite(v)) return false;
+  if (!numtext::ParseDecimal(text, &v)) return false;
   raw = record.ValueToRaw(v);
   return true;
 }

@@ -32,8 +32,9 @@ std::string FormatValueText(const CDBPARAMETER& record, int64_t raw);
 
 // Raw value of a value text, with the record's scaling: for parameters shown
 // in hexadecimal the integer the text gives in decimal or, with "0x", in
-// hexadecimal; otherwise the decimal number the text starts with. Leading
-// blanks and a trailing CR are ignored. False when the text holds no number.
+// hexadecimal; otherwise a decimal number. Blanks and a CR around it are
+// ignored. False unless the whole text is such a number ("12abc", "nan",
+// "0.5" on a hexadecimal parameter are refused).
 bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t& raw);
 
 // Header lines 2 to 4 read from the drive: "ProductVersion %d" of register

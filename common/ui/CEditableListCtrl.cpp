@@ -128,6 +128,14 @@ void CEditableListCtrl::OnEndEdit() {
     HideEdit();
     return;
   }
+  // An empty text has its own message; it is no number of any kind.
+  if (text.isEmpty()) {
+    HideEdit();
+    CPrompt::Instance()->Show(this, QString::fromStdString(s.LangString("IDS_MyListCtrl_3")),
+                              QString::fromStdString(s.LangString("IDS_MyListCtrl_4")), CPrompt::kOk,
+                              CPrompt::kError);
+    return;
+  }
   int64_t raw = 0;
   if (m_copy.ShowType == 1) {
     std::string t = text.toStdString();
@@ -137,16 +145,20 @@ void CEditableListCtrl::OnEndEdit() {
     }
     t = textutil::ToLower(t);
     if (t.find("0x") == std::string::npos) t = "0x" + t;
-    int32_t v = 0;
-    if (!numtext::StrToIntEx(t, &v)) v = 0;
-    raw = static_cast<int64_t>(static_cast<uint32_t>(v));
-  } else {
-    std::string t = text.toStdString();
-    if (!IsDecimalNumber(t, m_copy.DecimalPlaces > 0)) {
+    double v = 0;
+    if (!m_copy.TextToValue(t, v)) {
       FormatError();
       return;
     }
-    raw = m_copy.ValueToRaw(numtext::Atof(t));
+    raw = static_cast<int64_t>(v);
+  } else {
+    std::string t = text.toStdString();
+    double v = 0;
+    if (!IsDecimalNumber(t, m_copy.DecimalPlaces > 0) || !m_copy.TextToValue(t, v)) {
+      FormatError();
+      return;
+    }
+    raw = m_copy.ValueToRaw(v);
   }
   if (raw > m_copy.Max || raw < m_copy.Min) {
     QString msg = QStringLiteral("超出设定范围[%1, %2]")
@@ -154,13 +166,6 @@ void CEditableListCtrl::OnEndEdit() {
                            QString::fromStdString(m_copy.FormatValue(m_copy.RawToValue(m_copy.Max))));
     HideEdit();
     CPrompt::Instance()->Show(this, msg, QString::fromStdString(s.LangString("IDS_MyListCtrl_2")), CPrompt::kOk,
-                              CPrompt::kError);
-    return;
-  }
-  if (text.isEmpty()) {
-    HideEdit();
-    CPrompt::Instance()->Show(this, QString::fromStdString(s.LangString("IDS_MyListCtrl_3")),
-                              QString::fromStdString(s.LangString("IDS_MyListCtrl_4")), CPrompt::kOk,
                               CPrompt::kError);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "CNumberText.h"
 
@@ -48,12 +49,10 @@ std::string CGlobalVariable::FormatValue(double value) const {
 }
 
 double CGlobalVariable::ParseValueText(const std::string& text) const {
-  if (m_nShowType == 1) {
-    int32_t v = 0;
-    numtext::StrToIntEx(text, &v);
-    return static_cast<double>(static_cast<uint32_t>(v));
-  }
-  return numtext::Atof(text);
+  // The main program's reading: a whole number of the entry's kind, NaN (no
+  // value of any range) for anything else.
+  double v = 0;
+  return numtext::ParseShownValue(text, m_nShowType == 1, &v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::string CGlobalVariable::RawToText(int64_t raw) const { return FormatValue(RawToValue(raw)); }

@@ -156,6 +156,24 @@ TEST_F(Analysis, BodeNeedsAFreshAmplitudeEveryCall)
     EXPECT_EQ(newBode(data, 8192, 8000), 0);
 }
 
+TEST_F(Analysis, BodeRefusesSamplesThatAreNotFinite)
+{
+    const auto x = sig::Noise(4096, 3);
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        // In either half, at its first and last sample.
+        for (int at : {0, 4095, 4096, 8191}) {
+            auto data = Halves(x, x);
+            data[size_t(at)] = bad;
+            count = -1;
+            orvane::setSpeedAmplitude(10.0);
+            EXPECT_EQ(newBode(data, 8192, 8000), 5) << bad << " at " << at;
+            EXPECT_EQ(count, -1) << "nothing is written";
+            EXPECT_EQ(gain[0], -1.0);
+            EXPECT_EQ(newBode(Halves(x, x), 8192, 8000), 6) << "the refusal used the arming up";
+        }
+    }
+}
+
 TEST_F(Analysis, IdenticalHalvesGiveZeroGainAndPhaseUnderAnyWindow)
 {
     const auto x = sig::Add(sig::Noise(4096, 3), sig::Cosine(4096, 100, 2.0));

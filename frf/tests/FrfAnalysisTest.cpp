@@ -114,7 +114,7 @@ TEST(FrfAnalysis, AverageOfIdenticalRunsIsEachRunAndReadsOnlyCommonPoints) {
   EXPECT_EQ(100, out.count);
   for (int i = 0; i < 100; ++i) {
     EXPECT_EQ(a.gain[static_cast<size_t>(i)], out.gain[static_cast<size_t>(i)]);
-    EXPECT_EQ(a.phase[static_cast<size_t>(i)], out.phase[static_cast<size_t>(i)]);
+    EXPECT_NEAR(a.phase[static_cast<size_t>(i)], out.phase[static_cast<size_t>(i)], 1e-9);
   }
   b.count = 60;  // a shorter run limits the average
   AverageResults({&a, &b}, out);
@@ -122,6 +122,37 @@ TEST(FrfAnalysis, AverageOfIdenticalRunsIsEachRunAndReadsOnlyCommonPoints) {
   b.count = 1 << 20;  // a count beyond the arrays is never followed
   AverageResults({&b}, out);
   EXPECT_EQ(kCurvePoints, out.count);
+}
+
+// Each run's phase lies in (-360, 90]; one angle near the fold may come out
+// as 89 in one run and as -271 in the next. The average is an angle too.
+TEST(FrfAnalysis, RunPhasesAverageAsAnglesAcrossTheFold) {
+  struct Case {
+    std::vector<double> phases;
+    double mean;
+  } cases[] = {
+      {{89, -271}, 89},                 // one angle, either side of the fold
+      {{89, -269}, 90},                 // 89 and 91 degrees
+      {{89, -271, 89, -271}, 89},       // the fine test's four runs
+      {{85, -265, 87, -267}, 90},       // 85, 95, 87, 93
+      {{-10, -20, -30, -40}, -25},      // away from the fold: the plain mean
+      {{-359, -1}, 0},                  // 1 and -1 degrees
+      {{-181, -179}, -180},
+  };
+  for (const Case& c : cases) {
+    std::vector<FltResultItem> runs(c.phases.size());
+    std::vector<const FltResultItem*> refs;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      runs[r].phase[0] = c.phases[r];
+      runs[r].count = 1;
+      refs.push_back(&runs[r]);
+    }
+    FrfCurve out;
+    AverageResults(refs, out);
+    ASSERT_EQ(1, out.count);
+    EXPECT_NEAR(c.mean, out.phase[0], 1e-9) << c.phases[0] << ", " << c.phases[1];
+    EXPECT_TRUE(out.phase[0] > -360.0 && out.phase[0] <= 90.0) << "folded as the runs are";
+  }
 }
 
 TEST(FrfRules, ResonancesOfTheTwoMassPlant) {
@@ -228,25 +259,47 @@ TEST(FrfFile, RoundTripToSixDecimals) {
   }
 }
 
-TEST(FrfFile, CountsOutsideTheArraysAreRefused) {
+// Only a whole file of drawable points is taken; a refused one changes
+// neither the header nor the arrays.
+TEST(FrfFile, FilesThatAreNotWholeCurvesAreRefused) {
   TempDir dir;
   struct Case {
     const char* text;
     FrfReadResult result;
+    int detail;  // points read (Truncated) or the refused point (BadPoint)
   };
-  for (const Case& c : {Case{"8000\n10\n2\n-1\n", FrfReadResult::BadCount},
-                        Case{"8000\n10\n2\n11\n1 2 3\n", FrfReadResult::BadCount},
-                        Case{"8000\n10\n2\n2147483647\n", FrfReadResult::BadCount},
-                        Case{"8000 10 1 2\n5 -200 1\n30 -10 2\n", FrfReadResult::Ok}}) {
+  for (const Case& c : {
+           Case{"8000\n10\n2\n-1\n", FrfReadResult::BadCount, 0},
+           Case{"8000\n10\n2\n11\n1 2 3\n", FrfReadResult::BadCount, 0},
+           Case{"8000\n10\n2\n2147483647\n", FrfReadResult::BadCount, 0},
+           Case{"8000\n10\n2\n", FrfReadResult::BadHeader, 0},
+           Case{"8000\n10\nx\n2\n", FrfReadResult::BadHeader, 0},
+           Case{"8000\n10\n2\n2.5\n", FrfReadResult::BadHeader, 0},
+           Case{"8000\n10\n2\n2\n5\t-200\t1\n30\t-10", FrfReadResult::Truncated, 1},
+           Case{"8000\n10\n2\n2\n", FrfReadResult::Truncated, 0},
+           Case{"8000\n10\n2\n2\n5 -200 1\ninf -10 2\n", FrfReadResult::BadPoint, 1},
+           Case{"8000\n10\n2\n2\n5 -200 1\n3.4e38 -10 2\n", FrfReadResult::BadPoint, 1},
+           Case{"8000\n10\n2\n2\n1e308 -200 1\n30 -10 2\n", FrfReadResult::BadPoint, 0},
+           Case{"8000\n10\n2\n2\n0 -200 1\n30 -10 2\n", FrfReadResult::BadPoint, 0},
+           Case{"8000\n10\n2\n2\n-5 -200 1\n30 -10 2\n", FrfReadResult::BadPoint, 0},
+           Case{"8000\n10\n2\n2\n5 nan 1\n30 -10 2\n", FrfReadResult::BadPoint, 0},
+           Case{"8000\n10\n2\n2\n5 -200 1e300\n30 -10 2\n", FrfReadResult::BadPoint, 0},
+           Case{"8000\n10\n2\n2\n5 -200 1\n30 -10 2dB\n", FrfReadResult::BadPoint, 1},
+           Case{"8000 10 1 2\n5 -200 1\n30 -10 2\n", FrfReadResult::Ok, 2},
+       }) {
     const std::string path = dir.File("c.frf");
     std::ofstream(path) << c.text;
     FrfFileHeader h{1, 2, 3, 4};
     std::vector<double> f(10, 7.0), p(10, 7.0), g(10, 7.0);
-    ASSERT_EQ(c.result, ReadFrfFile(path, h, f.data(), p.data(), g.data(), 10)) << c.text;
-    if (c.result == FrfReadResult::BadCount) {
-      EXPECT_EQ(1, h.sampleFrequency);  // nothing taken from a refused file
+    FrfReadDetail detail;
+    ASSERT_EQ(c.result, ReadFrfFile(path, h, f.data(), p.data(), g.data(), 10, &detail)) << c.text;
+    if (c.result == FrfReadResult::Truncated) EXPECT_EQ(c.detail, detail.pointsRead) << c.text;
+    if (c.result == FrfReadResult::BadPoint) EXPECT_EQ(c.detail, detail.badPoint) << c.text;
+    if (c.result != FrfReadResult::Ok) {
+      EXPECT_EQ(1, h.sampleFrequency) << "nothing taken from a refused file: " << c.text;
       EXPECT_EQ(4, h.count);
       EXPECT_EQ(7.0, f[0]);
+      EXPECT_EQ(7.0, g[0]);
     } else {
       EXPECT_EQ(2, h.count);
       EXPECT_EQ(30.0, f[1]);

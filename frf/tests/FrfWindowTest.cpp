@@ -17,7 +17,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
 
 #include "CBodeChartCtrl.h"
 #include "CChartWrapper.h"
@@ -394,11 +399,140 @@ TEST_F(FrfWindowTest, FilesSaveLoadAndRefuse) {
   openPath = QString::fromStdString(bad);
   other.Button(CMechanicalBodeChart::IDC_LOAD)->click();
   EXPECT_EQ(std::vector<QString>{QStringLiteral("文件中的点数无效，最多32768个点")}, shown);
-  EXPECT_EQ(0, other.Displayed().count);
+  EXPECT_EQ(2, other.Displayed().count) << "a refused file leaves the former curve";
   shown.clear();
   openPath = QString::fromStdString(dir.File("missing.frf"));
   other.Button(CMechanicalBodeChart::IDC_LOAD)->click();
   EXPECT_EQ(std::vector<QString>{QStringLiteral("打开文件失败")}, shown);
+}
+
+// Files whose points cannot be drawn (they hung the window: an infinite
+// frequency made the axis walk endless) and truncated files are refused
+// with a message; the chart and the displayed curve both keep the former
+// curve, and a save writes that curve.
+TEST_F(FrfWindowTest, BadFilesAreRefusedAndChartAndDataStayOneThing) {
+  TempDir dir;
+  CMechanicalBodeChart dlg;
+  dlg.resize(1100, 700);
+  dlg.OnInitDialog();
+  dlg.show();
+  const std::string good = dir.File("good.frf");
+  std::ofstream(good) << "8000\n10\n0\n3\n30\t-100\t3\n60\t-120\t1\n90\t-150\t-2\n";
+  openPath = QString::fromStdString(good);
+  dlg.Button(CMechanicalBodeChart::IDC_LOAD)->click();
+  ASSERT_EQ(3, dlg.Displayed().count);
+  const QString point = QStringLiteral("文件第%1个点无效：频率须在(0, 1000000] Hz，增益在±1000 dB，相位在±3600°以内，未加载");
+  struct Case {
+    const char* name;
+    const char* points;  // after "8000\n10\n0\n2\n"
+    QString message;
+  } cases[] = {
+      {"inf frequency", "30\t-100\t3\ninf\t-120\t1\n", point.arg(2)},
+      {"float overflow", "3.4e38\t-100\t3\n60\t-120\t1\n", point.arg(1)},
+      {"huge frequency", "30\t-100\t3\n1e308\t-120\t1\n", point.arg(2)},
+      {"zero frequency", "0\t-100\t3\n60\t-120\t1\n", point.arg(1)},
+      {"negative frequency", "30\t-100\t3\n-60\t-120\t1\n", point.arg(2)},
+      {"huge gain", "30\t-100\t1e300\n60\t-120\t1\n", point.arg(1)},
+      {"nan phase", "30\tnan\t3\n60\t-120\t1\n", point.arg(1)},
+      {"truncated", "30\t-100\t3\n60\t-12", QStringLiteral("文件不完整：应有2个点，只有1个完整的点，未加载")},
+      {"no points", "", QStringLiteral("文件不完整：应有2个点，只有0个完整的点，未加载")},
+      {"not a number", "30\t-100\t3\n60\t-120\tx\n", point.arg(2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("bad.frf");
+    std::ofstream(path) << "8000\n10\n0\n2\n" << c.points;
+    openPath = QString::fromStdString(path);
+    shown.clear();
+    dlg.Button(CMechanicalBodeChart::IDC_LOAD)->click();
+    EXPECT_EQ(std::vector<QString>{c.message}, shown);
+    EXPECT_EQ(3, dlg.Displayed().count);
+    EXPECT_EQ(3, dlg.Chart()->GainPointCount());
+    EXPECT_EQ(90.0, dlg.Displayed().frequency[2]);
+    dlg.Chart()->grab();  // paints in bounded time
+  }
+  // What the chart shows is what a save writes.
+  savePath = QString::fromStdString(dir.File("saved.frf"));
+  shown.clear();
+  dlg.Button(CMechanicalBodeChart::IDC_SAVE)->click();
+  EXPECT_TRUE(shown.empty());
+  std::ifstream in(dir.File("saved.frf"));
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ("8000\n10\n0\n3\n30.000000\t-100.000000\t3.000000\n60.000000\t-120.000000\t1.000000\n"
+            "90.000000\t-150.000000\t-2.000000\n",
+            text);
+}
+
+// A comparison curve with points no axis can hold is refused; drawn
+// directly, such points are left out and the chart still paints.
+TEST_F(FrfWindowTest, ComparisonCurvesWithPointsNoAxisHoldsAreRefused) {
+  CMechanicalBodeChart dlg;
+  dlg.resize(1100, 700);
+  dlg.OnInitDialog();
+  dlg.show();
+  auto* item = new frf::AnalyseDataHistoryItem;
+  item->name = "bad";
+  item->count = 3;
+  const double f[] = {30, 1e308, 90}, g[] = {3, 1, -2}, p[] = {-100, -120, -150};
+  std::copy(f, f + 3, item->frequency.begin());
+  std::copy(g, g + 3, item->gain.begin());
+  std::copy(p, p + 3, item->phase.begin());
+  shown.clear();
+  EXPECT_FALSE(dlg.AddHistoryItem(item));
+  delete item;
+  EXPECT_EQ(std::vector<QString>{QStringLiteral("对比波形第2个点无效，未加入对比")}, shown);
+  EXPECT_EQ(0, dlg.CompareCount());
+
+  CBodeChartCtrl* chart = dlg.Chart();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double cf[] = {30, 1e308, inf, 3.4e38, 90}, cg[] = {3, 1, 2, 1e300, -2}, cp[] = {-100, -120, 1e300, -inf, -150};
+  chart->CreateGainLine("direct", 255, 0, 0, cg, cp, cf, 5);
+  chart->ShowCompareline("direct", true);
+  chart->AddGainData(static_cast<float>(3.4e38), 1.0f);
+  chart->AddPhaseData(30.0f, static_cast<float>(inf));
+  chart->InvalidatePlot();
+  const QImage img = chart->grab().toImage();
+  EXPECT_FALSE(img.isNull());
+  EXPECT_LE(chart->FrequencyToX(90), chart->GainPane().right()) << "the axis spans the drawable points only";
+  EXPECT_GE(chart->FrequencyToX(30), chart->GainPane().left());
+  EXPECT_GT(chart->FrequencyToX(90) - chart->FrequencyToX(30), chart->GainPane().width() / 10);
+}
+
+// Saving to a full file system reports the failure and leaves the former
+// file whole (the save wrote an empty file and said nothing).
+TEST_F(FrfWindowTest, SaveToAFullDiskIsReportedAndKeepsTheFormerFile) {
+  TempDir dir;
+  const std::string mountPoint = dir.File("full");
+  std::filesystem::create_directories(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here (needs root): " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mountPoint};
+
+  CMechanicalBodeChart dlg;
+  dlg.OnInitDialog();
+  const std::string target = mountPoint + "/curve.frf";
+  std::ofstream(target) << "8000\n10\n0\n1\n30\t-100\t3\n";
+  // Fill the rest of the file system.
+  {
+    std::ofstream filler(mountPoint + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), block.size()), filler.flush();
+  }
+  Show(dlg, Curve(900));
+  savePath = QString::fromStdString(target);
+  answers = {FrfServices::kIdYes};
+  shown.clear();
+  dlg.Button(CMechanicalBodeChart::IDC_SAVE)->click();
+  ASSERT_EQ(2u, shown.size());
+  EXPECT_EQ(QStringLiteral("目录下存在同名文件，是否覆盖？"), shown[0]);
+  EXPECT_EQ(QStringLiteral("保存文件失败：%1").arg(QString::fromLocal8Bit(std::strerror(ENOSPC))), shown[1]);
+  std::ifstream in(target);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ("8000\n10\n0\n1\n30\t-100\t3\n", text);
+  EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(mountPoint), {})) << "no temporary left behind";
 }
 
 TEST_F(FrfWindowTest, OwnerDrawnEditStates) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <memory>
 
 #include "CCommaSubStr.h"
@@ -57,11 +58,24 @@ TEST(ParameterRecord, FormatAndParse) {
   EXPECT_EQ(Param(0).FormatValue(-7), "-7");
 
   struct { const char* text; int showType; double value; } cases[] = {
-      {"ff", 1, 0},          {"0x10", 1, 16},        {"0xFFFFFFFF", 1, 4294967295.0}, {"  12", 1, 12},
-      {"abc", 0, 0},         {"12.5", 0, 12.5},      {"-3.25xyz", 0, -3.25},          {"", 0, 0},
-      {"0X1f", 1, 31},       {"-1", 1, 4294967295.0},
+      {"0x10", 1, 16},  {"0xFFFFFFFF", 1, 4294967295.0}, {"  12", 1, 12}, {"0X1f", 1, 31},  {"-1", 1, 4294967295.0},
+      {"12\t", 1, 12}, {"12.5", 0, 12.5},  {"-3.25", 0, -3.25},  {" +7 ", 0, 7},  {".5", 0, 0.5},  {"1e3", 0, 1000},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(Param(0, c.showType).ParseValueText(c.text), c.value) << c.text;
+  // Only a whole number of the parameter's kind is a value; nothing else
+  // reads as 0 or as its leading digits.
+  struct { const char* text; int showType; } refused[] = {
+      {"", 0},     {" ", 0},     {"\t", 0},   {"abc", 0},   {"0xZZ", 0},  {"12abc", 0}, {"-3.25xyz", 0},
+      {"nan", 0},  {"inf", 0},   {"-inf", 0},  {"1e309", 0}, {"0x10", 0},  {"--1", 0},   {"1.2.3", 0},
+      {"+", 0},    {".", 0},     {"1e", 0},    {"ff", 1},    {"", 1},      {"abc", 1},   {"nan", 1},
+      {"inf", 1},  {"0.5", 1},   {"1e309", 1}, {"0x", 1},    {"0xZZ", 1},  {"12 3", 1},  {"--1", 1},
+  };
+  for (const auto& c : refused) {
+    double v = 42;
+    EXPECT_FALSE(Param(0, c.showType).TextToValue(c.text, v)) << "'" << c.text << "' kind " << c.showType;
+    EXPECT_EQ(v, 42) << c.text;
+    EXPECT_TRUE(std::isnan(Param(0, c.showType).ParseValueText(c.text))) << c.text;
+  }
 }
 
 TEST(ParameterRecord, NumbersIgnoreTheProcessLocale) {

@@ -12,6 +12,7 @@
 #include "ParamOperations.h"
 #include "ParamCustomGroup.h"
 #include "ParamTextFile.h"
+#include "NotNumberTexts.h"
 #include "ParamsFixture.h"
 
 namespace {
@@ -59,9 +60,27 @@ TEST_F(ParamFilesTest, ValueTextsConvertBothWays) {
 
 TEST_F(ParamFilesTest, TextsThatAreNoValueAreRefusedNotTakenAsZero) {
   int64_t raw = 7;
-  // Non-finite numbers read as doubles, but are no parameter value.
-  for (const char* text : {"nan", "NAN", "inf", "-inf", "+inf", "infinity", "nan(1)"})
+  // Only a whole number of the parameter's kind is a value: decimal (P0600),
+  // decimal whose range holds 0 (P1351) and hexadecimal (P0121).
+  for (const char* text : {"NAN", "+inf", "infinity", "nan(1)"})
     EXPECT_FALSE(paramfile::ParseValueText(Record("P0600"), text, raw)) << text;
+  std::string lines = "h\r\nh\r\nh\r\nh\r\n";
+  int bad = 0;
+  for (const char* code : {"P0600", "P1351", "P0121"}) {
+    const CDBPARAMETER rec = Record(code);
+    for (const std::string& text : rec.ShowType == 1 ? TextsThatAreNoHexadecimal() : TextsThatAreNoDecimal()) {
+      EXPECT_FALSE(paramfile::ParseValueText(rec, text, raw)) << code << " '" << text << "'";
+      lines += std::string(code) + " " + text + "\r\n";
+      ++bad;
+    }
+  }
+  EXPECT_EQ(raw, 7) << "a refused text leaves the value alone";
+  const std::string badPath = TempPath("texts.txt");
+  ASSERT_TRUE(paramfile::WriteFileText(badPath, lines));
+  const paramfile::LoadResult texts = paramfile::LoadRecipe(*m_sys, badPath);
+  EXPECT_EQ(texts.applied, 0);
+  EXPECT_EQ(static_cast<int>(texts.rejected.size()), bad);
+  for (const char* code : {"P0600", "P1351", "P0121"}) EXPECT_EQ(Record(code).ValueValid, 0) << code;
   std::string message;
   EXPECT_EQ(m_sys->CheckParamRange("P0600", std::nan(""), message), 0);
   EXPECT_FALSE(message.empty());

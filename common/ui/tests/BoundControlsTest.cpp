@@ -22,6 +22,7 @@
 #include "common/ini/DataFolder.h"
 #include "TempDir.h"
 #include "INotifyValueChange.h"
+#include "NotNumberTexts.h"
 #include "PictureOnFailure.h"
 
 namespace {
@@ -179,17 +180,62 @@ TEST_F(BoundControlsTest, EditRefusesOutOfRangeEntriesWithTheRangeMessage) {
     EXPECT_FALSE(edit.WriteToDevice(&error));
     EXPECT_EQ(error, "gain超出设定范围[0.0, 100.0]");
   }
-  // Typed texts that read as numbers but are no value of any range.
-  for (const char* text : {"nan", "inf", "-inf"}) {
-    SCOPED_TRACE(text);
-    edit.Edit()->setText(text);
-    EXPECT_FALSE(edit.WriteToDevice(&error));
-    EXPECT_EQ(error, "gain超出设定范围[0.0, 100.0]");
-  }
   EXPECT_EQ(Writes(), 0u);
   edit.SetValue(100.0);
   EXPECT_TRUE(edit.WriteToDevice(&error));
   EXPECT_EQ(Reg16(0x0601), 1000);
+}
+
+// A typed text that is not wholly a number of the parameter's kind gets the
+// range message and writes nothing, also where 0 or its leading digits
+// would be in range.
+TEST_F(BoundControlsTest, EditRefusesEveryTextThatIsNotWhollyANumber) {
+  CDBPARAMETER& above = AddParam("P0601", 0x0601, 16, false, 5);
+  above.Name = "gain";
+  above.DecimalPlaces = 1;
+  above.Min = 5;
+  above.Max = 1000;
+  CDBPARAMETER& zero = AddParam("P0602", 0x0602, 16, true, 5);
+  zero.Name = "offset";
+  zero.Min = -100;
+  zero.Max = 100;
+  CDBPARAMETER& hex = AddParam("P0121", 0x0121, 32, false, 5);
+  hex.Name = "mask";
+  hex.ShowType = 1;
+  hex.Max = 0xFFFF;
+  struct {
+    const char* code;
+    const std::vector<std::string>& texts;
+    const char* message;
+    const char* good;
+    uint32_t goodRaw;
+  } params[] = {
+      {"P0601", TextsThatAreNoDecimal(), "gain超出设定范围[0.5, 100.0]", "12.5", 125},
+      {"P0602", TextsThatAreNoDecimal(), "offset超出设定范围[-100, 100]", "-0", 0},
+      {"P0121", TextsThatAreNoHexadecimal(), "mask超出设定范围[0x0, 0xFFFF]", "0x1F", 0x1F},
+  };
+  for (const auto& param : params) {
+    CBaseControlEditControl edit;
+    edit.BindParameter(param.code);
+    QPoint at(0, 0);
+    edit.CreateAt(&at, &m_card);
+    for (const std::string& text : param.texts) {
+      SCOPED_TRACE(std::string(param.code) + " '" + text + "'");
+      edit.Edit()->setText(QString::fromStdString(text));
+      QString error;
+      EXPECT_FALSE(edit.WriteToDevice(&error));
+      EXPECT_EQ(error, param.message);
+    }
+    EXPECT_EQ(Writes(), 0u) << param.code;
+    edit.Edit()->setText(param.good);
+    QString error;
+    EXPECT_TRUE(edit.WriteToDevice(&error)) << error.toStdString();
+    const CDBPARAMETER& rec = m_sys.m_paramMap[param.code];
+    EXPECT_EQ(rec.Width == 32 ? m_sim.Registers().Get32(uint16_t(rec.Address)) : Reg16(uint16_t(rec.Address)),
+              param.goodRaw)
+        << param.code;
+    m_sim.ClearRequestLog();
+  }
 }
 
 TEST_F(BoundControlsTest, EditOfReadOnlyAndHexadecimalParameters) {

@@ -138,6 +138,14 @@ TEST_F(ListTest, GeneralListCommitsCheckedEntriesToTheCatalogue) {
       {2, "0X1F", nullptr, 0x1F},
       {2, "0x21", "IDS_MyListCtrl_2", 0},
       {2, "0xg1", "IDS_MyListCtrl_6", 0},
+      // Texts that pass the character check but are no number; 0 and 1 are
+      // in range, so taking their leading digits would commit a value.
+      {1, "-", "IDS_MyListCtrl_6", 0},
+      {1, "1-2", "IDS_MyListCtrl_6", 0},
+      {3, ".", "IDS_MyListCtrl_6", 0},
+      {2, "-", "IDS_MyListCtrl_6", 0},
+      {2, "0x", "IDS_MyListCtrl_6", 0},
+      {2, "1-", "IDS_MyListCtrl_6", 0},
   };
   const char* codes[] = {"P0600", "P0601", "P0121", "P0602"};
   for (const Case& c : cases) {
