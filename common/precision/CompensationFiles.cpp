@@ -173,6 +173,31 @@ FileResult ReadRtyText(std::string_view text, CompensationTable& t) {
 
 namespace {
 
+bool HasLineStarting(std::string_view text, std::string_view word) {
+  std::vector<std::string_view> lines;
+  SplitLines(text, lines);
+  for (std::string_view line : lines)
+    if (StartsWith(Trim(line), word)) return true;
+  return false;
+}
+
+// Why a file that was read gave no rows, by the reader that read it.
+std::string NoRowsReason(std::string_view text, char reader) {
+  if (Trim(text).empty()) return "文件为空";
+  switch (reader) {
+    case 'l':
+      if (!HasLineStarting(text, "Targets")) return "文件中没有“Targets”段，不是激光测量文件";
+      return "“Targets”段中没有目标位置";
+    case 'y':
+      if (text.find("Position") == std::string_view::npos) return "文件中没有“Position”数据表，不是激光测量文件";
+      if (!HasLineStarting(text, "Range:")) return "文件中没有给出点数（Range:）";
+      return "“Position”数据表中没有数据行";
+    default:
+      if (!HasLineStarting(text, kCpsHeader)) return "文件中没有“Run Target Data”段，不是补偿表文件";
+      return "“Run Target Data”段中没有数据行（每行需有位置和补偿两个数值）";
+  }
+}
+
 std::string Extension(const std::string& path) {
   const size_t dot = path.rfind('.');
   std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
@@ -186,7 +211,7 @@ FileResult ImportCompensationFile(const std::string& path, CompensationTable& t,
                                   ImportFormats formats, size_t maxBytes) {
   t.rows.clear();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
+  if (!in) return Refuse(t, "无法打开文件");
   std::string text;
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
@@ -194,13 +219,21 @@ FileResult ImportCompensationFile(const std::string& path, CompensationTable& t,
     if (text.size() > maxBytes) return Refuse(t, "文件过大，不是补偿表或激光测量文件");
   }
   const std::string ext = Extension(path);
+  // 'l' laser .rtl/.rta, 'y' laser .rty, 'c' compensation file.
+  char reader = 'c';
   if (kind == AxisKind::BallScrew) {
-    if (ext == ".rtl") return ReadRtlText(text, t, true);
-    return ReadCpsText(text, t);
+    if (ext == ".rtl") reader = 'l';
+  } else if (ext == ".rtl" || (formats.rtaAndRty && ext == ".rta")) {
+    reader = 'l';
+  } else if (formats.rtaAndRty && ext == ".rty") {
+    reader = 'y';
   }
-  if (ext == ".rtl" || (formats.rtaAndRty && ext == ".rta")) return ReadRtlText(text, t, false);
-  if (formats.rtaAndRty && ext == ".rty") return ReadRtyText(text, t);
-  return ReadCpsText(text, t);
+  const FileResult r = reader == 'l'   ? ReadRtlText(text, t, kind == AxisKind::BallScrew)
+                       : reader == 'y' ? ReadRtyText(text, t)
+                                       : ReadCpsText(text, t);
+  // A file that gave no rows says why nothing was read.
+  if (r && t.rows.empty()) return Refuse(t, NoRowsReason(text, reader));
+  return r;
 }
 
 std::string CpsText(const CompensationTable& t) {

@@ -38,9 +38,9 @@ struct ImportFormats {
 
 // Empties the table and reads the file by its extension (no regard to case):
 // .rtl (and on the direct drives .rta, .rty when offered) a laser export,
-// anything else a compensation file. A file that cannot be opened gives an
-// empty table and no error, as an empty file would; one larger than maxBytes
-// is refused as a whole.
+// anything else a compensation file. One larger than maxBytes is refused as
+// a whole; a file that cannot be opened, or that gives no rows, is refused
+// with a text saying why nothing was read.
 FileResult ImportCompensationFile(const std::string& path, CompensationTable& table, AxisKind kind,
                                   ImportFormats formats = {}, size_t maxBytes = kMaxFileBytes);
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 
 #include "CControlServices.h"
@@ -42,20 +43,13 @@ void CFuncodeLedCtrl::SetFunctionCode(const std::string& code) {
   if (drive && drive->ReadRegister16(static_cast<uint16_t>(m_address), v, 10)) m_value = static_cast<int>(v);
   else m_value = static_cast<int>(rec.DefaultValue);
 
-  char maxText[32], valueText[32];
+  char maxText[32];
   std::snprintf(maxText, sizeof maxText, "%05d", m_max);
-  std::snprintf(valueText, sizeof valueText, "%05d", m_value);
-  const std::string mx = maxText, val = valueText;
-  // Align the value's digits with the maximum's (a longer value keeps its
-  // low digits).
-  const size_t n = mx.size();
-  std::string vd = val.size() >= n ? val.substr(val.size() - n) : std::string(n - val.size(), '0') + val;
+  const std::string mx = maxText;
   m_digits.clear();
   bool seenNonZero = false;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < mx.size(); ++i) {
     Digit dg;
-    char vc = vd[i];
-    dg.value = (vc >= '0' && vc <= '9') ? vc - '0' : 0;
     char mc = mx[i];
     int md = (mc >= '0' && mc <= '9') ? mc - '0' : 0;
     if (!seenNonZero && md != 0) {
@@ -66,7 +60,45 @@ void CFuncodeLedCtrl::SetFunctionCode(const std::string& code) {
     }
     m_digits.push_back(dg);
   }
+  ShowValue(m_value);
 }
+
+void CFuncodeLedCtrl::ShowValue(int value) {
+  m_value = value;
+  char valueText[32];
+  std::snprintf(valueText, sizeof valueText, "%05d", value);
+  const std::string val = valueText;
+  // Align the value's digits with the maximum's (a longer value keeps its
+  // low digits).
+  const size_t n = m_digits.size();
+  const std::string vd = val.size() >= n ? val.substr(val.size() - n) : std::string(n - val.size(), '0') + val;
+  for (size_t i = 0; i < n; ++i) {
+    Digit& dg = m_digits[i];
+    const char vc = vd[i];
+    dg.value = (vc >= '0' && vc <= '9') ? vc - '0' : 0;
+    if (dg.lcd) {
+      dg.lcd->m_value = dg.value;
+      dg.lcd->update();
+    }
+  }
+}
+
+bool CFuncodeLedCtrl::Refresh(int tries) {
+  if (m_address == 0) return false;
+  CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
+  uint32_t v = 0;
+  if (!drive || !drive->ReadRegister16(static_cast<uint16_t>(m_address), v, tries)) return false;
+  ShowValue(static_cast<int>(v));
+  return true;
+}
+
+QSize CFuncodeLedCtrl::sizeHint() const {
+  // The caption's width, or the digits with their buttons, whichever is wider.
+  const int digits = 8 + 25 * static_cast<int>(std::max<size_t>(m_digits.size(), 5)) + 8;
+  return QSize(std::max(200, digits), 75);
+}
+
+QSize CFuncodeLedCtrl::minimumSizeHint() const { return sizeHint(); }
 
 int CFuncodeLedCtrl::ComposeValue() const {
   int v = 0;
@@ -148,6 +180,19 @@ void CFuncodeLedCtrl::OnCommand(unsigned id) {
       if (answer == CPrompt::kIdYes) drive->WriteRegister16(kSelfAdjustRegister, 0, 10);
     }
     g_selfAdjustCheck = false;
+  }
+
+  // A step starts from the value the drive holds now (a tuning run or
+  // another window may have changed it); without that value nothing is
+  // written.
+  if (m_address != 0) {
+    uint32_t now = 0;
+    if (!drive || !drive->ReadRegister16(static_cast<uint16_t>(m_address), now, 3)) {
+      CPrompt::Instance()->Show(this, QStringLiteral("读取参数失败，请检查通信。"), QString(), CPrompt::kOk,
+                                CPrompt::kNoIcon);
+      return;
+    }
+    ShowValue(static_cast<int>(now));
   }
 
   // The digit wraps within its own limits as it is drawn, so that the value

@@ -39,6 +39,12 @@ class CFuncodeLedCtrl : public QWidget {
   void OnCommand(unsigned id);
   // The value the digits compose.
   int ComposeValue() const;
+  // Reads the parameter from the drive again and shows it; false, the
+  // display unchanged, when the read fails.
+  bool Refresh(int tries = 3);
+  // Room for the caption and every digit with its buttons.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
   INotifyValueChange* m_listener = nullptr;
 
@@ -54,6 +60,8 @@ class CFuncodeLedCtrl : public QWidget {
 
  private:
   void DestroyChildren();
+  // Shows a raw value in the digits (aligned with the maximum's digits).
+  void ShowValue(int value);
 
   QString m_caption;
   std::string m_code;

@@ -126,9 +126,41 @@ TEST(CompensationFiles, BallScrewRtlAddsTheReturnRunAndImportPicksReadersByExten
   // The EtherCAT program offers only .rtl: .rta is read as a compensation file.
   ASSERT_TRUE(ImportCompensationFile(dir.Path() + "/a.Rta", t, AxisKind::Linear, ImportFormats{false}));
   EXPECT_EQ(t.rows.size(), 22u);
-  // A missing file is an empty table.
-  EXPECT_TRUE(ImportCompensationFile(dir.Path() + "/none.cps", t, AxisKind::Linear));
-  EXPECT_TRUE(t.rows.empty());
+}
+
+// A file that gives no rows is refused with the reason nothing was read
+// (it loaded silently into an empty table).
+TEST(CompensationFiles, FilesThatGiveNoRowsSayWhy) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* text;  // null: no file
+    AxisKind kind;
+    const char* reason;
+  } cases[] = {
+      {"none.cps", nullptr, AxisKind::Linear, "无法打开文件"},
+      {"empty.cps", "", AxisKind::Linear, "文件为空"},
+      {"blank.rtl", " \r\n\r\n", AxisKind::BallScrew, "文件为空"},
+      {"other.cps", "hello\n1 2\n", AxisKind::Linear, "文件中没有“Run Target Data”段，不是补偿表文件"},
+      {"single.cps", "Run Target Data\n1\n2\n", AxisKind::Rotary,
+       "“Run Target Data”段中没有数据行（每行需有位置和补偿两个数值）"},
+      {"no-targets.rtl", "Run Target Data\n1 1 1\n", AxisKind::Linear, "文件中没有“Targets”段，不是激光测量文件"},
+      {"empty-targets.rtl", "Targets\nFlags\nRun Target Data\n", AxisKind::BallScrew, "“Targets”段中没有目标位置"},
+      {"no-table.rty", "Range: 2\nnothing\n", AxisKind::Rotary, "文件中没有“Position”数据表，不是激光测量文件"},
+      {"no-range.rty", " Axis Position\n0 1 2\n", AxisKind::Rotary, "文件中没有给出点数（Range:）"},
+      {"no-lines.rty", "Range: 2\n Axis Position Error\n", AxisKind::Rotary, "“Position”数据表中没有数据行"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path() + "/" + c.name;
+    if (c.text) WriteFile(path, c.text);
+    CompensationTable t;
+    t.rows.resize(3);
+    const FileResult r = ImportCompensationFile(path, t, c.kind);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.reason);
+    EXPECT_TRUE(t.rows.empty());
+  }
 }
 
 TEST(CompensationFiles, RtyTakesItsRangeAndConvertsArcSeconds) {

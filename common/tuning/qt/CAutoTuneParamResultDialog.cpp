@@ -39,6 +39,11 @@ CAutoTuneParamResultDialog::CAutoTuneParamResultDialog(const TuneDrive& drive, c
   right->addWidget(m_list, 1);
   m_editorHost = new QWidget(this);
   m_editorHost->setMinimumHeight(90);
+  // The editor takes the room its digits need, whatever the host's size
+  // when a row is clicked (before the first layout it has none yet).
+  auto* editorLayout = new QHBoxLayout(m_editorHost);
+  editorLayout->setContentsMargins(0, 10, 0, 0);
+  editorLayout->addStretch(1);
   right->addWidget(m_editorHost);
   top->addLayout(right, 1);
   m_help = new CWebWnd(this, 6929);
@@ -101,9 +106,10 @@ void CAutoTuneParamResultDialog::OnRowClicked(int row) {
   delete m_editor;
   m_editor = new CFuncodeLedCtrl(m_editorHost);
   m_editor->m_listener = this;
-  m_editor->move(0, 10);
-  m_editor->resize(m_editorHost->width() > 0 ? m_editorHost->width() : 400, 80);
   m_editor->SetFunctionCode(m_rows[static_cast<size_t>(row)]->code);
+  static_cast<QHBoxLayout*>(m_editorHost->layout())->insertWidget(0, m_editor, 0, Qt::AlignLeft | Qt::AlignTop);
+  m_editorHost->layout()->activate();
+  m_editor->EnsureChildren();
   m_editor->show();
 }
 

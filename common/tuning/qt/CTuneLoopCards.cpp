@@ -27,6 +27,16 @@ CTuneLoopCard::CTuneLoopCard(const std::vector<Group>& groups, QWidget* parent) 
   top->addStretch(1);
 }
 
+void CTuneLoopCard::RefreshDisplays() {
+  for (CFuncodeLedCtrl* led : m_displays)
+    if (!led->Refresh()) break;
+}
+
+void CTuneLoopCard::showEvent(QShowEvent* event) {
+  TCard::showEvent(event);
+  RefreshDisplays();
+}
+
 namespace {
 const std::vector<CTuneLoopCard::Group>& CurrentGroups(const TuneDrive& drive) {
   drive.Write(kProtectedAccessRegister, drive.unlockValue);

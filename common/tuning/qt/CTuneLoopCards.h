@@ -18,6 +18,14 @@ class CTuneLoopCard : public TCard {
   };
   CTuneLoopCard(const std::vector<Group>& groups, QWidget* parent = nullptr);
   const std::vector<CFuncodeLedCtrl*>& Displays() const { return m_displays; }
+  // Reads every gain from the drive again (a tuning run may have changed
+  // them); stops at the first read that fails, so a silent drive costs one
+  // display's tries.
+  void RefreshDisplays();
+
+ protected:
+  // A card that comes into view shows what the drive holds now.
+  void showEvent(QShowEvent* event) override;
 
  private:
   std::vector<CFuncodeLedCtrl*> m_displays;

@@ -499,10 +499,25 @@ TEST_F(LedTest, SelfAdjustModeIsQueriedOnceAndWriteFailureIsReported) {
   led.OnCommand(0xE08);
   EXPECT_EQ(m_prompt.shown.size(), 1u) << "asked once per construction";
 
-  m_sim.Registers().Undefine(0x0101);
+  // A refused write (the read of the step's start still answered).
+  m_sim.GetFaults().SetException(0x0101, 0x04, sim::Faults::kAlways, 0x06);
   led.OnCommand(0xE08);
   ASSERT_EQ(m_prompt.shown.size(), 2u);
   EXPECT_EQ(m_prompt.shown[1].text, "更新参数失败，请检查通信。");
+  m_sim.GetFaults().Clear();
+
+  // A step starts from what the drive holds; without an answer nothing is written.
+  m_sim.Registers().Set16(0x0101, 200);
+  led.OnCommand(0xE08);
+  EXPECT_EQ(Reg16(0x0101), 201);
+  EXPECT_EQ(led.ComposeValue(), 201);
+  m_sim.Registers().Undefine(0x0101);
+  m_sim.ClearRequestLog();
+  led.OnCommand(0xE08);
+  ASSERT_EQ(m_prompt.shown.size(), 3u);
+  EXPECT_EQ(m_prompt.shown[2].text, "读取参数失败，请检查通信。");
+  EXPECT_EQ(Writes(), 0u);
+  EXPECT_EQ(led.ComposeValue(), 201);
 }
 
 TEST_F(LedTest, UnknownCodeBuildsNothingAndFailedReadStartsFromDefault) {

@@ -9,6 +9,7 @@
 #include "CProjectModule.h"
 #include "EcTestSupport.h"
 #include "EcatPrompt.h"
+#include "NotNumberTexts.h"
 #include "ParameterDictionary.h"
 
 using namespace ecat;
@@ -46,7 +47,12 @@ TEST(ValueConversion, TextsAndUnits) {
   EXPECT_EQ(Var(v, -1).FormatValue(12340), "12340");
   EXPECT_DOUBLE_EQ(Var(v, 0, 1).ParseValueText("0x1F"), 31);
   EXPECT_DOUBLE_EQ(Var(v, 0, 1).ParseValueText("-1"), 4294967295.0);
-  EXPECT_DOUBLE_EQ(Var(v, 1, 0).ParseValueText(" 2.5x"), 2.5);
+  EXPECT_DOUBLE_EQ(Var(v, 1, 0).ParseValueText(" 2.5 "), 2.5);
+  // Only a whole number of the entry's kind is a value, as in the main program.
+  for (const std::string& text : TextsThatAreNoDecimal())
+    EXPECT_TRUE(std::isnan(Var(v, 1, 0).ParseValueText(text))) << "'" << text << "'";
+  for (const std::string& text : TextsThatAreNoHexadecimal())
+    EXPECT_TRUE(std::isnan(Var(v, 0, 1).ParseValueText(text))) << "'" << text << "'";
   for (auto [unit, name] : {std::pair{"0.01rpm", "rpm"}, {"1", ""}, {"ms", "ms"}, {"0.1ms", "ms"}}) {
     v.m_strUnit = unit;
     EXPECT_EQ(v.GetUnitName(), name) << unit;

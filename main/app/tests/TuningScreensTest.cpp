@@ -32,6 +32,9 @@
 #include "CTessalineApp.h"
 #include "CTuneDlg.h"
 #include "CTuneLimitSettingDlg.h"
+#include "CTuneLoopCards.h"
+#include "CFuncodeLedCtrl.h"
+#include "CxStatic.h"
 #include "FaultSequence.h"
 #include "MonitorSequence.h"
 #include "MotionSequence.h"
@@ -134,6 +137,27 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   ASSERT_TRUE(WaitFor([&] { return table->isVisible(); }, 2000));
   QTableWidget* list = table->List();
   ASSERT_GT(list->rowCount(), 3);
+  // The digit editor shows the first row's whole value from the start (its
+  // last digit and the point were cut off until another row was clicked).
+  {
+    QApplication::processEvents();
+    auto* editor = table->findChild<CFuncodeLedCtrl*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(list->item(0, 1)->text().startsWith("[P0600]"));
+    EXPECT_EQ(editor->ComposeValue(), 420);
+    ASSERT_EQ(editor->Digits().size(), 5u);
+    WaitFor([&] { return editor->Digits()[0].lcd != nullptr; }, 1000);
+    const QRect host = editor->parentWidget()->rect();
+    EXPECT_TRUE(host.contains(editor->geometry())) << "the editor lies within its host";
+    for (const auto& dg : editor->Digits()) {
+      ASSERT_NE(dg.lcd, nullptr);
+      EXPECT_TRUE(editor->rect().contains(dg.lcd->geometry())) << "every digit lies within the editor";
+      EXPECT_TRUE(dg.lcd->isVisible());
+    }
+    ASSERT_NE(editor->DecimalPoint(), nullptr);
+    EXPECT_TRUE(editor->rect().contains(editor->DecimalPoint()->geometry()));
+    SavePicture(table, "tarnwick-tune-result-table-opened.png");
+  }
   // The speed loop gain: 40.0 Hz before (its default), 42.0 after.
   bool found = false;
   for (int r = 0; r < list->rowCount(); ++r)
@@ -157,6 +181,30 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   // The digit editor builds its digits once it has been painted.
   WaitFor([&] { return table->findChild<Clcd7*>() != nullptr; }, 1000);
   SavePicture(table, "tarnwick-tune-result-table.png");
+  table->close();
+
+  // The manual page shows the tuned gains once it comes into view (it showed
+  // the values read when the window opened), and a step starts from what
+  // the drive holds.
+  tune->Tabs()->setCurrentIndex(1);
+  QApplication::processEvents();
+  CManualTuneDlg* manual = tune->ManualPage();
+  ASSERT_EQ(manual->Cards()->ActivePage()->id, 6138u);
+  auto* card = static_cast<CTuneLoopCard*>(manual->Cards()->ActivePage()->page);
+  CFuncodeLedCtrl* p0602 = card->Displays().at(0);
+  EXPECT_EQ(p0602->ComposeValue(), 380) << "P0602 after the run: 3.80";
+  drive.Registers().Set16(0x0602, 500);  // changed behind the page's back
+  prompt.answers = {CPrompt::kIdNo};     // the self-adjustment question, if asked
+  drive.ClearRequestLog();
+  p0602->OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * 4);  // "+" of the last digit
+  EXPECT_EQ(drive.Registers().Get16(0x0602), 501) << "one step from the drive's 5.00, not from the shown 3.80";
+  EXPECT_EQ(p0602->ComposeValue(), 501);
+  // Without an answer to the read nothing is written.
+  drive.GetFaults().DropReplies();
+  p0602->OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * 4);
+  drive.GetFaults().Clear();
+  EXPECT_EQ(drive.Registers().Get16(0x0602), 501);
+  EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("读取参数失败，请检查通信。"));
 }
 
 TEST_F(TuningScreensTest, TravelLimitDialogAndInertiaWindow) {

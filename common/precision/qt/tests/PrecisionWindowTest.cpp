@@ -204,6 +204,13 @@ TEST_F(PrecisionWindowTest, BallScrewLaserFileDownloadUploadAndSwitch) {
   for (int i = 0; i < 11; ++i) text += "1 " + std::to_string(11 - i) + " " + std::to_string((10 - i) * 0.8 - 5) + "\n";
   const std::string path = dir.File("laser.rtl");
   std::ofstream(path) << text;
+  // A file without rows says why nothing was read.
+  const std::string empty = dir.File("empty.rtl");
+  std::ofstream(empty) << "Targets\nFlags\n";
+  page->chooseOpenFile = [&] { return QString::fromStdString(empty); };
+  C<QPushButton>(page, 6703)->click();
+  EXPECT_TRUE(Said("加载文件失败：“Targets”段中没有目标位置"));
+  EXPECT_EQ(page->List()->rowCount(), 0);
   page->chooseOpenFile = [&] { return QString::fromStdString(path); };
   C<QPushButton>(page, 6703)->click();
   EXPECT_EQ(page->List()->rowCount(), 22);
