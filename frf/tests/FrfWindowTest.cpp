@@ -458,8 +458,8 @@ TEST_F(FrfWindowTest, BadFilesAreRefusedAndChartAndDataStayOneThing) {
   EXPECT_TRUE(shown.empty());
   std::ifstream in(dir.File("saved.frf"));
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ("8000\n10\n0\n3\n30.000000\t-100.000000\t3.000000\n60.000000\t-120.000000\t1.000000\n"
-            "90.000000\t-150.000000\t-2.000000\n",
+  EXPECT_EQ("8000\r\n10\r\n0\r\n3\r\n30.000000\t-100.000000\t3.000000\r\n60.000000\t-120.000000\t1.000000\r\n"
+            "90.000000\t-150.000000\t-2.000000\r\n",
             text);
 }
 
