@@ -114,8 +114,9 @@ std::string Header(const ScopeRecordingInfo& info, int version, int kind, bool t
       h += std::string(labels[k]) + "BitChannelName,\t" + Names(sel.names) + "\r\n";
     }
   }
-  h += FormatLangText(texts.heading, TextArgs{TextArg(FileSafeName(names[0])), TextArg(FileSafeName(names[1])),
-                                              TextArg(FileSafeName(names[2])), TextArg(FileSafeName(names[3]))});
+  // The readers skip the heading line: its names are written as they stand.
+  h += FormatLangText(texts.heading, TextArgs{TextArg(LineSafeName(names[0])), TextArg(LineSafeName(names[1])),
+                                              TextArg(LineSafeName(names[2])), TextArg(LineSafeName(names[3]))});
   return h;
 }
 
@@ -244,11 +245,17 @@ bool ParseStartTime(const std::string& field, int64_t& out) {
 std::string FileSafeName(const std::string& name) {
   std::string out;
   out.reserve(name.size());
-  for (char c : name) {
+  for (char c : LineSafeName(name)) {
     if (c == ',') out += "\xEF\xBC\x8C";  // full-width comma
-    else if (c == '\r' || c == '\n') out += ' ';
     else out += c;
   }
+  return out;
+}
+
+std::string LineSafeName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
   return out;
 }
 

@@ -104,9 +104,13 @@ ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, S
 ScopeResult ReadCompareCsv(const std::string& path, const ScopeFileTexts& texts, const ScopeRecordingInfo& current,
                            const std::function<std::string(int)>& nameByCode, std::array<CChannel, 4>& compare);
 
-// A name as files keep it: commas become the full-width comma and line
-// ends blanks, so that a name stays one field.
+// A name in a field the readers take (parameter names, bit names): commas
+// become the full-width comma and line ends blanks, so that the name stays
+// one field and the fields after it keep their places.
 std::string FileSafeName(const std::string& name);
+// A name in the column heading, which the readers skip: only line ends
+// become blanks, commas stay.
+std::string LineSafeName(const std::string& name);
 
 // The program-wide DI and DO bit selections: set by the first loaded file
 // whose bit channel holds named bits, read by the repeated sampling.

@@ -61,8 +61,10 @@ TEST_F(WaveFileTest, RoundTripKeepsEverythingTheFileHolds) {
     if (bytes[i] == '\n') {
       ASSERT_EQ('\r', bytes[i - 1]) << i;
     }
-  // The comma inside a name became the full-width comma.
-  EXPECT_NE(std::string::npos, bytes.find(tw::Utf8ToGbk("速度，反馈")));
+  // A comma inside a parameter name became the full-width comma, so the
+  // value after it stays the third field; the skipped heading keeps its comma.
+  EXPECT_NE(std::string::npos, bytes.find("P0200,\tname\xA3\xAC with comma,\t-7\r\n"));
+  EXPECT_NE(std::string::npos, bytes.find(tw::Utf8ToGbk("位置指令,速度,反馈,DI,")));
   EXPECT_NE(std::string::npos, bytes.find("DIBitChannelName,\tDI1,DI3\r\n"));
 
   ScopeLoadedFile f;
@@ -126,7 +128,7 @@ assert n == 1000, n
 data = rows[head + 8:]
 assert len(data) == n, len(data)
 assert all(len(r) == 6 for r in data)
-assert rows[head + 7][:2] == ['位置指令', '速度，反馈'], rows[head + 7]
+assert rows[head + 7][:3] == ['位置指令', '速度', '反馈'], rows[head + 7]
 assert float(data[999][0]) == 999 * 0.5 - 100 and int(data[5][4]) == 5
 print('ok')
 )PY";
