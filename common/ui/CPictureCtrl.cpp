@@ -28,15 +28,24 @@ bool CPictureCtrl::LoadFromResource(const QString& module, unsigned id) {
     return false;
   }
   m_stream = bytes;
+  m_image = QImage();
   m_present = true;
   update();
   repaint();
   return true;
 }
 
+void CPictureCtrl::SetPicture(const QImage& image) {
+  m_error = kNoError;
+  m_stream.clear();
+  m_image = image;
+  m_present = !image.isNull();
+  update();
+}
+
 void CPictureCtrl::paintEvent(QPaintEvent*) {
   if (!m_present) return;
-  QImage img = QImage::fromData(m_stream, "PNG");
+  const QImage img = m_stream.isEmpty() ? m_image : QImage::fromData(m_stream, "PNG");
   if (img.isNull()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);

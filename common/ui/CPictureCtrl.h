@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,8 @@ class CPictureCtrl : public QWidget {
   // otherwise); a failed load leaves the control empty.
   bool LoadFromResource(const QString& module, unsigned id);
   bool LoadFromResource(unsigned id) { return LoadFromResource(QString::fromLatin1(kDefaultModule), id); }
+  // Shows an image the program drew itself.
+  void SetPicture(const QImage& image);
   bool HasImage() const { return m_present; }
   int LastError() const { return m_error; }
 
@@ -25,6 +28,7 @@ class CPictureCtrl : public QWidget {
 
  private:
   QByteArray m_stream;
+  QImage m_image;  // a drawn picture, when no stream is loaded
   bool m_present = false;
   int m_error = kNoError;
 };

@@ -2,22 +2,15 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPixmap>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "CardPictures.h"
+#include "CPositionControlSettingDlg.h"
+#include "CSpeedControlSettingDlg.h"
+#include "CTorqueControlSettingDlg.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-// One picture page of the overview.
-QWidget* PicturePage(const QImage& picture) {
-  auto* page = new QLabel;
-  page->setPixmap(QPixmap::fromImage(picture));
-  page->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return page;
-}
 }  // namespace
 
 CControlGlobalSettingDlg::CControlGlobalSettingDlg(QWidget* parent) : TCard(parent) {
@@ -28,16 +21,10 @@ CControlGlobalSettingDlg::CControlGlobalSettingDlg(QWidget* parent) : TCard(pare
   row->addStretch(1);
   top->addLayout(row);
   m_tabs = new QTabWidget(this);
-  using cardpictures::SignalPath;
-  m_tabs->addTab(PicturePage(SignalPath(1300, 360, false,
-                                        {U("指令滤波"), U("位置环"), U("速度环"), U("电流环"), U("电机")}, U("编码器"))),
-                 U("位置模式"));
-  m_tabs->addTab(PicturePage(SignalPath(1060, 286, false, {U("指令滤波"), U("速度环"), U("电流环"), U("电机")},
-                                        U("编码器"))),
-                 U("速度模式"));
-  m_tabs->addTab(PicturePage(SignalPath(1060, 303, false, {U("指令滤波"), U("速度限制"), U("电流环"), U("电机")},
-                                        QString())),
-                 U("转矩模式"));
+  m_pages = {new CPositionControlSettingDlg, new CSpeedControlSettingDlg, new CTorqueControlSettingDlg};
+  m_tabs->addTab(m_pages[0], U("位置模式"));
+  m_tabs->addTab(m_pages[1], U("速度模式"));
+  m_tabs->addTab(m_pages[2], U("转矩模式"));
   m_tabs->setCurrentIndex(0);
   m_tabs->setTabVisible(1, false);
   top->addWidget(m_tabs, 1);

@@ -22,6 +22,10 @@
 #include "CBrakeResistanceSettingChildDlg.h"
 #include "CControlServices.h"
 #include "CControlGlobalSettingDlg.h"
+#include "CPictureCtrl.h"
+#include "CPositionControlSettingDlg.h"
+#include "CSpeedControlSettingDlg.h"
+#include "CTorqueControlSettingDlg.h"
 #include "CControlSettingWizardChildDlg.h"
 #include "CDigitalSettingChildDlg.h"
 #include "CFunctionDiagramView.h"
@@ -135,6 +139,25 @@ TEST_F(SettingCardsTest, CardsShowTheirSuccessTextsAndPictures) {
   EXPECT_FALSE(overview.Tabs()->isTabVisible(1));
   EXPECT_TRUE(overview.Tabs()->isTabVisible(2));
   SavePicture(&overview, "tarnwick-card-control-overview.png");
+  // Each tab is its plain picture dialog with the mode's block diagram.
+  const struct {
+    const QMetaObject* type;
+    unsigned picture;
+    const char* file;
+  } pages[] = {{&CPositionControlSettingDlg::staticMetaObject, 6202, "tarnwick-control-position.png"},
+               {&CSpeedControlSettingDlg::staticMetaObject, 6204, "tarnwick-control-speed.png"},
+               {&CTorqueControlSettingDlg::staticMetaObject, 6203, "tarnwick-control-torque.png"}};
+  for (int i = 0; i < 3; ++i) {
+    CControlModePictureDlg* page = overview.Page(i);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->metaObject(), pages[i].type);
+    EXPECT_EQ(overview.Tabs()->widget(i), page);
+    EXPECT_EQ(page->PictureId(), pages[i].picture);
+    EXPECT_TRUE(page->Picture()->HasImage()) << i;
+    overview.Tabs()->setCurrentIndex(i);
+    QApplication::processEvents();
+    SavePicture(page, pages[i].file);
+  }
 }
 
 TEST_F(SettingCardsTest, AnalogInputZeroCalibrationAndTheSharedField) {
