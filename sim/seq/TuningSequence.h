@@ -54,6 +54,8 @@ const char* TuningUsage();
 
 // The values the simulated tuning leaves in the gains it changes.
 constexpr uint16_t kTunedGainRegisters[] = {0x0600, 0x0601, 0x0602};
-constexpr uint16_t kTunedGainValues[] = {420, 1650, 380};
+// As a drive tunes a stiff axis: speed loop 68.0 Hz with 15.0 ms integral
+// time, position loop 22.70 Hz (a third of the speed loop).
+constexpr uint16_t kTunedGainValues[] = {680, 150, 2270};
 
 }  // namespace sim

@@ -144,7 +144,7 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
     auto* editor = table->findChild<CFuncodeLedCtrl*>();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(list->item(0, 1)->text().startsWith("[P0600]"));
-    EXPECT_EQ(editor->ComposeValue(), 420);
+    EXPECT_EQ(editor->ComposeValue(), sim::kTunedGainValues[0]);
     ASSERT_EQ(editor->Digits().size(), 5u);
     WaitFor([&] { return editor->Digits()[0].lcd != nullptr; }, 1000);
     const QRect host = editor->parentWidget()->rect();
@@ -158,12 +158,12 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
     EXPECT_TRUE(editor->rect().contains(editor->DecimalPoint()->geometry()));
     SavePicture(table, "tarnwick-tune-result-table-opened.png");
   }
-  // The speed loop gain: 40.0 Hz before (its default), 42.0 after.
+  // The speed loop gain: 40.0 Hz before (its default), 68.0 after.
   bool found = false;
   for (int r = 0; r < list->rowCount(); ++r)
     if (list->item(r, 1)->text().startsWith("[P0600]")) {
       found = true;
-      EXPECT_EQ(list->item(r, 3)->text(), "42.0");
+      EXPECT_EQ(list->item(r, 3)->text(), "68.0");
       EXPECT_EQ(list->item(r, 4)->text(), "40.0");
       EXPECT_EQ(list->item(r, 2)->text(), list->item(r, 3)->text());
     }
