@@ -192,12 +192,12 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   ASSERT_EQ(manual->Cards()->ActivePage()->id, 6138u);
   auto* card = static_cast<CTuneLoopCard*>(manual->Cards()->ActivePage()->page);
   CFuncodeLedCtrl* p0602 = card->Displays().at(0);
-  EXPECT_EQ(p0602->ComposeValue(), 380) << "P0602 after the run: 3.80";
+  EXPECT_EQ(p0602->ComposeValue(), sim::kTunedGainValues[2]) << "P0602 after the run: 22.70";
   drive.Registers().Set16(0x0602, 500);  // changed behind the page's back
   prompt.answers = {CPrompt::kIdNo};     // the self-adjustment question, if asked
   drive.ClearRequestLog();
   p0602->OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * 4);  // "+" of the last digit
-  EXPECT_EQ(drive.Registers().Get16(0x0602), 501) << "one step from the drive's 5.00, not from the shown 3.80";
+  EXPECT_EQ(drive.Registers().Get16(0x0602), 501) << "one step from the drive's 5.00, not from the shown 22.70";
   EXPECT_EQ(p0602->ComposeValue(), 501);
   // Without an answer to the read nothing is written.
   drive.GetFaults().DropReplies();
