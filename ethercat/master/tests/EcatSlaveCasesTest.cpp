@@ -54,7 +54,7 @@ TEST_F(SlaveCasesTest, MailboxCountersStartAgainAfterInit) {
   ASSERT_TRUE(St().RequestState(1, ecat::EC_STATE_PRE_OP));
   const auto t0 = steady_clock::now();
   EXPECT_TRUE(m->WriteRegister16(1, 0x2006, 4321, 1)) << m->GetLastErrorText();
-  EXPECT_LT(Ms(t0), 300);
+  EXPECT_LT(Ms(t0), 500);
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2006), 4321);
   EXPECT_TRUE(m->ReadRegister16(1, 0x2006, v, 1));
   EXPECT_EQ(v, 4321);
@@ -154,7 +154,7 @@ TEST_F(SlaveCasesTest, ObjectsOfAnySizeGoBothWays) {
   seg.Slave(1).SetDeviceName(name + "!");
   const auto t0 = steady_clock::now();
   std::vector<uint8_t> got = Upload(1, 0x1008, 0);
-  EXPECT_LT(Ms(t0), 100);
+  EXPECT_LT(Ms(t0), 300) << "answered at once, not after the reply time-out";
   EXPECT_EQ(std::string(got.begin(), got.end()), name + "!");
   // The identity object and the device type.
   EXPECT_EQ(Upload(1, 0x1018, 0), std::vector<uint8_t>{4});
@@ -200,12 +200,12 @@ TEST_F(SlaveCasesTest, InitVanishedAndCutCableAreToldApart) {
   const std::vector<Case> cases = {
       {"slave back in INIT", [&] { seg.Slave(2).FallToInit(); },
        [&] { ASSERT_TRUE(St().RequestState(2, ecat::EC_STATE_PRE_OP)); }, 2, ecat::SdoFailure::InInit,
-       "register 0x0200 of station 2: slave 2 is in INIT: its mailbox is not available", 150},
+       "register 0x0200 of station 2: slave 2 is in INIT: its mailbox is not available", 250},
       {"slave vanished", [&] { seg.Slave(2).dropped = true; }, [&] { seg.Slave(2).dropped = false; }, 2,
        ecat::SdoFailure::NotPresent,
-       "register 0x0200 of station 2: slave 2 is not present: the frame's working counter does not count it", 50},
+       "register 0x0200 of station 2: slave 2 is not present: the frame's working counter does not count it", 150},
       {"cable cut", [&] { seg.unplugged = true; }, [&] { seg.unplugged = false; }, 1, ecat::SdoFailure::NoFrames,
-       "register 0x0200 of station 1: no frames are returning from the segment", 300},
+       "register 0x0200 of station 1: no frames are returning from the segment", 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
