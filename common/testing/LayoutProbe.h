@@ -75,10 +75,11 @@ inline void ExpectClear(QWidget* top, const std::vector<QWidget*>& widgets, cons
 inline std::vector<QWidget*> Controls(QWidget* top) {
   std::vector<QWidget*> out;
   for (QWidget* w : top->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(top) || w->window() != top) continue;
+    if (!w->isVisibleTo(top) || w->isWindow()) continue;
     bool inside = false;
     for (QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
-      if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractItemView*>(p) || qobject_cast<QAbstractSpinBox*>(p))
+      if (p->isWindow() || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractItemView*>(p) ||
+          qobject_cast<QAbstractSpinBox*>(p))
         inside = true;
     if (inside) continue;
     if (auto* label = qobject_cast<QLabel*>(w)) {

@@ -109,8 +109,8 @@ void COSCSettingChildDialog::BuildControls() {
   row->setContentsMargins(4, 2, 4, 2);
   auto* tplBox = new QGroupBox(U("通道模版"));
   m_templates = new QListWidget;
-  m_templates->setMinimumWidth(112);
-  m_templates->setMaximumWidth(112);
+  m_templates->setMinimumWidth(100);
+  m_templates->setMaximumWidth(100);
   (new QVBoxLayout(tplBox))->addWidget(m_templates);
   row->addWidget(tplBox);
 
@@ -121,15 +121,19 @@ void COSCSettingChildDialog::BuildControls() {
     m_swatch[size_t(k)] = new QLabel(QString::number(k + 1));
     m_swatch[size_t(k)]->setFixedWidth(18);
     m_swatch[size_t(k)]->setAlignment(Qt::AlignCenter);
+    // Wide enough for the common signal names; a longer one is elided,
+    // so at 1280 pixels the row keeps its check box beside the arrow.
     m_channel[size_t(k)] = new QComboBox;
-    m_channel[size_t(k)]->setMinimumWidth(170);
+    m_channel[size_t(k)]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_channel[size_t(k)]->setMinimumContentsLength(6);
     m_visible[size_t(k)] = new QCheckBox;
     m_scale[size_t(k)] = new QComboBox;
-    m_scale[size_t(k)]->setMinimumWidth(100);
+    m_scale[size_t(k)]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_scale[size_t(k)]->setMinimumContentsLength(8);
     m_up[size_t(k)] = new QPushButton(U("▲"));
     m_down[size_t(k)] = new QPushButton(U("▼"));
-    m_up[size_t(k)]->setFixedWidth(26);
-    m_down[size_t(k)]->setFixedWidth(26);
+    m_up[size_t(k)]->setFixedWidth(24);
+    m_down[size_t(k)]->setFixedWidth(24);
     grid->addWidget(m_swatch[size_t(k)], k, 0);
     grid->addWidget(m_channel[size_t(k)], k, 1);
     grid->addWidget(m_visible[size_t(k)], k, 2);
@@ -147,14 +151,15 @@ void COSCSettingChildDialog::BuildControls() {
   }
   m_diButton = new QPushButton("DI");
   m_doButton = new QPushButton("DO");
+  for (QPushButton* b : {m_diButton, m_doButton}) b->setFixedWidth(b->fontMetrics().horizontalAdvance("DO") + 24);
   grid->addWidget(m_diButton, 2, 6);
   grid->addWidget(m_doButton, 3, 6);
   row->addWidget(chBox);
   m_diList = new QListWidget;
   m_doList = new QListWidget;
   for (QListWidget* list : {m_diList, m_doList}) {
-    list->setMinimumWidth(110);
-    list->setMaximumWidth(150);
+    // The pin and its function whole ("CN1-12: 故障输出").
+    list->setMinimumWidth(list->fontMetrics().horizontalAdvance(U("CN1-12: 故障输出")) + 22);
     auto* box = new QGroupBox(list == m_diList ? "DI" : "DO");
     (new QVBoxLayout(box))->addWidget(list);
     row->addWidget(box);
@@ -191,10 +196,15 @@ void COSCSettingChildDialog::BuildControls() {
   m_sourceB = new QComboBox;
   m_conditionA = new QComboBox;
   m_conditionB = new QComboBox;
+  for (QComboBox* c : {m_sourceA, m_sourceB, m_conditionA, m_conditionB, m_logic}) {
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(5);
+  }
   for (QComboBox* c : {m_conditionA, m_conditionB})
     c->addItems({U("上升沿触发"), U("下降沿触发"), U("沿变化"), U("水平之上"), U("水平之下")});
   m_levelA = new QLineEdit("0");
   m_levelB = new QLineEdit("0");
+  for (QLineEdit* e : {m_levelA, m_levelB}) e->setMaximumWidth(64);
   m_levelA->setToolTip("[--, --]");
   m_levelB->setToolTip("[--, --]");
   m_percent = new QLineEdit("30");
@@ -232,10 +242,11 @@ void COSCSettingChildDialog::BuildControls() {
   m_interval->setMaximumWidth(70);
   m_baseLabel = new QLabel("*125us");
   m_rangeLabel = new QLabel("[1, 1000]");
-  auto* il = new QHBoxLayout(intervalBox);
-  il->addWidget(m_interval);
-  il->addWidget(m_baseLabel);
-  il->addWidget(m_rangeLabel);
+  // The range under the edit and its unit keeps the column narrow.
+  auto* il = new QGridLayout(intervalBox);
+  il->addWidget(m_interval, 0, 0);
+  il->addWidget(m_baseLabel, 0, 1);
+  il->addWidget(m_rangeLabel, 1, 0, 1, 2);
   right->addWidget(methodBox);
   right->addWidget(intervalBox);
   right->addStretch();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 #include "AppDriveTest.h"
@@ -17,6 +18,9 @@
 #include "CGantryTuneSettingChildDlg.h"
 #include "CMainFrame.h"
 #include "CMultiMotionTaskSettingDlg.h"
+#include "CNewScopeFrame.h"
+#include "CNewScopeView.h"
+#include "COSCSettingChildDialog.h"
 #include "CPositionJog.h"
 #include "CScriptedPrompt.h"
 #include "CSpeedJogDlg.h"
@@ -74,6 +78,21 @@ TEST_F(ModelessWindowsTest, GantryRunWindowOpensCentredAndWhole) {
   ASSERT_NE(tune, nullptr);
   tune->OnTrajectory();
   Check(tune->JogDialog(), "gantry-run");
+}
+
+// The oscilloscope filling the frame: its settings card shows every
+// control whole and uncovered.
+TEST_F(ModelessWindowsTest, TheScopeFitsTheDesk) {
+  frame->OpenScope();
+  QTest::qWait(400);
+  auto* scope = qobject_cast<CNewScopeFrame*>(frame->ScopeFrame());
+  ASSERT_NE(scope, nullptr);
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(frame->grab().save(
+      QString("%1/tarnwick-scope-%2x%3.png").arg(TW_ARTIFACT_DIR).arg(screen.width()).arg(screen.height())));
+  QWidget* card = scope->View()->Card();
+  layoutprobe::ExpectClear(card, layoutprobe::Controls(card), card->rect(), "scope card");
+  EXPECT_FALSE(scope->windowIcon().cacheKey() == QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton).cacheKey());
 }
 
 }  // namespace
