@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,18 +30,23 @@ QString Number(double v) {
 
 CNewScopeCursorDlg::CNewScopeCursorDlg(CVScope* plot, QWidget* parent) : QDialog(parent, Qt::Tool), m_plot(plot) {
   setObjectName("IDD_185");
-  auto* box = new QGroupBox("CursorType");
-  m_vertical = new QRadioButton("Vertical");
-  m_horizontal = new QRadioButton("Horizontal");
+  setWindowTitle(QString::fromUtf8("游标"));
+  auto* box = new QGroupBox(QString::fromUtf8("游标类型"));
+  m_vertical = new QRadioButton(QString::fromUtf8("垂直游标"));
+  m_horizontal = new QRadioButton(QString::fromUtf8("水平游标"));
   auto* radios = new QHBoxLayout(box);
   radios->addWidget(m_vertical);
   radios->addWidget(m_horizontal);
-  m_lock = new QCheckBox("Fix the distance between A to B");
+  m_lock = new QCheckBox(QString::fromUtf8("固定A、B间距"));
   m_list = new QTableWidget;
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_list->setShowGrid(true);
   m_list->verticalHeader()->hide();
+  // Room for the time row and the four channels without scrolling.
+  m_list->setMinimumHeight(m_list->horizontalHeader()->sizeHint().height() +
+                           5 * m_list->verticalHeader()->defaultSectionSize() + 2 * m_list->frameWidth() +
+                           m_list->horizontalScrollBar()->sizeHint().height());
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
@@ -50,7 +56,7 @@ CNewScopeCursorDlg::CNewScopeCursorDlg(CVScope* plot, QWidget* parent) : QDialog
   layout->addLayout(top);
   layout->addWidget(m_list);
   layout->addWidget(buttons);
-  resize(900, 270);
+  resize(900, sizeHint().height());
   connect(buttons, &QDialogButtonBox::rejected, this, &CNewScopeCursorDlg::reject);
   connect(m_vertical, &QRadioButton::clicked, this, &CNewScopeCursorDlg::ShowTimeCursors);
   connect(m_horizontal, &QRadioButton::clicked, this, &CNewScopeCursorDlg::ShowValueCursors);
@@ -72,7 +78,8 @@ void CNewScopeCursorDlg::Columns(const QStringList& titles, int firstWidth) {
 }
 
 void CNewScopeCursorDlg::ShowTimeCursors() {
-  Columns({"", "A", "B", "B-A", "RMS", "MIN", "MAX"}, 120);
+  Columns({"", "A", "B", "B-A", QString::fromUtf8("有效值"), QString::fromUtf8("最小值"), QString::fromUtf8("最大值")},
+          120);
   m_plot->m_cursorMode = 1;
   m_plot->ResetCursors();
   m_plot->update();

@@ -239,6 +239,10 @@ TEST_F(ViewSimTest, CursorPanelReadsOutTheCapture) {
   QTableWidget* t = panel->Table();
   EXPECT_EQ(7, t->columnCount());
   ASSERT_EQ(5, t->rowCount());  // time and the four channels
+  // All five rows in sight as the panel opens.
+  QTest::qWait(20);
+  EXPECT_LE(t->visualItemRect(t->item(4, 0)).bottom(), t->viewport()->height()) << panel->height();
+  panel->grab().save(QString::fromStdString(Artifacts() + "/scope_cursor_panel.png"));
   int a, b;
   view->Plot()->GetCursorIndices(a, b);
   char want[64];
