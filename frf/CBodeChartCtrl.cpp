@@ -186,9 +186,13 @@ void CBodeChartCtrl::UpdateRanges() {
       take(l.phase, false, pLo, pHi);
     }
   if (fHi > 0.0) {
-    m_fLo = std::pow(10.0, std::floor(std::log10(fLo)));
-    m_fHi = std::pow(10.0, std::ceil(std::log10(fHi)));
-    if (m_fHi <= m_fLo) m_fHi = m_fLo * 10.0;
+    // The axis spans the data, not the decades round them.
+    m_fLo = fLo;
+    m_fHi = fHi;
+    if (m_fHi <= m_fLo * 1.01) {
+      m_fLo /= 2.0;
+      m_fHi *= 2.0;
+    }
   } else {
     m_fLo = 1.0;
     m_fHi = 10000.0;
@@ -222,9 +226,11 @@ void CBodeChartCtrl::DrawPane(QPainter& p, const QRect& pane, double lo, double 
   p.fillRect(pane, kPlotArea);
   // Logarithmic frequency grid: decades strong, 2..9 faint.
   int decades = 0;
-  for (double decade = m_fLo; decade < m_fHi * 0.999 && decades < kMaxAxisLines; decade *= 10.0, ++decades) {
+  for (double decade = FirstDecade(); decade < m_fHi * 1.001 && decades < kMaxAxisLines; decade *= 10.0, ++decades) {
     for (int m = 1; m < 10; ++m) {
-      const int x = FrequencyToX(decade * m);
+      const double f = decade * m;
+      if (f < m_fLo * 0.999 || f > m_fHi * 1.001) continue;
+      const int x = FrequencyToX(f);
       p.setPen(QPen(m == 1 ? kMajorGrid : kMinorGrid, 1));
       p.drawLine(x, pane.top(), x, pane.bottom());
     }
@@ -252,16 +258,42 @@ void CBodeChartCtrl::DrawPane(QPainter& p, const QRect& pane, double lo, double 
   p.drawRect(pane.adjusted(0, 0, -1, -1));
 }
 
+double CBodeChartCtrl::FirstDecade() const { return std::pow(10.0, std::floor(std::log10(m_fLo) + 1e-9)); }
+
+// Labels at the decades, and between them at 2 and 5, or at every 1..9,
+// as far as the axis has room for them side by side.
+std::vector<double> CBodeChartCtrl::FrequencyLabels() const {
+  QFont f = font();
+  f.setPixelSize(11);
+  const QFontMetrics fm(f);
+  const int room = fm.horizontalAdvance(QStringLiteral("8.88k")) + 8;
+  static const std::vector<int> kSteps[] = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 5}, {1}};
+  std::vector<double> out;
+  for (const std::vector<int>& steps : kSteps) {
+    out.clear();
+    int decades = 0;
+    for (double decade = FirstDecade(); decade < m_fHi * 1.001 && decades < kMaxAxisLines; decade *= 10.0, ++decades)
+      for (int m : steps) {
+        const double v = decade * m;
+        if (v >= m_fLo * 0.999 && v <= m_fHi * 1.001) out.push_back(v);
+      }
+    bool apart = true;
+    for (size_t i = 1; i < out.size() && apart; ++i) apart = FrequencyToX(out[i]) - FrequencyToX(out[i - 1]) >= room;
+    if (apart && out.size() >= 2) return out;
+  }
+  // Too narrow even for the decades: the ends of the data.
+  return {m_fLo, m_fHi};
+}
+
 void CBodeChartCtrl::DrawFrequencyAxis(QPainter& p) const {
   const QRect ph = PhasePane();
   QFont f = font();
   f.setPixelSize(11);
   p.setFont(f);
   p.setPen(kAxisText);
-  int decades = 0;
-  for (double decade = m_fLo; decade <= m_fHi * 1.001 && decades <= kMaxAxisLines; decade *= 10.0, ++decades) {
-    const int x = FrequencyToX(decade);
-    p.drawText(QRect(x - 30, ph.bottom() + 4, 60, 14), Qt::AlignCenter, Hz(decade));
+  for (double f : FrequencyLabels()) {
+    const int x = FrequencyToX(f);
+    p.drawText(QRect(x - 30, ph.bottom() + 4, 60, 14), Qt::AlignCenter, Hz(f));
   }
   p.drawText(QRect(ph.left(), ph.bottom() + 20, ph.width(), 16), Qt::AlignCenter, QStringLiteral("频率 (Hz)"));
 }
@@ -431,7 +463,10 @@ void CBodeChartCtrl::DrawReadOut(QPainter& p) const {
   p.setFont(f);
   const QFontMetrics fm(f);
   const int w = fm.horizontalAdvance(text) + 12;
-  QRect box(std::clamp(m_mouseX + 8, g.left(), g.right() - w), 6, w, fm.height() + 6);
+  // In the gap between the panes, clear of the legend above the gain pane
+  // and of the phase pane's unit at its left.
+  const int h = std::min(fm.height() + 6, ph.top() - g.bottom() - 2);
+  QRect box(std::clamp(m_mouseX + 8, g.left() + 70, std::max(g.left() + 70, g.right() - w)), g.bottom() + 2, w, h);
   p.fillRect(box, QColor(30, 36, 40));
   p.setPen(kAxisText);
   p.drawRect(box.adjusted(0, 0, -1, -1));

@@ -57,6 +57,10 @@ class CBodeChartCtrl : public QWidget {
   double XToFrequency(int x) const;
   int GainToY(double gain) const;
   int PhaseToY(double phase) const;
+  // The frequencies the axis is labelled at, ascending.
+  std::vector<double> FrequencyLabels() const;
+  double LowestFrequency() const { return m_fLo; }
+  double HighestFrequency() const { return m_fHi; }
   // The read-out text at a window x (empty outside the panes or without data).
   QString ReadOutAt(int x) const;
 
@@ -76,6 +80,7 @@ class CBodeChartCtrl : public QWidget {
     bool visible = true;
   };
   void UpdateRanges();
+  double FirstDecade() const;
   void DrawPane(class QPainter& p, const QRect& pane, double lo, double hi, double step, const QString& unit) const;
   void DrawFrequencyAxis(class QPainter& p) const;
   void DrawCurve(class QPainter& p, const QRect& pane, const std::vector<QPointF>& points, bool gain,

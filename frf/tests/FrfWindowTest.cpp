@@ -4,6 +4,9 @@
 // picture of the window with a result and a comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -670,6 +673,26 @@ TEST_F(FrfWindowTest, PictureWithAResultAndAComparison) {
   EXPECT_GT(gainPixels, 100);
   EXPECT_GT(comparePixels, 100);
   EXPECT_FALSE(dlg->Chart()->ReadOutAt(dlg->Chart()->FrequencyToX(820)).isEmpty());
+  // The frequency axis spans the data, labelled between the decades too,
+  // each label clear of the next.
+  const CBodeChartCtrl* chart = dlg->Chart();
+  double lo = 1e9, hi = 0;
+  for (const QPointF& pt : chart->GainPoints())
+    if (pt.x() > 0) lo = std::min(lo, pt.x()), hi = std::max(hi, pt.x());
+  EXPECT_DOUBLE_EQ(chart->HighestFrequency(), hi);
+  EXPECT_DOUBLE_EQ(chart->LowestFrequency(), lo);
+  const std::vector<double> labels = chart->FrequencyLabels();
+  ASSERT_GE(labels.size(), 4u);
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](double f) {
+    const double m = f / std::pow(10.0, std::floor(std::log10(f) + 1e-9));
+    return std::abs(m - 1.0) > 1e-6;
+  })) << "only decades";
+  for (size_t i = 1; i < labels.size(); ++i) {
+    EXPECT_GT(labels[i], labels[i - 1]);
+    EXPECT_GE(chart->FrequencyToX(labels[i]) - chart->FrequencyToX(labels[i - 1]), 30) << labels[i];
+  }
+  EXPECT_GE(labels.front(), lo * 0.999);
+  EXPECT_LE(labels.back(), hi * 1.001);
 }
 
 TEST_F(FrfWindowTest, PicturesOfTheLoopTests) {
