@@ -75,7 +75,9 @@ std::string ReadValueText(const CDBPARAMETER& record, CParamTarget& target, int 
 }
 
 std::string ItemText(const CDBPARAMETER& record, bool linearDirectDrive) {
-  return record.Name + "[" + SpeedUnitForDrive(record.GetUnitName(), linearDirectDrive) + "]";
+  // A value without a unit shows its name alone, not "name[]".
+  const std::string unit = SpeedUnitForDrive(record.GetUnitName(), linearDirectDrive);
+  return unit.empty() ? record.Name : record.Name + "[" + unit + "]";
 }
 
 }  // namespace realtimemonitor

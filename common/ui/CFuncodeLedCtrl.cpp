@@ -32,7 +32,11 @@ void CFuncodeLedCtrl::SetFunctionCode(const std::string& code) {
   CControlServices& s = CControlServices::Instance();
   CDBPARAMETER rec;
   if (!s.FindParameter(code, rec)) return;
-  m_caption = QStringLiteral("%1[%2]").arg(QString::fromStdString(rec.Name), QString::fromStdString(rec.GetUnitName()));
+  // A parameter without a unit shows its name alone, not "name[]".
+  const std::string unit = rec.GetUnitName();
+  m_caption = unit.empty()
+                  ? QString::fromStdString(rec.Name)
+                  : QStringLiteral("%1[%2]").arg(QString::fromStdString(rec.Name), QString::fromStdString(unit));
   m_code = rec.NUM;
   m_address = rec.Address;
   m_min = static_cast<int>(rec.Min);

@@ -240,6 +240,19 @@ TEST(RealTimeMonitorText, StateWordsInBinaryWithTenDigitsAtLeast) {
   EXPECT_EQ(realtimemonitor::BinaryText(-1), std::string(32, '1'));
 }
 
+TEST(RealTimeMonitorText, ItemsNameTheirUnitOnlyWhenTheyHaveOne) {
+  struct Case {
+    const char* unit;
+    const char* shown;
+  } cases[] = {{"rpm", "速度[rpm]"}, {"", "惯量比"}, {"-", "惯量比[-]"}};
+  for (const Case& c : cases) {
+    CDBPARAMETER record;
+    record.Name = c.unit[0] == 'r' ? "速度" : "惯量比";
+    record.Unit = c.unit;
+    EXPECT_EQ(realtimemonitor::ItemText(record, false), c.shown) << c.unit;
+  }
+}
+
 TEST_F(ParamScreensTest, TheRealTimeMonitorShowsValuesThatChangeInTheDrive) {
   sim::InstallMonitorSequence(m_sim.Registers());
   m_sim.Registers().Set16(0x0912, 5);  // P0918, DI state

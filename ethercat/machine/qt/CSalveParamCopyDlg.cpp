@@ -14,6 +14,7 @@
 #include "MachineWindowRunner.h"
 #include "SlaveParamCopy.h"
 #include "TranslateDialog.h"
+#include "LanguageTexts.h"
 
 namespace ecat {
 
@@ -102,7 +103,10 @@ CSalveParamCopyDlg::CSalveParamCopyDlg(CSysParam& sys, QWidget* parent)
     row->setCheckState(Qt::Unchecked);
   }
   if (!m_modules.empty()) m_source->setCurrentIndex(0);
-  m_groups->SetShownText(QStringLiteral("Click here for options"));
+  // The prompt in the chosen language; the program's own English text
+  // where the language file has none.
+  const std::string prompt = GetLangString("IDS_SalveParamCopyDlg_Prompt");
+  m_groups->SetShownText(prompt == "Not found" ? QStringLiteral("Click here for options") : QString::fromStdString(prompt));
   OnSourceChanged();
 
   connect(m_source, qOverload<int>(&QComboBox::activated), this, [this](int) { OnSourceChanged(); });
