@@ -22,7 +22,8 @@ void ReadParamFile(CParamTarget& sys, const std::string& path, std::vector<std::
 
 // Every pair of equal codes (any letter case) whose texts differ (any letter
 // case), in the order of file 1 then file 2; name and unit from the
-// catalogue record of the code.
+// catalogue record of the code. Read-only parameters (monitor values) are
+// left out.
 std::vector<CompareResultItem> Compare(CParamTarget& sys, const std::vector<std::pair<std::string, std::string>>& file1,
                                        const std::vector<std::pair<std::string, std::string>>& file2);
 

@@ -266,7 +266,9 @@ TEST_F(ParamFilesTest, ComparesTwoFilesByShownValue) {
   ASSERT_TRUE(paramfile::WriteFileText(a, header + "P0600 40\r\nP0602 31.83\r\nP0300 1\r\nP1406 200\r\n"
                                                    "P0610 1\r\nP9999 1\r\nP1351 5\r\n"));
   ASSERT_TRUE(paramfile::WriteFileText(b, header + "P0600 40.0\r\np0602 31.84\r\nP0300 2\r\nP9999 2\r\n"
-                                                   "P1351 -5\r\nP0121 0x10\r\n"));
+                                                   "P1351 -5\r\nP0121 0x10\r\nP1406 380\r\n"));
+  // P1406 stands for a monitor value here: read-only, so no difference.
+  m_sys->UpdateParameter("P1406", [](CDBPARAMETER& p) { p.RW = 2; });
   std::vector<std::pair<std::string, std::string>> f1, f2;
   paramcompare::ReadParamFile(*m_sys, a, f1);
   paramcompare::ReadParamFile(*m_sys, b, f2);
