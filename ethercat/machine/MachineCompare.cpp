@@ -48,7 +48,9 @@ std::vector<CCompareRecipeItem> CompareRecipe(const CMachineRecipeFile& file, co
       const CGlobalVariable* d = v->m_pGlobalVariable;
       if (d == nullptr) continue;
       auto it = entries.find(v->m_strCode);
-      if (it == entries.end()) continue;
+      // A read-only variable is a monitor value of the moment (bus voltage,
+      // temperature, load): nothing to compare or to write.
+      if (it == entries.end() || d->m_nRW == 2) continue;
       const int64_t before = v->m_llValueToWrite;
       const bool current = !failed.count({station, v->m_strCode});
       int64_t recipe = 0;
