@@ -2,6 +2,7 @@
 #include "CMotorParamDlg.h"
 #include "SerialMotorContext.h"
 #include "CDIDOStatusDlg.h"
+#include "CDriveCommands.h"
 #include "CNewScopeFrame.h"
 #include "CPortTable.h"
 #include "WindowPlacement.h"
@@ -181,6 +182,9 @@ void CMainFrame::OnDestroy() {
   // reaches it.
   for (auto& [id, dialog] : m_modeless)
     if (dialog && dialog->isVisible()) dialog->close();
+  // Their close writes run on their command queues after the windows have
+  // gone: the port stays open until those have ended.
+  CDriveCommands::DrainReleased(3000);
   {
     std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
     if (CModbusRTU2* master = m_sys.GetMaster()) {

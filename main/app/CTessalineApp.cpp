@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include "CDriveCommands.h"
 #include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CPrompt.h"
@@ -27,6 +28,9 @@ CTessalineApp::CTessalineApp() {
 
 CTessalineApp::~CTessalineApp() {
   m_pMainFrame.reset();
+  // Windows that went with the frame (a card's own windows) may still be
+  // writing their close commands: the drive access they use goes next.
+  CDriveCommands::DrainReleased(3000);
   dataprompt::SetHandler({});
   SetRegisterPollRunner({});
   if (g_app == this) g_app = nullptr;

@@ -82,7 +82,7 @@ TEST_F(MachineWindowTest, WindowTabsAndPicture) {
   ecat::CSalveParamCopyDlg* copy = w->CopyPage();
   ASSERT_EQ(copy->Source()->count(), 3);
   EXPECT_EQ(copy->Source()->itemText(1), U("Slave_2: ECAT_310.5.mdb"));
-  EXPECT_EQ(copy->Groups()->currentText(), U("Click here for options"));
+  EXPECT_EQ(copy->Groups()->currentText(), U("点击此处选择"));  // the shipped language file's prompt
   // Escape closes no page.
   QTest::keyClick(w, Qt::Key_Escape);
   EXPECT_TRUE(w->isVisible());
