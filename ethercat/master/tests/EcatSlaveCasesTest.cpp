@@ -243,7 +243,8 @@ TEST_F(SlaveCasesTest, InitVanishedAndCutCableAreToldApart) {
 }
 
 // State changes through INIT, SAFE-OP and OP and back on a segment losing
-// 5 % of the frames each way, with a write read back after each.
+// 5 % of the frames each way, with a register and a segmented object
+// written and read back after each.
 TEST_F(SlaveCasesTest, StateChangesUnderLossGiveNoWrongValueAndNoFalseFailure) {
   seg.lossBeforePercent = 5;
   seg.lossAfterPercent = 5;
@@ -274,12 +275,22 @@ TEST_F(SlaveCasesTest, StateChangesUnderLossGiveNoWrongValueAndNoFalseFailure) {
         } else if (v != value || seg.Slave(station).Registers().Get16(0x2006) != value) {
           ++wrong;
         }
+        // An object in segments both ways.
+        std::vector<uint8_t> data(300);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(value + i);
+        transfers += 2;
+        if (St().SDOwrite(station, 0x1F50, 1, false, 300, data.data(), 700000) <= 0) {
+          ++failures;
+          if (first.empty()) first = St().LastFailureText();
+        } else if (Upload(station, 0x1F50, 1) != data || seg.Slave(station).ProgramData() != data) {
+          ++wrong;
+        }
       }
     }
   }
   EXPECT_EQ(failures, 0) << first;
   EXPECT_EQ(wrong, 0);
-  EXPECT_GT(transfers, 300);
+  EXPECT_GT(transfers, 600);
   EXPECT_GT(seg.framesLostBefore + seg.framesLostAfter, 100);
 }
 
