@@ -539,3 +539,34 @@ TEST(LineGarbage, DriveSurvivesRandomBytes) {
 }
 
 }  // namespace
+
+// A repeated reply goes out twice, the copy after its gap, and the next
+// reply waits behind it; the knobs can be kept to one function.
+TEST_F(WireTest, RepeatedRepliesAndKnobsForOneFunction) {
+  const auto device = Bytes({1, 3, 2, 5, 0x19, 0x7A, 0xDE});
+  drive_.GetFaults().RepeatReply(1);
+  auto twice = device;
+  twice.insert(twice.end(), device.begin(), device.end());
+  EXPECT_EQ(port_->Ask(simtest::Read03(1, 0x0100, 1), 14), twice);
+  EXPECT_TRUE(port_->Drain(30).empty());
+
+  drive_.GetFaults().RepeatReply(1, 80ms);
+  EXPECT_EQ(port_->Ask(simtest::Read03(1, 0x0100, 1), 7), device);
+  const auto t0 = std::chrono::steady_clock::now();
+  port_->Send(simtest::Read03(1, 0x0200, 1));
+  const auto copyThenNext = port_->Read(14, 500);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 60ms);
+  ASSERT_EQ(copyThenNext.size(), 14u);
+  EXPECT_EQ(std::vector<uint8_t>(copyThenNext.begin(), copyThenNext.begin() + 7), device);
+  EXPECT_EQ(copyThenNext[10], 2105 >> 8);
+
+  // Kept to block reads: a register read is answered at once and unrepeated,
+  // the block read late and twice.
+  drive_.GetFaults().ApplyTo(0x7B);
+  drive_.GetFaults().SetReplyDelay(150ms, 1);
+  drive_.GetFaults().RepeatReply(1);
+  EXPECT_EQ(port_->Ask(simtest::Read03(1, 0x0100, 1), 7, 100), device);
+  EXPECT_TRUE(port_->Drain(30).empty());
+  EXPECT_TRUE(port_->Ask(simtest::BlockRead(1, 0), 137, 100).empty());
+  EXPECT_EQ(port_->Read(2 * 137, 500).size(), 2u * 137);
+}
