@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+#include <set>
 
 #include "CDIDOSelecDlg.h"
 #include "CEcatScopeColumn.h"
@@ -155,6 +156,13 @@ TEST_F(EcatScopeTest, TheColumnOffersTheSlavesChannelsAndThePresetsPickThem) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(column->Control(1236)) == nullptr, true);
   // The base frequency of the slave was read.
   EXPECT_TRUE(QTest::qWaitFor([&] { return column->BasePeriodMs() == 0.125; }, 3000));
+  // Without a scope.ini: interval 1, a division of 100 samples, four colours apart.
+  EXPECT_EQ(Interval()->text(), "1");
+  EXPECT_EQ(view->TimeDivBox()->currentText(), "12.500");
+  std::set<uint32_t> colours;
+  for (int k = 0; k < 4; ++k) colours.insert(view->Plot()->m_ch[size_t(k)].m_colour);
+  EXPECT_EQ(colours.size(), 4u);
+  EXPECT_EQ(colours.count(Rgb(255, 255, 255)), 0u);
   EXPECT_EQ(column->width(), 264);  // 275 x 96 / 100
   EXPECT_EQ(view->Plot()->width() % 10, 0);
   Picture("quillfen_scope.png");
