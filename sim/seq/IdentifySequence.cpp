@@ -69,6 +69,7 @@ void Advance(IdentifySequence::State& s, RegisterMap& m) {
         case kPole:
           m.Set16(0x200B, 0);
           m.Set16(0x3044, 1);
+          if (m.Get16(0x1E03) == 1) m.Set16(0x0116, 1);  // the phase order identified with the poles
           m.Set32(0x0107, 0x00012345);
           m.Set16(0x0109, 1234);
           break;

@@ -66,6 +66,7 @@ TEST_P(IdentifyEnds, RotaryPole) {
   EXPECT_EQ(outcome, GetParam().outcome);
   EXPECT_EQ(store, outcome == kDone) << "only a finished run stores";
   if (outcome == kDone) EXPECT_GT(values, 0) << "live values during the run";
+  if (outcome == kDone) EXPECT_EQ(s.phaseText, "相序状态：已调整") << "the phase order was identified with the poles";
   static const std::map<int, std::string> kText = {{kFault, "设备故障，磁极辨识失败"},
                                                    {kEmergencyStop, "设备急停，磁极辨识中止"},
                                                    {kLinkLost, "磁极辨识失败:通信故障或者编码器故障"}};
