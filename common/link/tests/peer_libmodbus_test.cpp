@@ -7,11 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
@@ -56,6 +64,120 @@ class SocatPair {
   pid_t pid_ = -1;
 };
 
+// A libmodbus slave serving `map` on `path` until `stop`.
+std::thread ServeLibmodbus(const std::string& path, modbus_mapping_t* map, std::atomic<bool>& stop) {
+  return std::thread([path, map, &stop] {
+    modbus_t* ctx = modbus_new_rtu(path.c_str(), 57600, 'N', 8, 2);
+    modbus_set_slave(ctx, 1);
+    if (modbus_connect(ctx) != 0) {
+      ADD_FAILURE() << "libmodbus could not open its end";
+      modbus_free(ctx);
+      return;
+    }
+    modbus_set_indication_timeout(ctx, 0, 100000);
+    uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+    while (!stop) {
+      int rc = modbus_receive(ctx, query);
+      if (rc > 0) modbus_reply(ctx, query, rc, map);
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+  });
+}
+
+int OpenRaw(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fd;
+  termios tio{};
+  tcgetattr(fd, &tio);
+  cfmakeraw(&tio);
+  tcsetattr(fd, TCSANOW, &tio);
+  return fd;
+}
+
+// Sits between our master and the slave: requests pass as they are; the
+// slave's replies come back late by any time (in order), lost, damaged,
+// twice, or with noise before or after them.
+class FaultyLine {
+ public:
+  FaultyLine(const std::string& masterSide, const std::string& slaveSide, unsigned seed)
+      : m_(OpenRaw(masterSide)), s_(OpenRaw(slaveSide)), rng_(seed) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FaultyLine() {
+    stop_ = true;
+    thread_.join();
+    if (m_ >= 0) close(m_);
+    if (s_ >= 0) close(s_);
+  }
+  bool Ok() const { return m_ >= 0 && s_ >= 0; }
+  int faulted = 0;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Due {
+    Clock::time_point at;
+    std::vector<uint8_t> bytes;
+  };
+  void Queue(std::vector<uint8_t> bytes, std::chrono::milliseconds delay) {
+    last_ = std::max(last_, Clock::now() + delay);
+    out_.push_back({last_, std::move(bytes)});
+  }
+  void Reply(std::vector<uint8_t> r) {
+    using std::chrono::milliseconds;
+    const int pick = static_cast<int>(rng_() % 12);
+    faulted += pick < 7;
+    switch (pick) {
+      case 0: return;  // lost
+      case 1: Queue(r, milliseconds(50 + rng_() % 600)); return;
+      case 2: Queue(r, milliseconds(0)); Queue(r, milliseconds(rng_() % 40)); return;  // repeated
+      case 3: r.back() ^= 0x21; Queue(r, milliseconds(0)); return;  // damaged
+      case 4: r.insert(r.begin(), {0xFF, 0x00}); Queue(r, milliseconds(0)); return;
+      case 5: r.insert(r.end(), {0x01, 0x55, 0x00}); Queue(r, milliseconds(0)); return;
+      case 6: Queue(r, milliseconds(210 + rng_() % 100)); return;  // just past the wait
+      default: Queue(r, milliseconds(0)); return;
+    }
+  }
+  void Run() {
+    uint8_t buf[512];
+    while (!stop_) {
+      pollfd fds[2] = {{m_, POLLIN, 0}, {s_, POLLIN, 0}};
+      poll(fds, 2, 1);
+      if (fds[0].revents & POLLIN) {
+        const ssize_t n = read(m_, buf, sizeof buf);
+        if (n == 8 && buf[1] == 0x45) {
+          // The drive's device query, which a plain Modbus slave does not
+          // know: answered here, behind the replies still on their way.
+          std::vector<uint8_t> r{buf[0], 0x45};
+          if (buf[5] == 1) r.insert(r.end(), {2, 0x03, 0x00});
+          else r.insert(r.end(), 33, 0x20);
+          const uint16_t crc = ModbusCrc16(r.data(), r.size());
+          r.insert(r.end(), {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8)});
+          Reply(r);
+        } else if (n > 0 && write(s_, buf, static_cast<size_t>(n)) != n) {
+          ADD_FAILURE() << "request not relayed";
+        }
+      }
+      if (fds[1].revents & POLLIN) {
+        // The slave writes each reply at once; what one read takes is one reply.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const ssize_t n = read(s_, buf, sizeof buf);
+        if (n > 0) Reply(std::vector<uint8_t>(buf, buf + n));
+      }
+      while (!out_.empty() && out_.front().at <= Clock::now()) {
+        if (write(m_, out_.front().bytes.data(), out_.front().bytes.size()) < 0) ADD_FAILURE() << "reply not relayed";
+        out_.pop_front();
+      }
+    }
+  }
+  int m_, s_;
+  std::mt19937 rng_;
+  std::deque<Due> out_;
+  Clock::time_point last_{};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 }  // namespace
 
 TEST(LibmodbusPeer, OurMasterTalksToALibmodbusSlave) {
@@ -69,22 +191,7 @@ TEST(LibmodbusPeer, OurMasterTalksToALibmodbusSlave) {
   map->tab_registers[0x3040] = 0x2345;
 
   std::atomic<bool> stop{false};
-  std::thread slave([&] {
-    modbus_t* ctx = modbus_new_rtu(pair.b_.c_str(), 57600, 'N', 8, 2);
-    modbus_set_slave(ctx, 1);
-    if (modbus_connect(ctx) != 0) {
-      ADD_FAILURE() << "libmodbus could not open its end";
-      return;
-    }
-    modbus_set_indication_timeout(ctx, 0, 100000);
-    uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
-    while (!stop) {
-      int rc = modbus_receive(ctx, query);
-      if (rc > 0) modbus_reply(ctx, query, rc, map);
-    }
-    modbus_close(ctx);
-    modbus_free(ctx);
-  });
+  std::thread slave = ServeLibmodbus(pair.b_, map, stop);
 
   CModbusRTU2 master;
   CSimpleLinkContext context(&master);
@@ -119,5 +226,65 @@ TEST(LibmodbusPeer, OurMasterTalksToALibmodbusSlave) {
   slave.join();
   ClosePort(&oper);
   CPortTable::RemoveAlias(91);
+  modbus_mapping_free(map);
+}
+
+TEST(LibmodbusPeer, NoWrongValueFromALibmodbusSlaveOnAFaultyLine) {
+  SocatPair toMaster, toSlave;
+  if (!toMaster.Ready() || !toSlave.Ready()) GTEST_SKIP() << "socat could not make a pty pair";
+  modbus_mapping_t* map = modbus_mapping_new(0, 0, 0x1000, 0);
+  ASSERT_NE(nullptr, map);
+  for (int i = 0; i < 16; ++i) map->tab_registers[0x0940 + i] = static_cast<uint16_t>(0x4000 + i);
+  map->tab_registers[0x0960] = 0x1234;
+  map->tab_registers[0x0961] = 0x5678;
+  std::atomic<bool> stop{false};
+  std::thread slave = ServeLibmodbus(toSlave.b_, map, stop);
+  int wrong = 0, succeeded = 0, ops = 0;
+  {
+    FaultyLine line(toMaster.b_, toSlave.a_, 41);
+    ASSERT_TRUE(line.Ok());
+    CModbusRTU2 master;
+    CPortTable::SetAlias(92, toMaster.a_);
+    ASSERT_EQ(1, OpenComPort(92, &master, 57600, 0, 2));
+    std::mt19937 rng(43);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (; ops < 200 && std::chrono::steady_clock::now() < until; ++ops) {
+      const uint16_t reg = static_cast<uint16_t>(0x0940 + rng() % 16);
+      switch (rng() % 4) {
+        case 0: {
+          // Beyond the slave's table every write is refused: a success is another request's echo.
+          const bool refused = rng() % 3 == 0;
+          if (WriteSingleRegister(&master, 1, refused ? 0x1800 : reg, static_cast<uint16_t>(0x4000 + (reg - 0x0940)))) {
+            ++succeeded;
+            wrong += refused;
+          }
+          break;
+        }
+        case 1: {
+          uint32_t v = 0;
+          if (ReadHoldingRegister32(0x0960, &master, 1, v, 0)) {
+            ++succeeded;
+            wrong += v != 0x12345678u;
+          }
+          break;
+        }
+        default: {
+          uint16_t v = 0;
+          if (ReadHoldingRegister(reg, &master, 1, v)) {
+            ++succeeded;
+            wrong += v != 0x4000 + (reg - 0x0940);
+          }
+        }
+      }
+    }
+    EXPECT_GT(line.faulted, ops / 3);
+    std::printf("%d requests, %d answers, %d replies faulted\n", ops, succeeded, line.faulted);
+    master.GetAgent()->Close();
+  }
+  EXPECT_EQ(0, wrong) << "of " << succeeded << " answers in " << ops << " requests";
+  EXPECT_GT(succeeded, ops / 4);
+  stop = true;
+  slave.join();
+  CPortTable::RemoveAlias(92);
   modbus_mapping_free(map);
 }
