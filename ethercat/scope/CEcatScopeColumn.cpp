@@ -584,6 +584,7 @@ void CEcatScopeColumn::OnIntervalEdited() {
     Message(L("IDS_NewScopeView_111"), QString());
     m_interval->setText("9999");
   }
+  ShowTimeAxis();
 }
 
 void CEcatScopeColumn::ShowBaseFrequency(int hz) {
@@ -595,7 +596,13 @@ void CEcatScopeColumn::ShowBaseFrequency(int hz) {
 
 // Before any recording the time axis shows what a division will span.
 void CEcatScopeColumn::ShowTimeAxis() {
-  if (m_view.m_state == 0 && !m_view.m_dataPresent && m_view.Controls() == this) m_view.FillTimeDivList(Interval());
+  if (m_view.m_state != 0 || m_view.m_dataPresent || m_view.Controls() != this) return;
+  m_view.FillTimeDivList(Interval());
+  // The empty plot spans the ten divisions the list names.
+  m_plot->m_samplePeriod = m_basePeriodMs * std::max(1, Interval());
+  m_plot->m_first = 0;
+  m_plot->m_last = 10 * m_view.m_samplesPerDiv;
+  m_plot->update();
 }
 
 // Only while connected; a failed read counts as 8000 Hz.

@@ -159,6 +159,8 @@ TEST_F(EcatScopeTest, TheColumnOffersTheSlavesChannelsAndThePresetsPickThem) {
   // Without a scope.ini: interval 1, a division of 100 samples, four colours apart.
   EXPECT_EQ(Interval()->text(), "1");
   EXPECT_EQ(view->TimeDivBox()->currentText(), "12.500");
+  EXPECT_EQ(view->Plot()->m_last - view->Plot()->m_first, 1000);  // the plot spans ten of them
+  EXPECT_DOUBLE_EQ(view->Plot()->m_samplePeriod, 0.125);
   std::set<uint32_t> colours;
   for (int k = 0; k < 4; ++k) colours.insert(view->Plot()->m_ch[size_t(k)].m_colour);
   EXPECT_EQ(colours.size(), 4u);
@@ -254,6 +256,12 @@ TEST_F(EcatScopeTest, ACaptureIsRefusedOfflineAndWithoutAnInterval) {
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0], L("IDS_NewScopeView_110"));
   EXPECT_EQ(Interval()->text(), "1");
+  // A new interval gives the empty time axis its divisions.
+  Interval()->setFocus();
+  QTest::keyClick(Interval(), Qt::Key_4);
+  Interval()->clearFocus();
+  EXPECT_EQ(Interval()->text(), "14");
+  EXPECT_EQ(view->TimeDivBox()->currentText(), "175.000");
   sys.m_bConnected = 0;
   said.clear();
   Button(1240)->click();
