@@ -67,6 +67,28 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
   EXPECT_EQ(o.lossAfter, 2.0);
 }
 
+TEST(SimCommandLine, TheSlavesPlayTheOscilloscopeWithItsKnobs) {
+  SimOptions o;
+  std::string err;
+  ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--slaves", "2", "--scope-speed", "0", "--scope-points", "1024"}, o, err))
+      << err;
+  EXPECT_EQ(o.scope.points, 1024);
+  EXPECT_EQ(o.scope.speed, 0.0);
+  EXPECT_EQ(o.scope.moveCommandCode, 130) << "the positioning template records the move";
+  ecsim::SimSegment seg;
+  ASSERT_TRUE(ecsim::BuildSegment(o, seg, err)) << err;
+  for (int i = 1; i <= 2; ++i) {
+    sim::RegisterMap& r = seg.Slave(i).Registers();
+    EXPECT_EQ(r.Get16(0x303C) & 0x0004, 0x0004) << "the scope may arm";
+    ASSERT_EQ(r.WriteWords(0x3114, {1}, 0x06), 0);
+    std::vector<uint16_t> state;
+    ASSERT_EQ(r.ReadWords(0x3115, 1, state, 0x03), 0);
+    EXPECT_EQ(state, std::vector<uint16_t>{2}) << "a capture completes at once";
+  }
+  EXPECT_FALSE(ecsim::ParseSimOptions({"--if", "x", "--scope-speed", "-1"}, o, err));
+  EXPECT_NE(err.find("--scope-speed"), std::string::npos) << err;
+}
+
 TEST(SimCommandLine, BadCommandLinesAreRefusedWithTheirReason) {
   struct Case {
     std::vector<std::string> args;
