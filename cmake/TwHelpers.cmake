@@ -77,18 +77,22 @@ function(tw_add_benchmark name)
   endif()
 endfunction()
 
-# tw_add_fuzzer(NAME SOURCES a.cpp ... HEADERS a.h ... CORPUS dir [SECONDS s] [INCLUDES dir ...])
+# tw_add_fuzzer(NAME SOURCES a.cpp ... HEADERS a.h ... CORPUS dir [SECONDS s] [INCLUDES dir ...]
+#               [QT MOC a.h ...])
 # A libFuzzer target built with clang directly on its sources (the main
 # build may use another compiler), with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a test that runs it for a few seconds over
 # its seed corpus. Sources, headers and include folders are relative to the
 # calling folder.
+# QT: the target uses Qt Widgets (compiled position-independent against the
+# installed Qt, the MOC headers run through moc); its runs skip the leak
+# check, which would count the caches of the uninstrumented Qt libraries.
 # Without clang and the fuzzer runtime the test reports itself skipped.
 function(tw_add_fuzzer name)
   if(NOT TW_TESTS)
     return()
   endif()
-  cmake_parse_arguments(F "" "CORPUS;SECONDS" "SOURCES;HEADERS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(F "QT" "CORPUS;SECONDS" "SOURCES;HEADERS;INCLUDES;MOC" ${ARGN})
   if(NOT F_SECONDS)
     set(F_SECONDS 5)
   endif()
@@ -115,17 +119,40 @@ function(tw_add_fuzzer name)
     list(TRANSFORM F_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _paths)
     list(TRANSFORM F_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _headers)
     list(TRANSFORM F_INCLUDES PREPEND -I${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _includes)
+    set(_qt)
+    set(_run_options)
+    set(_run_env)
+    if(F_QT)
+      find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+      foreach(_h ${F_MOC})
+        get_filename_component(_base ${_h} NAME_WE)
+        set(_moc ${CMAKE_CURRENT_BINARY_DIR}/${name}-moc/moc_${_base}.cpp)
+        add_custom_command(OUTPUT ${_moc}
+          COMMAND $<TARGET_FILE:Qt6::moc> ${CMAKE_CURRENT_SOURCE_DIR}/${_h} -o ${_moc}
+          DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_h}
+          VERBATIM)
+        list(APPEND _paths ${_moc})
+      endforeach()
+      set(_qt -fPIC)
+      foreach(_lib Core Gui Widgets)
+        list(APPEND _qt "-I$<JOIN:$<TARGET_PROPERTY:Qt6::${_lib},INTERFACE_INCLUDE_DIRECTORIES>,$<SEMICOLON>-I>"
+                        $<TARGET_FILE:Qt6::${_lib}>)
+      endforeach()
+      set(_run_options -detect_leaks=0)
+      set(_run_env "ASAN_OPTIONS=detect_leaks=0 ")
+    endif()
     add_custom_command(OUTPUT ${_bin}
       COMMAND ${TW_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-              -fno-sanitize-recover=undefined -I${CMAKE_CURRENT_SOURCE_DIR} ${_includes} ${_paths} -o ${_bin}
+              -fno-sanitize-recover=undefined -I${CMAKE_CURRENT_SOURCE_DIR} ${_includes} ${_paths} ${_qt} -o ${_bin}
       DEPENDS ${_paths} ${_headers}
       COMMENT "Building the fuzzer ${name} with clang"
+      COMMAND_EXPAND_LISTS
       VERBATIM)
     add_custom_target(${name} ALL DEPENDS ${_bin})
     set(_work ${CMAKE_CURRENT_BINARY_DIR}/${name}-work)
     set(_corpus ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
     add_test(NAME ${name}
-      COMMAND sh -c "rm -rf '${_work}' && mkdir -p '${_work}' && exec '${_bin}' -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -artifact_prefix='${_work}/' '${_work}' '${_corpus}'")
+      COMMAND sh -c "rm -rf '${_work}' && mkdir -p '${_work}' && ${_run_env}exec '${_bin}' -max_total_time=${F_SECONDS} -rss_limit_mb=2048 ${_run_options} -artifact_prefix='${_work}/' '${_work}' '${_corpus}'")
   else()
     add_test(NAME ${name}
       COMMAND sh -c "echo '${name}: SKIPPED, clang++ with libFuzzer is not available (install clang and libclang-rt-14-dev)'; exit 77")

@@ -1,14 +1,64 @@
-// Fuzz target for the .frf reader: any file content must be read without a
-// write outside the arrays, and an accepted count always fits them.
+// Fuzz target for the .frf reader and the Bode chart: any file content must
+// be read without a write outside the arrays, an accepted count always fits
+// them, and whatever an accepted file holds is laid out and painted
+// (offscreen) in bounded time, as the analysed curve with every decoration
+// and as a comparison curve.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "CBodeChartCtrl.h"
 #include "FrfFile.h"
+
+namespace {
+
+void DrawCurve(const frf::FrfFileHeader& header, const std::vector<double>& f, const std::vector<double>& p,
+               const std::vector<double>& g) {
+  static CBodeChartCtrl* chart = [] {
+    auto* c = new CBodeChartCtrl;
+    c->resize(640, 420);
+    return c;
+  }();
+  chart->Clear();
+  chart->RemoveCompareline("file");
+  for (int i = 0; i < header.count; ++i) chart->AddPhaseData(static_cast<float>(f[size_t(i)]), static_cast<float>(p[size_t(i)]));
+  for (int i = 0; i < header.count; ++i) chart->AddGainData(static_cast<float>(f[size_t(i)]), static_cast<float>(g[size_t(i)]));
+  // Every test type's decorations at once.
+  chart->ShowCloseLoopArea(true);
+  chart->ShowBandwidth();
+  chart->Show6DbLine(true);
+  chart->ShowAngle30Line(true);
+  chart->ShowMargin();
+  chart->ShowGainMaxLimitLabel();
+  chart->ShowMarker((header.testType & 1) != 0);
+  (void)chart->GetFirstResonateFrequnce();
+  (void)chart->GetSecondResonateFrequnce();
+  chart->CreateGainLine("file", 255, 0, 0, g.data(), p.data(), f.data(), header.count);
+  chart->ShowCompareline("file", true);
+  chart->InvalidatePlot();
+  // Two sizes: the layout of the panes, the axis texts and the labels.
+  for (QSize size : {QSize(640, 420), QSize(321, 241)}) {
+    chart->resize(size);
+    QImage image(size, QImage::Format_RGB32);
+    chart->render(&image);
+    for (int x : {0, 70, size.width() / 2, size.width() - 20}) (void)chart->ReadOutAt(x);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(*argc, *argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = memfd_create("frf", 0);
@@ -23,9 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<double> f(kCapacity), p(kCapacity), g(kCapacity);
   frf::FrfFileHeader header;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  if (frf::ReadFrfFile(path, header, f.data(), p.data(), g.data(), kCapacity) == frf::FrfReadResult::Ok &&
-      (header.count < 0 || header.count > kCapacity))
-    __builtin_trap();
+  if (frf::ReadFrfFile(path, header, f.data(), p.data(), g.data(), kCapacity) == frf::FrfReadResult::Ok) {
+    if (header.count < 0 || header.count > kCapacity) __builtin_trap();
+    for (int i = 0; i < header.count; ++i)
+      if (!frf::IsCurvePoint(f[size_t(i)], p[size_t(i)], g[size_t(i)])) __builtin_trap();
+    DrawCurve(header, f, p, g);
+  }
   close(fd);
   return 0;
 }

@@ -214,18 +214,8 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
       (di ? loaded.live.di : loaded.live.dout).SetBitSelection(sel.bitset, sel.names, sel.colours);
     }
   }
-  for (int k = 0; k < 4; ++k) {
-    CChannel& to = m_plot->m_ch[size_t(k)];
-    CChannel& from = loaded.live.ch[size_t(k)];
-    std::swap(to.m_samples, from.m_samples);
-    to.m_count = from.m_count;
-    to.m_name = from.m_name;
-    to.m_precisionClass = from.m_precisionClass;
-    to.m_colour = kChannelColours[size_t(k)];
-    if (to.m_count > 0) to.AutoRange();
-  }
-  std::swap(m_plot->m_di, loaded.live.di);
-  std::swap(m_plot->m_do, loaded.live.dout);
+  m_plot->TakeRecording(loaded.live);
+  for (int k = 0; k < 4; ++k) m_plot->m_ch[size_t(k)].m_colour = kChannelColours[size_t(k)];
   for (int i = 0; i < 10; ++i) m_setup[size_t(i)] = loaded.info.setup[size_t(i)];
   m_startTime = loaded.info.startTime;
   m_plot->m_firstSample = loaded.info.firstSample;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "CMyEdit.h"
 #include "PlotText.h"
@@ -52,6 +53,20 @@ void CVScope::CalcLayout(int w, int h) {
     m_digital = ScopeRect{};
   else
     m_digital = ScopeRect{160, h - 20 * n - 15, w - 160, h - 10};
+}
+
+void CVScope::TakeRecording(ScopeLiveChannels& live) {
+  for (int k = 0; k < 4; ++k) {
+    CChannel& to = m_ch[size_t(k)];
+    CChannel& from = live.ch[size_t(k)];
+    std::swap(to.m_samples, from.m_samples);
+    to.m_count = from.m_count;
+    to.m_name = from.m_name;
+    to.m_precisionClass = from.m_precisionClass;
+    if (to.m_count > 0) to.AutoRange();
+  }
+  std::swap(m_di, live.di);
+  std::swap(m_do, live.dout);
 }
 
 int CVScope::GetSampleCount() const {

@@ -33,6 +33,11 @@ class CVScope : public QWidget {
   explicit CVScope(QWidget* parent = nullptr);
   ~CVScope() override;
 
+  // Takes a recording's channels 1-4 (samples, names, precision; ranges
+  // fitted to the samples) and its bit channels; `live` keeps what the plot
+  // held.
+  void TakeRecording(ScopeLiveChannels& live);
+
   // Layout, mapping and time window.
   void CalcLayout();
   void CalcLayout(int width, int height);
