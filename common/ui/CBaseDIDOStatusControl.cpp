@@ -66,7 +66,10 @@ void CBaseDIDOStatusControl::CreateAt(const QPoint* position, QWidget* parent) {
   m_pinLabel->setText(m_pin);
   // A long pin name ("CN1-10") widens its label and the row.
   const int pinWidth = std::max(40, m_pinLabel->fontMetrics().horizontalAdvance(m_pin) + 6);
-  m_pinLabel->resize(pinWidth, m_pinLabel->height());
+  // A pin name of two lines ("[+12]\n[-11]") takes the height it needs.
+  const int pinHeight = std::max(26, m_pinLabel->sizeHint().height());
+  if (height() < pinHeight) resize(width(), pinHeight);
+  m_pinLabel->setGeometry(m_pinLabel->x(), std::min(4, (height() - pinHeight) / 2), pinWidth, pinHeight);
   if (width() < m_pinLabel->x() + pinWidth + 4) resize(m_pinLabel->x() + pinWidth + 4, height());
   m_ioLabel->setText(m_ioName);
   m_function->setText(m_functionText);

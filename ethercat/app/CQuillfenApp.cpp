@@ -35,11 +35,7 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   if (!m_pInstance->Claim()) return false;
   m_strSettingsFile = tw::DataFolder() + "setting.ini";
   m_strLanguageFile = ::LoadLanguageSetting(std::string_view(), m_strSettingsFile, tw::DataFolder());
-  // Qt's own buttons and dialogs speak the chosen language too; modal
-  // dialogs get a dialog's frame; every window carries the program's picture.
-  LoadQtTranslations(tw::GetThreadLocale());
-  InstallDialogFrames();
-  QApplication::setWindowIcon(appicons::Icon(QStringLiteral("quillfen")));
+  SetUpDesktop();
   m_settings.LoadSettings();
   QCoreApplication::setOrganizationName(QStringLiteral("Quillfen_EtherCAT"));
   QCoreApplication::setApplicationName(QStringLiteral("Quillfen"));
@@ -73,6 +69,13 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   m_pMainFrame->showMaximized();
   m_pMainFrame->setWindowTitle(QString::fromUtf8(CMainFrame::kTitle));
   return true;
+}
+
+void CQuillfenApp::SetUpDesktop() {
+  // Qt's own buttons and dialogs speak the chosen language too.
+  LoadQtTranslations(tw::GetThreadLocale());
+  InstallDialogFrames();
+  QApplication::setWindowIcon(appicons::Icon(QStringLiteral("quillfen")));
 }
 
 int CQuillfenApp::ExitInstance() {

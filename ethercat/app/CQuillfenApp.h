@@ -26,6 +26,10 @@ class CQuillfenApp {
   // False: end the process without a message loop.
   bool InitInstance(const QStringList& arguments = {});
   int ExitInstance();
+  // What the start-up gives every window once the language is chosen: Qt's
+  // own texts in that language, dialog frames on modal dialogs and the
+  // program's picture.
+  static void SetUpDesktop();
 
   CSysParam& Settings() { return m_settings; }
   CMainFrame* MainFrame() const { return m_pMainFrame.get(); }

@@ -139,6 +139,10 @@ void CEcatScopeColumn::BuildControls() {
     m_auto[size_t(k)] = Named(new QPushButton("Auto"), kAutoId[k]);
     m_auto[size_t(k)]->hide();
     m_scale[size_t(k)] = Named(new QComboBox, kScaleId[k]);
+    // Wide enough for the usual values per division ("2000.000"), not for
+    // the longest of the list, so the column fits beside the plot.
+    m_scale[size_t(k)]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_scale[size_t(k)]->setMinimumContentsLength(7);
     m_down[size_t(k)] = Named(new QPushButton(U("▼")), kDownId[k]);
     m_up[size_t(k)] = Named(new QPushButton(U("▲")), kUpId[k]);
     for (QPushButton* b : {m_down[size_t(k)], m_up[size_t(k)]}) b->setFixedWidth(26);
@@ -152,6 +156,7 @@ void CEcatScopeColumn::BuildControls() {
     if (k >= 2) {
       auto* b = Named(new QPushButton(k == 2 ? "DI" : "DO"), kBitId[k - 2]);
       b->setEnabled(false);
+      b->setFixedWidth(m_picker[size_t(k)]->width() + 20);
       m_bitButton[size_t(k - 2)] = b;
       grid->addWidget(b, 1, 3, 1, 2);
       connect(b, &QPushButton::clicked, this, [this, k] { OnBitButton(k); });

@@ -102,6 +102,48 @@ TEST_F(ScanDialogTest, TellsWhyNoAdapterIsOffered) {
   EXPECT_TRUE(dlg.grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-scan-dialog-no-adapter.png"));
 }
 
+// The adapter a set-up script made for its segment is the one chosen when
+// the dialog opens; one that cannot be offered says why.
+TEST_F(ScanDialogTest, PreselectsTheAdapterTheEnvironmentNames) {
+  StartSegment(1);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ectest::VethNetns second, empty;
+  ecsim::SimSegment secondSegment;
+  std::string why;
+  ASSERT_TRUE(second.Create(&why)) << why;
+  ASSERT_TRUE(empty.Create(&why)) << why;
+  secondSegment.AddSlave().SetVersion(2101);
+  ASSERT_TRUE(secondSegment.Start(second.ns, second.slave, &why)) << why;
+  CSysParam sys;
+  std::vector<std::string> ours{net.master, second.master, empty.master};
+  struct Case {
+    std::string named;
+    std::string chosen;
+    bool reason;
+  } cases[] = {{"", net.master, false}, {second.master, second.master, false}, {empty.master, net.master, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    if (c.named.empty()) unsetenv(CEtherCATDeviceScanDlg::kAdapterVariable);
+    else setenv(CEtherCATDeviceScanDlg::kAdapterVariable, c.named.c_str(), 1);
+    CEtherCATDeviceScanDlg dlg(&sys, nullptr, [&] { return ours; });
+    ASSERT_EQ(dlg.AdapterCombo()->count(), 2);
+    EXPECT_EQ(dlg.AdapterCombo()->currentText().toStdString(), c.chosen);
+    EXPECT_EQ(!dlg.ReasonLabel()->isHidden(), c.reason);
+    if (c.reason) EXPECT_TRUE(dlg.ReasonLabel()->text().startsWith(QString::fromStdString(empty.master + ": ")));
+    // The hint names what this platform needs, not a Windows package.
+    bool named = false;
+    for (QLabel* l : dlg.findChildren<QLabel*>()) {
+      EXPECT_FALSE(l->text().contains("WinpCap", Qt::CaseInsensitive));
+      named = named || (l->text().contains("libpcap") && l->text().contains("CAP_NET_RAW"));
+    }
+    EXPECT_TRUE(named);
+  }
+  unsetenv(CEtherCATDeviceScanDlg::kAdapterVariable);
+  secondSegment.Stop();
+  second.Destroy();
+  empty.Destroy();
+}
+
 TEST_F(ScanDialogTest, NoAdapterNoRows) {
   CSysParam sys;
   CEtherCATDeviceScanDlg dlg(&sys, nullptr, [] { return std::vector<std::string>{}; });

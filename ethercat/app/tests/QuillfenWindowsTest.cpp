@@ -1,0 +1,233 @@
+// Every window of Quillfen on a desk of the size the test runs with (the
+// offscreen screen is set from the test's environment): the main window's
+// toolbar holds each command with its picture and prompt on one row, and
+// each window opens inside the screen's available area with every control
+// whole and uncovered. Pictures of each go to the artifacts.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "CDDLAllIndentifyDlg.h"
+#include "CDDRIdentifyDlg.h"
+#include "CDIDOStatusPDlg.h"
+#include "CDlgParamRealData.h"
+#include "CDlgParamUserLogin.h"
+#include "CErrorManagerDlg.h"
+#include "CInertiaIdentifyDlg.h"
+#include "CMotorParamDlg.h"
+#include "CNewScopeFrame.h"
+#include "CPaneStatusBar.h"
+#include "CParamCompareDlg.h"
+#include "CPrecisionManageDlg.h"
+#include "CQuillfenApp.h"
+#include "common/ini/ThreadLocale.h"
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include "CTuneDlg.h"
+#include "CWebWnd.h"
+#include "LayoutProbe.h"
+#include "QuillfenCommands.h"
+#include "QuillfenFixture.h"
+
+namespace qftest {
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class QuillfenWindowsTest : public QuillfenTest {
+ protected:
+  void SetUp() override {
+    const QSize desk = QGuiApplication::primaryScreen()->size();
+    if (desk.width() < 1280 || desk.height() < 800)
+      GTEST_SKIP() << "runs on the desk sizes its configurations give (1280x800 and up)";
+    QuillfenTest::SetUp();
+  }
+  QString Size() const {
+    const QSize desk = QGuiApplication::primaryScreen()->size();
+    return QString("%1x%2").arg(desk.width()).arg(desk.height());
+  }
+  void Picture(QWidget* w, const QString& name) {
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(w->grab().save(QString("%1/quillfen-%2-%3.png").arg(TW_ARTIFACT_DIR, name, Size())));
+  }
+  // A modeless window of a command: centred, inside the screen, whole.
+  template <class D>
+  void CheckModeless(int command, const char* name) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(frame->ExecuteCommand(command));
+    D* window = layoutprobe::ShownWindow<D>();
+    layoutprobe::ExpectPlacedAndClear(window, frame.get(), TW_ARTIFACT_DIR, "quillfen", name);
+    if (window) window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // A modal window of a command, probed and pictured while it runs.
+  template <class D>
+  void CheckModal(int command, const char* name, const std::function<void(D*)>& before = {}) {
+    SCOPED_TRACE(name);
+    bool ran = false;
+    WhenShown<D>([&](D* d) {
+      ran = true;
+      if (before) before(d);
+      QTest::qWait(300);
+      layoutprobe::ExpectWindowClear(d, name);
+      Picture(d, name);
+      d->reject();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(command));
+    EXPECT_TRUE(ran);
+  }
+};
+
+// Qt's own texts in the chosen language, dialog frames on modal dialogs and
+// the program's picture on every window, as the start-up sets them.
+TEST_F(QuillfenWindowsTest, QtsDialogsSpeakTheLanguageAndEveryWindowCarriesTheProgramsPicture) {
+  struct Case {
+    int locale;
+    const char *ok, *cancel, *save;
+  } cases[] = {{2052, "确定", "取消", "保存"}, {1028, "確定", "取消", "儲存"}, {1033, "OK", "Cancel", "Save"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    tw::SetThreadLocale(c.locale);
+    ecat::CQuillfenApp::SetUpDesktop();
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    const std::pair<QDialogButtonBox::StandardButton, const char*> buttons[] = {
+        {QDialogButtonBox::Ok, c.ok}, {QDialogButtonBox::Cancel, c.cancel}, {QDialogButtonBox::Save, c.save}};
+    for (const auto& [which, text] : buttons) {
+      QString shown = box.button(which)->text();
+      shown.remove('&');
+      if (shown.endsWith(')')) shown = shown.left(shown.lastIndexOf('(')).trimmed();
+      EXPECT_EQ(shown, U(text));
+    }
+  }
+  tw::SetThreadLocale(2052);
+  ecat::CQuillfenApp::SetUpDesktop();
+  EXPECT_FALSE(QApplication::windowIcon().isNull());
+  EXPECT_FALSE(frame->windowIcon().isNull());
+  // A modal dialog gets a dialog's frame with its close button.
+  QDialog modal(frame.get());
+  Qt::WindowFlags flags{};
+  QTimer::singleShot(50, &modal, [&] {
+    flags = modal.windowFlags();
+    modal.reject();
+  });
+  modal.exec();
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(modal.windowIcon().isNull());
+  EXPECT_EQ(QString::fromUtf8(ecat::CMainFrame::kTitle), U("EtherCAT Quillfen 组网参数管理"));
+}
+
+TEST_F(QuillfenWindowsTest, TheToolbarHoldsEveryCommandWithItsPictureAndPromptOnOneRow) {
+  frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+  StartUp();
+  QTest::qWait(300);
+  QToolBar* bar = frame->ToolBar();
+  std::vector<QWidget*> tools;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    QWidget* w = bar->widgetForAction(a);
+    ASSERT_NE(w, nullptr) << a->text().toStdString();
+    EXPECT_TRUE(w->isVisible()) << a->text().toStdString() << " is in the toolbar's overflow";
+    tools.push_back(w);
+    if (qobject_cast<QComboBox*>(w)) continue;
+    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
+    EXPECT_FALSE(a->statusTip().isEmpty()) << a->text().toStdString();
+  }
+  for (QToolButton* b : bar->findChildren<QToolButton*>())
+    if (b->objectName() == "qt_toolbar_ext_button") EXPECT_FALSE(b->isVisible()) << "the toolbar overflows";
+  layoutprobe::ExpectClear(frame.get(), tools, layoutprobe::In(bar, frame.get()), "toolbar");
+  EXPECT_TRUE(frame->SlaveSelector()->isVisible());
+
+  // The commands whose windows exist, each on the bar with its rule: the
+  // oscilloscope, the fault manager and help always; precision for the
+  // linear slave 1; the parameter-user login while connected.
+  struct Case {
+    int id;
+    const char* tip;
+    bool enabled;
+  } cases[] = {{qcmd::kScope, "示波器", true},          {qcmd::kFaultManagerKey, "故障说明", true},
+               {qcmd::kHelp, "使用说明", true},         {qcmd::kPrecision, "精度补偿", true},
+               {qcmd::kParamUserLogin, "参数用户登录", true}, {qcmd::kMachineParams, "多轴参数管理", true}};
+  for (const Case& c : cases) {
+    QAction* a = frame->Action(c.id);
+    ASSERT_NE(a, nullptr) << c.tip;
+    EXPECT_TRUE(bar->actions().contains(a)) << c.tip;
+    EXPECT_EQ(a->toolTip(), U(c.tip));
+    EXPECT_EQ(a->isEnabled(), c.enabled) << c.tip;
+  }
+  EXPECT_EQ(frame->Action(qcmd::kScope)->statusTip(), QString::fromStdString(GetLangString("IDS_MainFrm_61")));
+  // The rotary slave 2 has no precision page.
+  frame->SelectSlave(1);
+  ASSERT_TRUE(WaitFor([&] { return !frame->Action(qcmd::kPrecision)->isEnabled(); }));
+  frame->SelectSlave(0);
+  ASSERT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(5).endsWith("mm/s"); }));
+  EXPECT_TRUE(WaitFor([&] { return frame->Action(qcmd::kPrecision)->isEnabled(); }));
+  Picture(frame.get(), "main-window");
+}
+
+TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
+  frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+  // The scan dialog as it opens.
+  frame->m_runScanDialog = [this](ecat::CEtherCATDeviceScanDlg& dialog) {
+    dialog.show();
+    dialog.OnScan();
+    QTest::qWait(300);
+    layoutprobe::ExpectWindowClear(&dialog, "scan");
+    Picture(&dialog, "scan-dialog");
+    return static_cast<int>(QDialog::Accepted);
+  };
+  StartUp();
+  CheckModeless<ecat::CParamCompareDlg>(qcmd::kMachineParams, "machine-parameters");
+  CheckModeless<CDlgParamRealData>(qcmd::kRealTimeMonitor, "realtime-monitor");
+  CheckModeless<CDIDOStatusPDlg>(qcmd::kDiDoStatus, "dido-status");
+  CheckModeless<CDDLAllIndentifyDlg>(qcmd::kPoleIdentify, "identification-linear");
+  CheckModeless<CInertiaIdentifyDlg>(qcmd::kInertia, "inertia");
+  CheckModeless<CTuneDlg>(qcmd::kTune, "tuning");
+  CheckModeless<CPrecisionManageDlg>(qcmd::kPrecision, "precision");
+  CheckModal<CMotorLineDlg>(qcmd::kMotorSetup, "motor-linear",
+                            [](CMotorLineDlg* d) { WaitFor([d] { return !d->Busy(); }, 8000); });
+  CheckModal<CErrorManagerDlg>(qcmd::kFaultManagerKey, "fault-manager");
+  CheckModal<CDlgParamUserLogin>(qcmd::kParamUserLogin, "parameter-user-login");
+  // The help pages in a window of their own.
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kHelp));
+  if (CWebWnd* help = layoutprobe::ShownWindow<CWebWnd>()) {
+    QTest::qWait(300);
+    layoutprobe::ExpectWindowClear(help, "help");
+    Picture(help, "help");
+    help->close();
+  } else {
+    ADD_FAILURE() << "no help window";
+  }
+  frame->SelectSlave(1);
+  CheckModeless<CDDRIdentifyDlg>(qcmd::kPoleIdentify, "identification-rotary");
+  CheckModal<CMtDlg>(qcmd::kMotorSetup, "motor-rotary", [](CMtDlg* d) { WaitFor([d] { return !d->Busy(); }, 8000); });
+
+  // The oscilloscope fills the main window's client area.
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kScope));
+  CNewScopeFrame* scope = frame->ScopeFrame();
+  ASSERT_NE(scope, nullptr);
+  QTest::qWait(500);
+  EXPECT_TRUE(layoutprobe::In(frame->MdiArea()->viewport(), frame.get()).contains(layoutprobe::In(scope, frame.get())));
+  layoutprobe::ExpectClear(frame.get(), layoutprobe::Controls(scope), layoutprobe::In(scope, frame.get()), "scope");
+  Picture(frame.get(), "scope");
+}
+
+}  // namespace
+}  // namespace qftest
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
