@@ -339,6 +339,15 @@ TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
   CMotorOverloadSettingDialog card(c);
   card.resize(1100, 620);
   EXPECT_TRUE(card.Control(CMotorOverloadSettingDialog::IDC_MOTOR)->isEnabled());
+  ASSERT_NE(seq, nullptr);
+  seq->Options().curveMs = 100;
+  // A fresh drive's store holds its factory curve: times that fall with the current.
+  static_cast<QRadioButton*>(card.Control(CMotorOverloadSettingDialog::IDC_DRIVE))->setChecked(true);
+  card.OnUpload();
+  ASSERT_EQ(card.List()->rowCount(), 55);
+  EXPECT_EQ(card.List()->item(0, 2)->text().toDouble(), 310.1) << card.List()->item(0, 2)->text().toStdString();
+  EXPECT_EQ(card.List()->item(54, 2)->text().toDouble(), 4.9);
+  SavePicture(&card, "motor-overload-card-factory.png");
   // The motor's store holds a curve: the upload gives 55 points.
   OverloadCurveData stored;
   stored.motorId = 12;
