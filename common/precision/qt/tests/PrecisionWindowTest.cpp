@@ -197,6 +197,12 @@ TEST_F(PrecisionWindowTest, BallScrewLaserFileDownloadUploadAndSwitch) {
   OpenWindow(AxisKind::BallScrew);
   window->Tabs()->setCurrentIndex(1);
   CPrecisionCompensateDialog* page = window->CompensatePage();
+  // Before any download the drive gives its factory table: both runs of 11 points.
+  C<QPushButton>(page, 6630)->click();
+  ASSERT_TRUE(Said("上传补偿参数成功！"));
+  EXPECT_EQ(page->Table().rows.size(), 22u);
+  EXPECT_EQ(page->List()->rowCount(), 22);
+  prompt.shown.clear();
   std::string text = "Targets\n";
   for (int i = 0; i < 11; ++i) text += std::to_string(-100 + 20 * i) + " ";
   text += "\nFlags\nRun Target Data\n";
