@@ -167,8 +167,16 @@ bool ETuneSession::ProgressRunning() const { return m_progress && !m_progress->H
 
 void ETuneSession::StopProgress() { tuning::StopWorker(m_progress); }
 
-void ETuneSession::Close() {
+void ETuneSession::StopWorkers() {
   tuning::StopWorker(m_position);
   tuning::StopWorker(m_progress);
-  m_drive.Write(0x3023, 0);
+}
+
+std::function<void()> ETuneSession::CloseWrites() const {
+  return [d = m_drive] { d.Write(0x3023, 0); };
+}
+
+void ETuneSession::Close() {
+  StopWorkers();
+  CloseWrites()();
 }

@@ -43,7 +43,10 @@ class ETuneSession {
   // Running speed edited: the acceleration limit follows.
   void UpdateAccLimit();
   // Both workers stopped and joined, the run aborted (0x3023 := 0).
-  void Close();
+  void Close();  // StopWorkers, then the close writes
+  void StopWorkers();
+  // The close writes on copies, to run after the window has gone.
+  std::function<void()> CloseWrites() const;
 
   // The mode word of scene and response level.
   uint16_t ModeWord() const { return static_cast<uint16_t>((responseLevel << 6) + (scene & 0xF)); }

@@ -118,7 +118,13 @@ void InertiaSession::Download() {
                         : "惯量比更新失败！");
 }
 
+void InertiaSession::StopWorker() { tuning::StopWorker(m_worker); }
+
+std::function<void()> InertiaSession::CloseWrites() const {
+  return [d = m_drive] { d.Write(0x200A, 65); };
+}
+
 void InertiaSession::Close() {
-  tuning::StopWorker(m_worker);
-  m_drive.Write(0x200A, 65);
+  StopWorker();
+  CloseWrites()();
 }

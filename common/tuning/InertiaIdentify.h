@@ -48,7 +48,10 @@ class InertiaSession {
   void Release() { jogState = 0; }
   void Download();
   void OnStopped(int reason);
-  void Close();
+  void Close();  // StopWorker, then the close writes
+  void StopWorker();
+  // The close writes on copies, to run after the window has gone.
+  std::function<void()> CloseWrites() const;
   // Ratio x 100 to download, rounded half away from zero.
   static int32_t RatioWord(double ratio);
 

@@ -66,10 +66,16 @@ void ManualTuneSession::RunOrStop() {
 }
 
 void ManualTuneSession::StopAndRestore() {
-  m_drive.Write(0x0532, 0);
-  if (savedMode) m_drive.Write(0x0400, *savedMode);
-  if (savedP0507) m_drive.Write(0x0507, *savedP0507);
+  RestoreWrites()();
   running = false;
+}
+
+std::function<void()> ManualTuneSession::RestoreWrites() const {
+  return [d = m_drive, mode = savedMode, p0507 = savedP0507] {
+    d.Write(0x0532, 0);
+    if (mode) d.Write(0x0400, *mode);
+    if (p0507) d.Write(0x0507, *p0507);
+  };
 }
 
 void ManualTuneSession::FaultWatch() {

@@ -4,6 +4,7 @@
 // (or a test) calls it from its handlers.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,8 @@ class ManualTuneSession {
   void FaultWatch();
   // Ends the test and writes back what was saved at start-up (nothing else).
   void StopAndRestore();
+  // The same writes on copies, to run after the window has gone.
+  std::function<void()> RestoreWrites() const;
 
   int modeIndex = 0;  // 0 position, 1 speed, 2 torque
   int typeIndex = 0;  // 0 Sin, 1 Step

@@ -45,7 +45,11 @@ struct CDriveCommands::Context::State {
   Clock::time_point deadline{};  // set once, before released is raised
   std::shared_ptr<std::atomic<bool>> detached = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> finished{false};
+  bool ended = false;  // the worker's loop is over (under mutex)
   std::unique_ptr<CThread> worker = std::make_unique<CThread>();
+  // After Release: raises the worker's quit at the deadline, so that a drive
+  // request still being tried then ends.
+  std::thread deadlineWatch;
 
   bool Expired() const { return released.load() && Clock::now() >= deadline; }
 
@@ -64,6 +68,7 @@ struct Released {
     for (auto it = states.begin(); it != states.end();) {
       if ((*it)->finished.load()) {
         (*it)->worker.reset();  // joins it
+        if ((*it)->deadlineWatch.joinable()) (*it)->deadlineWatch.join();
         it = states.erase(it);
       } else {
         ++it;
@@ -194,6 +199,7 @@ void CDriveCommands::Context::State::Run() {
   queue.clear();
   pass = {};
   deliverEnd = {};
+  ended = true;
   wake.notify_all();
   lock.unlock();
   // Finished is raised under the hand-over lock, so whoever joins this
@@ -252,6 +258,11 @@ void CDriveCommands::StopRepeating() {
   ++m_state->repeatGeneration;
 }
 
+void CDriveCommands::QuitRunning() {
+  std::lock_guard lock(m_state->mutex);
+  if (m_state->running || m_state->passRunning) m_state->worker->SetQuit();
+}
+
 bool CDriveCommands::Idle() const {
   std::lock_guard lock(m_state->mutex);
   return m_state->queue.empty() && !m_state->running;
@@ -275,6 +286,11 @@ void CDriveCommands::Release(int boundMs) {
       m_state->worker->SetQuit();
       m_state->wake.wait_for(lock, std::chrono::milliseconds(kPassEndMs), [this] { return !m_state->passRunning; });
     }
+    Context::State* state = m_state.get();
+    m_state->deadlineWatch = std::thread([state] {
+      std::unique_lock l(state->mutex);
+      if (!state->wake.wait_until(l, state->deadline, [state] { return state->ended; })) state->worker->SetQuit();
+    });
   }
   Released& r = ReleasedQueues();
   std::lock_guard rl(r.mutex);

@@ -76,6 +76,10 @@ class CDriveCommands {
   void Repeat(Pass pass, int restMs, QObject* receiver = nullptr, std::function<void(int code)> onEnd = {});
   void StopRepeating();
 
+  // Raises the worker's quit flag for the command running, also a must-run
+  // one (a window going away with a stop still being tried).
+  void QuitRunning();
+
   // Nothing queued, nothing running (a repetition does not count).
   bool Idle() const;
   // Completions are no longer delivered (a window being closed).

@@ -1,4 +1,5 @@
 #include "CEcatMainFrame.h"
+#include "CDriveCommands.h"
 
 #include "CDIDOStatusPDlg.h"
 #include "CDlgParamUserLogin.h"
@@ -159,6 +160,11 @@ CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
   OnDestroy();
+  // The windows inside go while the drive access still exists: their close
+  // writes, on their queues, are done (or their bound is over) before it goes.
+  delete takeCentralWidget();
+  m_pMdiArea = nullptr;
+  CDriveCommands::DrainReleased(kCloseWritesMs);
   CControlServices::SetInstance(nullptr);
 }
 
@@ -175,6 +181,8 @@ void CMainFrame::OnDestroy() {
   delete m_pRealData.data();
   for (auto& entry : m_modeless) delete entry.second.data();
   m_modeless.clear();
+  // The close writes of the windows gone go out before the network closes.
+  CDriveCommands::DrainReleased(kCloseWritesMs);
   if (auto master = m_sys.GetMaster()) master->ClosePort();
   setProperty(kInstanceProperty, QVariant());
 }

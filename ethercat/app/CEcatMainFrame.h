@@ -50,6 +50,8 @@ class CMainFrame : public QMainWindow {
   static constexpr char kTitle[] = "EtherCAT Quillfen 组网参数管理";
   // Side of the toolbar's pictures in pixels.
   static constexpr int kToolIconSize = 28;
+  // How long the closing frame waits for the close writes of its windows.
+  static constexpr int kCloseWritesMs = 3000;
 
   // adapters: the adapter descriptions the scan dialog offers (by default
   // every adapter of the packet-capture layer).

@@ -1,4 +1,5 @@
 #include "CMainFrame.h"
+#include "CDriveCommands.h"
 #include "CMotorParamDlg.h"
 #include "SerialMotorContext.h"
 #include "CDIDOStatusDlg.h"
@@ -137,6 +138,11 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
 
 CMainFrame::~CMainFrame() {
   OnDestroy();
+  // The windows inside go while the drive access still exists: their close
+  // writes, on their queues, are done (or their bound is over) before it goes.
+  delete takeCentralWidget();
+  m_pMdiArea = nullptr;
+  CDriveCommands::DrainReleased(kCloseWritesMs);
   m_sys.m_onPoleIdentify = nullptr;
   // The gantry card's maker points at this frame: a later view makes none.
   CFunctionDiagramView::RegisterCard(CGantrySettingWizardChildDlg::IDD, nullptr);
@@ -182,9 +188,11 @@ void CMainFrame::OnDestroy() {
   // reaches it.
   for (auto& [id, dialog] : m_modeless)
     if (dialog && dialog->isVisible()) dialog->close();
-  // Their close writes run on their command queues after the windows have
-  // gone: the port stays open until those have ended.
-  CDriveCommands::DrainReleased(3000);
+  for (auto& [id, dialog] : m_modeless) delete dialog.data();
+  m_modeless.clear();
+  // Gone, their close writes run on their command queues after them: the
+  // port stays open until those have ended.
+  CDriveCommands::DrainReleased(kCloseWritesMs);
   {
     std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
     if (CModbusRTU2* master = m_sys.GetMaster()) {
@@ -192,8 +200,6 @@ void CMainFrame::OnDestroy() {
       master->GetAgent()->Close();
     }
   }
-  for (auto& [id, dialog] : m_modeless) delete dialog.data();
-  m_modeless.clear();
   delete m_pRealData.data();
   if (m_helpWindow) m_helpWindow->close();
   delete m_helpWindow.data();

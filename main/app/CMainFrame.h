@@ -48,6 +48,8 @@ class CMainFrame : public QMainWindow {
   static constexpr int kPaneWidths[kPaneCount] = {90, 60, 60, 350, 150, 150, 150};
   // The window property the single-instance check knows the frame by.
   static constexpr char kInstanceProperty[] = "special string";
+  // How long the closing frame waits for the close writes of its windows.
+  static constexpr int kCloseWritesMs = 3000;
 
   CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent = nullptr);
   ~CMainFrame() override;

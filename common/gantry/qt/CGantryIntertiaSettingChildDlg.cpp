@@ -96,8 +96,9 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
   connect(ControlAs<QPushButton>(IDC_DOWNLOAD), &QPushButton::clicked, this, &CGantryIntertiaSettingChildDlg::OnDownload);
   const auto jog = [this](unsigned wParam) {
     const int id = static_cast<int>(wParam & 0xFFFF);
-    if ((wParam >> 16) == CJOGButton::kPressed) m_session->Press(id == IDC_FORWARD ? 1 : 2);
-    else m_session->Release();
+    // On the page's command queue, in order: a release is never overtaken.
+    if ((wParam >> 16) == CJOGButton::kPressed) m_work.Press([this, id] { m_session->Press(id == IDC_FORWARD ? 1 : 2); });
+    else m_work.RunStop([this] { m_session->Release(); });
   };
   connect(fwd, &CJOGButton::Command, this, jog);
   connect(rev, &CJOGButton::Command, this, jog);

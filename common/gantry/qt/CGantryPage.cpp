@@ -16,10 +16,7 @@ CGantryPage::CGantryPage(std::shared_ptr<GantryLink> link, QWidget* parent)
   if (parent) setParent(parent, Qt::Widget);
 }
 
-CGantryPage::~CGantryPage() {
-  drivework::Stop(m_poll);
-  drivework::Stop(m_cmd);
-}
+CGantryPage::~CGantryPage() = default;
 
 QString CGantryPage::Text(int id) const {
   if (auto* e = ControlAs<QLineEdit>(id)) return e->text();
@@ -44,14 +41,14 @@ bool CGantryPage::Ask(const QString& text) {
   return CPrompt::Instance()->Show(this, text, QString(), CPrompt::kYesNo, CPrompt::kQuestion) == CPrompt::kIdYes;
 }
 
-bool CGantryPage::RunDrive(const std::function<void()>& work) {
-  if (m_busy) return false;
-  m_busy = true;
-  QPointer<CGantryPage> self(this);
-  const bool alive = drivework::RunAndWait(this, m_cmd, [work](CThread*) { work(); });
-  if (!alive || !self) return false;
-  m_busy = false;
-  return true;
+bool CGantryPage::RunDrive(const std::function<void()>& work) { return m_cmds.RunAndWait(work); }
+
+void CGantryPage::PostPress(std::function<void()> work) {
+  m_cmds.Press([work = std::move(work)](const CWindowCommands::Context&) { work(); });
+}
+
+void CGantryPage::PostStop(std::function<void()> work, std::function<void()> done) {
+  m_cmds.Stop(std::move(work), std::move(done));
 }
 
 bool CGantryPage::IntegerOf(int id, int64_t& value) {
@@ -102,15 +99,11 @@ bool CGantryPage::FollowEnableCheck() {
 }
 
 void CGantryPage::StartWorker(const std::function<bool()>& pass, unsigned restMs) {
-  drivework::StartPolling(
-      m_poll, this,
-      [pass](CThread* thread) {
-        if (!pass()) thread->SetQuit();
-      },
-      restMs);
+  // The page waits for a pass running when it goes, so the pass may use it.
+  m_cmds.Watch([pass](const CWindowCommands::Context&) { return pass() ? 0 : 1; }, {}, static_cast<int>(restMs));
 }
 
-void CGantryPage::StopWorker() { drivework::Stop(m_poll); }
+void CGantryPage::StopWorker() { m_cmds.StopWatch(); }
 
 MotionTarget CGantryPage::AxisTarget(bool master) const {
   MotionTarget t;

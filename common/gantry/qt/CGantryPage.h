@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "CWindowCommands.h"
 #include "InterfaceSetpChange.h"
 #include "MotionTarget.h"
 #include "TuneDrive.h"
@@ -49,10 +50,14 @@ class CGantryPage : public TCard, public InterfaceGantryStepStatus {
   void Tell(const QString& text);
   void Tell(const std::string& text) { Tell(QString::fromStdString(text)); }
   bool Ask(const QString& text);
-  // Drive work on the command worker; false when refused (another command
-  // runs) or when the page went away meanwhile.
+  // Drive work in its turn on the page's command queue, waited for; false
+  // when refused (another such wait runs) or when the page went away.
   bool RunDrive(const std::function<void()>& work);
-  bool Busy() const { return m_busy; }
+  bool Busy() const { return m_cmds.Waiting(); }
+  // A hold-to-run press, and a release or stop that must run (never refused,
+  // never overtaken by an earlier press). Both return at once.
+  void PostPress(std::function<void()> work);
+  void PostStop(std::function<void()> work, std::function<void()> done = {});
   // A whole number or a number from an edit; false after the message.
   bool IntegerOf(int id, int64_t& value);
   bool NumberOf(int id, double& value);
@@ -63,8 +68,8 @@ class CGantryPage : public TCard, public InterfaceGantryStepStatus {
   bool PoleCheck(bool master);
   // The follow-enable check before a single-axis action on the master.
   bool FollowEnableCheck();
-  // Starts the page's polling worker: pass runs every restMs until it
-  // returns false or the worker is stopped.
+  // Starts the page's polling pass, between its commands: pass runs every
+  // restMs until it returns false or StopWorker().
   void StartWorker(const std::function<bool()>& pass, unsigned restMs);
   void StopWorker();
 
@@ -73,6 +78,10 @@ class CGantryPage : public TCard, public InterfaceGantryStepStatus {
 
  private:
   QHash<int, QWidget*> m_controls;
-  std::unique_ptr<CThread> m_cmd, m_poll;
-  bool m_busy = false;
+
+ public:
+  bool DriveIdle() const { return m_cmds.Idle(); }
+
+ private:
+  CWindowCommands m_cmds{this};  // last: it goes first, handing over the close writes
 };

@@ -79,8 +79,7 @@ CGantryRunDirectionSettingChildDlg::CGantryRunDirectionSettingChildDlg(std::shar
 CGantryRunDirectionSettingChildDlg::~CGantryRunDirectionSettingChildDlg() {
   // Going away while on leaves the axis off.
   if (!m_bEnabled) return;
-  StopWorker();
-  m_link.WriteAxisRegister16(speedjog::CommandWord(speedjog::kSwitchingOff), kJogWord, m_bMaster);
+  Stop();  // the switch-off goes out after the page has gone
 }
 
 void CGantryRunDirectionSettingChildDlg::OnWriteDirection(bool master) {
@@ -92,7 +91,6 @@ void CGantryRunDirectionSettingChildDlg::OnWriteDirection(bool master) {
 void CGantryRunDirectionSettingChildDlg::OnEnable() {
   if (Busy()) return;
   if (m_bEnabled) {
-    m_nJogState = speedjog::kSwitchingOff;
     Stop();
     ShowOff();
     return;
@@ -115,17 +113,17 @@ void CGantryRunDirectionSettingChildDlg::OnEnable() {
     return;
   }
   m_nSpeed = static_cast<int>(speed);
-  m_nJogState = speedjog::kOn;
+  *m_nJogState = speedjog::kOn;
   m_bEnabled = true;
   const MotionTarget watch = AxisTarget(true), target = AxisTarget(master);
   StartWorker(
-      [this, watch, target] {
+      [this, watch, target, state = m_nJogState] {
         const int stop = motiondrive::WatchStop(watch);
         if (stop) {
           QMetaObject::invokeMethod(this, [this, stop] { OnWorkerEnded(stop); }, Qt::QueuedConnection);
           return false;
         }
-        if (const uint32_t word = speedjog::CommandWord(m_nJogState.load())) motiondrive::Write16(target, kJogWord, word);
+        if (const uint32_t word = speedjog::CommandWord(state->load())) motiondrive::Write16(target, kJogWord, word);
         return true;
       },
       100);
@@ -137,11 +135,15 @@ void CGantryRunDirectionSettingChildDlg::OnEnable() {
   SetEnabled(IDC_REVERSE, true);
 }
 
-void CGantryRunDirectionSettingChildDlg::Stop() {
+void CGantryRunDirectionSettingChildDlg::Stop(std::function<void()> done) {
   m_bEnabled = false;
   StopWorker();
-  const bool master = m_bMaster;
-  RunDrive([&] { m_link.WriteAxisRegister16(speedjog::CommandWord(speedjog::kSwitchingOff), kJogWord, master); });
+  PostStop(
+      [link = m_linkHold, master = m_bMaster, state = m_nJogState] {
+        *state = speedjog::kSwitchingOff;
+        link->WriteAxisRegister16(speedjog::CommandWord(speedjog::kSwitchingOff), kJogWord, master);
+      },
+      std::move(done));
   if (auto* b = ControlAs<QPushButton>(IDC_ENABLE)) {
     b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
     b->setText(U("使能ON"));
@@ -158,14 +160,20 @@ void CGantryRunDirectionSettingChildDlg::OnJog(unsigned wParam) {
   if (!m_bEnabled) return;
   const int id = static_cast<int>(wParam & 0xFFFF);
   const bool press = (wParam >> 16) == CJOGButton::kPressed;
-  const bool master = m_bMaster;
+  // The speed and the keep-alive's word change together, on the queue, in
+  // the order of the presses and releases.
   const uint32_t speed = press ? static_cast<uint32_t>(m_nSpeed) : 0;
-  RunDrive([&] { m_link.WriteAxisRegister16(speed, kJogSpeed, master); });
-  m_nJogState = !press ? speedjog::kOn : id == IDC_FORWARD ? speedjog::kForward : speedjog::kReverse;
+  const int next = !press ? speedjog::kOn : id == IDC_FORWARD ? speedjog::kForward : speedjog::kReverse;
+  auto work = [link = m_linkHold, master = m_bMaster, state = m_nJogState, speed, next] {
+    *state = next;
+    link->WriteAxisRegister16(speed, kJogSpeed, master);
+  };
+  if (press) PostPress(work);
+  else PostStop(work);
 }
 
 void CGantryRunDirectionSettingChildDlg::OnWorkerEnded(int code) {
-  Tell(U(motiondrive::StopText(code)));
-  Stop();
+  // The axis may move: its switch-off goes out first, the message after it.
+  Stop([this, code] { Tell(U(motiondrive::StopText(code))); });
   ShowOff();
 }

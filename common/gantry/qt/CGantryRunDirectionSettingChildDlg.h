@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <functional>
+#include <memory>
 
 #include "CGantryPage.h"
 #include "GantryContext.h"
@@ -19,7 +21,7 @@ class CGantryRunDirectionSettingChildDlg : public CGantryPage {
                                      QWidget* parent = nullptr);
   ~CGantryRunDirectionSettingChildDlg() override;
   int GetStepStatus() override { return m_bEnabled ? 1 : 0; }
-  int JogState() const { return m_nJogState.load(); }
+  int JogState() const { return m_nJogState->load(); }
 
  public slots:
   void OnWriteDirection(bool master);
@@ -28,10 +30,11 @@ class CGantryRunDirectionSettingChildDlg : public CGantryPage {
   void OnWorkerEnded(int code);
 
  private:
-  void Stop();
+  void Stop(std::function<void()> done = {});
   void ShowOff();
   bool m_bMaster = true;
   bool m_bEnabled = false;
   int m_nSpeed = 60;
-  std::atomic<int> m_nJogState{0};
+  // Set by the commands in their order; shared with them (they may run after the page).
+  std::shared_ptr<std::atomic<int>> m_nJogState = std::make_shared<std::atomic<int>>(0);
 };

@@ -87,8 +87,8 @@ CGantryZeroSettingChildDlg::CGantryZeroSettingChildDlg(std::shared_ptr<GantryLin
 
 CGantryZeroSettingChildDlg::~CGantryZeroSettingChildDlg() {
   StopWorker();
-  // Leaving the page leaves the axis off.
-  homing::Close(AxisTarget(m_bMaster), HomingFormFor(MotionForm::kSerial));
+  // Leaving the page leaves the axis off, after the page has gone.
+  PostStop([link = m_linkHold, t = AxisTarget(m_bMaster)] { homing::Close(t, HomingFormFor(MotionForm::kSerial)); });
 }
 
 void CGantryZeroSettingChildDlg::ReadParams() {
@@ -118,7 +118,7 @@ void CGantryZeroSettingChildDlg::OnEnable() {
   if (m_bEnabled) {
     m_bEnabled = false;
     StopWorker();
-    RunDrive([&] { homing::ServoOff(t); });
+    PostStop([link = m_linkHold, t] { homing::ServoOff(t); });
     ShowOff();
     return;
   }
@@ -187,7 +187,10 @@ void CGantryZeroSettingChildDlg::OnHoming() {
   const bool start = !m_bHoming.load();
   SetText(IDC_HOMING, start ? U("停止回零") : U("开始回零"));
   m_bHoming = start ? 1 : 0;
-  RunDrive([&] { homing::Command(t, start); });
+  // The start is a press, the stop must run: never refused, never overtaken.
+  auto work = [link = m_linkHold, t, start] { homing::Command(t, start); };
+  if (start) PostPress(work);
+  else PostStop(work);
 }
 
 void CGantryZeroSettingChildDlg::OnReport(int code) {
@@ -195,13 +198,14 @@ void CGantryZeroSettingChildDlg::OnReport(int code) {
   if (code == kFault) {
     m_bEnabled = false;
     StopWorker();
-    RunDrive([&] { homing::ServoOff(t); });
-    Tell(U("设备故障"));
     ShowOff();
+    // The servo-off first, the message after it.
+    PostStop([link = m_linkHold, t] { homing::ServoOff(t); }, [this] { Tell(U("设备故障")); });
   } else {
-    if (code == kDone) RunDrive([&] { homing::Command(t, false); });
+    const auto stop = [link = m_linkHold, t] { homing::Command(t, false); };
+    if (code == kDone) PostStop(stop);
     Tell(code == kDone ? U("回零完成") : U("回零失败"));
-    if (code == kFailed) RunDrive([&] { homing::Command(t, false); });
+    if (code == kFailed) PostStop(stop);
   }
   SetText(IDC_HOMING, U("开始回零"));
   m_bHoming = 0;

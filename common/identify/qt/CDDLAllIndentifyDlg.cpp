@@ -95,5 +95,5 @@ void CDDLAllIndentifyDlg::keyPressEvent(QKeyEvent* e) {
 
 void CDDLAllIndentifyDlg::OnStop() {
   TuneDrive drive = m_context.drive;
-  m_work.Run([drive] { drive.Write(0x2002, 1); });
+  m_work.RunStop([drive] { drive.Write(0x2002, 1); });  // never refused while other work runs
 }

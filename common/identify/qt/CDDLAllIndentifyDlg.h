@@ -20,6 +20,8 @@ class QPushButton;
 class CDDLAllIndentifyDlg : public QDialog {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running.
+  bool DriveIdle() const { return m_work.Idle(); }
   explicit CDDLAllIndentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
   ~CDDLAllIndentifyDlg() override;
 

@@ -95,8 +95,8 @@ void CDDRIdentifyDlg::OnStart() {
 }
 
 void CDDRIdentifyDlg::OnStop() {
-  if (!m_work.Run([this] { m_session.Stop(); })) return;
-  m_start->setEnabled(true);
+  // Never refused while other work runs; the start comes back once it has gone out.
+  m_work.RunStop([this] { m_session.Stop(); }, [this] { m_start->setEnabled(true); });
 }
 
 void CDDRIdentifyDlg::OnReport(int msg, int64_t w, int64_t l) {

@@ -17,6 +17,8 @@ class QPushButton;
 class CDDRIdentifyDlg : public QDialog {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running.
+  bool DriveIdle() const { return m_work.Idle(); }
   explicit CDDRIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
   ~CDDRIdentifyDlg() override;
 

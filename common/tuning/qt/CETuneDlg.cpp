@@ -163,7 +163,8 @@ CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
 
 CETuneDlg::~CETuneDlg() {
   m_work.Stop();
-  m_session.Close();
+  m_session.StopWorkers();
+  m_work.Close(m_session.CloseWrites());  // after the window, on the queue
 }
 
 void CETuneDlg::ReadControls() {
@@ -199,12 +200,21 @@ void CETuneDlg::OnStartStop() {
     ReadControls();
     *m_faultCopy = m_context.drive.currentFault ? m_context.drive.currentFault() : std::string();
   }
-  if (!m_work.Run([this] { m_session.StartStop(); })) return;
-  Refresh();
-  if (before == 2 && m_result) {
-    m_result->OnGroupSelected();
-    m_result->show();
+  const auto shown = [this, before] {
+    Refresh();
+    if (before == 2 && m_result) {
+      m_result->OnGroupSelected();
+      m_result->show();
+    }
+  };
+  if (before == 0) {
+    if (!m_work.Run([this] { m_session.StartStop(); })) return;
+    shown();
+    return;
   }
+  // The abort (or the end of a finished run) is never refused: it goes out
+  // after the work running, which it tells to quit.
+  m_work.RunStop([this] { m_session.StartStop(); }, shown);
 }
 
 void CETuneDlg::OnSetFineFactor() {

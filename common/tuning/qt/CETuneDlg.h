@@ -18,6 +18,8 @@ class QSlider;
 class CETuneDlg : public QWidget {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running.
+  bool DriveIdle() const { return m_work.Idle(); }
   explicit CETuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CETuneDlg() override;
 

@@ -102,7 +102,8 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* pa
 
 CInertiaIdentifyDlg::~CInertiaIdentifyDlg() {
   m_work.Stop();
-  m_session.Close();
+  m_session.StopWorker();
+  m_work.Close(m_session.CloseWrites());  // after the window, on the queue
 }
 
 void CInertiaIdentifyDlg::keyPressEvent(QKeyEvent* e) {
@@ -146,10 +147,8 @@ void CInertiaIdentifyDlg::OnDownload() {
 }
 
 void CInertiaIdentifyDlg::OnJog(int direction, bool pressed) {
-  if (pressed)
-    m_session.Press(direction);
-  else
-    m_session.Release();
+  if (pressed) m_work.Press([this, direction] { m_session.Press(direction); });
+  else m_work.RunStop([this] { m_session.Release(); });
 }
 
 void CInertiaIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {

@@ -16,6 +16,8 @@ class QSlider;
 class CInertiaIdentifyDlg : public QDialog {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running.
+  bool DriveIdle() const { return m_work.Idle(); }
   explicit CInertiaIdentifyDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CInertiaIdentifyDlg() override;
 

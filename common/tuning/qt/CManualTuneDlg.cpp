@@ -86,7 +86,7 @@ CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
 CManualTuneDlg::~CManualTuneDlg() {
   m_timer->stop();
   m_work.Stop();
-  m_session.StopAndRestore();
+  m_work.Close(m_session.RestoreWrites());  // after the window, on the queue
 }
 
 void CManualTuneDlg::ReadControls() {

@@ -128,12 +128,9 @@ void CTuneLimitSettingDlg::OnApply(bool positive) {
 }
 
 void CTuneLimitSettingDlg::OnJog(int direction, bool pressed) {
-  m_work.Run([this, direction, pressed] {
-    if (pressed)
-      m_session.Press(direction);
-    else
-      m_session.Release();
-  });
+  // A release posted while its press is written ends the press and follows it.
+  if (pressed) m_work.Press([this, direction] { m_session.Press(direction); });
+  else m_work.RunStop([this] { m_session.Release(); });
 }
 
 void CTuneLimitSettingDlg::accept() {

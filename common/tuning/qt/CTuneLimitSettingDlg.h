@@ -13,6 +13,8 @@ class QPushButton;
 class CTuneLimitSettingDlg : public QDialog {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running.
+  bool DriveIdle() const { return m_work.Idle(); }
   explicit CTuneLimitSettingDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CTuneLimitSettingDlg() override;
 

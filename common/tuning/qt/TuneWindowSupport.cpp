@@ -1,10 +1,10 @@
 #include "TuneWindowSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
-#include "CDriveWork.h"
 #include "CJOGButton.h"
 #include "CPrompt.h"
 #include "CThread.h"
@@ -19,11 +19,41 @@ void ConnectJog(CJOGButton* button, int direction, QObject* context, std::functi
   });
 }
 
-TuneWindowWork::TuneWindowWork(QWidget* owner) : m_owner(owner) {}
+TuneWindowWork::TuneWindowWork(QWidget* owner) : m_owner(owner), m_cmds(owner) {}
 
 TuneWindowWork::~TuneWindowWork() { Stop(); }
 
-void TuneWindowWork::Stop() { drivework::Stop(m_worker); }
+void TuneWindowWork::Stop() {
+  if (m_over->load()) return;
+  // Releases and stops still queued use the window's sequences: they get a
+  // short while to go out before the window goes.
+  m_cmds.Queue().WaitIdle(kLastWorkMs);
+  *m_over = true;
+  if (m_inside->load() == 0) return;
+  m_cmds.Queue().QuitRunning();
+  QElapsedTimer t;
+  t.start();
+  while (m_inside->load() != 0 && t.elapsed() < 2000) QThread::msleep(2);
+}
+
+std::function<void()> TuneWindowWork::Guarded(std::function<void()> work) {
+  return [work = std::move(work), over = m_over, inside = m_inside] {
+    if (over->load()) return;
+    ++*inside;
+    if (!over->load()) work();
+    --*inside;
+  };
+}
+
+void TuneWindowWork::Press(std::function<void()> work) {
+  m_cmds.Press([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); });
+}
+
+void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> done) {
+  m_cmds.Stop(Guarded(std::move(work)), std::move(done));
+}
+
+void TuneWindowWork::Close(std::function<void()> work) { m_cmds.Stop(std::move(work)); }
 
 TunePrompts TuneWindowWork::Prompts() {
   QPointer<QWidget> owner(m_owner);
@@ -52,7 +82,7 @@ TunePrompts TuneWindowWork::Prompts() {
 }
 
 void TuneWindowWork::Deliver(std::function<void(int, int64_t, int64_t)> handle, int m, int64_t w, int64_t l) {
-  if (m_busy) {
+  if (Busy()) {
     // Handled once the window's drive work has returned.
     QTimer::singleShot(20, m_owner, [this, handle, m, w, l] { Deliver(handle, m, w, l); });
     return;
@@ -68,10 +98,4 @@ TunePost TuneWindowWork::Post(std::function<void(int, int64_t, int64_t)> handle)
   };
 }
 
-bool TuneWindowWork::Run(const std::function<void()>& work) {
-  if (m_busy) return true;
-  m_busy = true;
-  const bool alive = drivework::RunAndWait(m_owner, m_worker, [work](CThread*) { work(); });
-  if (alive) m_busy = false;
-  return alive;
-}
+bool TuneWindowWork::Run(const std::function<void()>& work) { return m_cmds.RunAndWait(Guarded(work)); }

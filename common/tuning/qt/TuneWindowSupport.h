@@ -5,10 +5,12 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "CWindowCommands.h"
 #include "ETune.h"
 #include "InertiaIdentify.h"
 #include "ManualTune.h"
@@ -39,8 +41,9 @@ struct TuneWindowContext {
   std::function<void()> openPositionJog;
 };
 
-// One window's drive work: handlers run their sequence on a worker while
-// the window keeps painting; worker reports wait while such work runs.
+// One window's drive work, in order on the window's command queue:
+// handlers run their sequence off the window's thread while it keeps
+// painting; worker reports wait while such work is waited for.
 class TuneWindowWork {
  public:
   explicit TuneWindowWork(QWidget* owner);
@@ -50,17 +53,32 @@ class TuneWindowWork {
   TunePrompts Prompts();
   // Reports of a worker, handed to handle on the window's thread.
   TunePost Post(std::function<void(int, int64_t, int64_t)> handle);
-  // Runs work off the window's thread; false when the window went away.
+  // Runs work in its turn and waits for it; false when the window went away
+  // or another such wait runs (the work is then not run).
   bool Run(const std::function<void()>& work);
-  bool Busy() const { return m_busy; }
-  // Waits for drive work still running (the window's destructor calls it
-  // before its sequences go).
+  // A hold-to-run press, and a release, stop or abort that must run: never
+  // refused, never overtaken by an earlier press. Both return at once.
+  void Press(std::function<void()> work);
+  void RunStop(std::function<void()> work, std::function<void()> done = {});
+  // Close writes that use nothing of the window (copies only): they go out
+  // after the window has gone, within the queue's bound.
+  void Close(std::function<void()> work);
+  bool Busy() const { return m_cmds.Waiting(); }
+  bool Idle() const { return m_cmds.Idle(); }
+  // The window's own work is over: what is queued gets kLastWorkMs to run,
+  // then what has not started is dropped and the work running is told to
+  // quit and waited for (the window's destructor calls it before its
+  // sequences go).
   void Stop();
+  static constexpr int kLastWorkMs = 250;
 
  private:
   void Deliver(std::function<void(int, int64_t, int64_t)> handle, int m, int64_t w, int64_t l);
+  // work, run only while the window's work is not over.
+  std::function<void()> Guarded(std::function<void()> work);
 
   QWidget* m_owner;
-  std::unique_ptr<CThread> m_worker;
-  bool m_busy = false;
+  std::shared_ptr<std::atomic<bool>> m_over = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> m_inside = std::make_shared<std::atomic<int>>(0);
+  CWindowCommands m_cmds;
 };

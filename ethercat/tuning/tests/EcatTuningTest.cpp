@@ -82,6 +82,8 @@ TEST_F(EcatTuningTest, AutomaticTuningRunsOnTheSelectedSlave) {
   EXPECT_EQ(page->Session().speed, 1000);  // not from the speed limit
   SetTuningMoves(page);
   page->OnStartStop();
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
+  QTest::qWait(20);  // its completion in
   ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(WritesTo(0x301F), std::vector<uint32_t>{100}) << "the acceleration time itself";
   EXPECT_EQ(WritesTo(0x3022), std::vector<uint32_t>{0x40}) << "P2P at the medium level checked at start";
@@ -90,8 +92,10 @@ TEST_F(EcatTuningTest, AutomaticTuningRunsOnTheSelectedSlave) {
   tune.resize(900, 640);
   tune.AutoPage()->Tabs()->setCurrentIndex(1);
   Save(&tune, "quillfen-tune-auto-complete.png");
-  page->OnStartStop();
-  EXPECT_EQ(WritesTo(0x3023).back(), 2u);
+  page->OnStartStop();  // the end of the run goes out on the window's queue
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
+  QTest::qWait(20);  // its completion in
+  EXPECT_TRUE(WaitFor([&] { return !WritesTo(0x3023).empty() && WritesTo(0x3023).back() == 2u; }, 3000));
   EXPECT_EQ(page->ResultTable(), nullptr);
   // The manual page scales by the mode of the last run: before any run the
   // torque amplitude goes as an integer.
@@ -174,6 +178,8 @@ class EcatSimProgramTuningTest : public ::testing::Test {
     CETuneDlg* page = tune.AutoPage()->AutoTunePage();
     SetTuningMoves(page);
     page->OnStartStop();
+    EXPECT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
+    QTest::qWait(20);  // its completion in
     EXPECT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     return page;
   }
@@ -194,6 +200,8 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
     CETuneDlg* page = StartTuning(tune);
     ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 20000)) << "the stages reach 7";
     page->OnStartStop();
+    ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
+    QTest::qWait(20);  // its completion in
     EXPECT_EQ(Read(0x3024), 0) << "accepted, the tuning ends";
     for (size_t i = 0; i < std::size(sim::kTunedGainRegisters); ++i)
       EXPECT_EQ(Read(sim::kTunedGainRegisters[i]), sim::kTunedGainValues[i]) << "the tuned gains stay";

@@ -1,6 +1,7 @@
 // The main program's shell against the simulated drive on a pty: start-up,
 // the add-device dialog, the status poll and bar, a lost link, and the drive
 // control commands.
+#include "CDriveCommands.h"
 #include "CMotorParamDlg.h"
 #include <gtest/gtest.h>
 
@@ -388,6 +389,8 @@ TEST_F(ShellTest, TheAddDeviceDialogRestsThePollAndCancelChangesNothing) {
   ASSERT_EQ(frame->ParameterFrame(), nullptr);
   ASSERT_NE(frame->FunctionView(), nullptr);
   delete frame->FunctionFrame();
+  // The close writes of its pages go out after them, on their queues.
+  ASSERT_TRUE(CDriveCommands::DrainReleased(10000));
   QTest::qWait(100);
   QMdiSubWindow* parameters = frame->ParameterFrame();
   const QString caption = frame->Ribbon()->CategoryCaption();

@@ -23,6 +23,7 @@
 #include "Clcd7.h"
 #include "CHtmlViewEx.h"
 #include "CWebWnd.h"
+#include "CDriveCommands.h"
 #include "CETuneDlg.h"
 #include "CInertiaIdentifyDlg.h"
 #include "CMainFrame.h"
@@ -106,10 +107,15 @@ TEST_F(TuningScreensTest, GainTuningWindowOpensOnceAndAgainAfterClose) {
   drive.ClearRequestLog();
   tune->close();
   ASSERT_TRUE(WaitFor([&] { return frame->findChildren<CTuneDlg*>().isEmpty(); }, 3000));
-  size_t stops = 0;
-  for (const auto& r : drive.RequestLog())
-    if (r.function == 0x06 && r.address == 0x3023 && r.values.at(0) == 0) ++stops;
-  EXPECT_EQ(stops, 1u) << "closing writes the tuning command 0 once";
+  // The close write goes out after the window has gone, on its queue.
+  const auto stops = [&] {
+    size_t n = 0;
+    for (const auto& r : drive.RequestLog())
+      if (r.function == 0x06 && r.address == 0x3023 && r.values.at(0) == 0) ++n;
+    return n;
+  };
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
+  EXPECT_EQ(stops(), 1u) << "closing writes the tuning command 0 once";
   ASSERT_NE(OpenTune(), nullptr);
 }
 
@@ -124,6 +130,8 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   page->Session().positiveLimit = 5000;
   page->Session().negativeLimit = -5000;
   page->OnStartStop();
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
+  QTest::qWait(20);  // its completion in
   ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("中止"));
   ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 20000));
@@ -132,6 +140,8 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   tune->resize(900, 640);
   SavePicture(tune, "tarnwick-tune-auto-complete.png");
   page->OnStartStop();
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
+  QTest::qWait(20);  // its completion in
   CAutoTuneParamResultDialog* table = page->ResultTable();
   ASSERT_NE(table, nullptr);
   ASSERT_TRUE(WaitFor([&] { return table->isVisible(); }, 2000));

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "CScriptedPrompt.h"
+#include "CGantryPage.h"
 #include "GantryContext.h"
 #include "GantryDriveFixture.h"
 #include "IdentifySequence.h"
@@ -70,7 +71,17 @@ class GantryWizardFixture : public GantryDriveFixture {
     ASSERT_NE(w, nullptr);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
     else QTest::mouseClick(w, Qt::LeftButton);
-    motiontest::Settle(w);  // the window's drive commands done
+    Settle(w);
+  }
+  // The drive commands of the window or wizard page of w done, their
+  // completions in.
+  static void Settle(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+      if (auto* page = qobject_cast<CGantryPage*>(p)) {
+        WaitFor([page] { return page->DriveIdle(); });
+        break;
+      }
+    motiontest::Settle(w);
   }
   static void SavePicture(QWidget* w, const char* name) {
     QDir().mkpath(TW_ARTIFACT_DIR);

@@ -43,7 +43,10 @@ class GantryWizardTest : public GantryWizardFixture {
     return dynamic_cast<T*>(w.Page(i));
   }
   static void Press(CJOGButton* b) { QTest::mousePress(b, Qt::LeftButton); }
-  static void Release(CJOGButton* b) { QTest::mouseRelease(b, Qt::LeftButton); }
+  static void Release(CJOGButton* b) {
+    QTest::mouseRelease(b, Qt::LeftButton);
+    Settle(b);
+  }
 };
 
 TEST_F(GantryWizardTest, StatusShowsBothAxesTheirLinkAndTheSlaveFault) {
@@ -164,7 +167,8 @@ TEST_F(GantryWizardTest, RunDirectionJogsTheSlaveAndWatchesTheMaster) {
   // An emergency stop of the master ends the slave's JOG.
   Master().Set16(0x2002, 1);
   ASSERT_TRUE(WaitFor([&] { return page->GetStepStatus() == 0; }));
-  EXPECT_TRUE(WasShown("设备急停"));
+  // The switch-off first, then the message.
+  ASSERT_TRUE(WaitFor([&] { return WasShown("设备急停"); }));
   EXPECT_GE(CountSlaveWrites(0x2000, 65), 1);
   Master().Set16(0x2002, 0);
 

@@ -6,7 +6,11 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QElapsedTimer>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "CJOGButton.h"
 #include "CPositionJog.h"
@@ -217,6 +221,154 @@ TEST_F(HoldToRunTest, PrecisionPageJogStopsAfterEveryTap) {
     m_window.reset();
     ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   }
+}
+
+// The drive access of the windows, noting every write tried (also those a
+// cut line fails) with its time.
+class WriteNotingDrive : public CInterfaceModbusRtu {
+ public:
+  explicit WriteNotingDrive(CInterfaceModbusRtu& inner) : m_inner(inner) {}
+  struct Tried {
+    uint16_t reg;
+    uint32_t value;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Tried> Writes() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_writes;
+  }
+  int WriteRegister32(uint16_t reg, uint32_t value, int order, int tries) override {
+    Note(reg, value);
+    return m_inner.WriteRegister32(reg, value, order, tries);
+  }
+  int WriteRegister16(uint16_t reg, uint32_t value, int tries) override {
+    Note(reg, value);
+    return m_inner.WriteRegister16(reg, value, tries);
+  }
+  int ReadRegister32(uint16_t reg, uint32_t& value, int order, int tries) override {
+    return m_inner.ReadRegister32(reg, value, order, tries);
+  }
+  int ReadRegister16(uint16_t reg, uint32_t& value, int tries) override { return m_inner.ReadRegister16(reg, value, tries); }
+  int ReadBlock(uint16_t block, uint8_t* data) override { return m_inner.ReadBlock(block, data); }
+  int IsLinearDirectDrive() override { return m_inner.IsLinearDirectDrive(); }
+  int VerifyPoleIdentification() override { return m_inner.VerifyPoleIdentification(); }
+
+ private:
+  void Note(uint16_t reg, uint32_t value) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_writes.push_back({reg, value, std::chrono::steady_clock::now()});
+  }
+  CInterfaceModbusRtu& m_inner;
+  std::mutex m_mutex;
+  std::vector<Tried> m_writes;
+};
+
+// The prompt of the test, noting when each text was shown.
+struct TimedPrompt : CScriptedPrompt {
+  std::vector<std::chrono::steady_clock::time_point> at;
+  int Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) override {
+    at.push_back(std::chrono::steady_clock::now());
+    return CScriptedPrompt::Show(owner, text, caption, buttons, icon);
+  }
+};
+
+// The adapter pulled while the axis may move (the pty's master closed): the
+// window's stop write is tried first, its message follows within about 1 s.
+TEST_F(HoldToRunTest, ALineCutMidJogOrMidHomingTriesTheStopBeforeTheMessage) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  auto& r = m_sim.Registers();
+  r.Set16(0x132D, static_cast<uint16_t>(-53));
+  r.Set16(0x1335, 1);
+  m_target.paramOptions = [](const std::string&) {
+    return std::vector<std::pair<int, std::string>>{{0, "相对偏置"}, {1, "绝对偏置"}};
+  };
+  m_target.writeParam = [this](const std::string& code, double v) {
+    return code == "P1353" && m_oper.WriteRegister16(0x1335, static_cast<uint32_t>(v), 10) != 0;
+  };
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> open;   // the window, switched on and moving
+    uint16_t stopRegister;            // the stop write the message must follow
+    uint32_t stopValue;
+  };
+  WriteNotingDrive noting(m_oper);
+  m_target.drive = &noting;
+  const std::vector<Case> cases = {
+      {"speed JOG held", [&]() -> QWidget* {
+         auto* d = new CSpeedJogDlg(m_target, MotionForm::kSerial);
+         m_window.reset(d);
+         d->show();
+         Click(d->Control(CSpeedJogDlg::IDC_SERVO));
+         QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
+         return d;
+       }, 0x2000, 0x41},
+      {"position JOG held", [&]() -> QWidget* {
+         auto* d = new CPositionJog(m_target, MotionForm::kSerial);
+         m_window.reset(d);
+         d->show();
+         Click(d->Control(CPositionJog::IDC_SERVO));
+         QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
+         return d;
+       }, 0x3008, 0},
+      {"homing", [&]() -> QWidget* {
+         auto* d = new CZeroDlg(m_target, MotionForm::kSerial);
+         m_window.reset(d);
+         d->show();
+         Click(d->Control(CZeroDlg::IDC_SERVO));
+         Click(d->Control(CZeroDlg::IDC_HOMING));
+         return d;
+       }, 0x302E, 0},
+  };
+  const auto lastText = [&] { return prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString(); };
+  for (const Case& c : cases) {
+    prompt.shown.clear();
+    prompt.at.clear();
+    QWidget* w = c.open();
+    QTest::qWait(300);  // moving under the keep-alive
+    ASSERT_TRUE(prompt.shown.empty()) << c.name << " " << lastText();
+    const auto cut = std::chrono::steady_clock::now();
+    m_sim.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 3000)) << c.name;
+    EXPECT_EQ(lastText(), "通信已断开") << c.name;
+    const auto told = prompt.at.front();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(told - cut).count(), 1200) << c.name;
+    bool tried = false;
+    for (const auto& t : noting.Writes())
+      if (t.at > cut && t.reg == c.stopRegister && t.value == c.stopValue) tried = tried || t.at < told;
+    EXPECT_TRUE(tried) << c.name << ": the stop was not tried before the message";
+    QTest::mouseRelease(w, Qt::LeftButton);
+    m_window.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
+    // The adapter back for the next case.
+    ClosePort(&m_oper);
+    CPortTable::SetAlias(kPort, m_sim.Reopen());
+    ASSERT_EQ(1, OpenComPort(kPort, &m_master, 57600, 0, 2));
+    ClearStops();  // the cut left the drive switched on
+  }
+}
+
+// Closing on a silent drive: the window is gone at once, its close writes
+// are still tried after it.
+TEST_F(HoldToRunTest, ClosingOnASilentDriveIsImmediateAndTheCloseWritesAreTried) {
+  WriteNotingDrive noting(m_oper);
+  m_target.drive = &noting;
+  auto* d = new CPositionJog(m_target, MotionForm::kSerial);
+  m_window.reset(d);
+  d->show();
+  Click(d->Control(CPositionJog::IDC_SERVO));
+  ASSERT_TRUE(d->ServoOn());
+  m_sim.GetFaults().DropReplies();  // no reply from now on
+  QElapsedTimer t;
+  t.start();
+  d->close();
+  m_window.reset();
+  EXPECT_LT(t.elapsed(), 300);
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& w : noting.Writes())
+      if (w.reg == 0x3000 && w.value == 0) return true;
+    return false;
+  }, 8000)) << "the close writes were not tried";
+  ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
 }
 
 }  // namespace

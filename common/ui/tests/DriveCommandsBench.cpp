@@ -1,0 +1,100 @@
+// Time from a release posted on a window's command queue to its stop write
+// reaching the drive, while the press's writes are on the line: median and
+// 99th percentile, against the line time of the request in flight (goal:
+// p99 within that line time plus one request). The simulated drive paces
+// its replies to the baud rate the program set.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "CDriveCommands.h"
+#include "CModbusRTU2.h"
+#include "CModbusRTUOper.h"
+#include "CPortTable.h"
+#include "DriveSim.h"
+#include "LinkOperations.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPort = 397;
+constexpr uint16_t kJogRegister = 0x300B;
+
+// Line time of one single-register write and its reply (8 + 8 bytes, 11 bits each).
+double TransactionMs(int baud) { return 16.0 * 11.0 * 1000.0 / baud; }
+double RequestMs(int baud) { return 8.0 * 11.0 * 1000.0 / baud; }
+
+void BM_ReleaseToStopWrite(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  const int replyDelayMs = static_cast<int>(state.range(1));
+  sim::DriveSim drive;
+  drive.SetLinePacing(true);
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(replyDelayMs));
+  CPortTable::SetAlias(kPort, drive.Start());
+  CModbusRTU2 master;
+  CSimpleLinkContext link(&master);
+  CModbusRTUOper oper(link);
+  if (OpenComPort(kPort, &master, baud, 0, 2) != 1) {
+    state.SkipWithError("port did not open");
+    return;
+  }
+  CDriveCommands queue;
+  std::mt19937 random(7);
+  const double inFlightMs = TransactionMs(baud) + replyDelayMs;
+  std::uniform_real_distribution<double> when(0.0, 3.0 * inFlightMs);
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    drive.ClearRequestLog();
+    // The press's three writes, then the release at some point of them.
+    queue.Post(CDriveCommands::kPress, [&oper](const CDriveCommands::Context&) {
+      oper.WriteRegister16(0x301D, 0, 10);
+      oper.WriteRegister16(kJogRegister, 1, 10);
+      oper.WriteRegister16(0x300C, 0, 10);
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
+    const Clock::time_point posted = Clock::now();
+    queue.Post(CDriveCommands::kMustRun,
+               [&oper](const CDriveCommands::Context&) { oper.WriteRegister16(kJogRegister, 0, 10); });
+    queue.WaitIdle(5000);
+    double ms = -1;
+    for (const auto& r : drive.RequestLog())
+      if (r.function == 0x06 && r.address == kJogRegister && !r.values.empty() && r.values[0] == 0)
+        ms = std::chrono::duration<double, std::milli>(r.time - posted).count();
+    if (ms < 0) {
+      state.SkipWithError("the release never reached the drive");
+      break;
+    }
+    latencies.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  ClosePort(&oper);
+  CPortTable::RemoveAlias(kPort);
+  drive.Stop();
+  if (latencies.empty()) return;
+  std::sort(latencies.begin(), latencies.end());
+  const double median = latencies[latencies.size() / 2];
+  const double p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+  const double goal = inFlightMs + RequestMs(baud);
+  state.counters["median_ms"] = median;
+  state.counters["p99_ms"] = p99;
+  state.counters["in_flight_ms"] = inFlightMs;
+  state.counters["goal_ms"] = goal;
+  state.counters["p99_per_goal"] = p99 / goal;
+}
+
+}  // namespace
+
+// baud, reply delay (ms)
+BENCHMARK(BM_ReleaseToStopWrite)
+    ->Args({9600, 0})
+    ->Args({57600, 0})
+    ->Args({57600, 60})
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
