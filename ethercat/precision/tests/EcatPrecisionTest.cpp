@@ -72,6 +72,7 @@ class EcatPrecisionTest : public ectest::SegmentFixture {
   }
   void TearDown() override {
     window.reset();
+    CDriveCommands::DrainReleased(5000);  // its close writes before the segment goes
     sys.SetMaster(nullptr);
     master.reset();
     SegmentFixture::TearDown();
