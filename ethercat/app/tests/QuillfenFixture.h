@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <fstream>
 #include <functional>
@@ -106,6 +108,18 @@ class QuillfenTest : public ectest::SegmentFixture {
   std::unique_ptr<ecat::CMainFrame> frame;
   bool factoryOk = false;
   QString openPath, savePath, offeredName;
+};
+
+// The same on a desk of the size the test runs with (the offscreen screen
+// set from the test's environment); smaller desks skip.
+class QuillfenDeskTest : public QuillfenTest {
+ protected:
+  void SetUp() override {
+    const QSize desk = QGuiApplication::primaryScreen()->size();
+    if (desk.width() < 1280 || desk.height() < 800)
+      GTEST_SKIP() << "runs on the desk sizes its configurations give (1280x800 and up)";
+    QuillfenTest::SetUp();
+  }
 };
 
 }  // namespace qftest

@@ -22,15 +22,8 @@
 namespace qftest {
 namespace {
 
-class QuillfenModelessTest : public QuillfenTest {
+class QuillfenModelessTest : public QuillfenDeskTest {
  protected:
-  void SetUp() override {
-    const QSize desk = QGuiApplication::primaryScreen()->size();
-    if (desk.width() < 1280 || desk.height() < 800)
-      GTEST_SKIP() << "runs on the desk sizes its configurations give (1280x800 and up)";
-    QuillfenTest::SetUp();
-  }
-
   void Check(QWidget* window, const char* name) {
     layoutprobe::ExpectPlacedAndClear(window, frame.get(), TW_ARTIFACT_DIR, "quillfen", name);
     if (window) window->close();

@@ -43,14 +43,8 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-class QuillfenWindowsTest : public QuillfenTest {
+class QuillfenWindowsTest : public QuillfenDeskTest {
  protected:
-  void SetUp() override {
-    const QSize desk = QGuiApplication::primaryScreen()->size();
-    if (desk.width() < 1280 || desk.height() < 800)
-      GTEST_SKIP() << "runs on the desk sizes its configurations give (1280x800 and up)";
-    QuillfenTest::SetUp();
-  }
   QString Size() const {
     const QSize desk = QGuiApplication::primaryScreen()->size();
     return QString("%1x%2").arg(desk.width()).arg(desk.height());
