@@ -40,6 +40,7 @@
 #include "CPositionJog.h"
 #include "CZeroDlg.h"
 #include "EcatPrompt.h"
+#include "NotNumberTexts.h"
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CPositionTaskEditor.h"
 #include "MotionSequence.h"
@@ -189,6 +190,13 @@ TEST_F(QuillfenTest, EditedValuesAreWrittenAndRowsWithoutAValueAreNot) {
   EXPECT_EQ(edited->m_llValueToWrite, g.m_llDefaultValue + 3);
   EXPECT_EQ(edited->m_nFirstMark, 1);
   EXPECT_EQ(edited->m_nCheckMark, 1);
+  // A typed text that is not wholly a number is refused and changes nothing.
+  for (const std::string& text : TextsThatAreNoDecimal()) {
+    EXPECT_FALSE(view->Model()->setData(view->Model()->index(Row(code), CParaDisplay::kSetValue),
+                                        QString::fromStdString(text), Qt::EditRole))
+        << "'" << text << "'";
+    EXPECT_EQ(edited->m_llValueToWrite, g.m_llDefaultValue + 3) << "'" << text << "'";
+  }
   unset->m_nCheckMark = 1;
   const uint16_t unsetBefore = seg.Slave(1).Registers().Get16(static_cast<uint16_t>(unset->m_pGlobalVariable->m_nAddress));
 
