@@ -44,6 +44,11 @@ ScopeResult CScopeStream::Start(const CaptureSetup& setup, int interval, double 
     return r;
   }
   m_stopPending = true;
+  {
+    // The silence counts from the moment the drive was told to stream.
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    m_lastFrame = std::chrono::steady_clock::now();
+  }
   m_drain = std::make_unique<CThread>();
   m_drain->m_dwExitTimeout = 2000;
   m_drain->m_pCustomData = this;
@@ -103,8 +108,6 @@ void CScopeStream::Drain(CThread* thread) {
     {
       std::lock_guard<std::mutex> guard(m_queueLock);
       batch.swap(m_queue);
-      // The set-up was written before the drain started, so the wait for the
-      // first frame counts from there.
       silent = batch.empty() && m_drive.stream &&
                std::chrono::steady_clock::now() - m_lastFrame > std::chrono::milliseconds(m_silenceMs);
     }
