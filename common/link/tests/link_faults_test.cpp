@@ -147,7 +147,7 @@ TEST_F(LinkFaultTest, PacedStressWithManyFaultsGivesNoWrongValue) {
   drive.GetFaults().SetException(0x0948, 4, sim::Faults::kAlways, 0x06);  // every write there is refused
   std::mt19937 rng(37);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const uint32_t timeoutMs = 40;
+  const uint32_t timeoutMs = 80;  // a block reply takes 26 ms of line time
   int wrong = 0, succeeded = 0, faulted = 0;
   const auto until = steady_clock::now() + seconds(25);
   int op = 0;
@@ -155,7 +155,7 @@ TEST_F(LinkFaultTest, PacedStressWithManyFaultsGivesNoWrongValue) {
     sim::Faults& f = drive.GetFaults();
     f.ApplyTo(0);
     switch (pick(10)) {
-      case 0: f.SetReplyDelay(milliseconds(pick(2) ? 45 + pick(40) : 150 + pick(400)), 1); break;
+      case 0: f.SetReplyDelay(milliseconds(pick(2) ? 85 + pick(60) : 150 + pick(500)), 1); break;
       case 1: f.DropReplies(1); break;
       case 2: f.CorruptCrc(1); break;
       case 3: f.SendNoise({0xFF, 0x00}, 1); break;
