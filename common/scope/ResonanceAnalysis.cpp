@@ -73,6 +73,13 @@ ChannelSpectrum ChannelSpectrumOf(const float* values, int n, float intervalMs) 
   }
   std::vector<float> peaks;
   FindPeaks(std::move(amplitudes), peaks, true);
+  // A peak is a peak of the signal, not of the rounding noise around it: a
+  // channel without amplitude has none, and the second one needs at least
+  // a hundredth of the spectrum's largest amplitude.
+  float largest = 0;
+  for (const auto& p : spectrum.points) largest = std::max(largest, p.amplitude);
+  const float floor = largest * 0.01f;
+  while (!peaks.empty() && !(peaks.front() > floor)) peaks.erase(peaks.begin());
   if (!peaks.empty()) {
     const double l1 = peaks.back();
     const bool hasL2 = peaks.size() >= 2;

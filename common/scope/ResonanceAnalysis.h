@@ -1,6 +1,7 @@
 // The resonance analysis of a picked time span: every channel zero-filled
 // to a power of two, its amplitude spectrum (bins 3 .. N/2 - 1, each scaled
-// by 2/N), the frequency of each bin and the two strongest peaks.
+// by 2/N), the frequency of each bin and the two strongest peaks (none of
+// them below a hundredth of the largest amplitude, none in a silent channel).
 #pragma once
 
 #include <cstdint>

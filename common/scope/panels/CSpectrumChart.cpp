@@ -86,7 +86,11 @@ void CSpectrumChart::paintEvent(QPaintEvent*) {
     float top = 0;
     for (const auto& pt : s.points) top = std::max(top, pt.amplitude);
     if (top <= 0) top = 1;
-    const double step = NiceStep(top, 4);
+    // As many amplitude steps as the pane has room for, each at least two
+    // text lines apart.
+    const int room = std::clamp(pane.height() / 32, 1, 4);
+    double step = NiceStep(top, room);
+    while (std::ceil(top / step) > room + 1) step *= 2;
     const double yMax = std::ceil(top / step) * step;
     const auto yToPx = [&](double a) { return pane.bottom() - a / yMax * pane.height(); };
     p.setPen(QColor(225, 225, 225));
@@ -96,7 +100,12 @@ void CSpectrumChart::paintEvent(QPaintEvent*) {
       p.setPen(QColor(225, 225, 225));
       p.drawLine(pane.left(), y, pane.right(), y);
       p.setPen(Qt::black);
-      p.drawText(QRect(0, y - 8, kLeft - 6, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(a, 'g', 4));
+      // The end values stay inside their own pane's height, so the bottom
+      // value of one pane and the top value of the next do not meet.
+      const bool bottom = a < step / 2, top = a > yMax - step / 2;
+      const QRect cell = bottom ? QRect(0, y - 14, kLeft - 6, 14) : top ? QRect(0, y, kLeft - 6, 14) : QRect(0, y - 8, kLeft - 6, 16);
+      p.drawText(cell, Qt::AlignRight | (bottom ? Qt::AlignBottom : top ? Qt::AlignTop : Qt::AlignVCenter),
+                 QString::number(a, 'g', 4));
     }
     p.setPen(Qt::gray);
     p.setBrush(Qt::NoBrush);

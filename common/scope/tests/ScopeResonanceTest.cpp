@@ -136,8 +136,17 @@ TEST(ResonanceAnalysis, EveryShownBinCarriesTwoOverN) {
       EXPECT_NEAR(4.0, p.amplitude, 1e-3) << "bin " << k;
       EXPECT_NEAR(k * s.df, p.frequency, 1e-9);
       if (k < 127) EXPECT_TRUE(p.marked) << "bin " << k;  // the last bin has no right neighbour
+      // The rounding noise beside a pure sine is no second peak.
+      int marks = 0;
+      for (const auto& q : s.points) marks += q.marked;
+      EXPECT_EQ(marks, k < 127 ? 1 : 0) << "bin " << k;
     }
   }
+  // A silent channel has no peaks.
+  ResonanceInput silent;
+  silent.samples.assign(256, 0.0f);
+  silent.names = {"zero"};
+  for (const auto& p : AnalyseResonance(silent).channels[0].points) EXPECT_FALSE(p.marked) << p.frequency;
   ResonanceInput tiny;
   tiny.samples = {1, 2, 3, 4};
   tiny.names = {"x"};
