@@ -211,14 +211,23 @@ void CGantryTuneSettingChildDlg::OnWriteTicked(bool master) {
   std::vector<GantrySettingParam> rows;
   for (const GantrySettingParam* p : m_rows) rows.push_back(*p);
   CParamTarget* cat = m_link.Catalogue();
-  RunDrive([&] {
-    m_link.Unlock(master);
-    for (const GantrySettingParam& r : rows) {
-      CDBPARAMETER p;
-      if (!r.ticked || !cat || !cat->FindParameter(r.code, p)) continue;
-      m_link.WriteAxisParamValue(r.code, master, p.RawToValue(master ? r.masterValue : r.slaveValue));
-    }
-  });
+  int written = 0;
+  std::string failed;
+  if (!RunDrive([&] {
+        m_link.Unlock(master);
+        for (const GantrySettingParam& r : rows) {
+          CDBPARAMETER p;
+          if (!r.ticked || !cat || !cat->FindParameter(r.code, p)) continue;
+          if (m_link.WriteAxisParamValue(r.code, master, p.RawToValue(master ? r.masterValue : r.slaveValue))) ++written;
+          else if (failed.empty()) failed = p.Name.empty() ? r.code : p.Name;
+        }
+      }))
+    return;
+  // The user sees what the write did: done, the first parameter that
+  // failed, or that nothing was ticked.
+  if (!failed.empty()) Tell(QStringLiteral("参数[%1]下载失败。").arg(QString::fromStdString(failed)));
+  else if (written == 0) Tell(QStringLiteral("请勾选要写入的参数。"));
+  else Tell(QStringLiteral("写入成功"));
 }
 
 void CGantryTuneSettingChildDlg::OnLevelStep(int delta) {
@@ -262,7 +271,7 @@ void CGantryTuneSettingChildDlg::OnGainsWrite() {
         if (m_link.WriteParamBothAxes(error, gain, "P2234")) m_link.WriteParamBothAxes(error, derivative, "P2235");
       }))
     return;
-  if (!error.empty()) Tell(error);
+  Tell(error.empty() ? QStringLiteral("写入成功") : QString::fromStdString(error));
 }
 
 void CGantryTuneSettingChildDlg::OnTrajectory() {

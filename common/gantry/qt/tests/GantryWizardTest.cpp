@@ -321,8 +321,10 @@ TEST_F(GantryWizardTest, TuningGroupsCoupledEditsAndTheResponseLevel) {
   page->OnListClicked(1, 0);
   Click(page->Control(CGantryTuneSettingChildDlg::IDC_WRITE_MASTER));
   EXPECT_EQ(Master().Get16(0x0401), 1);
+  EXPECT_EQ(LastText(), U("写入成功"));  // each write says what it did
   Click(page->Control(CGantryTuneSettingChildDlg::IDC_WRITE_SLAVE));
   EXPECT_EQ(Slave().Get16(0x0401), 0);
+  EXPECT_EQ(LastText(), U("写入成功"));
   Click(page->Control(CGantryTuneSettingChildDlg::IDC_EXPERT));
   QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(6).center());
   SavePicture(page, "gantry-step7-tuning-expert.png");
@@ -343,6 +345,7 @@ TEST_F(GantryWizardTest, TuningGroupsCoupledEditsAndTheResponseLevel) {
   Click(page->Control(CGantryTuneSettingChildDlg::IDC_GAIN_WRITE));
   EXPECT_EQ(Master().Get16(0x2222), 125);
   EXPECT_EQ(Slave().Get16(0x2222), 125);
+  EXPECT_EQ(LastText(), U("写入成功"));
 }
 
 TEST_F(GantryWizardTest, MotorParametersCopyToTheSlaveAndItsRestartIsAsked) {
