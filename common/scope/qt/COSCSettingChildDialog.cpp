@@ -109,8 +109,8 @@ void COSCSettingChildDialog::BuildControls() {
   row->setContentsMargins(4, 2, 4, 2);
   auto* tplBox = new QGroupBox(U("通道模版"));
   m_templates = new QListWidget;
-  m_templates->setMinimumWidth(100);
-  m_templates->setMaximumWidth(100);
+  m_templates->setMinimumWidth(92);
+  m_templates->setMaximumWidth(92);
   (new QVBoxLayout(tplBox))->addWidget(m_templates);
   row->addWidget(tplBox);
 
@@ -129,7 +129,7 @@ void COSCSettingChildDialog::BuildControls() {
     m_visible[size_t(k)] = new QCheckBox;
     m_scale[size_t(k)] = new QComboBox;
     m_scale[size_t(k)]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_scale[size_t(k)]->setMinimumContentsLength(8);
+    m_scale[size_t(k)]->setMinimumContentsLength(9);
     m_up[size_t(k)] = new QPushButton(U("▲"));
     m_down[size_t(k)] = new QPushButton(U("▼"));
     m_up[size_t(k)]->setFixedWidth(24);

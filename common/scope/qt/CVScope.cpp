@@ -220,12 +220,12 @@ void CVScope::DrawVerticalGridLine(QPainter& p, int x) {
 static QPen DotPen() { return QPen(kGridColour, 1, Qt::DotLine); }
 
 // A dotted time-grid line, with its time label when asked for.
-void CVScope::TimeLine(QPainter& p, int x, bool label, double ms, const QColor& colour) {
+void CVScope::TimeLine(QPainter& p, int x, bool label, double ms, const QColor& colour, int decimals) {
   p.setPen(DotPen());
   DrawVerticalGridLine(p, x);
   if (!label) return;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", ms);
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, ms);
   p.setPen(colour);
   Text(p, x - 30, m_plot.bottom + 6, x + 30, m_plot.bottom + 20, Qt::AlignHCenter, buf);
 }
@@ -253,16 +253,31 @@ void CVScope::DrawFixedGrid(QPainter& p) {
   DrawValueGrid(p);
 }
 
+// The zoomed span gets its own grid: about ten lines at a round time step
+// (1, 2 or 5 times a power of ten milliseconds), each labelled where the
+// labels have room, with the decimals the step needs.
 void CVScope::DrawZoomTimeGrid(QPainter& p) {
-  const double s = std::max(1, (m_last - m_first) / 10);
-  const double f = m_zoomFirst, l = m_zoomLast;
-  double a = std::trunc(std::ceil(f / s) * s);
-  if (s + f - a < 0.000001) a -= s;
-  const double b = std::trunc(l / s) * s;
+  const double period = m_samplePeriod > 0 ? m_samplePeriod : 1.0;
+  const double f = m_zoomFirst * period, l = m_zoomLast * period;
   const QColor complement = ScopeColour(~m_background & 0x00FFFFFF);
   p.setFont(PointFont(9));
-  for (double v = a; v <= b; v += s) {
-    TimeLine(p, SampleToX(v), true, v * m_samplePeriod, complement);
+  if (!(l > f)) {
+    DrawValueGrid(p);
+    return;
+  }
+  const double raw = (l - f) / 10.0;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  const double step = raw <= power ? power : raw <= 2 * power ? 2 * power : raw <= 5 * power ? 5 * power : 10 * power;
+  const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 1, 6);
+  const double first = std::ceil(f / step - 1e-9) * step;
+  int lastLabel = -100000;
+  for (int k = 0; k <= 20; ++k) {
+    const double ms = first + k * step;
+    if (ms > l + step * 1e-6) break;
+    const int x = SampleToX(ms / period);
+    const bool label = x - lastLabel >= 60;
+    if (label) lastLabel = x;
+    TimeLine(p, x, label, ms, complement, decimals);
   }
   DrawValueGrid(p);
 }

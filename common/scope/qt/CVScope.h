@@ -133,7 +133,7 @@ class CVScope : public QWidget {
   void DrawFixedGrid(QPainter& p);
   void DrawZoomTimeGrid(QPainter& p);
   void DrawVerticalGridLine(QPainter& p, int x);
-  void TimeLine(QPainter& p, int x, bool label, double ms, const QColor& colour);
+  void TimeLine(QPainter& p, int x, bool label, double ms, const QColor& colour, int decimals = 1);
   void DrawValueGrid(QPainter& p);
   void DrawDigitalGrid(QPainter& p);
   void DrawTitles(QPainter& p);
