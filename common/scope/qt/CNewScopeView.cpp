@@ -1,6 +1,7 @@
 #include "CNewScopeView.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QComboBox>
 #include <QMenu>
 #include <QProgressBar>
@@ -446,9 +447,11 @@ void CNewScopeView::StartUpload() {
 void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
   if (m_state != 2 || !m_buffer || m_busy) return;
   const CContinuousBuffer::AppendResult r = m_buffer->Append(frame, m_streamSetup.channels, m_streamDi, m_streamDo);
+  // The record fills the plot from its left edge; once it is longer than
+  // the ten divisions, the newest samples stay at the right edge.
   const int span = 10 * m_samplesPerDiv;
-  m_plot->m_first = r.lengthBefore - span;
-  m_plot->m_last = r.lengthBefore;
+  m_plot->m_first = std::max(0, r.lengthBefore - span);
+  m_plot->m_last = m_plot->m_first + span;
   m_plot->update();
   m_dataPresent = 1;
   const int L0 = m_plot->m_live.Length();

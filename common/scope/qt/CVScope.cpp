@@ -242,13 +242,23 @@ void CVScope::DrawTimeGrid(QPainter& p) {
   DrawValueGrid(p);
 }
 
+// Ten fixed divisions (the continuous view); every other one carries the
+// time of its sample, as the time grid does.
 void CVScope::DrawFixedGrid(QPainter& p) {
-  p.setPen(DotPen());
   const int d = static_cast<int>(std::trunc(m_plot.Width() / 10.0 + 0.5));
+  const QColor complement = ScopeColour(~m_background & 0x00FFFFFF);
+  p.setFont(PointFont(8));
+  const double perDivision = (m_last - m_first) / 10.0;
   for (int k = 0; k <= 10; ++k) {
     const int x = m_plot.left + k * d;
+    p.setPen(DotPen());
     p.drawLine(x, m_plot.top, x, m_plot.bottom);
     if (!m_digital.IsEmpty()) p.drawLine(x, m_digital.top, x, m_digital.bottom);
+    if (k % 2 != 0 || m_last <= m_first) continue;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", (m_first + k * perDivision) * m_samplePeriod);
+    p.setPen(complement);
+    Text(p, x - 30, m_plot.bottom + 6, x + 30, m_plot.bottom + 20, Qt::AlignHCenter, buf);
   }
   DrawValueGrid(p);
 }
