@@ -335,6 +335,10 @@ TEST_F(ViewSimTest, StreamWithAutosaveRollover) {
   EXPECT_EQ(1, view->Plot()->m_gridStyle);
   ASSERT_TRUE(WaitUntil([&] { return view->m_streamFiles.size() >= 3; }, 15000));
   view->grab().save(QString::fromStdString(Artifacts() + "/scope_view_stream.png"));
+  // The record fills the plot from its left edge: no time before its start
+  // takes the plot's room.
+  EXPECT_GE(view->Plot()->m_first, 0);
+  EXPECT_GT(view->Plot()->m_last, view->Plot()->m_first);
   // The card (but its visibility boxes) is locked while streaming.
   EXPECT_FALSE(view->Card()->ChannelList(0)->isEnabled());
   EXPECT_TRUE(view->Card()->VisibleBox(0)->isEnabled());
