@@ -35,7 +35,6 @@ int CPrompt::Show(QWidget* owner, const QString& text, const QString& caption, i
   // system's message boxes do.
   const QString title = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
   box.setWindowTitle(title);
-  KeepTitleReadable(box, title);
   switch (icon) {
     case kError: box.setIcon(QMessageBox::Critical); break;
     case kQuestion: box.setIcon(QMessageBox::Question); break;
@@ -50,6 +49,8 @@ int CPrompt::Show(QWidget* owner, const QString& text, const QString& caption, i
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
+  // Last, as the icon and the buttons rebuild the box's grid.
+  KeepTitleReadable(box, title);
   switch (box.exec()) {
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;

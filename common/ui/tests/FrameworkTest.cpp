@@ -5,7 +5,13 @@
 #include <QTest>
 #include <vector>
 
+#include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
+
 #include "CCardContainerDlg.h"
+#include "CPrompt.h"
+#include "WindowPlacement.h"
 #include "TCard.h"
 
 namespace {
@@ -190,6 +196,47 @@ TEST(CardContainer, EnterAndEscapeNeverCloseCardsAndSizesReachTheActivePage) {
   EXPECT_TRUE(card->isVisible());
   EXPECT_TRUE(container.isVisible());
   EXPECT_EQ(card->result(), 0);
+}
+
+// A window centred on its frame moves only as far as the screen's edge
+// demands; one larger than the area keeps its top-left corner inside.
+TEST(WindowPlacement, CentredOnTheFrameInsideTheArea) {
+  const QRect area(0, 0, 1280, 800);
+  struct Case {
+    QRect on;
+    QSize size;
+    QPoint want;
+  } cases[] = {
+      {QRect(0, 0, 1280, 800), QSize(400, 300), QPoint(440, 250)},    // centred
+      {QRect(900, 0, 380, 800), QSize(600, 300), QPoint(680, 250)},   // pushed left by the right edge
+      {QRect(0, 600, 1280, 200), QSize(400, 500), QPoint(440, 300)},  // pushed up by the bottom
+      {QRect(-200, -100, 400, 300), QSize(400, 300), QPoint(0, 0)},   // frame partly off the screen
+      {QRect(0, 0, 1280, 800), QSize(1400, 900), QPoint(0, 0)},       // larger than the area
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(placement::CentredInside(c.on, c.size, area), c.want) << c.on.x() << "," << c.on.y();
+}
+
+// The message box names the program when its caller gives no caption, and
+// is wide enough for the caption beside the frame's buttons.
+TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
+  QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
+  for (const QString& caption : {QString(), QStringLiteral("参数写入")}) {
+    QString title;
+    int width = 0;
+    QTimer::singleShot(50, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        title = box->windowTitle();
+        width = box->width();
+        box->accept();
+      }
+    });
+    CPrompt().Show(nullptr, QStringLiteral("好"), caption, CPrompt::kOk, CPrompt::kInformation);
+    const QString want = caption.isEmpty() ? QStringLiteral("Tarnwick") : caption;
+    EXPECT_EQ(title, want);
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(want) + 4 * titleBar);
+  }
 }
 
 }  // namespace
