@@ -113,15 +113,22 @@ void CFrfTestRunner::StopThreads() {
 
 bool CFrfTestRunner::IsMotionRunning() const { return m_pMotion && !m_pMotion->HasEnded(); }
 
-void CFrfTestRunner::Stop() {
-  Write(kServo, 0);
-  Write(kRun, 0);
-  Write(kMode, kModeEnded);
+void CFrfTestRunner::Stop() { StopDrive(m_pDrive); }
+
+void CFrfTestRunner::StopDrive(CInterfaceModbusRtu* drive) {
+  if (!drive) return;
+  drive->WriteRegister16(kServo, 0, kTries);
+  drive->WriteRegister16(kRun, 0, kTries);
+  drive->WriteRegister16(kMode, kModeEnded, kTries);
 }
 
 bool CFrfTestRunner::WriteNotchFrequencies(int frequency3, int frequency4) {
-  if (!Write(kNotch3, static_cast<uint32_t>(frequency3))) return false;
-  return Write(kNotch4, static_cast<uint32_t>(frequency4));
+  return WriteNotchFrequencies(m_pDrive, frequency3, frequency4);
+}
+
+bool CFrfTestRunner::WriteNotchFrequencies(CInterfaceModbusRtu* drive, int frequency3, int frequency4) {
+  if (!drive || drive->WriteRegister16(kNotch3, static_cast<uint32_t>(frequency3), kTries) != 1) return false;
+  return drive->WriteRegister16(kNotch4, static_cast<uint32_t>(frequency4), kTries) == 1;
 }
 
 void CFrfTestRunner::Thread_HeartBeat(CThread* thread) {

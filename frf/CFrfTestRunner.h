@@ -58,10 +58,13 @@ class CFrfTestRunner {
 
   // Stop registers: 0x3008 := 0, 0x3036 := 0, 0x3000 := 40, results ignored.
   void Stop();
+  // The same on a drive of its own (for a queue that outlives the window).
+  static void StopDrive(CInterfaceModbusRtu* drive);
 
   // Download of the vibration-suppression frequencies 3 and 4: 0x0710, then
   // 0x0713 only when the first write succeeded.
   bool WriteNotchFrequencies(int frequency3, int frequency4);
+  static bool WriteNotchFrequencies(CInterfaceModbusRtu* drive, int frequency3, int frequency4);
 
   // Results of the runs analysed so far and their frequency axis (copies).
   std::vector<frf::FltResultItem> Results() const;

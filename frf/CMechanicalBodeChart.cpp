@@ -57,7 +57,10 @@ CMechanicalBodeChart::CMechanicalBodeChart(QWidget* parent) : QDialog(parent) {
   CreateControls();
 }
 
-CMechanicalBodeChart::~CMechanicalBodeChart() { OnDestroy(); }
+CMechanicalBodeChart::~CMechanicalBodeChart() {
+  OnDestroy();
+  m_cmds->Release(kCloseBoundMs);  // the stop writes go on after the window
+}
 
 void CMechanicalBodeChart::CreateControls() {
   QWidget* w = this;
@@ -222,24 +225,17 @@ void CMechanicalBodeChart::OnInitDialog() {
   UpdateData(false);
 }
 
-void CMechanicalBodeChart::RunDriveTask(std::function<void()> work, std::function<void()> done) {
-  m_pTask.reset();  // waits for the one before
-  m_pTask = std::make_unique<CThread>();
-  m_pTask->m_dwExitTimeout = 2000;
-  m_pTask->m_pCustomData = this;
-  QPointer<CMechanicalBodeChart> self(this);
-  m_pTask->Start([self, work = std::move(work), done = std::move(done)](CThread* thread) {
-    work();
-    if (thread->IsQuit()) return;
-    QMetaObject::invokeMethod(
-        self.data(), [self, done] {
-          if (self && !self->m_bDestroyed) done();
-        },
-        Qt::QueuedConnection);
-  });
+void CMechanicalBodeChart::RunDriveTask(std::function<void()> work, std::function<void()> done, bool mustRun) {
+  // In order on the window's queue; the work uses copies only, as the queue
+  // may run it after the window has gone.
+  m_cmds->Post(mustRun ? CDriveCommands::kMustRun : CDriveCommands::kOrdinary,
+               [work = std::move(work)](const CDriveCommands::Context&) { work(); }, this,
+               [this, done = std::move(done)] {
+                 if (!m_bDestroyed) done();
+               });
 }
 
-bool CMechanicalBodeChart::IsDriveTaskRunning() const { return m_pTask && !m_pTask->HasEnded(); }
+bool CMechanicalBodeChart::IsDriveTaskRunning() const { return !m_cmds->Idle(); }
 
 void CMechanicalBodeChart::SetFrequencyHighlight(CQornEdit* edit, bool on) {
   edit->m_controls.m_bkColor[0] = on ? kHighlight : QColor(255, 255, 255);
@@ -250,7 +246,7 @@ void CMechanicalBodeChart::SetFrequencyHighlight(CQornEdit* edit, bool on) {
 
 bool CMechanicalBodeChart::DoStart() {
   if (!UpdateData(true)) return false;
-  m_pTask.reset();  // the stop writes of the last test go first
+  m_cmds->WaitIdle(kStopWritesMs);  // the stop writes of the last test go first
   SetFrequencyHighlight(m_pFreq3, false);
   SetFrequencyHighlight(m_pFreq4, false);
   if (!m_pDrive) return false;
@@ -277,8 +273,9 @@ bool CMechanicalBodeChart::DoStart() {
 void CMechanicalBodeChart::Stop() { m_runner.Stop(); }
 
 void CMechanicalBodeChart::StopOnWorker() {
-  // The stop writes may take their tries on a dead link: not on this thread.
-  RunDriveTask([this] { m_runner.Stop(); }, [] {});
+  // The stop writes may take their tries on a dead link: not on this thread;
+  // never refused, they follow what the window asked before.
+  RunDriveTask([drive = m_pDrive] { CFrfTestRunner::StopDrive(drive); }, [] {}, true);
 }
 
 void CMechanicalBodeChart::EnableSettingControls(bool enable) {
@@ -416,7 +413,7 @@ void CMechanicalBodeChart::OnBnClickedWrite() {
   auto ok = std::make_shared<bool>(false);
   const int f3 = m_nFrequency3, f4 = m_nFrequency4;
   m_pWrite->setEnabled(false);
-  RunDriveTask([this, ok, f3, f4] { *ok = m_runner.WriteNotchFrequencies(f3, f4); },
+  RunDriveTask([drive = m_pDrive, ok, f3, f4] { *ok = CFrfTestRunner::WriteNotchFrequencies(drive, f3, f4); },
                [this, ok] {
                  m_pWrite->setEnabled(true);
                  Message(*ok ? QStringLiteral("参数更新成功") : QStringLiteral("参数更新失败"));
@@ -436,8 +433,7 @@ void CMechanicalBodeChart::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   m_runner.StopThreads();
-  m_pTask.reset();
-  Stop();
+  StopOnWorker();  // goes out after the window has gone, within the queue's bound
   OnBntClearScopeCompare();
   m_runner.ClearResults();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "CDriveCommands.h"
 #include <QDialog>
 #include <QPointer>
 #include <deque>
@@ -117,7 +118,7 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   void Message(const QString& text, const QString& caption = QString());
   void PostNotice(std::function<void()> notice);
   void ProcessNotices();
-  void RunDriveTask(std::function<void()> work, std::function<void()> done);
+  void RunDriveTask(std::function<void()> work, std::function<void()> done, bool mustRun = false);
   void StopOnWorker();
   void SetFrequencyHighlight(CQornEdit* edit, bool on);
 
@@ -151,5 +152,8 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   CTemplateList<std::string, frf::AnalyseDataHistoryItem*> m_compare;
   std::deque<std::function<void()>> m_notices;
   bool m_bInNotice = false;
-  std::unique_ptr<CThread> m_pTask;
+  // The window's drive commands; last, so it goes first (its stop writes go on).
+  static constexpr int kStopWritesMs = 10000;
+  static constexpr int kCloseBoundMs = 3000;
+  std::unique_ptr<CDriveCommands> m_cmds = std::make_unique<CDriveCommands>();
 };

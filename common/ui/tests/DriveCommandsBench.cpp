@@ -17,6 +17,7 @@
 #include "CPortTable.h"
 #include "DriveSim.h"
 #include "LinkOperations.h"
+#include "MotionSequence.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void BM_ReleaseToStopWrite(benchmark::State& state) {
   const int baud = static_cast<int>(state.range(0));
   const int replyDelayMs = static_cast<int>(state.range(1));
   sim::DriveSim drive;
+  sim::InstallMotionSequence(drive.Registers());  // the JOG registers
   drive.SetLinePacing(true);
   drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(replyDelayMs));
   CPortTable::SetAlias(kPort, drive.Start());
@@ -62,7 +64,7 @@ void BM_ReleaseToStopWrite(benchmark::State& state) {
     queue.WaitIdle(5000);
     double ms = -1;
     for (const auto& r : drive.RequestLog())
-      if (r.function == 0x06 && r.address == kJogRegister && !r.values.empty() && r.values[0] == 0)
+      if (ms < 0 && r.function == 0x06 && r.address == kJogRegister && !r.values.empty() && r.values[0] == 0)
         ms = std::chrono::duration<double, std::milli>(r.time - posted).count();
     if (ms < 0) {
       state.SkipWithError("the release never reached the drive");
