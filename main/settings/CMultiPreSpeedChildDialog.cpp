@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <cmath>
 
 #include "CBaseControlEditControl.h"
 #include "CControlServices.h"
@@ -296,7 +297,17 @@ bool CMultiPreSpeedChildDialog::OpenFile(const QString& path) {
 
 bool CMultiPreSpeedChildDialog::SaveFile(const QString& path) {
   int ramps[8];
-  for (size_t i = 0; i < 8; ++i) ramps[i] = static_cast<int>(m_ramps[i]->GetValue());
+  for (size_t i = 0; i < 8; ++i) {
+    // A ramp text that is no number is refused with its range, not saved as 0.
+    const double v = m_ramps[i]->GetValue();
+    if (!std::isfinite(v)) {
+      std::string message;
+      CControlServices::Instance().CheckParamRange(m_ramps[i]->Code(), v, message);
+      Tell(message.empty() ? U("请输入一个有效的数字。") : QString::fromStdString(message));
+      return false;
+    }
+    ramps[i] = static_cast<int>(v);
+  }
   std::string error;
   if (WriteSpeedTaskFile(path.toStdString(), Combo(IDC_MODE)->currentIndex(), ramps, m_segments,
                          Combo(IDC_END)->currentIndex(), &error))

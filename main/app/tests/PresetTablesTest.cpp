@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <filesystem>
 
 #include "AppDriveTest.h"
+#include "CAMSEdit.h"
+#include "CBaseControlEditControl.h"
 #include "CBaseVariableControl.h"
 #include "CFunctionDiagramView.h"
 #include "CMACSettingChildDialog.h"
@@ -140,6 +143,15 @@ TEST_F(PresetTablesTest, SpeedTableDownloadsChecksAndKeepsSpeedTaskFiles) {
   // Round trip through a speed task file; restore defaults between.
   TempDir dir;
   const QString path = QString::fromStdString(dir.File("s.smultitask"));
+  // A ramp text that is no number is refused with its range, not saved as 0.
+  auto* ramp = dynamic_cast<CBaseControlEditControl*>(card->RampControls()[0]);
+  ASSERT_NE(ramp, nullptr);
+  const QString rampText = ramp->Edit()->text();
+  ramp->Edit()->setText("12abc");
+  EXPECT_FALSE(card->SaveFile(path));
+  EXPECT_TRUE(prompt.shown.back().text.contains(U("超出设定范围"))) << prompt.shown.back().text.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(path.toStdString()));
+  ramp->Edit()->setText(rampText);
   ASSERT_TRUE(card->SaveFile(path));
   card->RestoreDefaults();
   EXPECT_EQ(card->Segments()[4].speed, 0) << "the catalogue default of P1632";
