@@ -202,6 +202,63 @@ TEST_F(EcatMotionTest, SpeedJogOnTheSlave) {
   motiontest::Close(&dlg);
 }
 
+// The hold-to-run controls of the slave's windows, tapped: whatever the tap
+// (also a release while the press's transfers are under way), the slave ends
+// with its JOG register at the stop value and the axis still.
+TEST_F(EcatMotionTest, EveryTapOfTheSlavesJogButtonsEndsStopped) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  const auto stopped = [&](QWidget* window, uint16_t reg, const std::string& what) {
+    auto* d = static_cast<CMotionDialog*>(window);
+    ASSERT_TRUE(WaitFor([&] { return d->DriveIdle(); })) << what;
+    EXPECT_EQ(r.Get16(reg), 0u) << what;
+    const int32_t at = sim::MotionPosition(motion);
+    QTest::qWait(150);
+    EXPECT_EQ(sim::MotionPosition(motion), at) << what << ": the axis moved after the release";
+  };
+  const auto tap = [&](QWidget* button, int holdMs, uint16_t firstWrite) {
+    const size_t before = Writes().size();
+    QTest::mousePress(button, Qt::LeftButton);
+    if (holdMs < 0)  // released once the press's first transfer is through
+      EXPECT_TRUE(WaitFor([&] {
+        const Writes_t w = Writes();
+        for (size_t i = before; i < w.size(); ++i)
+          if (w[i].first == firstWrite) return true;
+        return false;
+      }));
+    else if (holdMs > 0)
+      QTest::qWait(holdMs);
+    QTest::mouseRelease(button, Qt::LeftButton);
+  };
+  const int taps[] = {0, 5, 20, 40, 80, 150, -1};
+  {
+    CSpeedJogDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+    dlg.show();
+    Click(dlg.Control(CSpeedJogDlg::IDC_SERVO));
+    ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
+    for (int t : taps) {
+      tap(dlg.Control(CSpeedJogDlg::IDC_FORWARD), t, 0x1406);
+      stopped(&dlg, 0x1406, "speed JOG, tap " + std::to_string(t));
+      EXPECT_EQ(dlg.JogState(), 2) << t;
+    }
+    motiontest::Close(&dlg);
+  }
+  {
+    CPositionJog dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+    dlg.show();
+    static_cast<QLineEdit*>(dlg.Control(CPositionJog::IDC_JOG_ACC))->setText("50");
+    Click(dlg.Control(CPositionJog::IDC_SERVO));
+    ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
+    for (int t : taps) {
+      tap(dlg.Control(CPositionJog::IDC_JOG_FORWARD), t, 0x301D);
+      stopped(&dlg, 0x300B, "position JOG, tap " + std::to_string(t));
+      EXPECT_TRUE(dlg.Control(CPositionJog::IDC_JOG_FORWARD)->isEnabled()) << t;
+    }
+    motiontest::Close(&dlg);
+  }
+}
+
 TEST_F(EcatMotionTest, MotorParameterStoreWaitsInTheProgressDialog) {
   Build();
   if (IsSkipped() || HasFatalFailure()) return;
