@@ -1,7 +1,8 @@
 // What the oscilloscope engine is given of the drive: the drive access, the
 // word order of 32-bit values, the connected flag, the link's last error and,
 // where the transport has one, the continuous stream port. Over EtherCAT the
-// stream port is absent, so a continuous run receives nothing there.
+// stream port is absent and block reads fail, so captures and streams end in
+// their failure paths there.
 #pragma once
 
 #include <cstdint>

@@ -31,11 +31,6 @@ int EcatDriveAccess::ReadRegister16(uint16_t reg, uint32_t& value, int tries) {
   return 1;
 }
 
-int EcatDriveAccess::ReadBlock(uint16_t blockIndex, uint8_t* data128) {
-  auto master = m_sys.GetMaster();
-  return master && master->ReadBlock(m_sys.m_nStation, blockIndex, data128);
-}
-
 int EcatDriveAccess::IsLinearDirectDrive() { return m_sys.m_bDirectDriveLinear; }
 
 int EcatDriveAccess::VerifyPoleIdentification() { return CheckPoleIdentification(m_sys); }

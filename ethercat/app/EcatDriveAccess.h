@@ -11,6 +11,7 @@ class CSysParam;
 // call takes the master in service and the selected station from the
 // settings object at that moment and holds the master for the call, so a
 // rescan that replaces the master never pulls it from under a caller.
+// Block reads do not exist on a slave and fail.
 class EcatDriveAccess : public ::CInterfaceModbusRtu {
  public:
   explicit EcatDriveAccess(CSysParam& sys) : m_sys(sys) {}
@@ -19,7 +20,7 @@ class EcatDriveAccess : public ::CInterfaceModbusRtu {
   int WriteRegister16(uint16_t reg, uint32_t value, int tries) override;
   int ReadRegister32(uint16_t reg, uint32_t& value, int wordOrder, int tries) override;
   int ReadRegister16(uint16_t reg, uint32_t& value, int tries) override;
-  int ReadBlock(uint16_t blockIndex, uint8_t* data128) override;
+  int ReadBlock(uint16_t blockIndex, uint8_t* data128) override { return 0; }
   int IsLinearDirectDrive() override;
   int VerifyPoleIdentification() override;
 

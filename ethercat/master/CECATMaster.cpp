@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "EcSampleMemory.h"
 #include "EcatSysParam.h"
 #include "EntryAccess.h"
 #include "EtherCATAdapters.h"
@@ -174,29 +173,7 @@ int CECATMaster::RefreshParamText(uint8_t station, const std::string& code, int 
   return 0;
 }
 
-int CECATMaster::ReadBlock(uint8_t station, uint16_t address, uint8_t* buffer) {
-  if (buffer == nullptr) return 0;
-  std::lock_guard<std::recursive_mutex> g(m_lock);
-  if (!StationOk(station)) return 0;
-  if (address >= kSampleBlocks) {
-    SetErrorText("sample block " + std::to_string(address) + " is beyond the sample memory");
-    return 0;
-  }
-  const auto index = static_cast<uint16_t>(kSampleObject + address);
-  for (uint8_t half = 0; half < 2; ++half) {
-    int size = kSampleHalf;
-    if (m_stack.SDOread(station, index, static_cast<uint8_t>(half + 1), false, &size, buffer + half * kSampleHalf,
-                        kSdoTimeoutUs) <= 0 || size != kSampleHalf) {
-      char b[64];
-      std::snprintf(b, sizeof b, "sample block %d of station %d: ", address, station);
-      SetErrorText(b + (size != kSampleHalf && m_stack.LastSdoFailure() == SdoFailure::None
-                            ? "the slave answered " + std::to_string(size) + " bytes of 64"
-                            : m_stack.LastFailureText()));
-      return 0;
-    }
-  }
-  return 1;
-}
+int CECATMaster::ReadBlock(uint8_t, uint16_t, uint8_t*) { return 0; }
 int CECATMaster::ReadHoldingRegisters(uint8_t, uint16_t, int, uint16_t*, int&) { return 0; }
 int CECATMaster::WriteMultipleRegisters(uint8_t, uint16_t, const uint16_t*, int) { return 0; }
 

@@ -19,9 +19,9 @@ class CProjectModule;
 
 // The drive access over EtherCAT: each register is a CoE object (register
 // 0xHHLL is object 0x2000 + 0xHH, subindex 0xLL + 1, modulo 256), reached by
-// SDO transfers with a 700 ms reply time-out; a block of the oscilloscope's
-// sample memory is two uploads of its sample object (EcSampleMemory.h). One
-// lock serialises every call into the stack.
+// SDO transfers with a 700 ms reply time-out. A slave has no block read of
+// the oscilloscope's sample memory: ReadBlock fails. One lock serialises
+// every call into the stack.
 class CECATMaster : public CInterfaceModbusRtu {
  public:
   static constexpr int kSdoTimeoutUs = 700000;

@@ -30,10 +30,7 @@ int CEcatStationDrive::ReadRegister16(uint16_t reg, uint32_t& value, int tries) 
   return 1;
 }
 
-int CEcatStationDrive::ReadBlock(uint16_t blockIndex, uint8_t* data128) {
-  auto m = m_sys.GetMaster();
-  return m && m->ReadBlock(m_station, blockIndex, data128) ? 1 : 0;
-}
+int CEcatStationDrive::ReadBlock(uint16_t, uint8_t*) { return 0; }
 
 int CEcatStationDrive::IsLinearDirectDrive() { return m_sys.m_bDirectDriveLinear ? 1 : 0; }
 

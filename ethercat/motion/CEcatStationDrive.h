@@ -20,7 +20,7 @@ class CEcatStationDrive : public ::CInterfaceModbusRtu {
   int WriteRegister16(uint16_t reg, uint32_t value, int tries) override;
   int ReadRegister32(uint16_t reg, uint32_t& value, int wordOrder, int tries) override;
   int ReadRegister16(uint16_t reg, uint32_t& value, int tries) override;
-  int ReadBlock(uint16_t blockIndex, uint8_t* data128) override;
+  int ReadBlock(uint16_t blockIndex, uint8_t* data128) override;  // none over EtherCAT
   int IsLinearDirectDrive() override;
   int VerifyPoleIdentification() override;
 

@@ -112,11 +112,6 @@ void SimSlave::QueueEmergency(uint16_t code, uint8_t errorRegister) {
   SendCoe(1, em);
 }
 
-void SimSlave::SetObjectUpload(ObjectUpload upload) {
-  std::lock_guard<std::mutex> g(m_lock);
-  m_objectUpload = std::move(upload);
-}
-
 void SimSlave::ServeSdo(const std::vector<uint8_t>& req) {
   const uint16_t mlen = GetLE16(&req[0]);
   uint16_t service = GetLE16(&req[6]) >> 12;
@@ -161,14 +156,7 @@ void SimSlave::ServeSdo(const std::vector<uint8_t>& req) {
   if (IsStandardObject(index)) {
     std::vector<uint8_t> data;
     uint32_t code = kAbortNoObject;
-    if ((cmd & 0xE0) == 0x40 && m_objectUpload) {  // objects the application serves itself
-      const ObjectUpload upload = m_objectUpload;
-      m_lock.unlock();
-      code = upload(index, sub, data);
-      m_lock.lock();
-    }
-    if (code == kAbortNoObject)
-      code = (cmd & 0xE0) == 0x40 ? ReadStandardObject(index, sub, data) : WriteStandardObject(index, sub, incoming);
+    code = (cmd & 0xE0) == 0x40 ? ReadStandardObject(index, sub, data) : WriteStandardObject(index, sub, incoming);
     if (code != 0) return abort(code);
     if ((cmd & 0xE0) == 0x40) return ReplyUpload(index, sub, data);
     std::vector<uint8_t> sdo(8, 0);

@@ -1,15 +1,10 @@
 #include "EcSimScope.h"
 
-#include <algorithm>
-
-#include "EcSampleMemory.h"
 #include "EcSimSlave.h"
 
 namespace ecsim {
 
 namespace {
-constexpr uint16_t kPageRegister = 0x3107;
-
 // The scope block as the drive has it; a database may already hold some.
 void DefineScopeRegisters(sim::RegisterMap& r) {
   struct Reg {
@@ -32,34 +27,17 @@ void DefineScopeRegisters(sim::RegisterMap& r) {
 }
 }  // namespace
 
-SlaveScope::SlaveScope(SimSlave& slave, sim::ScopeSimOptions options) : m_slave(slave) {
+SlaveScope::SlaveScope(SimSlave& slave, sim::ScopeSimOptions options) {
   DefineScopeRegisters(slave.Registers());
   options.onePageBelowMode10 = true;
+  // The record stays in the drive: a slave offers no block read of its
+  // sample memory, so nothing reads the pages back.
   sim::ScopeMemory memory;
-  memory.setPage = [this](uint16_t page, std::vector<uint8_t> bytes) {
-    std::lock_guard<std::mutex> g(m_lock);
-    m_pages[page] = std::move(bytes);
-  };
+  memory.setPage = [](uint16_t, std::vector<uint8_t>) {};
   m_sequence = std::make_unique<sim::ScopeSequence>(slave.Registers(), std::move(memory), options);
-  slave.SetObjectUpload([this](uint16_t index, uint8_t sub, std::vector<uint8_t>& data) { return Upload(index, sub, data); });
 }
 
-SlaveScope::~SlaveScope() { m_slave.SetObjectUpload({}); }
-
-uint32_t SlaveScope::Upload(uint16_t index, uint8_t sub, std::vector<uint8_t>& data) {
-  if (index < ecat::kSampleObject || index >= ecat::kSampleObject + ecat::kSampleBlocks) return kAbortNoObject;
-  if (sub != 1 && sub != 2) return kAbortNoSubindex;
-  const size_t off = static_cast<size_t>(index - ecat::kSampleObject) * 2 * ecat::kSampleHalf +
-                     static_cast<size_t>(sub - 1) * ecat::kSampleHalf;
-  const uint16_t page = m_slave.Registers().Get16(kPageRegister);
-  data.assign(ecat::kSampleHalf, 0);
-  std::lock_guard<std::mutex> g(m_lock);
-  auto it = m_pages.find(page);
-  if (it != m_pages.end() && off < it->second.size())
-    std::copy_n(it->second.begin() + static_cast<long>(off), std::min<size_t>(ecat::kSampleHalf, it->second.size() - off),
-                data.begin());
-  return 0;
-}
+SlaveScope::~SlaveScope() = default;
 
 SlaveScope& InstallSlaveScope(SimSlave& slave, sim::ScopeSimOptions options) {
   auto scope = std::make_shared<SlaveScope>(slave, options);

@@ -73,8 +73,6 @@ class SimSlave {
 
   // Objects beyond the register objects, for uploads: fills the data
   // (at most 112 bytes, one mailbox) and returns 0, or returns an abort code.
-  using ObjectUpload = std::function<uint32_t(uint16_t index, uint8_t subindex, std::vector<uint8_t>& data)>;
-  void SetObjectUpload(ObjectUpload upload);
 
   // An SDO abort for one object, whatever the request (0 removes it).
   void SetAbort(uint16_t index, uint8_t subindex, uint32_t code);
@@ -171,7 +169,6 @@ class SimSlave {
   std::vector<uint16_t> m_sii;
   sim::RegisterMap m_regs;
   std::map<uint32_t, uint32_t> m_aborts;
-  ObjectUpload m_objectUpload;
 
   ecat::MacAddr m_frameSource{};
   int m_eepBusy = 0;

@@ -223,14 +223,12 @@ TEST_F(MasterTest, OperationsWithoutFunctionOverEtherCat) {
   uint8_t block[128] = {0};
   uint16_t words[100] = {0};
   int bytes = 200;
+  EXPECT_FALSE(m->ReadBlock(1, 0, block));
   EXPECT_FALSE(m->ReadHoldingRegisters(1, 0xFF01, 22, words, bytes));
   EXPECT_FALSE(m->WriteMultipleRegisters(1, 0xFFE0, words, 100));
   EXPECT_EQ(m->IsStreamRunning(), 0);
   EXPECT_EQ(m->GetLastError(), 0);
   EXPECT_EQ(seg.Slave(1).sdoRequests, 0);
-  // A slave without sample memory refuses the block's object.
-  EXPECT_FALSE(m->ReadBlock(1, 0, block));
-  EXPECT_NE(m->GetLastErrorText().find("sample block 0 of station 1"), std::string::npos) << m->GetLastErrorText();
 }
 
 TEST_F(MasterTest, ScanListsVersionWordsAndMinusOneForSilentVersion) {
