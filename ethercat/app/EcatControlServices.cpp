@@ -1,5 +1,7 @@
 #include "EcatControlServices.h"
 
+#include <cmath>
+
 #include "EcatParamTarget.h"
 #include "EcatSysParam.h"
 #include "ParamOperations.h"
@@ -54,7 +56,8 @@ int EcatControlServices::ReadParamText(const std::string& code, std::string& tex
 
 int EcatControlServices::WriteParamValue(const std::string& code, double value) {
   CDBPARAMETER r;
-  if (!m_target.FindParameter(code, r)) return 0;
+  // A value that is no number (a refused text) writes nothing, as on the serial drive.
+  if (!std::isfinite(value) || !m_target.FindParameter(code, r)) return 0;
   const auto raw = static_cast<uint32_t>(r.ValueToRaw(value));
   const auto address = static_cast<uint16_t>(r.Address);
   if (r.Width == 16) return Drive()->WriteRegister16(address, raw & 0xFFFFu, 10);

@@ -27,6 +27,9 @@
 #include "CNewScopeView.h"
 #include "CDlgParamCompare.h"
 #include "CDlgParamRealData.h"
+#include "CAMSEdit.h"
+#include "CBaseControlEditControl.h"
+#include "CControlServices.h"
 #include "CFuncodeLedCtrl.h"
 #include "ParamTextFile.h"
 #include "RealTimeMonitor.h"
@@ -371,6 +374,36 @@ TEST_F(QuillfenTest, TheFunctionCodeDisplayStepsAndWritesTheSlavesRegister) {
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0600), before + 100);
   led.SetFunctionCode("P9999");
   EXPECT_EQ(led.Digits().size(), 5u) << "a code the slave does not have changes nothing";
+}
+
+// A typed text that is not wholly a number gets the range message and
+// writes nothing to the slave; a whole number is written.
+TEST_F(QuillfenTest, TheBoundEditRefusesTextsThatAreNoNumber) {
+  StartUp();
+  QWidget card;
+  card.resize(400, 200);
+  card.show();
+  CBaseControlEditControl edit;
+  edit.BindParameter("P0600");
+  QPoint at(0, 0);
+  edit.CreateAt(&at, &card);
+  const uint16_t before = seg.Slave(1).Registers().Get16(0x0600);
+  std::string range;
+  CControlServices::Instance().CheckParamRange("P0600", std::nan(""), range);
+  ASSERT_FALSE(range.empty());
+  for (const std::string& text : TextsThatAreNoDecimal()) {
+    edit.Edit()->setText(QString::fromStdString(text));
+    QString error;
+    EXPECT_FALSE(edit.WriteToDevice(&error)) << "'" << text << "'";
+    EXPECT_EQ(error.toStdString(), range) << "'" << text << "'";
+  }
+  EXPECT_EQ(CControlServices::Instance().WriteParamValue("P0600", std::nan("")), 0);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0600), before);
+  const ecat::CGlobalVariable& entry = *Variable("P0600")->m_pGlobalVariable;
+  edit.Edit()->setText(QString::fromStdString(entry.FormatValue(entry.RawToValue(before + 5))));
+  QString error;
+  EXPECT_TRUE(edit.WriteToDevice(&error)) << error.toStdString();
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0600), before + 5);
 }
 
 // The slave's records as the editor sees them, without a segment: hexadecimal
