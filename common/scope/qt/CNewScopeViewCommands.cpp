@@ -214,6 +214,13 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
       (di ? loaded.live.di : loaded.live.dout).SetBitSelection(sel.bitset, sel.names, sel.colours);
     }
   }
+  // The channel boxes show the file's channels, and the curves are named
+  // after them (a code the boxes do not offer leaves that box as it was).
+  const std::array<int, 4> codes = loaded.info.Codes();
+  for (int k = 0; k < 4; ++k) {
+    m_card->SelectChannelByCode(k + 1, codes[size_t(k)]);
+    loaded.live.ch[size_t(k)].m_name = m_card->GetChannelName(k + 1);
+  }
   m_plot->TakeRecording(loaded.live);
   for (int k = 0; k < 4; ++k) m_plot->m_ch[size_t(k)].m_colour = kChannelColours[size_t(k)];
   for (int i = 0; i < 10; ++i) m_setup[size_t(i)] = loaded.info.setup[size_t(i)];

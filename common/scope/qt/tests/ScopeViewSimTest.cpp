@@ -155,9 +155,18 @@ TEST_F(ViewSimTest, CaptureWithKnownSignalsPlotProbesAndWaveFile) {
   // Upper-case extension: saved as it stands; read back equal.
   ASSERT_TRUE(view->SaveWaveFile(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
+  // Other channels chosen meanwhile: the opened file puts its own back in the
+  // boxes, and its curves carry their names (drawn as the axis titles).
+  COSCSettingChildDialog* card = view->Card();
+  card->SelectChannelByCode(1, 133);
+  card->SelectChannelByCode(4, 186);
   ASSERT_TRUE(view->OpenWaveFile(QString::fromStdString(folder.Path() + "/UPPER.CSV")));
   EXPECT_EQ(1000, plot->m_ch[0].m_count);
   EXPECT_DOUBLE_EQ(sim::kStepHigh, plot->m_ch[0].m_samples[500]);
+  EXPECT_EQ("Step 130", card->GetChannelName(1));
+  EXPECT_EQ("Sine 132", card->GetChannelName(4));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(card->GetChannelName(k + 1), plot->m_ch[size_t(k)].m_name) << "ch" << k + 1;
+  EXPECT_EQ("Step 130", plot->m_ch[0].m_name);
 }
 
 // The four file commands, as the toolbar runs them, ask the program's own
