@@ -44,6 +44,8 @@ class CEcatScopeColumn : public QWidget, public IScopeControls {
   std::vector<CChannelInfo> CatalogueCopy() const override { return m_catalogue; }
   CChannelInfo ChannelOfCode(int code) const override;
   void SelectChannelByCode(int k, int code) override;
+  // The colour of channel k's picker.
+  uint32_t ChannelColour(int k) const override { return m_colours[size_t(k - 1)]; }
   void EnableSettings(bool on) override;
   void EnableScaleLists(bool on) override;
   CBitChannelSel CollectDIBits() override;

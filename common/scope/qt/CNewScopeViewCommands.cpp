@@ -222,7 +222,7 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
     loaded.live.ch[size_t(k)].m_name = m_card->GetChannelName(k + 1);
   }
   m_plot->TakeRecording(loaded.live);
-  for (int k = 0; k < 4; ++k) m_plot->m_ch[size_t(k)].m_colour = kChannelColours[size_t(k)];
+  for (int k = 0; k < 4; ++k) m_plot->m_ch[size_t(k)].m_colour = m_card->ChannelColour(k + 1);
   for (int i = 0; i < 10; ++i) m_setup[size_t(i)] = loaded.info.setup[size_t(i)];
   m_startTime = loaded.info.startTime;
   m_plot->m_firstSample = loaded.info.firstSample;

@@ -40,6 +40,9 @@ class IScopeControls {
     return unknown;
   }
   virtual void SelectChannelByCode(int k, int code) = 0;
+  // The colour channel k (1 to 4) is drawn in: by default the main program's
+  // fixed four.
+  virtual uint32_t ChannelColour(int k) const { return kChannelColours[size_t(k - 1)]; }
 
   virtual void EnableSettings(bool on) = 0;
   virtual void EnableScaleLists(bool on) = 0;

@@ -225,6 +225,12 @@ TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
   column = dynamic_cast<CEcatScopeColumn*>(quillfen->Controls());
   ASSERT_NE(column, nullptr);
   EXPECT_TRUE(column->ScaleList(0)->isEnabled());
+  // Its channel is back in the source list and names the curve; the curves
+  // take the column's colours (not the main program's fixed ones).
+  EXPECT_EQ(column->GetChannelName(1), "速度指令");
+  EXPECT_EQ(quillfen->Plot()->m_ch[0].m_name, "速度指令");
+  EXPECT_EQ(column->ChannelColour(1), Rgb(255, 0, 0));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(quillfen->Plot()->m_ch[size_t(k)].m_colour, column->ChannelColour(k + 1)) << "ch" << k + 1;
 
   // The resonance analysis of a picked span colours its curves by position.
   std::vector<uint32_t> colours;
