@@ -29,10 +29,7 @@ CDlgParamUserLogin::CDlgParamUserLogin(std::string user, std::string password, i
   grid->addWidget(m_user, 0, 1);
   grid->addWidget(new QLabel(U("密码："), this), 1, 0);
   grid->addWidget(m_password, 1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  QHBoxLayout* buttons = login::ButtonRow(ok, cancel);
   grid->addLayout(buttons, 2, 0, 1, 2);
 
   connect(ok, &QPushButton::clicked, this, &CDlgParamUserLogin::OnOK);

@@ -19,10 +19,7 @@ CFactoryParamLoginDlg::CFactoryParamLoginDlg(QWidget* parent) : QDialog(parent) 
   auto* grid = new QGridLayout(this);
   grid->addWidget(label, 0, 0);
   grid->addWidget(m_edit, 0, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  QHBoxLayout* buttons = login::ButtonRow(ok, cancel);
   grid->addLayout(buttons, 1, 0, 1, 2);
 
   connect(ok, &QPushButton::clicked, this, &CFactoryParamLoginDlg::OnOK);

@@ -28,10 +28,7 @@ CFactoryPasswordLoginDlg::CFactoryPasswordLoginDlg(QWidget* parent) : QDialog(pa
   grid->addWidget(notice, 0, 1, 1, 3);
   grid->addWidget(label, 1, 0);
   grid->addWidget(m_edit, 1, 1, 1, 3);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(skip);
+  QHBoxLayout* buttons = login::ButtonRow(ok, skip);
   grid->addLayout(buttons, 2, 0, 1, 4);
 
   connect(ok, &QPushButton::clicked, this, &CFactoryPasswordLoginDlg::OnOK);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -27,6 +28,14 @@ QPushButton* MakeButton(QDialog* dialog, int id, const QString& text, bool isDef
   button->setDefault(isDefault);
   button->setAutoDefault(isDefault);
   return button;
+}
+
+QHBoxLayout* ButtonRow(QPushButton* first, QPushButton* second) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(first);
+  row->addWidget(second);
+  return row;
 }
 
 bool CheckEntry(QDialog* dialog, QLineEdit* edit, const std::string& secret) {
