@@ -58,22 +58,31 @@ MotorFileContent ParseMotorFile(const std::string& text) {
   return content;
 }
 
-int64_t MotorTokenToRaw(const CDBPARAMETER& record, const std::string& token) {
+std::optional<int64_t> MotorTokenToRaw(const CDBPARAMETER& record, const std::string& token) {
   if (record.ShowType == 1) {
     int64_t v = 0;
-    return numtext::StrToInt64Ex(token, &v) ? v : 0;
+    if (!numtext::ParseInteger(token, &v)) return std::nullopt;
+    return v;
   }
-  return record.ValueToRaw(numtext::Atof(token));
+  double shown = 0;
+  if (!numtext::ParseDecimal(token, &shown)) return std::nullopt;
+  return record.ValueToRaw(shown);
 }
 
-int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, MotorFileApply how, MotorParamRows& rows) {
+int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, MotorFileApply how, MotorParamRows& rows,
+                   std::vector<std::string>* notNumbers) {
   int changed = 0;
   if (how == MotorFileApply::kReplaceRows) rows.clear();
   for (const MotorFilePair& pair : content.pairs) {
     if (how == MotorFileApply::kReplaceRows) {
       CDBPARAMETER p;
       if (!link.Find(pair.code, p) || p.NUM != pair.code) continue;
-      rows.push_back({pair.code, MotorTokenToRaw(p, pair.value), false});
+      const std::optional<int64_t> raw = MotorTokenToRaw(p, pair.value);
+      if (!raw) {
+        if (notNumbers) notNumbers->push_back(pair.code);
+        continue;
+      }
+      rows.push_back({pair.code, *raw, false});
       ++changed;
       continue;
     }
@@ -83,7 +92,12 @@ int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, Motor
       if (!match) continue;
       CDBPARAMETER p;
       if (!link.Find(row.code, p)) continue;
-      row.value = MotorTokenToRaw(p, pair.value);
+      const std::optional<int64_t> raw = MotorTokenToRaw(p, pair.value);
+      if (!raw) {
+        if (notNumbers) notNumbers->push_back(pair.code);
+        continue;
+      }
+      row.value = *raw;
       row.held = true;
       if (how == MotorFileApply::kUpdateAnyCaseAndCheck) row.checked = true;
       ++changed;

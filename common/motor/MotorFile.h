@@ -2,6 +2,7 @@
 // format for both programs: one line per row, the code, the value text
 // right-aligned to 20 characters, CR LF.
 #pragma once
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -47,11 +48,15 @@ struct MotorFileContent {
 MotorFileContent ParseMotorFile(const std::string& text);
 // A value token as the record's raw value: for a hexadecimal parameter the
 // 64-bit integer it gives in decimal or, with "0x", in hexadecimal, taken
-// unscaled; else a decimal number scaled by the decimals. Not a number gives 0.
-int64_t MotorTokenToRaw(const CDBPARAMETER& record, const std::string& token);
+// unscaled; else a decimal number scaled by the decimals. A token that is
+// not wholly such a number gives nothing.
+std::optional<int64_t> MotorTokenToRaw(const CDBPARAMETER& record, const std::string& token);
 
-// Applies the pairs to rows; returns the number of rows changed or added.
-int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, MotorFileApply how, MotorParamRows& rows);
+// Applies the pairs to rows; returns the number of rows changed or added. A
+// pair whose value is not a number leaves its row as it was; its code goes
+// to notNumbers when given.
+int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, MotorFileApply how, MotorParamRows& rows,
+                   std::vector<std::string>* notNumbers = nullptr);
 
 // Whole-file helpers: a save goes to a temporary file beside the target
 // and replaces it only when completely written.

@@ -154,14 +154,23 @@ void CMotorParamDlg::OnOpen() {
                                                           motorqt::QtFilter(m_c.form.filter));
   if (path.isEmpty()) return;
   std::string text;
-  if (!motor::LoadTextFile(path.toStdString(), text)) return;
+  if (!motor::LoadTextFile(path.toStdString(), text)) {
+    motorqt::Show(this, "无法读取文件：" + path.toStdString());
+    return;
+  }
   const motor::MotorFileContent content = motor::ParseMotorFile(text);
-  motor::ApplyMotorFile(m_c.link, content, m_c.form.openRule, m_rows);
+  std::vector<std::string> notNumbers;
+  motor::ApplyMotorFile(m_c.link, content, m_c.form.openRule, m_rows, &notNumbers);
   RowsChanged();
   if (!content.overlong.empty()) {
     std::string list;
     for (const std::string& c : content.overlong) list += "\n" + c;
     motorqt::Show(this, "以下参数的代码或数值过长，已跳过：" + list);
+  }
+  if (!notNumbers.empty()) {
+    std::string list;
+    for (const std::string& c : notNumbers) list += "\n" + c;
+    motorqt::Show(this, "以下参数的数值不是数字，已跳过：" + list);
   }
 }
 
@@ -170,7 +179,8 @@ void CMotorParamDlg::OnSave() {
                                                           Q(m_c.form.defaultExtension),
                                                           motorqt::QtFilter(m_c.form.filter));
   if (path.isEmpty()) return;
-  motor::SaveTextFile(path.toStdString(), motor::FormatMotorFile(m_c.link, m_rows));
+  if (!motor::SaveTextFile(path.toStdString(), motor::FormatMotorFile(m_c.link, m_rows)))
+    motorqt::Show(this, "保存文件失败：" + path.toStdString());
 }
 
 bool CMotorParamDlg::Run(const std::function<void(CThread*)>& work) {

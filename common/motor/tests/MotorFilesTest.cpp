@@ -91,6 +91,23 @@ TEST_F(MotorFiles, ReadRulesOfTheDialogs) {
   MotorParamRows exact = {{"P0011", 0, true}, {"P0121", 0, false}};
   motor::ApplyMotorFile(link, content, MotorFileApply::kUpdateExact, exact);
   EXPECT_EQ(exact, (MotorParamRows{{"P0011", 0, true}, {"P0121", 0x1F, false}}));
+  // A value that is not a number leaves its row as it was, in every rule,
+  // and is reported; the other pairs still apply.
+  const auto bad = motor::ParseMotorFile("P0011 12abc\nP0121 0xZZ\nP0150 -5\n");
+  for (MotorFileApply how : {MotorFileApply::kUpdateAnyCaseAndCheck, MotorFileApply::kUpdateExact}) {
+    MotorParamRows kept = {{"P0011", 150, false}, {"P0121", 0x1F, false}, {"P0150", 0, false}};
+    std::vector<std::string> notNumbers;
+    EXPECT_EQ(motor::ApplyMotorFile(link, bad, how, kept, &notNumbers), 1);
+    EXPECT_EQ(kept[0].value, 150);
+    EXPECT_EQ(kept[1].value, 0x1F);
+    EXPECT_EQ(kept[2].value, -5);
+    EXPECT_EQ(notNumbers, (std::vector<std::string>{"P0011", "P0121"}));
+  }
+  MotorParamRows replaced;
+  std::vector<std::string> notNumbers;
+  motor::ApplyMotorFile(link, bad, MotorFileApply::kReplaceRows, replaced, &notNumbers);
+  EXPECT_EQ(replaced, (MotorParamRows{{"P0150", -5, false}}));
+  EXPECT_EQ(notNumbers.size(), 2u);
   // An empty file changes nothing.
   MotorParamRows same = rotary;
   EXPECT_EQ(motor::ApplyMotorFile(link, motor::ParseMotorFile(""), MotorFileApply::kUpdateAnyCaseAndCheck, same), 0);
@@ -110,9 +127,17 @@ TEST_F(MotorFiles, HexadecimalTokensConvertAs64BitIntegers) {
       {"-1", -1},                     // decimal, as it stands
       {"42", 42},
       {"0x7FFFFFFFFFFFFFFF", INT64_MAX},
-      {"junk", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(motor::MotorTokenToRaw(hex, c.token), c.raw) << c.token;
+  // Not wholly a number of the parameter's kind: nothing, not 0.
+  CDBPARAMETER decimal;
+  ASSERT_TRUE(link.Find("P0011", decimal));
+  for (const char* bad : {"junk", "", "12abc", "0xZZ", "nan", "inf", "0x"}) {
+    EXPECT_FALSE(motor::MotorTokenToRaw(hex, bad).has_value()) << bad;
+    EXPECT_FALSE(motor::MotorTokenToRaw(decimal, bad).has_value()) << bad;
+  }
+  EXPECT_FALSE(motor::MotorTokenToRaw(hex, "0.5").has_value());
+  EXPECT_TRUE(motor::MotorTokenToRaw(decimal, "0.5").has_value());
 }
 
 TEST_F(MotorFiles, OverlongTokensAreSkippedAndReported) {
