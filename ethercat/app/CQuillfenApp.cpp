@@ -38,7 +38,6 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   SetUpDesktop();
   m_settings.LoadSettings();
   QCoreApplication::setOrganizationName(QStringLiteral("Quillfen_EtherCAT"));
-  QCoreApplication::setApplicationName(QStringLiteral("Quillfen"));
   m_settings.m_ErrorDictionary.LoadFaultDictionary(tw::DataFolder() + "InnerData.sqlite");
 
   // The core's messages and questions appear as the windows' own.
@@ -72,6 +71,8 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
 }
 
 void CQuillfenApp::SetUpDesktop() {
+  // The shared windows' captions and titles name the program.
+  QCoreApplication::setApplicationName(QStringLiteral("Quillfen"));
   // Qt's own buttons and dialogs speak the chosen language too.
   LoadQtTranslations(tw::GetThreadLocale());
   InstallDialogFrames();

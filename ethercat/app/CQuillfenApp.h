@@ -27,8 +27,8 @@ class CQuillfenApp {
   bool InitInstance(const QStringList& arguments = {});
   int ExitInstance();
   // What the start-up gives every window once the language is chosen: Qt's
-  // own texts in that language, dialog frames on modal dialogs and the
-  // program's picture.
+  // own texts in that language, dialog frames on modal dialogs, the
+  // program's name and its picture.
   static void SetUpDesktop();
 
   CSysParam& Settings() { return m_settings; }

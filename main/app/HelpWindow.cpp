@@ -2,12 +2,22 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QUrl>
 
 #include "CHtmlViewEx.h"
 #include "CWebWnd.h"
 #include "LanguageTexts.h"
 #include "common/ini/ThreadLocale.h"
+
+// The language text names the main program; the window names the program
+// it opens in, as the message boxes' captions do.
+QString HelpWindowTitle() {
+  QString title = QString::fromStdString(GetLangString("IDS_MainFrm_35"));
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!program.isEmpty()) title.replace(QStringLiteral("Tarnwick"), program);
+  return title;
+}
 
 QWidget* OpenHelpWindow(const QString& programFolder, const QWidget* caller) {
   QString folder;
@@ -19,7 +29,7 @@ QWidget* OpenHelpWindow(const QString& programFolder, const QWidget* caller) {
   }
   const QString index = programFolder + folder + "/index.html";
   if (!QFileInfo::exists(index)) return nullptr;
-  const QString title = QString::fromStdString(GetLangString("IDS_MainFrm_35"));
+  const QString title = HelpWindowTitle();
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->isWindow() && w->windowTitle() == title && w != caller) {
       w->showNormal();

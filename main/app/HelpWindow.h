@@ -3,9 +3,13 @@
 
 class QWidget;
 
+// The help window's title: the language text IDS_MainFrm_35 naming the
+// running program.
+QString HelpWindowTitle();
+
 // The help pages: one HTML folder per language beside the program
 // ("Tessaline" for 2052 and 1028, "Tessaline(En)" for 1033). Brings an open
-// help window (titled with the language text IDS_MainFrm_35) to the front,
-// or opens one. Returns the new window, or null when one was already open
-// or the pages are missing (nothing is shown then).
+// help window (titled with HelpWindowTitle) to the front, or opens one.
+// Returns the new window, or null when one was already open or the pages
+// are missing (nothing is shown then).
 QWidget* OpenHelpWindow(const QString& programFolder, const QWidget* caller);

@@ -193,9 +193,12 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
                             [](CMotorLineDlg* d) { WaitFor([d] { return !d->Busy(); }, 8000); });
   CheckModal<CErrorManagerDlg>(qcmd::kFaultManagerKey, "fault-manager");
   CheckModal<CDlgParamUserLogin>(qcmd::kParamUserLogin, "parameter-user-login");
-  // The help pages in a window of their own.
+  // The help pages in a window of their own, named after this program
+  // (the language text names Tarnwick).
+  ecat::CQuillfenApp::SetUpDesktop();
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kHelp));
   if (CWebWnd* help = layoutprobe::ShownWindow<CWebWnd>()) {
+    EXPECT_EQ(help->windowTitle(), U("Quillfen 帮助"));
     QTest::qWait(300);
     layoutprobe::ExpectWindowClear(help, "help");
     Picture(help, "help");
