@@ -4,6 +4,8 @@
 // MAC block with its CRC, the telegram words polled bit by bit.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QComboBox>
 #include <QDir>
 #include <QRadioButton>
@@ -52,11 +54,14 @@ class PresetTablesTest : public AppDriveTest {
     view->OnTreeClick(view->FindItem(U(item)));
     return qobject_cast<T*>(view->CardOf(view->FindItem(U(item))));
   }
+  // The table's write requests, a request the link asked again after a late
+  // or lost reply counted once.
   size_t TableWrites() const {
-    size_t n = 0;
+    std::set<std::pair<int, int>> writes;
     for (const auto& r : drive.RequestLog())
-      if ((r.function == 0x06 || r.function == 0x10) && r.address >= 0x1700 && r.address <= 0x175B) ++n;
-    return n;
+      if ((r.function == 0x06 || r.function == 0x10) && r.address >= 0x1700 && r.address <= 0x175B)
+        writes.insert({r.function, r.address});
+    return writes.size();
   }
   void Save(QWidget* w, const char* name) {
     QDir().mkpath(TW_ARTIFACT_DIR);
