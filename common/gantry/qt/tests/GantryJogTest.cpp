@@ -13,6 +13,7 @@
 #include "CInterfaceModbusRtu.h"
 #include "GantryWizardFixture.h"
 #include "InterfaceSetpChange.h"
+#include "TapTable.h"
 
 namespace {
 
@@ -187,6 +188,30 @@ TEST_F(GantryJogTest, HomingSettingsGoToTheMasterThenTheSlave) {
   m_sim.ClearRequestLog();
   dlg.close();
   EXPECT_TRUE(m_sim.RequestLog().empty()) << "closing writes nothing";
+}
+
+// The gantry's JOG buttons tapped as users tap: whatever the tap, the
+// master's JOG register ends at its stop value, the axis still, the JOG
+// buttons usable again.
+TEST_F(GantryJogTest, JogStopsAfterEveryTap) {
+  for (const taptable::Line& line : taptable::kFastLines) {
+    taptable::PaceLike(m_sim, line);
+    auto d = OpenJog();
+    Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+    ASSERT_TRUE(d->ServoOn()) << line.name << " " << LastText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return d->SyncStep() == 2; })) << line.name;
+    for (int id : {CPositionJog::IDC_JOG_FORWARD, CPositionJog::IDC_JOG_REVERSE})
+      for (int tap : taptable::kTaps) {
+        const std::string what = taptable::Case(line, tap) + (id == CPositionJog::IDC_JOG_FORWARD ? ", forward" : ", reverse");
+        taptable::Tap(m_sim, d->Control(id), tap, id == CPositionJog::IDC_JOG_FORWARD ? 0x301D : 0x300C);
+        taptable::ExpectStopped(m_sim, m_motion, [&] { return d->DriveIdle(); }, 0x300B, 0, what);
+        EXPECT_TRUE(d->Control(id)->isEnabled()) << what << " " << LastText().toStdString();
+        EXPECT_TRUE(d->ServoOn()) << what;
+      }
+    d->close();
+    d.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(5000)) << line.name;
+  }
 }
 
 }  // namespace

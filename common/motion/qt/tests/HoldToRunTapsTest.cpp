@@ -21,23 +21,15 @@
 #include "CompensationSequence.h"
 #include "MotionDialogFixture.h"
 #include "SerialDriveLink.h"
+#include "TapTable.h"
 #include "TempDir.h"
 
 namespace {
 
-struct Line {
-  const char* name;
-  int baud;
-  int replyDelayMs;
-};
-const Line kLines[] = {{"9600 baud, paced", 9600, 0},
-                       {"57600 baud, paced", 57600, 0},
-                       {"57600 baud, paced, replies 60 ms late", 57600, 60}};
-
-// A tap: held for holdMs; or (-1) released as soon as the press's first
-// write has reached the drive, while the rest of its writes are in flight.
-const int kInFlight = -1;
-const int kTaps[] = {0, 5, 20, 40, 80, 150, kInFlight};
+using taptable::kInFlight;
+using taptable::kLines;
+using taptable::kTaps;
+using taptable::Line;
 
 class HoldToRunTest : public MotionDialogFixture {
  protected:
@@ -53,46 +45,17 @@ class HoldToRunTest : public MotionDialogFixture {
   void UseLine(const Line& line) {
     ClosePort(&m_oper);
     ASSERT_EQ(1, OpenComPort(kPort, &m_master, line.baud, 0, 2));
-    m_sim.SetLinePacing(true);
-    m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(line.replyDelayMs));
-    m_sim.ClearRequestLog();
+    taptable::PaceLike(m_sim, line);
   }
-  // Waits until a write to reg has reached the drive after the first `since` requests.
-  bool WaitForWriteTo(uint16_t reg, size_t since) {
-    return WaitFor(
-        [&] {
-          const auto log = m_sim.RequestLog();
-          for (size_t i = since; i < log.size(); ++i)
-            if ((log[i].function == 0x06 || log[i].function == 0x10) && log[i].address == reg) return true;
-          return false;
-        },
-        3000);
-  }
-  // Presses the button and lets it go as the tap says; firstWrite is the
-  // register the press writes first.
-  void Tap(QWidget* button, int holdMs, uint16_t firstWrite) {
-    const size_t before = m_sim.RequestLog().size();
-    QTest::mousePress(button, Qt::LeftButton);
-    if (holdMs == kInFlight) EXPECT_TRUE(WaitForWriteTo(firstWrite, before));
-    else if (holdMs > 0) QTest::qWait(holdMs);
-    QTest::mouseRelease(button, Qt::LeftButton);
-  }
+  bool WaitForWriteTo(uint16_t reg, size_t since) { return taptable::WaitForWriteTo(m_sim, reg, since); }
+  void Tap(QWidget* button, int holdMs, uint16_t firstWrite) { taptable::Tap(m_sim, button, holdMs, firstWrite); }
   // The window's commands done, then the axis watched for a while.
   void ExpectStopped(QWidget* window, uint16_t reg, uint32_t stopValue, const std::string& what) {
     auto* page = qobject_cast<CPrecisionMeasureDlg*>(window);
-    ASSERT_TRUE(WaitFor([&] {
-      if (page) return page->DriveIdle();
-      return static_cast<CMotionDialog*>(window)->DriveIdle();
-    })) << what;
-    EXPECT_EQ(m_sim.Registers().Get16(reg), stopValue) << what;
-    const int32_t at = sim::MotionPosition(m_motion);
-    QTest::qWait(150);
-    EXPECT_EQ(sim::MotionPosition(m_motion), at) << what << ": the axis moved after the release";
+    const auto idle = [&] { return page ? page->DriveIdle() : static_cast<CMotionDialog*>(window)->DriveIdle(); };
+    taptable::ExpectStopped(m_sim, m_motion, idle, reg, stopValue, what);
   }
-  std::string Case(const Line& line, int tap) const {
-    return std::string(line.name) + ", " + (tap == kInFlight ? std::string("released in flight")
-                                                           : "tap of " + std::to_string(tap) + " ms");
-  }
+  static std::string Case(const Line& line, int tap) { return taptable::Case(line, tap); }
 
   std::unique_ptr<QWidget> m_window;
   TempDir m_dir;
