@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "CDeviceAddDlg.h"
 #include "CErrorManagerDlg.h"
 #include "CMainFrame.h"
+#include "CMotionDialog.h"
 #include "CParaFrame.h"
 #include "CModbusRTU2.h"
 #include "CPortTable.h"
@@ -35,6 +37,7 @@
 #include "DriveSim.h"
 #include "FrfSequence.h"
 #include "LanguageTexts.h"
+#include "MotionSequence.h"
 #include "LinkOperations.h"
 #include "common/ini/ThreadLocale.h"
 
@@ -555,6 +558,54 @@ TEST_F(ShellTest, FrequencyResponseRunsQuickAndFineTestsAndShowsTheResonance) {
     EXPECT_EQ(dlg->Edit(CMechanicalBodeChart::IDC_FREQ3)->text().toInt(), dlg->Frequency3());
   }
   EXPECT_TRUE(prompt.shown.empty());
+}
+
+// Closing the program after a motion window was open and switched on: the
+// windows' close writes reach the drive, and the exit waits for them and
+// no longer.
+TEST_F(ShellTest, ClosingAfterAMotionWindowWasSwitchedOnIsQuick) {
+  struct Window {
+    const char* name;
+    void (CMainFrame::*open)();
+    uint16_t servo;  // the register its switch-on and switch-off write
+    uint16_t on, off;
+  };
+  const Window windows[] = {{"speed JOG", &CMainFrame::OnSpeedJog, 0x2000, 0x01, 0x41},
+                            {"position JOG", &CMainFrame::OnPositionJog, 0x3008, 1, 0},
+                            {"homing", &CMainFrame::OnZero, 0x3008, 1, 0}};
+  const auto lastWrite = [&](uint16_t reg) {
+    int last = -1;
+    for (const auto& r : drive.RequestLog())
+      if (r.function == 0x06 && r.address == reg && !r.values.empty()) last = r.values[0];
+    return last;
+  };
+  for (const auto& [name, open, servo, on, off] : windows) {
+    LoadShippedRegisters();
+    const auto motion = sim::InstallMotionSequence(drive.Registers());  // the drive's motion registers
+    StartConnected();
+    (frame->*open)();
+    CMotionDialog* window = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<CMotionDialog*>(w); d && d->isVisible()) window = d;
+      return window != nullptr;
+    })) << name;
+    drive.ClearRequestLog();
+    QTest::mouseClick(window->Control(6704), Qt::LeftButton);  // the servo switch of each
+    ASSERT_TRUE(WaitFor([&] { return lastWrite(servo) == on; }))
+        << name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    QTest::qWait(300);
+    drive.ClearRequestLog();
+    QElapsedTimer t;
+    t.start();
+    frame->close();
+    app.reset();
+    EXPECT_LT(t.elapsed(), 1000) << name;
+    // The switch-off reached the drive before the port closed.
+    EXPECT_EQ(lastWrite(servo), off) << name;
+    drive.Stop();
+    CPortTable::ClearAliases();
+  }
 }
 
 }  // namespace
