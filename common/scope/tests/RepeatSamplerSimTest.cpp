@@ -33,7 +33,7 @@ class RepeatSamplerSimTest : public ScopeSimFixture {
   void SetUp() override {
     ScopeSimFixture::SetUp();
     folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/series-" +
-             std::to_string(portNumber) + "/MultiSampSData";
+             std::to_string(getpid()) + "-" + std::to_string(portNumber) + "/MultiSampSData";
     fs::remove_all(fs::path(folder).parent_path());
     fs::create_directories(folder);
     std::ofstream(folder + "/old.csv") << "left from before\n";

@@ -42,7 +42,7 @@ class SeriesDialogTest : public ScopeSimFixture {
     PanelsApp();
     ScopeSimFixture::SetUp();
     folder = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/series-dlg-" +
-             std::to_string(portNumber) + "/WaveFiles/MultiSampSData";
+             std::to_string(getpid()) + "-" + std::to_string(portNumber) + "/WaveFiles/MultiSampSData";
     fs::remove_all(fs::path(folder).parent_path().parent_path());
     fs::create_directories(folder);
     ResetBitChannelSelections();
