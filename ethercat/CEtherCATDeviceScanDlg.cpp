@@ -114,8 +114,9 @@ void CEtherCATDeviceScanDlg::OnInitDialog(const AdapterSource& adapters) {
   m_pList->setShowGrid(true);
   m_pList->verticalHeader()->hide();
   m_pList->setColumnWidth(0, 30);
-  m_pList->setColumnWidth(1, 90);
-  m_pList->setColumnWidth(2, 200);
+  // The address and the slave's text share the table's width.
+  m_pList->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  m_pList->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
   m_pList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   m_pList->setStyleSheet("QTableView { background: white; }");
   m_pList->setFont(font());

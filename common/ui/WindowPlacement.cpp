@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 
 namespace placement {
 
@@ -16,6 +18,15 @@ QPoint CentredInside(const QRect& on, const QSize& size, const QRect& area) {
   p.setX(std::max(area.left(), std::min(p.x(), area.right() + 1 - size.width())));
   p.setY(std::max(area.top(), std::min(p.y(), area.bottom() + 1 - size.height())));
   return p;
+}
+
+QRect FrameRect(QWidget* frame) {
+  if (frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+      return (frame->windowState() & Qt::WindowFullScreen) ? screen->geometry() : screen->availableGeometry();
+  }
+  return frame->frameGeometry();
 }
 
 namespace {
@@ -41,36 +52,51 @@ QRect AvailableArea(QWidget* frame, QWidget* window) {
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-void Place(QWidget* window, QWidget* frame) {
-  const QRect area = AvailableArea(frame, window);
+void Place(QWidget* window, QWidget* frame, QWidget* region) {
+  QRect area = AvailableArea(frame, window);
+  QRect on = frame ? FrameRect(frame) : area;
+  if (region && region->isVisible()) {
+    area = area.intersected(QRect(region->mapToGlobal(QPoint(0, 0)), region->size()));
+    on = area;
+  }
   const QMargins m = FrameMargins(window);
   const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
   const QSize size = window->size();
   if (size.width() > room.width() || size.height() > room.height())
     window->resize(std::min(size.width(), room.width()), std::min(size.height(), room.height()));
   const QSize outer = window->size().grownBy(m);
-  const QRect on = frame ? frame->frameGeometry() : area;
   // move() places the outer frame's corner for a top-level window.
   window->move(CentredInside(on, outer, area));
 }
 
-}  // namespace
-
-void ShowCentred(QWidget* window, QWidget* frame) {
-  if (!window) return;
-  // The size the layout asks for, before the window is first shown.
+// Places the window once its layout has given it its size, and again after
+// its first show: work done then may change the size, and the window
+// manager reports the frame only once the window is mapped.
+void PlaceNowAndShown(QWidget* window, QWidget* frame, QWidget* region, const std::function<void()>& show) {
   if (QLayout* layout = window->layout()) layout->activate();
   if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
-  Place(window, frame);
-  window->show();
-  window->raise();
-  window->activateWindow();
-  // Work done on the first show may change the size; the window manager
-  // reports the frame only once the window is mapped.
-  QTimer::singleShot(0, window, [window, frame, size = window->size()] {
+  Place(window, frame, region);
+  QPointer<QWidget> regionGuard(region);
+  QTimer::singleShot(0, window, [window, frame, regionGuard, size = window->size()] {
     if (window->size() != size || !window->windowHandle() || !window->windowHandle()->frameMargins().isNull())
-      Place(window, frame);
+      Place(window, frame, regionGuard.data());
   });
+  if (show) show();
+}
+
+}  // namespace
+
+void ShowCentred(QWidget* window, QWidget* frame, QWidget* region) {
+  if (!window) return;
+  PlaceNowAndShown(window, frame, region, [window] {
+    window->show();
+    window->raise();
+    window->activateWindow();
+  });
+}
+
+void PlaceCentred(QWidget* window, QWidget* frame) {
+  if (window) PlaceNowAndShown(window, frame, nullptr, nullptr);
 }
 
 }  // namespace placement

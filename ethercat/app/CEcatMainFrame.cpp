@@ -483,7 +483,9 @@ void CMainFrame::OpenModeless(int id, const std::function<QDialog*()>& make) {
     // A window that moves the axis works on the slave it was opened on.
     if (IsMotionCommand(id)) NameSlave(slot);
   }
-  placement::ShowCentred(slot, this);
+  // The whole-machine window stays inside the document area, clear of the
+  // toolbar and the status bar.
+  placement::ShowCentred(slot, this, id == qcmd::kMachineParams ? m_pMdiArea : nullptr);
 }
 
 std::vector<QDialog*> CMainFrame::MotionWindows() const {
@@ -561,6 +563,8 @@ void CMainFrame::ActivateFromSecondStart() {
 void CMainFrame::RebuildProject() {
   StopStatusThread();
   CEtherCATDeviceScanDlg dialog(&m_sys, this, m_adapters);
+  // At start-up the frame may still be on its way to being maximised.
+  placement::PlaceCentred(&dialog, this);
   if (m_runScanDialog(dialog) != QDialog::Accepted) {
     // The master and project of before stay; the poll finds out whether
     // the link still stands.

@@ -64,9 +64,10 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   Prompt().openPoleIdentification = [frame] {
     QMetaObject::invokeMethod(frame, [frame] { frame->ExecuteCommand(qcmd::kPoleIdentify); }, Qt::QueuedConnection);
   };
-  m_pMainFrame->RebuildProject();
+  // The main window stands as it will be before the scan dialog opens on it.
   m_pMainFrame->showMaximized();
   m_pMainFrame->setWindowTitle(QString::fromUtf8(CMainFrame::kTitle));
+  m_pMainFrame->RebuildProject();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -75,6 +76,13 @@ TEST_F(ScanDialogTest, OffersTheSegmentAndListsItsSlaves) {
     dlg.grab().save(QString::fromStdString(png));
     std::cerr << "picture of the dialog: " << png << "\n";
   }
+  // The address and text columns share the table's whole width.
+  dlg.show();
+  QApplication::processEvents();
+  QHeaderView* header = list->horizontalHeader();
+  EXPECT_EQ(header->length(), list->viewport()->width());
+  EXPECT_GT(header->sectionSize(1), 90);
+  EXPECT_GT(header->sectionSize(2), 200);
   QDir().mkpath(TW_ARTIFACT_DIR);
   EXPECT_TRUE(dlg.grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-scan-dialog.png"));
   // The segment gone: the next scan empties the list and says why.

@@ -596,6 +596,8 @@ void CMainFrame::OnNewDevice() {
   const bool polling = HasStatusThread();
   StopStatusThread();
   CDeviceAddDlg dialog(m_sys, this);
+  // At start-up the frame may still be on its way to being maximised.
+  placement::PlaceCentred(&dialog, this);
   if (dialog.exec() != QDialog::Accepted) {
     if (polling) StartStatusThread();
     return;

@@ -5,7 +5,9 @@
 #include <QTest>
 #include <vector>
 
+#include <QDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -215,6 +217,30 @@ TEST(WindowPlacement, CentredOnTheFrameInsideTheArea) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(placement::CentredInside(c.on, c.size, area), c.want) << c.on.x() << "," << c.on.y();
+}
+
+// A frame asked to be maximised counts as covering the screen's available
+// area before the window manager has resized it (a dialog opened at
+// start-up centres on the frame as it will be); any other frame counts as
+// where it is.
+TEST(WindowPlacement, FrameRectIsTheMaximisedFrameBeforeItIsResized) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget frame;
+  frame.setGeometry(area.left() + 10, area.top() + 10, 300, 200);
+  EXPECT_EQ(placement::FrameRect(&frame), frame.frameGeometry());
+  frame.setWindowState(Qt::WindowMaximized);
+  ASSERT_EQ(frame.width(), 300) << "a hidden frame keeps its size until shown";
+  EXPECT_EQ(placement::FrameRect(&frame), area);
+
+  // A dialog placed for running modally on that frame sits centred on the area.
+  QDialog dialog(&frame);
+  dialog.resize(200, 100);
+  placement::PlaceCentred(&dialog, &frame);
+  dialog.show();
+  QTest::qWait(50);
+  const QPoint offset = dialog.frameGeometry().center() - area.center();
+  EXPECT_LE(std::abs(offset.x()), 2);
+  EXPECT_LE(std::abs(offset.y()), 2);
 }
 
 // The message box names the program when its caller gives no caption, and

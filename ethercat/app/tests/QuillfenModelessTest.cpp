@@ -9,7 +9,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include "CEtherCATDeviceScanDlg.h"
 #include "CMultiMotionTaskSettingDlg.h"
+#include "CParamCompareDlg.h"
 #include "CPaneStatusBar.h"
 #include "CPositionJog.h"
 #include "CSpeedJogDlg.h"
@@ -42,6 +44,40 @@ TEST_F(QuillfenModelessTest, MotionWindowsOpenCentredAndWhole) {
   Check(layoutprobe::ShownWindow<CSpeedJogDlg>(), "speed-jog");
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPresetTasks));
   Check(layoutprobe::ShownWindow<CMultiMotionTaskSettingDlg>(), "preset-tasks");
+}
+
+// The scan at start-up: its dialog opens centred on the maximised frame and
+// whole; the whole-machine window it opens afterwards lies inside the
+// document area, clear of the toolbar and the status bar.
+TEST_F(QuillfenModelessTest, ScanDialogAndMachineWindowSitOnTheFrame) {
+  frame->showMaximized();
+  QTest::qWait(100);
+  bool scanned = false;
+  frame->m_runScanDialog = [&](ecat::CEtherCATDeviceScanDlg& dialog) {
+    dialog.show();
+    dialog.OnScan();
+    Check(&dialog, "scan");
+    scanned = true;
+    return static_cast<int>(QDialog::Accepted);
+  };
+  StartUp();
+  ASSERT_TRUE(scanned);
+  auto* machine = layoutprobe::ShownWindow<ecat::CParamCompareDlg>();
+  ASSERT_NE(machine, nullptr);
+  QTest::qWait(300);
+  QWidget* mdi = frame->MdiArea();
+  const QRect inside(mdi->mapToGlobal(QPoint(0, 0)), mdi->size());
+  const QRect outer = machine->frameGeometry();
+  EXPECT_TRUE(inside.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
+                                      << " outside " << inside.x() << "," << inside.y() << " " << inside.width() << "x"
+                                      << inside.height();
+  const QPoint offset = outer.center() - inside.center();
+  EXPECT_LE(std::abs(offset.x()), 2);
+  EXPECT_LE(std::abs(offset.y()), 2);
+  layoutprobe::ExpectWindowClear(machine, "machine");
+  const QSize desk = QGuiApplication::primaryScreen()->size();
+  EXPECT_TRUE(machine->grab().save(
+      QString("%1/quillfen-machine-%2x%3.png").arg(TW_ARTIFACT_DIR).arg(desk.width()).arg(desk.height())));
 }
 
 }  // namespace

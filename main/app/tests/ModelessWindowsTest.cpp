@@ -13,6 +13,7 @@
 #include "AppDriveTest.h"
 #include "AppTestSupport.h"
 #include "CFunctionDiagramView.h"
+#include "CDeviceAddDlg.h"
 #include "CGantryPositionJogDlg.h"
 #include "CGantrySettingWizardChildDlg.h"
 #include "CGantryTuneSettingChildDlg.h"
@@ -78,6 +79,18 @@ TEST_F(ModelessWindowsTest, GantryRunWindowOpensCentredAndWhole) {
   ASSERT_NE(tune, nullptr);
   tune->OnTrajectory();
   Check(tune->JogDialog(), "gantry-run");
+}
+
+// The add-device dialog, run modally, opens centred on the frame and whole.
+TEST_F(ModelessWindowsTest, AddDeviceDialogOpensCentredAndWhole) {
+  bool seen = false;
+  AnswerNextModal<CDeviceAddDlg>([&](CDeviceAddDlg& d) {
+    seen = true;
+    Check(&d, "add-device");
+    d.reject();
+  });
+  frame->OnNewDevice();
+  EXPECT_TRUE(seen);
 }
 
 // The oscilloscope filling the frame: its settings card shows every
