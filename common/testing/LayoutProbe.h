@@ -117,27 +117,47 @@ D* ShownWindow(int ms = 3000) {
   }
 }
 
-// A modeless window opened from frame: centred on it (unless the screen's
-// edge pushed it), inside the screen and clear; its picture is saved as
+inline std::string Where(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+// A window placed on `on` (global): centred on it unless the edge of `area`
+// pushed it, inside the screen and clear; its picture is saved as
 // <folder>/<program>-<name>-<width>x<height>.png for the screen's size.
-inline void ExpectPlacedAndClear(QWidget* window, QWidget* frame, const QString& folder, const QString& program,
-                                 const QString& name) {
+inline void ExpectCentredAndClear(QWidget* window, const QRect& on, const QRect& area, const QString& folder,
+                                  const QString& program, const QString& name) {
   ASSERT_NE(window, nullptr) << name.toStdString();
   QTest::qWait(300);
   SCOPED_TRACE(name.toStdString());
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect outer = window->frameGeometry();
-  const std::string where = std::to_string(outer.x()) + "," + std::to_string(outer.y()) + " " +
-                            std::to_string(outer.width()) + "x" + std::to_string(outer.height());
-  if (outer.height() < screen.height() - 2 && outer.width() < screen.width() - 2) {
-    const QPoint offset = outer.center() - frame->frameGeometry().center();
-    EXPECT_LE(std::abs(offset.x()), 2) << where;
-    EXPECT_LE(std::abs(offset.y()), 2) << where;
+  EXPECT_TRUE(area.contains(outer)) << Where(outer) << " outside " << Where(area);
+  if (outer.height() < area.height() - 2 && outer.width() < area.width() - 2) {
+    const QPoint offset = outer.center() - on.center();
+    EXPECT_LE(std::abs(offset.x()), 2) << Where(outer) << " on " << Where(on);
+    EXPECT_LE(std::abs(offset.y()), 2) << Where(outer) << " on " << Where(on);
   }
   ExpectWindowClear(window, name.toStdString());
   QDir().mkpath(folder);
   EXPECT_TRUE(window->grab().save(
       QString("%1/%2-%3-%4x%5.png").arg(folder, program, name).arg(screen.width()).arg(screen.height())));
+}
+
+// A modeless window opened from frame: centred on it, inside the screen's
+// available area and clear.
+inline void ExpectPlacedAndClear(QWidget* window, QWidget* frame, const QString& folder, const QString& program,
+                                 const QString& name) {
+  ExpectCentredAndClear(window, frame->frameGeometry(), QGuiApplication::primaryScreen()->availableGeometry(), folder,
+                        program, name);
+}
+
+// A window kept inside a part of its frame (its document area): centred on
+// that part, whole inside it, and clear.
+inline void ExpectPlacedInsideAndClear(QWidget* window, QWidget* region, const QString& folder, const QString& program,
+                                       const QString& name) {
+  const QRect inside(region->mapToGlobal(QPoint(0, 0)), region->size());
+  ExpectCentredAndClear(window, inside, inside, folder, program, name);
 }
 
 }  // namespace layoutprobe

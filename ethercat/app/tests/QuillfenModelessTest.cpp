@@ -64,20 +64,7 @@ TEST_F(QuillfenModelessTest, ScanDialogAndMachineWindowSitOnTheFrame) {
   ASSERT_TRUE(scanned);
   auto* machine = layoutprobe::ShownWindow<ecat::CParamCompareDlg>();
   ASSERT_NE(machine, nullptr);
-  QTest::qWait(300);
-  QWidget* mdi = frame->MdiArea();
-  const QRect inside(mdi->mapToGlobal(QPoint(0, 0)), mdi->size());
-  const QRect outer = machine->frameGeometry();
-  EXPECT_TRUE(inside.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
-                                      << " outside " << inside.x() << "," << inside.y() << " " << inside.width() << "x"
-                                      << inside.height();
-  const QPoint offset = outer.center() - inside.center();
-  EXPECT_LE(std::abs(offset.x()), 2);
-  EXPECT_LE(std::abs(offset.y()), 2);
-  layoutprobe::ExpectWindowClear(machine, "machine");
-  const QSize desk = QGuiApplication::primaryScreen()->size();
-  EXPECT_TRUE(machine->grab().save(
-      QString("%1/quillfen-machine-%2x%3.png").arg(TW_ARTIFACT_DIR).arg(desk.width()).arg(desk.height())));
+  layoutprobe::ExpectPlacedInsideAndClear(machine, frame->MdiArea(), TW_ARTIFACT_DIR, "quillfen", "machine");
 }
 
 }  // namespace

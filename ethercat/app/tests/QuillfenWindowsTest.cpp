@@ -182,7 +182,15 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
     return static_cast<int>(QDialog::Accepted);
   };
   StartUp();
-  CheckModeless<ecat::CParamCompareDlg>(qcmd::kMachineParams, "machine-parameters");
+  {
+    // The whole-machine window stays inside the document area.
+    ASSERT_TRUE(frame->ExecuteCommand(qcmd::kMachineParams));
+    auto* machine = layoutprobe::ShownWindow<ecat::CParamCompareDlg>();
+    layoutprobe::ExpectPlacedInsideAndClear(machine, frame->MdiArea(), TW_ARTIFACT_DIR, "quillfen",
+                                            "machine-parameters");
+    if (machine) machine->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   CheckModeless<CDlgParamRealData>(qcmd::kRealTimeMonitor, "realtime-monitor");
   CheckModeless<CDIDOStatusPDlg>(qcmd::kDiDoStatus, "dido-status");
   CheckModeless<CDDLAllIndentifyDlg>(qcmd::kPoleIdentify, "identification-linear");
