@@ -62,7 +62,7 @@ int32_t ScopeSignalRaw(int channelIndex, int code, int64_t k) {
     case ScopeSignalKind::Ramp:
       return static_cast<int32_t>((k * 37) % 20001) - 10000;
     case ScopeSignalKind::Step:
-      return k < kStepAt ? 0 : kStepHigh;
+      return k < kStepAt ? 0 : StepHigh(channelIndex);
     case ScopeSignalKind::Move:
       return Move(k).position;
     case ScopeSignalKind::DiWord:

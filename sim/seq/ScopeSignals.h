@@ -6,7 +6,9 @@
 // Channel codes below 0x80 on channel 3 give the DI state word and on
 // channel 4 the DO state word; every other code gives an analog signal
 // chosen by code % 4: 0 sine, 1 ramp, 2 step, 3 a move with its in-position
-// edge on DO bit 0.
+// edge on DO bit 0. A step rises to a level of its own on each channel, so
+// two channels with step codes (the position template's first and fourth)
+// draw two curves, as a drive's different quantities do.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,8 @@ int32_t MoveDeviationRaw(int64_t k);
 constexpr int kSinePeriod = 256;
 constexpr int kSineAmplitude = 10000;
 constexpr int kStepAt = 300;
-constexpr int kStepHigh = 5000;
+constexpr int kStepHigh = 5000;  // channel 1; each further channel 1000 higher
+constexpr int StepHigh(int channelIndex) { return kStepHigh + 1000 * channelIndex; }
 constexpr int kMoveCycle = 1000;
 constexpr int kMoveDistance = 100000;
 constexpr int kSettleSamples = 10;  // end of the move to its in-position edge

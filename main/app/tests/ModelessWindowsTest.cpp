@@ -21,6 +21,7 @@
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CNewScopeFrame.h"
 #include "CNewScopeView.h"
+#include "CVScope.h"
 #include "COSCSettingChildDialog.h"
 #include "CPositionJog.h"
 #include "CScriptedPrompt.h"
@@ -28,6 +29,7 @@
 #include "CZeroDlg.h"
 #include "GantrySequence.h"
 #include "LayoutProbe.h"
+#include "ScopeSequence.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ class ModelessWindowsTest : public AppDriveTest {
     if (desk.width() < 1280 || desk.height() < 800)
       GTEST_SKIP() << "runs on the desk sizes its configurations give (1280x800 and up)";
     LoadShippedRegisters();
+    sim::ScopeSimOptions scopeOptions;
+    scopeOptions.speed = 0;  // a capture completes at once
+    scope = sim::InstallScopeSequence(drive, scopeOptions);
     StartConnected(281);
     screen = QGuiApplication::primaryScreen()->availableGeometry();
     frame->showNormal();
@@ -54,6 +59,7 @@ class ModelessWindowsTest : public AppDriveTest {
 
   QRect screen;
   CScriptedPrompt prompt;
+  std::unique_ptr<sim::ScopeSequence> scope;
 };
 
 TEST_F(ModelessWindowsTest, MotionWindowsOpenCentredAndWhole) {
@@ -106,6 +112,50 @@ TEST_F(ModelessWindowsTest, TheScopeFitsTheDesk) {
   QWidget* card = scope->View()->Card();
   layoutprobe::ExpectClear(card, layoutprobe::Controls(card), card->rect(), "scope card");
   EXPECT_FALSE(scope->windowIcon().cacheKey() == QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton).cacheKey());
+}
+
+// The oscilloscope at the desk with the shipped catalogue: a stream of the
+// default channels and then a triggered capture, each pictured; the plot
+// shows a curve of each of the four channels, and the window stays whole.
+TEST_F(ModelessWindowsTest, TheScopeShowsAStreamAndACaptureAtTheDesk) {
+  frame->OpenScope();
+  QTest::qWait(400);
+  auto* scopeFrame = qobject_cast<CNewScopeFrame*>(frame->ScopeFrame());
+  ASSERT_NE(scopeFrame, nullptr);
+  CNewScopeView* view = scopeFrame->View();
+  CVScope* plot = view->Plot();
+  const QString size = QString("%1x%2").arg(screen.width()).arg(screen.height());
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(frame->grab().save(QString("%1/tarnwick-scope-%2-%3.png").arg(TW_ARTIFACT_DIR, what, size)));
+    const QImage picture = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area(plot->m_plot.left + 1, plot->m_plot.top + 1, plot->m_plot.Width() - 2, plot->m_plot.Height() - 2);
+    for (int k = 0; k < 4; ++k) {
+      const QRgb colour = ScopeColour(plot->m_ch[size_t(k)].m_colour).rgb() & 0xFFFFFF;
+      int pixels = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) pixels += (picture.pixel(x, y) & 0xFFFFFF) == colour;
+      EXPECT_GT(pixels, 20) << "channel " << k + 1 << " " << plot->m_ch[size_t(k)].m_name;
+    }
+    QWidget* card = view->Card();
+    layoutprobe::ExpectClear(card, layoutprobe::Controls(card), card->rect(), std::string("scope card, ") + what);
+  };
+
+  view->Card()->SetContinuous(true);
+  view->OnStartSampling();
+  ASSERT_EQ(2, view->m_state);
+  ASSERT_TRUE(WaitFor([&] { return plot->m_live.Length() > 1200; }, 15000));
+  check("stream");
+  view->OnStopSampling();
+  ASSERT_EQ(0, view->m_state);
+
+  view->Card()->SetContinuous(false);
+  view->OnStartSampling();
+  ASSERT_EQ(1, view->m_state);
+  ASSERT_TRUE(WaitFor([&] { return view->m_state == 0; }, 15000));
+  QTest::qWait(100);
+  check("capture");
 }
 
 }  // namespace
