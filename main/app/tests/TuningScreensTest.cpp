@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <QLabel>
 
 #include "AppCommands.h"
 #include "AppDriveTest.h"
@@ -37,6 +38,7 @@
 #include "CFuncodeLedCtrl.h"
 #include "CxStatic.h"
 #include "FaultSequence.h"
+#include "LayoutProbe.h"
 #include "MonitorSequence.h"
 #include "MotionSequence.h"
 #include "SimRegisterLoader.h"
@@ -134,6 +136,23 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   QTest::qWait(20);  // its completion in
   ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("中止"));
+  // While it runs, the busy text stands whole beside the progress bar, at
+  // the size the window opens with.
+  QApplication::processEvents();
+  layoutprobe::ExpectClear(page, layoutprobe::Controls(page), page->rect(), "running tuning page");
+  SavePicture(tune, "tarnwick-tune-auto-running.png");
+  // The busy text's ink ends inside its label, the label inside the page.
+  QLabel* busy = nullptr;
+  for (QLabel* l : page->findChildren<QLabel*>())
+    if (l->isVisible() && l->text().startsWith(QString::fromUtf8("调整中"))) busy = l;
+  ASSERT_NE(busy, nullptr);
+  const QImage ink = busy->grab().toImage();
+  int inkRight = -1;
+  for (int x = 0; x < ink.width(); ++x)
+    for (int y = 0; y < ink.height(); ++y)
+      if (qGray(ink.pixel(x, y)) < 160) inkRight = std::max(inkRight, x);
+  EXPECT_GT(inkRight, busy->width() / 2) << "no text drawn";
+  EXPECT_LT(inkRight, busy->width() - 1) << "the text runs to the label's edge";
   ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 20000));
   EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("完成"));
   EXPECT_EQ(page->Progress()->value(), 100);
