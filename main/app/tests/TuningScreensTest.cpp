@@ -28,6 +28,7 @@
 #include "CETuneDlg.h"
 #include "CInertiaIdentifyDlg.h"
 #include "CMainFrame.h"
+#include "CJOGButton.h"
 #include "CManualTuneDlg.h"
 #include "CSTuneDlg.h"
 #include "CScriptedPrompt.h"
@@ -43,6 +44,7 @@
 #include "MotionSequence.h"
 #include "SimRegisterLoader.h"
 #include "TStackedDialog.h"
+#include "TapTable.h"
 #include "TuningSequence.h"
 
 namespace {
@@ -265,6 +267,55 @@ TEST_F(TuningScreensTest, TravelLimitDialogAndInertiaWindow) {
   SavePicture(inertia, "tarnwick-inertia.png");
   inertia->OnServo();
   EXPECT_FALSE(inertia->Session().servoOn);
+}
+
+// The JOG buttons of the travel-limit dialog and the inertia window tapped
+// as users tap: whatever the tap, the drive's JOG word ends at its stop
+// value, the axis still, the window's JOG state back at rest.
+TEST_F(TuningScreensTest, TravelLimitAndInertiaJogStopAfterEveryTap) {
+  const auto buttons = [](QWidget* window) {
+    std::vector<std::pair<QWidget*, std::string>> out;
+    for (CJOGButton* b : window->findChildren<CJOGButton*>()) out.push_back({b, b->text().toStdString()});
+    return out;
+  };
+  for (const taptable::Line& line : taptable::kFastLines) {
+    taptable::PaceLike(drive, line);
+    {
+      CTuneLimitSettingDlg limits(frame->TuneContext(), frame);
+      limits.show();
+      limits.OnServo();
+      ASSERT_TRUE(limits.Session().servoOn) << line.name;
+      const auto jogs = buttons(&limits);
+      ASSERT_EQ(jogs.size(), 2u);
+      for (const auto& [button, name] : jogs)
+        for (int tap : taptable::kTaps) {
+          const std::string what = std::string("travel limits, ") + name + ", " + taptable::Case(line, tap);
+          taptable::Tap(drive, button, tap, name == "长按反向" ? 0x300C : 0x301D);
+          taptable::ExpectStopped(drive, motion, [&] { return limits.DriveIdle(); }, 0x300B, 0, what);
+          EXPECT_EQ(limits.Session().direction, 0) << what;
+          EXPECT_TRUE(button->isEnabled()) << what;
+        }
+      limits.reject();
+    }
+    ASSERT_TRUE(frame->ExecuteCommand(cmd::kInertia));
+    auto* inertia = frame->findChild<CInertiaIdentifyDlg*>();
+    ASSERT_NE(inertia, nullptr);
+    inertia->OnServo();
+    ASSERT_TRUE(inertia->Session().servoOn) << line.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    for (const auto& [button, name] : buttons(inertia))
+      for (int tap : taptable::kTaps) {
+        const std::string what = std::string("inertia, ") + name + ", " + taptable::Case(line, tap);
+        taptable::Tap(drive, button, tap, 0x200A);
+        // The keep-alive goes on with the resting word (1), never the JOG's.
+        taptable::ExpectStopped(
+            drive, motion, [&] { return inertia->DriveIdle() && drive.Registers().Get16(0x200A) == 1; }, 0x200A, 1, what);
+        EXPECT_EQ(inertia->Session().jogState.load(), 0) << what;
+      }
+    inertia->OnServo();
+    EXPECT_FALSE(inertia->Session().servoOn) << line.name;
+    inertia->close();
+    ASSERT_TRUE(WaitFor([&] { return frame->findChildren<CInertiaIdentifyDlg*>().isEmpty(); }, 3000)) << line.name;
+  }
 }
 
 }  // namespace
