@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -176,6 +179,33 @@ void CMorrowgateDlg::RefreshPorts()
     for (int number : CComPortTable::ListPorts())
         m_portCombo->addItem(Q(CPortTable::PortLabel(number)), number);
     m_portCombo->setCurrentIndex(m_portCombo->count() > 0 ? 0 : -1);
+    FitPortList();
+}
+
+void CMorrowgateDlg::FitPortList()
+{
+    // The port names carry the device and adapter each maps to: the box and
+    // its list grow to show each name whole, the online-device read-out
+    // beside the box giving way to it.
+    const QRect base = Dlu(63, 45, 48, 12);
+    const QRect device = Dlu(148, 12, 127, 61);
+    const int gap = Dlu(0, 0, 6, 0).width();
+    const QFontMetrics fm = m_portCombo->fontMetrics();
+    int text = 0;
+    for (int i = 0; i < m_portCombo->count(); ++i)
+        text = std::max(text, fm.horizontalAdvance(m_portCombo->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_portCombo);
+    option.editable = true;
+    const int need = style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text + 4, fm.height()), m_portCombo)
+                         .width();
+    const int width = std::min(std::max(base.width(), need), device.right() - base.left() - 2 * gap);
+    m_portCombo->setGeometry(base.left(), base.top(), width, base.height());
+    const int left = std::max(device.left(), base.left() + width + gap);
+    m_onlineDevice->setGeometry(left, device.top(), device.right() + 1 - left, device.height());
+    QAbstractItemView* list = m_portCombo->view();
+    list->setMinimumWidth(text + 2 * list->frameWidth() + fm.averageCharWidth() * 2 +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 void CMorrowgateDlg::OnBrowse()

@@ -29,6 +29,7 @@ public:
     void OnOK();
     void OnBrowse();
     void RefreshPorts();
+    void FitPortList();
     void FillFirmwareList();
 
     // Controls, by their role.

@@ -3,13 +3,18 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "MessageBoxTitle.h"
+
 namespace {
 
 class RealPrompts : public ILoaderPrompts {
 public:
     void Message(QWidget* parent, const QString& text) override
     {
-        QMessageBox::information(parent, QStringLiteral("Morrowgate"), text, QMessageBox::Ok);
+        const QString title = QStringLiteral("Morrowgate");
+        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+        KeepTitleReadable(box, title);
+        box.exec();
     }
     QString OpenFile(QWidget* parent, const QString& title, const QString& filter) override
     {

@@ -1,30 +1,13 @@
 #include "CPrompt.h"
 
 #include <QApplication>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QMessageBox>
-#include <QSpacerItem>
-#include <QStyle>
 
 #include "DataPrompts.h"
+#include "MessageBoxTitle.h"
 
 namespace {
 CPrompt g_defaultPrompt;
-
-// A message box sizes itself to its text; a short text leaves the title bar
-// too narrow for the caption beside the frame's buttons. A spacer in the
-// box's grid keeps the box as wide as the caption needs.
-void KeepTitleReadable(QMessageBox& box, const QString& title) {
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  if (!grid) return;
-  const QFont font = QApplication::font("QMdiSubWindowTitleBar");
-  // The frame's icon and buttons take about four title-bar heights.
-  const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  const int width = QFontMetrics(font).horizontalAdvance(title) + buttons;
-  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                grid->columnCount());
-}
 CPrompt* g_prompt = nullptr;
 }  // namespace
 

@@ -6,11 +6,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,6 +133,51 @@ TEST_F(MorrowgateDlgTest, InitialStateAndPortList)
     // The list names the device each port maps to.
     EXPECT_TRUE(dlg->m_portCombo->itemText(com7).startsWith("COM7 (")) << dlg->m_portCombo->itemText(com7).toStdString();
     EXPECT_EQ(dlg->m_recordList->headerItem()->text(3).toStdString(), "芯片型号");
+}
+
+// The program's own message box is as wide as its caption needs beside the
+// frame's buttons, a short text notwithstanding.
+TEST(MorrowgatePrompts, MessageTitleShowsWhole)
+{
+    App();
+    SetLoaderPrompts(nullptr);
+    QString title;
+    int width = 0;
+    QTimer::singleShot(50, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            width = box->width();
+            box->accept();
+        }
+    });
+    LoaderPrompts()->Message(nullptr, QStringLiteral("好"));
+    EXPECT_EQ(title.toStdString(), "Morrowgate");
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + 4 * titleBar);
+}
+
+// Each port's name shows whole in the box's edit field and in its popup
+// list, and the box stays clear of the online-device read-out beside it.
+TEST_F(MorrowgateDlgTest, PortNamesShowWhole)
+{
+    QComboBox* box = dlg->m_portCombo;
+    ASSERT_GT(box->count(), 0);
+    QTest::qWait(50);
+    box->showPopup();
+    QTest::qWait(100);
+    const QFontMetrics fm = box->fontMetrics();
+    for (int i = 0; i < box->count(); ++i) {
+        const QString text = box->itemText(i);
+        EXPECT_GE(box->lineEdit()->width(), fm.horizontalAdvance(text)) << text.toStdString();
+        EXPECT_GE(box->view()->viewport()->width(), fm.horizontalAdvance(text)) << text.toStdString();
+    }
+    box->hidePopup();
+    EXPECT_FALSE(box->geometry().intersects(dlg->m_onlineDevice->geometry()));
+    EXPECT_LE(dlg->m_onlineDevice->geometry().right(), dlg->rect().right());
+    if (const char* out = std::getenv("TW_BINARY_DIR")) {
+        std::filesystem::create_directories(std::string(out) + "/artifacts");
+        dlg->grab().save(QString::fromStdString(std::string(out) + "/artifacts/morrowgate_ports.png"));
+    }
 }
 
 TEST_F(MorrowgateDlgTest, StartRefusals)
