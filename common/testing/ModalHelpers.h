@@ -3,6 +3,9 @@
 // on the next modal dialog of a type once it is shown.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QStyle>
 #include <QTimer>
 #include <functional>
 
@@ -32,6 +35,32 @@ void WhenShown(std::function<void(D*)> fn) {
     }
   });
   timer->start();
+}
+
+// The caption and width of the message box open() shows; the box is
+// accepted once seen.
+struct ShownMessageBox {
+  QString title;
+  int width = 0;
+};
+inline ShownMessageBox AcceptMessageBox(const std::function<void()>& open) {
+  ShownMessageBox shown;
+  QTimer::singleShot(50, [&shown] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown.title = box->windowTitle();
+      shown.width = box->width();
+      box->accept();
+    }
+  });
+  open();
+  return shown;
+}
+
+// The width a window needs to show its caption whole beside the frame's
+// icon and buttons (about four title-bar heights).
+inline int WidthForCaption(const QString& title) {
+  const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + 4 * titleBar;
 }
 
 }  // namespace twtest

@@ -25,6 +25,7 @@
 #include "CLabel.h"
 #include "FirmwarePackage.h"
 #include "LoaderPrompts.h"
+#include "ModalHelpers.h"
 
 namespace {
 
@@ -141,19 +142,10 @@ TEST(MorrowgatePrompts, MessageTitleShowsWhole)
 {
     App();
     SetLoaderPrompts(nullptr);
-    QString title;
-    int width = 0;
-    QTimer::singleShot(50, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            width = box->width();
-            box->accept();
-        }
-    });
-    LoaderPrompts()->Message(nullptr, QStringLiteral("好"));
-    EXPECT_EQ(title.toStdString(), "Morrowgate");
-    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + 4 * titleBar);
+    const twtest::ShownMessageBox box =
+        twtest::AcceptMessageBox([] { LoaderPrompts()->Message(nullptr, QStringLiteral("好")); });
+    EXPECT_EQ(box.title.toStdString(), "Morrowgate");
+    EXPECT_GE(box.width, twtest::WidthForCaption(box.title));
 }
 
 // Each port's name shows whole in the box's edit field and in its popup

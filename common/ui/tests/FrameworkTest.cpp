@@ -13,6 +13,7 @@
 
 #include "CCardContainerDlg.h"
 #include "CPrompt.h"
+#include "ModalHelpers.h"
 #include "WindowPlacement.h"
 #include "TCard.h"
 
@@ -248,20 +249,11 @@ TEST(WindowPlacement, FrameRectIsTheMaximisedFrameBeforeItIsResized) {
 TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
   QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
   for (const QString& caption : {QString(), QStringLiteral("参数写入")}) {
-    QString title;
-    int width = 0;
-    QTimer::singleShot(50, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        title = box->windowTitle();
-        width = box->width();
-        box->accept();
-      }
-    });
-    CPrompt().Show(nullptr, QStringLiteral("好"), caption, CPrompt::kOk, CPrompt::kInformation);
+    const twtest::ShownMessageBox box = twtest::AcceptMessageBox(
+        [&] { CPrompt().Show(nullptr, QStringLiteral("好"), caption, CPrompt::kOk, CPrompt::kInformation); });
     const QString want = caption.isEmpty() ? QStringLiteral("Tarnwick") : caption;
-    EXPECT_EQ(title, want);
-    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(want) + 4 * titleBar);
+    EXPECT_EQ(box.title, want);
+    EXPECT_GE(box.width, twtest::WidthForCaption(want));
   }
 }
 
