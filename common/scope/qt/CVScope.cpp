@@ -364,8 +364,10 @@ void CVScope::DrawTitles(QPainter& p) {
     const QString s = QString::fromStdString(ch.m_name);
     const int b = m_plot.bottom;
     switch (c) {
-      case 0: Text(p, m_plot.left - 160, 10, m_plot.left + 160, 25, Qt::AlignHCenter, s); break;
-      case 1: Text(p, m_plot.right - 160, 10, m_plot.right + 160, 25, Qt::AlignHCenter, s); break;
+      // Over their number columns, clear of the plot's span, where the
+      // trigger mark and the cursor flags stand in the same rows.
+      case 0: Text(p, m_plot.left - 160, 10, m_plot.left - 5, 25, Qt::AlignRight, s); break;
+      case 1: Text(p, m_plot.right + 5, 10, m_plot.right + 160, 25, Qt::AlignLeft, s); break;
       case 2: Text(p, 5, b + 12, m_plot.left + 165, b + 24, Qt::AlignLeft, s); break;
       default: Text(p, m_plot.right - 165, b + 12, m_plot.right + 155, b + 24, Qt::AlignRight, s); break;
     }

@@ -156,6 +156,27 @@ TEST_F(PlotTest, LaneHeightsTriggerMarkAndCursors) {
   EXPECT_EQ(std::min(plot.XToSample(plot.m_vCursorB), 999), b);
 }
 
+// The top channels' titles stand over their number columns: nothing of them
+// in the rows of the trigger mark and cursor flags at the plot's edges.
+TEST_F(PlotTest, TopTitlesKeepClearOfTheMarksAtThePlotsEdges) {
+  Sine(0, 1000, Rgb(255, 0, 255));
+  Sine(1, 1000, Rgb(0, 128, 0));
+  plot.m_ch[0].m_name = "Position command 130";
+  plot.m_ch[1].m_name = "Position feedback 131";
+  plot.SetXRange(1000, 0);
+  const QImage img = plot.Render();
+  plot.CalcLayout(1000, 600);
+  auto ink = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 8; y < plot.m_plot.top; ++y)
+      for (int x = x0; x <= x1; ++x) n += qGray(img.pixel(x, y)) < 200;
+    return n;
+  };
+  EXPECT_GT(ink(plot.m_plot.left - 160, plot.m_plot.left - 5), 20) << "channel 1's title";
+  EXPECT_GT(ink(plot.m_plot.right + 5, plot.m_plot.right + 160), 20) << "channel 2's title";
+  EXPECT_EQ(0, ink(plot.m_plot.left - 2, plot.m_plot.right + 2)) << "a title over the plot's span";
+}
+
 TEST_F(PlotTest, ValueCursorsAndWordMonitor) {
   plot.resize(1000, 560);  // plot from 30 to 530
   Sine(0, 1000, Rgb(255, 0, 255));
