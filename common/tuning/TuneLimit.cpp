@@ -11,11 +11,20 @@ TuneLimitSession::TuneLimitSession(TuneDrive drive, TunePrompts prompts, TunePos
 
 TuneLimitSession::~TuneLimitSession() { tuning::StopWorker(m_poll); }
 
+namespace {
+// Ends the limit-setting JOG function on the drive.
+void EndJogWrites(const TuneDrive& d) {
+  d.Write(0x3000, 0);
+  d.Write(0x3008, 0);
+  d.Write(0x301D, 0);
+}
+}  // namespace
+
+void TuneLimitSession::StopPoll() { tuning::StopWorker(m_poll); }
+
 void TuneLimitSession::EndJogFunction() {
-  tuning::StopWorker(m_poll);
-  m_drive.Write(0x3000, 0);
-  m_drive.Write(0x3008, 0);
-  m_drive.Write(0x301D, 0);
+  StopPoll();
+  EndJogWrites(m_drive);
 }
 
 void TuneLimitSession::Open() {
@@ -149,10 +158,17 @@ bool TuneLimitSession::Ok(const std::string& pos, const std::string& neg) {
   return true;
 }
 
+std::function<void()> TuneLimitSession::CloseWrites() const {
+  return [d = m_drive, mode40 = m_variant.closeLeavesMode40] {
+    d.setJogActive(false);
+    EndJogWrites(d);
+    if (mode40) d.Write(0x3000, 40);
+  };
+}
+
 void TuneLimitSession::Close() {
-  m_drive.setJogActive(false);
-  EndJogFunction();
-  if (m_variant.closeLeavesMode40) m_drive.Write(0x3000, 40);
+  StopPoll();
+  CloseWrites()();
 }
 
 void TuneLimitSession::OnStopped(int reason) {

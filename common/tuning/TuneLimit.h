@@ -2,6 +2,7 @@
 // limit-setting JOG mode, the axis moved by two hold-to-run buttons, and the
 // current position stored as the positive or the negative limit.
 #pragma once
+#include <functional>
 
 #include <atomic>
 #include <cstdint>
@@ -39,8 +40,12 @@ class TuneLimitSession {
   void Apply(bool positive);
   // OK: false (with its message) while a limit is missing or inverted.
   bool Ok(const std::string& positiveText, const std::string& negativeText);
-  // Window closed (after OK or Cancel).
+  // Window closed (after OK or Cancel): the poll stopped, then the close
+  // writes.
   void Close();
+  void StopPoll();
+  // The close writes, using copies only: they may run after the session has gone.
+  std::function<void()> CloseWrites() const;
   void UpdateAccLimit();
 
   void OnPosition(int64_t p) { currentPosition = p; }

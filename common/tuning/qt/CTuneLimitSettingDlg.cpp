@@ -87,7 +87,10 @@ CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* 
 
 CTuneLimitSettingDlg::~CTuneLimitSettingDlg() {
   m_work.Stop();
-  if (!m_closed) m_session.Close();
+  if (!m_closed) {
+    m_session.StopPoll();
+    m_work.Close(m_session.CloseWrites());  // after the window, on the queue
+  }
 }
 
 void CTuneLimitSettingDlg::keyPressEvent(QKeyEvent* e) {
@@ -139,7 +142,8 @@ void CTuneLimitSettingDlg::accept() {
   bool ok = false;
   if (!m_work.Run([&] { ok = m_session.Ok(pos, neg); })) return;
   if (!ok) return;
-  m_work.Run([this] { m_session.Close(); });
+  m_session.StopPoll();
+  m_work.Close(m_session.CloseWrites());  // on the queue: the window does not wait for them
   m_closed = true;
   QDialog::accept();
 }

@@ -18,6 +18,7 @@
 #include "CSTuneDlg.h"
 #include "CScriptedPrompt.h"
 #include "CTuneDlg.h"
+#include "CDriveCommands.h"
 #include "CTuneLimitSettingDlg.h"
 #include "EcTestSupport.h"
 #include "EcatSegmentFixture.h"
@@ -127,6 +128,7 @@ TEST_F(EcatTuningTest, TravelLimitsAndInertiaOnTheSelectedSlave) {
     Save(&limits, "quillfen-tune-travel-limits.png");
     limits.reject();
   }
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));  // the close writes, after the window
   EXPECT_EQ(WritesTo(0x3000).back(), 0u) << "the dialog ends the JOG function with 0";
 
   CInertiaIdentifyDlg inertia(c);

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -316,6 +317,29 @@ TEST_F(TuningScreensTest, TravelLimitAndInertiaJogStopAfterEveryTap) {
     inertia->close();
     ASSERT_TRUE(WaitFor([&] { return frame->findChildren<CInertiaIdentifyDlg*>().isEmpty(); }, 3000)) << line.name;
   }
+}
+
+// The travel-limit dialog cancelled on a silent drive goes at once; its
+// close writes are tried after it, on its queue.
+TEST_F(TuningScreensTest, TravelLimitDialogClosesAtOnceOnASilentDrive) {
+  auto* limits = new CTuneLimitSettingDlg(frame->TuneContext(), frame);
+  limits->show();
+  limits->OnServo();
+  ASSERT_TRUE(limits->Session().servoOn);
+  drive.ClearRequestLog();
+  drive.GetFaults().DropReplies(sim::Faults::kAlways);
+  QElapsedTimer t;
+  t.start();
+  limits->reject();
+  delete limits;
+  EXPECT_LT(t.elapsed(), 300);
+  EXPECT_TRUE(WaitFor([&] {
+    for (const auto& r : drive.RequestLog())
+      if (r.function == 0x06 && r.address == 0x3000 && !r.values.empty() && r.values[0] == 0) return true;
+    return false;
+  }, 8000)) << "the close writes were not tried";
+  ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+  drive.GetFaults().Clear();
 }
 
 }  // namespace
