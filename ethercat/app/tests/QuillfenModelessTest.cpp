@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 
@@ -68,6 +69,27 @@ TEST_F(QuillfenModelessTest, ScanDialogAndMachineWindowSitOnTheFrame) {
 }
 
 }  // namespace
+// Quillfen closed with a switched-on position JOG open: the window's close
+// writes reach the slave before the network closes, and the exit waits for
+// them and no longer.
+TEST_F(QuillfenModelessTest, ClosingWithASwitchedOnJogWindowSwitchesTheSlaveOffFirst) {
+  StartUp();
+  auto motion = sim::InstallMotionSequence(seg.Slave(1).Registers());
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPositionJog));
+  auto* jog = layoutprobe::ShownWindow<CPositionJog>();
+  ASSERT_NE(jog, nullptr);
+  QTest::mouseClick(jog->Control(CPositionJog::IDC_SERVO), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return jog->ServoOn() && seg.Slave(1).Registers().Get16(0x3008) == 1; }))
+      << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  QElapsedTimer t;
+  t.start();
+  frame->close();
+  frame.reset();
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x3008), 0) << "the switch-off did not reach the slave";
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x3000), 40);
+}
+
 }  // namespace qftest
 
 int main(int argc, char** argv) {
