@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -158,10 +160,12 @@ void COSCSettingChildDialog::BuildControls() {
   m_diList = new QListWidget;
   m_doList = new QListWidget;
   for (QListWidget* list : {m_diList, m_doList}) {
-    // The pin and its function whole ("CN1-12: 故障输出").
-    list->setMinimumWidth(list->fontMetrics().horizontalAdvance(U("CN1-12: 故障输出")) + 22);
+    FitBitList(list);
     auto* box = new QGroupBox(list == m_diList ? "DI" : "DO");
-    (new QVBoxLayout(box))->addWidget(list);
+    auto* boxLayout = new QVBoxLayout(box);
+    // A narrow margin leaves the rows' width to the list.
+    boxLayout->setContentsMargins(4, 4, 4, 4);
+    boxLayout->addWidget(list);
     row->addWidget(box);
     connect(list, &QListWidget::itemChanged, this, [this, list](QListWidgetItem* item) {
       const int r = list->row(item);
@@ -295,6 +299,20 @@ void COSCSettingChildDialog::ApplyTemplate(int index) {
   OnChannel34Changed(3);
 }
 
+// Each row whole, the pin and its function ("CN1-12: 故障输出" at least):
+// the widest row with its check box and the list's frame, and room for the
+// vertical scroll bar when the rows are more than the list shows.
+void COSCSettingChildDialog::FitBitList(QListWidget* list) {
+  const int sample = list->fontMetrics().horizontalAdvance(U("CN1-12: 故障输出")) + 22;
+  int need = 2 * list->frameWidth();
+  if (list->count() > 0) {
+    need += list->sizeHintForColumn(0);
+    if (list->count() * list->sizeHintForRow(0) > list->viewport()->height())
+      need += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  }
+  list->setMinimumWidth(std::max(sample, need));
+}
+
 // The rows appear at once with their pins; their function texts are read
 // on a worker and filled in when they arrive, so the card never waits for
 // the drive (a dead link only leaves the texts empty).
@@ -313,6 +331,7 @@ void COSCSettingChildDialog::RefillBitList(bool di) {
       list->addItem(item);
     }
   }
+  FitBitList(list);
   if (!di) m_doValues.assign(defs.size(), -1);
   if (!m_context.drive.connected() || defs.empty()) return;
   std::unique_ptr<CThread>& worker = di ? m_diWorker : m_doWorker;
@@ -348,6 +367,7 @@ void COSCSettingChildDialog::OnBitTexts(bool di, const std::vector<std::string>&
     for (int i = 0; i < list->count() && size_t(i) < texts.size() && size_t(i) < defs.size(); ++i)
       list->item(i)->setText(QString::fromStdString(defs[size_t(i)].Pin + ": " + texts[size_t(i)]));
   }
+  FitBitList(list);
   if (!di) m_doValues = values;
   RebuildTriggerSources();
   emit BitTextsRead(di);

@@ -47,6 +47,7 @@ class COSCSettingChildDialog : public TCard, public IScopeControls {
   const CChannelInfo* FindChannelByName(const std::string& name) const override;
   void ApplyTemplate(int index);
   void RefillBitList(bool di);
+  static void FitBitList(QListWidget* list);
   void RebuildTriggerSources();
   void ReadBaseFrequency() override;
   // What the set-up collection reads: channels, interval, period and trigger.

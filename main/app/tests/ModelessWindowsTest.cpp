@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -111,6 +113,21 @@ TEST_F(ModelessWindowsTest, TheScopeFitsTheDesk) {
       QString("%1/tarnwick-scope-%2x%3.png").arg(TW_ARTIFACT_DIR).arg(screen.width()).arg(screen.height())));
   QWidget* card = scope->View()->Card();
   layoutprobe::ExpectClear(card, layoutprobe::Controls(card), card->rect(), "scope card");
+  // The DI and DO rows show their pins and functions whole, without a
+  // sideways scroll bar, once the functions are read.
+  auto* settings = qobject_cast<COSCSettingChildDialog*>(card);
+  ASSERT_NE(settings, nullptr);
+  for (bool di : {true, false}) {
+    QListWidget* list = settings->BitList(di);
+    ASSERT_GT(list->count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->item(0)->text().endsWith(": "); }, 5000)) << di;
+    QTest::qWait(50);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << di;
+    for (int i = 0; i < list->count(); ++i)
+      EXPECT_LE(list->visualItemRect(list->item(i)).left() + list->sizeHintForIndex(list->model()->index(i, 0)).width(),
+                list->viewport()->width())
+          << list->item(i)->text().toStdString();
+  }
   EXPECT_FALSE(scope->windowIcon().cacheKey() == QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton).cacheKey());
 }
 
