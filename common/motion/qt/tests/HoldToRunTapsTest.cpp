@@ -56,6 +56,14 @@ class HoldToRunTest : public MotionDialogFixture {
     taptable::ExpectStopped(m_sim, m_motion, idle, reg, stopValue, what);
   }
   static std::string Case(const Line& line, int tap) { return taptable::Case(line, tap); }
+  // The single-register writes that reached the drive after its first `since` requests.
+  motiontest::Writes WritesSince(size_t since) const {
+    motiontest::Writes out;
+    const auto log = m_sim.RequestLog();
+    for (size_t i = since; i < log.size(); ++i)
+      if (log[i].function == 0x06 && !log[i].values.empty()) out.push_back({log[i].address, log[i].values[0]});
+    return out;
+  }
 
   std::unique_ptr<QWidget> m_window;
   TempDir m_dir;
@@ -159,6 +167,11 @@ TEST_F(HoldToRunTest, HomingStopWhileTheHomingRuns) {
 
 TEST_F(HoldToRunTest, PrecisionPageJogStopsAfterEveryTap) {
   precision::SerialDriveLink link(&m_oper);
+  // The window goes before the link it drives, also when a check fails.
+  const std::shared_ptr<void> closing(nullptr, [this](void*) {
+    m_window.reset();
+    CDriveCommands::DrainReleased(5000);
+  });
   m_sim.Registers().Set16(0x0031, 1000);  // linear: 1000 counts per mm
   for (const Line& line : kLines) {
     UseLine(line);
@@ -177,9 +190,22 @@ TEST_F(HoldToRunTest, PrecisionPageJogStopsAfterEveryTap) {
     servo->click();
     ASSERT_TRUE(page->ServoIsOn()) << line.name << " " << LastText().toStdString();
     for (int tap : kTaps) {
+      const size_t before = m_sim.RequestLog().size();
       Tap(fwd, tap, 0x301D);
       ExpectStopped(page, 0x300B, 0, Case(line, tap));
+      // Stopped by the release, not by the drive's watchdog: the servo is
+      // still on and the keep-alive goes on with the positioning mode.
+      EXPECT_EQ(sim::MotionWatchdogTrips(m_motion), 0) << Case(line, tap);
+      EXPECT_EQ(m_sim.Registers().Get16(0x3008), 1) << Case(line, tap);
+      const motiontest::Writes jog = motiontest::Only(WritesSince(before), {0x300B});
+      ASSERT_FALSE(jog.empty()) << Case(line, tap);
+      EXPECT_EQ(jog.back().second, 0u) << Case(line, tap) << ": the release's write came before the press's";
+      const size_t released = m_sim.RequestLog().size();
+      EXPECT_TRUE(WaitFor([&] { return !motiontest::Only(WritesSince(released), {0x3000}).empty(); }, 1500))
+          << Case(line, tap) << ": the keep-alive stopped";
+      for (const auto& w : motiontest::Only(WritesSince(released), {0x3000})) EXPECT_EQ(w.second, 60u) << Case(line, tap);
       EXPECT_TRUE(page->ServoIsOn()) << Case(line, tap);
+      EXPECT_TRUE(fwd->isEnabled()) << Case(line, tap);
     }
     m_window.reset();
     ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
