@@ -241,6 +241,12 @@ int KeepAlivePass(DriveLink& d, const MeasureForm& form, std::atomic<int>& state
   return 0;
 }
 
+void StopHoming(DriveLink& d, std::atomic<int>& state) {
+  d.Write16(0x302E, 0);
+  state = kPositioning;
+  d.Write16(0x3000, 10);
+}
+
 PositionSample PollPosition(DriveLink& d, uint16_t reg) {
   PositionSample s;
   uint16_t homed = 0;

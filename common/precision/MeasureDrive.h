@@ -77,6 +77,10 @@ const char* WatchText(int code);
 int KeepAlivePass(DriveLink& d, const MeasureForm& form, std::atomic<int>& state,
                   const std::function<void(int)>& homingResult);
 
+// The homing stop: 0x302E := 0, then the positioning mode follows (mode 10
+// first, as the pass writes on leaving the homing).
+void StopHoming(DriveLink& d, std::atomic<int>& state);
+
 struct PositionSample {
   bool homed = false;
   bool ok = false;

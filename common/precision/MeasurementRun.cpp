@@ -1,5 +1,6 @@
 #include "MeasurementRun.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -42,10 +43,21 @@ bool MeasurementRun::Stopped() const { return (quit_ && quit_()) || state_.mode.
 bool MeasurementRun::Pause(int64_t ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < until) {
+    if (between_) between_();
     if (Stopped()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(10, ms)));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<int64_t>(left.count(), 0, 10)));
   }
   return !Stopped();
+}
+
+MeasurementRun::Step MeasurementRun::Halt() {
+  drive_.Write16(kRunCmd, 0);  // halt the move under way
+  return Step::kStopped;
+}
+
+void MeasurementRun::Fail(int mode) {
+  if (!Stopped()) Finish(mode, false);
 }
 
 MeasurementRun::Step MeasurementRun::Move(int label, int higher, int64_t waitMs, int64_t distance) {
@@ -53,21 +65,20 @@ MeasurementRun::Step MeasurementRun::Move(int label, int higher, int64_t waitMs,
   const uint32_t length = static_cast<uint32_t>(std::llabs(distance));
   if (!drive_.Write16(kClearRun, 0) || !drive_.Write16(kRunCmd, 0) || !drive_.Write16(kRunSelect, 1) ||
       !drive_.Write32(kDistance, length) || !drive_.Write16(kRunCmd, distance > 0 ? 1 : 2))
-    return Step::kFailed;
+    return Stopped() ? Halt() : Step::kFailed;
   if (events_.moveStarted) events_.moveStarted(label, higher);
   const int64_t extra = form_.driveDwell || form_.kind == AxisKind::Linear ? 20 : 0;
   bool stopped = !Pause(waitMs + extra);
   while (!stopped) {
     uint16_t v = 0;
-    if (!drive_.Read16(kInPosition, v)) return Step::kFailed;
+    if (!drive_.Read16(kInPosition, v)) return Stopped() ? Halt() : Step::kFailed;
     if (v == 1) {
       if (events_.moveArrived) events_.moveArrived(label, higher);
       return Step::kOk;
     }
     stopped = !Pause(10);
   }
-  drive_.Write16(kRunCmd, 0);  // halt the move under way
-  return Step::kStopped;
+  return Halt();
 }
 
 void MeasurementRun::Finish(int mode, bool ok) {
@@ -76,8 +87,10 @@ void MeasurementRun::Finish(int mode, bool ok) {
   if (events_.finished) events_.finished(mode, ok);
 }
 
-void MeasurementRun::RunOnce(const RunParams& p, const std::function<bool()>& quit) {
+void MeasurementRun::RunOnce(const RunParams& p, const std::function<bool()>& quit,
+                             const std::function<void()>& between) {
   quit_ = quit;
+  between_ = between;
   mode_ = state_.mode.load();
   if (mode_ == kIdle) return;
   const int mode = mode_;
@@ -115,7 +128,7 @@ void MeasurementRun::RunOnce(const RunParams& p, const std::function<bool()>& qu
   }
   auto run = [&](Step s) { return s == Step::kOk; };
   auto end = [&](Step s) {
-    if (s == Step::kFailed) Finish(mode, false);
+    if (s == Step::kFailed) Fail(mode);
   };
 
   switch (mode) {
@@ -123,7 +136,7 @@ void MeasurementRun::RunOnce(const RunParams& p, const std::function<bool()>& qu
     case kCyclic: {
       if (!drive_.Write16(kRunWait, 0)) {
         if (form_.driveDwell && mode == kCyclic) return;  // tried again on the next pass
-        return Finish(mode, false);
+        return Fail(mode);
       }
       Step s = Step::kOk;
       if (!form_.driveDwell && !run(s = Move(kStartPoint, 1, gS, toStart))) return end(s);
@@ -133,7 +146,7 @@ void MeasurementRun::RunOnce(const RunParams& p, const std::function<bool()>& qu
       for (int pass = 0; pass < passes; ++pass) {
         if (!run(s = Move(kNegativeOverrun, 0, pass == 0 && form_.driveDwell ? gFirst : gO, -Ow))) return end(s);
         if (form_.driveDwell && !dwellSet) {
-          if (!drive_.Write16(kRunWait, static_cast<uint16_t>(std::min(p.wait, 65535)))) return Finish(mode, false);
+          if (!drive_.Write16(kRunWait, static_cast<uint16_t>(std::min(p.wait, 65535)))) return Fail(mode);
           dwellSet = true;
         }
         if (!run(s = Move(kNegativeOverrun, 1, gO, Ow))) return end(s);

@@ -5,7 +5,8 @@
 //
 // A stop (the page clears the run mode) or a quit halts the move in
 // progress (0x3017 := 0) and commands no further leg; every pause of a
-// step wakes on it.
+// step wakes on it. A request that fails once the run is stopped (a quit
+// cuts it short) ends the run as stopped, not as failed.
 #pragma once
 
 #include <atomic>
@@ -68,12 +69,16 @@ class MeasurementRun {
   MeasurementRun(DriveLink& drive, RunForm form, RunState& state, RunEvents events);
   // Carries out the current mode once (nothing while idle); the mode is
   // cleared before the events are sent, so a finished run never starts
-  // again. quit: the worker's quit flag.
-  void RunOnce(const RunParams& params, const std::function<bool()>& quit);
+  // again. quit: the worker's quit flag. between: the page's own drive work
+  // (its keep-alive and poll), run at every slice of the run's pauses.
+  void RunOnce(const RunParams& params, const std::function<bool()>& quit,
+               const std::function<void()>& between = {});
 
  private:
   enum class Step { kOk, kFailed, kStopped };
   Step Move(int label, int towardsHigher, int64_t waitMs, int64_t distance);
+  Step Halt();
+  void Fail(int mode);
   bool Stopped() const;
   bool Pause(int64_t ms);
   void Finish(int mode, bool ok);
@@ -83,6 +88,7 @@ class MeasurementRun {
   RunState& state_;
   RunEvents events_;
   std::function<bool()> quit_;
+  std::function<void()> between_;
   int mode_ = kIdle;
 };
 

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <thread>
 
-#include "CDriveWork.h"
 #include "CJOGButton.h"
 #include "CPrecisionDiagram.h"
 #include "CPrompt.h"
@@ -73,23 +72,17 @@ CPrecisionMeasureDlg::CPrecisionMeasureDlg(const PrecisionTarget& target, QWidge
     SetEnabled(id, false);
   ShowValues();
   ApplyModeLayout();
-  DriveLink* drive = m_target.drive;
-  const uint16_t reg = m_scale.positionRegister;
-  drivework::StartPolling(
-      m_monitor, this,
-      [this, drive, reg](CThread*) {
-        const PositionSample s = PollPosition(*drive, reg);
-        QMetaObject::invokeMethod(this, [this, s] { OnPosition(s.homed, s.ok, s.counts); }, Qt::QueuedConnection);
-      },
-      500);
+  m_pass = std::make_shared<MeasurePass>(*m_target.drive, m_form, m_scale.positionRegister);
+  StartWatch();
 }
 
 CPrecisionMeasureDlg::~CPrecisionMeasureDlg() {
-  m_run.mode = kIdle;
-  drivework::Stop(m_jogger);
-  drivework::Stop(m_monitor);
-  drivework::Stop(m_keeper);
-  drivework::Stop(m_runner);
+  // The page's own work ends here: a run at its next step, the pass at once;
+  // the close writes follow on the queue.
+  m_run->mode = kIdle;
+  m_pass->StopKeepAlive();
+  m_pass->jogWord = 0;
+  Commands().StopWatch();
   if (!m_form.ethercat) {
     MeasureSettings s{m_start, m_end, m_interval, m_overrun, m_speed, m_accTime, m_wait};
     SaveMeasureSettings(m_target.settingsPath.empty() ? MeasureSettingsPath() : m_target.settingsPath, m_form.kind, s);
@@ -287,8 +280,7 @@ void CPrecisionMeasureDlg::Build() {
   connect(ControlAs<QPushButton>(kNextPoint), &QPushButton::clicked, this, [this] { OnManual(precision::kNext); });
   connect(ControlAs<QPushButton>(kReturn), &QPushButton::clicked, this, [this] {
     if (!TakeValues()) return;
-    SetParams(Params());
-    m_run.mode = kReturnToStart;
+    PostRun(kReturnToStart, Params());
   });
 }
 
@@ -353,11 +345,6 @@ void CPrecisionMeasureDlg::ApplyModeLayout() {
   SetEnabled(kCycles, !ControlAs<QRadioButton>(kSingleRun)->isChecked() && !m_runFlag);
 }
 
-void CPrecisionMeasureDlg::SetParams(const RunParams& p) {
-  std::lock_guard<std::mutex> g(m_paramsLock);
-  m_params = p;
-}
-
 RunParams CPrecisionMeasureDlg::Params() const {
   RunParams p;
   p.start = m_start;
@@ -384,48 +371,13 @@ void CPrecisionMeasureDlg::OnServo() {
   if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
   std::string message;
   const int method = ControlAs<QComboBox>(kMethod) ? ControlAs<QComboBox>(kMethod)->currentData().toInt() : 0;
-  if (!RunDrive([&] { message = ServoOn(Drive(), m_form, m_scale, m_speed, m_accTime, method); })) return;
+  // The keep-alive starts on the worker right after the servo-on writes.
+  if (!RunDrive([&, pass = m_pass] {
+        message = ServoOn(Drive(), m_form, m_scale, m_speed, m_accTime, method);
+        if (message.empty()) pass->StartKeepAlive(kKeepServo);
+      }))
+    return;
   if (!message.empty()) return Tell(QString::fromStdString(message));
-  m_keepAlive = kKeepServo;
-  SetParams(Params());
-  DriveLink* drive = m_target.drive;
-  const MeasureForm form = m_form;
-  drivework::StartPolling(
-      m_keeper, this,
-      [this, drive, form](CThread* t) {
-        const int stop = KeepAlivePass(*drive, form, m_keepAlive, [this](int result) {
-          QMetaObject::invokeMethod(this, [this, result] { OnHomingResult(result); }, Qt::QueuedConnection);
-        });
-        if (stop) {
-          t->SetQuit();
-          QMetaObject::invokeMethod(this, [this, stop] { OnKeepAliveStopped(stop); }, Qt::QueuedConnection);
-        }
-      },
-      50);
-  RunEvents events;
-  events.moveStarted = [this](int label, int higher) {
-    QMetaObject::invokeMethod(this, [this, label, higher] { SetText(kProgress, StepText(label, higher, false)); },
-                              Qt::QueuedConnection);
-  };
-  events.moveArrived = [this](int label, int higher) {
-    QMetaObject::invokeMethod(this, [this, label, higher] { SetText(kProgress, StepText(label, higher, true)); },
-                              Qt::QueuedConnection);
-  };
-  events.finished = [this](int mode, bool ok) {
-    QMetaObject::invokeMethod(this, [this, mode, ok] { OnFinished(mode, ok); }, Qt::QueuedConnection);
-  };
-  auto engine = std::make_shared<MeasurementRun>(*drive, RunForm{form.kind, form.ethercat}, m_run, events);
-  drivework::StartPolling(
-      m_runner, this,
-      [this, engine](CThread* t) {
-        RunParams p;
-        {
-          std::lock_guard<std::mutex> g(m_paramsLock);
-          p = m_params;
-        }
-        engine->RunOnce(p, [t] { return t->IsQuit(); });
-      },
-      100);
   SetText(kServo, QStringLiteral("使能OFF"));
   for (int id : {int(kGearN), int(kGearM), int(kPitch), int(kTravel), int(kWriteTravel), int(kHomingSettings),
                  int(kMethod)})
@@ -442,9 +394,8 @@ void CPrecisionMeasureDlg::OnServo() {
 }
 
 void CPrecisionMeasureDlg::ServoOffState() {
-  m_run.mode = kIdle;
-  drivework::Stop(m_runner);
-  drivework::Stop(m_keeper);
+  m_run->mode = kIdle;
+  m_pass->StopKeepAlive();
   SetText(kServo, QStringLiteral("使能ON"));
   SetText(kProgress, QStringLiteral("--"));
   m_servo = false;
@@ -467,7 +418,8 @@ void CPrecisionMeasureDlg::OnHoming() {
   if (!m_homing) {
     SetText(kHomingButton, QStringLiteral("停止回零"));
     m_homing = true;
-    m_keepAlive = kStartHoming;
+    // The keep-alive's next pass starts the homing.
+    Commands().Post([pass = m_pass](const CWindowCommands::Context&) { pass->state = kStartHoming; });
     if (!m_form.ethercat) {
       SetEnabled(kJogForward, false);
       SetEnabled(kJogBackward, false);
@@ -475,7 +427,7 @@ void CPrecisionMeasureDlg::OnHoming() {
   } else {
     SetText(kHomingButton, QStringLiteral("开始回零"));
     m_homing = false;
-    m_keepAlive = kStopHoming;
+    PostStop([target = m_target, pass = m_pass] { StopHoming(*target.drive, pass->state); });
     if (!m_form.ethercat) {
       SetEnabled(kJogForward, true);
       SetEnabled(kJogBackward, true);
@@ -501,11 +453,15 @@ void CPrecisionMeasureDlg::OnHomingResult(int result) {
   m_homing = false;
 }
 
-void CPrecisionMeasureDlg::OnKeepAliveStopped(int code) {
+void CPrecisionMeasureDlg::OnWatchEnded(int code) {
+  const QString text = QString::fromUtf8(WatchText(code & MeasurePass::kCodeMask));
+  if (code & MeasurePass::kJogWatch) {
+    if (m_speedJog) SpeedJogOff([this, text] { Tell(text); });
+    return;
+  }
   if (!m_servo) return;
   ServoOffState();
-  const QString text = QString::fromUtf8(WatchText(code));
-  if (code != kWatchLinkLost) {
+  if ((code & MeasurePass::kCodeMask) != kWatchLinkLost) {
     Tell(text);
     return;
   }
@@ -514,19 +470,113 @@ void CPrecisionMeasureDlg::OnKeepAliveStopped(int code) {
   PostStop([target = m_target] { ServoOff(*target.drive, 1); }, [this, text] { Tell(text); });
 }
 
+MeasurePass::Reports CPrecisionMeasureDlg::ReportsFor(CPrecisionMeasureDlg* page, const CWindowCommands::Context& ctx,
+                                                      const std::shared_ptr<RunState>& run) {
+  // The page is only looked at in the reports, on its own thread.
+  MeasurePass::Reports r;
+  r.homingResult = [page, &ctx](int result) { ctx.Report([page, result] { page->OnHomingResult(result); }); };
+  r.position = [page, &ctx, run](const PositionSample& s) {
+    if (s.ok) run->feedback = s.counts;
+    ctx.Report([page, s] { page->OnPosition(s.homed, s.ok, s.counts); });
+  };
+  r.cut = [&ctx] { return ctx.Interrupted(); };
+  return r;
+}
+
+void CPrecisionMeasureDlg::StartWatch() {
+  Commands().Watch(
+      [this, pass = m_pass, run = m_run](const CWindowCommands::Context& ctx) {
+        if (const int code = pass->Run(ReportsFor(this, ctx, run)))
+          ctx.Report([this, code] { OnWatchEnded(code); });
+        return 0;  // the poll goes on
+      },
+      {}, 10);
+}
+
+void CPrecisionMeasureDlg::PostRun(int mode, const RunParams& p) {
+  m_run->mode = mode;
+  const int seq = ++m_runSeq;
+  Commands().Press(
+      [this, mode, p, drive = m_target.drive, form = m_form, run = m_run, pass = m_pass](
+          const CWindowCommands::Context& ctx) {
+        int stop = 0;
+        bool finished = false, ok = false;
+        const auto quit = [&] { return stop != 0 || ctx.Interrupted(); };
+        const MeasurePass::Reports reports = ReportsFor(this, ctx, run);
+        // The keep-alive and the poll go on between the run's steps; a watch
+        // that finds the axis must stop ends the run at its next step.
+        const auto between = [&] {
+          if (stop) return;
+          stop = pass->Run(reports);
+          // A lost link: the run's own requests end at once, the servo-off follows.
+          if ((stop & MeasurePass::kCodeMask) == kWatchLinkLost) ctx.Thread()->SetQuit();
+        };
+        RunEvents events;
+        events.moveStarted = [this, &ctx](int label, int higher) {
+          ctx.Report([this, label, higher] { SetText(kProgress, StepText(label, higher, false)); });
+        };
+        events.moveArrived = [this, &ctx](int label, int higher) {
+          ctx.Report([this, label, higher] { SetText(kProgress, StepText(label, higher, true)); });
+        };
+        events.finished = [&](int, bool done) {
+          finished = true;
+          ok = done;
+        };
+        MeasurementRun engine(*drive, RunForm{form.kind, form.ethercat}, *run, events);
+        for (;;) {
+          engine.RunOnce(p, quit, between);
+          if (finished || quit() || run->mode.load() != mode) break;
+          // Not begun (the EtherCAT cyclic run's first write failed): again after a rest.
+          for (int i = 0; i < 10 && !quit(); ++i) {
+            between();
+            ctx.Sleep(10);
+          }
+          if (quit()) break;
+        }
+        // A failed step: whether the link is gone is asked at once, so that
+        // the servo-off goes out before any message.
+        if (finished && !ok && !stop && !ctx.Interrupted()) stop = pass->CheckNow(reports);
+        if (stop) ctx.Report([this, stop] { OnWatchEnded(stop); });
+        else if (finished) ctx.Report([this, mode, ok] { OnFinished(mode, ok); });
+      },
+      [this, seq, mode](bool) { OnRunEnded(seq, mode); });
+}
+
+void CPrecisionMeasureDlg::OnRunEnded(int seq, int mode) {
+  if (seq != m_runSeq) return;  // a later run was posted meanwhile
+  // A run cut short by another stop: the page shows that nothing runs.
+  int expected = mode;
+  m_run->mode.compare_exchange_strong(expected, kIdle);
+  if ((mode == kSingle || mode == kCyclic) && m_runFlag) {
+    m_runFlag = false;
+    SetText(kRun, QStringLiteral("开始"));
+    SetRunLocked(false);
+  }
+}
+
 void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
   if (m_form.ethercat) {
     if (!m_speedJog) return;
-    const bool press = notification == CJOGButton::kPressed;
-    m_jogState = press ? (id == kJogForward ? 3 : 4) : 2;
-    const uint16_t speed = static_cast<uint16_t>(press ? m_jogSpeed : 0);
-    const auto write = [target = m_target, speed] { target.drive->Write16(0x1406, speed); };
-    if (press) PostPress(write);
-    else PostStop(write);
+    // The command word follows the press or release on the worker (the
+    // pass writes it), unless the JOG's watch has switched it off.
+    if (notification == CJOGButton::kPressed)
+      PostPress([target = m_target, pass = m_pass, speed = static_cast<uint16_t>(m_jogSpeed),
+                 word = id == kJogForward ? 3 : 4] {
+        if (pass->jogWord.load() > 0) pass->jogWord = word;
+        target.drive->Write16(0x1406, speed);
+      });
+    else
+      PostStop([target = m_target, pass = m_pass] {
+        if (pass->jogWord.load() > 0) pass->jogWord = 2;
+        target.drive->Write16(0x1406, 0);
+      });
     return;
   }
   // A release posted while its press is written ends the press and follows it.
   if (notification == CJOGButton::kPressed) {
+    // The keep-alive's mode word is the positioning mode from the first
+    // press on, also when its release comes before the press has begun.
+    Commands().Post([pass = m_pass](const CWindowCommands::Context&) { pass->state = kPositioning; });
     PostPress([target = m_target, form = m_form, speed = m_speed, acc = m_accTime, travel = Travel(m_form, m_scale),
                backward = id == kJogBackward] {
       DriveLink& d = *target.drive;
@@ -541,63 +591,51 @@ void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
         d.Write16(0x300C, 0);
       }
     });
-    m_keepAlive = kPositioning;
   } else {
     PostStop([target = m_target] { target.drive->Write16(0x300B, 0); });
   }
 }
 
 void CPrecisionMeasureDlg::OnSpeedJogSwitch() {
-  if (m_speedJog) {
-    m_jogState = 1;
-    m_speedJog = false;
-    drivework::Stop(m_jogger);
-    PostStop([target = m_target] { target.drive->Write16(0x2000, 0x41); });
-    SetText(kJogSwitch, QStringLiteral("使能ON"));
-  } else {
-    if (!TakeValues()) return;
-    if (m_jogSpeed < 1 || m_jogSpeed > 1000) return Tell(QStringLiteral("JOG速度超限[1, 1000]"));
-    if (m_target.checkServoReady && m_target.checkServoReady(this) != 1) return;
-    if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
-    bool estop = false, ok = false;
-    RunDrive([&] {
-      uint16_t v = 0;
-      estop = Drive().Read16(0x2002, v, 5) && v != 0;
-    });
-    if (estop) {
-      if (CPrompt::Instance()->Show(this, QStringLiteral("设备处于急停状态，取消急停继续请点击“是”"), QStringLiteral("提示"),
-                                    CPrompt::kYesNo, CPrompt::kQuestion) != CPrompt::kIdYes)
-        return;
-      RunDrive([this] { Drive().Write16(0x2002, 0); });
-    }
-    const int speed = m_jogSpeed;
-    RunDrive([&] { ok = Drive().Write16(0x1406, static_cast<uint16_t>(speed)); });
-    if (!ok) return Tell(QStringLiteral("设备通信异常"));
-    m_jogState = 2;
-    m_speedJog = true;
-    DriveLink* drive = m_target.drive;
-    drivework::StartPolling(
-        m_jogger, this,
-        [this, drive](CThread* t) {
-          if (const int stop = WatchDrive(*drive)) {
-            t->SetQuit();
-            QMetaObject::invokeMethod(this, [this, stop] {
-              if (!m_speedJog) return;
-              OnSpeedJogSwitch();
-              Tell(QString::fromUtf8(WatchText(stop)));
-            }, Qt::QueuedConnection);
-            return;
-          }
-          static const uint16_t kWords[] = {0, 0x41, 0x01, 0x11, 0x21};
-          const int s = m_jogState.load();
-          if (s >= 1 && s <= 4) drive->Write16(0x2000, kWords[s]);
-        },
-        100);
-    SetText(kJogSwitch, QStringLiteral("使能OFF"));
+  if (m_speedJog) return SpeedJogOff();
+  if (!TakeValues()) return;
+  if (m_jogSpeed < 1 || m_jogSpeed > 1000) return Tell(QStringLiteral("JOG速度超限[1, 1000]"));
+  if (m_target.checkServoReady && m_target.checkServoReady(this) != 1) return;
+  if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
+  bool estop = false, ok = false;
+  RunDrive([&] {
+    uint16_t v = 0;
+    estop = Drive().Read16(0x2002, v, 5) && v != 0;
+  });
+  if (estop) {
+    if (CPrompt::Instance()->Show(this, QStringLiteral("设备处于急停状态，取消急停继续请点击“是”"), QStringLiteral("提示"),
+                                  CPrompt::kYesNo, CPrompt::kQuestion) != CPrompt::kIdYes)
+      return;
+    RunDrive([this] { Drive().Write16(0x2002, 0); });
   }
-  SetEnabled(kJogForward, m_speedJog);
-  SetEnabled(kJogBackward, m_speedJog);
-  SetEnabled(kJogSpeed, !m_speedJog);
+  const int speed = m_jogSpeed;
+  RunDrive([&] { ok = Drive().Write16(0x1406, static_cast<uint16_t>(speed)); });
+  if (!ok) return Tell(QStringLiteral("设备通信异常"));
+  m_speedJog = true;
+  m_pass->jogWord = 2;  // the pass watches and writes the word from now on
+  SetText(kJogSwitch, QStringLiteral("使能OFF"));
+  SetEnabled(kJogForward, true);
+  SetEnabled(kJogBackward, true);
+  SetEnabled(kJogSpeed, false);
+}
+
+void CPrecisionMeasureDlg::SpeedJogOff(std::function<void()> done) {
+  m_speedJog = false;
+  PostStop(
+      [target = m_target, pass = m_pass] {
+        pass->jogWord = 0;
+        target.drive->Write16(0x2000, 0x41);
+      },
+      std::move(done));
+  SetText(kJogSwitch, QStringLiteral("使能ON"));
+  SetEnabled(kJogForward, false);
+  SetEnabled(kJogBackward, false);
+  SetEnabled(kJogSpeed, true);
 }
 
 void CPrecisionMeasureDlg::SetRunLocked(bool locked) {
@@ -612,7 +650,9 @@ void CPrecisionMeasureDlg::SetRunLocked(bool locked) {
 
 void CPrecisionMeasureDlg::OnRunButton() {
   if (m_runFlag) {
-    m_run.mode = kIdle;
+    // The run ends at its next step; the halt of its move is a must-run write.
+    m_run->mode = kIdle;
+    PostStop([target = m_target] { target.drive->Write16(0x3017, 0); });
     m_runFlag = false;
     SetText(kRun, QStringLiteral("开始"));
     SetRunLocked(false);
@@ -628,8 +668,7 @@ void CPrecisionMeasureDlg::OnRunButton() {
     if (!RunDrive([&] { message = ApplyMotionProfile(Drive(), m_form, m_speed, m_accTime, travel); })) return;
     if (!message.empty()) return Tell(QString::fromStdString(message));
   }
-  SetParams(p);
-  m_run.mode = ControlAs<QRadioButton>(kSingleRun)->isChecked() ? kSingle : kCyclic;
+  PostRun(ControlAs<QRadioButton>(kSingleRun)->isChecked() ? kSingle : kCyclic, p);
   m_runFlag = true;
   SetText(kRun, QStringLiteral("停止"));
   SetRunLocked(true);
@@ -637,7 +676,7 @@ void CPrecisionMeasureDlg::OnRunButton() {
 
 void CPrecisionMeasureDlg::OnManual(int mode) {
   if (!TakeValues()) return;
-  const int point = m_run.point.load();
+  const int point = m_run->point.load();
   if (mode == precision::kPrevious && point == 1) return Tell(QStringLiteral("当前点位为第一段，无法进行该操作"));
   if (mode == precision::kNext && point == m_points) return Tell(QStringLiteral("当前点位为最后段，无法进行该操作"));
   bool ok = false;
@@ -650,8 +689,7 @@ void CPrecisionMeasureDlg::OnManual(int mode) {
     const double travel = Travel(m_form, m_scale);
     RunDrive([&] { ApplyMotionProfile(Drive(), m_form, m_speed, m_accTime, travel); });
   }
-  SetParams(p);
-  m_run.mode = mode;
+  PostRun(mode, p);
 }
 
 void CPrecisionMeasureDlg::OnFinished(int mode, bool ok) {
@@ -667,7 +705,6 @@ void CPrecisionMeasureDlg::OnFinished(int mode, bool ok) {
 void CPrecisionMeasureDlg::OnPosition(bool homed, bool ok, int32_t counts) {
   ControlAs<QLabel>(kHomedLamp)->setPixmap(StateLamp(homed));
   if (ok) {
-    m_run.feedback = counts;
     SetText(kPosition, QString::asprintf("%.4f", UserPosition(m_form, m_scale, counts)));
   } else {
     SetText(kPosition, QStringLiteral("--"));

@@ -1,15 +1,18 @@
 #pragma once
 #include <QString>
-#include <atomic>
-#include <mutex>
+#include <memory>
 
 #include "CPrecisionPage.h"
 #include "MeasureDrive.h"
+#include "MeasurePass.h"
 #include "MeasurementRun.h"
 
 // The measurement page of the precision window, for the axis kind and the
 // program of its target: servo on with the motion profile, homing, jogging,
-// the feedback position, the point grid and the measurement runs.
+// the feedback position, the point grid and the measurement runs. Its drive
+// work is all on the page's command queue: the keep-alive, the speed JOG's
+// word and the position poll as its repeating pass, the runs as presses
+// that do that pass between their steps, the stops as must-run commands.
 class CPrecisionMeasureDlg : public CPrecisionPage {
   Q_OBJECT
  public:
@@ -17,8 +20,9 @@ class CPrecisionMeasureDlg : public CPrecisionPage {
   ~CPrecisionMeasureDlg() override;
 
   bool ServoIsOn() const { return m_servo; }
-  int RunMode() const { return m_run.mode.load(); }
-  int CurrentPoint() const { return m_run.point.load(); }
+  int RunMode() const { return m_run->mode.load(); }
+  int CurrentPoint() const { return m_run->point.load(); }
+  bool RunShown() const { return m_runFlag; }
   const precision::FeedbackScale& Scale() const { return m_scale; }
 
  private:
@@ -37,24 +41,30 @@ class CPrecisionMeasureDlg : public CPrecisionPage {
   void OnManual(int mode);
   void OnFinished(int mode, bool ok);
   void OnHomingResult(int result);
-  void OnKeepAliveStopped(int code);
+  void StartWatch();
+  // A watch found that the axis must stop (MeasurePass's source and code).
+  void OnWatchEnded(int code);
+  // The run of `mode` as a press on the queue; a stop ends it at its next step.
+  void PostRun(int mode, const precision::RunParams& p);
+  void OnRunEnded(int seq, int mode);
+  void SpeedJogOff(std::function<void()> done = {});
+  static precision::MeasurePass::Reports ReportsFor(CPrecisionMeasureDlg* page, const CWindowCommands::Context& ctx,
+                                                    const std::shared_ptr<precision::RunState>& run);
   void OnPosition(bool homed, bool ok, int32_t counts);
   void OnWriteLoadTravel();
   void OnSpeedJogSwitch();
   void SetRunLocked(bool locked);
   QString StepText(int label, int higher, bool arrived) const;
   precision::RunParams Params() const;
-  void SetParams(const precision::RunParams& p);
 
   precision::MeasureForm m_form;
   precision::FeedbackScale m_scale;
   double m_start = -100, m_end = 100, m_interval = 20, m_overrun = 5, m_loadTravel = 10;
   int m_points = 11, m_speed = 20, m_accTime = 200, m_wait = 2000, m_cycles = 1, m_jogSpeed = 60;
   bool m_servo = false, m_homing = false, m_runFlag = false, m_speedJog = false;
-  precision::RunState m_run;
-  std::atomic<int> m_keepAlive{1};
-  std::atomic<int> m_jogState{1};
-  mutable std::mutex m_paramsLock;
-  precision::RunParams m_params;
-  std::unique_ptr<CThread> m_monitor, m_keeper, m_runner, m_jogger;
+  int m_runSeq = 0;  // the last run posted
+  // Shared with the queue's worker, which may still run a pass or a run's
+  // last step while the page is destroyed.
+  std::shared_ptr<precision::RunState> m_run = std::make_shared<precision::RunState>();
+  std::shared_ptr<precision::MeasurePass> m_pass;
 };

@@ -46,6 +46,7 @@ class CPrecisionPage : public QWidget {
   // refused, never overtaken by an earlier press). Both return at once.
   void PostPress(std::function<void()> work);
   void PostStop(std::function<void()> work, std::function<void()> done = {});
+  CWindowCommands& Commands() { return m_cmds; }
   bool NumberOf(int id, double& value);
   bool IntegerOf(int id, int& value);
   void SetText(int id, const QString& text);
