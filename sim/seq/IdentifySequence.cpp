@@ -52,6 +52,23 @@ void Ensure(RegisterMap& m, uint16_t reg, int width, uint32_t value, bool isSign
   if (!m.IsDefined(reg)) m.Define(reg, width, value, isSigned);
 }
 
+// A run ended by a stop or a fault: the pole and Hall runs drop their busy
+// flag (the phase-order and current-loop runs keep theirs).
+void EndStopped(IdentifySequence::State& s, RegisterMap& m) {
+  switch (s.run) {
+    case kPole: m.Set16(0x200B, 0); break;
+    case kHall:
+      m.Set16(0x200B, 0);
+      m.Set16(0x1E05, 0);
+      s.hallArmed = false;
+      break;
+    case kPhase:
+    case kLoop:
+    case kNone: break;
+  }
+  s.run = kNone;
+}
+
 // Moves the run on: strikes that are due, the end of a run that is over.
 void Advance(IdentifySequence::State& s, RegisterMap& m) {
   bool fault = false, stop = false, silence = false;
@@ -63,7 +80,7 @@ void Advance(IdentifySequence::State& s, RegisterMap& m) {
     if (o.faultAfterMs >= 0 && !s.struckFault && t >= o.faultAfterMs) fault = s.struckFault = true;
     if (o.estopAfterMs >= 0 && !s.struckStop && t >= o.estopAfterMs) stop = s.struckStop = true;
     if (o.silenceAfterMs >= 0 && !s.struckSilence && t >= o.silenceAfterMs) silence = s.struckSilence = true;
-    if (m.Get16(0x2002) != 0 || fault) s.run = kNone;  // a stopped drive ends its run
+    if (m.Get16(0x2002) != 0 || fault) EndStopped(s, m);  // a stopped drive ends its run
     if (s.Over()) {
       switch (s.run) {
         case kPole:
@@ -160,9 +177,9 @@ IdentifySequence::IdentifySequence(RegisterMap& m, const IdentifyOptions& option
     }
     return 0;
   });
-  m.OnWrite(0x2002, [s](RegisterMap&, RegisterAccess& a) -> uint8_t {
+  m.OnWrite(0x2002, [s](RegisterMap& map, RegisterAccess& a) -> uint8_t {
     std::lock_guard<std::mutex> g(s->lock);
-    if (a.value != 0) s->run = kNone;
+    if (a.value != 0) EndStopped(*s, map);
     return 0;
   });
   auto failing = [s](const char* which) {

@@ -6,7 +6,8 @@
 // setting 0x1E16 the drive settled on), the Hall identification (the Hall
 // word 0x2102, P1E05 armed and cleared when done); the motor-parameter store
 // 0x2006 is the motor sequence's. Knobs strike a fault, an emergency stop or a silent link a
-// time after a run starts, or make a step's read fail.
+// time after a run starts, or make a step's read fail. A stop (0x2002) or a fault ends a
+// run; the pole and Hall runs then drop their busy flag 0x200B.
 #pragma once
 
 #include <cstdint>

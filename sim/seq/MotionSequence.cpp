@@ -18,7 +18,8 @@ constexpr uint16_t kMode = 0x3000, kServo = 0x3008, kJogSpeed = 0x3009, kJogDir 
                    kInPosition = 0x3041, kHomingResult = 0x302D, kHomingCmd = 0x302E, kHomingMethod = 0x132D,
                    kOffset = 0x1333, kCommandWord = 0x2000, kSpeedJogSpeed = 0x1406, kEStop = 0x2002,
                    kResolution = 0x0105, kPosition = 0x0924, kPosition2 = 0x2212, kTorqueOut = 0x0902,
-                   kSpeedOut = 0x0904, kPositionOut = 0x0922, kHomed = 0x3028;
+                   kSpeedOut = 0x0904, kPositionOut = 0x0922, kHomed = 0x3028, kInertiaJog = 0x200A,
+                   kInertiaSpeed = 0x1A06;
 }  // namespace
 
 class MotionSequence {
@@ -51,7 +52,11 @@ class MotionSequence {
     double dt = std::chrono::duration<double>(now - last).count();
     last = now;
     const bool fault = (m.Get16(kStatusWordRegister) & 0x3000) == 0x3000;
-    const bool moving = jogDir != 0 || runActive || speedDir != 0 || homingActive;
+    const bool moving = jogDir != 0 || runActive || speedDir != 0 || homingActive || inertiaDir != 0;
+    if (inertiaDir != 0 && std::chrono::duration_cast<std::chrono::milliseconds>(now - inertiaAlive).count() > opt.watchdogMs) {
+      ++watchdogTrips;
+      inertiaDir = 0;
+    }
     if (servo && std::chrono::duration_cast<std::chrono::milliseconds>(now - alive).count() > opt.watchdogMs &&
         (mode == 60 || mode == 70 || speedJog)) {
       ++watchdogTrips;
@@ -64,6 +69,8 @@ class MotionSequence {
       if (fault) servo = false;
       return;
     }
+    // The inertia estimation's JOG enables the axis itself.
+    if (inertiaDir != 0) pos += inertiaDir * m.Get16(kInertiaSpeed) * CountsPerUnit(m) * dt;
     if (!servo) return;
     const double perUnit = CountsPerUnit(m);
     if (jogDir != 0 && mode == 60) pos += (jogDir == 1 ? 1 : -1) * m.Get16(kJogSpeed) * perUnit * dt;
@@ -113,6 +120,7 @@ class MotionSequence {
 
   // The speed the axis moves at now, in the JOG speeds' unit (rpm, mm/s).
   double Speed(RegisterMap& m) const {
+    if (inertiaDir != 0) return inertiaDir * double(m.Get16(kInertiaSpeed));
     if (!servo) return 0;
     if (jogDir != 0 && mode == 60) return (jogDir == 1 ? 1 : -1) * double(m.Get16(kJogSpeed));
     if (speedDir != 0) return speedDir * double(m.Get16(kSpeedJogSpeed));
@@ -131,6 +139,7 @@ class MotionSequence {
     runActive = false;
     speedDir = 0;
     homingActive = false;
+    inertiaDir = 0;
   }
 
   void SetServo(RegisterMap& m, bool on) {
@@ -158,11 +167,11 @@ class MotionSequence {
 
   MotionOptions opt;
   std::mutex mutex;
-  Clock::time_point start, last, alive, homingEnd;
+  Clock::time_point start, last, alive, homingEnd, inertiaAlive;
   bool estopDone = false, faultDone = false, linkDone = false;
   double pos = 0;
   bool servo = false, speedJog = false, runActive = false, homingActive = false;
-  int mode = 0, jogDir = 0, speedDir = 0, watchdogTrips = 0;
+  int mode = 0, jogDir = 0, speedDir = 0, inertiaDir = 0, watchdogTrips = 0;
   double runTarget = 0, runStart = 0, runEnd = 0, runWaitLeft = 0, homingFrom = 0;
 };
 
@@ -170,7 +179,8 @@ std::shared_ptr<MotionSequence> InstallMotionSequence(RegisterMap& m, const Moti
   auto s = std::make_shared<MotionSequence>(options);
   const uint16_t plain[] = {kMode, 0x3001, kServo, kJogSpeed, 0x300A, kJogDir, kRunSelect, 0x300D, kRunMode,
                             kRunCmd, kRunWait, 0x301D, kRunSpeed, 0x301F, kInPosition, kHomingResult, kHomingCmd,
-                            kCommandWord, kSpeedJogSpeed, 0x1408, 0x1409, 0x0011, 0x2200, 0x3044, 0x2006, kHomed};
+                            kCommandWord, kSpeedJogSpeed, 0x1408, 0x1409, 0x0011, 0x2200, 0x3044, 0x2006, kHomed,
+                            kInertiaJog, kInertiaSpeed};
   for (uint16_t r : plain)
     if (!m.IsDefined(r)) m.Define(r, 16, r == 0x0011 ? 3000 : 0);
   const uint16_t wide[] = {kDistance, 0x300E, 0x3010, kPosition, kPosition2, kResolution, 0x2203, kOffset};
@@ -239,6 +249,17 @@ std::shared_ptr<MotionSequence> InstallMotionSequence(RegisterMap& m, const Moti
         break;
       default: break;
     }
+    s->Publish(map);
+    return 0;
+  });
+  // The inertia estimation's JOG word: 17 forward, 33 reverse, 1 at rest, 65 off.
+  m.OnWrite(kInertiaJog, [s](RegisterMap& map, RegisterAccess& a) -> uint8_t {
+    std::lock_guard<std::mutex> g(s->mutex);
+    s->Advance(map);
+    const uint32_t v = a.value & 0xFFFF;
+    s->inertiaAlive = Clock::now();
+    const bool blocked = (map.Get16(kStatusWordRegister) & 0x3000) == 0x3000 || map.Get16(kEStop) != 0;
+    s->inertiaDir = blocked ? 0 : v == 17 ? 1 : v == 33 ? -1 : 0;
     s->Publish(map);
     return 0;
   });

@@ -1,6 +1,7 @@
 // The simulated drive's motion: the position follows the position JOG
 // (0x300B), the positioning run (0x3017, in-position 0x3041), the speed
-// JOG's command word (0x2000) and homing (0x302E -> result 0x302D, the
+// JOG's command word (0x2000), the inertia estimation's JOG word (0x200A:
+// 17 forward, 33 reverse at the speed 0x1A06, kept alive by its writes) and homing (0x302E -> result 0x302D, the
 // axis travelling to the origin, then the homed flag 0x3028, cleared by a
 // new enable); the status read-outs 0x0902 (torque), 0x0904 (speed) and
 // 0x0922 (position) follow the motion. The

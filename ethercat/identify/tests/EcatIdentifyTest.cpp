@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <mutex>
 
@@ -34,6 +36,7 @@
 #include "EcatSysParam.h"
 #include "IdentifySequence.h"
 #include "MotorSequence.h"
+#include "TapTable.h"
 
 namespace {
 
@@ -219,6 +222,64 @@ const SlaveEnd kSlaveEnds[] = {
     // Without a status read of its own, the rotary watch counts it as the lost link.
     {"busyread", [](sim::IdentifyOptions& o) { o.failRead = "busy"; o.failAfterMs = 0; }, false, 3, -1, -1, -1, -1},
 };
+
+// The stop of the rotary pole identification and of the direct-drive
+// window's pole step, clicked 0 to 150 ms after the start, and while the
+// start's writes are still under way: the slave ends in its emergency stop
+// (0x2002 := 1, the stop's value), its run over (the offset 0x0107 no longer
+// moving), and the window back at its start button with no run going on.
+TEST_F(EcatIdentifyTest, ThePoleIdentificationStopEndsTheRunAfterEveryTap) {
+  sim::IdentifyOptions o;
+  o.neverEnds = true;  // only the stop ends the run
+  Build(o);
+  if (IsSkipped() || HasFatalFailure()) return;
+  regs->Set16(0x0115, 0x0025);  // no Hall sensors: the direct-drive window shows its pole step
+  const auto offset = [&] { return static_cast<int64_t>(regs->Get32(0x0107)); };
+  struct Row {
+    const char* name;
+    std::function<void()> start, stop;
+    std::function<bool()> atRest;  // idle, no run, the start button back
+  };
+  CDDRIdentifyDlg rotary(ecatidentify::SelectedSlaveIdentifyContext(sys));
+  rotary.show();
+  sys.m_bDirectDriveLinear = 1;
+  CDDLAllIndentifyDlg direct(ecatidentify::SelectedSlaveIdentifyContext(sys));
+  direct.setAttribute(Qt::WA_DeleteOnClose, false);
+  direct.show();
+  CDDLIdentifyDlg* pole = direct.PoleStep();
+  ASSERT_TRUE(WaitFor([&] { return rotary.DriveIdle() && direct.DriveIdle(); }));
+  const std::vector<Row> rows = {
+      {"rotary pole identification", [&] { rotary.OnStart(); }, [&] { rotary.OnStop(); },
+       [&] { return rotary.DriveIdle() && !rotary.Session().Running() && rotary.StartButton()->isEnabled(); }},
+      {"direct-drive pole step", [&] { pole->OnStart(); }, [&] { direct.OnStop(); },
+       [&] { return direct.DriveIdle() && !pole->Session().Running() && pole->StartButton()->isEnabled(); }},
+  };
+  for (const Row& row : rows)
+    for (int tap : taptable::kTaps) {
+      const std::string what = std::string(row.name) + ", " + taptable::Case({"EtherCAT", 0, 0}, tap);
+      regs->Set16(0x2002, 0);  // the last stop released at the drive
+      const size_t before = WriteCount();
+      QTimer inFlight;  // the stop while the start is still being written
+      if (tap == taptable::kInFlight) {
+        inFlight.setInterval(1);
+        QObject::connect(&inFlight, &QTimer::timeout, [&] {
+          if (!WaitForWriteTo(0x200B, before, 0)) return;
+          inFlight.stop();
+          row.stop();
+        });
+        inFlight.start();
+      }
+      row.start();
+      if (tap == taptable::kInFlight) {
+        EXPECT_TRUE(WaitFor([&] { return !inFlight.isActive(); })) << what << ": the start wrote no 0x200B, " << Last().toStdString();
+      } else {
+        ASSERT_TRUE(WaitForWriteTo(0x200B, before, 0)) << what << ": not started, " << Last().toStdString();
+        if (tap > 0) QTest::qWait(tap);
+        row.stop();
+      }
+      ExpectStopped(*regs, row.atRest, 0x2002, 1, offset, what);
+    }
+}
 
 }  // namespace
 

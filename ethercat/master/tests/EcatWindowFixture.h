@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QWidget>
 #include <QElapsedTimer>
 #include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -94,6 +96,42 @@ class WindowFixture : public SegmentFixture {
   void ClearWrites() {
     std::lock_guard<std::mutex> g(lock);
     writes.clear();
+  }
+  size_t WriteCount() {
+    std::lock_guard<std::mutex> g(lock);
+    return writes.size();
+  }
+  // Waits until a write to reg has reached the slave after its first `since` writes.
+  bool WaitForWriteTo(uint16_t reg, size_t since, int ms = 5000) {
+    return WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> g(lock);
+          for (size_t i = since; i < writes.size(); ++i)
+            if (writes[i].first == reg) return true;
+          return false;
+        },
+        ms);
+  }
+  // Presses the button and lets it go after holdMs; a negative hold (the
+  // taps table's "in flight") lets it go once the press's first write, to
+  // firstWrite, has reached the slave, while the rest are under way.
+  void Tap(QWidget* button, int holdMs, uint16_t firstWrite) {
+    const size_t before = WriteCount();
+    QTest::mousePress(button, Qt::LeftButton);
+    if (holdMs < 0) EXPECT_TRUE(WaitForWriteTo(firstWrite, before)) << "the press wrote nothing";
+    else if (holdMs > 0) QTest::qWait(holdMs);
+    QTest::mouseRelease(button, Qt::LeftButton);
+  }
+  // The window's commands done (idle), the slave's register that its stop
+  // writes back at its stop value, then the slave's motion watched a while.
+  void ExpectStopped(sim::RegisterMap& r, const std::function<bool()>& idle, uint16_t reg, uint32_t stopValue,
+                     const std::function<int64_t()>& position, const std::string& what) {
+    ASSERT_TRUE(WaitFor(idle)) << what;
+    EXPECT_EQ(r.Get16(reg), stopValue) << what;
+    const int64_t at = position();
+    QTest::qWait(150);
+    EXPECT_EQ(position(), at) << what << ": the slave moved after the stop";
+    EXPECT_EQ(r.Get16(reg), stopValue) << what << ": written again after the stop";
   }
 
   ecat::CSysParam sys;

@@ -16,6 +16,8 @@
 
 #include "CEcatStationDrive.h"
 #include "CJOGButton.h"
+#include "CMultiMotionTaskSettingDlg.h"
+#include "CPositionTaskEditor.h"
 #include "CPositionJog.h"
 #include "CProgressCustomDlg.h"
 #include "CPrompt.h"
@@ -32,6 +34,8 @@
 #include "FaultSequence.h"
 #include "MotionSequence.h"
 #include "MotionTestSupport.h"
+#include "TapTable.h"
+#include "TaskSequence.h"
 
 namespace {
 
@@ -211,27 +215,10 @@ TEST_F(EcatMotionTest, EveryTapOfTheSlavesJogButtonsEndsStopped) {
   sim::RegisterMap& r = seg.Slave(1).Registers();
   const auto stopped = [&](QWidget* window, uint16_t reg, const std::string& what) {
     auto* d = static_cast<CMotionDialog*>(window);
-    ASSERT_TRUE(WaitFor([&] { return d->DriveIdle(); })) << what;
-    EXPECT_EQ(r.Get16(reg), 0u) << what;
-    const int32_t at = sim::MotionPosition(motion);
-    QTest::qWait(150);
-    EXPECT_EQ(sim::MotionPosition(motion), at) << what << ": the axis moved after the release";
+    ExpectStopped(r, [d] { return d->DriveIdle(); }, reg, 0, [&] { return sim::MotionPosition(motion); }, what);
   };
-  const auto tap = [&](QWidget* button, int holdMs, uint16_t firstWrite) {
-    const size_t before = Writes().size();
-    QTest::mousePress(button, Qt::LeftButton);
-    if (holdMs < 0)  // released once the press's first transfer is through
-      EXPECT_TRUE(WaitFor([&] {
-        const Writes_t w = Writes();
-        for (size_t i = before; i < w.size(); ++i)
-          if (w[i].first == firstWrite) return true;
-        return false;
-      }));
-    else if (holdMs > 0)
-      QTest::qWait(holdMs);
-    QTest::mouseRelease(button, Qt::LeftButton);
-  };
-  const int taps[] = {0, 5, 20, 40, 80, 150, -1};
+  const auto tap = [&](QWidget* button, int holdMs, uint16_t firstWrite) { Tap(button, holdMs, firstWrite); };
+  const auto& taps = taptable::kTaps;
   {
     CSpeedJogDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
     dlg.show();
@@ -257,6 +244,85 @@ TEST_F(EcatMotionTest, EveryTapOfTheSlavesJogButtonsEndsStopped) {
     }
     motiontest::Close(&dlg);
   }
+}
+
+// The homing window's start and stop button tapped: a stop 0 to 150 ms after
+// the start, and one while the start's write is under way, ends the homing
+// on the slave (0x302E back at 0, the axis still short of the origin) and the
+// button shows the start again.
+TEST_F(EcatMotionTest, TheHomingStopEndsTheHomingAfterEveryTap) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  r.Set16(0x132D, 3);
+  CZeroDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+  dlg.show();
+  Click(dlg.Control(CZeroDlg::IDC_SERVO));
+  ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
+  auto* button = static_cast<QAbstractButton*>(dlg.Control(CZeroDlg::IDC_HOMING));
+  for (int tap : taptable::kTaps) {
+    const std::string what = "homing stop, " + taptable::Case(taptable::Line{"EtherCAT", 0, 0}, tap);
+    sim::SetMotionPosition(motion, 5000000);  // far from the origin: the homing moves the axis
+    const size_t before = WriteCount();
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (tap == taptable::kInFlight) EXPECT_TRUE(WaitForWriteTo(0x302E, before)) << what;
+    else if (tap > 0) QTest::qWait(tap);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ExpectStopped(r, [&] { return dlg.DriveIdle(); }, 0x302E, 0, [&] { return sim::MotionPosition(motion); }, what);
+    EXPECT_NE(sim::MotionPosition(motion), 0) << what << ": the homing ran to its end";
+    EXPECT_FALSE(dlg.HomingRunning()) << what;
+    EXPECT_EQ(button->text(), U("开始回零")) << what;
+    EXPECT_TRUE(dlg.ServoOn()) << what;
+  }
+  motiontest::Close(&dlg);
+}
+
+// The multi-segment task window's run button tapped: a stop while the table
+// is still being downloaded and the run started (0 to 150 ms after the
+// click, and once the first segment write is through), and a stop while the
+// task runs, each end with the slave's task stopped (0x302F := 0, no segment
+// running on) and the window back at its run button.
+TEST_F(EcatMotionTest, TheTaskStopEndsTheTaskDuringItsDownloadAndWhileItRuns) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  sim::TaskOptions o;
+  o.segmentMs = 3000;  // still running when stopped
+  o.watchdogMs = 3000;
+  auto task = sim::InstallTaskSequence(r, o);
+  CMultiMotionTaskSettingDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+  dlg.show();
+  ASSERT_TRUE(WaitFor([&] { return dlg.DriveIdle(); }));
+  auto* run = static_cast<QAbstractButton*>(dlg.Control(CMultiMotionTaskSettingDlg::IDC_RUN));
+  const auto segment = [&] { return static_cast<int64_t>(r.Get16(0x175C)) + (sim::TaskRunning(task) ? 1000 : 0); };
+  const auto stopped = [&](const std::string& what) {
+    ExpectStopped(r, [&] { return dlg.DriveIdle(); }, 0x302F, 0, segment, what);
+    EXPECT_FALSE(sim::TaskRunning(task)) << what;
+    EXPECT_FALSE(dlg.Running()) << what;
+    EXPECT_EQ(run->text(), U("运行")) << what;
+    EXPECT_TRUE(dlg.Editor()->Control(CPositionTaskEditor::IDC_APPLY)->isEnabled()) << what << " " << Last().toStdString();
+  };
+  for (int tap : taptable::kTaps) {
+    const std::string what = "task stop, " + taptable::Case(taptable::Line{"during the download", 0, 0}, tap);
+    const size_t before = WriteCount();
+    QTest::mouseClick(run, Qt::LeftButton);
+    ASSERT_TRUE(dlg.Running()) << what << " " << Last().toStdString();
+    if (tap == taptable::kInFlight) EXPECT_TRUE(WaitForWriteTo(0x170C, before)) << what;
+    else if (tap > 0) QTest::qWait(tap);
+    QTest::mouseClick(run, Qt::LeftButton);
+    stopped(what);
+  }
+  // Running, kept alive, then stopped.
+  const int started = sim::TaskRunsStarted(task), kept = sim::TaskKeepAlives(task);
+  QTest::mouseClick(run, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return sim::TaskRunning(task) && sim::TaskKeepAlives(task) >= kept + 3; }))
+      << Last().toStdString() << " running " << sim::TaskRunning(task) << " keep-alives " << sim::TaskKeepAlives(task)
+      << " runs " << sim::TaskRunsStarted(task) << " window " << dlg.Running();
+  EXPECT_EQ(sim::TaskRunsStarted(task), started + 1);
+  QTest::mouseClick(run, Qt::LeftButton);
+  stopped("task stop while the task runs");
+  EXPECT_EQ(sim::TaskWatchdogTrips(task), 0) << "the window stopped the task, not the watchdog";
+  motiontest::Close(&dlg);
 }
 
 TEST_F(EcatMotionTest, MotorParameterStoreWaitsInTheProgressDialog) {

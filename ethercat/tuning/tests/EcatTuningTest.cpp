@@ -13,6 +13,7 @@
 #include "CAutoTuneDlg.h"
 #include "CETuneDlg.h"
 #include "CInertiaIdentifyDlg.h"
+#include "CJOGButton.h"
 #include "CManualTuneDlg.h"
 #include "CPrompt.h"
 #include "CSTuneDlg.h"
@@ -29,6 +30,7 @@
 #include "FaultSequence.h"
 #include "EcatReadyDrive.h"
 #include "MotionSequence.h"
+#include "TapTable.h"
 #include "TuningSequence.h"
 
 namespace {
@@ -148,6 +150,38 @@ TEST_F(EcatTuningTest, TravelLimitsAndInertiaOnTheSelectedSlave) {
   ASSERT_TRUE(WaitFor([&] { return !inertia.Session().servoOn; }));
   EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("通信已断开"));
   EXPECT_EQ(WritesTo(0x200A).back(), 0x41u);
+}
+
+// The inertia window's JOG buttons tapped as users tap: whatever the tap
+// (also a release while the press's write is under way), the slave's JOG
+// word ends at rest (1) and stays there under the keep-alive, the axis
+// still, the window's JOG state at rest.
+TEST_F(EcatTuningTest, EveryTapOfTheInertiaJogButtonsEndsStopped) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  CInertiaIdentifyDlg inertia(ecattuning::SelectedSlaveTuneContext(sys));
+  inertia.show();
+  inertia.OnServo();
+  ASSERT_TRUE(inertia.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  const QList<CJOGButton*> buttons = inertia.findChildren<CJOGButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  // A hold moves the axis: the rows below watch a real motion.
+  QTest::mousePress(buttons[0], Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return std::abs(sim::MotionPosition(motion)) > 1000; }, 5000));
+  QTest::mouseRelease(buttons[0], Qt::LeftButton);
+  for (CJOGButton* button : buttons)
+    for (int tap : taptable::kTaps) {
+      const std::string what = "inertia, " + button->text().toStdString() + ", " + taptable::Case({"EtherCAT", 0, 0}, tap);
+      Tap(button, tap, 0x200A);
+      ExpectStopped(r, [&] { return inertia.DriveIdle() && r.Get16(0x200A) == 1; }, 0x200A, 1,
+                    [&] { return sim::MotionPosition(motion); }, what);
+      EXPECT_EQ(inertia.Session().jogState.load(), 0) << what;
+      EXPECT_TRUE(inertia.Session().servoOn) << what;
+    }
+  inertia.OnServo();
+  EXPECT_FALSE(inertia.Session().servoOn);
+  EXPECT_EQ(r.Get16(0x200A), 65);
 }
 
 // The simulated segment program as the EtherCAT program's run command starts
