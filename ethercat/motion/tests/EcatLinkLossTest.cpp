@@ -1,0 +1,220 @@
+// The motion windows on a simulated slave while the link goes: the cable
+// pulled, the adapter's link down, the slave gone from the segment. The
+// program's status poll runs as the main frame runs it; the windows see the
+// link drop through it or through their own failed reads. Whatever the
+// outage, the window tries its stop first, then tells the user within about
+// a second, and shows itself stopped; a slave that comes back is found
+// stopped.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "CEcatStationDrive.h"
+#include "CJOGButton.h"
+#include "CMultiMotionTaskSettingDlg.h"
+#include "CPositionJog.h"
+#include "CSpeedJogDlg.h"
+#include "CZeroDlg.h"
+#include "EcTestSupport.h"
+#include "EcatMotion.h"
+#include "EcatStatusPoll.h"
+#include "EcatWindowFixture.h"
+#include "MotionSequence.h"
+#include "MotionTestSupport.h"
+#include "TaskSequence.h"
+#include "TimedPrompt.h"
+#include "WriteNotingDrive.h"
+
+namespace {
+
+using namespace std::chrono;
+using ectest::WaitFor;
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+class EcatLinkLossTest : public ectest::WindowFixture {
+ protected:
+  void SetUp() override {
+    regs = StartReadySlave();
+    if (!regs) return;
+    for (uint16_t reg : {0x303F, 0x0500})
+      if (!regs->IsDefined(reg)) regs->Define(reg, reg == 0x303F ? 32 : 16, 0);
+    regs->Set16(0x2004, 0);
+    sim::MotionOptions o;
+    o.homingMs = 20000;  // still homing when the link goes
+    o.watchdogMs = 1500;
+    motion = sim::InstallMotionSequence(*regs, o);
+    sim::TaskOptions t;
+    t.segmentMs = 20000;
+    t.watchdogMs = 1500;
+    task = sim::InstallTaskSequence(*regs, t);
+    OpenLogged(*regs);
+    sys.m_nLastDriveState = 0;
+    // The main frame's status thread: a pass, then about half a second.
+    poller = std::thread([this] {
+      while (!quit) {
+        poll.PollDeviceStatus();
+        for (int i = 0; i < 51 && !quit; ++i) std::this_thread::sleep_for(milliseconds(10));
+      }
+    });
+    ASSERT_TRUE(WaitFor([&] { return sys.m_bConnected == 1 && sys.m_nLastDriveState == 1; }));
+  }
+  void TearDown() override {
+    window.reset();
+    quit = true;
+    if (poller.joinable()) poller.join();
+    WindowFixture::TearDown();
+  }
+  ectest::WriteList WritesSince(size_t from) {
+    std::lock_guard<std::mutex> g(lock);
+    return ectest::WriteList(writes.begin() + static_cast<long>(std::min(from, writes.size())), writes.end());
+  }
+  std::string LastText() const { return prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString(); }
+
+  sim::RegisterMap* regs = nullptr;
+  std::shared_ptr<sim::MotionSequence> motion;
+  std::shared_ptr<sim::TaskSequence> task;
+  ecat::EcatStatusPoll poll{sys};
+  std::thread poller;
+  std::atomic<bool> quit{false};
+  TimedPrompt prompt;
+  std::unique_ptr<QWidget> window;
+};
+
+TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Outage {
+    const char* name;
+    std::function<void(bool)> set;
+  };
+  const std::vector<Outage> outages = {
+      {"cable pulled", [&](bool on) { seg.unplugged = on; }},
+      {"link down", [&](bool on) { ectest::RunCommand("ip link set " + net.master + (on ? " down" : " up")); }},
+      {"slave gone", [&](bool on) { seg.Slave(1).dropped = on; }},
+  };
+  struct Window {
+    const char* name;
+    std::function<QWidget*(const MotionTarget&)> open;  // the window, switched on and moving
+    std::function<bool(QWidget*)> stopped;             // the window shows itself stopped
+    uint16_t stopRegister;                              // the stop the message must follow
+    uint32_t stopValue;
+    std::function<int64_t()> motion;                    // what moves on the slave
+    std::function<bool()> moving;
+    const char* message;  // the window's lost-link message
+  };
+  const auto position = [&] { return static_cast<int64_t>(sim::MotionPosition(motion)); };
+  const auto moves = [&] {
+    const int32_t at = sim::MotionPosition(motion);
+    QTest::qWait(100);
+    return sim::MotionPosition(motion) != at;
+  };
+  const std::vector<Window> windows = {
+      {"speed JOG held",
+       [&](const MotionTarget& t) -> QWidget* {
+         auto* d = new CSpeedJogDlg(t, MotionForm::kEtherCAT);
+         window.reset(d);
+         d->show();
+         motiontest::Click(d->Control(CSpeedJogDlg::IDC_SERVO));
+         QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
+         return d;
+       },
+       [](QWidget* w) { return !static_cast<CSpeedJogDlg*>(w)->ServoOn(); }, 0x2000, 0x41, position, moves, "通信已断开"},
+      {"position JOG held",
+       [&](const MotionTarget& t) -> QWidget* {
+         auto* d = new CPositionJog(t, MotionForm::kEtherCAT);
+         window.reset(d);
+         d->show();
+         static_cast<QLineEdit*>(d->Control(CPositionJog::IDC_JOG_ACC))->setText("50");
+         motiontest::Click(d->Control(CPositionJog::IDC_SERVO));
+         QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
+         return d;
+       },
+       [](QWidget* w) { return !static_cast<CPositionJog*>(w)->ServoOn(); }, 0x3008, 0, position, moves, "通信已断开"},
+      {"homing",
+       [&](const MotionTarget& t) -> QWidget* {
+         auto* d = new CZeroDlg(t, MotionForm::kEtherCAT);
+         window.reset(d);
+         d->show();
+         sim::SetMotionPosition(motion, 50000000);
+         motiontest::Click(d->Control(CZeroDlg::IDC_SERVO));
+         motiontest::Click(d->Control(CZeroDlg::IDC_HOMING));
+         return d;
+       },
+       [](QWidget* w) { return !static_cast<CZeroDlg*>(w)->ServoOn() && !static_cast<CZeroDlg*>(w)->HomingRunning(); },
+       0x302E, 0, position, moves, "通信已断开"},
+      {"task running",
+       [&](const MotionTarget& t) -> QWidget* {
+         auto* d = new CMultiMotionTaskSettingDlg(t, MotionForm::kEtherCAT);
+         window.reset(d);
+         d->show();
+         EXPECT_TRUE(WaitFor([&] { return d->DriveIdle(); }));
+         motiontest::Click(d->Control(CMultiMotionTaskSettingDlg::IDC_RUN));
+         return d;
+       },
+       [](QWidget* w) { return !static_cast<CMultiMotionTaskSettingDlg*>(w)->Running(); }, 0x302F, 0,
+       [&] { return static_cast<int64_t>(sim::TaskRunning(task)); }, [&] { return sim::TaskRunning(task); },
+       "下载参数失败，请检查通信是否正常"},  // the EtherCAT form's text for its failed keep-alive
+  };
+  for (const Outage& outage : outages)
+    for (const Window& win : windows) {
+      const std::string what = std::string(win.name) + ", " + outage.name;
+      SCOPED_TRACE(what);
+      ASSERT_TRUE(WaitFor([&] {
+        int v = 0;
+        return sys.m_bConnected == 1 && master->ReadRegister16(1, 0x2028, v, 1) && v == 0x1000;
+      }, 10000)) << "the slave is not ready";
+      prompt.shown.clear();
+      prompt.at.clear();
+      MotionTarget target = ecatmotion::SelectedSlaveTarget(sys);
+      WriteNotingDrive noting(*target.drive);
+      target.drive = &noting;
+      QWidget* w = win.open(target);
+      QTest::qWait(400);  // moving under the keep-alive
+      ASSERT_TRUE(prompt.shown.empty()) << LastText();
+      ASSERT_TRUE(win.moving()) << "the slave does not move";
+      const auto cut = steady_clock::now();
+      outage.set(true);
+      ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 20000));
+      const auto told = prompt.at.front();
+      const auto ms = duration_cast<milliseconds>(told - cut).count();
+      std::cout << "[ figure ] " << what << ": message after " << ms << " ms\n";
+      EXPECT_EQ(LastText(), win.message);
+      EXPECT_LT(ms, 1200);
+      bool tried = false;
+      for (const auto& t : noting.Writes())
+        if (t.at > cut && t.reg == win.stopRegister && t.value == win.stopValue) tried = tried || t.at < told;
+      EXPECT_TRUE(tried) << "the stop was not tried before the message";
+      EXPECT_TRUE(WaitFor([&] { return win.stopped(w); }, 3000)) << "the window does not show itself stopped";
+      QTest::mouseRelease(w, Qt::LeftButton);
+      // The link back: nothing keeps the slave going (its watchdog stops what
+      // the failed stop could not), nothing is told as done.
+      outage.set(false);
+      ASSERT_TRUE(WaitFor([&] { return sys.m_bConnected == 1 && sys.m_nLastDriveState != 0; }, 10000))
+          << "the link did not come back";
+      const size_t back = WriteCount();
+      EXPECT_TRUE(WaitFor([&] {
+        const int64_t at = win.motion();
+        QTest::qWait(300);
+        return win.motion() == at;
+      }, 5000)) << "the slave moves on after it came back";
+      EXPECT_TRUE(WritesSince(back).empty()) << "written to after it came back: " << WritesSince(back).front().first;
+      EXPECT_EQ(LastText(), win.message);
+      EXPECT_EQ(prompt.shown.size(), 1u);
+      window.reset();
+      ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+      // The slave at rest for the next case.
+      regs->Set16(0x2028, 0x1000);
+      regs->Set16(0x2002, 0);
+      for (uint16_t reg : {0x2000, 0x3008, 0x300B, 0x302E, 0x302F}) regs->Set16(reg, 0);
+    }
+}
+
+}  // namespace
