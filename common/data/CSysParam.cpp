@@ -43,7 +43,7 @@ CSysParam::~CSysParam() {
   m_db.Close();
   if (!m_strConfigPath.empty()) SaveSettings();
   {
-    std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+    std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
     if (IsPortOpen(&m_oper)) ClosePort(&m_oper);
   }
   m_pModbus.reset();
@@ -131,7 +131,7 @@ int CSysParam::LoadAll() {
 }
 
 int CSysParam::LinkCheck() {
-  std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+  std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
   int count = 0;
   uint8_t data[256];
   return ReadDeviceBlock(count, m_pModbus.get(), ModAddr, data);
@@ -139,13 +139,13 @@ int CSysParam::LinkCheck() {
 
 bool CSysParam::TryFallbackPort(int number, int baud, int parity, int stopBits) {
   {
-    std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+    std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
     if (!OpenComPort(number, m_pModbus.get(), baud, parity, stopBits)) return false;
   }
   // Nothing is written to a device on another port until it has answered
   // the read-only device query as a drive.
   if (LinkCheck()) return true;
-  std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+  std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
   ClosePort(&m_oper);
   return false;
 }
@@ -168,13 +168,13 @@ int CSysParam::Connect() {
 
   bool opened;
   {
-    std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+    std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
     opened = OpenComPort(ComNum, m_pModbus.get(), ComBaud, parity, stopBits) != 0;
   }
   int result = 0;
   if (opened) {
     {
-      std::lock_guard<std::recursive_mutex> lock(m_oper.Lock());
+      std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
       m_pModbus->StopScopeStream(ModAddr);
     }
     result = LinkCheck();

@@ -76,7 +76,7 @@ int RefreshParamText(CDBPARAMETER& record, CInterfaceModbusRtu* drive, int tries
   int ok = 0;
   const uint16_t reg = static_cast<uint16_t>(record.Address);
   if (auto* oper = dynamic_cast<CModbusRTUOper*>(drive)) {
-    std::lock_guard<std::recursive_mutex> lock(oper->Lock());
+    std::lock_guard<CDriveAccessLock> lock(oper->Lock());
     ILinkContext& ctx = oper->Context();
     for (int i = 0; i < tries && !ok; ++i) {
       CModbusRTU2* master = ctx.GetMaster();

@@ -166,8 +166,8 @@ ResetOutcome ResetFault(CInterfaceModbusRtu* drive) {
   if (drive->ReadRegister16(0x2028, status, 10) && ((status >> 12) & 0x3u) == 2) return ResetOutcome::ServoEnabled;
   // The write and its error are read under the drive-access lock, so no
   // other request's outcome is taken for the write's.
-  std::unique_lock<std::recursive_mutex> lock;
-  if (auto* oper = dynamic_cast<CModbusRTUOper*>(drive)) lock = std::unique_lock<std::recursive_mutex>(oper->Lock());
+  std::unique_lock<CDriveAccessLock> lock;
+  if (auto* oper = dynamic_cast<CModbusRTUOper*>(drive)) lock = std::unique_lock<CDriveAccessLock>(oper->Lock());
   if (drive->WriteRegister16(0x2003, 1, 10)) return ResetOutcome::Done;
   const int error = LastError(drive);
   return error >= 1 && error <= 255 ? ResetOutcome::Refused : ResetOutcome::NoCommunication;

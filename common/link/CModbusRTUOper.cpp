@@ -12,17 +12,14 @@ bool CModbusRTUOper::LockForWorker() {
     m_lock.lock();
     return true;
   }
-  // A worker waits in short tries, each ended early by its quit request.
-  while (!m_lock.try_lock()) {
-    if (!worker->WaitQuit(kLockTryMs)) return false;
-  }
-  return true;
+  // A worker waits for its turn, its wait ended by its quit request.
+  return m_lock.LockUnless([worker] { return worker->IsQuit(); }, kLockTryMs);
 }
 
 int CModbusRTUOper::WithTries(int tries, const std::function<int(CModbusRTU2*, uint8_t)>& attempt) {
   if (tries < 1) return 0;
   if (!LockForWorker()) return 0;
-  std::lock_guard<std::recursive_mutex> guard(m_lock, std::adopt_lock);
+  std::lock_guard<CDriveAccessLock> guard(m_lock, std::adopt_lock);
   for (int i = 0; i < tries; ++i) {
     if (CThread::CurrentQuitRequested()) return 0;
     CModbusRTU2* master = m_context.GetMaster();

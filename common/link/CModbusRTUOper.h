@@ -3,6 +3,7 @@
 #include <functional>
 #include <mutex>
 
+#include "CDriveAccessLock.h"
 #include "CInterfaceModbusRtu.h"
 #include "ILinkContext.h"
 
@@ -26,9 +27,9 @@ class CModbusRTUOper : public CInterfaceModbusRtu {
   int VerifyPoleIdentification() override;
 
   // The drive-access lock; hold it around sequences that must not be
-  // interleaved with other requests (connect, stream stop). Workers take it
-  // in short tries, so that a quit request ends their wait.
-  std::recursive_mutex& Lock() { return m_lock; }
+  // interleaved with other requests (connect, stream stop). It is handed out
+  // in the order asked for; a worker's wait ends at its quit request.
+  CDriveAccessLock& Lock() { return m_lock; }
   static constexpr uint32_t kLockTryMs = 1;
   // Takes the lock, or gives up (false) when the calling worker is asked to quit.
   bool LockForWorker();
@@ -40,5 +41,5 @@ class CModbusRTUOper : public CInterfaceModbusRtu {
 
  private:
   ILinkContext& m_context;
-  std::recursive_mutex m_lock;
+  CDriveAccessLock m_lock;
 };

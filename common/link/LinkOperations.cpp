@@ -34,7 +34,7 @@ int WriteDataBlock(const uint8_t* bytes, CInterfaceModbusRtu* drive, int length)
 int IsPortOpen(CInterfaceModbusRtu* drive) {
   auto* oper = dynamic_cast<CModbusRTUOper*>(drive);
   if (!oper) return 0;
-  std::lock_guard<std::recursive_mutex> guard(oper->Lock());
+  std::lock_guard<CDriveAccessLock> guard(oper->Lock());
   CModbusRTU2* master = oper->Context().GetMaster();
   return master && master->GetAgent() && master->GetAgent()->HasOpenPort() ? 1 : 0;
 }
@@ -42,7 +42,7 @@ int IsPortOpen(CInterfaceModbusRtu* drive) {
 int LastLinkError(CInterfaceModbusRtu* drive) {
   auto* oper = dynamic_cast<CModbusRTUOper*>(drive);
   if (!oper) return 0;
-  std::lock_guard<std::recursive_mutex> guard(oper->Lock());
+  std::lock_guard<CDriveAccessLock> guard(oper->Lock());
   CModbusRTU2* master = oper->Context().GetMaster();
   return master ? master->GetLastError() : 0;
 }
@@ -50,7 +50,7 @@ int LastLinkError(CInterfaceModbusRtu* drive) {
 void ClosePort(CInterfaceModbusRtu* drive) {
   auto* oper = dynamic_cast<CModbusRTUOper*>(drive);
   if (!oper) return;
-  std::lock_guard<std::recursive_mutex> guard(oper->Lock());
+  std::lock_guard<CDriveAccessLock> guard(oper->Lock());
   CModbusRTU2* master = oper->Context().GetMaster();
   if (!master) return;
   std::lock_guard<std::recursive_mutex> port(master->PortLock());

@@ -11,7 +11,7 @@ void CModbusStreamPort::SetStreamReceiver(InterfaceOSCDataChang* receiver) {
 }
 
 void CModbusStreamPort::StopScopeStream() {
-  std::lock_guard<std::recursive_mutex> guard(m_oper.Lock());
+  std::lock_guard<CDriveAccessLock> guard(m_oper.Lock());
   if (CModbusRTU2* master = m_oper.Context().GetMaster())
     master->StopScopeStream(static_cast<uint8_t>(m_oper.Context().GetModAddr()));
 }

@@ -255,7 +255,7 @@ void CDeviceAddDlg::OnIdentify() {
   if (IsPortOpen(drive)) ClosePort(drive);
   int opened;
   {
-    std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
+    std::lock_guard<CDriveAccessLock> lock(m_sys.GetOper().Lock());
     opened = OpenComPort(m_sys.ComNum, m_sys.GetMaster(), m_sys.ComBaud, parity, stopBits);
   }
   if (!opened) {

@@ -194,7 +194,7 @@ void CMainFrame::OnDestroy() {
   // port stays open until those have ended.
   CDriveCommands::DrainReleased(kCloseWritesMs);
   {
-    std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
+    std::lock_guard<CDriveAccessLock> lock(m_sys.GetOper().Lock());
     if (CModbusRTU2* master = m_sys.GetMaster()) {
       std::lock_guard<std::recursive_mutex> port(master->PortLock());
       master->GetAgent()->Close();
@@ -563,7 +563,7 @@ void CMainFrame::PollDeviceStatus() {
   }
   m_sys.ReadDeviceType();
   if (!m_sys.m_nConnected.load()) {
-    std::lock_guard<std::recursive_mutex> lock(m_sys.GetOper().Lock());
+    std::lock_guard<CDriveAccessLock> lock(m_sys.GetOper().Lock());
     if (IsPortOpen(drive)) ClosePort(drive);
     return;
   }

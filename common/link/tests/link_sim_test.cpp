@@ -10,6 +10,7 @@
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
+#include "CThread.h"
 #include "DriveSim.h"
 #include "LinkOperations.h"
 #include "SimLinkFixture.h"
@@ -68,7 +69,7 @@ TEST_F(LinkSimTest, StreamIsHandedToTheReceiverAndStopped) {
   uint32_t v = 0;
   EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 3));
   {
-    std::lock_guard<std::recursive_mutex> guard(oper.Lock());
+    std::lock_guard<CDriveAccessLock> guard(oper.Lock());
     EXPECT_EQ(1, master.StopScopeStream(1));
   }
   master.SetStreamReceiver(nullptr);
@@ -114,4 +115,41 @@ TEST_F(LinkSimTest, UnpluggingTheDriveDropsThePort) {
   drive.Unplug();
   EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));
   EXPECT_EQ(0, IsPortOpen(&oper));
+}
+
+// Two threads keep the line busy with requests back to back (the status
+// poll and a parameter refresh), the drive answering 60 ms late. A worker's
+// stop write waits its turn: it goes out after the requests already in line,
+// not after the busy threads have ended.
+TEST_F(LinkSimTest, AWorkersWriteIsNotPassedOverByThreadsTakingTheLineBackToBack) {
+  drive.SetLinePacing(true);
+  drive.GetFaults().SetReplyDelay(milliseconds(60));
+  ASSERT_EQ(1, oper.WriteRegister16(0x3107, 1, 1));
+  std::atomic<bool> busy{true};
+  std::vector<std::thread> pollers;
+  for (uint16_t reg : {uint16_t(0x0100), uint16_t(0x3107)})
+    pollers.emplace_back([&, reg] {
+      uint32_t v = 0;
+      while (busy.load()) oper.ReadRegister16(reg, v, 10);
+    });
+  std::this_thread::sleep_for(milliseconds(200));
+  std::atomic<int64_t> tookMs{-1};
+  std::atomic<int> result{-1};
+  auto worker = std::make_unique<CThread>();
+  worker->m_dwExitTimeout = 5000;
+  worker->Start([&](CThread*) {
+    const auto start = steady_clock::now();
+    result = oper.WriteRegister16(0x3107, 1, 10);
+    tookMs = duration_cast<milliseconds>(steady_clock::now() - start).count();
+  });
+  const auto until = steady_clock::now() + seconds(4);
+  while (tookMs.load() < 0 && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(5));
+  busy = false;
+  for (auto& t : pollers) t.join();
+  worker.reset();
+  EXPECT_EQ(1, result.load());
+  // Two requests ahead of it and its own, each about 65 ms on this line.
+  EXPECT_GE(tookMs.load(), 0) << "the write did not get the line while the others kept it busy";
+  EXPECT_LT(tookMs.load(), 600);
+  drive.GetFaults().Clear();
 }

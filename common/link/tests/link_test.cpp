@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "CCommunicationAgent.h"
+#include "CDriveAccessLock.h"
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
@@ -382,7 +385,7 @@ TEST_F(LinkTest, QuittingWorkerStopsItsTriesAndReleasesTheLock) {
   EXPECT_LT(MsSince(start), 100);
   EXPECT_EQ(0, result.load());
   // The lock is free for the next requester.
-  std::unique_lock<std::recursive_mutex> lock(oper.Lock(), std::try_to_lock);
+  std::unique_lock<CDriveAccessLock> lock(oper.Lock(), std::try_to_lock);
   EXPECT_TRUE(lock.owns_lock());
 }
 
@@ -445,7 +448,7 @@ TEST(LinkAgent, APortIsDroppedByTheWriteResultNotByTheSharedLastError) {
 TEST_F(LinkTest, AWorkerWaitingForTheLockStopsWhenAskedToQuit) {
   std::promise<void> taken, release;
   std::thread holder([&] {
-    std::lock_guard<std::recursive_mutex> guard(oper.Lock());  // a long sequence elsewhere
+    std::lock_guard<CDriveAccessLock> guard(oper.Lock());  // a long sequence elsewhere
     taken.set_value();
     release.get_future().wait_for(seconds(3));
   });
@@ -490,4 +493,45 @@ TEST(Worker, ARoutineMayDeleteItsOwnObject) {
   std::this_thread::sleep_for(milliseconds(50));  // the thread has ended by now
   ASSERT_EQ(g_deletedAt.load(), keep);
   for (size_t i = 0; i < sizeof(ProbeThread); ++i) ASSERT_EQ(0xA5, keep[i]) << "written after delete at byte " << i;
+}
+
+// The drive-access lock goes to its callers in the order they asked; the
+// holder taking it again at once queues behind them; it is re-entrant; a
+// worker's wait given up leaves the line to the next.
+TEST(DriveAccessLock, TurnsGoInOrderAndAGivenUpWaitLeavesTheLine) {
+  CDriveAccessLock lock;
+  std::mutex orderLock;
+  std::vector<int> order;
+  lock.lock();
+  lock.lock();  // re-entrant
+  std::atomic<bool> quit{false};
+  std::thread quitter([&] {
+    EXPECT_FALSE(lock.LockUnless([&] { return quit.load(); }, 1));
+  });
+  while (lock.Waiting() < 1) std::this_thread::yield();
+  std::vector<std::thread> waiters;
+  for (int id : {1, 2}) {
+    waiters.emplace_back([&, id] {
+      std::lock_guard<CDriveAccessLock> g(lock);
+      std::lock_guard<std::mutex> o(orderLock);
+      order.push_back(id);
+    });
+    while (lock.Waiting() < static_cast<size_t>(1 + id)) std::this_thread::yield();
+  }
+  quit = true;
+  quitter.join();
+  EXPECT_EQ(2u, lock.Waiting());
+  std::thread([&] { EXPECT_FALSE(lock.try_lock()); }).join();  // held, and callers wait
+  lock.unlock();
+  lock.unlock();
+  lock.lock();  // back at once: after the two already waiting
+  {
+    std::lock_guard<std::mutex> o(orderLock);
+    order.push_back(0);
+  }
+  lock.unlock();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ((std::vector<int>{1, 2, 0}), order);
+  EXPECT_TRUE(lock.try_lock());
+  lock.unlock();
 }

@@ -281,10 +281,7 @@ TEST_F(TuningScreensTest, TravelLimitAndInertiaJogStopAfterEveryTap) {
   };
   for (const taptable::Line& line : taptable::kFastLines) {
     taptable::PaceLike(drive, line);
-    // With replies 60 ms late a short tap of the travel-limit dialog leaves
-    // its release unrun for seconds (a fault still open): that line is not
-    // tried here until it is mended.
-    if (line.replyDelayMs == 0) {
+    {
       CTuneLimitSettingDlg limits(frame->TuneContext(), frame);
       limits.show();
       limits.OnServo();
