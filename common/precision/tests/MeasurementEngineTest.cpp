@@ -7,6 +7,7 @@
 
 #include "FakeDriveLink.h"
 #include "MeasureDrive.h"
+#include "MeasurePass.h"
 #include "MeasurementRun.h"
 
 using namespace precision;
@@ -172,6 +173,41 @@ TEST(MeasurementEngine, StopHaltsTheMoveAndCommandsNoFurtherLeg) {
   EXPECT_TRUE(rec.finished.empty());
 }
 
+// A stop posted while a request of the run is on the line cuts that request
+// short: the run ends as stopped (no failure message), its move halted.
+// The page's own work runs in every pause of the run.
+TEST(MeasurementEngine, ARequestCutShortByAStopIsAStopNotAFailure) {
+  std::atomic<bool> quit{false};
+  struct CutOnThirdCheck : FakeDriveLink {
+    std::atomic<bool>* quit = nullptr;
+    int checks = 0;
+    bool Read16(uint16_t reg, uint16_t& v, int t) override {
+      if (reg != 0x3041) return FakeDriveLink::Read16(reg, v, t);
+      if (++checks < 3) {
+        v = 0;
+        return true;
+      }
+      *quit = true;  // the stop came while this read was waiting
+      return false;
+    }
+  } link;
+  link.quit = &quit;
+  RunState st;
+  Recorder rec;
+  MeasurementRun run(link, RunForm{AxisKind::Linear, false}, st, rec.Events());
+  int between = 0;
+  for (int mode : {int(kSingle), int(kNext)}) {
+    quit = false;
+    link.checks = 0;
+    st.mode = mode;
+    run.RunOnce(Linear11(), [&] { return quit.load(); }, [&] { ++between; });
+    EXPECT_TRUE(rec.finished.empty()) << mode;
+    EXPECT_EQ(link.WritesOf(0x3017).back(), 0u) << mode;
+    EXPECT_EQ(st.point.load(), 1) << mode;
+  }
+  EXPECT_GE(between, 4);
+}
+
 TEST(MeasurementEngine, ManualStepsMoveThePointAndFailuresKeepIt) {
   FakeDriveLink d;
   RunState st;
@@ -308,4 +344,60 @@ TEST(MeasurementEngine, KeepAliveRunsTheHomingAndReportsWhyItStops) {
   d.connected = false;
   EXPECT_EQ(KeepAlivePass(d, form, state, report), 3);
   EXPECT_STRNE(WatchText(3), "");
+}
+
+// The page's repeating pass: each part at its own rate, a watch that finds
+// the axis must stop switches its part off, a watch whose requests a stop
+// cut short says nothing.
+TEST(MeasurementEngine, PagePassKeepsEachPartAtItsRateAndStopsAPartOnItsWatch) {
+  FakeDriveLink d;
+  MeasurePass pass(d, MeasureForm{AxisKind::Linear, true}, 0x0924);
+  int positions = 0;
+  bool cut = false;
+  MeasurePass::Reports r;
+  r.position = [&](const PositionSample&) { ++positions; };
+  r.cut = [&] { return cut; };
+  pass.StartKeepAlive(kKeepServo);
+  pass.jogWord = 3;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+  while (std::chrono::steady_clock::now() < until) {
+    ASSERT_EQ(pass.Run(r), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const size_t keepAlives = d.WritesOf(0x3000).size(), words = d.WritesOf(0x2000).size();
+  // At most every 50 and 100 ms (from the first, at once); a loaded
+  // machine may run them less often.
+  EXPECT_GE(keepAlives, 6u);
+  EXPECT_LE(keepAlives, 15u);
+  EXPECT_GE(words, 3u);
+  EXPECT_LE(words, 8u);
+  EXPECT_EQ(d.WritesOf(0x2000).back(), 0x11u);
+  EXPECT_EQ(positions, 2);
+
+  // Cut short: nothing said, both parts stay on.
+  d.connected = false;
+  cut = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  EXPECT_EQ(pass.Run(r), 0);
+  EXPECT_TRUE(pass.KeepingAlive());
+  EXPECT_EQ(pass.jogWord.load(), 3);
+  // Found: the keep-alive's watch first; its part is off from then on.
+  cut = false;
+  d.connected = true;
+  d.state = kStateFault;
+  std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  EXPECT_EQ(pass.Run(r), MeasurePass::kKeepAliveWatch | 1);
+  EXPECT_FALSE(pass.KeepingAlive());
+  EXPECT_EQ(pass.Run(r), MeasurePass::kJogWatch | 1);
+  EXPECT_EQ(pass.jogWord.load(), 0);
+  const size_t writes = d.writes.size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  EXPECT_EQ(pass.Run(r), 0);
+  EXPECT_EQ(d.writes.size(), writes);
+  // After a failed step of a run: asked at once.
+  d.state = kStateReady;
+  pass.StartKeepAlive(kPositioning);
+  EXPECT_EQ(pass.CheckNow(r), 0);
+  d.connected = false;
+  EXPECT_EQ(pass.CheckNow(r), MeasurePass::kKeepAliveWatch | kWatchLinkLost);
 }
