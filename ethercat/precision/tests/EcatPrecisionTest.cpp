@@ -28,6 +28,7 @@
 #include "FaultSequence.h"
 #include "EcatReadyDrive.h"
 #include "MotionSequence.h"
+#include "TapTable.h"
 #include "TempDir.h"
 
 namespace {
@@ -181,3 +182,35 @@ TEST_F(EcatPrecisionTest, MeasurementRunsTheEtherCATFormOnTheSlave) {
   EXPECT_EQ(r.Get16(0x3000), 0);
   EXPECT_EQ(r.Get16(0x3008), 0);
 }
+
+// The page's speed JOG tapped as users tap (taps of 0-150 ms, and a release
+// as soon as the press's speed has reached the slave): the speed is back at
+// 0 after every tap, the command word back at "on", the axis still.
+TEST_F(EcatPrecisionTest, SpeedJogStopsAfterEveryTap) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  C<QPushButton>(page, 6805)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return C<QPushButton>(page, 6716)->isEnabled(); }, 5000))
+      << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  auto* fwd = C<QPushButton>(page, 6716);
+  for (int tap : taptable::kTaps) {
+    const std::string what = tap == taptable::kInFlight ? "released in flight" : "tap of " + std::to_string(tap) + " ms";
+    QTest::mousePress(fwd, Qt::LeftButton);
+    if (tap == taptable::kInFlight) EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x1406) == 60; }, 3000)) << what;
+    else if (tap > 0) QTest::qWait(tap);
+    QTest::mouseRelease(fwd, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->DriveIdle(); }, 3000)) << what;
+    EXPECT_EQ(r.Get16(0x1406), 0) << what;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x2000) == 0x01; }, 1000)) << what;
+    const int32_t at = sim::MotionPosition(motion);
+    QTest::qWait(250);
+    EXPECT_EQ(sim::MotionPosition(motion), at) << what << ": the axis moved after the release";
+    EXPECT_EQ(r.Get16(0x2000), 0x01) << what;
+  }
+  C<QPushButton>(page, 6805)->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x2000) == 0x41; }, 3000));
+  EXPECT_FALSE(C<QPushButton>(page, 6716)->isEnabled());
+}
+
