@@ -203,10 +203,10 @@ int main(int argc, char** argv) {
   sim::InstallFaultSequence(regs);
   sim::InstallMonitorSequence(regs);
   sim::InstallCompensationSequence(regs);
-  sim::InstallTaskSequence(regs);
   auto motorSequence = sim::InstallMotorSequence(regs, motorOptions);
   motion.loseLink = [&drive] { drive.GetFaults().DropReplies(sim::Faults::kAlways); };
   auto motionSequence = sim::InstallMotionSequence(regs, motion);
+  sim::InstallTaskSequence(regs, {}, motionSequence);
   sim::FrfSequence frfSequence(drive, frf);
   std::shared_ptr<sim::GantrySequence> gantrySequence;
   if (withGantry) gantrySequence = sim::InstallGantrySequence(regs, gantry);

@@ -110,16 +110,19 @@ uint32_t RampValue(int64_t accTime, int64_t speed) {
 
 int64_t AccTimeOf(uint32_t ramp, int64_t speed) { return static_cast<int64_t>(ramp) * speed / 1000; }
 
-bool Download(const MotionTarget& t, const std::vector<PositionSegment>& segments, const RunSettings& r) {
+bool Download(const MotionTarget& t, const std::vector<PositionSegment>& segments, const RunSettings& r,
+              const Quit& quit) {
+  const auto go = [&quit] { return !quit || !quit(); };
   for (int i = 0; i < kSegments; ++i) {
     const PositionSegment& s = segments[static_cast<size_t>(i)];
-    if (!Write32(t, DistanceRegister(i), static_cast<uint32_t>(s.distance))) return false;
-    if (!Write16(t, SpeedRegister(i), static_cast<uint32_t>(s.speed))) return false;
-    if (!Write16(t, RampRegister(i), RampValue(s.accTime, s.speed))) return false;
-    if (!Write16(t, WaitRegister(i), static_cast<uint32_t>(s.waitTime))) return false;
+    if (!go() || !Write32(t, DistanceRegister(i), static_cast<uint32_t>(s.distance))) return false;
+    if (!go() || !Write16(t, SpeedRegister(i), static_cast<uint32_t>(s.speed))) return false;
+    if (!go() || !Write16(t, RampRegister(i), RampValue(s.accTime, s.speed))) return false;
+    if (!go() || !Write16(t, WaitRegister(i), static_cast<uint32_t>(s.waitTime))) return false;
   }
-  return Write16(t, kRunMode, static_cast<uint32_t>(r.mode)) && Write16(t, kStart, static_cast<uint32_t>(r.start)) &&
-         Write16(t, kCount, static_cast<uint32_t>(r.end - r.start + 1)) &&
+  return go() && Write16(t, kRunMode, static_cast<uint32_t>(r.mode)) && go() &&
+         Write16(t, kStart, static_cast<uint32_t>(r.start)) && go() &&
+         Write16(t, kCount, static_cast<uint32_t>(r.end - r.start + 1)) && go() &&
          Write16(t, kCommandType, static_cast<uint32_t>(r.commandType));
 }
 
@@ -176,9 +179,10 @@ Opening ReadOpening(const MotionTarget& t, bool withLinearTravel) {
 uint16_t KeepAliveValue() { return g_keepAliveTurn.load() ? kKeepAliveB : kKeepAliveA; }
 void AdvanceKeepAlive() { g_keepAliveTurn = !g_keepAliveTurn.load(); }
 
-bool Start(const MotionTarget& t) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return Write16(t, kRunCommand, 0) && Write16(t, kRunCommand, kStartValue);
+bool Start(const MotionTarget& t, const Quit& quit) {
+  const auto go = [&quit] { return !quit || !quit(); };
+  for (int waited = 0; waited < 100 && go(); waited += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return go() && Write16(t, kRunCommand, 0) && go() && Write16(t, kRunCommand, kStartValue);
 }
 
 bool Stop(const MotionTarget& t, int tries) { return Write16(t, kRunCommand, 0, tries); }

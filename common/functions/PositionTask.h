@@ -63,9 +63,14 @@ uint32_t RampValue(int64_t accTime, int64_t speed);
 // Acceleration time from the register: value x speed / 1000, truncated.
 int64_t AccTimeOf(uint32_t ramp, int64_t speed);
 
+// True when the caller's sequence must end at its next step (a stop came).
+using Quit = std::function<bool()>;
+
 // Writes the 16 segments and the four run settings, 10 tries each, in
-// order; false at the first failed write. Callers check the table first.
-bool Download(const MotionTarget& t, const std::vector<PositionSegment>& segments, const RunSettings& settings);
+// order; false at the first failed write, or before the next write once
+// quit is true. Callers check the table first.
+bool Download(const MotionTarget& t, const std::vector<PositionSegment>& segments, const RunSettings& settings,
+              const Quit& quit = {});
 
 struct LoadResult {
   int segmentsRead = 0;  // segments read whole before the first failed read
@@ -95,8 +100,9 @@ Opening ReadOpening(const MotionTarget& t, bool withLinearTravel);
 uint16_t KeepAliveValue();
 void AdvanceKeepAlive();
 
-// Starts the run: a pause of 100 ms, then 0x302F := 0 and := 90.
-bool Start(const MotionTarget& t);
+// Starts the run: a pause of 100 ms, then 0x302F := 0 and := 90; false
+// without the start once quit is true (the pause ends early then).
+bool Start(const MotionTarget& t, const Quit& quit = {});
 // 0x302F := 0.
 bool Stop(const MotionTarget& t, int tries = 10);
 

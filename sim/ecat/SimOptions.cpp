@@ -134,12 +134,13 @@ void InstallSequences(const SimOptions& o, SimSlave& s) {
   sim::InstallFaultSequence(r);
   sim::InstallMonitorSequence(r);
   sim::InstallCompensationSequence(r);
-  s.KeepSequence(sim::InstallTaskSequence(r));
   s.KeepSequence(sim::InstallMotorSequence(r, o.motor));
   const auto silence = [&s] { s.silentMailbox = -1; };
   sim::MotionOptions motion = o.motion;
   motion.loseLink = silence;
-  s.KeepSequence(sim::InstallMotionSequence(r, motion));
+  auto axis = sim::InstallMotionSequence(r, motion);
+  s.KeepSequence(axis);
+  s.KeepSequence(sim::InstallTaskSequence(r, {}, axis));
   s.KeepSequence(std::make_shared<sim::TuningSequence>(r, o.tuning, silence));
   s.KeepSequence(std::make_shared<sim::IdentifySequence>(r, o.identify, silence));
   InstallSlaveScope(s, o.scope);

@@ -298,6 +298,11 @@ void SetMotionPosition(const std::shared_ptr<MotionSequence>& seq, int32_t count
   seq->pos = counts;
 }
 
+void MoveMotion(const std::shared_ptr<MotionSequence>& seq, double counts) {
+  std::lock_guard<std::mutex> g(seq->mutex);
+  seq->pos += counts;
+}
+
 void SetHomingFails(const std::shared_ptr<MotionSequence>& seq, bool fails) {
   std::lock_guard<std::mutex> g(seq->mutex);
   seq->opt.homingFails = fails;

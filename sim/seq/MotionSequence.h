@@ -50,6 +50,8 @@ void SetEmergencyStop(RegisterMap& map, bool active);  // 0x2002
 int32_t MotionPosition(const std::shared_ptr<MotionSequence>& seq);
 // Puts the axis at a position (counts), as if it had been moved there.
 void SetMotionPosition(const std::shared_ptr<MotionSequence>& seq, int32_t counts);
+// Moves the axis by counts, as a sequence of the drive's own (a task) does.
+void MoveMotion(const std::shared_ptr<MotionSequence>& seq, double counts);
 // Makes the next homings fail (result 2) or succeed.
 void SetHomingFails(const std::shared_ptr<MotionSequence>& seq, bool fails);
 // Number of times the keep-alive watchdog stopped the motion.

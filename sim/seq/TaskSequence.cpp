@@ -1,7 +1,8 @@
 #include "TaskSequence.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <mutex>
 
 #include "SimCrc.h"
@@ -18,17 +19,50 @@ constexpr uint16_t kStartValue = 90, kAliveA = 0xC35A, kAliveB = 0x035A;
 
 class TaskSequence {
  public:
-  explicit TaskSequence(const TaskOptions& o) : opt(o) {}
+  TaskSequence(const TaskOptions& o, std::shared_ptr<MotionSequence> m) : opt(o), motion(std::move(m)) {}
+
+  // Counts the task has moved the axis by `ms` into the run.
+  double Travelled(RegisterMap& m, double ms) const {
+    const int count = std::max<int>(1, m.Get16(kCount));
+    const int start = m.Get16(kStart);
+    const bool cyclic = m.Get16(kRunMode) == 1;
+    const double segment = std::max(1, opt.segmentMs);
+    const auto distance = [&](int i) {
+      const int s = (start + i) % 16;
+      return static_cast<double>(static_cast<int32_t>(m.Get32(static_cast<uint16_t>(0x170C + 5 * s))));
+    };
+    double pass = 0;
+    for (int i = 0; i < count; ++i) pass += distance(i);
+    long step = static_cast<long>(ms / segment);
+    double out = 0;
+    if (step >= count) {
+      if (!cyclic) return pass;
+      out += pass * static_cast<double>(step / count);
+      step %= count;
+      ms = std::fmod(ms, segment * count);
+    }
+    for (long i = 0; i < step; ++i) out += distance(static_cast<int>(i));
+    return out + distance(static_cast<int>(step)) * (ms - step * segment) / segment;
+  }
+  // The axis moved on to `at` of the run.
+  void Move(RegisterMap& m, Clock::time_point at) {
+    if (!motion) return;
+    const double total = Travelled(m, std::chrono::duration<double, std::milli>(at - began).count());
+    MoveMotion(motion, total - moved);
+    moved = total;
+  }
 
   // Moves the run on to now. Runs under mutex.
   void Advance(RegisterMap& m) {
     if (!running) return;
     const auto now = Clock::now();
     if (now - alive > std::chrono::milliseconds(opt.watchdogMs)) {
+      Move(m, alive + std::chrono::milliseconds(opt.watchdogMs));
       ++watchdogTrips;
       running = false;
       return;
     }
+    Move(m, now);
     const int count = std::max<int>(1, m.Get16(kCount));
     const int start = m.Get16(kStart);
     const bool cyclic = m.Get16(kRunMode) == 1;
@@ -58,6 +92,7 @@ class TaskSequence {
       running = true;
       ++runsStarted;
       began = alive = now;
+      moved = 0;
       m.Set16(kRunning, static_cast<uint16_t>(m.Get16(kStart) + 1));
     } else if (value == kAliveA || value == kAliveB) {
       ++keepAlives;
@@ -71,6 +106,8 @@ class TaskSequence {
   }
 
   TaskOptions opt;
+  std::shared_ptr<MotionSequence> motion;
+  double moved = 0;  // counts this run has moved the axis by
   std::mutex mutex;
   bool running = false, armed = true;
   Clock::time_point began{}, alive{};
@@ -78,8 +115,9 @@ class TaskSequence {
   int lastAlive = -1;
 };
 
-std::shared_ptr<TaskSequence> InstallTaskSequence(RegisterMap& m, const TaskOptions& options) {
-  auto seq = std::make_shared<TaskSequence>(options);
+std::shared_ptr<TaskSequence> InstallTaskSequence(RegisterMap& m, const TaskOptions& options,
+                                                  std::shared_ptr<MotionSequence> motion) {
+  auto seq = std::make_shared<TaskSequence>(options, std::move(motion));
   for (int i = 0; i < 16; ++i) {
     const uint16_t base = static_cast<uint16_t>(0x170C + 5 * i);
     if (!m.IsDefined(base)) m.Define(base, 32, 10000, true);

@@ -153,8 +153,9 @@ void CMultiMotionTaskSettingDlg::ShowRunButton(bool running) {
 }
 
 void CMultiMotionTaskSettingDlg::OnRun() {
-  // A stop also while the download and start are still written: it ends
-  // them between their steps and goes out after them.
+  // A stop also while the start's checks, the download and the start are
+  // still going out: it ends them between their steps and goes out after
+  // them.
   if (m_running) {
     StopRun();
     return;
@@ -164,7 +165,6 @@ void CMultiMotionTaskSettingDlg::OnRun() {
 }
 
 void CMultiMotionTaskSettingDlg::StartRun() {
-  if (!ReadyToSwitchOn()) return;
   const positiontask::RunSettings settings = m_editor->Settings();
   if (settings.end >= 0 && settings.start >= 0 && settings.end < settings.start) {
     Tell(U("终止段必须大于起始段"));
@@ -176,16 +176,31 @@ void CMultiMotionTaskSettingDlg::StartRun() {
     Tell(U(m));
     return;
   }
+  // The run shows from the click on, so that a click during the drive's
+  // checks is the stop the button shows.
   m_running = true;
   ShowRunButton(true);
   m_editor->SetRunControlsEnabled(false);
+  const bool ready = ReadyToSwitchOn();
+  if (!m_running) return;  // stopped during the checks (the stop is posted)
+  if (!ready) {
+    m_running = false;
+    ShowRunButton(false);
+    m_editor->SetRunControlsEnabled(true);
+    return;
+  }
   auto started = std::make_shared<bool>(false);
+  const int run = ++m_run;
+  // The offline switch waits for the start: its write would end the start.
+  SetEnabled(IDC_OFFLINE, false);
   PostPress(
       [target = m_target, rows = m_editor->Segments(), settings, started](const Context& ctx) {
-        *started = positiontask::Download(target, rows, settings) && !ctx.Interrupted() &&
-                   positiontask::Start(target);
+        const auto quit = [&ctx] { return ctx.Interrupted(); };
+        *started = positiontask::Download(target, rows, settings, quit) && positiontask::Start(target, quit);
       },
-      [this, started](bool ran) {
+      [this, started, run](bool ran) {
+        if (run != m_run) return;  // a later run's
+        SetEnabled(IDC_OFFLINE, true);
         if (!m_running) return;  // stopped meanwhile
         if (!ran || !*started) {
           m_running = false;
@@ -206,6 +221,7 @@ void CMultiMotionTaskSettingDlg::StartRun() {
 }
 
 void CMultiMotionTaskSettingDlg::StopRun() {
+  CancelChecks();  // of a start still being checked
   StopWatch();
   m_running = false;
   ShowRunButton(false);
@@ -243,11 +259,15 @@ void CMultiMotionTaskSettingDlg::OnOffline() {
   auto* box = ControlAs<QCheckBox>(IDC_OFFLINE);
   if (!m_offlineSupported) return;
   const bool on = box->isChecked();
-  bool ok = false;
-  if (!RunDrive([&] { ok = m_target.writeParam && m_target.writeParam("P0554", on ? 65535 : 1); })) return;
-  if (ok) return;
-  box->setChecked(!on);
-  Tell(U(kDownloadFailed));
+  // Goes out whole in its turn (a stop of the run clicked meanwhile does
+  // not cut it short), so the box shows what the drive holds.
+  auto ok = std::make_shared<bool>(false);
+  PostStop([target = m_target, on, ok] { *ok = target.writeParam && target.writeParam("P0554", on ? 65535 : 1); },
+           [this, box, on, ok] {
+             if (*ok) return;
+             box->setChecked(!on);
+             Tell(U(kDownloadFailed));
+           });
 }
 
 void CMultiMotionTaskSettingDlg::closeEvent(QCloseEvent* event) {

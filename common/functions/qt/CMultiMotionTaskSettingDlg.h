@@ -51,5 +51,6 @@ class CMultiMotionTaskSettingDlg : public CMotionDialog {
   positiontask::Opening m_opening;
   bool m_offlineSupported = false;
   bool m_running = false;
+  int m_run = 0;  // the run started last
   bool m_closed = false;
 };

@@ -98,7 +98,8 @@ void CMotionDialog::SetEnabled(int id, bool on) {
 
 bool CMotionDialog::CheckServoReady() {
   int state = kDriveNoAnswer;
-  if (!RunDrive([&] { state = GetDriveState(m_target.drive, 10); })) return false;
+  m_checksCancelled = false;
+  if (!RunDrive([&] { state = GetDriveState(m_target.drive, 10); }) || m_checksCancelled) return false;
   const char* text = ServoNotReadyText(state);
   if (!text) return true;
   CPrompt::Instance()->Show(this, QString::fromUtf8(text), QString(), CPrompt::kOk, CPrompt::kNoIcon);
@@ -112,7 +113,8 @@ bool CMotionDialog::ReadyToSwitchOn() {
   if (!RunDrive([&] {
         stop = motiondrive::PoleGate(m_target, m_form == MotionForm::kSerial);
         if (!stop) estop = motiondrive::EmergencyStopActive(m_target);
-      }))
+      }) ||
+      m_checksCancelled)
     return false;
   if (stop) return false;
   if (!estop) return true;

@@ -80,6 +80,9 @@ class CMotionDialog : public QDialog {
   // identification and the emergency-stop question (whose Yes clears it).
   // False when the action must not go on (the reason has been shown).
   bool ReadyToSwitchOn();
+  // Ends the checks waited for now: they return false without a message or
+  // question (a stop was clicked meanwhile; its must-run write cut their reads).
+  void CancelChecks() { m_checksCancelled = true; }
 
   // Runs once, when the window is first shown: the start-up reads.
   virtual void OnInitDialog() {}
@@ -95,4 +98,5 @@ class CMotionDialog : public QDialog {
   CWindowCommands m_cmds{this};
   bool m_closeRequested = false;
   bool m_initialised = false;
+  bool m_checksCancelled = false;
 };

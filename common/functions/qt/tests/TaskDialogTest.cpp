@@ -2,14 +2,19 @@
 // download's 68 writes in order, the start, the keep-alive alternation and
 // the running segment, the stops, the refusals before anything is written
 // and the task files through the dialog.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include "CMultiMotionTaskSettingDlg.h"
+#include "CControlServices.h"
 #include "CPositionTaskEditor.h"
 #include "MotionDialogFixture.h"
 #include "ParamWindowServices.h"
+#include "TapTable.h"
 #include "TaskSequence.h"
 #include "TempDir.h"
 
@@ -24,7 +29,7 @@ class TaskDialogTest : public MotionDialogFixture {
     sim::TaskOptions o;
     o.watchdogMs = 3000;  // a busy machine does not trip it; the test below checks the alternation
     o.segmentMs = 150;
-    m_task = sim::InstallTaskSequence(m_sim.Registers(), o);
+    m_task = sim::InstallTaskSequence(m_sim.Registers(), o, m_motion);
     m_sim.Registers().Set32(0x0105, 1048576);
     m_sim.Registers().Set32(0x1303, 1048576);
     m_sim.Registers().Set32(0x1305, 10000);
@@ -32,6 +37,7 @@ class TaskDialogTest : public MotionDialogFixture {
   }
   void TearDown() override {
     m_dlg.reset();
+    CControlServices::SetInstance(nullptr);
     ParamWindowServices::Reset();
     MotionDialogFixture::TearDown();
   }
@@ -47,8 +53,72 @@ class TaskDialogTest : public MotionDialogFixture {
     if (!w) w = m_dlg->Editor()->Control(id);
     return qobject_cast<QPushButton*>(w);
   }
+  // The port reopened at the line's baud rate, the drive pacing its replies.
+  void UseLine(const taptable::Line& line) {
+    ClosePort(&m_oper);
+    ASSERT_EQ(1, OpenComPort(kPort, &m_master, line.baud, 0, 2));
+    taptable::PaceLike(m_sim, line);
+  }
+  // The run's stop on the drive and in the window: 0x302F back at 0, the
+  // task and the axis still (the drive's task moved on to now first), the
+  // run button showing 运行 with the table's controls usable again.
+  void ExpectRunStopped(CMultiMotionTaskSettingDlg* dlg, const std::string& what) {
+    taptable::ExpectStopped(m_sim, m_motion, [&] { return dlg->DriveIdle(); }, 0x302F, 0, what);
+    std::vector<uint16_t> out;
+    const int32_t at = sim::MotionPosition(m_motion);
+    QTest::qWait(100);
+    m_sim.Registers().ReadWords(0x175C, 1, out);
+    EXPECT_FALSE(sim::TaskRunning(m_task)) << what;
+    EXPECT_EQ(sim::MotionPosition(m_motion), at) << what << ": the task moved the axis after its stop";
+    EXPECT_FALSE(dlg->Running()) << what;
+    EXPECT_EQ(Button(CMultiMotionTaskSettingDlg::IDC_RUN)->text(), U("运行")) << what;
+    EXPECT_TRUE(WaitFor([&] { return Button(CPositionTaskEditor::IDC_APPLY)->isEnabled(); }, 1000)) << what;
+  }
+  // The run button clicked, and clicked again (the stop) holdMs later, or
+  // as soon as the download's first write has reached the drive: the second
+  // click comes from a timer, so it also lands while the first click's
+  // checks are still being waited for.
+  void RunThenStop(int holdMs) {
+    QPushButton* run = Button(CMultiMotionTaskSettingDlg::IDC_RUN);
+    const size_t before = m_sim.RequestLog().size();
+    QTimer timer;
+    timer.setSingleShot(holdMs != taptable::kInFlight);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (holdMs == taptable::kInFlight) {
+        const auto log = m_sim.RequestLog();
+        bool seen = false;
+        for (size_t i = before; i < log.size() && !seen; ++i) seen = log[i].address == 0x170C && log[i].function == 0x10;
+        if (!seen) return;
+        timer.stop();
+      }
+      m_stopAt = std::chrono::steady_clock::now();
+      run->click();
+    });
+    timer.start(holdMs == taptable::kInFlight ? 2 : holdMs);
+    run->click();
+    ASSERT_TRUE(WaitFor([&] { return !timer.isActive(); }, 8000));
+  }
+  // Milliseconds from the stop's click to the last 0x302F := 0 on the wire
+  // (the stop's; -1 when there is none after the click).
+  long StopLatency() const {
+    long out = -1;
+    for (const auto& r : m_sim.RequestLog())
+      if (r.time >= m_stopAt && r.function == 0x06 && r.address == 0x302F && !r.values.empty() && r.values[0] == 0)
+        out = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(r.time - m_stopAt).count());
+    return out;
+  }
+  // A cyclic task over segments 1 to 3, so that only a stop ends it.
+  void CyclicTask(CMultiMotionTaskSettingDlg* dlg) {
+    dlg->Editor()->Combo(CPositionTaskEditor::IDC_MODE)->setCurrentIndex(1);
+    dlg->Editor()->Combo(CPositionTaskEditor::IDC_END)->setCurrentIndex(2);
+  }
+  // The bound of a stop's way to the wire: the request in flight and the
+  // stop's own, with room for a loaded test machine.
+  static constexpr long kStopBoundMs = 450;
+
   std::shared_ptr<sim::TaskSequence> m_task;
   std::unique_ptr<CMultiMotionTaskSettingDlg> m_dlg;
+  std::chrono::steady_clock::time_point m_stopAt;
 };
 
 TEST_F(TaskDialogTest, RunDownloadsTheTableStartsAndKeepsTheTaskAlive) {
@@ -167,6 +237,93 @@ TEST_F(TaskDialogTest, StopsOfTheWorkerAndRefusalsBeforeAnyWrite) {
   SetEdit(ed->Edit(CPositionTaskEditor::IDC_DISTANCE), "12x");
   Click(Button(CPositionTaskEditor::IDC_APPLY));
   EXPECT_EQ(LastText(), U("请输入一个整数。"));
+}
+
+// The run button clicked and clicked again as users click, on a slow and a
+// fast line with replies paced to the line time and with replies 60 ms
+// late: while the checks, the download or the start are still going out,
+// and once the task runs. The drive's task ends stopped every time, the
+// stop goes out within a request or two of its click, and the window shows
+// a stopped run.
+TEST_F(TaskDialogTest, ARunStoppedAtEveryTapEndsWithTheTaskStopped) {
+  for (const taptable::Line& line : taptable::kLines) {
+    UseLine(line);
+    CMultiMotionTaskSettingDlg* dlg = Open();
+    CyclicTask(dlg);
+    for (int tap : taptable::kTaps) {
+      const std::string what = taptable::Case(line, tap);
+      m_prompt.shown.clear();
+      RunThenStop(tap);
+      ExpectRunStopped(dlg, what);
+      const long latency = StopLatency();
+      EXPECT_GE(latency, 0) << what << ": no stop after the click";
+      EXPECT_LT(latency, kStopBoundMs) << what;
+      EXPECT_TRUE(LastText().isEmpty()) << what << ": " << LastText().toStdString();
+    }
+    // Once the task runs and moves the axis.
+    QPushButton* run = Button(CMultiMotionTaskSettingDlg::IDC_RUN);
+    const int32_t from = sim::MotionPosition(m_motion);
+    run->click();
+    ASSERT_TRUE(WaitFor([&] { return sim::TaskRunning(m_task) && dlg->Text(CMultiMotionTaskSettingDlg::IDC_CURRENT) == "2"; }, 15000))
+        << line.name << " " << LastText().toStdString();
+    EXPECT_NE(sim::MotionPosition(m_motion), from) << line.name << ": the task did not move the axis";
+    m_stopAt = std::chrono::steady_clock::now();
+    run->click();
+    ExpectRunStopped(dlg, std::string(line.name) + ", a running task");
+    EXPECT_GE(StopLatency(), 0) << line.name;
+    EXPECT_LT(StopLatency(), kStopBoundMs) << line.name;
+    EXPECT_TRUE(LastText().isEmpty()) << LastText().toStdString();
+    m_dlg.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
+  }
+}
+
+// The stop clicked while other work of the window runs (the offline run's
+// switch being written): it is not refused, the task ends stopped, and the
+// other work is done too.
+TEST_F(TaskDialogTest, AStopWhileOtherWorkRunsIsNotRefused) {
+  struct WithOfflineRun : CControlServices {
+    bool FindParameter(const std::string& code, CDBPARAMETER& out) const override {
+      out = CDBPARAMETER();
+      return code == "P0554";
+    }
+  } services;
+  CControlServices::SetInstance(&services);
+  m_sim.Registers().Set16(0x0536, 1);
+  m_target.readParam = [this](const std::string& code, double& v) {
+    uint32_t raw = 0;
+    if (code != "P0554" || !m_oper.ReadRegister16(0x0536, raw, 10)) return false;
+    v = raw;
+    return true;
+  };
+  m_target.writeParam = [this](const std::string& code, double v) {
+    return code == "P0554" && m_oper.WriteRegister16(0x0536, static_cast<uint32_t>(v), 10) != 0;
+  };
+  for (const taptable::Line& line : taptable::kLines) {
+    UseLine(line);
+    CMultiMotionTaskSettingDlg* dlg = Open();
+    ASSERT_TRUE(dlg->OfflineSupported());
+    CyclicTask(dlg);
+    auto* offline = dlg->ControlAs<QCheckBox>(CMultiMotionTaskSettingDlg::IDC_OFFLINE);
+    Click(Button(CMultiMotionTaskSettingDlg::IDC_RUN));
+    ASSERT_TRUE(WaitFor([&] { return sim::TaskRunning(m_task); }, 15000)) << line.name;
+    // The stop comes while the offline switch's write is waited for.
+    QTimer::singleShot(5, [&] {
+      m_stopAt = std::chrono::steady_clock::now();
+      Button(CMultiMotionTaskSettingDlg::IDC_RUN)->click();
+    });
+    offline->click();
+    ExpectRunStopped(dlg, line.name);
+    EXPECT_GE(StopLatency(), 0) << line.name << ": the stop was refused";
+    EXPECT_LT(StopLatency(), kStopBoundMs) << line.name;
+    EXPECT_EQ(m_sim.Registers().Get16(0x0536), 65535) << line.name;
+    EXPECT_TRUE(offline->isChecked()) << line.name;
+    offline->click();
+    Settle(dlg);
+    EXPECT_EQ(m_sim.Registers().Get16(0x0536), 1) << line.name;
+    m_dlg.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
+  }
 }
 
 TEST_F(TaskDialogTest, TaskFilesRoundTripThroughTheDialog) {
