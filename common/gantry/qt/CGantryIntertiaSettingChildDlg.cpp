@@ -135,6 +135,11 @@ void CGantryIntertiaSettingChildDlg::Refresh() {
 }
 
 void CGantryIntertiaSettingChildDlg::OnEnable() {
+  // The switch-off also while other work of the page is waited for.
+  if (m_session->servoOn) {
+    m_work.RunStop([this] { m_session->ServoOff(); }, [this] { Refresh(); });
+    return;
+  }
   if (m_work.Busy()) return;
   if (!m_session->servoOn && !ReadControls()) return;
   if (!m_work.Run([this] { m_session->Servo(); })) return;
@@ -143,7 +148,9 @@ void CGantryIntertiaSettingChildDlg::OnEnable() {
 
 void CGantryIntertiaSettingChildDlg::OnDownload() {
   if (m_work.Busy() || !ReadControls()) return;
-  m_work.Run([this] { m_session->Download(); });
+  // Goes out whole to both drives in its turn: a switch-off clicked
+  // meanwhile follows it instead of cutting it short.
+  m_work.RunStop([this] { m_session->Download(); });
 }
 
 void CGantryIntertiaSettingChildDlg::OnReport(int msg, int64_t w) {

@@ -22,6 +22,8 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
   ~CGantryIntertiaSettingChildDlg() override;
   int GetStepStatus() override { return m_session && m_session->servoOn ? 1 : 0; }
   InertiaSession& Session() { return *m_session; }
+  // The page's drive commands and its estimation's done.
+  bool DriveIdle() const override { return m_work.Idle() && CGantryPage::DriveIdle(); }
 
  public slots:
   void OnEnable();

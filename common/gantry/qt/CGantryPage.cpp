@@ -103,6 +103,11 @@ void CGantryPage::StartWorker(const std::function<bool()>& pass, unsigned restMs
   m_cmds.Watch([pass](const CWindowCommands::Context&) { return pass() ? 0 : 1; }, {}, static_cast<int>(restMs));
 }
 
+void CGantryPage::StartWatch(std::function<int()> pass, std::function<void(int)> onEnd, unsigned restMs) {
+  m_cmds.Watch([pass = std::move(pass)](const CWindowCommands::Context&) { return pass(); }, std::move(onEnd),
+               static_cast<int>(restMs));
+}
+
 void CGantryPage::StopWorker() { m_cmds.StopWatch(); }
 
 MotionTarget CGantryPage::AxisTarget(bool master) const {

@@ -71,6 +71,10 @@ class CGantryPage : public TCard, public InterfaceGantryStepStatus {
   // Starts the page's polling pass, between its commands: pass runs every
   // restMs until it returns false or StopWorker().
   void StartWorker(const std::function<bool()>& pass, unsigned restMs);
+  // The same for a watch whose pass returns 0 to go on or the code that
+  // ends it; onEnd(code) then runs on the page's thread. A pass whose reads
+  // a release or stop posted meanwhile cut short ends nothing.
+  void StartWatch(std::function<int()> pass, std::function<void(int code)> onEnd, unsigned restMs);
   void StopWorker();
 
   std::shared_ptr<GantryLink> m_linkHold;  // the wizard's link outlives every page
@@ -80,7 +84,8 @@ class CGantryPage : public TCard, public InterfaceGantryStepStatus {
   QHash<int, QWidget*> m_controls;
 
  public:
-  bool DriveIdle() const { return m_cmds.Idle(); }
+  // The page's drive commands done (a page with a queue of its own adds it).
+  virtual bool DriveIdle() const { return m_cmds.Idle(); }
 
  private:
   CWindowCommands m_cmds{this};  // last: it goes first, handing over the close writes

@@ -89,12 +89,13 @@ void CGantryRunDirectionSettingChildDlg::OnWriteDirection(bool master) {
 }
 
 void CGantryRunDirectionSettingChildDlg::OnEnable() {
-  if (Busy()) return;
+  // The switch-off also while other work of the page is waited for.
   if (m_bEnabled) {
     Stop();
     ShowOff();
     return;
   }
+  if (Busy()) return;
   int64_t speed = 0;
   if (!IntegerOf(IDC_SPEED, speed)) return;
   const bool master = m_bMaster;
@@ -116,17 +117,14 @@ void CGantryRunDirectionSettingChildDlg::OnEnable() {
   *m_nJogState = speedjog::kOn;
   m_bEnabled = true;
   const MotionTarget watch = AxisTarget(true), target = AxisTarget(master);
-  StartWorker(
-      [this, watch, target, state = m_nJogState] {
-        const int stop = motiondrive::WatchStop(watch);
-        if (stop) {
-          QMetaObject::invokeMethod(this, [this, stop] { OnWorkerEnded(stop); }, Qt::QueuedConnection);
-          return false;
-        }
+  // A watch whose reads a release cut short is no lost link.
+  StartWatch(
+      [watch, target, state = m_nJogState] {
+        if (const int stop = motiondrive::WatchStop(watch)) return stop;
         if (const uint32_t word = speedjog::CommandWord(state->load())) motiondrive::Write16(target, kJogWord, word);
-        return true;
+        return 0;
       },
-      100);
+      [this](int stop) { OnWorkerEnded(stop); }, 100);
   auto* b = ControlAs<QPushButton>(IDC_ENABLE);
   b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
   b->setText(U("使能OFF"));
@@ -173,6 +171,7 @@ void CGantryRunDirectionSettingChildDlg::OnJog(unsigned wParam) {
 }
 
 void CGantryRunDirectionSettingChildDlg::OnWorkerEnded(int code) {
+  if (!m_bEnabled) return;  // switched off meanwhile
   // The axis may move: its switch-off goes out first, the message after it.
   Stop([this, code] { Tell(U(motiondrive::StopText(code))); });
   ShowOff();

@@ -62,15 +62,22 @@ inline void Tap(const sim::DriveSim& drive, QWidget* button, int holdMs, uint16_
 }
 
 // The window's commands done (idle), the register its stop writes back at
-// its stop value, then the simulated axis watched for a while.
-inline void ExpectStopped(sim::DriveSim& drive, const std::shared_ptr<sim::MotionSequence>& motion,
+// its stop value, then the simulated axis watched for a while. The
+// registers are the drive's own or those of a drive behind it (a gantry's
+// slave).
+inline void ExpectStopped(const sim::RegisterMap& registers, const std::shared_ptr<sim::MotionSequence>& motion,
                           const std::function<bool()>& idle, uint16_t reg, uint32_t stopValue,
                           const std::string& what) {
   ASSERT_TRUE(motiontest::WaitFor(idle)) << what;
-  EXPECT_EQ(drive.Registers().Get16(reg), stopValue) << what;
+  EXPECT_EQ(registers.Get16(reg), stopValue) << what;
   const int32_t at = sim::MotionPosition(motion);
   QTest::qWait(150);
   EXPECT_EQ(sim::MotionPosition(motion), at) << what << ": the axis moved after the release";
+}
+inline void ExpectStopped(sim::DriveSim& drive, const std::shared_ptr<sim::MotionSequence>& motion,
+                          const std::function<bool()>& idle, uint16_t reg, uint32_t stopValue,
+                          const std::string& what) {
+  ExpectStopped(drive.Registers(), motion, idle, reg, stopValue, what);
 }
 
 inline std::string Case(const Line& line, int tap) {
