@@ -1,5 +1,7 @@
 #include "EcatStatusPoll.h"
 
+#include <functional>
+
 #include "EcatSysParam.h"
 
 namespace ecat {
@@ -23,26 +25,35 @@ void EcatStatusPoll::PollDeviceStatus() {
     if (master->IsPortOpen()) master->ClosePort();
     return;
   }
-  // A read that failed because the slave is gone from the segment, or
-  // because no frames come back, ends the pass at once: the link counts as
-  // lost now, not after the remaining reads have waited out their tries.
+  // A read that failed because the slave is gone from the segment, because
+  // no frames come back or because the slave let it time out, ends the pass
+  // at once: the link counts as lost now, not after the remaining reads
+  // have waited out their tries.
   const auto lost = [&](int ok) {
-    if (ok || !master->LastFailureLostLink()) return false;
+    if (ok || !(master->LastFailureLostLink() || master->LastFailureTimedOut())) return false;
     m_sys.m_bConnected = 0;
     master->ClosePort();
     return true;
+  };
+  // A read's tries, one at a time: a slave gone or silent ends them (each
+  // try at a silent slave waits out the master's reply time-out).
+  const auto tries = [&](int n, const std::function<int()>& once) {
+    int r = 0;
+    for (int t = 0; t < n && !(r = once()); ++t)
+      if (master->LastFailureLostLink() || master->LastFailureTimedOut()) break;
+    return r;
   };
   int v = 0;
   int ok = master->ReadRegister32(station, 0x303F, v, m_sys.m_nWordOrder, 1);
   if (ok) m_nFaultCode = static_cast<uint32_t>(v);
   if (lost(ok)) return;
-  const int state = GetDriveState(m_sys, 10);
+  const int state = tries(10, [&] { return GetDriveState(m_sys, 1); });
   m_nDriveState = state;
   m_sys.m_nLastDriveState = state;
   if (lost(state != 0)) return;
   // A stop register that does not answer counts as an emergency stop.
   int stop = 2;
-  ok = master->ReadRegister16(station, 0x2002, stop, 10);
+  ok = tries(10, [&] { return master->ReadRegister16(station, 0x2002, stop, 1); });
   m_nEmergencyStop = stop != 0 ? 1 : 0;
   if (lost(ok)) return;
   ok = master->ReadRegister16(station, 0x0902, v, 1);
@@ -54,7 +65,7 @@ void EcatStatusPoll::PollDeviceStatus() {
   ok = master->ReadRegister32(station, 0x0922, v, m_sys.m_nWordOrder, 1);
   if (ok) m_nPosition = static_cast<int32_t>(v);
   if (lost(ok)) return;
-  ok = master->ReadRegister16(station, 0x0500, v, 3);
+  ok = tries(3, [&] { return master->ReadRegister16(station, 0x0500, v, 1); });
   if (ok) m_sys.m_nUnlockState = v == 1 ? 1 : 0;
   lost(ok);
 }

@@ -33,16 +33,23 @@ bool CECATMaster::StationOk(uint8_t station) {
   return true;
 }
 
-void CECATMaster::SetErrorText(std::string text, bool linkLost) {
+void CECATMaster::SetErrorText(std::string text, bool linkLost, bool timedOut) {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   m_errorTexts[std::this_thread::get_id()] = std::move(text);
   m_linkLost[std::this_thread::get_id()] = linkLost;
+  m_timedOut[std::this_thread::get_id()] = timedOut;
 }
 
 int CECATMaster::LastFailureLostLink() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   auto it = m_linkLost.find(std::this_thread::get_id());
   return it != m_linkLost.end() && it->second ? 1 : 0;
+}
+
+int CECATMaster::LastFailureTimedOut() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  auto it = m_timedOut.find(std::this_thread::get_id());
+  return it != m_timedOut.end() && it->second ? 1 : 0;
 }
 
 std::string CECATMaster::GetEmergencyText(uint8_t station) {
@@ -59,7 +66,8 @@ std::string CECATMaster::GetLastErrorText() {
 int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
   char b[48];
   std::snprintf(b, sizeof b, "register 0x%04X of station %d: ", address, station);
-  SetErrorText(b + m_stack.LastFailureText(), m_stack.LastFailureLostLink());
+  SetErrorText(b + m_stack.LastFailureText(), m_stack.LastFailureLostLink(),
+               m_stack.LastSdoFailure() == SdoFailure::Timeout);
   return 0;
 }
 

@@ -69,6 +69,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   // one; empty before any failure.
   std::string GetLastErrorText() override;
   int LastFailureLostLink() override;
+  int LastFailureTimedOut() override;
   std::string GetEmergencyText(uint8_t station) override;
 
   int GetSlaveCount() const { return m_stack.SlaveCount(); }
@@ -83,7 +84,7 @@ class CECATMaster : public CInterfaceModbusRtu {
 
  private:
   bool StationOk(uint8_t station);
-  void SetErrorText(std::string text, bool linkLost = false);
+  void SetErrorText(std::string text, bool linkLost = false, bool timedOut = false);
   // Records the stack's last SDO failure for this register; returns 0.
   int TransferFailed(uint8_t station, uint16_t address);
   int Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]);
@@ -101,6 +102,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   EcStack m_stack;
   std::map<std::thread::id, std::string> m_errorTexts;  // under m_lock
   std::map<std::thread::id, bool> m_linkLost;           // under m_lock
+  std::map<std::thread::id, bool> m_timedOut;           // under m_lock
 };
 
 // The free forms the scan uses.

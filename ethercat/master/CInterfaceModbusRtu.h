@@ -45,6 +45,9 @@ class CInterfaceModbusRtu {
   // gone from the segment (its datagrams come back uncounted) or no frames
   // come back at all: further requests to it would fail the same way.
   virtual int LastFailureLostLink() { return 0; }
+  // The calling thread's last failed operation got no answer within its
+  // time-out: the slave is on the segment but its application is silent.
+  virtual int LastFailureTimedOut() { return 0; }
   // The last emergency message of a slave, as a text; empty when it sent
   // none (or the drive access has no such messages).
   virtual std::string GetEmergencyText(uint8_t /*station*/) { return std::string(); }

@@ -106,7 +106,13 @@ void CSysParam::SetSelectedModule(std::shared_ptr<CProjectModule> module) {
 int CSysParam::ReadDeviceType() {
   auto master = GetMaster();
   int v = 0;
-  if (master && master->ReadRegister16(m_nStation, 0x0A05, v, 1)) m_nWordOrder = v;
+  if (master && master->ReadRegister16(m_nStation, 0x0A05, v, 1)) {
+    m_nWordOrder = v;
+  } else if (master && (master->LastFailureLostLink() || master->LastFailureTimedOut())) {
+    // Gone or silent: the device type's tries would only wait longer.
+    m_bConnected = 0;
+    return 0;
+  }
   if (master && master->ReadRegister16(m_nStation, 0x0100, v, 3)) {
     m_nDeviceType = v;
     m_bConnected = 1;

@@ -75,18 +75,24 @@ TEST_F(StatusPollTest, OnePassReadsTheSelectedSlaveInItsOrder) {
 
 // The selected slave vanishing or the cable cut, before the pass or in its
 // middle: the pass that meets it ends within half a second with the link
-// dropped and the network closed; the next passes bring it back.
+// dropped and the network closed; the next passes bring it back. A slave
+// whose application falls silent is dropped after one reply time-out.
 TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
   struct Case {
     const char* what;
     uint16_t at;  // 0: before the pass
     std::function<void(bool)> outage;
+    int limitMs = 500;
   };
+  // A silent slave costs one reply time-out of the master (700 ms), no more.
+  const int silentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 300;
   const std::vector<Case> cases = {
       {"slave vanished before the pass", 0, [&](bool on) { seg.Slave(2).dropped = on; }},
       {"slave vanished in the pass", 0x2028, [&](bool on) { seg.Slave(2).dropped = on; }},
       {"cable cut before the pass", 0, [&](bool on) { seg.unplugged = on; }},
       {"cable cut in the pass", 0x303F, [&](bool on) { seg.unplugged = on; }},
+      {"slave silent before the pass", 0, [&](bool on) { seg.Slave(2).silentMailbox = on ? -1 : 0; }, silentMs},
+      {"slave silent in the pass", 0x303F, [&](bool on) { seg.Slave(2).silentMailbox = on ? -1 : 0; }, silentMs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,7 +109,7 @@ TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
     }
     const auto t0 = steady_clock::now();
     poll.PollDeviceStatus();
-    EXPECT_LT(steady_clock::now() - t0, milliseconds(500));
+    EXPECT_LT(steady_clock::now() - t0, milliseconds(c.limitMs));
     EXPECT_EQ(sys.m_bConnected, 0);
     EXPECT_EQ(master->IsPortOpen(), 0);
     // Nothing read after the read that met the outage.

@@ -28,6 +28,7 @@
 #include "PhaseOrderIdentify.h"
 #include "RotaryPoleIdentify.h"
 #include "CProjectModule.h"
+#include "CEcatStationDrive.h"
 #include "CScriptedPrompt.h"
 #include "CUVWIdentifyDlg.h"
 #include "EcatIdentify.h"
@@ -321,7 +322,11 @@ TEST_F(EcatIdentifyTest, OutcomesOfEverySequenceOnTheSlave) {
           return outcome >= 0;
         },
         wait);
-    seg.unplugged = false;
+    if (c.unplug) {
+      seg.unplugged = false;
+      // The slave's drive access asks a slave that went silent again only after a while.
+      QTest::qWait(CEcatStationDrive::kSilentMs + 50);
+    }
     return outcome;
   };
   const IdentifyWindowContext ctx = ecatidentify::SelectedSlaveIdentifyContext(sys);

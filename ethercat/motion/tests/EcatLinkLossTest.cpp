@@ -1,5 +1,6 @@
 // The motion windows on a simulated slave while the link goes: the cable
-// pulled, the adapter's link down, the slave gone from the segment. The
+// pulled, the adapter's link down, the slave gone from the segment, the
+// slave's application silent. The
 // program's status poll runs as the main frame runs it; the windows see the
 // link drop through it or through their own failed reads. Whatever the
 // outage, the window tries its stop first, then tells the user within about
@@ -99,6 +100,8 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
       {"cable pulled", [&](bool on) { seg.unplugged = on; }},
       {"link down", [&](bool on) { ectest::RunCommand("ip link set " + net.master + (on ? " down" : " up")); }},
       {"slave gone", [&](bool on) { seg.Slave(1).dropped = on; }},
+      // On the segment still, but its application answers no request.
+      {"slave silent", [&](bool on) { seg.Slave(1).silentMailbox = on ? -1 : 0; }},
   };
   struct Window {
     const char* name;
