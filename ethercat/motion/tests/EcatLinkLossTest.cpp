@@ -87,6 +87,9 @@ class EcatLinkLossTest : public ectest::WindowFixture {
   std::thread poller;
   std::atomic<bool> quit{false};
   TimedPrompt prompt;
+  // The windows' drive accesses, kept until the fixture goes (after the
+  // close writes of the windows have been drained).
+  std::vector<std::unique_ptr<WriteNotingDrive>> notings;
   std::unique_ptr<QWidget> window;
 };
 
@@ -177,7 +180,8 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
       prompt.shown.clear();
       prompt.at.clear();
       MotionTarget target = ecatmotion::SelectedSlaveTarget(sys);
-      WriteNotingDrive noting(*target.drive);
+      notings.push_back(std::make_unique<WriteNotingDrive>(*target.drive));
+      WriteNotingDrive& noting = *notings.back();
       target.drive = &noting;
       QWidget* w = win.open(target);
       QTest::qWait(400);  // moving under the keep-alive
