@@ -37,7 +37,7 @@ class GantryStepTapsTest : public GantryWizardFixture {
   // The port reopened at the line's baud rate, the drive pacing its replies.
   void UseLine(const Line& line) {
     {
-      std::lock_guard<std::recursive_mutex> lock(m_sys->GetOper().Lock());
+      std::lock_guard<CDriveAccessLock> lock(m_sys->GetOper().Lock());
       ClosePort(&m_sys->GetOper());
       ASSERT_EQ(1, OpenComPort(m_sys->ComNum, m_sys->GetMaster(), line.baud, 0, 2));
     }
