@@ -73,16 +73,13 @@ void InertiaSession::Servo() {
   std::atomic<int>* jog = &jogState;
   std::atomic<double>* out = &ratio;
   const bool estop = m_variant.emergencyStop;
-  m_worker = tuning::StartWorker(this, [drive, post, jog, out, estop] {
+  std::function<int()> pass = [drive, post, jog, out, estop] {
     uint32_t v = 0;
     const int end = !drive.connected()                                 ? 3
                     : drive.DriveState(3) == 3                         ? 1
                     : (estop && drive.Read(0x2002, v, 1) && v != 0) ? 2
                                                                        : 0;
-    if (end) {
-      post(kStopped, end, 0);
-      return false;
-    }
+    if (end) return end;
     static const uint32_t kWord[] = {1, 17, 33, 65};
     const int j = jog->load();
     drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0);
@@ -90,20 +87,33 @@ void InertiaSession::Servo() {
       out->store(static_cast<double>(v) / 100.0);
       post(kRatio, v, 0);
     }
-    return true;
+    return 0;
+  };
+  if (m_poller.start) {
+    m_poller.start(std::move(pass));
+    return;
+  }
+  m_worker = tuning::StartWorker(this, [pass, post] {
+    const int end = pass();
+    if (end) post(kStopped, end, 0);
+    return end == 0;
   });
 }
 
 void InertiaSession::ServoOff() {
   jogState = 3;
   servoOn = false;
-  tuning::StopWorker(m_worker);
-  m_drive.Write(0x200A, 65);
+  StopWorker();
+  CloseWrites()();
+}
+
+const char* InertiaSession::StoppedText(int reason) {
+  return reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开";
 }
 
 void InertiaSession::OnStopped(int reason) {
-  m_prompts.message(reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开");
   ServoOff();
+  m_prompts.message(StoppedText(reason));
 }
 
 int32_t InertiaSession::RatioWord(double r) { return static_cast<int32_t>(std::lround(r * 100.0)); }
@@ -118,7 +128,10 @@ void InertiaSession::Download() {
                         : "惯量比更新失败！");
 }
 
-void InertiaSession::StopWorker() { tuning::StopWorker(m_worker); }
+void InertiaSession::StopWorker() {
+  tuning::StopWorker(m_worker);
+  if (m_poller.stop) m_poller.stop();
+}
 
 std::function<void()> InertiaSession::CloseWrites() const {
   return [d = m_drive] { d.Write(0x200A, 65); };

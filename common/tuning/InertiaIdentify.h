@@ -47,11 +47,17 @@ class InertiaSession {
   void Press(int jog) { jogState = jog; }
   void Release() { jogState = 0; }
   void Download();
+  // The poll has ended: the servo off written, then the message.
   void OnStopped(int reason);
   void Close();  // StopWorker, then the close writes
   void StopWorker();
-  // The close writes on copies, to run after the window has gone.
+  // The poll runs where the window says (before Servo()).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
+  // The close writes on copies, to run after the window has gone (also the
+  // servo off: 0x200A := 65).
   std::function<void()> CloseWrites() const;
+  // The poll's end: 1 drive fault, 2 emergency stop, 3 link lost.
+  static const char* StoppedText(int reason);
   // Ratio x 100 to download, rounded half away from zero.
   static int32_t RatioWord(double ratio);
 
@@ -71,5 +77,6 @@ class InertiaSession {
   TunePrompts m_prompts;
   TunePost m_post;
   InertiaVariant m_variant;
+  TunePoller m_poller;
   std::unique_ptr<CThread> m_worker;
 };

@@ -65,6 +65,15 @@ struct TunePrompts {
 // Reports a worker posts to its window: message number, wParam, lParam.
 using TunePost = std::function<void(int msg, int64_t w, int64_t l)>;
 
+// Where a session's poll runs. Empty: on the session's own worker, its end
+// code posted as the session's stop report. A window gives its own: the
+// poll runs as the watch pass of its command queue, between its commands.
+struct TunePoller {
+  // pass runs every 100 ms until it returns non-zero (its end code).
+  std::function<void(std::function<int()> pass)> start;
+  std::function<void()> stop;
+};
+
 namespace tuning {
 
 // Shows the text of a drive state other than ready; true for ready.

@@ -20,7 +20,10 @@ void EndJogWrites(const TuneDrive& d) {
 }
 }  // namespace
 
-void TuneLimitSession::StopPoll() { tuning::StopWorker(m_poll); }
+void TuneLimitSession::StopPoll() {
+  tuning::StopWorker(m_poll);
+  if (m_poller.stop) m_poller.stop();
+}
 
 void TuneLimitSession::EndJogFunction() {
   StopPoll();
@@ -79,35 +82,47 @@ void TuneLimitSession::Servo() {
   }
   servoOn = true;
   TuneDrive drive = m_drive;
-  TunePost post = m_post;
   const int tries = m_variant.pollTries;
   std::atomic<int>* dir = &direction;
-  m_poll = tuning::StartWorker(this, [drive, post, tries, dir] {
+  TunePost post = m_post;
+  std::function<int()> pass = [drive, post, tries, dir] {
     const int reason = !drive.connected() ? 3 : drive.DriveState(tries) == 3 ? 1 : 0;
     uint32_t stop = 0;
     const int end = reason ? reason : (drive.Read(0x2002, stop, tries) && stop != 0) ? 2 : 0;
-    if (end) {
-      post(kStopped, end, 0);
-      return false;
-    }
+    if (end) return end;
     drive.Write(0x3000, 60);
     int32_t v = 0;
     if (drive.read32(0x0924, v, 1)) post(kPosition, v, 0);
     const int d = dir->load();
     if (d == 1 && drive.read32(0x300E, v, 1)) post(kLimit, 1, v);
     if (d == 2 && drive.read32(0x3010, v, 1)) post(kLimit, 2, v);
-    return true;
-  });
+    return 0;
+  };
+  if (m_poller.start) {
+    m_poller.start(std::move(pass));
+  } else {
+    m_poll = tuning::StartWorker(this, [pass, post] {
+      const int end = pass();
+      if (end) post(kStopped, end, 0);
+      return end == 0;
+    });
+  }
   m_drive.setJogActive(true);
 }
 
 void TuneLimitSession::ServoOff() {
   servoOn = false;
-  tuning::StopWorker(m_poll);
-  m_drive.Write(0x301D, 1);
-  m_drive.Write(0x3008, 0);
-  m_drive.Write(0x3000, 40);
-  m_drive.setJogActive(false);
+  StopPoll();
+  ServoOffWrites()();
+}
+
+std::function<void()> TuneLimitSession::ServoOffWrites() const {
+  return [d = m_drive] {
+    d.Write(0x301D, 1);
+    d.Write(0x3008, 0);
+    d.Write(0x3000, 40);
+    d.setJogActive(false);
+  };
 }
 
 void TuneLimitSession::Press(int d) {
@@ -124,8 +139,12 @@ void TuneLimitSession::Press(int d) {
 }
 
 void TuneLimitSession::Release() {
-  m_drive.Write(0x300B, 0);
+  ReleaseWrites()();
   direction = 0;
+}
+
+std::function<void()> TuneLimitSession::ReleaseWrites() const {
+  return [d = m_drive] { d.Write(0x300B, 0); };
 }
 
 void TuneLimitSession::Apply(bool positive) {
@@ -171,7 +190,11 @@ void TuneLimitSession::Close() {
   CloseWrites()();
 }
 
+const char* TuneLimitSession::StoppedText(int reason) {
+  return reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开";
+}
+
 void TuneLimitSession::OnStopped(int reason) {
-  m_prompts.message(reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开");
   ServoOff();
+  m_prompts.message(StoppedText(reason));
 }

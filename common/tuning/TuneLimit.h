@@ -44,12 +44,20 @@ class TuneLimitSession {
   // writes.
   void Close();
   void StopPoll();
-  // The close writes, using copies only: they may run after the session has gone.
+  // The poll runs where the window says (before Servo()).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
+  // Writes on copies only, to run also after the session has gone: the
+  // close writes, the JOG release (0x300B := 0), the servo off.
   std::function<void()> CloseWrites() const;
+  std::function<void()> ReleaseWrites() const;
+  std::function<void()> ServoOffWrites() const;
+  // The poll's end: 1 drive fault, 2 emergency stop, 3 link lost.
+  static const char* StoppedText(int reason);
   void UpdateAccLimit();
 
   void OnPosition(int64_t p) { currentPosition = p; }
   void OnLimit(int which, int64_t v) { (which == 1 ? positiveLimit : negativeLimit) = v; }
+  // The poll has ended: the servo off written, then the message.
   void OnStopped(int reason);
 
   bool servoOn = false;
@@ -70,5 +78,6 @@ class TuneLimitSession {
   TunePrompts m_prompts;
   TunePost m_post;
   TuneLimitVariant m_variant;
+  TunePoller m_poller;
   std::unique_ptr<CThread> m_poll;
 };

@@ -89,6 +89,8 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* pa
     Refresh();
   });
 
+  // The poll (with the JOG word) runs between the window's commands, on its queue.
+  m_session.UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
   m_work.Run([this] { m_session.Open(); });
   m_mode->setCurrentIndex(m_session.mode);
   m_speedSlider->setRange(m_session.speedMin, m_session.speedLimit);
@@ -147,15 +149,24 @@ void CInertiaIdentifyDlg::OnDownload() {
 }
 
 void CInertiaIdentifyDlg::OnJog(int direction, bool pressed) {
+  // The poll writes the JOG word; the release sets it back to rest.
   if (pressed) m_work.Press([this, direction] { m_session.Press(direction); });
-  else m_work.RunStop([this] { m_session.Release(); });
+  else m_work.RunStopWrites({}, [this] { m_session.Release(); });
+}
+
+void CInertiaIdentifyDlg::OnPollEnd(int reason) {
+  // The servo goes off before the message shows.
+  m_session.servoOn = false;
+  m_session.jogState = 3;
+  Refresh();
+  m_work.RunStopWrites(m_session.CloseWrites(), {}, [this, reason] {
+    m_work.Prompts().message(InertiaSession::StoppedText(reason));
+    Refresh();
+  });
 }
 
 void CInertiaIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg == InertiaSession::kRatio) {
     m_ratio->setText(QString::number(m_session.ratio.load(), 'f', 2));
-  } else if (msg == InertiaSession::kStopped) {
-    if (!m_work.Run([this, w] { m_session.OnStopped(static_cast<int>(w)); })) return;
-    Refresh();
   }
 }

@@ -32,6 +32,7 @@ class CInertiaIdentifyDlg : public QDialog {
 
  private:
   void OnReport(int msg, int64_t w, int64_t l);
+  void OnPollEnd(int reason);
   void ReadControls();
   void Refresh();
 

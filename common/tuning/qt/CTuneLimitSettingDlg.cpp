@@ -80,6 +80,8 @@ CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* 
     Refresh();
   });
 
+  // The poll runs between the window's commands, on its queue.
+  m_session.UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
   m_work.Run([this] { m_session.Open(); });
   m_speedRange->setText(SpeedRangeText(c.drive.linear, m_session.speedLimit));
   Refresh();
@@ -132,8 +134,19 @@ void CTuneLimitSettingDlg::OnApply(bool positive) {
 
 void CTuneLimitSettingDlg::OnJog(int direction, bool pressed) {
   // A release posted while its press is written ends the press and follows it.
+  // Its write goes out also when the window goes meanwhile.
   if (pressed) m_work.Press([this, direction] { m_session.Press(direction); });
-  else m_work.RunStop([this] { m_session.Release(); });
+  else m_work.RunStopWrites(m_session.ReleaseWrites(), [this] { m_session.direction = 0; });
+}
+
+void CTuneLimitSettingDlg::OnPollEnd(int reason) {
+  // The servo goes off before the message shows.
+  m_session.servoOn = false;
+  Refresh();
+  m_work.RunStopWrites(m_session.ServoOffWrites(), [this] { m_session.direction = 0; }, [this, reason] {
+    m_work.Prompts().message(TuneLimitSession::StoppedText(reason));
+    Refresh();
+  });
 }
 
 void CTuneLimitSettingDlg::accept() {
@@ -154,8 +167,5 @@ void CTuneLimitSettingDlg::OnReport(int msg, int64_t w, int64_t l) {
     m_position->setText(QString::number(w));
   } else if (msg == TuneLimitSession::kLimit) {
     m_session.OnLimit(static_cast<int>(w), l);
-  } else if (msg == TuneLimitSession::kStopped) {
-    if (!m_work.Run([this, w] { m_session.OnStopped(static_cast<int>(w)); })) return;
-    Refresh();
   }
 }

@@ -25,9 +25,11 @@ TuneWindowWork::~TuneWindowWork() { Stop(); }
 
 void TuneWindowWork::Stop() {
   if (m_over->load()) return;
-  // Releases and stops still queued use the window's sequences: they get a
-  // short while to go out before the window goes.
-  m_cmds.Queue().WaitIdle(kLastWorkMs);
+  ++*m_pollGeneration;
+  m_cmds.StopWatch();
+  // Stops still queued that use the window's session get a short while to
+  // go out before the window goes; stop writes on copies go on after it.
+  if (m_sessionStops->load() > 0) m_cmds.Queue().WaitIdle(kLastWorkMs);
   *m_over = true;
   if (m_inside->load() == 0) return;
   m_cmds.Queue().QuitRunning();
@@ -50,7 +52,53 @@ void TuneWindowWork::Press(std::function<void()> work) {
 }
 
 void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> done) {
-  m_cmds.Stop(Guarded(std::move(work)), std::move(done));
+  ++*m_sessionStops;
+  m_cmds.Stop(
+      [work = Guarded(std::move(work)), pending = m_sessionStops] {
+        --*pending;
+        work();
+      },
+      std::move(done));
+}
+
+void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<void()> then,
+                                   std::function<void()> done) {
+  m_cmds.Stop(
+      [writes = std::move(writes), then = then ? Guarded(std::move(then)) : std::function<void()>()] {
+        if (writes) writes();
+        if (then) then();
+      },
+      std::move(done));
+}
+
+TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
+  TunePoller p;
+  QPointer<QWidget> owner(m_owner);
+  // Started on the window's thread (the watch's reports go to the window),
+  // stopped at once from any thread: a pass never runs after its stop.
+  p.start = [this, owner, onEnd, generation = m_pollGeneration](std::function<int()> pass) {
+    const uint64_t mine = ++*generation;
+    auto start = [this, onEnd, generation, mine, pass = std::move(pass)] {
+      if (generation->load() != mine || m_over->load()) return;
+      m_cmds.Watch(
+          [pass, over = m_over, inside = m_inside](const CWindowCommands::Context&) {
+            if (over->load()) return 0;
+            ++*inside;
+            const int code = over->load() ? 0 : pass();
+            --*inside;
+            return code;
+          },
+          onEnd);
+    };
+    if (!owner) return;
+    if (QThread::currentThread() == owner->thread()) start();
+    else QMetaObject::invokeMethod(owner, start, Qt::QueuedConnection);
+  };
+  p.stop = [this, generation = m_pollGeneration] {
+    ++*generation;
+    m_cmds.StopWatch();
+  };
+  return p;
 }
 
 void TuneWindowWork::Close(std::function<void()> work) { m_cmds.Stop(std::move(work)); }

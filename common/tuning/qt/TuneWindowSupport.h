@@ -60,14 +60,26 @@ class TuneWindowWork {
   // refused, never overtaken by an earlier press. Both return at once.
   void Press(std::function<void()> work);
   void RunStop(std::function<void()> work, std::function<void()> done = {});
+  // A release or stop whose writes use nothing of the window (copies only):
+  // they go out also when the window goes meanwhile, within the bound of its
+  // close writes; then (the session's state) runs after them only while the
+  // window's work is not over.
+  void RunStopWrites(std::function<void()> writes, std::function<void()> then = {},
+                     std::function<void()> done = {});
+  // A session's poll as the watch pass of the window's queue: it runs between
+  // the window's commands, is cut short by a release or stop posted meanwhile
+  // and goes on after it. Its end code goes to onEnd on the window's thread.
+  TunePoller Poller(std::function<void(int code)> onEnd);
   // Close writes that use nothing of the window (copies only): they go out
   // after the window has gone, within the queue's bound.
   void Close(std::function<void()> work);
   bool Busy() const { return m_cmds.Waiting(); }
   bool Idle() const { return m_cmds.Idle(); }
-  // The window's own work is over: what is queued gets kLastWorkMs to run,
-  // then what has not started is dropped and the work running is told to
-  // quit and waited for (the window's destructor calls it before its
+  // The window's own work is over: the poll ends; queued stop writes of
+  // RunStopWrites and Close go on after the window (CWindowCommands::kCloseBoundMs);
+  // other work on the window's session that has not started is dropped
+  // (a RunStop still queued gets kLastWorkMs first), the work running is told
+  // to quit and waited for (the window's destructor calls it before its
   // sequences go).
   void Stop();
   static constexpr int kLastWorkMs = 250;
@@ -80,5 +92,10 @@ class TuneWindowWork {
   QWidget* m_owner;
   std::shared_ptr<std::atomic<bool>> m_over = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<int>> m_inside = std::make_shared<std::atomic<int>>(0);
+  // RunStop commands on the window's session not yet run.
+  std::shared_ptr<std::atomic<int>> m_sessionStops = std::make_shared<std::atomic<int>>(0);
+  // Raised by each start and stop of the poll: a start handed to the
+  // window's thread after a later stop does nothing.
+  std::shared_ptr<std::atomic<uint64_t>> m_pollGeneration = std::make_shared<std::atomic<uint64_t>>(0);
   CWindowCommands m_cmds;
 };

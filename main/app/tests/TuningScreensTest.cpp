@@ -37,6 +37,9 @@
 #include "CTuneDlg.h"
 #include "CTuneLimitSettingDlg.h"
 #include "CTuneLoopCards.h"
+#include "CSysParam.h"
+#include "LinkOperations.h"
+#include "CModbusRTU2.h"
 #include "CFuncodeLedCtrl.h"
 #include "CxStatic.h"
 #include "FaultSequence.h"
@@ -74,6 +77,15 @@ class TuningScreensTest : public AppDriveTest {
     AppDriveTest::TearDown();
     tuning.reset();
     motion.reset();
+  }
+  // The program's port reopened at baud (the program opens it at 57,600),
+  // no request going out meanwhile.
+  void UseBaud(int baud) {
+    CSysParam& settings = app->Settings();
+    std::lock_guard<CDriveAccessLock> hold(settings.GetOper().Lock());
+    ClosePort(&settings.GetOper());
+    ASSERT_EQ(1, OpenComPort(kPort, settings.GetMaster(), baud, 0, 2));
+    ASSERT_EQ(baud, drive.CurrentLineSettings().baud);
   }
   CTuneDlg* OpenTune() {
     EXPECT_TRUE(frame->ExecuteCommand(cmd::kTune));
@@ -271,15 +283,17 @@ TEST_F(TuningScreensTest, TravelLimitDialogAndInertiaWindow) {
 }
 
 // The JOG buttons of the travel-limit dialog and the inertia window tapped
-// as users tap: whatever the tap, the drive's JOG word ends at its stop
-// value, the axis still, the window's JOG state back at rest.
+// as users tap, on every line of the table (the port reopened at its rate):
+// whatever the tap, the drive's JOG word ends at its stop value, the axis
+// still, the window's JOG state back at rest.
 TEST_F(TuningScreensTest, TravelLimitAndInertiaJogStopAfterEveryTap) {
   const auto buttons = [](QWidget* window) {
     std::vector<std::pair<QWidget*, std::string>> out;
     for (CJOGButton* b : window->findChildren<CJOGButton*>()) out.push_back({b, b->text().toStdString()});
     return out;
   };
-  for (const taptable::Line& line : taptable::kFastLines) {
+  for (const taptable::Line& line : taptable::kLines) {
+    UseBaud(line.baud);
     taptable::PaceLike(drive, line);
     {
       CTuneLimitSettingDlg limits(frame->TuneContext(), frame);
@@ -317,6 +331,39 @@ TEST_F(TuningScreensTest, TravelLimitAndInertiaJogStopAfterEveryTap) {
     inertia->close();
     ASSERT_TRUE(WaitFor([&] { return frame->findChildren<CInertiaIdentifyDlg*>().isEmpty(); }, 3000)) << line.name;
   }
+}
+
+// A JOG released and the travel-limit dialog closed at once, on the slow
+// line with late replies while the press is still being written: the window
+// goes without waiting for the drive, and the release still reaches it
+// after the window, with the close writes.
+TEST_F(TuningScreensTest, TravelLimitReleaseQueuedAtCloseStillGoesOut) {
+  UseBaud(9600);
+  taptable::PaceLike(drive, {"9600 baud, replies 120 ms late", 9600, 120});
+  auto* limits = new CTuneLimitSettingDlg(frame->TuneContext(), frame);
+  limits->show();
+  limits->OnServo();
+  ASSERT_TRUE(limits->Session().servoOn);
+  const size_t before = drive.RequestLog().size();
+  limits->OnJog(1, true);
+  ASSERT_TRUE(taptable::WaitForWriteTo(drive, 0x301D, before));
+  QElapsedTimer t;
+  t.start();
+  limits->OnJog(1, false);
+  limits->reject();
+  delete limits;
+  EXPECT_LT(t.elapsed(), 300);
+  ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+  const auto log = drive.RequestLog();
+  const auto written = [&](uint16_t reg, uint16_t value) {
+    for (size_t i = before; i < log.size(); ++i)
+      if (log[i].function == 0x06 && log[i].address == reg && log[i].values.at(0) == value) return i;
+    return log.size();
+  };
+  EXPECT_LT(written(0x300B, 0), log.size()) << "the release was dropped";
+  EXPECT_LT(written(0x3000, 0), log.size()) << "the close writes were not tried";
+  EXPECT_LT(written(0x300B, 0), written(0x3000, 0)) << "the release goes before the close writes";
+  EXPECT_EQ(drive.Registers().Get16(0x300B), 0u);
 }
 
 // The travel-limit dialog cancelled on a silent drive goes at once; its
