@@ -333,6 +333,59 @@ TEST_F(TuningScreensTest, TravelLimitAndInertiaJogStopAfterEveryTap) {
   }
 }
 
+// The emergency stop struck while the travel-limit dialog or the inertia
+// window holds the servo on: their poll (on the window's queue) ends, the
+// servo-off write has reached the drive when the message shows, and the
+// window shows the servo off.
+TEST_F(TuningScreensTest, TuningJogWindowsWriteTheServoOffBeforeTheEmergencyStopMessage) {
+  struct Recording : CScriptedPrompt {
+    std::function<void()> onShow;
+    int Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) override {
+      if (onShow) onShow();
+      return CScriptedPrompt::Show(owner, text, caption, buttons, icon);
+    }
+  } recording;
+  struct Case {
+    const char* name;
+    uint16_t reg;
+    uint32_t servoOff;
+  };
+  for (const Case& c : {Case{"travel limits", 0x3000, 40}, Case{"inertia", 0x200A, 65}}) {
+    std::unique_ptr<QDialog> window;
+    std::function<bool()> servoOn;
+    if (std::string(c.name) == "inertia") {
+      auto* w = new CInertiaIdentifyDlg(frame->TuneContext(), frame);
+      window.reset(w);
+      w->show();
+      w->OnServo();
+      servoOn = [w] { return w->Session().servoOn; };
+    } else {
+      auto* w = new CTuneLimitSettingDlg(frame->TuneContext(), frame);
+      window.reset(w);
+      w->show();
+      w->OnServo();
+      servoOn = [w] { return w->Session().servoOn; };
+    }
+    ASSERT_TRUE(servoOn()) << c.name;
+    uint32_t atMessage = 0xFFFF;
+    recording.shown.clear();
+    recording.onShow = [&] { atMessage = drive.Registers().Get16(c.reg); };
+    QElapsedTimer t;
+    t.start();
+    drive.Registers().Set16(0x2002, 1);
+    ASSERT_TRUE(WaitFor([&] { return !recording.shown.empty(); }, 3000)) << c.name;
+    EXPECT_LT(t.elapsed(), 1000) << c.name;
+    EXPECT_EQ(recording.shown.back().text, QString::fromUtf8("设备急停")) << c.name;
+    EXPECT_EQ(atMessage, c.servoOff) << c.name << ": the servo off was not written before the message";
+    EXPECT_FALSE(servoOn()) << c.name;
+    drive.Registers().Set16(0x2002, 0);
+    recording.onShow = {};
+    window.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+  }
+  CPrompt::SetInstance(&prompt);
+}
+
 // A JOG released and the travel-limit dialog closed at once, on the slow
 // line with late replies while the press is still being written: the window
 // goes without waiting for the drive, and the release still reaches it
