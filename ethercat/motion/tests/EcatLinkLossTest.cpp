@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "CZeroDlg.h"
 #include "EcTestSupport.h"
 #include "EcatMotion.h"
+#include "EcatSimProgram.h"
 #include "EcatStatusPoll.h"
 #include "EcatWindowFixture.h"
 #include "MotionSequence.h"
@@ -222,6 +224,100 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
       regs->Set16(0x2002, 0);
       for (uint16_t reg : {0x2000, 0x3008, 0x300B, 0x302E, 0x302F}) regs->Set16(reg, 0);
     }
+}
+
+// The simulated segment program as the EtherCAT program's run command starts
+// it, its slave playing the drive's motion itself: the slave falls silent on
+// its own knob during a speed JOG held, or the whole program stops (no frame
+// comes back). The servo-off is tried first, the message follows within
+// about a second, and a slave that is back is found stopped.
+TEST(EcatSimProgramLinkLossTest, ASilentOrStoppedSegmentProgramEndsAHeldJogWithinASecond) {
+  ectest::WindowApp();
+  struct Case {
+    const char* name;
+    int silentAfterMs;  // the slave's own knob; -1: the program is stopped instead
+  };
+  for (const Case& c : {Case{"slave silent on its knob", 3000}, Case{"program stopped", -1}}) {
+    SCOPED_TRACE(c.name);
+    ectest::SimProgram program;
+    std::vector<std::string> knobs = {"--watchdog-ms", "1500"};
+    if (c.silentAfterMs > 0) knobs.insert(knobs.end(), {"--link-loss-after", std::to_string(c.silentAfterMs)});
+    std::string why;
+    if (!program.Start(knobs, why)) GTEST_SKIP() << "EtherCAT segment tests skipped: " << why;
+    ASSERT_TRUE(program.Serving());
+    const auto served = steady_clock::now();
+    ecat::CSysParam sys;
+    auto master = std::make_shared<ecat::CECATMaster>(program.net.master, &sys);
+    ASSERT_TRUE(master->OpenNetwork());
+    sys.SetMaster(master);
+    sys.m_nStation = 1;
+    MotionTarget target = ecatmotion::SelectedSlaveTarget(sys);
+    auto noting = std::make_unique<WriteNotingDrive>(*target.drive);
+    target.drive = noting.get();
+    ecat::EcatStatusPoll poll(sys);
+    // The status thread, and at the end (also after a failed check) the
+    // window's close writes drained before its drive access and the master go.
+    struct Running {
+      std::atomic<bool> quit{false};
+      std::thread poller;
+      ~Running() {
+        CDriveCommands::DrainReleased(8000);
+        quit = true;
+        if (poller.joinable()) poller.join();
+      }
+    } running;
+    running.poller = std::thread([&] {
+      while (!running.quit) {
+        poll.PollDeviceStatus();
+        for (int i = 0; i < 51 && !running.quit; ++i) std::this_thread::sleep_for(milliseconds(10));
+      }
+    });
+    TimedPrompt prompt;
+    {
+      {
+        auto dlg = std::make_unique<CSpeedJogDlg>(target, MotionForm::kEtherCAT);
+        dlg->show();
+        EXPECT_TRUE(WaitFor([&] { return sys.m_bConnected == 1; }));
+        motiontest::Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
+        ASSERT_TRUE(dlg->ServoOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+        QTest::mousePress(dlg->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
+        int speed = 0;
+        EXPECT_TRUE(WaitFor([&] { return master->ReadRegister16(1, 0x0904, speed, 1) && speed != 0; }))
+            << "the slave does not move";
+        steady_clock::time_point cut;
+        if (c.silentAfterMs > 0) {
+          cut = served + milliseconds(c.silentAfterMs);  // at the latest
+          ASSERT_LT(steady_clock::now(), cut) << "the JOG came too late to be cut";
+        } else {
+          QTest::qWait(300);
+          cut = steady_clock::now();
+          kill(program.pid, SIGSTOP);
+        }
+        const bool shown = WaitFor([&] { return !prompt.shown.empty(); }, 20000);
+        if (!shown && c.silentAfterMs < 0) kill(program.pid, SIGCONT);  // so that it can end
+        ASSERT_TRUE(shown);
+        const auto told = prompt.at.front();
+        const auto ms = duration_cast<milliseconds>(told - cut).count();
+        std::cout << "[ figure ] speed JOG held, " << c.name << ": message after at most " << ms << " ms\n";
+        EXPECT_EQ(prompt.shown.back().text, U("通信已断开"));
+        EXPECT_LT(ms, 1200);
+        bool tried = false;
+        for (const auto& t : noting->Writes())
+          if (t.reg == 0x2000 && t.value == 0x41) tried = tried || t.at < told;
+        EXPECT_TRUE(tried) << "the servo-off was not tried before the message";
+        EXPECT_TRUE(WaitFor([&] { return !dlg->ServoOn(); }, 3000));
+        QTest::mouseRelease(dlg->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
+        if (c.silentAfterMs < 0) {
+          // Back: the slave's watchdog has stopped what the failed servo-off could not.
+          kill(program.pid, SIGCONT);
+          ASSERT_TRUE(WaitFor([&] { return sys.m_bConnected == 1; }, 10000)) << "the link did not come back";
+          EXPECT_TRUE(WaitFor([&] { return master->ReadRegister16(1, 0x0904, speed, 1) && speed == 0; }, 5000))
+              << "the slave moves on after it came back";
+        }
+      }
+      EXPECT_TRUE(CDriveCommands::DrainReleased(8000));
+    }
+  }
 }
 
 }  // namespace
