@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "CDriveCommands.h"
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
@@ -22,6 +23,9 @@ class FrfSimDrive {
     opened = OpenComPort(port, &master, 57600, 0, 2) == 1;
   }
   ~FrfSimDrive() {
+    // A closed window's stop and close writes still run on its queue: they
+    // end before the port and the drive access they use go.
+    CDriveCommands::DrainReleased(5000);
     ClosePort(&oper);
     CPortTable::RemoveAlias(port);
     sequence.reset();
