@@ -98,7 +98,11 @@ bool RotaryPoleSession::Start() {
   return true;
 }
 
-void RotaryPoleSession::Stop() { m_drive.Write(0x2002, 1); }
+void RotaryPoleSession::Stop() { StopWrites()(); }
+
+std::function<void()> RotaryPoleSession::StopWrites() const {
+  return [d = m_drive] { d.Write(0x2002, 1); };
+}
 
 void RotaryPoleSession::OnValues(int64_t o, int64_t z) {
   offset = static_cast<uint32_t>(o);

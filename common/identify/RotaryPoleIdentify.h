@@ -44,6 +44,8 @@ class RotaryPoleSession {
   bool Start();
   // Emergency stop of the drive (0x2002 := 1).
   void Stop();
+  // The same write on copies only, to run also after the window has gone.
+  std::function<void()> StopWrites() const;
   // End report: its message; true when the motor parameters are to be
   // stored now (storeMotorParameters on the window's thread).
   bool OnEnd(int outcome);

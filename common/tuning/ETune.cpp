@@ -68,18 +68,29 @@ void ETuneSession::StartStop() {
   progress = 0;
   if (state == 0) {
     Start();
-  } else if (state == 1) {
-    StopProgress();
-    state = 0;
-    m_drive.Write(0x3023, 0);
   } else {
-    StopProgress();
-    state = 0;
-    m_drive.Write(0x3023, 2);
-    if (m_variant.readAfter) {
-      CThread::Pause(200);
-      m_variant.readAfter();
-    }
+    const int before = state;
+    EndRunWrites()();
+    AfterEndRun(before);
+  }
+}
+
+std::function<void()> ETuneSession::EndRunWrites() {
+  const uint32_t word = state == 1 ? 0 : 2;
+  if (m_progress) m_progress->SetQuit();
+  auto worker = std::make_shared<std::unique_ptr<CThread>>(std::move(m_progress));
+  return [d = m_drive, worker, word] {
+    worker->reset();  // its last pass ends before the write
+    d.Write(0x3023, word);
+  };
+}
+
+void ETuneSession::AfterEndRun(int before) {
+  progress = 0;
+  state = 0;
+  if (before == 2 && m_variant.readAfter) {
+    CThread::Pause(200);
+    m_variant.readAfter();
   }
 }
 

@@ -36,6 +36,12 @@ class ETuneSession {
   void Open();
   // Button 1182 by state: start, abort or accept.
   void StartStop();
+  // The abort (state 1) or accept (state 2) in two parts. The writes use
+  // copies only and may run after the page has gone: the progress worker
+  // (told to quit at once) is waited for, then 0x3023 := 0 or 2. Then the
+  // page's state, and after an accept the result table's after-values.
+  std::function<void()> EndRunWrites();
+  void AfterEndRun(int stateBefore);
   void SetFineFactor();
   void OnProgress(int stage);
   void OnStopped(int reason);

@@ -20,7 +20,9 @@ constexpr uint16_t kRatioRegister = 0x060A;
 CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<GantryLink> link,
                                                                const GantryContext&, QWidget* parent)
     : CGantryPage(std::move(link), parent) {
-  GantryLink* l = &m_link;
+  // The drive's functions hold the wizard's link: the page's stop and close
+  // writes go out on copies also after the page has gone.
+  std::shared_ptr<GantryLink> l = m_linkHold;
   TuneDrive drive;
   drive.read16 = [l](uint16_t reg, uint32_t& v, int tries) { return l->Master()->ReadRegister16(reg, v, tries) != 0; };
   drive.write16 = [l](uint16_t reg, uint32_t v, int tries) { return l->Master()->WriteRegister16(reg, v, tries) != 0; };
@@ -53,6 +55,8 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
   };
   m_session = std::make_unique<InertiaSession>(
       drive, prompts, m_work.Post([this](int msg, int64_t w, int64_t) { OnReport(msg, w); }), variant);
+  // The estimation's pass (with the JOG word) runs between the page's commands, on its queue.
+  m_session->UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
   m_session->Open();
   m_session->maxSpeed = 400;
 
@@ -97,8 +101,9 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
   const auto jog = [this](unsigned wParam) {
     const int id = static_cast<int>(wParam & 0xFFFF);
     // On the page's command queue, in order: a release is never overtaken.
+    // The pass writes the JOG word; the release sets it back to rest.
     if ((wParam >> 16) == CJOGButton::kPressed) m_work.Press([this, id] { m_session->Press(id == IDC_FORWARD ? 1 : 2); });
-    else m_work.RunStop([this] { m_session->Release(); });
+    else m_work.RunStopWrites({}, [this] { m_session->Release(); });
   };
   connect(fwd, &CJOGButton::Command, this, jog);
   connect(rev, &CJOGButton::Command, this, jog);
@@ -107,7 +112,8 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
 
 CGantryIntertiaSettingChildDlg::~CGantryIntertiaSettingChildDlg() {
   m_work.Stop();
-  m_session->Close();
+  m_session->StopWorker();
+  m_work.Close(m_session->CloseWrites());  // after the page, on the queue
 }
 
 bool CGantryIntertiaSettingChildDlg::ReadControls() {
@@ -136,8 +142,21 @@ void CGantryIntertiaSettingChildDlg::Refresh() {
 
 void CGantryIntertiaSettingChildDlg::OnEnable() {
   // The switch-off also while other work of the page is waited for.
+  // The pass ends now; the servo-off write goes out also when the page goes
+  // meanwhile, and the button comes back once it has gone out.
   if (m_session->servoOn) {
-    m_work.RunStop([this] { m_session->ServoOff(); }, [this] { Refresh(); });
+    m_session->StopWorker();
+    SetEnabled(IDC_ENABLE, false);
+    m_work.RunStopWrites(
+        m_session->CloseWrites(),
+        [this] {
+          m_session->jogState = 3;
+          m_session->servoOn = false;
+        },
+        [this] {
+          SetEnabled(IDC_ENABLE, true);
+          Refresh();
+        });
     return;
   }
   if (m_work.Busy()) return;
@@ -153,11 +172,17 @@ void CGantryIntertiaSettingChildDlg::OnDownload() {
   m_work.RunStop([this] { m_session->Download(); });
 }
 
-void CGantryIntertiaSettingChildDlg::OnReport(int msg, int64_t w) {
-  if (msg == InertiaSession::kRatio) {
-    SetText(IDC_RATIO, QString::number(m_session->ratio.load(), 'f', 2));
-  } else if (msg == InertiaSession::kStopped) {
-    if (!m_work.Run([this, w] { m_session->OnStopped(static_cast<int>(w)); })) return;
+void CGantryIntertiaSettingChildDlg::OnReport(int msg, int64_t) {
+  if (msg == InertiaSession::kRatio) SetText(IDC_RATIO, QString::number(m_session->ratio.load(), 'f', 2));
+}
+
+void CGantryIntertiaSettingChildDlg::OnPollEnd(int reason) {
+  // The servo goes off before the message shows.
+  m_session->servoOn = false;
+  m_session->jogState = 3;
+  Refresh();
+  m_work.RunStopWrites(m_session->CloseWrites(), {}, [this, reason] {
+    m_work.Prompts().message(InertiaSession::StoppedText(reason));
     Refresh();
-  }
+  });
 }

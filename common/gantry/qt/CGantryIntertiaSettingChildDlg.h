@@ -33,6 +33,7 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
   bool ReadControls();
   void Refresh();
   void OnReport(int msg, int64_t w);
+  void OnPollEnd(int reason);
 
   TuneWindowWork m_work{this};
   std::unique_ptr<InertiaSession> m_session;

@@ -95,5 +95,7 @@ void CDDLAllIndentifyDlg::keyPressEvent(QKeyEvent* e) {
 
 void CDDLAllIndentifyDlg::OnStop() {
   TuneDrive drive = m_context.drive;
-  m_work.RunStop([drive] { drive.Write(0x2002, 1); });  // never refused while other work runs
+  // Never refused while other work runs; it goes out also when the window
+  // goes meanwhile.
+  m_work.RunStopWrites([drive] { drive.Write(0x2002, 1); });
 }

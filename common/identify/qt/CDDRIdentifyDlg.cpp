@@ -95,8 +95,9 @@ void CDDRIdentifyDlg::OnStart() {
 }
 
 void CDDRIdentifyDlg::OnStop() {
-  // Never refused while other work runs; the start comes back once it has gone out.
-  m_work.RunStop([this] { m_session.Stop(); }, [this] { m_start->setEnabled(true); });
+  // Never refused while other work runs; the start comes back once it has
+  // gone out. Its write goes out also when the window goes meanwhile.
+  m_work.RunStopWrites(m_session.StopWrites(), {}, [this] { m_start->setEnabled(true); });
 }
 
 void CDDRIdentifyDlg::OnReport(int msg, int64_t w, int64_t l) {

@@ -213,8 +213,15 @@ void CETuneDlg::OnStartStop() {
     return;
   }
   // The abort (or the end of a finished run) is never refused: it goes out
-  // after the work running, which it tells to quit.
-  m_work.RunStop([this] { m_session.StartStop(); }, shown);
+  // after the work running, which it tells to quit, and also when the page
+  // goes meanwhile. The button comes back once it has gone out.
+  m_start->setEnabled(false);
+  m_work.RunStopWrites(
+      m_session.EndRunWrites(), [this, before] { m_session.AfterEndRun(before); },
+      [this, shown] {
+        m_start->setEnabled(true);
+        shown();
+      });
 }
 
 void CETuneDlg::OnSetFineFactor() {

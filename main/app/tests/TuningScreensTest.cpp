@@ -26,7 +26,10 @@
 #include "CHtmlViewEx.h"
 #include "CWebWnd.h"
 #include "CDriveCommands.h"
+#include "CDDLAllIndentifyDlg.h"
+#include "CDDRIdentifyDlg.h"
 #include "CETuneDlg.h"
+#include "IdentifySequence.h"
 #include "CInertiaIdentifyDlg.h"
 #include "CMainFrame.h"
 #include "CJOGButton.h"
@@ -417,6 +420,79 @@ TEST_F(TuningScreensTest, TravelLimitReleaseQueuedAtCloseStillGoesOut) {
   EXPECT_LT(written(0x3000, 0), log.size()) << "the close writes were not tried";
   EXPECT_LT(written(0x300B, 0), written(0x3000, 0)) << "the release goes before the close writes";
   EXPECT_EQ(drive.Registers().Get16(0x300B), 0u);
+}
+
+// A stop clicked and its window deleted at once, on the slow line with late
+// replies while the window's own polls keep the line busy: the window goes
+// without waiting for the drive, and the stop still reaches it after the
+// window, before its close writes.
+TEST_F(TuningScreensTest, StopClickedAtCloseStillGoesOut) {
+  struct Case {
+    const char* name;
+    // Opens the window, its run started; the stop is clicked on it.
+    std::function<QWidget*()> open;
+    std::function<void(QWidget*)> stop;
+    uint16_t reg;
+    uint16_t value;
+    // Writes of reg := value expected after the click: the close writes may
+    // repeat the stop's.
+    size_t expected;
+  };
+  const Case cases[] = {
+      {"automatic tuning abort",
+       [&]() -> QWidget* {
+         auto* page = new CETuneDlg(frame->TuneContext(), frame);
+         page->show();
+         page->Session().positiveLimit = 5000;
+         page->Session().negativeLimit = -5000;
+         page->OnStartStop();
+         return page->Session().state == 1 ? page : nullptr;
+       },
+       [](QWidget* w) { static_cast<CETuneDlg*>(w)->OnStartStop(); }, 0x3023, 0, 2},
+      {"rotary pole identification stop",
+       [&]() -> QWidget* {
+         app->Settings().m_nDirectDriveRotary = 0;
+         auto* dlg = new CDDRIdentifyDlg(frame->IdentifyContext(), frame);
+         dlg->show();
+         dlg->OnStart();
+         return dlg->StartButton()->isEnabled() ? nullptr : dlg;
+       },
+       [](QWidget* w) { static_cast<CDDRIdentifyDlg*>(w)->OnStop(); }, 0x2002, 1, 1},
+      {"direct-drive identification emergency stop",
+       [&]() -> QWidget* {
+         auto* dlg = new CDDLAllIndentifyDlg(frame->IdentifyContext(), frame);
+         dlg->show();
+         return dlg;
+       },
+       [](QWidget* w) { static_cast<CDDLAllIndentifyDlg*>(w)->OnStop(); }, 0x2002, 1, 1},
+  };
+  // Identification runs that last until they are stopped.
+  sim::IdentifyOptions runs;
+  runs.runMs = 60000;
+  const auto identify = sim::InstallIdentifySequence(drive, runs);
+  UseBaud(9600);
+  for (const Case& c : cases) {
+    drive.Registers().Set16(0x2002, 0);
+    drive.Registers().Set16(0x200B, 0);
+    taptable::PaceLike(drive, {"9600 baud, replies 120 ms late", 9600, 120});
+    QWidget* w = c.open();
+    ASSERT_NE(w, nullptr) << c.name << ": not started "
+                          << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    QTest::qWait(150);  // its polls on the line
+    const size_t before = drive.RequestLog().size();
+    QElapsedTimer t;
+    t.start();
+    c.stop(w);
+    delete w;
+    EXPECT_LT(t.elapsed(), 300) << c.name;
+    ASSERT_TRUE(CDriveCommands::DrainReleased(8000)) << c.name;
+    size_t n = 0;
+    const auto log = drive.RequestLog();
+    for (size_t i = before; i < log.size(); ++i)
+      if (log[i].function == 0x06 && log[i].address == c.reg && log[i].values.at(0) == c.value) ++n;
+    EXPECT_EQ(n, c.expected) << c.name << ": the stop was dropped";
+    EXPECT_EQ(drive.Registers().Get16(c.reg), c.value) << c.name;
+  }
 }
 
 // The travel-limit dialog cancelled on a silent drive goes at once; its
