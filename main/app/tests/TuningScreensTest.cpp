@@ -437,6 +437,8 @@ TEST_F(TuningScreensTest, StopClickedAtCloseStillGoesOut) {
     // Writes of reg := value expected after the click: the close writes may
     // repeat the stop's.
     size_t expected;
+    // Opened on the slow line too (its abort waits for its polls there).
+    bool openSlow;
   };
   const Case cases[] = {
       {"automatic tuning abort",
@@ -448,7 +450,7 @@ TEST_F(TuningScreensTest, StopClickedAtCloseStillGoesOut) {
          page->OnStartStop();
          return page->Session().state == 1 ? page : nullptr;
        },
-       [](QWidget* w) { static_cast<CETuneDlg*>(w)->OnStartStop(); }, 0x3023, 0, 2},
+       [](QWidget* w) { static_cast<CETuneDlg*>(w)->OnStartStop(); }, 0x3023, 0, 2, true},
       {"rotary pole identification stop",
        [&]() -> QWidget* {
          app->Settings().m_nDirectDriveRotary = 0;
@@ -457,27 +459,30 @@ TEST_F(TuningScreensTest, StopClickedAtCloseStillGoesOut) {
          dlg->OnStart();
          return dlg->StartButton()->isEnabled() ? nullptr : dlg;
        },
-       [](QWidget* w) { static_cast<CDDRIdentifyDlg*>(w)->OnStop(); }, 0x2002, 1, 1},
+       [](QWidget* w) { static_cast<CDDRIdentifyDlg*>(w)->OnStop(); }, 0x2002, 1, 1, false},
       {"direct-drive identification emergency stop",
        [&]() -> QWidget* {
          auto* dlg = new CDDLAllIndentifyDlg(frame->IdentifyContext(), frame);
          dlg->show();
          return dlg;
        },
-       [](QWidget* w) { static_cast<CDDLAllIndentifyDlg*>(w)->OnStop(); }, 0x2002, 1, 1},
+       [](QWidget* w) { static_cast<CDDLAllIndentifyDlg*>(w)->OnStop(); }, 0x2002, 1, 1, false},
   };
   // Identification runs that last until they are stopped.
   sim::IdentifyOptions runs;
   runs.runMs = 60000;
   const auto identify = sim::InstallIdentifySequence(drive, runs);
-  UseBaud(9600);
   for (const Case& c : cases) {
+    // Opened and started on the program's line (or the slow one), then the line slowed.
+    UseBaud(c.openSlow ? 9600 : 57600);
+    drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(c.openSlow ? 120 : 0));
     drive.Registers().Set16(0x2002, 0);
     drive.Registers().Set16(0x200B, 0);
-    taptable::PaceLike(drive, {"9600 baud, replies 120 ms late", 9600, 120});
     QWidget* w = c.open();
     ASSERT_NE(w, nullptr) << c.name << ": not started "
                           << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    UseBaud(9600);
+    taptable::PaceLike(drive, {"9600 baud, replies 120 ms late", 9600, 120});
     QTest::qWait(150);  // its polls on the line
     const size_t before = drive.RequestLog().size();
     QElapsedTimer t;
