@@ -150,6 +150,9 @@ void ETuneSession::Start() {
 }
 
 void ETuneSession::OnProgress(int stage) {
+  // A report of the worker's last pass may arrive after the run has ended:
+  // it does not make the page show a run again.
+  if (state != 1 || !m_progress) return;
   if (stage == lastStage) return;
   lastStage = stage;
   if (stage == 3) progress = 30;

@@ -168,6 +168,25 @@ TEST_F(ETuneSim, RunCompletesAndAcceptShowsTheAfterValues) {
   EXPECT_EQ(Vals{0}, Writes(0x3023));
 }
 
+TEST_F(ETuneSim, AReportOfTheLastPassAfterAnAbortLeavesTheRunEnded) {
+  ETuneSession s(target, prompts, post);
+  s.Open();
+  s.positiveLimit = 1000;
+  s.negativeLimit = -1000;
+  s.acceleration = 100;
+  s.StartStop();
+  ASSERT_EQ(1, s.state);
+  ASSERT_TRUE(Pump([&](int m, int64_t w, int64_t) { Handle(s, m, w); }, [&] { return s.progress >= 30; }, 20000));
+  s.StartStop();  // abort
+  ASSERT_EQ(0, s.state);
+  EXPECT_EQ(Vals{0}, Writes(0x3023).empty() ? Vals{} : Vals{Writes(0x3023).back()});
+  // Whatever the worker posted before it ended, and a stage report as late as it can come.
+  Pump([&](int m, int64_t w, int64_t) { Handle(s, m, w); }, [] { return false; }, 300);
+  s.OnProgress(5);
+  EXPECT_EQ(0, s.state);
+  EXPECT_EQ(0, s.progress);
+}
+
 TEST_F(ETuneSim, RangeChecksAndModeWord) {
   ETuneSession s(target, prompts, post);
   s.Open();
