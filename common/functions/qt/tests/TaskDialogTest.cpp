@@ -17,6 +17,8 @@
 #include "TapTable.h"
 #include "TaskSequence.h"
 #include "TempDir.h"
+#include "TimedPrompt.h"
+#include "WriteNotingDrive.h"
 
 namespace {
 
@@ -117,6 +119,7 @@ class TaskDialogTest : public MotionDialogFixture {
   static constexpr long kStopBoundMs = 450;
 
   std::shared_ptr<sim::TaskSequence> m_task;
+  std::unique_ptr<WriteNotingDrive> m_noting;  // outlives the window and its close writes
   std::unique_ptr<CMultiMotionTaskSettingDlg> m_dlg;
   std::chrono::steady_clock::time_point m_stopAt;
 };
@@ -276,6 +279,36 @@ TEST_F(TaskDialogTest, ARunStoppedAtEveryTapEndsWithTheTaskStopped) {
     m_dlg.reset();
     ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   }
+}
+
+// The adapter pulled (the pty's master closed) while the task runs and
+// moves the axis: the window finds the link lost through its own reads, tries
+// the task's stop first and tells the user within about a second.
+TEST_F(TaskDialogTest, ALineCutWhileTheTaskRunsTriesTheStopBeforeTheMessage) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  m_noting = std::make_unique<WriteNotingDrive>(m_oper);
+  m_target.drive = m_noting.get();
+  CMultiMotionTaskSettingDlg* dlg = Open();
+  CyclicTask(dlg);
+  Button(CMultiMotionTaskSettingDlg::IDC_RUN)->click();
+  ASSERT_TRUE(WaitFor([&] { return sim::TaskRunning(m_task) && dlg->Text(CMultiMotionTaskSettingDlg::IDC_CURRENT) == "2"; }, 15000));
+  ASSERT_TRUE(prompt.shown.empty()) << prompt.shown.back().text.toStdString();
+  const auto cut = std::chrono::steady_clock::now();
+  m_sim.Unplug();
+  ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 5000));
+  const auto told = prompt.at.front();
+  const QString text = prompt.shown.front().text;
+  EXPECT_TRUE(text == U("通信已断开") || text == U("下载参数失败，请检查通信是否正常")) << text.toStdString();
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(told - cut).count(), 1200);
+  bool tried = false;
+  for (const auto& t : m_noting->Writes())
+    if (t.at > cut && t.reg == 0x302F && t.value == 0) tried = tried || t.at < told;
+  EXPECT_TRUE(tried) << "the task's stop was not tried before the message";
+  EXPECT_FALSE(dlg->Running());
+  EXPECT_EQ(Button(CMultiMotionTaskSettingDlg::IDC_RUN)->text(), U("运行"));
+  EXPECT_EQ(prompt.shown.size(), 1u);
+  m_dlg.reset();
+  EXPECT_TRUE(CDriveCommands::DrainReleased(5000));
 }
 
 // The stop clicked while other work of the window runs (the offline run's
