@@ -155,20 +155,22 @@ void CGantryPositionJogDlg::PostCloseWrites() {
   });
 }
 
-void CGantryPositionJogDlg::GantryJogServoOff(std::function<void()> done) {
+void CGantryPositionJogDlg::GantryJogServoOff(std::function<void()> done, int tries) {
   m_bServoOn = false;
   *m_bWatch = 0;
   StopWatch();
   // The pause runs on the queue's worker; the link is kept for the writes.
-  PostStop([link = m_link, t = m_target] {
+  PostStop([link = m_link, t = m_target, tries] {
     CInterfaceModbusRtu* d = t.drive;
-    d->WriteRegister16(kSyncStart, 0, 10);
-    d->WriteRegister16(kSyncAck, 0, 10);
-    d->WriteRegister16(0x301D, 1, 10);
-    d->WriteRegister16(kServo, 0, 10);
-    d->WriteRegister16(kMode, 40, 10);
-    CThread::Pause(500);
-    link->WriteSlaveRegister(10, kServo, 0);
+    d->WriteRegister16(kSyncStart, 0, tries);
+    d->WriteRegister16(kSyncAck, 0, tries);
+    d->WriteRegister16(0x301D, 1, tries);
+    const bool masterOff = d->WriteRegister16(kServo, 0, tries) != 0;
+    d->WriteRegister16(kMode, 40, tries);
+    // The slave is reached through the master: when the master did not take
+    // its servo-off over a lost link, waiting for it to stop is of no use.
+    if (masterOff || tries > 1) CThread::Pause(500);
+    link->WriteSlaveRegister(tries, kServo, 0);
   }, std::move(done));
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
   b->setText(U("龙门使能ON"));
@@ -281,7 +283,8 @@ void CGantryPositionJogDlg::OnOffline() {
 
 void CGantryPositionJogDlg::OnWorkerEnded(int code) {
   // The axes may move: the servo-off goes out first, the message after it.
-  GantryJogServoOff([this, code] { Tell(U(motiondrive::StopText(code))); });
+  GantryJogServoOff([this, code] { Tell(U(motiondrive::StopText(code))); },
+                    code == motiondrive::kLinkLost ? 1 : 10);
   EnableJogControls(false);
 }
 

@@ -43,7 +43,8 @@ class CGantryPositionJogDlg : public CPositionJog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void GantryJogServoOff(std::function<void()> done = {});
+  // Both axes switched off; tries per write (1 over a lost link).
+  void GantryJogServoOff(std::function<void()> done = {}, int tries = 10);
   void PostCloseWrites();  // the close writes of a gantry left switched on
   void ShowMethod();
   std::shared_ptr<GantryLink> m_link;

@@ -14,6 +14,8 @@
 #include "GantryWizardFixture.h"
 #include "InterfaceSetpChange.h"
 #include "TapTable.h"
+#include "TimedPrompt.h"
+#include "WriteNotingDrive.h"
 
 namespace {
 
@@ -194,8 +196,8 @@ TEST_F(GantryJogTest, HomingSettingsGoToTheMasterThenTheSlave) {
 // master's JOG register ends at its stop value, the axis still, the JOG
 // buttons usable again.
 TEST_F(GantryJogTest, JogStopsAfterEveryTap) {
-  for (const taptable::Line& line : taptable::kFastLines) {
-    taptable::PaceLike(m_sim, line);
+  for (const taptable::Line& line : taptable::kLines) {
+    UseLine(line);
     auto d = OpenJog();
     Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
     ASSERT_TRUE(d->ServoOn()) << line.name << " " << LastText().toStdString();
@@ -212,6 +214,42 @@ TEST_F(GantryJogTest, JogStopsAfterEveryTap) {
     d.reset();
     ASSERT_TRUE(CDriveCommands::DrainReleased(5000)) << line.name;
   }
+}
+
+// The adapter pulled (the pty's master closed) with a JOG held: the window
+// finds the link lost through its own status read, switches both axes off
+// first and tells the user within about a second.
+TEST_F(GantryJogTest, ALineCutMidJogSwitchesOffBeforeTheMessage) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  WriteNotingDrive noting(*m_sys->GetDriveAccess());
+  auto link = std::make_shared<GantryLink>(&noting, m_sys.get(), [this] { return m_connected; },
+                                           [this] { return m_sys->GetWordOrder(); });
+  MotionTarget motion = m_context.masterMotion;
+  motion.drive = &noting;
+  {
+    auto d = std::make_unique<CGantryPositionJogDlg>(link, &m_host, motion);
+    d->resize(1000, 720);
+    d->show();
+    Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+    ASSERT_TRUE(d->ServoOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    ASSERT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
+    QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
+    QTest::qWait(300);  // moving under the keep-alive
+    ASSERT_TRUE(prompt.shown.empty()) << prompt.shown.back().text.toStdString();
+    const auto cut = std::chrono::steady_clock::now();
+    m_sim.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 5000));
+    const auto told = prompt.at.front();
+    EXPECT_EQ(prompt.shown.front().text, U("通信已断开"));
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(told - cut).count(), 1200);
+    bool tried = false;
+    for (const auto& t : noting.Writes())
+      if (t.at > cut && t.reg == 0x3008 && t.value == 0) tried = tried || t.at < told;
+    EXPECT_TRUE(tried) << "the servo-off was not tried before the message";
+    EXPECT_TRUE(WaitFor([&] { return !d->ServoOn(); }, 3000));
+    QTest::mouseRelease(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
+  }
+  EXPECT_TRUE(CDriveCommands::DrainReleased(8000));  // before the noting drive goes
 }
 
 }  // namespace

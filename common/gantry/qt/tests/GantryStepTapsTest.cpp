@@ -34,15 +34,6 @@ using Inertia = CGantryIntertiaSettingChildDlg;
 
 class GantryStepTapsTest : public GantryWizardFixture {
  protected:
-  // The port reopened at the line's baud rate, the drive pacing its replies.
-  void UseLine(const Line& line) {
-    {
-      std::lock_guard<CDriveAccessLock> lock(m_sys->GetOper().Lock());
-      ClosePort(&m_sys->GetOper());
-      ASSERT_EQ(1, OpenComPort(m_sys->ComNum, m_sys->GetMaster(), line.baud, 0, 2));
-    }
-    taptable::PaceLike(m_sim, line);
-  }
   std::unique_ptr<CGantrySettingWizardChildDlg> Open(int step) {
     auto w = std::make_unique<CGantrySettingWizardChildDlg>(m_context);
     w->resize(1240, 820);

@@ -9,13 +9,16 @@
 #include <QTest>
 #include <functional>
 
+#include "CModbusRTU2.h"
 #include "CScriptedPrompt.h"
 #include "CGantryPage.h"
 #include "GantryContext.h"
 #include "GantryDriveFixture.h"
 #include "IdentifySequence.h"
+#include "LinkOperations.h"
 #include "MotionTestSupport.h"
 #include "ParamOperations.h"
+#include "TapTable.h"
 
 class GantryWizardFixture : public GantryDriveFixture {
  protected:
@@ -62,6 +65,17 @@ class GantryWizardFixture : public GantryDriveFixture {
     CDriveCommands::DrainReleased(5000);  // close writes of windows gone
     m_masterIdentify.reset();
     GantryDriveFixture::TearDown();
+  }
+
+  // The program's port reopened at the line's baud rate, the drive pacing
+  // its replies.
+  void UseLine(const taptable::Line& line) {
+    {
+      std::lock_guard<CDriveAccessLock> lock(m_sys->GetOper().Lock());
+      ClosePort(&m_sys->GetOper());
+      ASSERT_EQ(1, OpenComPort(m_sys->ComNum, m_sys->GetMaster(), line.baud, 0, 2));
+    }
+    taptable::PaceLike(m_sim, line);
   }
 
   static bool WaitFor(const std::function<bool()>& cond, int ms = 5000) { return motiontest::WaitFor(cond, ms); }
