@@ -152,6 +152,21 @@ bool ParseInteger(const std::string& text, int64_t* value) {
   return true;
 }
 
+bool ParseDecimalInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+  const char *first, *last;
+  const bool negative = TrimAndTakeSign(text, first, last);
+  if (first == last || *first < '0' || *first > '9') return false;
+  uint64_t magnitude = 0;
+  const auto r = std::from_chars(first, last, magnitude, 10);
+  if (r.ec != std::errc() || r.ptr != last) return false;
+  constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;
+  if (negative ? magnitude > kMinMagnitude : magnitude > static_cast<uint64_t>(INT64_MAX)) return false;
+  const int64_t v = static_cast<int64_t>(negative ? uint64_t{0} - magnitude : magnitude);
+  if (v < low || v > high) return false;
+  if (value) *value = v;
+  return true;
+}
+
 bool ParseShownValue(const std::string& text, bool hexadecimal, double* value) {
   if (!hexadecimal) return ParseDecimal(text, value);
   int64_t v = 0;

@@ -36,6 +36,9 @@ bool ParseDecimal(const std::string& text, double* value);
 // hexadecimal digits, within 64 bits (a positive text above INT64_MAX is the
 // bit pattern it spells; a negative one reaches down to INT64_MIN).
 bool ParseInteger(const std::string& text, int64_t* value);
+// A whole decimal integer within [low, high]: an optional sign, then decimal
+// digits only (no "0x", no point, no exponent), blanks around it allowed.
+bool ParseDecimalInteger(const std::string& text, int64_t low, int64_t high, int64_t* value);
 // A parameter's shown value: for a hexadecimal parameter an integer, a
 // negative one read as unsigned 32-bit; else a decimal number.
 bool ParseShownValue(const std::string& text, bool hexadecimal, double* value);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <utility>
 
+#include "CNumberText.h"
+
 namespace {
 
 // Writes the task files' layout: the declaration, then one element a line
@@ -126,21 +128,50 @@ bool OpenTaskDocument(const std::string& path, TaskDocument& d, TaskFileResult& 
   return true;
 }
 
-int ToInt(int64_t v) { return static_cast<int>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); }
+// The reading of one file's numbers: every field is checked, each refusal
+// is noted with its place, and the file counts only when none was refused.
+class FieldReader {
+ public:
+  // A decimal integer of 32 bits; a missing attribute is refused too.
+  int64_t Integer(pugi::xml_node n, const char* name, const std::string& where) {
+    const pugi::xml_attribute a = n.attribute(name);
+    int64_t v = 0;
+    if (!a) Refuse(where, name, nullptr, "缺少该项");
+    else if (!numtext::ParseDecimalInteger(a.value(), INT32_MIN, INT32_MAX, &v)) Refuse(where, name, a.value(), "不是整数");
+    return v;
+  }
+  double Decimal(pugi::xml_node n, const char* name, const std::string& where) {
+    const pugi::xml_attribute a = n.attribute(name);
+    double v = 0;
+    if (!a) Refuse(where, name, nullptr, "缺少该项");
+    else if (!numtext::ParseDecimal(a.value(), &v)) Refuse(where, name, a.value(), "不是数字");
+    return v;
+  }
+  // False, with the refused fields in r.error, when any field was refused.
+  bool Done(TaskFileResult& r) const {
+    if (m_refused == 0) return true;
+    r.loaded = false;
+    r.hasConfig = false;
+    r.error = "文件中有无效的数值，未加载：" + m_list;
+    if (m_refused > kListed) r.error += "\n……共" + std::to_string(m_refused) + "项";
+    return false;
+  }
+
+ private:
+  static constexpr int kListed = 16;
+  void Refuse(const std::string& where, const char* name, const char* text, const char* why) {
+    if (++m_refused > kListed) return;
+    std::string value = text ? text : "";
+    if (value.size() > 40) value = value.substr(0, 40) + "…";
+    m_list += "\n" + where + " " + name + (text ? "=“" + value + "”" : std::string()) + "：" + why;
+  }
+  int m_refused = 0;
+  std::string m_list;
+};
+
+std::string SegmentPlace(size_t index) { return "第" + std::to_string(index + 1) + "段"; }
 
 }  // namespace
-
-int64_t TaskFileInteger(const char* text) {
-  if (!text) return 0;
-  errno = 0;
-  const long long v = std::strtoll(text, nullptr, 10);
-  return static_cast<int64_t>(v);
-}
-
-double TaskFileNumber(const char* text) {
-  if (!text) return 0;
-  return std::strtod(text, nullptr);
-}
 
 bool WriteTaskFile(const std::string& path, int mode, int commandType, const std::vector<PositionSegment>& segments,
                    int lastIndex, std::string* error) {
@@ -162,20 +193,32 @@ TaskFileResult ReadTaskFile(const std::string& path, int& mode, int& commandType
   TaskFileResult r;
   TaskDocument d;
   if (!OpenTaskDocument(path, d, r)) return r;
+  // Nothing is taken from a file with a refused field: a table with some of
+  // its segments, or with 0 where the file held no number, would run.
+  FieldReader in;
+  int64_t fileMode = 0, fileType = 0;
   if (d.config) {
-    mode = ToInt(TaskFileInteger(d.config.attribute("Mode").value()));
-    commandType = ToInt(TaskFileInteger(d.config.attribute("CommandType").value()));
+    fileMode = in.Integer(d.config, "Mode", "Config");
+    fileType = in.Integer(d.config, "CommandType", "Config");
   }
+  std::vector<PositionSegment> read;
   for (pugi::xml_node f = d.fregments.child("Fregment"); f; f = f.next_sibling("Fregment")) {
+    const std::string where = SegmentPlace(read.size());
     PositionSegment s;
-    s.distance = TaskFileInteger(f.attribute("Ditance").value());
-    s.speed = TaskFileInteger(f.attribute("Speed").value());
-    s.accTime = TaskFileInteger(f.attribute("AccTime").value());
-    s.waitTime = TaskFileInteger(f.attribute("WaitTime").value());
+    s.distance = in.Integer(f, "Ditance", where);
+    s.speed = in.Integer(f, "Speed", where);
+    s.accTime = in.Integer(f, "AccTime", where);
+    s.waitTime = in.Integer(f, "WaitTime", where);
     s.number = 0;
     s.inRange = 0;
-    segments.push_back(s);
+    read.push_back(s);
   }
+  if (!in.Done(r)) return r;
+  if (d.config) {
+    mode = static_cast<int>(fileMode);
+    commandType = static_cast<int>(fileType);
+  }
+  segments.insert(segments.end(), read.begin(), read.end());
   return r;
 }
 
@@ -201,16 +244,26 @@ TaskFileResult ReadSpeedTaskFile(const std::string& path, int& mode, int ramps[8
   TaskFileResult r;
   TaskDocument d;
   if (!OpenTaskDocument(path, d, r)) return r;
+  FieldReader in;
+  int64_t fileMode = 0, fileRamps[8] = {};
   if (d.config) {
-    mode = ToInt(TaskFileInteger(d.config.attribute("Mode").value()));
-    for (int i = 0; i < 8; ++i) ramps[i] = ToInt(TaskFileInteger(d.config.attribute(kNames[i]).value()));
+    fileMode = in.Integer(d.config, "Mode", "Config");
+    for (int i = 0; i < 8; ++i) fileRamps[i] = in.Integer(d.config, kNames[i], "Config");
   }
+  std::vector<SpeedSegment> read;
   for (pugi::xml_node f = d.fregments.child("Fregment"); f; f = f.next_sibling("Fregment")) {
+    const std::string where = SegmentPlace(read.size());
     SpeedSegment s;
-    s.speed = TaskFileInteger(f.attribute("Speed").value());
-    s.ramp = ToInt(TaskFileInteger(f.attribute("AccTime").value()));
-    s.runTime = TaskFileNumber(f.attribute("RunTime").value());
-    segments.push_back(s);
+    s.speed = in.Integer(f, "Speed", where);
+    s.ramp = static_cast<int>(in.Integer(f, "AccTime", where));
+    s.runTime = in.Decimal(f, "RunTime", where);
+    read.push_back(s);
   }
+  if (!in.Done(r)) return r;
+  if (d.config) {
+    mode = static_cast<int>(fileMode);
+    for (int i = 0; i < 8; ++i) ramps[i] = static_cast<int>(fileRamps[i]);
+  }
+  segments.insert(segments.end(), read.begin(), read.end());
   return r;
 }

@@ -35,7 +35,10 @@ struct TaskFileResult {
 bool WriteTaskFile(const std::string& path, int mode, int commandType, const std::vector<PositionSegment>& segments,
                    int lastIndex, std::string* error = nullptr);
 // Fills mode and commandType when the file has them and appends one segment
-// per "Fregment" element (number 0, inRange 0).
+// per "Fregment" element (number 0, inRange 0). Every attribute read must be
+// wholly a decimal integer of 32 bits (the run time a decimal number); a file
+// with any other is refused whole: nothing is filled or appended, loaded is
+// false and error lists the refused fields by segment.
 TaskFileResult ReadTaskFile(const std::string& path, int& mode, int& commandType,
                             std::vector<PositionSegment>& segments);
 
@@ -44,8 +47,3 @@ TaskFileResult ReadTaskFile(const std::string& path, int& mode, int& commandType
 bool WriteSpeedTaskFile(const std::string& path, int mode, const int ramps[8], const std::vector<SpeedSegment>& segments,
                         int lastIndex, std::string* error = nullptr);
 TaskFileResult ReadSpeedTaskFile(const std::string& path, int& mode, int ramps[8], std::vector<SpeedSegment>& segments);
-
-// The files' number conversions: leading white space, an optional sign, the
-// digits up to the first other character; no digits give 0.
-int64_t TaskFileInteger(const char* text);
-double TaskFileNumber(const char* text);
