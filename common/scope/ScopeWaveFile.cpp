@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "CCommaSubStr.h"
+#include "CNumberText.h"
 #include "GbkText.h"
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
@@ -153,45 +154,52 @@ std::vector<std::string_view> SplitLines(const std::string& bytes) {
   return lines;
 }
 
-// Sequential access to the lines; past the end, lines are empty.
+// Sequential access to the lines; past the end, lines are empty. Line
+// numbers count from 1, as an editor shows them.
 class LineReader {
  public:
   explicit LineReader(const std::string& bytes) : m_lines(SplitLines(bytes)) {}
   std::string Next() { return m_next < m_lines.size() ? std::string(m_lines[m_next++]) : std::string(); }
   std::string_view NextView() { return m_next < m_lines.size() ? m_lines[m_next++] : std::string_view(); }
   static std::string Field(const std::string& line, int n) { return CCommaSubStr(line).GetSubStr(n); }
+  // The number of the line the last Next gave.
+  int LineNumber() const { return static_cast<int>(m_next); }
+  bool AtEnd() const { return m_next >= m_lines.size(); }
+  // True when only empty lines are left.
+  bool OnlyBlankLeft() const {
+    for (size_t i = m_next; i < m_lines.size(); ++i)
+      if (!m_lines[i].empty()) return false;
+    return true;
+  }
 
  private:
   std::vector<std::string_view> m_lines;
   size_t m_next = 0;
 };
 
-// Field 1 of a period line without its two-character unit.
-double PeriodValue(const std::string& line) {
+// Field 1 of a period line without its two-character unit; false when what
+// is left is not wholly a number.
+bool PeriodValue(const std::string& line, double& value) {
   std::string f = LineReader::Field(line, 1);
   // The unit is two characters of the file's text: two ASCII letters or one
   // double-byte character.
   std::string u = tw::GbkToUtf8(f);
-  size_t cut = 0;
   for (int k = 0; k < 2 && !u.empty(); ++k) {
     size_t i = u.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(u[i]) & 0xC0) == 0x80) --i;
     const bool wide = static_cast<unsigned char>(u[i]) >= 0x80;
     u.resize(i);
-    ++cut;
     if (wide) break;
   }
-  return std::atof(u.c_str());
+  return numtext::ParseDecimal(u, &value);
 }
 
-// Fields of a row: at most 6, each trimmed.
-void RowFields(std::string_view row, std::string_view fields[6]) {
+// The six fields of a sample row, each trimmed; false when the row has
+// another number of fields.
+bool RowFields(std::string_view row, std::string_view fields[6]) {
   size_t start = 0;
   for (int f = 0; f < 6; ++f) {
-    if (start > row.size()) {
-      fields[f] = {};
-      continue;
-    }
+    if (start > row.size()) return false;
     size_t end = row.find(',', start);
     if (end == std::string_view::npos) end = row.size();
     size_t a = start, b = end;
@@ -200,20 +208,82 @@ void RowFields(std::string_view row, std::string_view fields[6]) {
     fields[f] = row.substr(a, b - a);
     start = end + 1;
   }
+  return start == row.size() + 1;
 }
 
-// A field as a NUL-terminated text for the C conversions (atof / atol).
-struct FieldText {
-  explicit FieldText(std::string_view f) {
-    const size_t n = std::min(f.size(), sizeof buf - 1);
-    if (n) std::memcpy(buf, f.data(), n);
-    buf[n] = 0;
+// A sample row: four channel values and the DI and DO words, each wholly a
+// number of its kind; false for anything else.
+bool SampleRow(std::string_view row, double values[4], int32_t words[2]) {
+  std::string_view fields[6];
+  if (!RowFields(row, fields)) return false;
+  for (int c = 0; c < 4; ++c)
+    if (!numtext::ParseDecimal(std::string(fields[c]), &values[c])) return false;
+  for (int w = 0; w < 2; ++w) {
+    int64_t v = 0;
+    if (!numtext::ParseDecimalInteger(std::string(fields[4 + w]), INT32_MIN, INT32_MAX, &v)) return false;
+    words[w] = static_cast<int32_t>(v);
   }
-  char buf[64];
+  return true;
+}
+
+// The reading of a header line's numbers, with the line's number and text
+// for the message of a refusal.
+class HeaderNumbers {
+ public:
+  HeaderNumbers(const LineReader& in, const ScopeFileTexts& texts, const std::string& caption)
+      : m_in(in), m_texts(texts), m_caption(caption) {}
+  // Field n of line as an integer within [low, high].
+  bool Integer(const std::string& line, int n, int64_t low, int64_t high, int64_t& value) {
+    const std::string f = LineReader::Field(line, n);
+    if (numtext::ParseDecimalInteger(f, low, high, &value)) return true;
+    return Refuse(f);
+  }
+  bool Refuse(const std::string& field) {
+    std::string shown = tw::GbkToUtf8(field);
+    if (shown.size() > 40) shown = shown.substr(0, 40) + "…";
+    m_failure = ScopeResult::Fail(
+        FormatLangText(m_texts.badValue, TextArgs{TextArg(static_cast<long long>(m_in.LineNumber())), TextArg(shown)}),
+        m_caption);
+    return false;
+  }
+  const ScopeResult& Failure() const { return m_failure; }
+
+ private:
+  const LineReader& m_in;
+  const ScopeFileTexts& m_texts;
+  const std::string& m_caption;
+  ScopeResult m_failure;
 };
 
-double ToDouble(std::string_view f) { return std::atof(FieldText(f).buf); }
-long ToLong(std::string_view f) { return std::atol(FieldText(f).buf); }
+// Reads the rows sample rows that follow; `take` gets each good one. A row
+// that is not a sample row, a file that ends before its rows, and lines
+// other than empty ones after them refuse the file, naming the lines.
+ScopeResult ReadSampleRows(LineReader& in, long rows, const ScopeFileTexts& texts, const std::string& caption,
+                           const std::function<void(const double*, const int32_t*)>& take) {
+  constexpr int kListed = 10;
+  std::string listed;
+  int bad = 0;
+  double values[4];
+  int32_t words[2];
+  for (long r = 0; r < rows; ++r) {
+    if (in.AtEnd())
+      return ScopeResult::Fail(FormatLangText(texts.cutShort, TextArgs{TextArg(static_cast<long long>(rows)),
+                                                                        TextArg(static_cast<long long>(r))}),
+                               caption);
+    if (SampleRow(in.NextView(), values, words)) {
+      if (bad == 0) take(values, words);
+      continue;
+    }
+    if (++bad <= kListed) listed += (bad > 1 ? ", " : "") + std::to_string(in.LineNumber());
+  }
+  if (bad > 0) {
+    if (bad > kListed) listed += " … (" + std::to_string(bad) + ")";
+    return ScopeResult::Fail(FormatLangText(texts.badRows, TextArgs{TextArg(listed)}), caption);
+  }
+  if (!in.OnlyBlankLeft())
+    return ScopeResult::Fail(FormatLangText(texts.extraLines, TextArgs{TextArg(static_cast<long long>(rows))}), caption);
+  return ScopeResult::Ok();
+}
 
 bool SameText(const std::string& gbkField, const std::string& utf8Text) { return tw::GbkToUtf8(gbkField) == utf8Text; }
 
@@ -221,7 +291,12 @@ bool IEquals(const std::string& a, const char* b) { return strcasecmp(a.c_str(),
 
 bool ParseStartTime(const std::string& field, int64_t& out) {
   if (field.size() != 22) return false;
-  auto num = [&](size_t pos, size_t len) { return std::atoi(field.substr(pos, len).c_str()); };
+  bool whole = true;
+  auto num = [&](size_t pos, size_t len) {
+    int64_t v = 0;
+    if (!numtext::ParseDecimalInteger(field.substr(pos, len), 0, 9999, &v)) whole = false;
+    return static_cast<int>(v);
+  };
   std::tm tm{};
   tm.tm_year = num(0, 4) - 1900;
   tm.tm_mon = num(6, 2) - 1;
@@ -230,15 +305,14 @@ bool ParseStartTime(const std::string& field, int64_t& out) {
   tm.tm_min = num(17, 2);
   tm.tm_sec = num(20, 2);
   tm.tm_isdst = -1;
-  if (tm.tm_year < 0 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
-      tm.tm_min > 59 || tm.tm_sec > 59)
+  if (!whole || tm.tm_year < 0 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > 31 ||
+      tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59)
     return false;
   const std::time_t t = std::mktime(&tm);
   if (t == static_cast<std::time_t>(-1)) return false;
   out = static_cast<int64_t>(t);
   return true;
 }
-
 
 }  // namespace
 
@@ -272,6 +346,7 @@ ScopeFileTexts ScopeFileTexts::FromLanguage() {
   t.setupMismatch = k(101), t.periodMismatch = k(102), t.baseMismatch = k(103);
   for (int i = 0; i < 4; ++i) t.compareName[static_cast<size_t>(i)] = k(104 + i);
   t.compareError = k(108);
+  t.badValue = k(160), t.cutShort = k(161), t.extraLines = k(162), t.badRows = k(163), t.badTime = k(164);
   return t;
 }
 
@@ -327,60 +402,70 @@ ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, S
   std::string bytes;
   if (!tw::ReadFileBytes(path, bytes)) return ScopeResult::Fail(SystemError(errno ? errno : ENOENT), texts.readError);
   LineReader in(bytes);
+  HeaderNumbers num(in, texts, texts.readError);
   ScopeLoadedFile f;
   const std::string line1 = in.Next();
   if (!SameText(LineReader::Field(line1, 0), texts.readTag)) return ScopeResult::Fail(texts.wrongTag);
   f.version = LineReader::Field(line1, 1);
   in.Next();  // capture kind
   const std::string line3 = in.Next();
-  for (int i = 0; i < 10; ++i) f.info.setup[static_cast<size_t>(i)] = static_cast<int32_t>(std::atol(LineReader::Field(line3, i + 1).c_str()));
-  f.info.firstSample = std::atoi(LineReader::Field(line3, 11).c_str());
-  f.info.samplePeriodMs = PeriodValue(in.Next());
-  f.info.basePeriodMs = PeriodValue(in.Next());
-  if (!(f.info.samplePeriodMs > 0) || !(f.info.basePeriodMs > 0) || !std::isfinite(f.info.samplePeriodMs) ||
-      !std::isfinite(f.info.basePeriodMs))
-    return ScopeResult::Fail("The sampling periods of the file are not valid.", texts.readError);
+  int64_t v = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (!num.Integer(line3, i + 1, INT32_MIN, INT32_MAX, v)) return num.Failure();
+    f.info.setup[static_cast<size_t>(i)] = static_cast<int32_t>(v);
+  }
+  // The tab writer's line has no first sample.
+  if (!LineReader::Field(line3, 11).empty()) {
+    if (!num.Integer(line3, 11, 0, kChannelCapacity, v)) return num.Failure();
+    f.info.firstSample = static_cast<int>(v);
+  }
+  for (double* period : {&f.info.samplePeriodMs, &f.info.basePeriodMs}) {
+    const std::string line = in.Next();
+    if (!PeriodValue(line, *period) || !(*period > 0)) return (num.Refuse(LineReader::Field(line, 1)), num.Failure());
+  }
   f.intervalMultiplier = static_cast<int>(f.info.samplePeriodMs / f.info.basePeriodMs);
   if (!ParseStartTime(LineReader::Field(in.Next(), 1), f.info.startTime))
-    return ScopeResult::Fail("The start time of the file is not valid.", texts.readError);
-  const long params = std::atol(LineReader::Field(in.Next(), 1).c_str());
-  if (params < 0 || params > 100000) return ScopeResult::Fail("The parameter count of the file is not valid.", texts.readError);
-  for (long i = 0; i < params; ++i) {
+    return ScopeResult::Fail(FormatLangText(texts.badTime, {in.LineNumber()}), texts.readError);
+  int64_t params = 0;
+  if (!num.Integer(in.Next(), 1, 0, 100000, params)) return num.Failure();
+  for (int64_t i = 0; i < params; ++i) {
     const std::string line = in.Next();
     ScopeParamValue p;
     p.code = tw::GbkToUtf8(LineReader::Field(line, 0));
     p.name = tw::GbkToUtf8(LineReader::Field(line, 1));
-    p.value = static_cast<int32_t>(std::atol(LineReader::Field(line, 2).c_str()));
+    if (!num.Integer(line, 2, INT32_MIN, INT32_MAX, v)) return num.Failure();
+    p.value = static_cast<int32_t>(v);
     f.info.params.push_back(std::move(p));
   }
-  const long rows = std::atol(LineReader::Field(in.Next(), 1).c_str());
-  if (rows < 1 || rows > kChannelCapacity) return ScopeResult::Fail("The row count of the file is not valid.", texts.readError);
+  int64_t rows = 0;
+  if (!num.Integer(in.Next(), 1, 1, kChannelCapacity, rows)) return num.Failure();
   f.rows = static_cast<int>(rows);
   if (IEquals(f.version, "2")) {
     CBitChannelSel* sels[2] = {&f.info.di, &f.info.dout};
     for (CBitChannelSel* sel : sels) {
-      sel->bitset = static_cast<int>(std::atol(LineReader::Field(in.Next(), 1).c_str()) & 0xFFFF);
-      const long count = std::atol(LineReader::Field(in.Next(), 1).c_str());
-      if (count < 0 || count > 16) return ScopeResult::Fail("The bit channel count of the file is not valid.", texts.readError);
+      if (!num.Integer(in.Next(), 1, 0, 0xFFFF, v)) return num.Failure();
+      sel->bitset = static_cast<int>(v);
+      int64_t count = 0;
+      if (!num.Integer(in.Next(), 1, 0, 16, count)) return num.Failure();
       const std::string names = in.Next();
-      for (long c = 0; c < count; ++c) sel->names.push_back(tw::GbkToUtf8(LineReader::Field(names, static_cast<int>(c) + 1)));
+      for (int64_t c = 0; c < count; ++c) sel->names.push_back(tw::GbkToUtf8(LineReader::Field(names, static_cast<int>(c) + 1)));
     }
   }
   in.Next();  // headings
 
   const std::array<int, 4> codes = f.info.Codes();
-  std::string_view fields[6];
   ScopeLiveChannels& live = f.live;
-  for (long r = 0; r < rows; ++r) {
-    RowFields(in.NextView(), fields);
-    auto put = [](CChannel& ch, double v) { ch.m_samples[static_cast<size_t>(ch.m_count++)] = v; };
-    if (codes[0] >= 1) put(live.ch[0], ToDouble(fields[0]));
-    if (codes[1] >= 1) put(live.ch[1], ToDouble(fields[1]));
-    if (codes[2] >= 128) put(live.ch[2], ToDouble(fields[2]));
-    else if (codes[2] >= 1) live.di.m_samples[static_cast<size_t>(live.di.m_count++)] = static_cast<int32_t>(ToLong(fields[4]));
-    if (codes[3] >= 128) put(live.ch[3], ToDouble(fields[3]));
-    else if (codes[3] >= 1) live.dout.m_samples[static_cast<size_t>(live.dout.m_count++)] = static_cast<int32_t>(ToLong(fields[5]));
-  }
+  const ScopeResult taken = ReadSampleRows(in, static_cast<long>(rows), texts, texts.readError,
+                                           [&](const double* values, const int32_t* words) {
+    auto put = [](CChannel& ch, double x) { ch.m_samples[static_cast<size_t>(ch.m_count++)] = x; };
+    if (codes[0] >= 1) put(live.ch[0], values[0]);
+    if (codes[1] >= 1) put(live.ch[1], values[1]);
+    if (codes[2] >= 128) put(live.ch[2], values[2]);
+    else if (codes[2] >= 1) live.di.m_samples[static_cast<size_t>(live.di.m_count++)] = words[0];
+    if (codes[3] >= 128) put(live.ch[3], values[3]);
+    else if (codes[3] >= 1) live.dout.m_samples[static_cast<size_t>(live.dout.m_count++)] = words[1];
+  });
+  if (!taken.ok) return taken;
   // The bit channels show the file's bits; colours from the program-wide
   // selection once one is set up.
   for (int k = 0; k < 2; ++k) {
@@ -407,35 +492,44 @@ ScopeResult ReadCompareCsv(const std::string& path, const ScopeFileTexts& texts,
   std::string bytes;
   if (!tw::ReadFileBytes(path, bytes)) return ScopeResult::Fail(SystemError(errno ? errno : ENOENT), texts.compareError);
   LineReader in(bytes);
+  HeaderNumbers num(in, texts, texts.compareError);
   const std::string line1 = in.Next();
   if (!SameText(LineReader::Field(line1, 0), texts.compareTag)) return ScopeResult::Fail(texts.wrongCompareTag);
   const std::string version = LineReader::Field(line1, 1);
   in.Next();
   const std::string line3 = in.Next();
-  for (int i = 0; i < 10; ++i)
-    if (std::atol(LineReader::Field(line3, i + 1).c_str()) != current.setup[static_cast<size_t>(i)])
-      return ScopeResult::Fail(texts.setupMismatch);
-  if (std::fabs(PeriodValue(in.Next()) - current.samplePeriodMs) > 0.001) return ScopeResult::Fail(texts.periodMismatch);
-  if (std::fabs(PeriodValue(in.Next()) - current.basePeriodMs) > 0.001) return ScopeResult::Fail(texts.baseMismatch);
+  int64_t v = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (!num.Integer(line3, i + 1, INT32_MIN, INT32_MAX, v)) return num.Failure();
+    if (v != current.setup[static_cast<size_t>(i)]) return ScopeResult::Fail(texts.setupMismatch);
+  }
+  double period = 0;
+  std::string line = in.Next();
+  if (!PeriodValue(line, period)) return (num.Refuse(LineReader::Field(line, 1)), num.Failure());
+  if (std::fabs(period - current.samplePeriodMs) > 0.001) return ScopeResult::Fail(texts.periodMismatch);
+  line = in.Next();
+  if (!PeriodValue(line, period)) return (num.Refuse(LineReader::Field(line, 1)), num.Failure());
+  if (std::fabs(period - current.basePeriodMs) > 0.001) return ScopeResult::Fail(texts.baseMismatch);
   in.Next();
-  const long params = std::atol(LineReader::Field(in.Next(), 1).c_str());
-  if (params < 0 || params > 100000) return ScopeResult::Fail("The parameter count of the file is not valid.", texts.compareError);
-  for (long i = 0; i < params; ++i) in.Next();
-  const long rows = std::atol(LineReader::Field(in.Next(), 1).c_str());
-  if (rows < 1 || rows > kChannelCapacity) return ScopeResult::Fail("The row count of the file is not valid.", texts.compareError);
+  int64_t params = 0;
+  if (!num.Integer(in.Next(), 1, 0, 100000, params)) return num.Failure();
+  for (int64_t i = 0; i < params; ++i) in.Next();
+  int64_t rows = 0;
+  if (!num.Integer(in.Next(), 1, 1, kChannelCapacity, rows)) return num.Failure();
   if (IEquals(version, "2"))
     for (int i = 0; i < 6; ++i) in.Next();
   in.Next();
   const std::array<int, 4> codes = current.Codes();
   std::array<CChannel, 4> loaded;
-  std::string_view fields[6];
-  for (long r = 0; r < rows; ++r) {
-    RowFields(in.NextView(), fields);
+  const ScopeResult taken = ReadSampleRows(in, static_cast<long>(rows), texts, texts.compareError,
+                                           [&](const double* values, const int32_t*) {
     for (int c = 0; c < 4; ++c) {
       const bool take = c < 2 ? codes[static_cast<size_t>(c)] >= 1 : codes[static_cast<size_t>(c)] >= 128;
-      if (take) loaded[static_cast<size_t>(c)].m_samples[static_cast<size_t>(loaded[static_cast<size_t>(c)].m_count++)] = ToDouble(fields[c]);
+      CChannel& ch = loaded[static_cast<size_t>(c)];
+      if (take) ch.m_samples[static_cast<size_t>(ch.m_count++)] = values[c];
     }
-  }
+  });
+  if (!taken.ok) return taken;
   for (int c = 0; c < 4; ++c) {
     CChannel& ch = loaded[static_cast<size_t>(c)];
     if (ch.m_count == 0) continue;

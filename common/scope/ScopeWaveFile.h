@@ -39,6 +39,11 @@ struct ScopeFileTexts {
   std::string baseMismatch;     // 103
   std::array<std::string, 4> compareName;  // 104-107
   std::string compareError;     // 108: caption
+  std::string badValue;         // 160: %d line, %s the field that is no valid number
+  std::string cutShort;         // 161: %d rows announced, %d rows in the file
+  std::string extraLines;       // 162: %d rows announced, more lines follow
+  std::string badRows;          // 163: %s the line numbers of the refused sample rows
+  std::string badTime;          // 164: %d line of the start time
   // The texts of the current language file.
   static ScopeFileTexts FromLanguage();
 };
@@ -85,9 +90,11 @@ ScopeResult WriteScopeCsvNewFile(const std::string& folder, int64_t when, const 
                                  const ScopeLiveChannels& live, const std::array<std::string, 4>& names,
                                  const ScopeFileTexts& texts, std::string* writtenPath = nullptr);
 
-// A loaded recording. The reader checks the whole header first (tag, row
-// count 1-60,000, bit counts at most 16, periods above 0, start time) and
-// fills a new record; the caller swaps it in only on success.
+// A loaded recording. The reader checks the whole file (tag, every header
+// number wholly a number within its range, row count 1-60,000, bit counts at
+// most 16, periods above 0, start time, then exactly the announced number of
+// sample rows of four decimals and two integers) and fills a new record; the
+// caller swaps it in only on success. A refusal names the line and why.
 struct ScopeLoadedFile {
   ScopeRecordingInfo info;
   std::string version;
@@ -98,7 +105,8 @@ struct ScopeLoadedFile {
 ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, ScopeLoadedFile& out);
 
 // A compare recording: accepted only when its ten set-up values equal the
-// current ones and both periods agree within 0.001 ms. Channels 1-4 (codes
+// current ones and both periods agree within 0.001 ms, and its rows are
+// whole as for ReadScopeCsv. Channels 1-4 (codes
 // 128 and up) get their values; names are the compare texts followed by
 // nameByCode(code).
 ScopeResult ReadCompareCsv(const std::string& path, const ScopeFileTexts& texts, const ScopeRecordingInfo& current,

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,7 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScopeRecordingInfo current = loaded.info;
   std::array<CChannel, 4> compare;
   ReadCompareCsv(path, texts, current, [](int code) { return std::to_string(code); }, compare);
-  if (opened) DrawRecording(loaded, compare);
+  if (opened) {
+    // An opened file gave exactly its rows, every sample finite: nothing is
+    // filled in for a row the file did not hold.
+    for (const CChannel& ch : loaded.live.ch) {
+      if (ch.m_count != 0 && ch.m_count != loaded.rows) std::abort();
+      for (int i = 0; i < ch.m_count; ++i)
+        if (!std::isfinite(ch.m_samples[size_t(i)])) std::abort();
+    }
+    if (loaded.live.di.m_count != 0 && loaded.live.di.m_count != loaded.rows) std::abort();
+    DrawRecording(loaded, compare);
+  }
   const std::string line = bytes.substr(0, bytes.find('\n'));
   FormatLangText(line, TextArgs{TextArg(1LL), TextArg(2.5), TextArg(std::string("x")), TextArg(-4LL)});
   return 0;

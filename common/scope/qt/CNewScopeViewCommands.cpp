@@ -197,7 +197,10 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
   ScopeLoadedFile loaded;
   const ScopeResult r = ReadScopeCsv(path.toStdString(), ScopeFileTexts::FromLanguage(), loaded);
   if (!r.ok) {
-    Message(L("IDS_NewScopeView_35"), L("IDS_NewScopeView_36"));
+    // The reader's reason (which line, and why) follows the failure.
+    QString text = L("IDS_NewScopeView_35");
+    if (!r.message.empty()) text += "\n" + QString::fromStdString(r.message);
+    Message(text, L("IDS_NewScopeView_36"));
     return false;
   }
   // Bit channels stored without names get the names of the drive's definitions.

@@ -9,6 +9,7 @@
 
 #include "GbkText.h"
 #include "ScopeSettingsFile.h"
+#include "ScopeTexts.h"
 #include "ScopeTestSupport.h"
 #include "ScopeWaveFile.h"
 #include "TempDir.h"
@@ -175,6 +176,114 @@ TEST_F(WaveFileTest, TheReaderRefusesABadHeaderBeforeItTouchesAnything) {
   }
   ScopeLoadedFile out;
   EXPECT_FALSE(ReadScopeCsv(dir.File("missing.csv"), texts, out).ok);
+}
+
+// Every number of the file is taken only when it is wholly a number of its
+// kind, and the file only with exactly its announced rows: a cut, a bad
+// field, a short row or lines beyond the rows refuse it, in both readers,
+// naming the lines; nothing of a refused file is taken.
+TEST_F(WaveFileTest, BadRowsAndCutFilesAreRefusedWithTheirLines) {
+  ScopeLiveChannels ten;
+  for (int i = 0; i < 10; ++i) {
+    ten.ch[0].m_samples[i] = i + 0.5;
+    ten.ch[1].m_samples[i] = -i;
+    ten.di.m_samples[i] = i;
+  }
+  ten.ch[0].m_count = ten.ch[1].m_count = ten.di.m_count = 10;
+  const std::string good = dir.File("ten.csv");
+  ASSERT_TRUE(WriteScopeCsv(good, info, ten, names, 1, texts).ok);
+  const std::string gbk = Bytes(good);
+  const size_t headEnd = gbk.find("0.500,");
+  ASSERT_NE(std::string::npos, headEnd);
+  // The file's lines; the sample rows are the last ten.
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < gbk.size();) {
+    const size_t end = gbk.find("\r\n", at);
+    lines.push_back(gbk.substr(at, end - at));
+    at = end + 2;
+  }
+  const int firstRow = static_cast<int>(lines.size()) - 10;  // 0-based index of sample row 0
+  auto join = [](const std::vector<std::string>& l) {
+    std::string b;
+    for (const auto& x : l) b += x + "\r\n";
+    return b;
+  };
+  auto withRow = [&](int row, const std::string& text) {
+    std::vector<std::string> l = lines;
+    l[static_cast<size_t>(firstRow + row)] = text;
+    return join(l);
+  };
+  auto header = [&](const std::string& from, const std::string& to) {
+    std::string b = gbk;
+    const std::string f = tw::Utf8ToGbk(from);
+    const size_t at = b.find(f);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos) b.replace(at, f.size(), tw::Utf8ToGbk(to));
+    return b;
+  };
+  const std::string line = [&](int row) { return std::to_string(firstRow + row + 1); }(3);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;  // the reason the readers give
+    bool compareReads = true;  // the compare reader skips the parameter and bit lines
+  } cases[] = {
+      {"cut after 6 of 10 rows", join({lines.begin(), lines.end() - 4}), FormatLangText(texts.cutShort, {10, 6})},
+      {"cut inside the header", join({lines.begin(), lines.begin() + 3}), ""},
+      {"abc", withRow(3, "abc,0.000,0.000,0.000,3,0"), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"12abc", withRow(3, "12abc,0.000,0.000,0.000,3,0"), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"nan", withRow(3, "nan,0.000,0.000,0.000,3,0"), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"inf", withRow(3, "1,inf,0.000,0.000,3,0"), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"empty field", withRow(3, "1,,0.000,0.000,3,0"), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"short row", withRow(3, "3.500,-3.000"), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"seven fields", withRow(3, "3.5,-3,0,0,3,0,9"), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"DI word a decimal", withRow(3, "3.5,-3,0,0,3.5,0"), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"empty row", withRow(3, ""), FormatLangText(texts.badRows, TextArgs{TextArg(line)})},
+      {"one row too many", gbk + "10.500,-10.000,0.000,0.000,10,0\r\n", FormatLangText(texts.extraLines, {10})},
+      {"row count 12abc", header("采样点数,\t10", "采样点数,\t12abc"), ""},
+      {"set-up value 1e3", header("采样参数,\t10,", "采样参数,\t1e3,"), ""},
+      {"set-up value 0x10", header("采样参数,\t10,", "采样参数,\t0x10,"), ""},
+      {"parameter value x", header(",\t-7\r\n", ",\tx\r\n"), "", false},
+      {"period 0.25abcms", header("采样周期,\t0.250000ms", "采样周期,\t0.25abcms"), ""},
+      {"period nanms", header("采样周期,\t0.250000ms", "采样周期,\tnanms"), ""},
+      {"bit set abc", header("DIBitset,\t5", "DIBitset,\tabc"), "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.File("bad.csv");
+    tw::WriteFileBytes(path, c.bytes);
+    ScopeLoadedFile out;
+    out.rows = 77;
+    const ScopeResult r = ReadScopeCsv(path, texts, out);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(texts.readError, r.caption);
+    if (!c.message.empty()) EXPECT_EQ(c.message, r.message);
+    else EXPECT_FALSE(r.message.empty());
+    EXPECT_EQ(77, out.rows);
+    if (!c.compareReads) continue;
+    std::array<CChannel, 4> compare;
+    compare[0].m_count = 5;
+    const ScopeResult rc = ReadCompareCsv(path, texts, info, [](int) { return std::string("N"); }, compare);
+    EXPECT_FALSE(rc.ok);
+    EXPECT_EQ(5, compare[0].m_count);
+    if (!c.message.empty()) EXPECT_EQ(c.message, rc.message);
+  }
+  // A header value names its line and text.
+  tw::WriteFileBytes(dir.File("h.csv"), header("采样点数,\t10", "采样点数,\t12abc"));
+  ScopeLoadedFile out;
+  const ScopeResult r = ReadScopeCsv(dir.File("h.csv"), texts, out);
+  EXPECT_NE(std::string::npos, r.message.find("12abc")) << r.message;
+  // Blank lines after the rows, and blanks around the numbers, are no fault.
+  tw::WriteFileBytes(dir.File("blank.csv"), withRow(3, " 3.5 ,\t-3, 0,0 , 3,0") + "\r\n\r\n");
+  ASSERT_TRUE(ReadScopeCsv(dir.File("blank.csv"), texts, out).ok);
+  EXPECT_EQ(10, out.live.ch[0].m_count);
+  EXPECT_DOUBLE_EQ(3.5, out.live.ch[0].m_samples[3]);
+  // Every refused row is named.
+  std::vector<std::string> l = lines;
+  for (int i = 0; i < 10; ++i) l[static_cast<size_t>(firstRow + i)] = "x";
+  tw::WriteFileBytes(dir.File("many.csv"), join(l));
+  const ScopeResult many = ReadScopeCsv(dir.File("many.csv"), texts, out);
+  EXPECT_NE(std::string::npos, many.message.find(std::to_string(firstRow + 1) + ", ")) << many.message;
 }
 
 TEST_F(WaveFileTest, CompareNeedsTheSameSetupAndPeriods) {
