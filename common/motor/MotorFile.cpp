@@ -55,6 +55,7 @@ MotorFileContent ParseMotorFile(const std::string& text) {
     }
     content.pairs.push_back({code, value});
   }
+  if (tokens.size() % 2 == 1) content.withoutValue = tokens.back().substr(0, 40);
   return content;
 }
 
@@ -70,13 +71,19 @@ std::optional<int64_t> MotorTokenToRaw(const CDBPARAMETER& record, const std::st
 }
 
 int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, MotorFileApply how, MotorParamRows& rows,
-                   std::vector<std::string>* notNumbers) {
+                   std::vector<std::string>* notNumbers, std::vector<std::string>* unknownCodes) {
   int changed = 0;
+  auto unknown = [&](const std::string& code) {
+    if (unknownCodes) unknownCodes->push_back(code);
+  };
   if (how == MotorFileApply::kReplaceRows) rows.clear();
   for (const MotorFilePair& pair : content.pairs) {
     if (how == MotorFileApply::kReplaceRows) {
       CDBPARAMETER p;
-      if (!link.Find(pair.code, p) || p.NUM != pair.code) continue;
+      if (!link.Find(pair.code, p) || p.NUM != pair.code) {
+        unknown(pair.code);
+        continue;
+      }
       const std::optional<int64_t> raw = MotorTokenToRaw(p, pair.value);
       if (!raw) {
         if (notNumbers) notNumbers->push_back(pair.code);
@@ -86,10 +93,12 @@ int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, Motor
       ++changed;
       continue;
     }
+    bool matched = false;
     for (MotorParamRow& row : rows) {
       const bool match = how == MotorFileApply::kUpdateExact ? row.code == pair.code
                                                               : textutil::EqualsNoCase(row.code, pair.code);
       if (!match) continue;
+      matched = true;
       CDBPARAMETER p;
       if (!link.Find(row.code, p)) continue;
       const std::optional<int64_t> raw = MotorTokenToRaw(p, pair.value);
@@ -102,6 +111,7 @@ int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, Motor
       if (how == MotorFileApply::kUpdateAnyCaseAndCheck) row.checked = true;
       ++changed;
     }
+    if (!matched) unknown(pair.code);
   }
   return changed;
 }

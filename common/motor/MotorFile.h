@@ -42,9 +42,11 @@ struct MotorFileContent {
   // Pairs left out because a token was longer than its field (the code
   // token's text, cut to 40 characters, for the report).
   std::vector<std::string> overlong;
+  // A last code without a value (cut to 40 characters), else empty.
+  std::string withoutValue;
 };
 // The text as whitespace-separated (code, value) token pairs. A trailing
-// code without a value is dropped.
+// code without a value makes no pair; it is kept in withoutValue.
 MotorFileContent ParseMotorFile(const std::string& text);
 // A value token as the record's raw value: for a hexadecimal parameter the
 // 64-bit integer it gives in decimal or, with "0x", in hexadecimal, taken
@@ -54,9 +56,10 @@ std::optional<int64_t> MotorTokenToRaw(const CDBPARAMETER& record, const std::st
 
 // Applies the pairs to rows; returns the number of rows changed or added. A
 // pair whose value is not a number leaves its row as it was; its code goes
-// to notNumbers when given.
+// to notNumbers when given. A pair whose code matches no row (the catalogue
+// exactly for kReplaceRows) changes nothing; its code goes to unknownCodes.
 int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, MotorFileApply how, MotorParamRows& rows,
-                   std::vector<std::string>* notNumbers = nullptr);
+                   std::vector<std::string>* notNumbers = nullptr, std::vector<std::string>* unknownCodes = nullptr);
 
 // Whole-file helpers: a save goes to a temporary file beside the target
 // and replaces it only when completely written.

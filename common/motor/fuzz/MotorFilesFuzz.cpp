@@ -1,6 +1,7 @@
 // Motor files and overload curve files from arbitrary bytes: the token
 // reader keeps its bounds, every value token converts, and a curve read
 // back from its own file keeps its point count.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)motor::MotorTokenToRaw(hex, p.value);
     (void)motor::MotorTokenToRaw(decimal, p.value);
   }
+  // Every token is a pair, half of an overlong pair or the last code
+  // without a value: nothing is dropped without a word.
+  size_t tokens = 0;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size()) ++tokens;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  }
+  if (2 * (content.pairs.size() + content.overlong.size()) + (tokens % 2) != tokens) std::abort();
+  if ((tokens % 2 == 1) != !content.withoutValue.empty()) std::abort();
   const OverloadCurveData curve = overload::ParseMtoFile(text, 2000);
   if (curve.points.size() > 2000) std::abort();
   const OverloadCurveData again = overload::ParseMtoFile(overload::FormatMtoFile(curve), 2000);

@@ -159,19 +159,22 @@ void CMotorParamDlg::OnOpen() {
     return;
   }
   const motor::MotorFileContent content = motor::ParseMotorFile(text);
-  std::vector<std::string> notNumbers;
-  motor::ApplyMotorFile(m_c.link, content, m_c.form.openRule, m_rows, &notNumbers);
+  std::vector<std::string> notNumbers, unknown;
+  motor::ApplyMotorFile(m_c.link, content, m_c.form.openRule, m_rows, &notNumbers, &unknown);
   RowsChanged();
-  if (!content.overlong.empty()) {
-    std::string list;
-    for (const std::string& c : content.overlong) list += "\n" + c;
-    motorqt::Show(this, "以下参数的代码或数值过长，已跳过：" + list);
-  }
-  if (!notNumbers.empty()) {
-    std::string list;
-    for (const std::string& c : notNumbers) list += "\n" + c;
-    motorqt::Show(this, "以下参数的数值不是数字，已跳过：" + list);
-  }
+  // The rest of the file is taken; every row that changed nothing is named,
+  // in one message.
+  std::string refused;
+  auto list = [&](const char* why, const std::vector<std::string>& codes) {
+    if (codes.empty()) return;
+    refused += (refused.empty() ? "" : "\n\n") + std::string(why);
+    for (const std::string& c : codes) refused += "\n" + c;
+  };
+  list("以下参数的代码或数值过长，已跳过：", content.overlong);
+  list("以下参数的数值不是数字，已跳过：", notNumbers);
+  list("以下参数代码不在列表中，已跳过：", unknown);
+  if (!content.withoutValue.empty()) list("文件末尾的参数没有数值，已跳过：", {content.withoutValue});
+  if (!refused.empty()) motorqt::Show(this, refused);
 }
 
 void CMotorParamDlg::OnSave() {

@@ -114,6 +114,43 @@ TEST_F(MotorFiles, ReadRulesOfTheDialogs) {
   EXPECT_EQ(same, rotary);
 }
 
+// Whatever a file holds that changes no row is reported by its code: an
+// unknown code (a letter I for a 1, a code the catalogue lacks, a code in
+// other case where the rule is exact), a last code without a value, a value
+// that is no number; the other rows of the file still apply.
+TEST_F(MotorFiles, RowsThatChangeNothingAreListed) {
+  struct Case {
+    const char* what;
+    const char* text;
+    MotorFileApply how;
+    std::vector<std::string> unknown, notNumbers;
+    std::string withoutValue;
+    int changed;
+  } cases[] = {
+      {"letter I in a code", "P0I21 5\nP0011 2\n", MotorFileApply::kUpdateAnyCaseAndCheck, {"P0I21"}, {}, "", 1},
+      {"code not in the catalogue", "P9999 5\nP0011 2\n", MotorFileApply::kUpdateAnyCaseAndCheck, {"P9999"}, {}, "", 1},
+      {"code of no row", "P0019 5\n", MotorFileApply::kUpdateExact, {"P0019"}, {}, "", 0},
+      {"lower case, exact rule", "p0011 5\nP0121 3\n", MotorFileApply::kUpdateExact, {"p0011"}, {}, "", 1},
+      {"lower case, catalogue rule", "p0011 5\nP0121 3\n", MotorFileApply::kReplaceRows, {"p0011"}, {}, "", 1},
+      {"unknown in the catalogue rule", "P9999 5\nP0I21 1\n", MotorFileApply::kReplaceRows, {"P9999", "P0I21"}, {}, "", 0},
+      {"last code without value", "P0011 2\nP0121", MotorFileApply::kUpdateAnyCaseAndCheck, {}, {}, "P0121", 1},
+      {"value no number", "P0011 1x\nP0121 3", MotorFileApply::kUpdateAnyCaseAndCheck, {}, {"P0011"}, "", 1},
+      {"everything at once", "P9999 1\nP0011 abc\nP0121 0x10\nP0150", MotorFileApply::kUpdateAnyCaseAndCheck,
+       {"P9999"}, {"P0011"}, "P0150", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const motor::MotorFileContent content = motor::ParseMotorFile(c.text);
+    EXPECT_EQ(content.withoutValue, c.withoutValue);
+    MotorParamRows rows = {{"P0011", 7, false}, {"P0121", 7, false}, {"P0150", 7, false}};
+    std::vector<std::string> notNumbers, unknown;
+    EXPECT_EQ(motor::ApplyMotorFile(link, content, c.how, rows, &notNumbers, &unknown), c.changed);
+    EXPECT_EQ(unknown, c.unknown);
+    EXPECT_EQ(notNumbers, c.notNumbers);
+    if (c.how != MotorFileApply::kReplaceRows) EXPECT_EQ(rows[2].value, 7) << "no row changed by a refused pair";
+  }
+}
+
 TEST_F(MotorFiles, HexadecimalTokensConvertAs64BitIntegers) {
   CDBPARAMETER hex;
   ASSERT_TRUE(link.Find("P0121", hex));
