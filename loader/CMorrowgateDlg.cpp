@@ -215,12 +215,15 @@ void CMorrowgateDlg::OnBrowse()
     if (path.isEmpty())
         return;
     m_pathEdit->setPlainText(path);
-    if (ParseFirmwarePackage(m_records, path.toStdString())) {
+    // The package is checked whole here, long before a download switches
+    // the drive to its boot loader: a refused one leaves no record to burn.
+    std::string reason;
+    if (ParseFirmwarePackage(m_records, path.toStdString(), &reason)) {
         FillFirmwareList();
     } else {
         // The old records are gone: their rows must go with them.
         m_recordList->clear();
-        LoaderPrompts()->Message(this, QStringLiteral("文件解析失败！"));
+        LoaderPrompts()->Message(this, QStringLiteral("文件解析失败！") + "\n" + QString::fromStdString(reason));
     }
 }
 

@@ -54,10 +54,9 @@ bool Parse(CBootDataList& list, const std::string& bytes)
 
 } // namespace
 
-TEST(FirmwarePackage, TwoRecordsThenGarbageGiveTwoRecordsWithAllFields)
+TEST(FirmwarePackage, TwoRecordsGiveTwoRecordsWithAllFields)
 {
-    const std::string file = Record("AAAAAAAAAA", 0, "MCU-IMAGE").s + Record("aaaaaaaaaa", 2, "FPGA", "skipped!").s
-        + "\x13garbage that is no record";
+    const std::string file = Record("AAAAAAAAAA", 0, "MCU-IMAGE").s + Record("aaaaaaaaaa", 2, "FPGA", "skipped!").s;
     CBootDataList list;
     ASSERT_TRUE(Parse(list, file));
     ASSERT_EQ(list.Count(), 2);
@@ -76,6 +75,15 @@ TEST(FirmwarePackage, TwoRecordsThenGarbageGiveTwoRecordsWithAllFields)
     // The lower-case tag is accepted; the second block never becomes data.
     EXPECT_EQ(std::string(list.At(1)->data.begin(), list.At(1)->data.end()), "FPGA");
     list.DeleteAll();
+
+    // Bytes after the last record that are no whole record (a damaged third
+    // tag, a cut third record) refuse the whole package: its first two images
+    // alone would be burnt and the download reported good.
+    std::string reason;
+    EXPECT_FALSE(ParseFirmwarePackageData(list, reinterpret_cast<const uint8_t*>((file + "\x13garbage").data()),
+                                          file.size() + 8, &reason));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_NE(reason.find("第3个记录"), std::string::npos) << reason;
 }
 
 TEST(FirmwarePackage, EmptyRecordIsSkippedAndTheNextIsRead)
@@ -124,18 +132,28 @@ TEST(FirmwarePackage, RejectedFiles)
         {"tag with a two-byte letter", Record("AAAAAAAA\xA3\xC1", 0, "abc").s},
         {"negative length", Bytes().str("AAAAAAAAAA").u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0)
                                 .len64(0xFFFFFFFF, 0xFFFFFF00).s},
+        {"only records without an image", Record("AAAAAAAAAA", 0, "").s + Record("AAAAAAAAAA", 1, "").s},
+        {"a good record, then a bad tag", Record("AAAAAAAAAA", 0, "abc").s + Record("BBBBBBBBBB", 0, "abc").s},
+        {"a good record, then a zero byte", Record("AAAAAAAAAA", 0, "abc").s + std::string(1, '\0')},
+        {"a second block past the end", Record("AAAAAAAAAA", 0, "abc").s.substr(0, Record("AAAAAAAAAA", 0, "abc").s.size() - 8)
+                                             + Bytes().len64(0, 100).u32(1).raw("short").s},
     };
     for (const auto& c : cases) {
         CBootDataList list;
-        EXPECT_FALSE(Parse(list, c.bytes)) << c.what;
+        std::string reason;
+        EXPECT_FALSE(ParseFirmwarePackageData(list, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+                                              &reason))
+            << c.what;
         EXPECT_EQ(list.Count(), 0) << c.what;
+        EXPECT_FALSE(reason.empty()) << c.what;
     }
 }
 
-// Every cut of a valid two-record package ends parsing at the cut, without a
-// read past it (the sanitizer build and the fuzzer watch the reads); records
-// complete before the cut are kept.
-TEST(FirmwarePackage, EveryTruncationStopsCleanly)
+// Every cut of a valid two-record package is refused whole, without a read
+// past it (the sanitizer build and the fuzzer watch the reads), and the
+// reason names the record the cut is in; only the cut between the two
+// records leaves a whole one-record package.
+TEST(FirmwarePackage, EveryTruncationIsRefusedWhole)
 {
     const std::string first = Record("AAAAAAAAAA", 0, "first image", "tail").s;
     const std::string file = first + Record("AAAAAAAAAA", 2, std::string(300, 'q'), "tail2").s;
@@ -143,12 +161,30 @@ TEST(FirmwarePackage, EveryTruncationStopsCleanly)
         // A copy of exactly cut bytes, so that any over-read leaves the block.
         std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<long>(cut));
         CBootDataList list;
-        const bool ok = ParseFirmwarePackageData(list, part.data(), part.size());
-        // A record counts once its image is in, before its second block.
-        const int expected = (cut >= first.size() - 16 ? 1 : 0) + (cut >= file.size() - 17 ? 1 : 0);
-        EXPECT_EQ(list.Count(), expected) << "cut " << cut;
-        EXPECT_EQ(ok, list.Count() > 0);
+        std::string reason;
+        const bool ok = ParseFirmwarePackageData(list, part.data(), part.size(), &reason);
+        EXPECT_EQ(ok, cut == first.size()) << "cut " << cut;
+        EXPECT_EQ(list.Count(), ok ? 1 : 0) << "cut " << cut;
+        if (cut > 0 && !ok)
+            EXPECT_NE(reason.find(cut < first.size() ? "第1个记录" : "第2个记录"), std::string::npos)
+                << "cut " << cut << ": " << reason;
         list.DeleteAll();
+    }
+    // The cuts the loader met: inside the second image, inside the second
+    // record's header.
+    struct Case {
+        size_t cut;
+        const char* reason;
+    } cases[] = {
+        {first.size() + 4 + 10 + 14 + 8 + 4 + 150, "第2个记录的映像不完整：应有300字节，文件中只有150字节"},
+        {first.size() + 4 + 10 + 6, "第2个记录的记录头不完整"},
+        {0, "文件为空"},
+    };
+    for (const Case& c : cases) {
+        CBootDataList list;
+        std::string reason;
+        EXPECT_FALSE(ParseFirmwarePackageData(list, reinterpret_cast<const uint8_t*>(file.data()), c.cut, &reason));
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
 }
 

@@ -221,9 +221,28 @@ TEST_F(MorrowgateDlgTest, RecordListRowsAndCheckBoxes)
     WriteFile(dir.File("Bad.bin"), "not a package");
     prompts.nextFile = dir.File("Bad.bin");
     QTest::mouseClick(dlg->m_browseButton, Qt::LeftButton);
-    EXPECT_EQ(prompts.messages, std::vector<std::string> {"文件解析失败！"});
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].rfind("文件解析失败！\n", 0), 0u) << prompts.messages[0];
     EXPECT_EQ(dlg->m_records.Count(), 0);
     EXPECT_EQ(list->topLevelItemCount(), 0);
+
+    // A package cut inside its second image is refused whole, with the
+    // record named: its first image alone is never offered for a download.
+    LoadPackage({Record(kBootMainMcu, 10, 1), Record(kBootFpga, 10, 2)});
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    std::string cut = BuildPackageRecord(Record(kBootMainMcu, 10, 1)) + BuildPackageRecord(Record(kBootFpga, 10, 2));
+    cut.resize(cut.size() - 12);
+    WriteFile(dir.File("Cut.bin"), cut);
+    prompts.nextFile = dir.File("Cut.bin");
+    prompts.messages.clear();
+    QTest::mouseClick(dlg->m_browseButton, Qt::LeftButton);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].find("第2个记录的映像不完整"), std::string::npos) << prompts.messages[0];
+    EXPECT_EQ(dlg->m_records.Count(), 0);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages.back(), "请选择下载文件");
+    EXPECT_FALSE(dlg->WorkerRunning());
     SaveOnFailure("loader_dialog_rows");
 }
 
