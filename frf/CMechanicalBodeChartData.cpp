@@ -185,6 +185,9 @@ int CMechanicalBodeChart::ReadScopeDataFile(const QString& path) {
                   .arg(kMaxGain, 0, 'f', 0)
                   .arg(kMaxPhase, 0, 'f', 0));
       return -1;
+    case FrfReadResult::ExtraPoints:
+      Message(QStringLiteral("文件头给出%1个点，但文件中第%1个点之后还有数据，点数与文件不符，未加载").arg(detail.count));
+      return -1;
     case FrfReadResult::Ok: break;
   }
   m_nSampleFrequency = header.sampleFrequency;

@@ -1,5 +1,7 @@
 #include "FrfFile.h"
 
+#include "CNumberText.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -35,16 +37,13 @@ class Tokens {
 };
 
 bool WholeInt(std::string_view t, int& value) {
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
-  return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
+  int64_t v = 0;
+  if (!numtext::ParseDecimalInteger(std::string(t), INT32_MIN, INT32_MAX, &v)) return false;
+  value = static_cast<int>(v);
+  return true;
 }
 
-bool WholeNumber(std::string_view t, double& value) {
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
-  return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(value);
-}
+bool WholeNumber(std::string_view t, double& value) { return numtext::ParseDecimal(std::string(t), &value); }
 
 // "%lf" of a double as the C locale writes it, whatever the desk's locale.
 void AppendFixed(std::string& out, double v) {
@@ -130,6 +129,11 @@ FrfReadResult ReadFrfFile(const std::string& path, FrfFileHeader& header, double
       d.badPoint = i;
       return FrfReadResult::BadPoint;
     }
+  }
+  // More values after the last point: the count does not match the file.
+  if (tokens.Next(t)) {
+    d.pointsRead = h.count;
+    return FrfReadResult::ExtraPoints;
   }
   header = h;
   std::copy(f.begin(), f.end(), frequency);

@@ -43,6 +43,7 @@ enum class FrfReadResult {
   BadCount,    // negative, or more points than the arrays hold
   Truncated,   // the file ends before its count of points
   BadPoint,    // a value that is no number, or a point IsCurvePoint refuses
+  ExtraPoints, // more values follow the count of points: the count is wrong
 };
 
 struct FrfReadDetail {

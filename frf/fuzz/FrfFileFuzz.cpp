@@ -77,6 +77,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (header.count < 0 || header.count > kCapacity) __builtin_trap();
     for (int i = 0; i < header.count; ++i)
       if (!frf::IsCurvePoint(f[size_t(i)], p[size_t(i)], g[size_t(i)])) __builtin_trap();
+    // A file taken is exactly its points: written again with one more value
+    // after them, it is refused.
+    const std::string text = frf::FrfFileText(header, f.data(), p.data(), g.data());
+    const int fd2 = memfd_create("frf2", 0);
+    if (fd2 >= 0) {
+      const std::string longer = text + "1\r\n";
+      if (write(fd2, longer.data(), longer.size()) == static_cast<ssize_t>(longer.size())) {
+        frf::FrfFileHeader h2;
+        std::vector<double> f2(kCapacity), p2(kCapacity), g2(kCapacity);
+        if (frf::ReadFrfFile("/proc/self/fd/" + std::to_string(fd2), h2, f2.data(), p2.data(), g2.data(), kCapacity) !=
+            frf::FrfReadResult::ExtraPoints)
+          __builtin_trap();
+      }
+      close(fd2);
+    }
     DrawCurve(header, f, p, g);
   }
   close(fd);

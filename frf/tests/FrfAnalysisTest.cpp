@@ -285,7 +285,13 @@ TEST(FrfFile, FilesThatAreNotWholeCurvesAreRefused) {
            Case{"8000\n10\n2\n2\n5 nan 1\n30 -10 2\n", FrfReadResult::BadPoint, 0},
            Case{"8000\n10\n2\n2\n5 -200 1e300\n30 -10 2\n", FrfReadResult::BadPoint, 0},
            Case{"8000\n10\n2\n2\n5 -200 1\n30 -10 2dB\n", FrfReadResult::BadPoint, 1},
+           Case{"8000\n10\n2\n2\n5 -200 1\n30 -10 2\n40 -10 2\n", FrfReadResult::ExtraPoints, 0},
+           Case{"8000\n10\n2\n2\n5 -200 1\n30 -10 2\nx\n", FrfReadResult::ExtraPoints, 0},
+           Case{"8000\n10\n2\n2\n5 -200 1\n30 -10 0x2\n", FrfReadResult::BadPoint, 1},
+           Case{"8000\n10\n2\n0x2\n5 -200 1\n30 -10 2\n", FrfReadResult::BadHeader, 0},
+           Case{"8000\n10\n2\n1e1\n5 -200 1\n30 -10 2\n", FrfReadResult::BadHeader, 0},
            Case{"8000 10 1 2\n5 -200 1\n30 -10 2\n", FrfReadResult::Ok, 2},
+           Case{"8000\r\n+10\r\n2\r\n2\r\n5\t-200\t+1\r\n30\t-10\t2\r\n\r\n", FrfReadResult::Ok, 2},
        }) {
     const std::string path = dir.File("c.frf");
     std::ofstream(path) << c.text;

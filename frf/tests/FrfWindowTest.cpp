@@ -440,6 +440,8 @@ TEST_F(FrfWindowTest, BadFilesAreRefusedAndChartAndDataStayOneThing) {
       {"truncated", "30\t-100\t3\n60\t-12", QStringLiteral("文件不完整：应有2个点，只有1个完整的点，未加载")},
       {"no points", "", QStringLiteral("文件不完整：应有2个点，只有0个完整的点，未加载")},
       {"not a number", "30\t-100\t3\n60\t-120\tx\n", point.arg(2)},
+      {"rows beyond the count", "30\t-100\t3\n60\t-120\t1\n90\t-150\t-2\n",
+       QStringLiteral("文件头给出2个点，但文件中第2个点之后还有数据，点数与文件不符，未加载")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
