@@ -1,7 +1,6 @@
 #include "CompensationFiles.h"
 
-#include <locale.h>
-#include <stdlib.h>
+#include "CNumberText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,20 +58,16 @@ std::vector<std::string_view> Fields(std::string_view line) {
   return out;
 }
 
-locale_t CLocale() {
-  static locale_t loc = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  return loc;
+// A field that is wholly a finite decimal number.
+bool Number(std::string_view field, double& value) { return numtext::ParseDecimal(std::string(field), &value); }
+
+// Why a file with a field that is no number is refused: its line (counted
+// from 1) and the field.
+std::string BadNumber(size_t line, std::string_view field) {
+  std::string shown(field.substr(0, 40));
+  return "文件第" + std::to_string(line + 1) + "行的数值无效：“" + shown + "”";
 }
 
-// The C decimal conversion in the C locale: text that is not a number is 0.
-// False for a value that is not finite.
-bool Number(std::string_view field, double& value) {
-  const std::string s(field);
-  value = strtod_l(s.c_str(), nullptr, CLocale());
-  return std::isfinite(value);
-}
-
-const char* kNotFinite = "文件中的数值无效";
 const char* kTooManyPoints = "文件中的点数超过补偿表上限";
 
 bool StartsWith(std::string_view line, std::string_view word) { return line.substr(0, word.size()) == word; }
@@ -91,12 +86,18 @@ FileResult ReadCpsText(std::string_view text, CompensationTable& t) {
     const auto f = Fields(lines[i]);
     if (f.size() < 2) break;
     CompensationPoint p;
-    if (!Number(f[0], p.position) || !Number(f[1], p.compensation)) return Refuse(t, kNotFinite);
+    if (!Number(f[0], p.position)) return Refuse(t, BadNumber(i, f[0]));
+    if (!Number(f[1], p.compensation)) return Refuse(t, BadNumber(i, f[1]));
     if (t.rows.size() >= static_cast<size_t>(kTableWords)) return Refuse(t, TooManyText());
     p.index = index++;
     t.rows.push_back(p);
   }
   return {};
+}
+
+static std::string RunDataShort(size_t lines, size_t rows) {
+  return "“Run Target Data”段只有" + std::to_string(lines) + "行完整的数据，应有" + std::to_string(rows) +
+         "行（每个目标位置一行，每行三个数值），文件不完整";
 }
 
 FileResult ReadRtlText(std::string_view text, CompensationTable& t, bool bidirectional) {
@@ -111,7 +112,7 @@ FileResult ReadRtlText(std::string_view text, CompensationTable& t, bool bidirec
       for (++i; i < lines.size() && !StartsWith(Trim(lines[i]), "Flags"); ++i) {
         for (std::string_view field : Fields(lines[i])) {
           CompensationPoint p;
-          if (!Number(field, p.position)) return Refuse(t, kNotFinite);
+          if (!Number(field, p.position)) return Refuse(t, BadNumber(i, field));
           if (t.rows.size() - first >= limit) return Refuse(t, TooManyText());
           t.rows.push_back(p);
         }
@@ -125,18 +126,24 @@ FileResult ReadRtlText(std::string_view text, CompensationTable& t, bool bidirec
     if (StartsWith(line, kCpsHeader)) {
       for (++i; i < lines.size() && next < t.rows.size(); ++i) {
         const auto f = Fields(lines[i]);
-        if (f.size() < 3) return {};
+        if (f.size() < 3) break;
         double index = 0, value = 0;
-        if (!Number(f[1], index) || !Number(f[2], value)) return Refuse(t, kNotFinite);
+        if (!Number(f[1], index)) return Refuse(t, BadNumber(i, f[1]));
+        if (!Number(f[2], value)) return Refuse(t, BadNumber(i, f[2]));
         if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max())
-          return Refuse(t, "文件中的点号超范围");
+          return Refuse(t, "文件第" + std::to_string(i + 1) + "行的点号超范围");
         t.rows[next].index = static_cast<int32_t>(index);
         t.rows[next].compensation = value;
         ++next;
       }
+      // Every target needs its measured error: a section that ends early
+      // (a cut file, a short line) would leave rows of 0.
+      if (next < t.rows.size()) return Refuse(t, RunDataShort(next, t.rows.size()));
       return {};
     }
   }
+  // Targets without any measured errors: nothing to compensate with.
+  if (!t.rows.empty()) return Refuse(t, RunDataShort(0, t.rows.size()));
   return {};
 }
 
@@ -148,8 +155,11 @@ FileResult ReadRtyText(std::string_view text, CompensationTable& t) {
     const std::string_view line = Trim(lines[i]);
     if (StartsWith(line, "Range:")) {
       const std::string after(line.substr(line.rfind(':') + 1));
-      expected = strtol(after.c_str(), nullptr, 10);
-      if (expected > kTableWords) return Refuse(t, TooManyText());
+      int64_t range = 0;
+      if (!numtext::ParseDecimalInteger(after, 0, std::numeric_limits<int32_t>::max(), &range))
+        return Refuse(t, BadNumber(i, textutil::Trim(after)));
+      if (range > kTableWords) return Refuse(t, TooManyText());
+      expected = static_cast<long>(range);
       continue;
     }
     const size_t at = line.find("Position");
@@ -161,11 +171,16 @@ FileResult ReadRtyText(std::string_view text, CompensationTable& t) {
       if (f.size() < 3) break;
       CompensationPoint p;
       double arcsec = 0;
-      if (!Number(f[0], p.position) || !Number(f[1], arcsec)) return Refuse(t, kNotFinite);
+      if (!Number(f[0], p.position)) return Refuse(t, BadNumber(i, f[0]));
+      if (!Number(f[1], arcsec)) return Refuse(t, BadNumber(i, f[1]));
       p.index = index++;
       p.compensation = arcsec / 3600.0 * M_PI / 180.0 * 1000.0;
       t.rows.push_back(p);
     }
+    // The range gives the number of points: a table that ends before it is cut.
+    if (!t.rows.empty() && static_cast<long>(t.rows.size()) < expected)
+      return Refuse(t, "“Position”数据表只有" + std::to_string(t.rows.size()) + "行完整的数据，应有" +
+                           std::to_string(expected) + "行（Range:），文件不完整");
     return {};
   }
   return {};

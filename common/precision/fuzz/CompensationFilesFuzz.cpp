@@ -1,5 +1,6 @@
 // The compensation and laser file readers on arbitrary text: every reader
-// either refuses or gives a table within the drive's bounds.
+// either refuses or gives a table within the drive's bounds, which its own
+// compensation file gives back whole.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (t.rows.size() > static_cast<size_t>(precision::kTableWords)) std::abort();
     for (const auto& p : t.rows)
       if (!std::isfinite(p.position) || !std::isfinite(p.compensation)) std::abort();
+    // A table taken reads back whole from the compensation file it makes.
+    if (r.ok && !t.rows.empty()) {
+      precision::CompensationTable back;
+      if (!precision::ReadCpsText(precision::CpsText(t), back) || back.rows.size() != t.rows.size()) std::abort();
+    }
     precision::DeriveTableGeometry(t, reader == 2 ? precision::AxisKind::BallScrew : precision::AxisKind::Linear);
     precision::RecomputeRowPositions(t);
     (void)precision::CpsText(t);

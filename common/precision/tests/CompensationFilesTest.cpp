@@ -61,7 +61,6 @@ TEST(CompensationFiles, CpsSectionRules) {
       {"Run Target Data\n1 2\n\n3 4\n", 1},                  // a blank line ends the table
       {"junk\n  Run Target Data  \n1  \t  2\n3 4 5\n", 2},  // runs of blanks; extra fields
       {"1 2\n3 4\n", 0},                                     // no header
-      {"Run Target Data\nabc def\n", 1},                     // not numbers: 0
       {"run target data\n1 2\n", 0},                         // exact case only
       {"Run Target Data\n1\t2\n", 0},                        // a tab separates nothing
   };
@@ -69,6 +68,49 @@ TEST(CompensationFiles, CpsSectionRules) {
     CompensationTable t;
     EXPECT_TRUE(ReadCpsText(c.text, t)) << c.text;
     EXPECT_EQ(t.rows.size(), c.rows) << c.text;
+  }
+}
+
+// A field taken that is not wholly a finite number, and a table shorter
+// than its targets or its range, refuse the file whole, naming the line or
+// the count; nothing of it reaches the table.
+TEST(CompensationFiles, BadFieldsAndCutTablesAreRefusedWhole) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int reader;  // 0 cps, 1 rtl, 2 ball-screw rtl, 3 rty
+    const char* reason;
+  } cases[] = {
+      {"cps letters", "Run Target Data\nabc def\n", 0, "文件第2行的数值无效：“abc”"},
+      {"cps 12abc", "Run Target Data\n1 2\n3 4abc\n", 0, "文件第3行的数值无效：“4abc”"},
+      {"cps hexadecimal", "Run Target Data\n0x10 2\n", 0, "文件第2行的数值无效：“0x10”"},
+      {"cps 1,5", "Run Target Data\n1,5 2\n", 0, "文件第2行的数值无效：“1,5”"},
+      {"rtl target 10x", "Targets\n0 10x 20\nFlags\nRun Target Data\n1 1 0\n1 2 0\n1 3 0\n", 1,
+       "文件第2行的数值无效：“10x”"},
+      {"rtl error nan", "Targets\n0 10\nFlags\nRun Target Data\n1 1 0.5\n1 2 nan\n", 1, "文件第6行的数值无效：“nan”"},
+      {"rtl number abc", "Targets\n0 10\nFlags\nRun Target Data\n1 abc 0.5\n1 2 1\n", 1,
+       "文件第5行的数值无效：“abc”"},
+      {"rtl cut in the run data", "Targets\n0 10 20\nFlags\nRun Target Data\n1 1 0.5\n1 2 -0.5\n", 1,
+       "“Run Target Data”段只有2行完整的数据，应有3行"},
+      {"rtl short line in the run data", "Targets\n0 10 20\nFlags\nRun Target Data\n1 1 0.5\n1 2\n1 3 0\n", 1,
+       "“Run Target Data”段只有1行完整的数据，应有3行"},
+      {"rtl without run data", "Targets\n0 10 20\nFlags\n", 1, "“Run Target Data”段只有0行完整的数据，应有3行"},
+      {"ball screw without the return run", "Targets\n0 10\nFlags\nRun Target Data\n1 1 0\n1 2 0\n", 2,
+       "“Run Target Data”段只有2行完整的数据，应有4行"},
+      {"rty cut", "Range: 3\n Axis Position Error\n0 3600 x\n20 -1800 y\n", 3, "只有2行完整的数据，应有3行"},
+      {"rty range 3x", "Range: 3x\n Axis Position Error\n0 1 x\n", 3, "文件第1行的数值无效：“3x”"},
+      {"rty range negative", "Range: -1\n Axis Position Error\n0 1 x\n", 3, "文件第1行的数值无效：“-1”"},
+      {"rty error inf", "Range: 2\n Axis Position Error\n0 inf x\n20 1 y\n", 3, "文件第3行的数值无效：“inf”"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompensationTable t;
+    const FileResult r = c.reader == 0   ? ReadCpsText(c.text, t)
+                         : c.reader == 3 ? ReadRtyText(c.text, t)
+                                         : ReadRtlText(c.text, t, c.reader == 2);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    EXPECT_TRUE(t.rows.empty());
   }
 }
 
