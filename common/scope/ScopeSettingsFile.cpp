@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "CNumberText.h"
 #include "DataFolder.h"
 #include "DebugOutput.h"
 #include "GbkText.h"
@@ -36,10 +37,9 @@ ScopeSettings LoadScopeSettings(const std::string& iniPath, const std::string& p
   ScopeSettings s;
   const std::string points = ini.GetString("NewScopePoints", "count", "");
   if (!points.empty()) {
-    char* end = nullptr;
-    const long v = std::strtol(points.c_str(), &end, 10);
-    const bool whole = end && *end == '\0';
-    if (whole && v >= 4000 && v <= 240000 && v % 64 == 0) {
+    int64_t v = 0;
+    const bool whole = numtext::ParseDecimalInteger(points, 4000, 240000, &v);
+    if (whole && v % 64 == 0) {
       s.scopePoints = static_cast<int>(v);
     } else {
       const std::string text = ("scope.ini: [NewScopePoints] count " + points + " is not a multiple of 64 in [4000, 240000]; using " +
@@ -76,7 +76,8 @@ std::string ChBitFileName(int locale) {
   }
 }
 
-int LoadChBitDefinitions(int locale, const std::string& configFolder, std::vector<CHBit>& list) {
+int LoadChBitDefinitions(int locale, const std::string& configFolder, std::vector<CHBit>& list,
+                         const std::function<void(const std::string&)>& warn) {
   const std::string name = ChBitFileName(locale);
   if (name.empty()) return 0;
   std::string bytes;
@@ -91,14 +92,37 @@ int LoadChBitDefinitions(int locale, const std::string& configFolder, std::vecto
     if (i > start) tokens.emplace_back(bytes, start, i - start);
   }
   std::vector<CHBit> out;
-  // Record 0 is the heading.
-  for (size_t r = 19; r + 19 <= tokens.size(); r += 19) {
-    if (std::atoi(Truncated(tokens[r], 11).c_str()) != 0) continue;
+  std::string refused;
+  auto refuse = [&](size_t record, const std::string& why) {
+    refused += "\n  record " + std::to_string(record) + ": " + why;
+  };
+  // Record 0 is the heading. Kind and code must each be wholly a decimal
+  // integer; a record that is not is left out and named.
+  size_t r = 19;
+  for (; r + 19 <= tokens.size(); r += 19) {
+    const size_t number = r / 19;
+    int64_t kind = 0, code = 0;
+    if (!numtext::ParseDecimalInteger(Truncated(tokens[r], 11), INT32_MIN, INT32_MAX, &kind)) {
+      refuse(number, "kind \"" + tw::GbkToUtf8(Truncated(tokens[r], 11)) + "\" is not an integer");
+      continue;
+    }
+    if (kind != 0) continue;
+    if (!numtext::ParseDecimalInteger(Truncated(tokens[r + 1], 11), INT32_MIN, INT32_MAX, &code)) {
+      refuse(number, "code \"" + tw::GbkToUtf8(Truncated(tokens[r + 1], 11)) + "\" is not an integer");
+      continue;
+    }
     CHBit b;
-    b.code = std::atoi(Truncated(tokens[r + 1], 11).c_str());
+    b.code = static_cast<int>(code);
     b.name = tw::GbkToUtf8(Truncated(tokens[r + 2], 99));
     for (size_t k = 0; k < 16; ++k) b.bitTexts.push_back(tw::GbkToUtf8(Truncated(tokens[r + 3 + k], 99)));
     out.push_back(std::move(b));
+  }
+  if (r < tokens.size() && tokens.size() > 19)
+    refuse(r / 19, std::to_string(tokens.size() - r) + " of its 19 fields, the file ends");
+  if (!refused.empty()) {
+    const std::string text = name + ": records left out:" + refused;
+    if (warn) warn(text);
+    else OutputDebugTrace(text + "\n");
   }
   list = std::move(out);
   return 1;

@@ -40,11 +40,14 @@ std::string ChBitFileName(int locale);
 
 // Reads the channel-bit file of `locale` from `configFolder`. Records are 19
 // white-space separated fields (kind, code, name, 16 bit texts); the first
-// record is a heading; a record is taken when its kind reads as 0. A last
-// record with fewer fields is ignored; longer fields are cut to their
-// limits. Returns 1 when a file was read (the list replaced), 0 otherwise
-// (the list untouched).
-int LoadChBitDefinitions(int locale, const std::string& configFolder, std::vector<CHBit>& list);
+// record is a heading; a record is taken when its kind is the integer 0.
+// A record whose kind or code is not wholly a decimal integer, and a last
+// record with fewer fields, are left out and named through `warn` (the
+// debug trace when none is given); longer fields are cut to their limits.
+// Returns 1 when a file was read (the list replaced), 0 otherwise (the list
+// untouched).
+int LoadChBitDefinitions(int locale, const std::string& configFolder, std::vector<CHBit>& list,
+                         const std::function<void(const std::string&)>& warn = {});
 
 // The first definition's name with that code, or "NULL".
 std::string GetChannelNameByCode(const std::vector<CHBit>& list, int code);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,12 @@ struct SharedScopeState {
 SharedScopeState& Shared();
 
 // Reads the bit table: the header line skipped, then "id<TAB>bits" lines,
-// the bits as 16 characters '0'/'1', bit 15 first (a shorter text fills the
-// low bits, any other character counts as 0). False when the file cannot be
-// opened (the table keeps its entries).
-bool LoadBitTable(const std::string& path, std::vector<BitSetCh>& table);
+// the bits as 16 characters '0'/'1', bit 15 first. A line that is not a
+// whole decimal identifier and 16 such characters is left out and named
+// through `warn` (the debug trace when none is given). False when the file
+// cannot be opened (the table keeps its entries).
+bool LoadBitTable(const std::string& path, std::vector<BitSetCh>& table,
+                  const std::function<void(const std::string&)>& warn = {});
 // Writes the header and one line per entry; false when the file cannot be
 // written (an existing file is replaced only by a complete one).
 bool SaveBitTable(const std::string& path, const std::vector<BitSetCh>& table);

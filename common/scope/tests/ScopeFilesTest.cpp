@@ -375,19 +375,46 @@ TEST(ChannelBitFile, RecordsByLocale) {
                            record("x", 135, "kind_x") + "\n" + record("0", 133, "second") + "\r\n0 136 short";
   tw::WriteFileBytes(dir.File("ChBit.txt"), tw::Utf8ToGbk(text));
   std::vector<CHBit> list;
-  ASSERT_EQ(1, LoadChBitDefinitions(2052, dir.Path(), list));
-  ASSERT_EQ(3u, list.size());  // kind 1 skipped, the short last record ignored
+  std::string warning;
+  ASSERT_EQ(1, LoadChBitDefinitions(2052, dir.Path(), list, [&](const std::string& w) { warning = w; }));
+  // Kind 1 skipped; kind "x" is no integer and the last record is short:
+  // both left out and named.
+  ASSERT_EQ(2u, list.size());
   EXPECT_EQ("位置", GetChannelNameByCode(list, 133));  // the first of two wins
-  EXPECT_EQ("kind_x", GetChannelNameByCode(list, 135));
+  EXPECT_EQ("NULL", GetChannelNameByCode(list, 135));
   EXPECT_EQ("NULL", GetChannelNameByCode(list, 134));
+  EXPECT_NE(std::string::npos, warning.find("record 3: kind \"x\"")) << warning;
+  EXPECT_NE(std::string::npos, warning.find("record 5: 3 of its 19 fields")) << warning;
   EXPECT_EQ(0, GetPrecisionClassByName("位置"));
   EXPECT_EQ(16u, list[0].bitTexts.size());
   EXPECT_EQ("bit15", list[0].bitTexts[15]);
   // No file for the locale, or another locale: the list stays.
   EXPECT_EQ(0, LoadChBitDefinitions(1033, dir.Path(), list));
   EXPECT_EQ(0, LoadChBitDefinitions(1041, dir.Path(), list));
-  EXPECT_EQ(3u, list.size());
+  EXPECT_EQ(2u, list.size());
   tw::WriteFileBytes(dir.File("ChBit_T.txt"), head);
   EXPECT_EQ(1, LoadChBitDefinitions(1028, dir.Path(), list));
   EXPECT_TRUE(list.empty());
+
+  // Kinds and codes that are no whole integer leave their record out, named;
+  // the good records around them stay.
+  struct Case {
+    const char* kind;
+    const char* code;
+    const char* named;  // empty: taken
+  } cases[] = {{"0", "12abc", "code \"12abc\""}, {"0", "0x10", "code \"0x10\""}, {"0", "1e3", "code \"1e3\""},
+               {"0x0", "5", "kind \"0x0\""},    {"0.0", "5", "kind \"0.0\""},   {"-0", "+7", ""},
+               {"0", "99999999999", "code"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.code);
+    std::string r = std::string(c.kind) + "\t" + c.code + "\tname";
+    for (int i = 0; i < 16; ++i) r += "\tb";
+    tw::WriteFileBytes(dir.File("ChBit_E.txt"), head + "\r\n" + record("0", 1, "one") + "\r\n" + r + "\r\n");
+    std::string w;
+    ASSERT_EQ(1, LoadChBitDefinitions(1033, dir.Path(), list, [&](const std::string& t) { w = t; }));
+    EXPECT_EQ(list.size(), *c.named ? 1u : 2u);
+    EXPECT_EQ("one", GetChannelNameByCode(list, 1));
+    if (*c.named) EXPECT_NE(std::string::npos, w.find(c.named)) << w;
+    else EXPECT_TRUE(w.empty()) << w;
+  }
 }

@@ -77,6 +77,23 @@ TEST(EcatScopeBitTable, ReadsTheLastCharacterAsBitZeroAndWritesTheHeaderEvenWhen
   EXPECT_EQ(table[0].id, 1);
   EXPECT_EQ(table[0].bits, 0x0005);
   EXPECT_EQ(table[1].bits, 0x8000);
+  // A line that is not a whole identifier and 16 bits is left out and
+  // named; the others are taken.
+  struct Case {
+    const char* line;
+  } bad[] = {{"12abc\t0000000000000001"}, {"0x3\t0000000000000001"}, {"3\t101"}, {"3\t00000000000000012"},
+             {"3\t000000000000000x"}, {"3"}, {"3\t0000000000000001\t9"}, {"\t0000000000000001"}};
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(path) << "ID\tbitset\r\n1\t0000000000000101\r\n" << c.line << "\r\n7 1000000000000000\r\n";
+    std::string warning;
+    ASSERT_TRUE(ecatscope::LoadBitTable(path, table, [&](const std::string& w) { warning = w; }));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1].id, 7);
+    EXPECT_NE(warning.find("line 3"), std::string::npos) << warning;
+  }
+  std::ofstream(path) << "ID\tbitset\r\n1\t0000000000000101\r\n7\t1000000000000000\r\n";
+  ASSERT_TRUE(ecatscope::LoadBitTable(path, table));
   // A missing file leaves the table as it was.
   EXPECT_FALSE(ecatscope::LoadBitTable(dir.File("none.dat"), table));
   EXPECT_EQ(table.size(), 2u);
