@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <unistd.h>
 
 #include "CNumberText.h"
@@ -76,6 +77,10 @@ std::map<std::string, std::string> CMachineRecipeFile::ReadRecipeSection(const s
   return out;
 }
 
+std::vector<std::string> CMachineRecipeFile::ReadRecipeSectionEntries(const std::string& section) const {
+  return m_doc.Section(section);
+}
+
 std::shared_ptr<CProjectModule> FindSectionSlave(const ModuleList& modules, const std::string& section) {
   const std::string station = section.substr(0, section.find('-'));
   for (const auto& module : modules)
@@ -124,8 +129,7 @@ bool ParseRecipeValue(const CGlobalVariable& entry, const std::string& text, int
     return true;
   }
   double value = 0;
-  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(value)) {
+  if (!numtext::ParseDecimal(t, &value)) {
     reason = "不是有效数值";
     return false;
   }
@@ -176,6 +180,22 @@ RecipeImportPlan PlanRecipeImport(const CMachineRecipeFile& file, const ModuleLi
     std::shared_ptr<CProjectModule> module = FindSectionSlave(modules, section);
     if (!module) continue;
     const std::map<std::string, std::string> entries = file.ReadRecipeSection(section);
+    // A line of the slave's section that gives no parameter of the slave
+    // (no "=", or a code its dictionary lacks: a typing slip) is refused by
+    // name, as a bad value is, rather than left out without a word.
+    std::set<std::string> codes;
+    for (const CProjectVariable* v : module->m_Variables.m_array)
+      if (v->m_pGlobalVariable != nullptr) codes.insert(v->m_strCode);
+    for (const std::string& line : file.ReadRecipeSectionEntries(section)) {
+      const std::string trimmed = textutil::Trim(line);
+      if (trimmed.empty() || trimmed[0] == ';') continue;
+      const size_t eq = line.find('=');
+      const std::string key = textutil::Trim(line.substr(0, eq));
+      if (eq != std::string::npos && codes.count(key)) continue;
+      plan.problems.push_back(CRWDataItem{ModuleStation(*module), 0, key, std::string(),
+                                          line + ": " + (eq == std::string::npos ? "不是“代码=数值”的形式"
+                                                                                 : "从站的参数表中没有该参数")});
+    }
     const size_t first = plan.assignments.size();
     for (CProjectVariable* v : module->m_Variables.m_array) {
       const CGlobalVariable* entry = v->m_pGlobalVariable;

@@ -46,6 +46,8 @@ class CMachineRecipeFile {
   // key -> value, split at the first '=', both trimmed; entries without
   // '=' are left out; of two entries with one key the first counts.
   std::map<std::string, std::string> ReadRecipeSection(const std::string& section) const;
+  // The section's entries as they stand, in file order.
+  std::vector<std::string> ReadRecipeSectionEntries(const std::string& section) const;
 
  private:
   tw::CIniDocument m_doc;

@@ -111,7 +111,11 @@ TEST(MachineRecipe, SectionsKeysAndReadOnlyEntries) {
   EXPECT_EQ(FindSectionSlave(p.Modules(), "7-D1"), nullptr);
   EXPECT_EQ(FindSectionSlave(p.Modules(), "01-D1"), nullptr);
   RecipeImportPlan plan = PlanRecipeImport(file, p.Modules());
-  ASSERT_TRUE(plan.problems.empty());
+  // The slave's lines that give none of its parameters are named.
+  ASSERT_EQ(plan.problems.size(), 2u);
+  EXPECT_EQ(plan.problems[0].m_strResult, "no equals sign: 不是“代码=数值”的形式");
+  EXPECT_EQ(plan.problems[1].m_strResult, "P9999=1: 从站的参数表中没有该参数");
+  EXPECT_EQ(plan.problems[1].m_nStation, 1);
   ApplyRecipeImport(plan);
   CProjectVariable* v1 = FindProjectVariable("P0001", p.m1.get());
   EXPECT_EQ(v1->m_llValueToWrite, 35);  // the first of two entries
@@ -134,6 +138,8 @@ TEST(MachineRecipe, ImportRefusesBadValuesBeforeAnythingChanges) {
       {"P0001=", "不是有效数值"},          {"P0001=nan", "不是有效数值"},
       {"P0001=6553.6", "超出设定范围[0.0, 6553.5]"}, {"P0002=0x1G", "不是有效数值"},
       {"P0002=0x10000", "超出设定范围[0x0, 0xFFFF]"}, {"P0002=0x123456789", "不是有效数值"},
+      {"P0001=1e999", "不是有效数值"},       {"P0001=inf", "不是有效数值"},
+      {"P0001 5.0", "不是“代码=数值”的形式"}, {"P00O1=5.0", "从站的参数表中没有该参数"},
   };
   for (const Case& c : cases) {
     TwoSlaves p;
