@@ -42,6 +42,14 @@ class WaveFileTest : public ::testing::Test {
     tw::ReadFileBytes(path, b);
     return b;
   }
+  // The file's bytes with the first `from` (UTF-8) replaced by `to`.
+  static std::string Replaced(std::string b, const std::string& from, const std::string& to) {
+    const std::string f = tw::Utf8ToGbk(from);
+    const size_t at = b.find(f);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos) b.replace(at, f.size(), tw::Utf8ToGbk(to));
+    return b;
+  }
   static constexpr int rows = 1000;
   TempDir dir;
   ScopeFileTexts texts;
@@ -141,14 +149,7 @@ TEST_F(WaveFileTest, TheReaderRefusesABadHeaderBeforeItTouchesAnything) {
   const std::string good = dir.File("good.csv");
   ASSERT_TRUE(WriteScopeCsv(good, info, live, names, 1, texts).ok);
   const std::string gbk = Bytes(good);
-  auto replaced = [&](const std::string& from, const std::string& to) {
-    std::string b = gbk;
-    const std::string f = tw::Utf8ToGbk(from);
-    const size_t at = b.find(f);
-    EXPECT_NE(std::string::npos, at) << from;
-    if (at != std::string::npos) b.replace(at, f.size(), tw::Utf8ToGbk(to));
-    return b;
-  };
+  auto replaced = [&](const std::string& from, const std::string& to) { return Replaced(gbk, from, to); };
   struct Case {
     const char* what;
     std::string bytes;
@@ -213,14 +214,7 @@ TEST_F(WaveFileTest, BadRowsAndCutFilesAreRefusedWithTheirLines) {
     l[static_cast<size_t>(firstRow + row)] = text;
     return join(l);
   };
-  auto header = [&](const std::string& from, const std::string& to) {
-    std::string b = gbk;
-    const std::string f = tw::Utf8ToGbk(from);
-    const size_t at = b.find(f);
-    EXPECT_NE(std::string::npos, at) << from;
-    if (at != std::string::npos) b.replace(at, f.size(), tw::Utf8ToGbk(to));
-    return b;
-  };
+  auto header = [&](const std::string& from, const std::string& to) { return Replaced(gbk, from, to); };
   const std::string line = [&](int row) { return std::to_string(firstRow + row + 1); }(3);
   struct Case {
     const char* what;
