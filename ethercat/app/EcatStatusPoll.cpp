@@ -17,6 +17,9 @@ void EcatStatusPoll::PollDeviceStatus() {
     m_sys.m_bConnected = 0;
     if (m_nReconnectAllowed.load() && m_sys.m_bEnableReconnect) master->Reconnect();
   }
+  // The slave check of every slave, not only the selected: one that was
+  // power-cycled is set up again, so that transfers to it go on.
+  if (master->IsPortOpen()) master->CheckSlaves();
   // Word order and device type first; their failure (a slave gone or a
   // silent segment fails each try at once) drops the link.
   m_sys.ReadDeviceType();

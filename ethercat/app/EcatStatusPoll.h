@@ -10,7 +10,9 @@ class CSysParam;
 // thread runs it about twice a second: link state and device type, current
 // fault, drive state, emergency stop, the torque, speed and position
 // read-outs and the unlock state. A lost link closes the network; the next
-// poll reopens it while reconnecting is allowed.
+// poll reopens it while reconnecting is allowed. Each poll first checks
+// every slave on the network, so that a slave power-cycled meanwhile is set
+// up again whether or not it is the selected one.
 class EcatStatusPoll {
  public:
   explicit EcatStatusPoll(CSysParam& sys) : m_sys(sys) {}

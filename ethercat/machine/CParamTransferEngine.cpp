@@ -33,8 +33,8 @@ void CParamTransferEngine::ClearJobs() { m_Jobs.DeleteAll(); }
 
 void CParamTransferEngine::DeleteFailures() { m_Failures.DeleteAll(); }
 
-void CParamTransferEngine::RecordFailure(int station, const CGlobalVariable& entry) {
-  auto* item = new CRWDataItem{station, entry.m_nAddress, entry.GetCode(), entry.GetName(), "Fail"};
+void CParamTransferEngine::RecordFailure(int station, const CGlobalVariable& entry, const std::string& reason) {
+  auto* item = new CRWDataItem{station, entry.m_nAddress, entry.GetCode(), entry.GetName(), "Fail", reason};
   m_Failures.Add(item, item);
 }
 
@@ -132,27 +132,38 @@ bool CParamTransferEngine::TransferSlaveVariables(CInterfaceModbusRtu& drive, in
     CProjectVariable* pv = list[i];
     const CGlobalVariable* entry = pv->m_pGlobalVariable;
     if (entry == nullptr) continue;
-    bool ok;
+    bool ok = false;
     if (reading) {
       int64_t raw = 0;
-      ok = ReadEntryRaw(drive, st, *entry, kTries, kTries, order, raw) != 0;
+      if (entry->m_nWidth == 16) {
+        // The tries one at a time: a slave gone or timed out ends them,
+        // since each further try would wait out the same reply time-out.
+        for (int t = 0; t < kTries && !ok; ++t) {
+          ok = ReadEntryRaw(drive, st, *entry, 1, 1, order, raw) != 0;
+          if (!ok && (drive.LastFailureLostLink() || drive.LastFailureTimedOut())) break;
+        }
+      } else {
+        ok = ReadEntryRaw(drive, st, *entry, kTries, kTries, order, raw) != 0;  // one transfer
+      }
       if (ok) pv->m_llValueToWrite = raw;
     } else {
       ok = WriteEntryRaw(drive, st, *entry, pv->m_llValueToWrite, kTries, kTries, order) != 0;
     }
     if (!ok) {
-      RecordFailure(station, *entry);
-      const bool slaveGone = drive.LastFailureLostLink() != 0;
+      const std::string reason = drive.GetLastErrorText();
+      RecordFailure(station, *entry, reason);
+      const bool slaveGone = drive.LastFailureLostLink() != 0 || drive.LastFailureTimedOut() != 0;
       // A pulled cable leaves the network open but silent.
       if (!drive.IsPortOpen() || !drive.IsLinkAlive()) {
         m_bNetworkLost = true;
         return false;
       }
       if (slaveGone) {
-        // This slave is gone from the segment while the others answer: the
-        // rest of its list fails at once, and the run goes on with the next.
+        // This slave is gone from the segment, or its application no longer
+        // answers, while the others do: the rest of its list fails at once
+        // with the same reason, and the run goes on with the next.
         for (size_t j = i + 1; j < n; ++j)
-          if (list[j]->m_pGlobalVariable != nullptr) RecordFailure(station, *list[j]->m_pGlobalVariable);
+          if (list[j]->m_pGlobalVariable != nullptr) RecordFailure(station, *list[j]->m_pGlobalVariable, reason);
         if (m_observer.progress)
           m_observer.progress(static_cast<int>(static_cast<double>(n - 1) * 100.0 / static_cast<double>(n)));
         return true;

@@ -23,9 +23,13 @@ class CSysParam;
 // variable's value to write to its slave. Each variable goes through its
 // own dictionary entry (address, width, sign, decimals), whatever slave is
 // selected. Every variable that fails becomes a record with the result
-// "Fail". A failure after which the network is closed or no longer answers
-// ends the run: the rest of that slave's list and the later slaves are not
-// tried.
+// "Fail" and the reason the drive access gives. A failure after which the
+// network is closed or no longer answers ends the run: the rest of that
+// slave's list and the later slaves are not tried. A slave gone from the
+// segment, or one that let a transfer time out (its application hung), has
+// the rest of its list failed at once with that reason, and the run goes on
+// with the next slave: a whole-machine run takes a few seconds however a
+// slave fails.
 class CParamTransferEngine {
  public:
   enum Direction : int { kWrite = 0, kRead = 1 };
@@ -76,7 +80,7 @@ class CParamTransferEngine {
   bool TransferSlaveVariables(CInterfaceModbusRtu& drive, int station, const std::vector<CProjectVariable*>& list,
                               bool reading);
   void DeleteFailures();
-  void RecordFailure(int station, const CGlobalVariable& entry);
+  void RecordFailure(int station, const CGlobalVariable& entry, const std::string& reason);
 
   CSysParam& m_sys;
   int m_nDirection = kWrite;

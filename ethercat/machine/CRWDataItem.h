@@ -12,6 +12,7 @@ class CRWDataItem {
   std::string m_strCode;
   std::string m_strName;
   std::string m_strResult;  // "Fail" for a failed transfer
+  std::string m_strReason;  // why, in the user's language (empty when not known)
 };
 
 }  // namespace ecat

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "EcTexts.h"
 #include "EcatSysParam.h"
 #include "EntryAccess.h"
 #include "EtherCATAdapters.h"
@@ -21,13 +22,12 @@ CECATMaster::~CECATMaster() {
 
 bool CECATMaster::StationOk(uint8_t station) {
   if (m_bOpen.load() == 0) {
-    SetErrorText("the network on " + m_strDescription + " is not open");
+    SetErrorText(MasterFill(24, "the network on %s is not open", {m_strDescription}));
     return false;
   }
   if (station > m_stack.SlaveCount()) {
-    char b[96];
-    std::snprintf(b, sizeof b, "station %d is not on the segment (%d slave(s) found)", station, m_stack.SlaveCount());
-    SetErrorText(b);
+    SetErrorText(MasterFill(2, "station %s is not on the segment (%s slave(s) found)",
+                            {Dec(station), Dec(m_stack.SlaveCount())}));
     return false;
   }
   return true;
@@ -64,9 +64,8 @@ std::string CECATMaster::GetLastErrorText() {
 }
 
 int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
-  char b[48];
-  std::snprintf(b, sizeof b, "register 0x%04X of station %d: ", address, station);
-  SetErrorText(b + m_stack.LastFailureText(), m_stack.LastFailureLostLink(),
+  SetErrorText(MasterFill(23, "register %s of station %s: %s", {Hex(address, 4), Dec(station), m_stack.LastFailureText()}),
+               m_stack.LastFailureLostLink(),
                m_stack.LastSdoFailure() == SdoFailure::Timeout);
   return 0;
 }
@@ -86,6 +85,8 @@ int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, i
       value = buf[0] | (buf[1] << 8);
       return 1;
     }
+    // A slave that does not finish its transfers does not finish the next.
+    if (m_stack.LastSdoFailure() == SdoFailure::NotFinished) break;
   }
   return tries > 0 ? TransferFailed(station, address) : 0;
 }
@@ -127,8 +128,8 @@ CGlobalVariable* CECATMaster::SelectedEntry(const std::string& code, std::shared
   hold = m_pSysParam ? m_pSysParam->GetSelectedModule() : nullptr;
   CGlobalVariable* v = hold ? FindGlobalVariable(code, hold->GetDictionary()) : nullptr;
   if (v == nullptr)
-    SetErrorText(hold ? "parameter " + code + " is not in the dictionary of the selected slave"
-                      : std::string("no slave with a parameter dictionary is selected"));
+    SetErrorText(hold ? MasterFill(25, "parameter %s is not in the dictionary of the selected slave", {code})
+                      : MasterText(26, "no slave with a parameter dictionary is selected"));
   return v;
 }
 
@@ -164,7 +165,7 @@ int CECATMaster::RefreshParamText(uint8_t station, const std::string& code, int 
   std::shared_ptr<CProjectModule> module = m_pSysParam->GetSelectedModule();
   CProjectVariable* pv = FindProjectVariable(code, module.get());
   if (pv == nullptr || pv->m_pGlobalVariable == nullptr) {
-    SetErrorText("parameter " + code + " is not in the dictionary of the selected slave");
+    SetErrorText(MasterFill(25, "parameter %s is not in the dictionary of the selected slave", {code}));
     return 0;
   }
   const CGlobalVariable& v = *pv->m_pGlobalVariable;
@@ -194,7 +195,7 @@ int CECATMaster::OpenNetwork() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   m_bOpen = 0;
   if (name.empty()) {
-    SetErrorText("no Ethernet adapter " + m_strDescription);
+    SetErrorText(MasterFill(27, "no Ethernet adapter %s", {m_strDescription}));
     return 0;
   }
   if (!m_stack.Init(name)) {
@@ -212,10 +213,15 @@ int CECATMaster::OpenNetwork() {
       }
     SetErrorText(m_stack.Slave(1).openError);
   } else {
-    SetErrorText("no slave answers on " + m_strDescription);
+    SetErrorText(MasterFill(28, "no slave answers on %s", {m_strDescription}));
   }
   m_stack.Close();
   return 0;
+}
+
+int CECATMaster::CheckSlaves() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return m_bOpen.load() ? m_stack.CheckSlaves() : 0;
 }
 
 int CECATMaster::IsLinkAlive() {

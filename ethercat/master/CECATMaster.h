@@ -71,6 +71,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   int LastFailureLostLink() override;
   int LastFailureTimedOut() override;
   std::string GetEmergencyText(uint8_t station) override;
+  int CheckSlaves() override;
 
   int GetSlaveCount() const { return m_stack.SlaveCount(); }
   const std::string& GetAdapterDescription() const { return m_strDescription; }

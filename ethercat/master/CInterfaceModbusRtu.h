@@ -51,6 +51,10 @@ class CInterfaceModbusRtu {
   // The last emergency message of a slave, as a text; empty when it sent
   // none (or the drive access has no such messages).
   virtual std::string GetEmergencyText(uint8_t /*station*/) { return std::string(); }
+  // The slave check of every slave on the network (not only the selected
+  // one): slaves that were power-cycled are found and set up again.
+  // Returns how many were; nothing to do by default.
+  virtual int CheckSlaves() { return 0; }
 };
 
 }  // namespace ecat

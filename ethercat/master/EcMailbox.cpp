@@ -112,6 +112,19 @@ const std::pair<uint16_t, const char*> kMailboxErrors[] = {
 };
 }  // namespace
 
+namespace {
+template <typename Code, size_t N>
+std::vector<Code> Codes(const std::pair<Code, const char*> (&table)[N]) {
+  std::vector<Code> out;
+  for (const auto& row : table) out.push_back(row.first);
+  return out;
+}
+}  // namespace
+
+std::vector<uint32_t> ListedAbortCodes() { return Codes(kAbortCodes); }
+std::vector<uint16_t> ListedAlStatusCodes() { return Codes(kAlStatusCodes); }
+std::vector<uint16_t> ListedMailboxErrors() { return Codes(kMailboxErrors); }
+
 std::string SdoAbortText(uint32_t code) { return Lookup(kAbortCodes, code); }
 std::string AlStatusCodeText(uint16_t code) { return Lookup(kAlStatusCodes, code); }
 std::string MailboxErrorText(uint16_t detail) { return Lookup(kMailboxErrors, detail); }
@@ -191,7 +204,10 @@ MbxReply ParseMailboxReply(const uint8_t* mbx, size_t len, const SdoExpect& expe
   }
   if (service != kCoeSdoResponse || (cmd & 0xE0) != expect.command) return r;
   if (expect.segment) {
-    if ((cmd & kSdoToggle) != expect.toggle) return r;
+    if ((cmd & kSdoToggle) != expect.toggle) {
+      r.kind = MbxReplyKind::WrongToggle;
+      return r;
+    }
     if (expect.command == kSdoUploadSegRsp) {
       size_t n = mlen - kSdoSegHeaderLen;
       if (n == kSdoSegMinData) n -= (cmd >> 1) & 0x07u;  // unused bytes of a short segment

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "EcFrame.h"
 
@@ -51,6 +52,7 @@ enum class MbxReplyKind {
   MailboxError,  // the slave's mailbox refused the request
   Emergency,     // a CoE emergency message; the transfer goes on
   Repeated,      // the message read before, sent again
+  WrongToggle,   // a segment response whose toggle bit is not its request's
   Other,         // anything else: not for this transfer, or malformed
 };
 
@@ -77,7 +79,8 @@ struct MbxReply {
 // An abort counts only in a CoE message of an SDO service (request or
 // response, as slaves send either) for the object of the transfer; an
 // upload response only when its data lies inside the message; a segment
-// response only with the toggle bit of its request.
+// response only with the toggle bit of its request (with the other bit it
+// is WrongToggle).
 MbxReply ParseMailboxReply(const uint8_t* mbx, size_t len, const SdoExpect& expect, uint8_t lastCounter);
 
 // The datagram of a received frame that answers `sent` (same command,
@@ -93,6 +96,10 @@ std::string AlStatusCodeText(uint16_t code);
 std::string MailboxErrorText(uint16_t detail);
 // The class of an emergency error code ("device hardware", ...).
 std::string EmergencyText(uint16_t code);
+// The codes that have a meaning listed above.
+std::vector<uint32_t> ListedAbortCodes();
+std::vector<uint16_t> ListedAlStatusCodes();
+std::vector<uint16_t> ListedMailboxErrors();
 // True for the abort codes by which a slave refuses an object as too large.
 bool IsTooLargeAbort(uint32_t code);
 // The name of an AL state (INIT, PRE-OP, BOOT, SAFE-OP, OP).

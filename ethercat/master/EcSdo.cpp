@@ -6,6 +6,7 @@
 
 #include "EcStack.h"
 #include "EcStackTime.h"
+#include "EcTexts.h"
 
 namespace ecat {
 
@@ -106,9 +107,9 @@ bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint de
       if (++polls > 4) std::this_thread::sleep_for(std::chrono::microseconds(50));
       if (Clock::now() > stateCheck) {
         // A long wait: a slave that fell back to INIT will never answer.
-        uint8_t al[2] = {0, 0};
-        if (FPRD(s.configAddr, REG_ALSTAT, al, 2) > 0 && (GetLE16(al) & 0x0F) == EC_STATE_INIT) {
-          NoteState(s, GetLE16(al));
+        uint8_t al[6] = {0};
+        if (FPRD(s.configAddr, REG_ALSTAT, al, 6) > 0 && (GetLE16(al) & 0x0F) == EC_STATE_INIT) {
+          ReadAlStatus(s, al);
           m_lastFailure = SdoFailure::InInit;
           return false;
         }
@@ -131,20 +132,23 @@ void EcStack::KeepEmergency(EcSlave& s, const MbxReply& reply) {
   s.hasEmergency = true;
   s.lastEmergency = reply.emergencyCode;
   s.lastEmergencyRegister = reply.emergencyRegister;
-  const std::string text = Format("error code 0x%04X (%s), error register 0x%02X", s.lastEmergency,
-                                  ecat::EmergencyText(s.lastEmergency).c_str(), s.lastEmergencyRegister);
   std::lock_guard<std::mutex> g(m_emergencyLock);
-  m_emergencies[static_cast<int>(&s - m_slaves.data())] = text;
+  m_emergencies[static_cast<int>(&s - m_slaves.data())] = {s.lastEmergency, s.lastEmergencyRegister};
 }
 
-void EcStack::MailboxDrain(EcSlave& s) {
+void EcStack::ReadAlStatus(EcSlave& s, const uint8_t* st6) {
+  NoteState(s, GetLE16(st6));
+  s.alStatusCode = GetLE16(st6 + 4);
+}
+
+void EcStack::MailboxDrain(EcSlave& s, TimePoint deadline) {
   // Messages the slave sent on its own (emergencies) or answers that came
   // too late for their transfer; a few at most.
   for (int n = 0; n < 4; ++n) {
     uint8_t st = 0;
     if (FPRD(s.configAddr, REG_SM1STAT, &st, 1) <= 0 || (st & kSmFull) == 0) return;
     std::vector<uint8_t> stale;
-    if (!MailboxReceive(s, stale, After(100000))) return;
+    if (!MailboxReceive(s, stale, std::min(deadline, After(100000)))) return;
     MbxReply r = ParseMailboxReply(stale.data(), stale.size(), SdoExpect{}, s.mbxInCnt);
     if (r.kind == MbxReplyKind::Repeated) continue;
     if (r.counter != 0) s.mbxInCnt = r.counter;
@@ -187,45 +191,100 @@ std::vector<uint8_t> EcStack::SdoRequest(EcSlave& s, size_t bodyLen) {
   return req;
 }
 
+namespace {
+// Of a transfer's time, this much at its end is kept for the abort sent
+// when the slave does not finish its segments (its first reply is waited
+// for the whole reply time-out).
+constexpr int kAbortReserveUs = 20000;
+constexpr uint32_t kAbortTimeout = 0x05040000;  // SDO protocol timed out
+constexpr uint32_t kAbortToggle = 0x05030000;   // toggle bit not changed
+constexpr uint32_t kAbortGeneral = 0x08000000;  // general error
+constexpr uint32_t kAbortNoMemory = 0x05040005;  // out of memory: the object does not fit
+}  // namespace
+
+bool EcStack::SendAbort(EcSlave& s, uint16_t index, uint8_t subindex, uint32_t code, TimePoint end) {
+  std::vector<uint8_t> req = SdoRequest(s, kSdoHeaderLen);
+  req[8] = kSdoAbortCmd;
+  PutLE16(&req[9], index);
+  req[11] = subindex;
+  PutLE32(&req[12], code);
+  const SdoFailure kept = m_lastFailure;  // the transfer's own failure stays
+  const bool sent = MailboxSend(s, req, end);
+  m_lastFailure = kept;
+  if (sent) m_lastAbortSent = code;
+  return sent;
+}
+
+int EcStack::Stalled(EcSlave& s, uint16_t index, uint8_t subindex, SdoStall why, uint32_t code, TimePoint end) {
+  m_lastFailure = SdoFailure::NotFinished;
+  m_lastStall = why;
+  SendAbort(s, index, subindex, code, end);
+  m_lastFailure = SdoFailure::NotFinished;
+  return 0;
+}
+
 int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, int* size,
                      void* p, int timeoutUs) {
+  const TimePoint end = After(std::max(timeoutUs, 1));
+  const TimePoint deadline = timeoutUs > 4 * kAbortReserveUs ? end - std::chrono::microseconds(kAbortReserveUs) : end;
   m_lastIndex = index;
   m_lastSubindex = subindex;
   m_lastTimeoutUs = timeoutUs;
+  m_lastStall = SdoStall::None;
+  m_lastAbortSent = 0;
   EcSlave* s = nullptr;
   if (!ValidSlave(slave, s) || size == nullptr || p == nullptr) return 0;
-  MailboxDrain(*s);
+  const int room = *size;
+  for (bool recovered = false;;) {
+    if (UploadOnce(*s, index, subindex, ca, room, p, size, deadline, end) > 0) return 1;
+    if (recovered || m_lastFailure != SdoFailure::NotPresent || !RecoverSlave(slave, deadline)) return 0;
+    recovered = true;
+    m_absentReads = 0;
+  }
+}
 
-  std::vector<uint8_t> req = SdoRequest(*s, kSdoHeaderLen);
+int EcStack::UploadOnce(EcSlave& s, uint16_t index, uint8_t subindex, bool ca, int room, void* p, int* size,
+                        TimePoint deadline, TimePoint end) {
+  MailboxDrain(s, deadline);
+  std::vector<uint8_t> req = SdoRequest(s, kSdoHeaderLen);
   req[8] = static_cast<uint8_t>(kSdoUploadCmd | (ca ? kSdoCompleteAccess : 0));
   PutLE16(&req[9], index);
   req[11] = ca ? (subindex > 1 ? 1 : subindex) : subindex;
   std::vector<uint8_t> rsp;
   MbxReply reply;
   SdoExpect expect{index, subindex, ca, kSdoUploadCmd};
-  if (!SdoExchange(*s, req, expect, timeoutUs, rsp, reply)) return 0;
+  if (!SdoExchange(s, req, expect, end, rsp, reply)) return 0;
   const size_t total = reply.completeSize;
-  if (total > static_cast<size_t>(*size)) {
+  if (total > static_cast<size_t>(room)) {
     m_lastObjectSize = total;
+    // The slave keeps a transfer in segments open until it is aborted.
+    if (reply.size < total) SendAbort(s, index, subindex, kAbortNoMemory, end);
     m_lastFailure = SdoFailure::TooSmall;
     return 0;
   }
   auto* out = static_cast<uint8_t*>(p);
   std::memcpy(out, reply.data, reply.size);
   size_t got = reply.size;
-  // The rest in segments, each asked for with the toggle bit alternating.
+  // The rest in segments, each asked for with the toggle bit alternating;
+  // each must bring data or be the last.
   uint8_t toggle = 0;
   while (got < total) {
-    std::vector<uint8_t> seg = SdoRequest(*s, kSdoHeaderLen);
+    std::vector<uint8_t> seg = SdoRequest(s, kSdoHeaderLen);
     seg[8] = static_cast<uint8_t>(kSdoUploadSegReq | toggle);
     PutLE16(&seg[9], index);
     seg[11] = subindex;
     SdoExpect segment{index, subindex, ca, kSdoUploadSegRsp, true, toggle};
-    if (!SdoExchange(*s, seg, segment, timeoutUs, rsp, reply)) return 0;
+    if (!SdoExchange(s, seg, segment, deadline, rsp, reply)) {
+      if (m_lastFailure == SdoFailure::NotFinished) return Stalled(s, index, subindex, SdoStall::ToggleStuck, kAbortToggle, end);
+      if (m_lastFailure == SdoFailure::Timeout) return Stalled(s, index, subindex, SdoStall::Deadline, kAbortTimeout, end);
+      return 0;
+    }
     if (reply.size > total - got || (reply.lastSegment && got + reply.size != total)) {
       m_lastFailure = SdoFailure::BadReply;
       return 0;
     }
+    if (reply.size == 0 && !reply.lastSegment)
+      return Stalled(s, index, subindex, SdoStall::EmptySegment, kAbortGeneral, end);
     std::memcpy(out + got, reply.data, reply.size);
     got += reply.size;
     if (!reply.lastSegment && got == total) {
@@ -241,28 +300,41 @@ int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, 
 
 int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, int size,
                       const void* p, int timeoutUs) {
+  const TimePoint end = After(std::max(timeoutUs, 1));
+  const TimePoint deadline = timeoutUs > 4 * kAbortReserveUs ? end - std::chrono::microseconds(kAbortReserveUs) : end;
   m_lastIndex = index;
   m_lastSubindex = subindex;
   m_lastTimeoutUs = timeoutUs;
+  m_lastStall = SdoStall::None;
+  m_lastAbortSent = 0;
   EcSlave* s = nullptr;
   if (!ValidSlave(slave, s) || size < 0 || (size > 0 && p == nullptr)) return 0;
-  MailboxDrain(*s);
+  for (bool recovered = false;;) {
+    if (DownloadOnce(*s, index, subindex, ca, size, p, deadline, end) > 0) return 1;
+    if (recovered || m_lastFailure != SdoFailure::NotPresent || !RecoverSlave(slave, deadline)) return 0;
+    recovered = true;
+    m_absentReads = 0;
+  }
+}
 
+int EcStack::DownloadOnce(EcSlave& s, uint16_t index, uint8_t subindex, bool ca, int size, const void* p,
+                          TimePoint deadline, TimePoint end) {
+  MailboxDrain(s, deadline);
   const auto* bytes = static_cast<const uint8_t*>(p);
   const size_t total = static_cast<size_t>(size);
   std::vector<uint8_t> req;
   size_t sent = 0;
   if (total >= 1 && total <= 4 && !ca) {
-    req = SdoRequest(*s, kSdoHeaderLen);
+    req = SdoRequest(s, kSdoHeaderLen);
     req[8] = static_cast<uint8_t>(0x23 | ((4 - total) << 2));  // expedited, size indicated
     std::memcpy(&req[12], bytes, total);
     sent = total;
   } else {
     // The complete size and as much as the first message holds; the rest
     // follows in segments.
-    const size_t room = s->mbxOutLen - kMbxHeaderLen - kSdoHeaderLen;
+    const size_t room = s.mbxOutLen - kMbxHeaderLen - kSdoHeaderLen;
     sent = std::min(total, room);
-    req = SdoRequest(*s, kSdoHeaderLen + sent);
+    req = SdoRequest(s, kSdoHeaderLen + sent);
     req[8] = static_cast<uint8_t>(kSdoDownloadNormal | (ca ? kSdoCompleteAccess : 0));
     PutLE32(&req[12], static_cast<uint32_t>(total));
     if (sent > 0) std::memcpy(&req[16], bytes, sent);
@@ -272,18 +344,22 @@ int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca,
   std::vector<uint8_t> rsp;
   MbxReply reply;
   SdoExpect expect{index, subindex, false, kSdoDownloadRsp};
-  if (!SdoExchange(*s, req, expect, timeoutUs, rsp, reply)) return 0;
+  if (!SdoExchange(s, req, expect, end, rsp, reply)) return 0;
   uint8_t toggle = 0;
   while (sent < total) {
-    const size_t n = std::min(total - sent, static_cast<size_t>(s->mbxOutLen - kMbxHeaderLen - kSdoSegHeaderLen));
+    const size_t n = std::min(total - sent, static_cast<size_t>(s.mbxOutLen - kMbxHeaderLen - kSdoSegHeaderLen));
     const bool last = sent + n == total;
-    std::vector<uint8_t> seg = SdoRequest(*s, kSdoSegHeaderLen + std::max(n, kSdoSegMinData));
+    std::vector<uint8_t> seg = SdoRequest(s, kSdoSegHeaderLen + std::max(n, kSdoSegMinData));
     uint8_t cmd = static_cast<uint8_t>(toggle | (last ? kSdoLastSegment : 0));
     if (n < kSdoSegMinData) cmd |= static_cast<uint8_t>((kSdoSegMinData - n) << 1);  // unused bytes
     seg[8] = cmd;
     std::memcpy(&seg[9], bytes + sent, n);
     SdoExpect segment{index, subindex, false, kSdoDownloadSegRsp, true, toggle};
-    if (!SdoExchange(*s, seg, segment, timeoutUs, rsp, reply)) return 0;
+    if (!SdoExchange(s, seg, segment, deadline, rsp, reply)) {
+      if (m_lastFailure == SdoFailure::NotFinished) return Stalled(s, index, subindex, SdoStall::ToggleStuck, kAbortToggle, end);
+      if (m_lastFailure == SdoFailure::Timeout) return Stalled(s, index, subindex, SdoStall::Deadline, kAbortTimeout, end);
+      return 0;
+    }
     sent += n;
     toggle ^= kSdoToggle;
   }
@@ -296,10 +372,10 @@ bool EcStack::ExchangeFailed(EcSlave& s) {
       m_lastFailure == SdoFailure::InInit)
     return false;
   // No answer: a slave that went back to INIT has no mailbox service.
-  uint8_t st[2] = {0, 0};
-  int wkc = FPRD(s.configAddr, REG_ALSTAT, st, 2);
+  uint8_t st[6] = {0};
+  int wkc = FPRD(s.configAddr, REG_ALSTAT, st, 6);
   if (wkc > 0) {
-    NoteState(s, GetLE16(st));
+    ReadAlStatus(s, st);
     if ((s.state & 0x0F) == EC_STATE_INIT) {
       m_lastFailure = SdoFailure::InInit;
       return false;
@@ -312,9 +388,8 @@ bool EcStack::ExchangeFailed(EcSlave& s) {
   return false;
 }
 
-bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const SdoExpect& expect, int timeoutUs,
+bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const SdoExpect& expect, TimePoint deadline,
                           std::vector<uint8_t>& rsp, MbxReply& reply) {
-  auto deadline = After(timeoutUs);
   m_lastFailure = SdoFailure::None;
   if (!MailboxSend(s, req, deadline)) return ExchangeFailed(s);
   for (;;) {
@@ -335,6 +410,9 @@ bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const Sdo
       case MbxReplyKind::Emergency:
         KeepEmergency(s, reply);
         break;
+      case MbxReplyKind::WrongToggle:  // the slave's segments do not go on
+        m_lastFailure = SdoFailure::NotFinished;
+        return false;
       case MbxReplyKind::Repeated:
       case MbxReplyKind::Other:
         break;
@@ -345,56 +423,75 @@ bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const Sdo
 std::string EcStack::EmergencyText(int slave) const {
   std::lock_guard<std::mutex> g(m_emergencyLock);
   auto it = m_emergencies.find(slave);
-  return it == m_emergencies.end() ? std::string() : it->second;
+  return it == m_emergencies.end() ? std::string() : EmergencyDescription(it->second.first, it->second.second);
 }
 
 std::string EcStack::LastFailureText() const {
   const int slave = m_lastSlave;
+  const std::string sl = Dec(slave);
+  const std::string object = ObjectText(m_lastIndex, m_lastSubindex);
   std::string text;
   switch (m_lastFailure) {
     case SdoFailure::None: return std::string();
     case SdoFailure::NoSlave:
-      if (!m_port.IsOpen()) return "the network is not open";
-      return Format("station %d is not on the segment (%d slave(s) found)", slave, m_slaveCount);
+      if (!m_port.IsOpen()) return MasterText(1, "the network is not open");
+      return MasterFill(2, "station %s is not on the segment (%s slave(s) found)", {sl, Dec(m_slaveCount)});
     case SdoFailure::NoMailbox:
-      return slave == 0 ? std::string("station 0 is the master itself, which has no mailbox")
-                        : Format("slave %d has no mailbox", slave);
+      return slave == 0 ? MasterText(3, "station 0 is the master itself, which has no mailbox")
+                        : MasterFill(4, "slave %s has no mailbox", {sl});
     case SdoFailure::NotReady: text = m_slaves[static_cast<size_t>(slave)].openError; break;
     case SdoFailure::SendFailed:
-      text = Format("slave %d refused the mailbox request (working counter 0)", slave);
+      text = MasterFill(5, "slave %s refused the mailbox request (working counter 0)", {sl});
       break;
     case SdoFailure::Timeout:
-      text = Format("slave %d did not answer object 0x%04X:%02X within %d ms", slave, m_lastIndex, m_lastSubindex,
-                    m_lastTimeoutUs / 1000);
+      text = MasterFill(6, "slave %s did not answer object %s within %s ms", {sl, object, Dec(m_lastTimeoutUs / 1000)});
       break;
-    case SdoFailure::InInit:
-      text = Format("slave %d is in INIT: its mailbox is not available", slave);
+    case SdoFailure::InInit: {
+      // A slave that fell back by itself says why with its AL status code.
+      const uint16_t code = m_slaves[static_cast<size_t>(slave)].alStatusCode;
+      text = code == 0 ? MasterFill(7, "slave %s is in INIT: its mailbox is not available", {sl})
+                       : MasterFill(37, "slave %s is in INIT: its mailbox is not available; %s",
+                                    {sl, AlCodeDescription(code)});
       break;
+    }
     case SdoFailure::NotPresent:
-      text = Format("slave %d is not present: the frame's working counter does not count it", slave);
+      text = MasterFill(9, "slave %s is not present: the frame's working counter does not count it", {sl});
       break;
     case SdoFailure::NoFrames:
-      return m_port.IsBroken() ? std::string("the adapter no longer sends or receives: no frames are returning")
-                               : std::string("no frames are returning from the segment");
+      return m_port.IsBroken() ? MasterText(10, "the adapter no longer sends or receives: no frames are returning")
+                               : MasterText(11, "no frames are returning from the segment");
     case SdoFailure::Abort:
-      text = Format("slave %d aborted the transfer of object 0x%04X:%02X: %sSDO abort code 0x%08X (%s)", slave,
-                    m_lastIndex, m_lastSubindex, IsTooLargeAbort(m_lastAbort) ? "object too large: " : "",
-                    m_lastAbort, SdoAbortText(m_lastAbort).c_str());
+    {
+      std::string code = MasterFill(36, "SDO abort code %s (%s)", {Hex(m_lastAbort, 8), AbortMeaning(m_lastAbort)});
+      if (IsTooLargeAbort(m_lastAbort)) code = MasterFill(13, "object too large: %s", {code});
+      text = MasterFill(12, "slave %s aborted the transfer of object %s: %s", {sl, object, code});
+    }
       break;
     case SdoFailure::TooSmall:
-      text = Format("object 0x%04X:%02X of slave %d holds %zu bytes, more than the room given for it", m_lastIndex,
-                    m_lastSubindex, slave, m_lastObjectSize);
+      text = MasterFill(14, "object %s of slave %s holds %s bytes, more than the room given for it",
+                        {object, sl, Dec(static_cast<long>(m_lastObjectSize))});
       break;
     case SdoFailure::BadReply:
-      text = Format("slave %d sent a reply that cannot be read", slave);
+      text = MasterFill(15, "slave %s sent a reply that cannot be read", {sl});
       break;
     case SdoFailure::MailboxError:
-      text = Format("slave %d refused the request with mailbox error 0x%04X (%s)", slave, m_lastMbxError,
-                    MailboxErrorText(m_lastMbxError).c_str());
+      text = MasterFill(16, "slave %s refused the request with mailbox error %s (%s)",
+                        {sl, Hex(m_lastMbxError, 4), MailboxErrorMeaning(m_lastMbxError)});
       break;
+    case SdoFailure::NotFinished: {
+      std::string why;
+      switch (m_lastStall) {
+        case SdoStall::EmptySegment: why = MasterText(20, "a segment carried nothing and was not the last"); break;
+        case SdoStall::ToggleStuck: why = MasterText(21, "its toggle bit did not change"); break;
+        default: why = MasterFill(22, "it was still going at its deadline of %s ms", {Dec(m_lastTimeoutUs / 1000)});
+      }
+      text = MasterFill(19, "the slave does not finish the transfer: slave %s, object %s, %s", {sl, object, why});
+      if (m_lastAbortSent != 0) text += MasterFill(35, "; SDO abort %s sent to the slave", {Hex(m_lastAbortSent, 8)});
+      break;
+    }
   }
   const std::string emergency = EmergencyText(slave);
-  if (!emergency.empty()) text += Format("; its last emergency: %s", emergency.c_str());
+  if (!emergency.empty()) text += MasterFill(17, "; its last emergency: %s", {emergency});
   return text;
 }
 

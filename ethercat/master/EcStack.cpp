@@ -1,6 +1,7 @@
 #include "EcStack.h"
 
 #include "EcStackTime.h"
+#include "EcTexts.h"
 
 #include <unistd.h>
 
@@ -179,13 +180,13 @@ bool EcStack::SetupSlave(int i) {
       {SII_VENDOR, &s.vendorId}, {SII_PRODUCT, &s.productCode}, {SII_REVISION, &s.revision}, {SII_SERIAL, &s.serial}};
   for (const Word& w : words)
     if (!ReadSii(s.configAddr, w.word, *w.into)) {
-      s.openError = Format("slave %d: its information area (word 0x%04X) could not be read", i, w.word);
+      s.openError = MasterFill(29, "slave %s: its information area (word %s) could not be read", {Dec(i), Hex(w.word, 4)});
       return false;
     }
   uint32_t rx = 0, tx = 0, proto = 0;
   for (auto [word, into] : {std::pair{SII_RXMBX_OFFSET, &rx}, {SII_TXMBX_OFFSET, &tx}, {SII_MBX_PROTO, &proto}})
     if (!ReadSii(s.configAddr, word, *into)) {
-      s.openError = Format("slave %d: its information area (word 0x%04X) could not be read", i, word);
+      s.openError = MasterFill(29, "slave %s: its information area (word %s) could not be read", {Dec(i), Hex(word, 4)});
       return false;
     }
   s.mbxOutStart = static_cast<uint16_t>(rx);
@@ -205,14 +206,14 @@ bool EcStack::SetupSlave(int i) {
   sm[6] = 0x01;  // enabled
   sm[7] = 0;
   if (Config(EC_FPWR, s.configAddr, REG_SM0, sm, 8) <= 0) {
-    s.openError = Format("slave %d: its receive mailbox (sync manager 0) could not be set up", i);
+    s.openError = MasterFill(30, "slave %s: its receive mailbox (sync manager 0) could not be set up", {Dec(i)});
     return false;
   }
   PutLE16(sm, s.mbxInStart);
   PutLE16(sm + 2, s.mbxInLen);
   sm[4] = 0x22;  // mailbox, read by the master
   if (Config(EC_FPWR, s.configAddr, REG_SM1, sm, 8) <= 0) {
-    s.openError = Format("slave %d: its send mailbox (sync manager 1) could not be set up", i);
+    s.openError = MasterFill(31, "slave %s: its send mailbox (sync manager 1) could not be set up", {Dec(i)});
     return false;
   }
   return true;
@@ -284,7 +285,7 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
     uint8_t st[2] = {0};
     if (Config(EC_FPRD, s.configAddr, REG_ALSTAT, st, 2) > 0) NoteState(s, GetLE16(st));
     if (Config(EC_FPWR, s.configAddr, REG_ALCTL, ctl, 2) <= 0) {
-      s.stateError = Format("slave %d did not take the request for %s", i, AlStateName(state).c_str());
+      s.stateError = MasterFill(32, "slave %s did not take the request for %s", {Dec(i), AlStateName(state)});
       continue;
     }
     pending[static_cast<size_t>(i)] = true;
@@ -304,9 +305,8 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
         pending[static_cast<size_t>(i)] = false;
       } else if (s.state & EC_STATE_ACK) {  // refused: the error indicator with its code
         pending[static_cast<size_t>(i)] = false;
-        s.stateError = Format("slave %d refused %s and stays in %s: AL status code 0x%04X (%s)", i,
-                              AlStateName(state).c_str(), AlStateName(s.state).c_str(), s.alStatusCode,
-                              AlStatusCodeText(s.alStatusCode).c_str());
+        s.stateError = MasterFill(33, "slave %s refused %s and stays in %s: %s",
+                                  {Dec(i), AlStateName(state), AlStateName(s.state), AlCodeDescription(s.alStatusCode)});
         // Acknowledged in the state it kept, so that it takes the next
         // request; its state read again.
         uint8_t ack[2];
@@ -325,9 +325,8 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
       for (int i = first; i <= last; ++i)
         if (pending[static_cast<size_t>(i)]) {
           EcSlave& s = m_slaves[static_cast<size_t>(i)];
-          s.stateError = Format("slave %d did not reach %s and stays in %s: AL status code 0x%04X (%s)", i,
-                                AlStateName(state).c_str(), AlStateName(s.state).c_str(), s.alStatusCode,
-                                AlStatusCodeText(s.alStatusCode).c_str());
+          s.stateError = MasterFill(34, "slave %s did not reach %s and stays in %s: %s",
+                                    {Dec(i), AlStateName(state), AlStateName(s.state), AlCodeDescription(s.alStatusCode)});
         }
       break;
     }
@@ -338,8 +337,9 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
     EcSlave& s = m_slaves[static_cast<size_t>(i)];
     if (!s.stateError.empty()) {
       ok = false;
-    } else if (s.configured && state != EC_STATE_INIT) {
-      s.openError.clear();  // set up, and now where it was asked to go
+    } else {
+      s.targetState = state;
+      if (s.configured && state != EC_STATE_INIT) s.openError.clear();  // set up, and now where it was asked to go
     }
   }
   return ok;
@@ -361,6 +361,61 @@ uint16_t EcStack::ReadState() {
   if (m_slaveCount == 0) lowest = EC_STATE_NONE;
   m_slaves[0].state = lowest;
   return lowest;
+}
+
+bool EcStack::RecoverSlave(int i, TimePoint deadline) {
+  if (i < 1 || i > m_slaveCount || !m_port.IsOpen()) return false;
+  EcSlave& s = m_slaves[static_cast<size_t>(i)];
+  // Only on a segment that counts every slave: otherwise the slave (or a
+  // link before it) is gone and nothing is at its place.
+  uint8_t type[2] = {0, 0};
+  if (BRD(REG_TYPE, type, 2) != m_slaveCount) return false;
+  const auto adp = static_cast<uint16_t>(1 - i);
+  uint8_t addr[2] = {0, 0};
+  uint8_t al[2] = {0, 0};
+  if (APRD(adp, REG_STADR, addr, 2) <= 0 || GetLE16(addr) == s.configAddr) return false;
+  if (APRD(adp, REG_ALSTAT, al, 2) <= 0 || (GetLE16(al) & 0x0F) != EC_STATE_INIT) return false;
+  // Power-cycled: its station address, mailboxes and state again, as at the open.
+  const EcSlave before = s;
+  auto giveUp = [&] {
+    s = before;
+    uint8_t none[2] = {0, 0};
+    Config(EC_APWR, adp, REG_STADR, none, 2);  // so that it is found again by its place
+    return false;
+  };
+  PutLE16(addr, s.configAddr);
+  if (Config(EC_APWR, adp, REG_STADR, addr, 2) <= 0) return giveUp();
+  std::vector<uint8_t> zeros(64, 0);
+  Config(EC_FPWR, s.configAddr, REG_SM0, zeros.data(), zeros.size());
+  s.state = EC_STATE_INIT;
+  ResetMailboxCounters(s);
+  s.openError.clear();
+  s.configured = SetupSlave(i);
+  // Another device at its place is not this slave.
+  if (!s.configured || !s.openError.empty() || s.vendorId != before.vendorId || s.productCode != before.productCode ||
+      s.serial != before.serial || Clock::now() > deadline)
+    return giveUp();
+  const uint16_t target = before.targetState == EC_STATE_INIT ? EC_STATE_PRE_OP : before.targetState;
+  if (!RequestState(static_cast<uint16_t>(i), target, std::max(1, stack::LeftUs(deadline)))) return giveUp();
+  s.alStatusCode = 0;
+  m_absentReads = 0;
+  return true;
+}
+
+int EcStack::CheckSlaves() {
+  int recovered = 0;
+  for (int i = 1; i <= m_slaveCount && m_port.IsOpen(); ++i) {
+    EcSlave& s = m_slaves[static_cast<size_t>(i)];
+    uint8_t st[6] = {0};
+    const int wkc = FPRD(s.configAddr, REG_ALSTAT, st, 6);
+    if (wkc > 0) {
+      NoteState(s, GetLE16(st));
+      s.alStatusCode = GetLE16(st + 4);
+    } else if (wkc == 0 && RecoverSlave(i, After(kTimeoutState / 2))) {
+      ++recovered;
+    }
+  }
+  return recovered;
 }
 
 }  // namespace ecat

@@ -113,14 +113,23 @@ struct EcSlave {
   std::string openError;
   // Why the last state request for this slave failed (empty when it did not).
   std::string stateError;
+  // The state it was last brought to; a slave found power-cycled is
+  // brought back to it.
+  uint16_t targetState = EC_STATE_PRE_OP;
 };
 
 // Why the last SDO transfer failed.
 // InInit: the slave is in INIT, where it has no mailbox; NotPresent: the
 // slave's datagrams came back without its count in the working counter;
-// NoFrames: no frame came back at all.
+// NoFrames: no frame came back at all; NotFinished: the slave answered but
+// does not finish the transfer (a segment carrying nothing and not the
+// last, a toggle bit that does not change, or still going at the
+// transfer's deadline), which the master then aborts towards the slave.
 enum class SdoFailure { None, NoSlave, NoMailbox, SendFailed, Timeout, Abort, TooSmall, BadReply, MailboxError,
-                        NotReady, InInit, NotPresent, NoFrames };
+                        NotReady, InInit, NotPresent, NoFrames, NotFinished };
+
+// Why a transfer was not finished.
+enum class SdoStall { None, EmptySegment, ToggleStuck, Deadline };
 
 class EcStack {
  public:
@@ -154,11 +163,18 @@ class EcStack {
 
   // SDO upload. On entry *size is the room in p; on success the size read.
   // Returns the working counter: above 0 on success, 0 on failure.
+  // Every transfer, its segments included, ends by timeoutUs after it began.
+  // A slave found power-cycled (back in INIT at its place on a whole
+  // segment, its station address gone) is set up again and the transfer
+  // goes on.
   int SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool completeAccess, int* size,
               void* p, int timeoutUs);
   int SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool completeAccess, int size,
                const void* p, int timeoutUs);
   SdoFailure LastSdoFailure() const { return m_lastFailure; }
+  SdoStall LastStall() const { return m_lastStall; }
+  // The abort code the master sent to the slave in the last transfer (0: none).
+  uint32_t LastAbortSent() const { return m_lastAbortSent; }
   uint32_t LastAbortCode() const { return m_lastAbort; }
   uint16_t LastMailboxError() const { return m_lastMbxError; }
   // The last SDO failure as a text with its codes and their meaning, and
@@ -169,6 +185,17 @@ class EcStack {
   bool LastFailureLostLink() const {
     return m_lastFailure == SdoFailure::NotPresent || m_lastFailure == SdoFailure::NoFrames;
   }
+  // The slave check: the AL state of every slave is read again, and a
+  // slave whose datagrams are no longer counted while the segment counts
+  // all slaves is looked at by its place and set up again when it was
+  // power-cycled. Returns how many slaves were set up again.
+  int CheckSlaves();
+  // A slave missing from the working counter, set up again when the
+  // segment is whole and the slave at its place is in INIT without its
+  // station address (power-cycled) and is the same device. True when it is
+  // back in the state it had.
+  bool RecoverSlave(int slave, std::chrono::steady_clock::time_point deadline);
+
   // The last emergency of a slave as a text; empty when it sent none. Safe
   // to call while another thread runs a transfer.
   std::string EmergencyText(int slave) const;
@@ -205,9 +232,21 @@ class EcStack {
   // Sends one SDO request and waits up to timeoutUs for the slave's response
   // to the transfer. True with the response in `rsp` and `reply`; false with
   // the failure recorded (abort code or mailbox error included).
-  bool SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const SdoExpect& expect, int timeoutUs,
+  bool SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const SdoExpect& expect, TimePoint deadline,
                    std::vector<uint8_t>& rsp, MbxReply& reply);
-  void MailboxDrain(EcSlave& s);
+  void MailboxDrain(EcSlave& s, TimePoint deadline);
+  // One try of an upload or download (SDOread, SDOwrite do the set-up again
+  // between them).
+  int UploadOnce(EcSlave& s, uint16_t index, uint8_t subindex, bool ca, int room, void* p, int* size,
+                 TimePoint deadline, TimePoint end);
+  int DownloadOnce(EcSlave& s, uint16_t index, uint8_t subindex, bool ca, int size, const void* p,
+                   TimePoint deadline, TimePoint end);
+  // The transfer does not finish: recorded, and aborted towards the slave
+  // with code (sent by end at the latest). Returns 0.
+  int Stalled(EcSlave& s, uint16_t index, uint8_t subindex, SdoStall why, uint32_t code, TimePoint end);
+  // An SDO abort request for the transfer in progress; it has no answer.
+  bool SendAbort(EcSlave& s, uint16_t index, uint8_t subindex, uint32_t code, TimePoint end);
+  void ReadAlStatus(EcSlave& s, const uint8_t* st6);
   // A register access inside a mailbox transfer: 1 when done, 0
   // to try again, -1 when the transfer cannot go on (the slave missing
   // from the working counter, or no frames returning; recorded).
@@ -229,6 +268,8 @@ class EcStack {
   int m_slaveCount = 0;
   std::vector<EcSlave> m_slaves;
   SdoFailure m_lastFailure = SdoFailure::None;
+  SdoStall m_lastStall = SdoStall::None;
+  uint32_t m_lastAbortSent = 0;
   uint32_t m_lastAbort = 0;
   uint16_t m_lastMbxError = 0;
   uint16_t m_lastSlave = 0;
@@ -242,7 +283,7 @@ class EcStack {
   std::string m_initError;
   // The slaves' last emergencies as texts, for readers on other threads.
   mutable std::mutex m_emergencyLock;
-  std::map<int, std::string> m_emergencies;
+  std::map<int, std::pair<uint16_t, uint8_t>> m_emergencies;  // error code and error register
 };
 
 }  // namespace ecat

@@ -85,6 +85,13 @@ void SimSlave::HandleRequest(const std::vector<uint8_t>& req) {
   if (mlen > req.size() - 6) return mailboxError(kMbxErrInvalidSize);
   if (type != 0x03) return mailboxError(kMbxErrUnsupportedProtocol);
   if (mlen < 10) return mailboxError(kMbxErrSizeTooShort);
+  // An abort from the master ends the transfer in progress; it has no answer.
+  if ((GetLE16(&req[6]) >> 12) == 2 && req[8] == 0x80) {
+    ++abortsReceived;
+    lastAbortReceived = GetLE32(&req[12]);
+    m_segKind = Segmented::None;
+    return;
+  }
   ++sdoRequests;
   int silent = silentMailbox.load();
   if (silent != 0) {
@@ -102,6 +109,7 @@ void SimSlave::HandleRequest(const std::vector<uint8_t>& req) {
   ServeSdo(req);
   // Falls back once this reply has been read.
   if (initAfter.load() > 0 && initAfter.fetch_sub(1) == 1) m_fallToInit = true;
+  if (hangAfter.load() > 0 && hangAfter.fetch_sub(1) == 1) m_hangOnRead = true;
 }
 
 void SimSlave::QueueEmergency(uint16_t code, uint8_t errorRegister) {

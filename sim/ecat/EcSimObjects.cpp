@@ -98,6 +98,19 @@ void SimSlave::ReplyUpload(uint16_t index, uint8_t sub, const std::vector<uint8_
   std::vector<uint8_t> sdo(8, 0);
   PutLE16(&sdo[1], index);
   sdo[3] = sub;
+  if (emptySegments.load() || stuckToggle.load()) {
+    // Only the size here; the data is to follow in segments.
+    sdo[0] = 0x41;
+    PutLE32(&sdo[4], static_cast<uint32_t>(data.size()));
+    m_segKind = Segmented::Upload;
+    m_segIndex = index;
+    m_segSub = sub;
+    m_segToggle = 0;
+    m_segData = data;
+    m_segDone = 0;
+    m_segSize = data.size();
+    return SendCoe(3, sdo);
+  }
   if (data.size() >= 1 && data.size() <= 4 && !normalUpload.load()) {
     sdo[0] = static_cast<uint8_t>(0x43 | ((4 - data.size()) << 2));
     std::copy(data.begin(), data.end(), sdo.begin() + 4);
@@ -133,14 +146,21 @@ bool SimSlave::ServeSegment(const std::vector<uint8_t>& req) {
   };
   if ((ccs == 0x60 && m_segKind != Segmented::Upload) || (ccs == 0x00 && m_segKind != Segmented::Download))
     return abort(kAbortCommand);
-  if (toggle != m_segToggle) return abort(kAbortToggle);
+  const bool stuck = ccs == 0x60 && stuckToggle.load();
+  if (toggle != m_segToggle && !stuck) return abort(kAbortToggle);
   m_segToggle ^= 0x10;
   if (ccs == 0x60) {
-    const size_t room = kMbxSize - kMbxHeader - kSegmentHeader;
+    if (emptySegments.load()) {  // nothing, and not the last: for ever
+      std::vector<uint8_t> sdo(1 + kSegmentMinData, 0);
+      sdo[0] = static_cast<uint8_t>(toggle | (kSegmentMinData << 1));
+      SendCoe(3, sdo);
+      return true;
+    }
+    const size_t room = stuck ? 1 : kMbxSize - kMbxHeader - kSegmentHeader;
     const size_t n = std::min(room, m_segSize - m_segDone);
     const bool last = m_segDone + n >= m_segSize;
     std::vector<uint8_t> sdo(1 + std::max(n, kSegmentMinData), 0);
-    sdo[0] = static_cast<uint8_t>(toggle | (last ? 0x01 : 0));
+    sdo[0] = static_cast<uint8_t>((stuck ? 0 : toggle) | (last ? 0x01 : 0));
     if (n < kSegmentMinData) sdo[0] |= static_cast<uint8_t>((kSegmentMinData - n) << 1);
     std::copy(m_segData.begin() + static_cast<long>(m_segDone), m_segData.begin() + static_cast<long>(m_segDone + n),
               sdo.begin() + 1);

@@ -176,6 +176,7 @@ void SimSegment::Run() {
     }
     if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
     if (!ecat::DecodeFrame(buf.data(), static_cast<size_t>(n), frame)) continue;
+    for (auto& slave : m_slaves) slave->Tick();
     if (unplugged.load()) continue;
     if (lost(lossBeforePercent)) {
       ++framesLostBefore;

@@ -34,12 +34,17 @@ bool ReadOnly(size_t a) {
 }
 }  // namespace
 
-SimSlave::SimSlave(bool hasMailbox, uint32_t serial) : m_hasMailbox(hasMailbox), m_mem(kEscMemory, 0), m_sii(64, 0) {
+void SimSlave::PowerOnMemory() {
+  std::fill(m_mem.begin(), m_mem.end(), 0);
   m_mem[0x0000] = 0x11;  // type
   m_mem[0x0004] = 8;     // FMMUs
   m_mem[0x0005] = 8;     // sync managers
   m_mem[0x0006] = 8;     // kB of process memory
   PutLE16(&m_mem[REG_ALSTAT], 0x0001);  // INIT
+}
+
+SimSlave::SimSlave(bool hasMailbox, uint32_t serial) : m_hasMailbox(hasMailbox), m_mem(kEscMemory, 0), m_sii(64, 0) {
+  PowerOnMemory();
   auto put32 = [&](int w, uint32_t v) {
     m_sii[static_cast<size_t>(w)] = static_cast<uint16_t>(v);
     m_sii[static_cast<size_t>(w) + 1] = static_cast<uint16_t>(v >> 16);
@@ -112,6 +117,7 @@ void SimSlave::BeginFrame(const ecat::MacAddr& source) {
   std::lock_guard<std::mutex> g(m_lock);
   m_frameSource = source;
   ++m_frames;
+  if (hung.load()) return;  // the application takes nothing and sends nothing
   if (m_rxPending) {
     if (m_rxWait > 0) {
       --m_rxWait;
@@ -121,11 +127,17 @@ void SimSlave::BeginFrame(const ecat::MacAddr& source) {
       HandleRequest(m_rxMessage);
     }
   }
+  if (m_hangOnRead && !(m_mem[REG_SM1 + 5] & 0x08) && m_txQueue.empty()) {
+    m_hangOnRead = false;
+    hung = true;
+    return;
+  }
   if (m_fallToInit && !(m_mem[REG_SM1 + 5] & 0x08) && m_txQueue.empty()) {
     m_fallToInit = false;
     EnterInit();
-    PutLE16(&m_mem[REG_ALSTAT], 0x0001);
-    PutLE16(&m_mem[REG_ALCODE], 0);
+    const uint16_t code = initCode.load();
+    PutLE16(&m_mem[REG_ALSTAT], static_cast<uint16_t>(0x0001 | (code ? 0x10 : 0)));
+    PutLE16(&m_mem[REG_ALCODE], code);
   }
   if (m_frames % 20 == 0 && loneEmergencies.load() > 0 && MailboxOn(1)) {
     loneEmergencies.fetch_sub(1);
@@ -151,8 +163,44 @@ void SimSlave::FallToInit() {
   std::lock_guard<std::mutex> g(m_lock);
   m_fallToInit = false;
   EnterInit();
-  PutLE16(&m_mem[REG_ALSTAT], 0x0001);
-  PutLE16(&m_mem[REG_ALCODE], 0);
+  const uint16_t code = initCode.load();
+  PutLE16(&m_mem[REG_ALSTAT], static_cast<uint16_t>(0x0001 | (code ? 0x10 : 0)));
+  PutLE16(&m_mem[REG_ALCODE], code);
+}
+
+void SimSlave::PowerCycle() {
+  std::lock_guard<std::mutex> g(m_lock);
+  EnterInit();
+  PowerOnMemory();
+  m_eepBusy = 0;
+  m_fallToInit = false;
+  m_heldEmergencies.clear();
+  m_errorRegister = 0;
+  ++powerCycles;
+}
+
+void SimSlave::Tick() {
+  const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_created).count();
+  const long hangAt = hangAfterMs.load();
+  if (!m_hangPlayed && hangAt >= 0 && ms >= hangAt) {
+    m_hangPlayed = true;
+    hung = true;
+  }
+  const long offAt = powerCycleAfterMs.load();
+  if (m_powerPhase == 0 && offAt >= 0 && ms >= offAt) {
+    m_powerPhase = 1;
+    dropped = true;
+  }
+  if (m_powerPhase == 1 && ms >= offAt + powerOffMs.load()) {
+    m_powerPhase = 2;
+    PowerCycle();
+    dropped = false;
+  }
+}
+
+bool SimSlave::SegmentedTransferOpen() const {
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_segKind != Segmented::None;
 }
 
 bool SimSlave::MailboxOn(int sm) const {
@@ -239,9 +287,10 @@ void SimSlave::ApplyWrite(uint16_t ado, const uint8_t* data, size_t len) {
     if (m_eepBusy > 0 && (a == REG_EEPCTL || a == REG_EEPCTL + 1)) continue;
     if (a < m_mem.size() && !ReadOnly(a)) m_mem[a] = data[i];
   }
-  if (Overlaps(ado, len, REG_ALCTL, 2)) OnAlControl();
+  const bool running = !hung.load();  // a hung application takes no state request and no repeat
+  if (running && Overlaps(ado, len, REG_ALCTL, 2)) OnAlControl();
   if (m_eepBusy == 0 && Overlaps(ado, len, REG_EEPCTL, 2)) OnEepromCommand();
-  if (Overlaps(ado, len, REG_SM1 + 6, 1) && (m_mem[REG_SM1 + 6] & 0x02) != repeatBefore) OnRepeatRequest();
+  if (running && Overlaps(ado, len, REG_SM1 + 6, 1) && (m_mem[REG_SM1 + 6] & 0x02) != repeatBefore) OnRepeatRequest();
   uint16_t start = GetLE16(&m_mem[REG_SM0]);
   uint16_t size = GetLE16(&m_mem[REG_SM0 + 2]);
   if (MailboxOn(0) && Overlaps(ado, len, static_cast<uint16_t>(start + size - 1), 1) &&

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -84,8 +85,17 @@ class SimSlave {
   // mailbox is on when it is off); its error register becomes 0x1001's.
   void RaiseEmergency(uint16_t code, uint8_t errorRegister = 0x81);
   // Falls back to INIT on its own, as after a local reset of the
-  // application (the station address stays).
+  // application (the station address stays), with initCode as its AL
+  // status code.
   void FallToInit();
+  // Power off and on again at once: the controller comes back as from the
+  // factory: INIT, station address 0, sync managers off, both mailboxes
+  // empty. The drive's registers stay (they are the drive's stored values).
+  void PowerCycle();
+  // Called by the segment for each frame, before any slave sees it: plays
+  // the timed knobs (hangAfterMs, powerCycleAfterMs), counted from the
+  // slave's creation.
+  void Tick();
 
   // Fault knobs.
   std::atomic<bool> dropped{false};      // gone, and with it every slave behind it
@@ -103,6 +113,21 @@ class SimSlave {
   std::atomic<int> loneEmergencies{0};   // emergencies sent on the slave's own, one each 20 frames
   std::atomic<bool> noSegments{false};   // refuse objects larger than one message (abort 0x06010005)
   std::atomic<int> initAfter{0};         // fall back to INIT once the reply to the Nth next request is read (0: never)
+  std::atomic<uint16_t> initCode{0};     // the AL status code of a fall back to INIT (error indicator set when not 0)
+  // The application hangs: the controller still counts every datagram,
+  // but requests stay in the receive mailbox, nothing is answered and
+  // state requests are not taken.
+  std::atomic<bool> hung{false};
+  std::atomic<long> hangAfterMs{-1};         // hangs this long after its creation (-1: never)
+  std::atomic<int> hangAfter{0};             // hangs once its reply to the Nth next request is read (0: never)
+  std::atomic<long> powerCycleAfterMs{-1};   // switched off this long after its creation (-1: never)
+  std::atomic<long> powerOffMs{300};         // and on again after this long (gone from the segment meanwhile)
+  // Hostile uploads: every upload is answered in segments, the first
+  // message carrying only the size. emptySegments: the segments carry
+  // nothing and are never the last; stuckToggle: segments of one byte whose
+  // toggle bit stays 0 whatever the request's.
+  std::atomic<bool> emptySegments{false};
+  std::atomic<bool> stuckToggle{false};
   std::atomic<int> eepromBusyReads{1};   // status reads that show the EEPROM busy after a command
   std::atomic<int> eepromNack{0};        // the next N EEPROM commands end without acknowledge
   std::atomic<int> mailboxDelayFrames{1};  // frames that pass before a written request is taken
@@ -117,6 +142,12 @@ class SimSlave {
   std::atomic<int> refusedMailboxAccesses{0};  // full-mailbox writes and empty-mailbox reads refused
   std::atomic<int> repeatRequests{0};
   std::atomic<int> duplicatesDiscarded{0};
+  std::atomic<int> abortsReceived{0};      // SDO abort requests from the master
+  std::atomic<uint32_t> lastAbortReceived{0};
+  std::atomic<int> powerCycles{0};
+  // A transfer in segments is still open (the master neither finished nor
+  // aborted it).
+  bool SegmentedTransferOpen() const;
 
   bool HasMailbox() const { return m_hasMailbox; }
   uint16_t AlStatus() const;
@@ -162,6 +193,7 @@ class SimSlave {
   void QueueEmergency(uint16_t code, uint8_t errorRegister);
   void SendAbort(uint16_t index, uint8_t sub, uint32_t code);
   void EnterInit();
+  void PowerOnMemory();
 
   bool m_hasMailbox;
   mutable std::mutex m_lock;
@@ -189,6 +221,10 @@ class SimSlave {
   std::deque<std::pair<uint16_t, uint8_t>> m_heldEmergencies;  // raised while the mailbox was off
   long m_frames = 0;
   bool m_fallToInit = false;  // once the last reply has been read
+  bool m_hangOnRead = false;  // likewise
+  std::chrono::steady_clock::time_point m_created = std::chrono::steady_clock::now();
+  bool m_hangPlayed = false;
+  int m_powerPhase = 0;  // timed power cycle: 0 not yet, 1 off, 2 done
   // The transfer in segments in progress: its object, its toggle, the data
   // still to send (upload) or gathered so far (download) and the size.
   enum class Segmented { None, Upload, Download } m_segKind = Segmented::None;

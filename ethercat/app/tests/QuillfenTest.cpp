@@ -157,7 +157,7 @@ TEST_F(QuillfenTest, TheFaultManagerNamesTheSelectedSlavesLastEmergency) {
   });
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kFaultManager));
   EXPECT_TRUE(visible);
-  EXPECT_EQ(shown, U("最近紧急报文：error code 0x7300 (additional modules), error register 0x81"));
+  EXPECT_EQ(shown, U("最近紧急报文：错误码0x7300（附加模块），错误寄存器0x81"));
 }
 
 TEST_F(QuillfenTest, ARescanKeepsTheOldMasterForItsUsersAndACancelKeepsTheProject) {

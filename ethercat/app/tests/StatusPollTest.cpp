@@ -2,6 +2,7 @@
 // reads in their order, and a lost segment found out within one quick pass.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -142,6 +143,40 @@ TEST_F(StatusPollTest, ShortOutageIsShown) {
   seg.unplugged = false;
   EXPECT_TRUE(dropped);
   EXPECT_LT(shownAfter, milliseconds(1000));
+}
+
+// A slave that is not the selected one is switched off and on while the
+// status thread runs: back in INIT without its station address, it is
+// found by the poll's slave check and set up again within about a second of
+// its return, without a transfer to it or a rescan.
+TEST_F(StatusPollTest, PowerCycledSlaveNotSelectedAnswersAgainWithinASecond) {
+  sys.m_nStation = 1;
+  std::atomic<bool> quit{false};
+  std::thread poller([&] {
+    while (!quit) {
+      poll.PollDeviceStatus();
+      for (int i = 0; i < 51 && !quit; ++i) std::this_thread::sleep_for(milliseconds(10));
+    }
+  });
+  ecsim::SimSlave& s = seg.Slave(2);
+  s.dropped = true;
+  std::this_thread::sleep_for(milliseconds(300));
+  s.PowerCycle();
+  s.dropped = false;
+  const auto back = steady_clock::now();
+  ASSERT_EQ(s.StationAddress(), 0);
+  while (steady_clock::now() - back < seconds(3) && s.AlStatus() != ecat::EC_STATE_PRE_OP)
+    std::this_thread::sleep_for(milliseconds(5));
+  const auto setUpAfter = steady_clock::now() - back;
+  EXPECT_EQ(s.StationAddress(), 0x1002);
+  EXPECT_EQ(s.AlStatus(), ecat::EC_STATE_PRE_OP);
+  EXPECT_LT(setUpAfter, milliseconds(1000));
+  int v = 0;
+  EXPECT_TRUE(master->ReadRegister16(2, 0x0100, v, 1)) << master->GetLastErrorText();
+  EXPECT_EQ(v, 0x0031);
+  EXPECT_EQ(sys.m_bConnected, 1);
+  quit = true;
+  poller.join();
 }
 
 }  // namespace

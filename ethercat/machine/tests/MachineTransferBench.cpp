@@ -116,10 +116,13 @@ void BM_EngineThreeSlaves(benchmark::State& state) {
 BENCHMARK(BM_EngineThreeSlaves)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A whole-machine read of 200 parameters on each of three slaves with the
-// last slave gone from the segment: its 200 rows fail, the others are read.
-void BM_EngineReadVanishedSlave(benchmark::State& state) {
+// last slave failed: gone from the segment (argument 0) or its application
+// hung, the datagrams counted and the mailbox silent (argument 1). Its 200
+// rows fail, the others are read.
+void BM_EngineReadFailedSlave(benchmark::State& state) {
   Bench& b = Setup();
   if (!b.ok) return state.SkipWithError(("skipped: " + b.why).c_str());
+  const bool hung = state.range(0) == 1;
   constexpr size_t kEach = 200;
   ecat::CParamTransferEngine engine(b.sys);
   for (int s = 1; s <= kSlaves; ++s) {
@@ -128,7 +131,8 @@ void BM_EngineReadVanishedSlave(benchmark::State& state) {
                                               module->m_Variables.m_array.begin() + kEach);
     engine.AddSlaveJob(s, list);
   }
-  b.seg.Slave(kSlaves).dropped = true;
+  ecsim::SimSlave& failed = b.seg.Slave(kSlaves);
+  (hung ? failed.hung : failed.dropped) = true;
   size_t wrongRows = 0;
   double total = 0;
   for (auto _ : state) {
@@ -136,16 +140,17 @@ void BM_EngineReadVanishedSlave(benchmark::State& state) {
     engine.Run(ecat::CParamTransferEngine::kRead);
     total += Seconds(t0);
     size_t gone = 0;
-    for (const ecat::CRWDataItem* f : engine.GetFailures()) gone += f->m_nStation == kSlaves ? 1 : 0;
+    for (const ecat::CRWDataItem* f : engine.GetFailures())
+      gone += f->m_nStation == kSlaves && !f->m_strReason.empty() ? 1 : 0;
     if (gone != kEach || engine.GetFailures().size() != kEach) ++wrongRows;
   }
-  b.seg.Slave(kSlaves).dropped = false;
+  (hung ? failed.hung : failed.dropped) = false;
   const double perRun = total / static_cast<double>(state.iterations());
   state.counters["s_per_run"] = perRun;
   state.counters["runs_with_wrong_rows"] = static_cast<double>(wrongRows);
   state.counters["of_3s_goal"] = perRun / 3.0;
 }
-BENCHMARK(BM_EngineReadVanishedSlave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineReadFailedSlave)->ArgName("hung")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

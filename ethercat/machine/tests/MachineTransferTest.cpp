@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -150,39 +151,58 @@ TEST_F(MachineSegmentTest, PulledCableEndsTheRun) {
   EXPECT_EQ(closed.events, std::vector<std::string>{"end"});
 }
 
-// Slave 3 gone from the segment while 1 and 2 answer: its first variable
-// fails, the rest of its list fails at once, and the run still reads the
-// other slaves' whole lists.
-TEST_F(MachineSegmentTest, VanishedSlaveFailsItsRowsAtOnceAndTheOthersAreRead) {
-  CParamTransferEngine engine(sys);
-  size_t counts[4] = {0, 0, 0, 0};
-  for (int station : {1, 3, 2}) {
-    std::vector<CProjectVariable*> all = Module(station)->m_Variables.m_array;
-    counts[station] = all.size();
-    engine.AddSlaveJob(station, all);
+// Slave 3 gone from the segment, or its application hung (its controller
+// counts the datagrams, its mailbox never answers), while 1 and 2 answer:
+// its first variable fails, the rest of its list fails at once with the
+// same reason, and the run still reads the other slaves' whole lists, all
+// within a few seconds.
+TEST_F(MachineSegmentTest, FailedSlaveFailsItsRowsAtOnceWithItsReasonAndTheOthersAreRead) {
+  struct Case {
+    const char* what;
+    std::function<void(ecsim::SimSlave&, bool)> set;
+    const char* reason;
+    long listMs;  // the time slave 3's list takes: found gone at once, or one reply time-out
+  };
+  const std::vector<Case> cases = {
+      {"vanished", [](ecsim::SimSlave& s, bool on) { s.dropped = on; },
+       "slave 3 is not present: the frame's working counter does not count it", 100},
+      {"hung", [](ecsim::SimSlave& s, bool on) { s.hung = on; }, "slave 3 did not answer object ", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CParamTransferEngine engine(sys);
+    size_t counts[4] = {0, 0, 0, 0};
+    for (int station : {1, 3, 2}) {
+      std::vector<CProjectVariable*> all = Module(station)->m_Variables.m_array;
+      counts[station] = all.size();
+      engine.AddSlaveJob(station, all);
+    }
+    ASSERT_GT(counts[3], 100u);
+    for (int station : {1, 2}) SetRegister(station, "P0105", 40 + station);
+    c.set(seg.Slave(3), true);
+    const int before = seg.Slave(3).sdoRequests;
+    // When each slave's list began: slave 3's takes no time once it is found gone.
+    std::map<int, std::chrono::steady_clock::time_point> began;
+    CParamTransferEngine::Observer observer;
+    observer.slave = [&](int station, int) { began[station] = std::chrono::steady_clock::now(); };
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.Run(CParamTransferEngine::kRead, observer);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    c.set(seg.Slave(3), false);
+    ASSERT_EQ(began.size(), 3u);
+    EXPECT_LT(began[2] - began[3], std::chrono::milliseconds(c.listMs));
+    EXPECT_FALSE(engine.WasNetworkLost());
+    ASSERT_EQ(engine.GetFailures().size(), counts[3]);
+    for (const CRWDataItem* f : engine.GetFailures()) {
+      EXPECT_EQ(f->m_nStation, 3);
+      EXPECT_EQ(f->m_strResult, "Fail");
+      EXPECT_NE(f->m_strReason.find(c.reason), std::string::npos) << f->m_strReason;
+      EXPECT_EQ(f->m_strReason, engine.GetFailures().front()->m_strReason);
+    }
+    EXPECT_EQ(engine.GetFailures().back()->m_strCode, Module(3)->m_Variables.m_array.back()->m_strCode);
+    EXPECT_EQ(seg.Slave(3).sdoRequests, before);
+    for (int station : {1, 2}) EXPECT_EQ(Variable(station, "P0105")->m_llValueToWrite, 40 + station);
   }
-  ASSERT_GT(counts[3], 100u);
-  for (int station : {1, 2}) SetRegister(station, "P0105", 40 + station);
-  seg.Slave(3).dropped = true;
-  const int before = seg.Slave(3).sdoRequests;
-  // When each slave's list began: slave 3's takes no time once it is found gone.
-  std::map<int, std::chrono::steady_clock::time_point> began;
-  CParamTransferEngine::Observer observer;
-  observer.slave = [&](int station, int) { began[station] = std::chrono::steady_clock::now(); };
-  const auto t0 = std::chrono::steady_clock::now();
-  engine.Run(CParamTransferEngine::kRead, observer);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
-  ASSERT_EQ(began.size(), 3u);
-  EXPECT_LT(began[2] - began[3], std::chrono::milliseconds(100));
-  EXPECT_FALSE(engine.WasNetworkLost());
-  ASSERT_EQ(engine.GetFailures().size(), counts[3]);
-  for (const CRWDataItem* f : engine.GetFailures()) {
-    EXPECT_EQ(f->m_nStation, 3);
-    EXPECT_EQ(f->m_strResult, "Fail");
-  }
-  EXPECT_EQ(engine.GetFailures().back()->m_strCode, Module(3)->m_Variables.m_array.back()->m_strCode);
-  EXPECT_EQ(seg.Slave(3).sdoRequests, before);
-  for (int station : {1, 2}) EXPECT_EQ(Variable(station, "P0105")->m_llValueToWrite, 40 + station);
 }
 
 // Export, change the drives, import the file and write it: every slave's

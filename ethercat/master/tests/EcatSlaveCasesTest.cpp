@@ -8,9 +8,12 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "EcMailbox.h"
 #include "EcatSegmentFixture.h"
+#include "LanguageTexts.h"
 
 using namespace std::chrono;
 using ecat::CECATMaster;
@@ -174,6 +177,13 @@ TEST_F(SlaveCasesTest, ObjectTooLargeOnlyWhereTheSlaveRefuses) {
   EXPECT_TRUE(Upload(1, 0x1008, 0, 9).empty());
   EXPECT_EQ(St().LastSdoFailure(), ecat::SdoFailure::TooSmall);
   EXPECT_EQ(St().LastFailureText(), "object 0x1008:00 of slave 1 holds 300 bytes, more than the room given for it");
+  // The slave had begun a transfer in segments: it is aborted, not left
+  // open (the slave takes the abort a frame later).
+  for (int i = 0; i < 3; ++i) m->IsLinkAlive();
+  EXPECT_EQ(seg.Slave(1).abortsReceived.load(), 1);
+  EXPECT_EQ(seg.Slave(1).lastAbortReceived.load(), 0x05040005u);
+  EXPECT_FALSE(seg.Slave(1).SegmentedTransferOpen());
+  EXPECT_EQ(Upload(1, 0x1008, 0).size(), 300u);
   seg.Slave(1).noSegments = true;
   EXPECT_TRUE(Upload(1, 0x1008, 0).empty());
   EXPECT_EQ(St().LastFailureText(), "slave 1 aborted the transfer of object 0x1008:00: object too large: SDO abort "
@@ -201,6 +211,15 @@ TEST_F(SlaveCasesTest, InitVanishedAndCutCableAreToldApart) {
       {"slave back in INIT", [&] { seg.Slave(2).FallToInit(); },
        [&] { ASSERT_TRUE(St().RequestState(2, ecat::EC_STATE_PRE_OP)); }, 2, ecat::SdoFailure::InInit,
        "register 0x0200 of station 2: slave 2 is in INIT: its mailbox is not available", 250},
+      {"slave back in INIT with its AL status code",
+       [&] {
+         seg.Slave(2).initCode = 0x001B;
+         seg.Slave(2).FallToInit();
+       },
+       [&] { ASSERT_TRUE(St().RequestState(2, ecat::EC_STATE_PRE_OP)); }, 2, ecat::SdoFailure::InInit,
+       "register 0x0200 of station 2: slave 2 is in INIT: its mailbox is not available; AL status code 0x001B "
+       "(sync manager watchdog)",
+       250},
       {"slave vanished", [&] { seg.Slave(2).dropped = true; }, [&] { seg.Slave(2).dropped = false; }, 2,
        ecat::SdoFailure::NotPresent,
        "register 0x0200 of station 2: slave 2 is not present: the frame's working counter does not count it", 150},
@@ -240,6 +259,194 @@ TEST_F(SlaveCasesTest, InitVanishedAndCutCableAreToldApart) {
   EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 1));
   EXPECT_EQ(St().LastSdoFailure(), ecat::SdoFailure::InInit);
   EXPECT_EQ(seg.Slave(1).AlStatus(), ecat::EC_STATE_INIT);
+}
+
+// A slave that answers but does not finish its transfer (segments that
+// carry nothing, a toggle bit that never changes, or falling silent in the
+// middle) ends each read at its deadline at the latest, with its reason and
+// an abort to the slave where its mailbox takes one; the other slave's
+// reads go on meanwhile, never waiting longer than that deadline.
+TEST_F(SlaveCasesTest, UnfinishedTransferEndsByItsDeadlineWhileTheOtherSlaveReads) {
+  struct Case {
+    const char* what;
+    std::function<void(ecsim::SimSlave&)> make;
+    std::string why;
+    uint32_t abort;  // sent to the slave (0: its mailbox takes none)
+  };
+  const std::vector<Case> cases = {
+      {"empty segments", [](ecsim::SimSlave& s) { s.emptySegments = true; },
+       "a segment carried nothing and was not the last", 0x08000000},
+      {"stuck toggle", [](ecsim::SimSlave& s) { s.stuckToggle = true; }, "its toggle bit did not change", 0x05030000},
+      {"silent after the first segment",
+       [](ecsim::SimSlave& s) {
+         s.stuckToggle = true;  // the data in segments
+         s.hangAfter = 2;       // hung once the first segment is read
+       },
+       "it was still going at its deadline of 700 ms", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ecsim::SimSlave& hostile = seg.Slave(1);
+    const int aborts = hostile.abortsReceived;
+    c.make(hostile);
+    std::atomic<bool> reading{true};
+    std::atomic<long> longestMs{0};
+    std::atomic<int> otherReads{0}, otherFailures{0};
+    std::thread other([&] {
+      while (reading) {
+        int v = 0;
+        const auto t0 = steady_clock::now();
+        if (m->ReadRegister16(2, 0x0200, v, 1) && v == 2102) ++otherReads;
+        else ++otherFailures;
+        longestMs = std::max(longestMs.load(), Ms(t0));
+      }
+    });
+    std::this_thread::sleep_for(milliseconds(20));
+    int v = 55;
+    const auto t0 = steady_clock::now();
+    EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 10));
+    const long took = Ms(t0);
+    std::this_thread::sleep_for(milliseconds(50));
+    reading = false;
+    other.join();
+    EXPECT_LE(took, 750) << "10 tries end with the first unfinished transfer, within its 700 ms";
+    EXPECT_EQ(v, 55);
+    std::string text = "register 0x0200 of station 1: the slave does not finish the transfer: slave 1, object "
+                       "0x2002:01, " + c.why;
+    if (c.abort != 0) text += "; SDO abort 0x" + [&] {
+      char b[16];
+      std::snprintf(b, sizeof b, "%08X", c.abort);
+      return std::string(b);
+    }() + " sent to the slave";
+    EXPECT_EQ(m->GetLastErrorText(), text);
+    EXPECT_EQ(hostile.abortsReceived - aborts, c.abort != 0 ? 1 : 0);
+    if (c.abort != 0) {
+      EXPECT_EQ(hostile.lastAbortReceived.load(), c.abort);
+      EXPECT_FALSE(hostile.SegmentedTransferOpen());
+    }
+    EXPECT_EQ(otherFailures.load(), 0);
+    EXPECT_GT(otherReads.load(), 3);
+    EXPECT_LT(longestMs.load(), 800);
+    hostile.emptySegments = false;
+    hostile.stuckToggle = false;
+    hostile.hung = false;
+    EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 3)) << m->GetLastErrorText();
+    EXPECT_EQ(v, 2101);
+  }
+}
+
+// A slave switched off and on while the program runs comes back in INIT
+// without its station address; the segment counts it again, so the next
+// transfer to it (or the slave check) finds it at its place and sets it up
+// again, and the transfer goes on, without a rescan.
+TEST_F(SlaveCasesTest, PowerCycledSlaveIsSetUpAgainAndAnswers) {
+  struct Case {
+    const char* what;
+    bool slaveCheck;  // found by the slave check before the transfer
+  };
+  for (const Case c : {Case{"the next transfer", false}, Case{"the slave check", true}}) {
+    SCOPED_TRACE(c.what);
+    ecsim::SimSlave& s = seg.Slave(1);
+    const int cycles = s.powerCycles;
+    s.dropped = true;  // off: gone with every slave behind it
+    int v = 0;
+    EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+    EXPECT_EQ(m->LastFailureLostLink(), 1);
+    EXPECT_EQ(m->CheckSlaves(), 0) << "nothing at its place while it is off";
+    s.PowerCycle();
+    s.dropped = false;
+    ASSERT_EQ(s.powerCycles - cycles, 1);
+    ASSERT_EQ(s.StationAddress(), 0);
+    ASSERT_EQ(s.AlStatus(), ecat::EC_STATE_INIT);
+    const auto t0 = steady_clock::now();
+    if (c.slaveCheck) EXPECT_EQ(m->CheckSlaves(), 1);
+    EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1)) << m->GetLastErrorText();
+    EXPECT_EQ(v, 2101);
+    EXPECT_LT(Ms(t0), 1000);
+    EXPECT_EQ(s.StationAddress(), 0x1001);
+    EXPECT_EQ(s.AlStatus(), ecat::EC_STATE_PRE_OP);
+    EXPECT_TRUE(m->WriteRegister16(1, 0x2006, 77, 1)) << m->GetLastErrorText();
+    EXPECT_EQ(s.Registers().Get16(0x2006), 77);
+    EXPECT_TRUE(m->ReadRegister16(2, 0x0200, v, 1)) << m->GetLastErrorText();
+    EXPECT_EQ(v, 2102);
+    EXPECT_EQ(m->CheckSlaves(), 0);
+  }
+  // Gone for good (the segment does not count it): nothing is set up.
+  seg.Slave(2).dropped = true;
+  int v = 0;
+  EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+  EXPECT_EQ(St().LastSdoFailure(), ecat::SdoFailure::NotPresent);
+  EXPECT_EQ(m->CheckSlaves(), 0);
+}
+
+// The master's reasons in the user's language: the language file's form
+// where it has one, the English one without a language.
+TEST_F(SlaveCasesTest, ReasonsAreInTheUsersLanguage) {
+  struct Case {
+    const char* file;  // "" : no language chosen
+    std::string init;  // a slave fallen back to INIT with its code
+    std::string abort;  // a write the slave refused
+  };
+  const std::vector<Case> cases = {
+      {"Default.ini", "寄存器0x0200（站号2）：从站2处于INIT状态：其邮箱不可用；AL状态码0x001B（同步管理器看门狗超时）",
+       "寄存器0x0500（站号1）：从站1中止了对象0x2005:01的传输：SDO中止码0x06090030（超出参数取值范围）"},
+      {"chinese_T.ini", "寄存器0x0200（站號2）：從站2處於INIT狀態：其郵箱不可用；AL狀態碼0x001B（同步管理器看門狗超時）",
+       "寄存器0x0500（站號1）：從站1中止了對象0x2005:01的傳輸：SDO中止碼0x06090030（超出參數取值範圍）"},
+      {"english_US.ini",
+       "register 0x0200 of station 2: slave 2 is in INIT: its mailbox is not available; AL status code 0x001B (sync "
+       "manager watchdog)",
+       "register 0x0500 of station 1: slave 1 aborted the transfer of object 0x2005:01: SDO abort code 0x06090030 "
+       "(value range of parameter exceeded)"},
+      {"", "register 0x0200 of station 2: slave 2 is in INIT: its mailbox is not available; AL status code 0x001B (sync "
+           "manager watchdog)",
+       "register 0x0500 of station 1: slave 1 aborted the transfer of object 0x2005:01: SDO abort code 0x06090030 "
+       "(value range of parameter exceeded)"},
+  };
+  seg.Slave(1).SetAbort(0x2005, 1, 0x06090030);
+  seg.Slave(1).SetRegister(0x0500, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetLanguageFilePath(*c.file ? ectest::ShippedDevices() + "../" + c.file : std::string());
+    seg.Slave(2).initCode = 0x001B;
+    seg.Slave(2).FallToInit();
+    int v = 0;
+    EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+    EXPECT_EQ(m->GetLastErrorText(), c.init);
+    EXPECT_FALSE(m->WriteRegister16(1, 0x0500, 1, 1));
+    EXPECT_EQ(m->GetLastErrorText(), c.abort);
+    ASSERT_TRUE(St().RequestState(2, ecat::EC_STATE_PRE_OP));
+  }
+  SetLanguageFilePath("");
+}
+
+// Every text of the master, and the meaning of every code it names, is in
+// the three language files.
+TEST(MasterTexts, EveryKeyIsInTheThreeLanguages) {
+  std::vector<std::string> keys;
+  for (int n = 1; n <= 37; ++n) keys.push_back("IDS_EcatMaster_" + std::to_string(n));
+  char b[48];
+  for (uint32_t code : ecat::ListedAbortCodes()) {
+    std::snprintf(b, sizeof b, "IDS_EcatAbort_%08X", code);
+    keys.push_back(b);
+  }
+  for (uint16_t code : ecat::ListedAlStatusCodes()) {
+    std::snprintf(b, sizeof b, "IDS_EcatAlCode_%04X", code);
+    keys.push_back(b);
+  }
+  for (uint16_t code : ecat::ListedMailboxErrors()) {
+    std::snprintf(b, sizeof b, "IDS_EcatMbxError_%04X", code);
+    keys.push_back(b);
+  }
+  for (uint16_t cls : {0x0000, 0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, 0x8000, 0x9000, 0xF000, 0xFF00}) {
+    std::snprintf(b, sizeof b, "IDS_EcatEmergency_%04X", cls);
+    keys.push_back(b);
+  }
+  ASSERT_GT(keys.size(), 130u);
+  for (const char* file : {"Default.ini", "chinese_T.ini", "english_US.ini"}) {
+    SetLanguageFilePath(ectest::ShippedDevices() + "../" + file);
+    for (const std::string& key : keys) EXPECT_NE(GetLangString(key), kLangNotFound) << file << " lacks " << key;
+  }
+  SetLanguageFilePath("");
 }
 
 // State changes through INIT, SAFE-OP and OP and back on a segment losing

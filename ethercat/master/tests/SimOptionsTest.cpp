@@ -21,7 +21,9 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
        "--refuse-preop", "0x001D", "--eeprom-busy", "3", "--eeprom-nack", "2", "--mailbox-delay", "4", "--wrong-wkc",
        "--normal-upload", "--dropped", "--slave-loss-before", "3", "--slave-loss-after", "4.5", "--abort",
        "0x2002:1:0x06020000", "--refuse-safeop", "0x001E", "--refuse-op", "0x001B", "--refuse-boot", "0x0013",
-       "--lone-emergencies", "5", "--no-segments", "--init-after", "9", "--at", "0"},
+       "--lone-emergencies", "5", "--no-segments", "--init-after", "9", "--init-code", "0x001B", "--hung",
+       "--hang-after", "250", "--hang-after-requests", "6", "--power-cycle-after", "400", "--power-off-ms", "120", "--empty-segments",
+       "--stuck-toggle", "--at", "0"},
       o, err))
       << err;
   EXPECT_EQ(o.netns, "ns1");
@@ -60,6 +62,14 @@ TEST(SimCommandLine, EveryKnobReachesItsSlaves) {
     EXPECT_EQ(s.loneEmergencies.load(), third ? 5 : 0);
     EXPECT_EQ(s.noSegments.load(), third);
     EXPECT_EQ(s.initAfter.load(), third ? 9 : 0);
+    EXPECT_EQ(s.initCode.load(), third ? 0x001B : 0);
+    EXPECT_EQ(s.hung.load(), third);
+    EXPECT_EQ(s.hangAfterMs.load(), third ? 250 : -1);
+    EXPECT_EQ(s.hangAfter.load(), third ? 6 : 0);
+    EXPECT_EQ(s.powerCycleAfterMs.load(), third ? 400 : -1);
+    EXPECT_EQ(s.powerOffMs.load(), third ? 120 : 300);
+    EXPECT_EQ(s.emptySegments.load(), third);
+    EXPECT_EQ(s.stuckToggle.load(), third);
   }
   // "--loss" sets both directions.
   ASSERT_TRUE(ecsim::ParseSimOptions({"--if", "x", "--loss", "2"}, o, err)) << err;
