@@ -76,12 +76,6 @@ std::string FrfFileText(const FrfFileHeader& header, const double* frequency, co
   return out;
 }
 
-void WriteDataToFile(std::FILE* file, const FrfFileHeader& header, const double* frequency, const double* phase,
-                     const double* gain) {
-  const std::string text = FrfFileText(header, frequency, phase, gain);
-  std::fwrite(text.data(), 1, text.size(), file);
-}
-
 tw::ReplaceResult WriteFrfFile(const std::string& path, const FrfFileHeader& header, const double* frequency,
                                const double* phase, const double* gain) {
   return tw::ReplaceFile(path, FrfFileText(header, frequency, phase, gain));

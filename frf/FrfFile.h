@@ -29,10 +29,8 @@ bool IsCurvePoint(double frequency, double phase, double gain);
 // The four header lines, then count points (six decimals), CR LF line ends.
 std::string FrfFileText(const FrfFileHeader& header, const double* frequency, const double* phase,
                         const double* gain);
-void WriteDataToFile(std::FILE* file, const FrfFileHeader& header, const double* frequency, const double* phase,
-                     const double* gain);
-// Writes the whole file through a temporary renamed over the target; a
-// failed write or close is reported, and the former file then stays whole.
+// Replaces the whole file (tw::ReplaceFile); a failed write or close is
+// reported, and the former file then stays whole.
 tw::ReplaceResult WriteFrfFile(const std::string& path, const FrfFileHeader& header, const double* frequency,
                                const double* phase, const double* gain);
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "FileReplace.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -157,10 +159,6 @@ QString WriteFile(const QString& path, BitmapInfo& info, const QImage& image)
         return QStringLiteral("Unable to retrieve colour table when saving bitmap");
     fillColorTable(image, info);
 
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "w+b");
-    if (file == nullptr)
-        return QStringLiteral("Unable to open the file when saving bitmap");
-
     const std::uint32_t tableBytes = std::uint32_t(info.colors.size()) * 4;
     std::vector<unsigned char> fileHeader;
     put16(fileHeader, 0x4D42);
@@ -188,16 +186,21 @@ QString WriteFile(const QString& path, BitmapInfo& info, const QImage& image)
         infoHeader.push_back(0);
     }
 
-    QString failure;
-    if (std::fwrite(fileHeader.data(), 1, fileHeader.size(), file) != fileHeader.size())
-        failure = QStringLiteral("Unable to write file header when saving bitmap");
-    else if (std::fwrite(infoHeader.data(), 1, infoHeader.size(), file) != infoHeader.size())
-        failure = QStringLiteral("Unable to write bitmap info");
-    else if (!pixels.empty() && std::fwrite(pixels.data(), 1, pixels.size(), file) != pixels.size())
-        failure = QStringLiteral("Unable to write colour indices when saving bitmap");
-    if (std::fclose(file) != 0 && failure.isEmpty())
-        failure = QStringLiteral("Unable to close file handle when saving bitmap");
-    return failure;
+    // The picture replaces a former file of the name only once it is written
+    // whole; a failed save leaves that file as it was.
+    std::string bytes(fileHeader.begin(), fileHeader.end());
+    bytes.append(infoHeader.begin(), infoHeader.end());
+    bytes.append(pixels.begin(), pixels.end());
+    const QByteArray name = QFile::encodeName(path);
+    const tw::ReplaceResult r = tw::ReplaceFile(std::string(name.constData(), size_t(name.size())), bytes);
+    switch (r.stage) {
+    case tw::ReplaceResult::kDone: return QString();
+    case tw::ReplaceResult::kCreate: return QStringLiteral("Unable to open the file when saving bitmap");
+    case tw::ReplaceResult::kWrite: return QStringLiteral("Unable to write colour indices when saving bitmap");
+    case tw::ReplaceResult::kClose:
+    case tw::ReplaceResult::kRename: break;
+    }
+    return QStringLiteral("Unable to close file handle when saving bitmap");
 }
 
 }  // namespace BmpWriter

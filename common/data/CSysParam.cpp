@@ -111,13 +111,17 @@ void CSysParam::LoadSettings() {
 }
 
 int CSysParam::SaveSettings() {
-  tw::WritePrivateProfileString("SerialPort", std::string("ComNum"), numtext::Format("%d", ComNum), m_strConfigPath);
-  tw::WritePrivateProfileString("SerialPort", std::string("ComBaud"), numtext::Format("%d", ComBaud), m_strConfigPath);
-  tw::WritePrivateProfileString("SerialPort", std::string("ModAddr"), numtext::Format("%d", ModAddr), m_strConfigPath);
-  tw::WritePrivateProfileString("SerialPort", std::string("Protocol"), Protocol, m_strConfigPath);
+  // Each write replaces config.ini whole; one that fails leaves it as it was.
+  bool ok = tw::WritePrivateProfileString("SerialPort", std::string("ComNum"), numtext::Format("%d", ComNum),
+                                          m_strConfigPath);
+  ok = tw::WritePrivateProfileString("SerialPort", std::string("ComBaud"), numtext::Format("%d", ComBaud),
+                                     m_strConfigPath) && ok;
+  ok = tw::WritePrivateProfileString("SerialPort", std::string("ModAddr"), numtext::Format("%d", ModAddr),
+                                     m_strConfigPath) && ok;
+  ok = tw::WritePrivateProfileString("SerialPort", std::string("Protocol"), Protocol, m_strConfigPath) && ok;
   if (const char* section = DatabaseSection())
-    tw::WritePrivateProfileString(section, std::string("DSN"), m_strDSN, m_strConfigPath);
-  return 1;
+    ok = tw::WritePrivateProfileString(section, std::string("DSN"), m_strDSN, m_strConfigPath) && ok;
+  return ok ? 1 : 0;
 }
 
 int CSysParam::LoadAll() {

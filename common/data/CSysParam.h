@@ -63,6 +63,8 @@ class CSysParam : public ILinkContext, public CParamTarget {
   // Settings and connection.
   void LoadSettings();
   int LoadAll();
+  // Writes the serial settings and the database name to config.ini; 0 when
+  // a write failed (config.ini then stays as it was before that write).
   int SaveSettings();
   int Connect();
   static std::string GetExePath();

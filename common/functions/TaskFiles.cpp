@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "common/ini/FileReplace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -34,25 +36,11 @@ class MarkupWriter {
     m_text += name;
     m_text += ">\r\n";
   }
-  // Written whole to a temporary file beside the path, then renamed over it,
-  // so a failed save never leaves half a file.
+  // Replaces the file whole, so a failed save never leaves half a file.
   bool Save(const std::string& path, std::string* error) const {
-    const std::string tmp = path + ".tmp";
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      if (out) out.write(m_text.data(), static_cast<std::streamsize>(m_text.size()));
-      if (!out || !out.flush()) {
-        if (error) *error = std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-      }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-      if (error) *error = std::strerror(errno);
-      std::remove(tmp.c_str());
-      return false;
-    }
-    return true;
+    const tw::ReplaceResult r = tw::ReplaceFile(path, m_text);
+    if (!r && error) *error = std::strerror(r.error);
+    return static_cast<bool>(r);
   }
 
  private:

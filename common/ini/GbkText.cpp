@@ -3,9 +3,10 @@
 #include <cerrno>
 #include "GbkText.h"
 
+#include "FileReplace.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -160,11 +161,9 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
 }
 
 bool WriteFileBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.flush();
-    return static_cast<bool>(f);
+    const ReplaceResult r = ReplaceFile(path, bytes);
+    if (!r) errno = r.error;
+    return static_cast<bool>(r);
 }
 
 bool ReadGbkTextFile(const std::string& path, std::string& utf8) {

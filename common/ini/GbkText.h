@@ -32,6 +32,8 @@ std::size_t GbkCharBoundary(std::string_view gbk, std::size_t maxBytes);
 
 // Whole files, bytes as they are (no conversion). Return false when the
 // file cannot be opened, read or written; `out` is cleared on failure.
+// Writing replaces the file whole (tw::ReplaceFile): on failure the former
+// file stays as it was and errno tells why.
 bool ReadFileBytes(const std::string& path, std::string& out);
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
 

@@ -116,14 +116,7 @@ int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, Motor
   return changed;
 }
 
-bool SaveTextFile(const std::string& path, const std::string& text) {
-  const std::string temp = path + ".part";
-  if (!tw::WriteFileBytes(temp, text) || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
-}
+bool SaveTextFile(const std::string& path, const std::string& text) { return tw::WriteFileBytes(path, text); }
 
 bool LoadTextFile(const std::string& path, std::string& text, size_t limit) {
   struct stat st {};

@@ -1,6 +1,7 @@
 #include "CompensationFiles.h"
 
 #include "CNumberText.h"
+#include "common/ini/FileReplace.h"
 
 #include <cmath>
 #include <cstdio>
@@ -262,23 +263,7 @@ std::string CpsText(const CompensationTable& t) {
 }
 
 bool WriteCpsFile(const std::string& path, const CompensationTable& t) {
-  const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << CpsText(t);
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return static_cast<bool>(tw::ReplaceFile(path, CpsText(t)));
 }
 
 std::string ProposedCpsName(std::time_t when) {

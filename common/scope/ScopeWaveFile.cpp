@@ -1,10 +1,8 @@
 #include "ScopeWaveFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include "CCommaSubStr.h"
 #include "CNumberText.h"
+#include "FileReplace.h"
 #include "GbkText.h"
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
@@ -27,43 +26,13 @@ std::string SystemError(int err) {
   return text;
 }
 
-// Writes the bytes to a temporary file beside `path`, then puts it in place.
+// Writes the file whole beside `path`, then puts it in place; a failed
+// write leaves a former file of the name as it was.
 ScopeResult PublishFile(const std::string& path, const std::string& bytes, ScopeWriteMode mode,
                         const std::string& caption) {
-  static std::atomic<unsigned> serial{0};
-  const std::string temp = path + ".part" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ScopeResult::Fail(SystemError(errno), caption);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return ScopeResult::Fail(SystemError(err), caption);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return ScopeResult::Fail(SystemError(err), caption);
-  }
-  int rc;
-  if (mode == ScopeWriteMode::Replace) {
-    rc = ::rename(temp.c_str(), path.c_str());
-  } else {
-    // link() refuses an existing name, so nothing already there is replaced.
-    rc = ::link(temp.c_str(), path.c_str());
-    if (rc == 0) ::unlink(temp.c_str());
-  }
-  if (rc != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return ScopeResult::Fail(SystemError(err), caption);
-  }
+  const tw::ReplaceResult r = tw::ReplaceFile(
+      path, bytes, mode == ScopeWriteMode::Replace ? tw::ReplaceMode::kReplace : tw::ReplaceMode::kKeepExisting);
+  if (!r) return ScopeResult::Fail(SystemError(r.error), caption);
   return ScopeResult::Ok();
 }
 

@@ -51,16 +51,7 @@ std::string BuildRecipeText(const ModuleList& modules) {
 }
 
 bool WriteRecipeFile(const std::string& path, const std::string& utf8Text) {
-  const std::string temporary = path + ".saving";
-  if (!tw::WriteGbkTextFile(temporary, utf8Text)) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return tw::WriteGbkTextFile(path, utf8Text);
 }
 
 bool CMachineRecipeFile::Load(const std::string& path) { return m_doc.Load(path); }

@@ -81,14 +81,7 @@ bool SaveBitTable(const std::string& path, const std::vector<BitSetCh>& table) {
     bits[16] = 0;
     text += std::to_string(e.id) + "\t" + bits + "\r\n";
   }
-  // A complete file or none: written beside, then put in place.
-  const std::string temp = path + ".tmp";
-  if (!tw::WriteFileBytes(temp, text)) return false;
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return tw::WriteFileBytes(path, text);
 }
 
 }  // namespace ecatscope

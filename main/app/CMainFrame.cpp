@@ -604,7 +604,7 @@ void CMainFrame::OnNewDevice() {
   }
   CloseChildren();
   m_sys.m_strDSN = dialog.GetDatabaseFileName();
-  m_sys.SaveSettings();
+  if (!m_sys.SaveSettings()) Message(U("无法写入设置文件：%1").arg(QString::fromStdString(m_sys.m_strConfigPath)));
   m_sys.LoadAll();
   RenameDeviceCategory(QString("[%1_%2]").arg(QString::fromStdString(m_sys.m_strDeviceName),
                                               QString::fromStdString(RemoveFileExtension(m_sys.m_strDSN))),

@@ -721,7 +721,11 @@ void CParaView::WriteFile(const std::string& path, const std::vector<std::string
     if (m_sys.FindParameter(r.NUM, current)) p.CurValue = current.CurValue;
     lines.push_back(p);
   }
-  if (!paramfile::WriteFileText(path, paramfile::BuildFileText(m_sys.DatabaseName(), header, lines, m_sys.LeavesUnlockOutOfFiles()))) return;
+  // A failed write leaves a former file of the name as it was.
+  if (!paramfile::WriteFileText(path, paramfile::BuildFileText(m_sys.DatabaseName(), header, lines, m_sys.LeavesUnlockOutOfFiles()))) {
+    Prompt(FillStrings(LangText(GetLangString("IDS_ParaView_73")), {QString::fromStdString(path)}));
+    return;
+  }
   Prompt(LangText(GetLangString("IDS_ParaView_72")));
 }
 

@@ -29,6 +29,7 @@
 #include "CParaModel.h"
 #include "CParaView.h"
 #include "CScriptedPrompt.h"
+#include "CutShortSaves.h"
 #include "LanguageTexts.h"
 #include "ParamTextFile.h"
 #include "ParamWindowServices.h"
@@ -72,6 +73,7 @@ class ParamWindowsTest : public ParamsDriveTest {
     ASSERT_TRUE(tw::WriteGbkTextFile(lang,
                                      "[String]\r\nIDS_DlgParamDownload_3=读取%s(%s)失败\r\n"
                                      "IDS_DlgParamUpload_3=写入%s(%s)失败\r\nIDS_ParaView_84=自定义参数\r\n"
+                                     "IDS_ParaView_73=无法写入参数文件：%s\r\n"
                                      "IDS_ParaView_96=以下参数行未载入：\r\nIDS_DlgParamUploadList_3=（无设定值，不写入）\r\n"));
     SetLanguageFilePath(lang);
     ParamWindowServices::Reset();
@@ -279,6 +281,25 @@ TEST_F(ParamWindowsTest, ReadAndSaveSavesOnlyWhatWasRead) {
   EXPECT_EQ(text.substr(text.find("RecipeVersion")), "RecipeVersion 1.0\r\nP0600 44.4\r\nP1406 1000\r\n")
       << "P0601 failed to read and is not saved";
   EXPECT_TRUE(m_offeredName.endsWith(QStringLiteral("[ECAT_210.5]")));
+}
+
+TEST_F(ParamWindowsTest, ARecipeSaveCutShortKeepsTheFormerFileAndSaysSo) {
+  ChooseGroup("24");
+  CParaModel* model = m_view->Model();
+  ASSERT_TRUE(model->setData(model->index(Row("P1406"), CParaDisplay::kSetValue), "1500", Qt::EditRole));
+  const std::string path = TempPath("kept.txt");
+  const std::string former = "ECAT_210.5.mdb\r\nP1406 1200\r\n";
+  ASSERT_TRUE(tw::WriteFileBytes(path, former));
+  m_savePath = QString::fromStdString(path);
+  m_prompt.shown.clear();
+  {
+    FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.Set());
+    m_frame->Action(CParaView::ID_SAVE_RECIPE)->trigger();
+  }
+  ASSERT_EQ(m_prompt.shown.size(), 1u);
+  EXPECT_EQ(m_prompt.shown[0].text, QString::fromStdString("无法写入参数文件：" + path));
+  EXPECT_EQ(FileBytes(path), former);
 }
 
 TEST_F(ParamWindowsTest, AccessLevelHistoryAndCellColours) {

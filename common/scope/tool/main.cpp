@@ -81,7 +81,7 @@ std::vector<double> Numbers(const std::string& text) {
 }
 
 void Dump(const std::string& path, const SampleBuffers& s) {
-  std::ofstream out(path);
+  std::string out;
   size_t n = std::max(s.di.size(), s.dout.size());
   for (const auto& v : s.values) n = std::max(n, v.size());
   char buf[256];
@@ -90,8 +90,9 @@ void Dump(const std::string& path, const SampleBuffers& s) {
     for (size_t c = 0; c < 4; ++c) v[c] = i < s.values[c].size() ? s.values[c][i] : 0.0;
     std::snprintf(buf, sizeof buf, "%.17g,%.17g,%.17g,%.17g,%d,%d\n", v[0], v[1], v[2], v[3],
                   i < s.di.size() ? s.di[i] : 0, i < s.dout.size() ? s.dout[i] : 0);
-    out << buf;
+    out += buf;
   }
+  if (!tw::WriteFileBytes(path, out)) std::cerr << "scope-tool: cannot write " << path << "\n";
 }
 
 struct Link {
