@@ -1,6 +1,10 @@
 #include "CSingleInstance.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -8,7 +12,32 @@
 
 namespace {
 constexpr char kActivate[] = "activate\n";
+
+// A folder of the user's own that no other user can enter, or "" when
+// there is none: the desktop session's runtime folder (checked for its owner
+// and mode when it is found), else a folder of the user's own made in the
+// temporary folder, taken only when it is a folder, not a link, of the user
+// and closed to everyone else.
+QString OwnFolder() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty()) return runtime;
+  const QString folder = QDir::tempPath() + "/tarnwick-" + QString::number(::getuid());
+  const QByteArray path = QFile::encodeName(folder);
+  ::mkdir(path.constData(), 0700);
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 077) != 0)
+    return QString();
+  return folder;
 }
+
+// Where the names live: per user, so another user can neither take a name
+// first nor answer in place of the running copy.
+QString NamePath(const QString& name, const char* suffix) {
+  const QString folder = OwnFolder();
+  return folder.isEmpty() ? QString() : folder + "/" + name + suffix;
+}
+}  // namespace
 
 QString CSingleInstance::ProgramInstanceName(const QString& name) {
   const QByteArray override = qgetenv("TW_INSTANCE_NAME");
@@ -21,14 +50,13 @@ CSingleInstance::~CSingleInstance() {
   if (m_server) m_server->close();
 }
 
-QString CSingleInstance::LockPath() const {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  return dir + "/" + m_name + ".lock";
-}
-
 bool CSingleInstance::Claim() {
-  m_lock = std::make_unique<QLockFile>(LockPath());
+  const QString lockPath = NamePath(m_name, ".lock");
+  const QString socketPath = NamePath(m_name, ".socket");
+  // Without a folder of the user's own the name cannot be held safely:
+  // carry on as the first copy, without taking activation requests.
+  if (lockPath.isEmpty()) return true;
+  m_lock = std::make_unique<QLockFile>(lockPath);
   m_lock->setStaleLockTime(0);  // a lock is stale only when its process is gone
   if (!m_lock->tryLock(0)) {
     if (m_lock->error() == QLockFile::LockFailedError) {
@@ -39,8 +67,8 @@ bool CSingleInstance::Claim() {
   }
   m_server = new QLocalServer(this);
   m_server->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(m_name);  // a socket left by a copy that died
-  m_server->listen(m_name);
+  QLocalServer::removeServer(socketPath);  // a socket left by a copy that died
+  m_server->listen(socketPath);
   connect(m_server, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -55,8 +83,10 @@ bool CSingleInstance::Claim() {
 }
 
 bool CSingleInstance::ActivateRunning(const QString& name, int timeoutMs) {
+  const QString socketPath = NamePath(name, ".socket");
+  if (socketPath.isEmpty()) return false;
   QLocalSocket socket;
-  socket.connectToServer(name);
+  socket.connectToServer(socketPath);
   if (!socket.waitForConnected(timeoutMs)) return false;
   socket.write(kActivate);
   const bool sent = socket.waitForBytesWritten(timeoutMs);

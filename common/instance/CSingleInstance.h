@@ -8,8 +8,10 @@ class QLockFile;
 
 // One running copy per user and name: a lock file claims the name, and a
 // local socket of the same name lets a later start ask the running copy to
-// come to the front. The socket accepts connections of the same user only,
-// and a request can do nothing but raise the window.
+// come to the front. Both sit in a folder of the user's own (the session's
+// runtime folder), so another user can neither take the name first nor
+// answer for the running copy; the socket accepts connections of the same
+// user only, and a request can do nothing but raise the window.
 class CSingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -34,8 +36,6 @@ class CSingleInstance : public QObject {
   void activateRequested();
 
  private:
-  QString LockPath() const;
-
   QString m_name;
   std::unique_ptr<QLockFile> m_lock;
   QLocalServer* m_server = nullptr;

@@ -2,6 +2,8 @@
 // and ends at once.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <unistd.h>
@@ -67,6 +69,24 @@ TEST(SingleInstance, TheProgramItselfHoldsTheNameWhileItRuns) {
   // With the first copy gone the name is free again.
   CSingleInstance later(name);
   EXPECT_TRUE(later.Claim());
+}
+
+// The name is the user's own: a socket of the name another user planted in
+// the shared temporary folder, where the names used to be, neither keeps the
+// program from holding its name nor gets its activation requests.
+TEST(SingleInstance, ANameTakenInTheSharedTemporaryFolderIsNotTheProgramsName) {
+  TestApp();
+  const QString name = UniqueName("c");
+  const QString shared = QDir::tempPath() + "/" + name;
+  QLocalServer planted;
+  ASSERT_TRUE(planted.listen(shared));
+  CSingleInstance first(name);
+  ASSERT_TRUE(first.Claim());
+  QSignalSpy activated(&first, &CSingleInstance::activateRequested);
+  ASSERT_TRUE(CSingleInstance::ActivateRunning(name, 2000));
+  EXPECT_TRUE(WaitFor([&] { return activated.count() == 1; }, 2000));
+  EXPECT_FALSE(planted.hasPendingConnections());
+  planted.close();
 }
 
 }  // namespace
