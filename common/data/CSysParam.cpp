@@ -105,9 +105,9 @@ void CSysParam::LoadSettings() {
   ReadSerialSettings();
   EnableReconnect = tw::GetPrivateProfileInt("Setting", "EnableReconnect", 1, m_strConfigPath);
   StartFactoryPermissions = tw::GetPrivateProfileInt("Setting", "StartFactoryPermissions", 0, m_strConfigPath);
-  // The database password is a setting; the delivered files use the default.
-  m_strDatabasePassword =
-      tw::GetPrivateProfileString("Database", "Password", kDefaultDatabasePassword, m_strConfigPath);
+  // The database password is a setting; the shipped config.ini holds that of
+  // the delivered databases.
+  m_strDatabasePassword = tw::GetPrivateProfileString("Database", "Password", "", m_strConfigPath);
 }
 
 int CSysParam::SaveSettings() {

@@ -43,8 +43,6 @@ struct CBrandingInfo {
 // (UpdateParameter, or hold CatalogueLock() around a walk of the list).
 class CSysParam : public ILinkContext, public CParamTarget {
  public:
-  static constexpr const char* kDefaultDatabasePassword = "Zozod8526";
-
   CSysParam();
   ~CSysParam() override;
   CSysParam(const CSysParam&) = delete;
@@ -164,6 +162,6 @@ class CSysParam : public ILinkContext, public CParamTarget {
 
   std::unique_ptr<CModbusRTU2> m_pModbus;
   CModbusRTUOper m_oper;
-  std::string m_strDatabasePassword = kDefaultDatabasePassword;
+  std::string m_strDatabasePassword;
   std::recursive_mutex m_catalogueLock;
 };

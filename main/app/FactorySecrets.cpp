@@ -5,16 +5,13 @@
 
 namespace factory {
 namespace {
-constexpr char kDefaultPassword[] = "Mavel907";
-constexpr char kDefaultAccessCode[] = "7605";
-
-std::string ReadSecret(const char* key, const char* fallback) {
-  return tw::GetPrivateProfileString("Factory", key, fallback, tw::DataFolder() + "config.ini");
+std::string ReadSecret(const char* key) {
+  return tw::GetPrivateProfileString("Factory", key, "", tw::DataFolder() + "config.ini");
 }
 }  // namespace
 
-std::string FactoryPassword() { return ReadSecret("Password", kDefaultPassword); }
-std::string FactoryAccessCode() { return ReadSecret("AccessCode", kDefaultAccessCode); }
+std::string FactoryPassword() { return ReadSecret("Password"); }
+std::string FactoryAccessCode() { return ReadSecret("AccessCode"); }
 
 bool SecretEquals(std::string_view entered, std::string_view secret) {
   unsigned char diff = entered.size() == secret.size() ? 0 : 1;

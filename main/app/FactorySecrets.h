@@ -4,8 +4,10 @@
 
 // The factory password (factory permission switch) and the factory access
 // code (factory-password parameters) are settings of config.ini, section
-// "Factory", keys "Password" and "AccessCode"; the delivered drives use the
-// defaults. Neither value is ever logged or shown.
+// "Factory", keys "Password" and "AccessCode"; the shipped file holds those of
+// the delivered drives, and nothing is built into the programs. A secret that
+// is not set is "" and no entry matches it. Neither value is ever logged or
+// shown.
 namespace factory {
 
 std::string FactoryPassword();

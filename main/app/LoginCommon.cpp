@@ -40,7 +40,8 @@ QHBoxLayout* ButtonRow(QPushButton* first, QPushButton* second) {
 
 bool CheckEntry(QDialog* dialog, QLineEdit* edit, const std::string& secret) {
   const std::string entered = edit->text().toStdString();
-  if (factory::SecretEquals(entered, secret)) return true;
+  // A secret missing from the settings opens nothing, an empty entry included.
+  if (!secret.empty() && factory::SecretEquals(entered, secret)) return true;
   CPrompt::Instance()->Show(dialog, QString::fromUtf8("厂家密码错误！"), QApplication::applicationName(), CPrompt::kOk,
                             CPrompt::kNoIcon);
   return false;

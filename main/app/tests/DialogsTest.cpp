@@ -137,6 +137,35 @@ TEST(FactoryDialogs, SecretsComeFromTheSettingsAndAreNeverShown) {
   }
 }
 
+// The secrets are settings only: a config.ini without them opens neither
+// dialog, not even with an empty entry, and the programs hold none of the
+// values the shipped settings give.
+TEST(FactoryDialogs, WithoutTheSettingsNoEntryIsAccepted) {
+  TestApp();
+  TempDataFolder folder;
+  folder.SetConfig("Factory", "Password", "");
+  folder.SetConfig("Factory", "AccessCode", "");
+  for (const char* entry : {"", "Mavel907", "7605"}) {
+    CScriptedPrompt prompt;
+    CFactoryParamLoginDlg password;
+    password.show();
+    password.PasswordEdit()->setText(QString::fromUtf8(entry));
+    QTest::keyClick(password.PasswordEdit(), Qt::Key_Return);
+    EXPECT_NE(password.result(), QDialog::Accepted) << "[" << entry << "]";
+    CFactoryPasswordLoginDlg code;
+    code.show();
+    code.PasswordEdit()->setText(QString::fromUtf8(entry));
+    QTest::keyClick(code.PasswordEdit(), Qt::Key_Return);
+    EXPECT_NE(code.result(), QDialog::Accepted) << "[" << entry << "]";
+  }
+  for (const char* program : {"Tarnwick", "Quillfen"}) {
+    std::string bytes;
+    if (!tw::ReadFileBytes(std::string(TW_PROGRAM_DIR) + "/" + program, bytes)) continue;
+    for (const char* secret : {"Mavel907", "Zozod8526"})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << program << " holds a shipped secret";
+  }
+}
+
 TEST(FactoryDialogs, SkipReturnsCancelWithoutAMessage) {
   TestApp();
   TempDataFolder folder;
