@@ -48,16 +48,26 @@ bool ManualTuneSession::Download() {
 void ManualTuneSession::RunOrStop() {
   if (running) {
     running = false;
-    m_drive.Write(0x0532, 0);
+    StopWrites()();
     return;
   }
+  Start();
+}
+
+std::function<void()> ManualTuneSession::StopWrites() const {
+  return [d = m_drive] { d.Write(0x0532, 0); };
+}
+
+void ManualTuneSession::Start(const std::function<bool()>& stopped) {
+  const auto cut = [&] { return stopped && stopped(); };
   if (!tuning::CheckServoReadyState(m_drive.polledState(), m_prompts)) return;
-  if (m_drive.poleMissing()) return;
+  if (m_drive.poleMissing() || cut()) return;
   commandMode = modeIndex + 1;
   if (!Download()) {
-    m_prompts.message("下载指令参数失败");
+    if (!cut()) m_prompts.message("下载指令参数失败");
     return;
   }
+  if (cut()) return;
   running = true;
   static const uint32_t kLoopMode[] = {1, 0, 2};
   m_drive.Write(0x0400, kLoopMode[modeIndex < 0 || modeIndex > 2 ? 0 : modeIndex]);

@@ -4,6 +4,7 @@
 // (or a test) calls it from its handlers.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ class ManualTuneSession {
   bool Download();
   // The run button: starts a test when idle, stops it when running.
   void RunOrStop();
+  // The start of a test. stopped tells a start that a stop came meanwhile:
+  // its writes then fail at once and nothing is said of them.
+  void Start(const std::function<bool()>& stopped = {});
+  // The stop's write on copies, to run on the window's queue whatever runs
+  // before it (the window then marks the session stopped).
+  std::function<void()> StopWrites() const;
   // Timer: a fault seen by the status poll ends the test.
   void FaultWatch();
   // Ends the test and writes back what was saved at start-up (nothing else).
@@ -36,7 +43,7 @@ class ManualTuneSession {
   int modeIndex = 0;  // 0 position, 1 speed, 2 torque
   int typeIndex = 0;  // 0 Sin, 1 Step
   std::string frequency = "1", amplitude = "10", offset = "0";
-  bool running = false;
+  std::atomic<bool> running{false};  // set by the drive work, read by the window
   int commandMode = 0;  // 1 position, 2 speed, 3 torque; 0 before a run
   std::optional<uint32_t> savedMode, savedP0507;
 

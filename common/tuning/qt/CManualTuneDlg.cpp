@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "AppIcons.h"
+#include "CThread.h"
 #include "CTuneLoopCards.h"
 #include "TStackedDialog.h"
 
@@ -19,7 +20,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
-    : QWidget(parent), m_session(c.drive, m_work.Prompts(), c.manual) {
+    : QWidget(parent), m_polledState(c.drive.polledState), m_session(c.drive, m_work.Prompts(), c.manual) {
   auto* top = new QHBoxLayout(this);
   auto* command = new QGroupBox(U("指令设定"), this);
   auto* g = new QGridLayout(command);
@@ -119,7 +120,7 @@ void CManualTuneDlg::OnTypeChanged(int index) {
 }
 
 void CManualTuneDlg::RefreshButton() {
-  const bool running = m_session.running;
+  const bool running = m_shownRunning;
   m_mode->setEnabled(!running);
   m_run->setText(running ? U("停止") : U("运行"));
   m_run->setIcon(appicons::Icon(running ? "emergency-stop" : "connect"));
@@ -128,10 +129,27 @@ void CManualTuneDlg::RefreshButton() {
   m_offset->setEnabled(!running ? sine : m_offset->isEnabled());
 }
 
+// Neither the run nor the stop is refused while other work of the page
+// runs: the run is a press on the page's queue, the stop must run and cuts
+// a run still being started short. The button shows what was asked; a run
+// refused by its checks shows "运行" again.
 void CManualTuneDlg::OnRun() {
-  ReadControls();
-  if (!m_work.Run([this] { m_session.RunOrStop(); })) return;
+  if (!m_shownRunning) {
+    ReadControls();
+    m_shownRunning = true;
+    RefreshButton();
+    const uint64_t click = ++m_clicks;
+    m_work.Press([this] { m_session.Start([] { return CThread::CurrentQuitRequested(); }); },
+                 [this, click] {
+                   if (click == m_clicks && !m_session.running) m_shownRunning = false;
+                   RefreshButton();
+                 });
+    return;
+  }
+  ++m_clicks;
+  m_shownRunning = false;
   RefreshButton();
+  m_work.RunStopWrites(m_session.StopWrites(), [this] { m_session.running = false; }, [this] { RefreshButton(); });
 }
 
 void CManualTuneDlg::OnApply() {
@@ -140,7 +158,13 @@ void CManualTuneDlg::OnApply() {
 }
 
 void CManualTuneDlg::OnTimer() {
-  if (!m_session.running || m_work.Busy()) return;
-  if (!m_work.Run([this] { m_session.FaultWatch(); })) return;
-  RefreshButton();
+  // A fault while a test runs: stop and restore (a stop: never refused).
+  if (!m_shownRunning || !m_session.running || m_faultStopPosted || !m_polledState || m_polledState() != 3) return;
+  m_faultStopPosted = true;
+  m_work.RunStop([this] { m_session.FaultWatch(); },
+                 [this] {
+                   m_faultStopPosted = false;
+                   if (!m_session.running) m_shownRunning = false;
+                   RefreshButton();
+                 });
 }

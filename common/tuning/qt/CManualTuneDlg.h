@@ -25,6 +25,10 @@ class CManualTuneDlg : public QWidget {
   void OnTimer();
   ManualTuneSession& Session() { return m_session; }
   TStackedDialog* Cards() const { return m_cards; }
+  QPushButton* RunButton() const { return m_run; }
+  QPushButton* ApplyButton() const { return m_apply; }
+  // The page's drive commands done.
+  bool DriveIdle() const { return m_work.Idle(); }
 
  private:
   void ReadControls();
@@ -36,6 +40,10 @@ class CManualTuneDlg : public QWidget {
   QPushButton *m_run, *m_apply;
   TStackedDialog* m_cards;
   QTimer* m_timer;
+  std::function<int()> m_polledState;
+  bool m_shownRunning = false;  // what the button shows: the last run or stop asked
+  uint64_t m_clicks = 0;         // a start's end changes the button only when no click came since
+  bool m_faultStopPosted = false;
   TuneWindowWork m_work{this};
   ManualTuneSession m_session;
 };

@@ -47,8 +47,10 @@ std::function<void()> TuneWindowWork::Guarded(std::function<void()> work) {
   };
 }
 
-void TuneWindowWork::Press(std::function<void()> work) {
-  m_cmds.Press([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); });
+void TuneWindowWork::Press(std::function<void()> work, std::function<void()> done) {
+  std::function<void(bool)> delivered;
+  if (done) delivered = [done = std::move(done)](bool) { done(); };
+  m_cmds.Press([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); }, std::move(delivered));
 }
 
 void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> done) {

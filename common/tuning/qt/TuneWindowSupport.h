@@ -58,7 +58,7 @@ class TuneWindowWork {
   bool Run(const std::function<void()>& work);
   // A hold-to-run press, and a release, stop or abort that must run: never
   // refused, never overtaken by an earlier press. Both return at once.
-  void Press(std::function<void()> work);
+  void Press(std::function<void()> work, std::function<void()> done = {});
   void RunStop(std::function<void()> work, std::function<void()> done = {});
   // A release or stop whose writes use nothing of the window (copies only):
   // they go out also when the window goes meanwhile, within the bound of its

@@ -16,7 +16,10 @@
 #include "CDeviceAddDlg.h"
 #include "CFunctionDiagramView.h"
 #include "CMainFrame.h"
+#include "CModbusRTU2.h"
 #include "CPortTable.h"
+#include "CSysParam.h"
+#include "LinkOperations.h"
 #include "CTessalineApp.h"
 #include "DriveSim.h"
 #if __has_include("SimRegisterLoader.h")
@@ -55,6 +58,16 @@ class AppDriveTest : public ::testing::Test {
       const QString t = frame->PaneText(0);
       return t.startsWith("MCU: ") && t != "MCU: --";
     }, 6000));
+  }
+
+  // The program's port on COM `port` reopened at baud (the program opens it
+  // at 57,600), no request going out meanwhile.
+  void UseBaud(int port, int baud) {
+    CSysParam& settings = app->Settings();
+    std::lock_guard<CDriveAccessLock> hold(settings.GetOper().Lock());
+    ClosePort(&settings.GetOper());
+    ASSERT_EQ(1, OpenComPort(port, settings.GetMaster(), baud, 0, 2));
+    ASSERT_EQ(baud, drive.CurrentLineSettings().baud);
   }
 
   // The card of the function view's item named text, opened as a click on

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <QLabel>
 
@@ -83,13 +84,7 @@ class TuningScreensTest : public AppDriveTest {
   }
   // The program's port reopened at baud (the program opens it at 57,600),
   // no request going out meanwhile.
-  void UseBaud(int baud) {
-    CSysParam& settings = app->Settings();
-    std::lock_guard<CDriveAccessLock> hold(settings.GetOper().Lock());
-    ClosePort(&settings.GetOper());
-    ASSERT_EQ(1, OpenComPort(kPort, settings.GetMaster(), baud, 0, 2));
-    ASSERT_EQ(baud, drive.CurrentLineSettings().baud);
-  }
+  void UseBaud(int baud) { AppDriveTest::UseBaud(kPort, baud); }
   CTuneDlg* OpenTune() {
     EXPECT_TRUE(frame->ExecuteCommand(cmd::kTune));
     return frame->findChild<CTuneDlg*>();
@@ -283,6 +278,53 @@ TEST_F(TuningScreensTest, TravelLimitDialogAndInertiaWindow) {
   SavePicture(inertia, "tarnwick-inertia.png");
   inertia->OnServo();
   EXPECT_FALSE(inertia->Session().servoOn);
+}
+
+// Manual tuning's stop clicked 20 ms after 应用 or after 运行, on the line
+// whose replies come 60 ms late while those writes are on it: the stop is
+// never refused; the drive's test command 0x0532 ends at 0, the button reads
+// 运行 again and nothing is said of the writes the stop cut short.
+TEST_F(TuningScreensTest, ManualTuningStopClickedWhileItsWritesAreOnTheLateLineStops) {
+  CTuneDlg* tune = OpenTune();
+  ASSERT_NE(tune, nullptr);
+  tune->Tabs()->setCurrentIndex(1);
+  CManualTuneDlg* manual = tune->ManualPage();
+  QPushButton* run = manual->RunButton();
+  const auto click = [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+  struct Case {
+    const char* name;
+    bool runningBefore;  // the test runs when the first click comes
+    std::function<void()> first;
+  };
+  const Case cases[] = {
+      {"停止 20 ms after 应用", true, [&] { click(manual->ApplyButton()); }},
+      {"停止 20 ms after 运行", false, [&] { click(run); }},
+  };
+  for (const Case& c : cases) {
+    taptable::PaceLike(drive, {"57600 baud, paced", 57600, 0});
+    if (c.runningBefore) {
+      click(run);
+      ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 5000)) << c.name;
+      ASSERT_EQ(drive.Registers().Get16(0x0532), 1u)
+          << c.name << ": " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+      ASSERT_EQ(run->text(), QString::fromUtf8("停止")) << c.name;
+    }
+    taptable::PaceLike(drive, {"57600 baud, paced, replies 60 ms late", 57600, 60});
+    prompt.shown.clear();
+    // The stop comes while the first click's writes are on the line (应用
+    // still waits for them there).
+    QTimer::singleShot(20, manual, [&] { click(run); });
+    c.first();
+    ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 5000)) << c.name;
+    QTest::qWait(20);  // the completions in
+    EXPECT_EQ(drive.Registers().Get16(0x0532), 0u) << c.name << ": the stop was not written";
+    bool stopWritten = false;
+    for (const auto& r : drive.RequestLog())
+      stopWritten |= r.function == 0x06 && r.address == 0x0532 && r.values.at(0) == 0;
+    EXPECT_TRUE(stopWritten) << c.name;
+    EXPECT_EQ(run->text(), QString::fromUtf8("运行")) << c.name;
+    EXPECT_TRUE(prompt.shown.empty()) << c.name << ": " << prompt.shown.front().text.toStdString();
+  }
 }
 
 // The JOG buttons of the travel-limit dialog and the inertia window tapped
