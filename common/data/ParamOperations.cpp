@@ -90,7 +90,9 @@ int RefreshParamText(CDBPARAMETER& record, CInterfaceModbusRtu* drive, int tries
           ok = ReadHoldingRegister32(reg, master, station, v, ctx.GetWordOrder());
         }
       }
-      if (!ok && !CThread::Pause(CModbusRTUOper::kPauseMs)) break;
+      if (ok) break;
+      oper->Lock().YieldToUrgent();  // an emergency stop goes out between two tries
+      if (!CThread::Pause(CModbusRTUOper::kPauseMs)) break;
     }
   } else {
     ok = record.Width == 16 ? drive->ReadRegister16(reg, v, tries)

@@ -10,9 +10,22 @@
 // asked for. A thread that takes it back to back (the status poll, a
 // parameter refresh, a watch pass) queues behind a caller already waiting,
 // so that a worker's stop write is not passed over while the line is busy.
+// An emergency stop goes first: a thread inside an Urgent scope is handed
+// the lock before every caller already waiting, and a holder between two
+// tries of its request lets it pass (YieldToUrgent).
 // Usable with std::lock_guard and std::unique_lock.
 class CDriveAccessLock {
  public:
+  // While one lives on a thread, its turns come before the ordinary ones
+  // (in their own order among urgent callers).
+  class Urgent {
+   public:
+    Urgent();
+    ~Urgent();
+    Urgent(const Urgent&) = delete;
+    Urgent& operator=(const Urgent&) = delete;
+  };
+
   CDriveAccessLock() = default;
   CDriveAccessLock(const CDriveAccessLock&) = delete;
   CDriveAccessLock& operator=(const CDriveAccessLock&) = delete;
@@ -26,16 +39,22 @@ class CDriveAccessLock {
   // true, checked every sliceMs.
   bool LockUnless(const std::function<bool()>& giveUp, uint32_t sliceMs);
 
+  // Called by the holder between two steps of one request (its tries): when
+  // an urgent caller waits and the holder holds it once, the urgent caller
+  // has its turn now; the holder then goes on before every ordinary caller.
+  void YieldToUrgent();
+
   // Callers waiting for their turn (tests).
   size_t Waiting() const;
 
  private:
-  bool Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs);
+  bool Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume = false);
 
   mutable std::mutex m_mutex;
   std::condition_variable m_turn;
   std::thread::id m_owner;
   int m_depth = 0;
   std::deque<uint64_t> m_line;  // tickets of the waiting callers, first come first
+  size_t m_urgentInLine = 0;    // urgent tickets, all at the front of the line
   uint64_t m_nextTicket = 0;
 };

@@ -24,6 +24,8 @@ int CModbusRTUOper::WithTries(int tries, const std::function<int(CModbusRTU2*, u
     if (CThread::CurrentQuitRequested()) return 0;
     CModbusRTU2* master = m_context.GetMaster();
     if (master && attempt(master, static_cast<uint8_t>(m_context.GetModAddr()))) return 1;
+    // An emergency stop waiting goes out between two tries.
+    m_lock.YieldToUrgent();
     if (!CThread::Pause(kPauseMs)) return 0;
   }
   return 0;

@@ -1,4 +1,6 @@
 #include "CMainFrame.h"
+
+#include "CEmergencyStop.h"
 #include "CDriveCommands.h"
 #include "CMotorParamDlg.h"
 #include "SerialMotorContext.h"
@@ -95,7 +97,8 @@ constexpr uint32_t kServoEnabled = 2;
 }  // namespace
 
 CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent)
-    : QMainWindow(parent), m_sys(sys), m_faults(faults) {
+    : QMainWindow(parent), m_sys(sys), m_faults(faults),
+      m_estop(std::make_unique<CEmergencyStop>(this, CEmergencyStop::Serial(sys.GetDriveAccess()))) {
   InitAppResources();
   // OnCreate.
   setProperty(kInstanceProperty, 2);
@@ -193,6 +196,7 @@ void CMainFrame::OnDestroy() {
   // Gone, their close writes run on their command queues after them: the
   // port stays open until those have ended.
   CDriveCommands::DrainReleased(kCloseWritesMs);
+  m_estop->WaitIdle(kCloseWritesMs);
   {
     std::lock_guard<CDriveAccessLock> lock(m_sys.GetOper().Lock());
     if (CModbusRTU2* master = m_sys.GetMaster()) {
@@ -773,13 +777,24 @@ void CMainFrame::OnFaultReset() {
     Message(U("无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
 }
 
+// Both return at once; their writes go out before the other windows' work.
+// An emergency stop that did not reach the drive says so with its reason.
 void CMainFrame::OnEmergencyStop() {
-  if (m_sys.GetDriveAccess()->WriteRegister16(0x2002, 1, 10)) m_nEmergencyStopCommand = 1;
+  m_estop->Post(1, [this](bool reached, const QString& reason) {
+    if (reached) m_nEmergencyStopCommand = 1;
+    UpdateCommandStates();
+    if (!reached) Message(CEmergencyStop::NotSentText(reason));
+  });
 }
 
 void CMainFrame::OnCancelEmergencyStop() {
-  if (m_sys.GetDriveAccess()->WriteRegister16(0x2002, 0, 10)) m_nEmergencyStopCommand = 0;
+  m_estop->Post(0, [this](bool reached, const QString&) {
+    if (reached) m_nEmergencyStopCommand = 0;
+    UpdateCommandStates();
+  });
 }
+
+bool CMainFrame::EmergencyStopIdle() const { return m_estop->Idle(); }
 
 void CMainFrame::OnFactoryRestore() {
   if (!ServoAllowsCommand("伺服使能状态，无法进行恢复出厂设置！")) return;

@@ -24,6 +24,7 @@
 
 class CBrandingArea;
 class CDDRIdentifyDlg;
+class CEmergencyStop;
 class CDlgParamRealData;
 class CFunctionDiagramView;
 class CErrorDictionary;
@@ -123,6 +124,8 @@ class CMainFrame : public QMainWindow {
 
   std::atomic<int> m_nReconnectAllowed{1};
   int m_nEmergencyStopCommand = 0;
+  // Emergency-stop commands posted and not yet ended (tests).
+  bool EmergencyStopIdle() const;
 
   // Brings the window forward at a second start of the program.
   void ActivateFromSecondStart();
@@ -197,6 +200,8 @@ class CMainFrame : public QMainWindow {
   CChartWrapper m_chartWrapper;  // the FRF window
   QPointer<QWidget> m_helpWindow;
   bool m_destroyed = false;
+  // The emergency stop and its cancel (the button and Esc), on their own worker.
+  std::unique_ptr<CEmergencyStop> m_estop;
 
   // Status members: written by the poll thread, read on 0x401.
   std::unique_ptr<CThread> m_pStatusThread;

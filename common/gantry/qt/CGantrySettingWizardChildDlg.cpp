@@ -18,6 +18,7 @@
 #include "CGantryMotorSettingChildDlg.h"
 #include "CGantryRunDirectionSettingChildDlg.h"
 #include "CGantryStepDiagram.h"
+#include "CEmergencyStop.h"
 #include "CGantryTuneSettingChildDlg.h"
 #include "CGantryZeroSettingChildDlg.h"
 #include "CInterfaceModbusRtu.h"
@@ -39,7 +40,9 @@ std::shared_ptr<GantryLink> MakeLink(const GantryContext& c) {
 }  // namespace
 
 CGantrySettingWizardChildDlg::CGantrySettingWizardChildDlg(const GantryContext& context, QWidget* parent)
-    : CGantryPage(MakeLink(context), parent), m_context(context) {
+    : CGantryPage(MakeLink(context), parent),
+      m_context(context),
+      m_estop(std::make_unique<CEmergencyStop>(this, CEmergencyStop::Serial(context.master))) {
   m_dpiX = logicalDpiX();
   m_dpiY = logicalDpiY();
   m_on = style()->standardIcon(QStyle::SP_DialogYesButton);
@@ -273,16 +276,23 @@ void CGantrySettingWizardChildDlg::OnSoftReset() {
           : U("从轴无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
 }
 
+// Never refused while other work of the wizard or its steps runs: the
+// master's write goes out before it (on the line too, before the other
+// windows' requests); an emergency stop that did not reach the master says
+// so. The cancel's fault reset of the slave then follows on the page's queue.
 void CGantrySettingWizardChildDlg::OnEmergencyStop(bool stop) {
-  RunDrive([&] {
-    if (stop) {
-      m_link.Master()->WriteRegister16(kEStop, 1, 10);
-    } else {
-      m_link.Master()->WriteRegister16(kEStop, 0, 10);
-      m_link.WriteSlaveRegister(10, kFaultReset, 1);
-    }
+  if (stop) {
+    m_estop->Post(1, [this](bool reached, const QString& reason) {
+      if (!reached) Tell(CEmergencyStop::NotSentText(reason));
+    });
+    return;
+  }
+  m_estop->Post(0, [this](bool, const QString&) {
+    PostStop([link = m_linkHold] { link->WriteSlaveRegister(10, kFaultReset, 1); });
   });
 }
+
+bool CGantrySettingWizardChildDlg::DriveIdle() const { return m_estop->Idle() && CGantryPage::DriveIdle(); }
 
 void CGantrySettingWizardChildDlg::OnWriteModes() {
   const int master = ControlAs<QComboBox>(IDC_MASTER_MODE)->currentIndex();

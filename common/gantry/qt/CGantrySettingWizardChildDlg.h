@@ -1,11 +1,13 @@
 #pragma once
 #include <QIcon>
+#include <memory>
 #include <vector>
 
 #include "CGantryPage.h"
 #include "GantryContext.h"
 #include "GantryStatus.h"
 
+class CEmergencyStop;
 class CGantryStepDiagram;
 class CxStatic;
 class QLabel;
@@ -47,6 +49,7 @@ class CGantrySettingWizardChildDlg : public CGantryPage, public InterfaceSetpCha
   CxStatic* StateBox(bool master) const;
   CxStatic* FaultBox() const;
   bool IconOn(int id) const;
+  bool DriveIdle() const override;
 
  public slots:
   void OnStatus(const GantrySnapshot& s);
@@ -75,4 +78,6 @@ class CGantrySettingWizardChildDlg : public CGantryPage, public InterfaceSetpCha
   int m_dpiX = 125, m_dpiY = 125;
   QIcon m_on, m_off;
   GantrySnapshot m_poll;  // the worker's own copy
+  // 急停 and the master's part of 取消急停, on their own worker.
+  std::unique_ptr<CEmergencyStop> m_estop;
 };

@@ -3,6 +3,9 @@
 // stream hand-off, unplugging and shutdown.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -532,6 +535,60 @@ TEST(DriveAccessLock, TurnsGoInOrderAndAGivenUpWaitLeavesTheLine) {
   lock.unlock();
   for (auto& t : waiters) t.join();
   EXPECT_EQ((std::vector<int>{1, 2, 0}), order);
+  EXPECT_TRUE(lock.try_lock());
+  lock.unlock();
+}
+
+// An emergency stop's turn comes before every caller already waiting, and
+// a holder between two tries of its request lets it pass, then goes on
+// before the ordinary callers.
+TEST(DriveAccessLock, AnUrgentCallerGoesFirstAndAHolderBetweenTriesLetsItPass) {
+  CDriveAccessLock lock;
+  std::mutex orderLock;
+  std::vector<std::string> order;
+  const auto note = [&](const std::string& who) {
+    std::lock_guard<std::mutex> o(orderLock);
+    order.push_back(who);
+  };
+  lock.lock();  // the holder, in its first try
+  std::vector<std::thread> callers;
+  size_t waiting = 0;
+  const auto queue = [&](const std::string& who, bool urgent) {
+    callers.emplace_back([&, who, urgent] {
+      std::optional<CDriveAccessLock::Urgent> u;
+      if (urgent) u.emplace();
+      std::lock_guard<CDriveAccessLock> g(lock);
+      note(who);
+    });
+    ++waiting;
+    while (lock.Waiting() < waiting) std::this_thread::yield();
+  };
+  queue("poll", false);
+  queue("refresh", false);
+  queue("stop 1", true);
+  queue("stop 2", true);
+  lock.YieldToUrgent();  // between two tries: both stops go, then the holder
+  note("holder");
+  lock.unlock();
+  for (auto& t : callers) t.join();
+  EXPECT_EQ((std::vector<std::string>{"stop 1", "stop 2", "holder", "poll", "refresh"}), order);
+  // Without an urgent caller, or held twice (a sequence), the holder keeps it.
+  lock.lock();
+  lock.YieldToUrgent();
+  lock.lock();
+  std::thread urgent([&] {
+    CDriveAccessLock::Urgent u;
+    std::lock_guard<CDriveAccessLock> g(lock);
+    note("stop 3");
+  });
+  while (lock.Waiting() < 1) std::this_thread::yield();
+  lock.YieldToUrgent();
+  note("sequence");
+  lock.unlock();
+  lock.unlock();
+  urgent.join();
+  EXPECT_EQ("sequence", order.at(5));
+  EXPECT_EQ("stop 3", order.at(6));
   EXPECT_TRUE(lock.try_lock());
   lock.unlock();
 }

@@ -278,8 +278,14 @@ TEST_F(ShellTest, UnpluggedAdapterIsDetectedAndThePortComesBack) {
 
 TEST_F(ShellTest, EscapeWritesTheEmergencyStopOnlyWhileConnected) {
   StartConnected();
+  // The commands return at once; their ends come in on the window's thread.
+  const auto ended = [&] {
+    EXPECT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle(); }, 5000));
+    QTest::qWait(20);
+  };
   frame->activateWindow();
   QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
+  ended();
   EXPECT_EQ(drive.Registers().Get16(0x2002), 1);
   EXPECT_EQ(frame->m_nEmergencyStopCommand, 1);
   frame->UpdateCommandStates();
@@ -287,13 +293,20 @@ TEST_F(ShellTest, EscapeWritesTheEmergencyStopOnlyWhileConnected) {
   EXPECT_FALSE(frame->Action(cmd::kCancelEmergencyStop)->isChecked());
 
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
+  ended();
   EXPECT_EQ(drive.Registers().Get16(0x2002), 0);
   EXPECT_EQ(frame->m_nEmergencyStopCommand, 0);
 
-  // A refused write leaves the flag as it was.
+  // A refused write leaves the flag as it was, and says that the emergency
+  // stop did not reach the drive, and why.
+  prompt.shown.clear();
   drive.GetFaults().SetException(0x2002, 4, sim::Faults::kAlways, 0x06);
   QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
+  ended();
   EXPECT_EQ(frame->m_nEmergencyStopCommand, 0);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text,
+            QString::fromUtf8("急停未送达驱动器：驱动器拒绝了写入（异常码 4）\n请用硬件急停停机！"));
   drive.GetFaults().Clear();
 
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kDisconnect));

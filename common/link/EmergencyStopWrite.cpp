@@ -1,0 +1,29 @@
+#include "EmergencyStopWrite.h"
+
+#include <mutex>
+
+#include "CDriveAccessLock.h"
+#include "CModbusRTU2.h"
+#include "CModbusRTUOper.h"
+#include "LinkOperations.h"
+
+namespace estop {
+
+Failure WriteSerial(CInterfaceModbusRtu* drive, uint32_t value, int* exceptionCode) {
+  if (drive == nullptr) return Failure::kPortClosed;
+  CDriveAccessLock::Urgent first;
+  // The write and its error under one hold of the lock, so that no other
+  // request's outcome is taken for the write's.
+  std::unique_lock<CDriveAccessLock> hold;
+  if (auto* oper = dynamic_cast<CModbusRTUOper*>(drive)) hold = std::unique_lock<CDriveAccessLock>(oper->Lock());
+  if (drive->WriteRegister16(kRegister, value, kTries)) return Failure::kNone;
+  if (!IsPortOpen(drive)) return Failure::kPortClosed;
+  const int error = LastLinkError(drive);
+  if (error >= 1 && error <= 255) {
+    if (exceptionCode) *exceptionCode = error;
+    return Failure::kRefused;
+  }
+  return error == 0 ? Failure::kNoReply : Failure::kDamagedReply;
+}
+
+}  // namespace estop

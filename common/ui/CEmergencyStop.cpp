@@ -1,0 +1,66 @@
+#include "CEmergencyStop.h"
+
+#include "CDriveCommands.h"
+#include "CWindowCommands.h"
+#include "LanguageTexts.h"
+
+namespace {
+// The language file's text, or the program's own where it has none.
+QString Lang(const char* key, const char* fallback) {
+  const std::string text = GetLangString(key);
+  return QString::fromStdString(text == kLangNotFound ? std::string(fallback) : text);
+}
+}  // namespace
+
+CEmergencyStop::CEmergencyStop(QObject* window, Write write)
+    : m_window(window), m_write(std::move(write)), m_queue(std::make_unique<CDriveCommands>()) {}
+
+CEmergencyStop::~CEmergencyStop() { m_queue->Release(CWindowCommands::kCloseBoundMs); }
+
+CEmergencyStop::Write CEmergencyStop::Serial(CInterfaceModbusRtu* drive) {
+  return [drive](uint32_t value, QString& reason) {
+    int code = 0;
+    const estop::Failure f = estop::WriteSerial(drive, value, &code);
+    if (f == estop::Failure::kNone) return true;
+    reason = ReasonText(f, code);
+    return false;
+  };
+}
+
+QString CEmergencyStop::ReasonText(estop::Failure failure, int exceptionCode) {
+  switch (failure) {
+    case estop::Failure::kNone: return QString();
+    case estop::Failure::kPortClosed: return Lang("IDS_EStop_PortClosed", "设备通信已断开");
+    case estop::Failure::kNoReply: return Lang("IDS_EStop_NoReply", "驱动器无应答");
+    case estop::Failure::kDamagedReply: return Lang("IDS_EStop_DamagedReply", "驱动器的应答损坏");
+    case estop::Failure::kRefused:
+      return Lang("IDS_EStop_Refused", "驱动器拒绝了写入（异常码 %s）").replace("%s", QString::number(exceptionCode));
+    case estop::Failure::kNotTaken: return Lang("IDS_EStop_NotTaken", "驱动器未收下写入");
+  }
+  return QString();
+}
+
+QString CEmergencyStop::NotSentText(const QString& reason) {
+  return Lang("IDS_EStop_NotSent", "急停未送达驱动器：%s\n请用硬件急停停机！").replace("%s", reason);
+}
+
+void CEmergencyStop::Post(uint32_t value, Done done) { Post(m_write, value, std::move(done)); }
+
+void CEmergencyStop::Post(Write write, uint32_t value, Done done) {
+  auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
+  m_queue->Post(
+      CDriveCommands::kMustRun,
+      [write = std::move(write), value, result](const CDriveCommands::Context&) {
+        QString reason;
+        result->first = write && write(value, reason);
+        result->second = reason;
+      },
+      m_window,
+      [done = std::move(done), result] {
+        if (done) done(result->first, result->second);
+      });
+}
+
+bool CEmergencyStop::Idle() const { return m_queue->Idle(); }
+
+bool CEmergencyStop::WaitIdle(int ms) const { return m_queue->WaitIdle(ms); }

@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "EmergencyStopWrite.h"
+
+class CDriveCommands;
+class CInterfaceModbusRtu;
+class QObject;
+
+// A window's emergency stop and its cancel (0x2002 := 1 / 0), on a worker
+// of their own: a click returns at once, the write waits for none of the
+// window's queued work, and on the line its turn comes before the other
+// windows' requests (estop::WriteSerial). Clicks go out in the order made,
+// each one whole; the result comes back to the window in that order. Made
+// by the window and destroyed with it: writes posted still go out within
+// CWindowCommands::kCloseBoundMs.
+class CEmergencyStop {
+ public:
+  // One write: true when it reached the drive; otherwise why not, in the
+  // user's language.
+  using Write = std::function<bool(uint32_t value, QString& reason)>;
+  using Done = std::function<void(bool reached, const QString& reason)>;
+
+  CEmergencyStop(QObject* window, Write write);
+  ~CEmergencyStop();
+  CEmergencyStop(const CEmergencyStop&) = delete;
+  CEmergencyStop& operator=(const CEmergencyStop&) = delete;
+
+  // The write to the serial drive, its reasons named.
+  static Write Serial(CInterfaceModbusRtu* drive);
+  static QString ReasonText(estop::Failure failure, int exceptionCode = 0);
+  // The message of an emergency stop that did not reach the drive.
+  static QString NotSentText(const QString& reason);
+
+  // Posts value (1 stop, 0 cancel); done runs on the window's thread.
+  void Post(uint32_t value, Done done = {});
+  // The same with the write made for this click (the drive chosen now).
+  void Post(Write write, uint32_t value, Done done);
+  bool Idle() const;
+  // Waits until what was posted has ended, up to ms (a frame closing its port).
+  bool WaitIdle(int ms) const;
+
+ private:
+  QObject* m_window;
+  Write m_write;
+  std::unique_ptr<CDriveCommands> m_queue;
+};

@@ -1,0 +1,135 @@
+// Time from an emergency-stop click to its write reaching the drive while
+// other windows keep the line busy (a JOG's keep-alive, a parameter refresh,
+// a status poll, each asking again as soon as it has its answer): median and
+// 99th percentile of the emergency-stop path, against the line time of one
+// request (goal: p99 within it) and against a plain write made from the
+// clicking thread, which waits its turn behind the others. The simulated
+// drive paces its replies to the baud rate the program set.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "CDriveCommands.h"
+#include "CEmergencyStop.h"
+#include "CModbusRTU2.h"
+#include "CModbusRTUOper.h"
+#include "CPortTable.h"
+#include "DriveSim.h"
+#include "EmergencyStopWrite.h"
+#include "LinkOperations.h"
+#include "MotionSequence.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPort = 398;
+
+// Line time of one single-register request and its reply (8 + 8 bytes,
+// 11 bits each), and of the request alone.
+double TransactionMs(int baud) { return 16.0 * 11.0 * 1000.0 / baud; }
+double RequestMs(int baud) { return 8.0 * 11.0 * 1000.0 / baud; }
+
+struct Figures {
+  std::vector<double> ms;
+  double Median() const { return ms[ms.size() / 2]; }
+  double P99() const { return ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]; }
+};
+
+// path 0: the emergency-stop path; 1: a plain write from the clicking thread.
+void BM_EmergencyStopToDrive(benchmark::State& state) {
+  const int baud = static_cast<int>(state.range(0));
+  const int replyDelayMs = static_cast<int>(state.range(1));
+  const bool plain = state.range(2) != 0;
+  sim::DriveSim drive;
+  sim::InstallMotionSequence(drive.Registers());  // the JOG registers
+  drive.SetLinePacing(true);
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(replyDelayMs));
+  CPortTable::SetAlias(kPort, drive.Start());
+  CModbusRTU2 master;
+  CSimpleLinkContext link(&master);
+  CModbusRTUOper oper(link);
+  if (OpenComPort(kPort, &master, baud, 0, 2) != 1) {
+    state.SkipWithError("port did not open");
+    return;
+  }
+  // The other windows: a JOG's word written again and again and a parameter
+  // refresh on their queues, and the status poll on a thread of its own.
+  std::atomic<bool> quit{false};
+  CDriveCommands jog, refresh;
+  const auto busy = [&oper, &quit](uint16_t reg, bool write) {
+    return [&oper, &quit, reg, write](const CDriveCommands::Context& ctx) {
+      uint32_t v = 0;
+      if (!quit) write ? oper.WriteRegister16(reg, 0, 10) : oper.ReadRegister16(reg, v, 10);
+      return quit ? 1 : 0;
+    };
+  };
+  jog.Repeat(busy(0x300B, true), 0);
+  refresh.Repeat(busy(0x0100, false), 0);
+  std::thread poll([&] {
+    while (!quit) {
+      uint32_t v = 0;
+      oper.ReadRegister16(0x2028, v, 10);
+    }
+  });
+  CEmergencyStop estop(nullptr, CEmergencyStop::Serial(&oper));
+  std::mt19937 random(11);
+  const double lineMs = TransactionMs(baud) + replyDelayMs;
+  std::uniform_real_distribution<double> when(0.0, 2.0 * lineMs);
+  Figures f;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
+    const Clock::time_point clicked = Clock::now();
+    if (plain) {
+      oper.WriteRegister16(estop::kRegister, 1, estop::kTries);
+    } else {
+      estop.Post(1);
+      estop.WaitIdle(5000);
+    }
+    double ms = -1;
+    for (const auto& r : drive.RequestLog())
+      if (r.time >= clicked && r.function == 0x06 && r.address == estop::kRegister)
+        ms = std::chrono::duration<double, std::milli>(r.time - clicked).count();
+    drive.ClearRequestLog();
+    if (ms < 0) {
+      state.SkipWithError("the emergency stop never reached the drive");
+      break;
+    }
+    f.ms.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  quit = true;
+  poll.join();
+  jog.WaitIdle(2000);
+  refresh.WaitIdle(2000);
+  jog.StopRepeating();
+  refresh.StopRepeating();
+  ClosePort(&oper);
+  CPortTable::RemoveAlias(kPort);
+  drive.Stop();
+  if (f.ms.empty()) return;
+  std::sort(f.ms.begin(), f.ms.end());
+  state.counters["median_ms"] = f.Median();
+  state.counters["p99_ms"] = f.P99();
+  state.counters["line_ms"] = lineMs;
+  state.counters["arrival_ms"] = RequestMs(baud);
+  state.counters["p99_per_line"] = f.P99() / lineMs;
+}
+
+}  // namespace
+
+// baud, reply delay (ms), plain write (1) or the emergency-stop path (0)
+BENCHMARK(BM_EmergencyStopToDrive)
+    ->Args({9600, 60, 0})
+    ->Args({9600, 60, 1})
+    ->Args({57600, 0, 0})
+    ->Args({57600, 0, 1})
+    ->Iterations(60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,150 @@
+// The main frame's emergency stop (its button and Esc) while other windows
+// keep the line busy: a held position JOG and the parameter view's live
+// refresh, on the 9,600-baud line whose replies come 60 ms late. The click
+// returns at once and the write reaches the drive before the other windows'
+// requests waiting for the line; one that cannot reach the drive says why.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+
+#include "AppCommands.h"
+#include "AppDriveTest.h"
+#include "AppTestSupport.h"
+#include "CDriveCommands.h"
+#include "CJOGButton.h"
+#include "CPositionJog.h"
+#include "CScriptedPrompt.h"
+#include "MotionSequence.h"
+
+namespace {
+
+class EmergencyStopTest : public AppDriveTest {
+ protected:
+  static constexpr int kPort = 263;
+
+  void SetUp() override {
+    AppDriveTest::SetUp();
+    LoadShippedRegisters();
+    sim::MotionOptions o;
+    o.watchdogMs = 3000;  // a keep-alive late on a busy machine does not end the JOG
+    motion = sim::InstallMotionSequence(drive.Registers(), o);
+    StartConnected(kPort);
+  }
+  void TearDown() override {
+    drive.GetFaults().Clear();
+    AppDriveTest::TearDown();
+    motion.reset();
+  }
+  // Requests that reached the drive from index `from` on, up to the first
+  // write of 0x2002 := value (that one not counted); -1 when none came.
+  long RequestsBeforeTheStop(size_t from, uint16_t value) const {
+    const auto log = drive.RequestLog();
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i].function == 0x06 && log[i].address == 0x2002 && log[i].values.at(0) == value)
+        return static_cast<long>(i - from);
+    return -1;
+  }
+
+  CScriptedPrompt prompt;
+  std::shared_ptr<sim::MotionSequence> motion;
+};
+
+TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateLine) {
+  frame->OpenParameterView();
+  struct Case {
+    const char* name;
+    std::function<void()> strike;
+    // A JOG held meanwhile (Esc goes to the main window, which a held
+    // JOG's window would lose: there the refresh and the poll alone).
+    bool jogHeld;
+  };
+  const Case cases[] = {
+      {"the 急停 button", [&] { frame->Action(cmd::kEmergencyStop)->trigger(); }, true},
+      {"Esc",
+       [&] {
+         frame->activateWindow();
+         EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+         QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    UseBaud(kPort, 57600);
+    drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
+    QPointer<CPositionJog> jog;
+    if (c.jogHeld) {
+      ASSERT_TRUE(frame->ExecuteCommand(cmd::kPositionJog));
+      for (CPositionJog* w : frame->findChildren<CPositionJog*>())
+        if (w->isVisible()) jog = w;
+      ASSERT_NE(jog, nullptr);
+      jog->ControlAs<QAbstractButton>(CPositionJog::IDC_SERVO)->click();
+      ASSERT_TRUE(WaitFor([&] { return jog->ServoOn(); }, 5000))
+          << c.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    }
+    UseBaud(kPort, 9600);
+    drive.SetLinePacing(true);
+    drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(60));
+    // A JOG held, its keep-alive, the status poll and the refresh on the line.
+    CJOGButton* forward = jog ? jog->ControlAs<CJOGButton>(CPositionJog::IDC_JOG_FORWARD) : nullptr;
+    if (c.jogHeld) {
+      QTest::mousePress(forward, Qt::LeftButton);
+      const int32_t from = sim::MotionPosition(motion);
+      ASSERT_TRUE(WaitFor([&] { return sim::MotionPosition(motion) > from + 100; }, 5000)) << c.name;
+    } else {
+      QTest::qWait(300);  // the refresh on the line
+    }
+    const size_t before = drive.RequestLog().size();
+    QElapsedTimer t;
+    t.start();
+    c.strike();
+    EXPECT_LT(t.elapsed(), 100) << c.name << ": the window waited for the drive";
+    ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 1; }, 3000)) << c.name;    // At most the request on the line when it was struck, and the one whose
+    // reply was on its way, come first.
+    const long ahead = RequestsBeforeTheStop(before, 1);
+    EXPECT_GE(ahead, 0) << c.name;
+    EXPECT_LE(ahead, 2) << c.name << ": the emergency stop waited behind the other windows' requests";
+    ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle(); }, 3000)) << c.name;
+    QTest::qWait(20);  // its completion in
+    EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked()) << c.name;
+    if (c.jogHeld) {
+      // The axis stands.
+      const int32_t at = sim::MotionPosition(motion);
+      QTest::qWait(150);
+      EXPECT_EQ(sim::MotionPosition(motion), at) << c.name;
+      QTest::mouseRelease(forward, Qt::LeftButton);
+      // The JOG window saw the emergency stop and switched the servo off.
+      ASSERT_TRUE(WaitFor([&] { return !jog->ServoOn(); }, 5000)) << c.name;
+    }
+    prompt.shown.clear();
+    // The cancel goes the same way.
+    ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
+    ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 0 && frame->EmergencyStopIdle(); }, 3000));
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->Action(cmd::kCancelEmergencyStop)->isChecked()) << c.name;
+    if (jog) {
+      jog->close();
+      ASSERT_TRUE(WaitFor([&] { return jog.isNull(); }, 5000)) << c.name;
+      ASSERT_TRUE(CDriveCommands::DrainReleased(5000)) << c.name;
+    }
+  }
+}
+
+// A drive that answers nothing: the emergency stop's tries end, it says it
+// did not reach the drive and why, and the command is not shown as done.
+TEST_F(EmergencyStopTest, ThatDidNotReachTheDriveSaysWhy) {
+  drive.GetFaults().DropReplies(sim::Faults::kAlways);
+  QElapsedTimer t;
+  t.start();
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kEmergencyStop));
+  ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 6000));
+  EXPECT_LT(t.elapsed(), 3500) << "ten tries of 200 ms, then at once";
+  EXPECT_EQ(prompt.shown.back().text,
+            QString::fromUtf8("急停未送达驱动器：驱动器无应答\n请用硬件急停停机！"));
+  EXPECT_FALSE(frame->Action(cmd::kEmergencyStop)->isChecked());
+  drive.GetFaults().Clear();
+}
+
+}  // namespace
