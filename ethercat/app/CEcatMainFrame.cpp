@@ -1,5 +1,7 @@
 #include "CEcatMainFrame.h"
 #include "CDriveCommands.h"
+#include "CEmergencyStop.h"
+#include "EcatEmergencyStop.h"
 
 #include "CDIDOStatusPDlg.h"
 #include "CDlgParamUserLogin.h"
@@ -132,7 +134,8 @@ CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
       m_target(sys),
       m_poll(sys),
       m_controls(m_target),
-      m_adapters(std::move(adapters)) {
+      m_adapters(std::move(adapters)),
+      m_estop(std::make_unique<CEmergencyStop>(this, CEmergencyStop::Write())) {
   // The parameter-bound controls reach the selected slave.
   CControlServices::SetInstance(&m_controls);
   // The motor-parameter store waits in the progress dialog.
@@ -183,6 +186,7 @@ void CMainFrame::OnDestroy() {
   m_modeless.clear();
   // The close writes of the windows gone go out before the network closes.
   CDriveCommands::DrainReleased(kCloseWritesMs);
+  m_estop->WaitIdle(kCloseWritesMs);
   if (auto master = m_sys.GetMaster()) master->ClosePort();
   setProperty(kInstanceProperty, QVariant());
 }
@@ -419,10 +423,28 @@ void CMainFrame::OnDriveReset(uint16_t reg, const char* enabledRefusal, const ch
   }
 }
 
+// The write goes out on its own worker, waiting for no other window's work:
+// up to 10 transfers to the slave selected now, within about a second. An
+// emergency stop that did not reach the slave says so with its reason.
 void CMainFrame::OnEmergencyStop(int value) {
-  if (m_target.GetDriveAccess()->WriteRegister16(0x2002, static_cast<uint32_t>(value), 10))
-    m_nEmergencyStopCommand = value;
+  std::shared_ptr<CInterfaceModbusRtu> master = m_sys.GetMaster();
+  const uint8_t station = static_cast<uint8_t>(m_sys.m_nStation);
+  CEmergencyStop::Write write = [master, station](uint32_t v, QString& reason) {
+    std::string why;
+    const estop::Failure f = WriteEmergencyStop(master.get(), station, static_cast<uint16_t>(v), why);
+    if (f == estop::Failure::kNone) return true;
+    reason = CEmergencyStop::ReasonText(f);
+    if (!why.empty()) reason += "\n" + QString::fromStdString(why);
+    return false;
+  };
+  m_estop->Post(std::move(write), static_cast<uint32_t>(value), [this, value](bool reached, const QString& reason) {
+    if (reached) m_nEmergencyStopCommand = value;
+    UpdateCommandStates();
+    if (!reached && value == 1) Message(CEmergencyStop::NotSentText(reason));
+  });
 }
+
+bool CMainFrame::EmergencyStopIdle() const { return m_estop->Idle(); }
 
 void CMainFrame::OnRestoreFactory() {
   if (GetDriveState(m_target.GetDriveAccess(), 10) == kDriveEnabled) {

@@ -13,6 +13,7 @@
 #include "EcatParamTarget.h"
 #include "EcatStatusPoll.h"
 
+class CEmergencyStop;
 class CNewScopeFrame;
 class CParaFrame;
 class CPaneStatusBar;
@@ -84,6 +85,8 @@ class CMainFrame : public QMainWindow {
   EcatStatusPoll& Poll() { return m_poll; }
   EcatParamTarget& Target() { return m_target; }
   int EmergencyStopCommand() const { return m_nEmergencyStopCommand; }
+  // Emergency-stop commands posted and not yet ended (tests).
+  bool EmergencyStopIdle() const;
 
   void OpenParameterFrame();
   // The oscilloscope of the selected slave: the open one activated, else a new one.
@@ -158,6 +161,8 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CThread> m_pStatusThread;
   QTimer* m_commandTimer = nullptr;
   int m_nEmergencyStopCommand = 0;
+  // The emergency stop and its cancel (the button and Esc), on their own worker.
+  std::unique_ptr<CEmergencyStop> m_estop;
   int m_nLastConnected = 0;
   bool m_destroyed = false;
 };

@@ -100,6 +100,8 @@ TEST_F(QuillfenTest, ScansSelectsAndShowsTheSlavesStatus) {
   // Pressing Esc writes the emergency stop and ticks the command.
   seg.Slave(1).SetRegister(0x2002, 0);
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kEmergencyStop));
+  ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle(); }, 5000));
+  QCoreApplication::processEvents();  // its completion in
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2002), 1);
   EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked());
 
@@ -133,6 +135,73 @@ TEST_F(QuillfenTest, ScansSelectsAndShowsTheSlavesStatus) {
   QCoreApplication::processEvents();
   QDir().mkpath(TW_ARTIFACT_DIR);
   EXPECT_TRUE(frame->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-main-window.png"));
+}
+
+// The toolbar's emergency stop on a link that loses requests and on one
+// that gets no answer: its tries go on until one reaches the slave; one
+// that did not reach it says so at once with the reason, the command not
+// ticked. Only the emergency stop talks to the slave meanwhile (the status
+// poll and the parameter window are stopped), so the losses fall on it.
+TEST_F(QuillfenTest, TheEmergencyStopTriesAgainOnALossyLinkAndSaysWhyOnASilentOne) {
+  StartUp();
+  frame->StopStatusThread();
+  if (frame->ParameterFrame()) delete frame->ParameterFrame()->parentWidget();
+  QTest::qWait(50);
+  struct Case {
+    const char* name;
+    std::function<void()> link;
+    bool reaches;
+    const char* reason;  // the start of the message's reason
+    int withinMs;
+  };
+  const Case cases[] = {
+      {"the first request lost", [&] { seg.Slave(1).silentMailbox = 1; }, true, nullptr, 2500},
+      {"frames lost, two requests refused",
+       [&] {
+         seg.lossBeforePercent = 20;
+         seg.lossAfterPercent = 20;
+         seg.Slave(1).mailboxErrors = 2;
+       },
+       true, nullptr, 2500},
+      {"a slave that answers nothing", [&] { seg.Slave(1).silentMailbox = -1; }, false, "驱动器无应答", 2500},
+      {"the cable pulled", [&] { seg.unplugged = true; }, false, "设备通信已断开", 2500},
+  };
+  for (const Case& c : cases) {
+    seg.Slave(1).SetRegister(0x2002, 0);
+    prompt.shown.clear();
+    c.link();
+    const int sdoBefore = seg.Slave(1).sdoRequests;
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(frame->ExecuteCommand(qcmd::kEmergencyStop)) << c.name;
+    EXPECT_LT(t.elapsed(), 100) << c.name << ": the window waited for the slave";
+    ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle(); }, 8000)) << c.name;
+    const qint64 took = t.elapsed();
+    QTest::qWait(20);  // its completion in
+    EXPECT_LT(took, c.withinMs) << c.name;
+    seg.Slave(1).silentMailbox = 0;
+    seg.Slave(1).mailboxErrors = 0;
+    seg.lossBeforePercent = 0;
+    seg.lossAfterPercent = 0;
+    seg.unplugged = false;
+    if (c.reaches) {
+      EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2002), 1) << c.name;
+      EXPECT_GT(seg.Slave(1).sdoRequests - sdoBefore, 1) << c.name << ": reached at the first try, nothing was lost";
+      EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked()) << c.name;
+      EXPECT_TRUE(prompt.shown.empty()) << c.name << ": " << prompt.shown.front().text.toStdString();
+    } else {
+      EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2002), 0) << c.name;
+      EXPECT_FALSE(frame->Action(qcmd::kEmergencyStop)->isChecked()) << c.name;
+      ASSERT_EQ(prompt.shown.size(), 1u) << c.name;
+      EXPECT_TRUE(prompt.shown[0].text.startsWith(U("急停未送达驱动器：") + U(c.reason)))
+          << c.name << ": " << prompt.shown[0].text.toStdString();
+    }
+    // Cancelled again for the next case (the slave answers once more).
+    ASSERT_TRUE(frame->ExecuteCommand(qcmd::kCancelEmergencyStop)) << c.name;
+    ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle(); }, 8000)) << c.name;
+    QTest::qWait(20);
+    ASSERT_EQ(frame->EmergencyStopCommand(), 0) << c.name;
+  }
 }
 
 // An emergency the selected slave sends on its own shows on the current
