@@ -78,12 +78,12 @@ function(tw_add_benchmark name)
 endfunction()
 
 # tw_add_fuzzer(NAME SOURCES a.cpp ... HEADERS a.h ... CORPUS dir [SECONDS s] [INCLUDES dir ...]
-#               [QT MOC a.h ...])
+#               [LIBS name ...] [QT MOC a.h ...])
 # A libFuzzer target built with clang directly on its sources (the main
 # build may use another compiler), with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a test that runs it for a few seconds over
 # its seed corpus. Sources, headers and include folders are relative to the
-# calling folder.
+# calling folder. LIBS: system libraries linked as -lname.
 # QT: the target uses Qt Widgets (compiled position-independent against the
 # installed Qt, the MOC headers run through moc); its runs skip the leak
 # check, which would count the caches of the uninstrumented Qt libraries.
@@ -92,7 +92,7 @@ function(tw_add_fuzzer name)
   if(NOT TW_TESTS)
     return()
   endif()
-  cmake_parse_arguments(F "QT" "CORPUS;SECONDS" "SOURCES;HEADERS;INCLUDES;MOC" ${ARGN})
+  cmake_parse_arguments(F "QT" "CORPUS;SECONDS" "SOURCES;HEADERS;INCLUDES;MOC;LIBS" ${ARGN})
   if(NOT F_SECONDS)
     set(F_SECONDS 5)
   endif()
@@ -119,6 +119,7 @@ function(tw_add_fuzzer name)
     list(TRANSFORM F_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _paths)
     list(TRANSFORM F_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _headers)
     list(TRANSFORM F_INCLUDES PREPEND -I${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _includes)
+    list(TRANSFORM F_LIBS PREPEND -l OUTPUT_VARIABLE _libs)
     set(_qt)
     set(_run_options)
     set(_run_env)
@@ -143,7 +144,7 @@ function(tw_add_fuzzer name)
     endif()
     add_custom_command(OUTPUT ${_bin}
       COMMAND ${TW_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-              -fno-sanitize-recover=undefined -I${CMAKE_CURRENT_SOURCE_DIR} ${_includes} ${_paths} ${_qt} -o ${_bin}
+              -fno-sanitize-recover=undefined -I${CMAKE_CURRENT_SOURCE_DIR} ${_includes} ${_paths} ${_qt} ${_libs} -o ${_bin}
       DEPENDS ${_paths} ${_headers}
       COMMENT "Building the fuzzer ${name} with clang"
       COMMAND_EXPAND_LISTS
