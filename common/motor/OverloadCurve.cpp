@@ -63,9 +63,14 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-int AfterColon(const std::string& line) {
+// The integer after the line's first ':', wholly a decimal integer.
+bool AfterColon(const std::string& line, int& value) {
   const size_t colon = line.find(':');
-  return colon == std::string::npos ? 0 : numtext::Atoi(line.substr(colon + 1));
+  int64_t v = 0;
+  if (colon == std::string::npos || !numtext::ParseDecimalInteger(line.substr(colon + 1), INT32_MIN, INT32_MAX, &v))
+    return false;
+  value = static_cast<int>(v);
+  return true;
 }
 
 std::vector<std::string> SplitBlanks(const std::string& line) {
@@ -82,30 +87,53 @@ std::vector<std::string> SplitBlanks(const std::string& line) {
 
 }  // namespace
 
-OverloadCurveData ParseMtoFile(const std::string& text, size_t maxPoints) {
+OverloadCurveData ParseMtoFile(const std::string& text, size_t maxPoints, std::string* error) {
   OverloadCurveData c;
-  int powerWord = 0;
-  bool data = false;
+  std::string why;
+  int powerWord = 0, lineNumber = 0;
+  bool data = false, hasId = false, hasPower = false, ended = false;
   size_t pos = 0;
+  // Only a whole curve is taken: a point that is no pair of numbers, a
+  // point after the end of the points, a missing key and too many points
+  // refuse the file, which gives nothing.
+  auto refuse = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return OverloadCurveData{};
+  };
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
+    ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string where = "第" + std::to_string(lineNumber) + "行";
     if (data) {
       const std::vector<std::string> parts = SplitBlanks(line);
-      if (parts.size() < 2 || c.points.size() >= maxPoints) break;
-      c.points.push_back({static_cast<int>(c.points.size()) + 1, numtext::Atof(parts[0]), numtext::Atof(parts[1])});
+      if (parts.empty()) {
+        ended = true;
+        continue;
+      }
+      OverloadPoint p{static_cast<int>(c.points.size()) + 1, 0, 0};
+      if (ended || parts.size() != 2 || !numtext::ParseDecimal(parts[0], &p.current) ||
+          !numtext::ParseDecimal(parts[1], &p.time))
+        return refuse(where + "不是过载曲线的点（电流和时间两个数值）：" + line.substr(0, 40));
+      if (c.points.size() >= maxPoints) return refuse("文件中的点数超过" + std::to_string(maxPoints));
+      c.points.push_back(p);
     } else if (StartsWith(line, "MotorType")) {
-      c.motorId = AfterColon(line);
+      if (!AfterColon(line, c.motorId)) return refuse(where + "的MotorType不是整数");
+      hasId = true;
     } else if (StartsWith(line, "Power")) {
-      powerWord = AfterColon(line);
+      if (!AfterColon(line, powerWord)) return refuse(where + "的Power不是整数");
+      hasPower = true;
     } else if (StartsWith(line, "Data")) {
       data = true;
     }
   }
+  if (!hasId || !hasPower || !data) return refuse(!hasId ? "文件中没有MotorType行" : !hasPower ? "文件中没有Power行" : "文件中没有Data行");
+  if (c.points.empty()) return refuse("文件中没有过载曲线的点");
   c.power = powerWord / 100.0;
+  if (error) error->clear();
   return c;
 }
 

@@ -189,12 +189,17 @@ bool CMotorOverloadSettingDialog::CheckTime(int row, const QString& text) {
 void CMotorOverloadSettingDialog::OnLoadFile() {
   const QString path = MotorFileChooser::Instance().open(this, QString(), Q(m_c.folder), U("*.mto"));
   if (!path.isEmpty()) {
-    std::string text;
+    std::string text, why;
     OverloadCurveData read;
-    if (motor::LoadTextFile(path.toStdString(), text)) read = overload::ParseMtoFile(text);
-    m_curve = std::move(read);
-    FillList();
-    RedrawCurve();
+    if (motor::LoadTextFile(path.toStdString(), text)) read = overload::ParseMtoFile(text, 10000, &why);
+    if (!why.empty()) {
+      // A refused file changes nothing: the curve shown stays.
+      motorqt::Show(this, "过载曲线文件无法加载：" + why);
+    } else {
+      m_curve = std::move(read);
+      FillList();
+      RedrawCurve();
+    }
   }
   UpdateControls();
 }

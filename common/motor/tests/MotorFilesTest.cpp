@@ -210,15 +210,50 @@ TEST(OverloadFiles, MtoFileMatchesGoldenAndReadsBack) {
   EXPECT_EQ(overload::ProposedFileName("12", 0.75), "12_750W");
 }
 
-TEST(OverloadFiles, ReadingStopsAtTheFirstShortDataLine) {
-  const auto c = overload::ParseMtoFile("junk\nPower:75\nMotorType:3\nData\n  115.0   10 \n200\n300 1\n");
+TEST(OverloadFiles, KeysInAnyOrderAndBlanksAroundThePoints) {
+  std::string why = "x";
+  const auto c = overload::ParseMtoFile("junk\nPower:75\nMotorType: 3\nData\n  115.0   10 \n300 1\n\n", 10000, &why);
+  EXPECT_TRUE(why.empty()) << why;
   EXPECT_EQ(c.motorId, 3);
   EXPECT_DOUBLE_EQ(c.power, 0.75);
-  ASSERT_EQ(c.points.size(), 1u);
+  ASSERT_EQ(c.points.size(), 2u);
   EXPECT_EQ(c.points[0], (OverloadPoint{1, 115, 10}));
-  const auto none = overload::ParseMtoFile("");
-  EXPECT_EQ(none.motorId, 0);
-  EXPECT_TRUE(none.points.empty());
+  EXPECT_EQ(c.points[1], (OverloadPoint{2, 300, 1}));
+}
+
+// Only a whole curve is taken: a refused file gives ID 0, value 0 and no
+// points, with the reason naming the line.
+TEST(OverloadFiles, FilesThatAreNoWholeCurveAreRefused) {
+  const std::string head = "MotorType:3\r\nPower:75\r\nData\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"a short point", head + "115 10\r\n200\r\n300 1\r\n", "第5行"},
+      {"a point of three numbers", head + "115 10 7\r\n", "第4行"},
+      {"current abc", head + "abc 10\r\n", "第4行"},
+      {"time 12abc", head + "115 12abc\r\n", "12abc"},
+      {"time nan", head + "115 nan\r\n", "nan"},
+      {"time 0x10", head + "115 0x10\r\n", "0x10"},
+      {"a point after a blank line", head + "115 10\r\n\r\n300 1\r\n", "第6行"},
+      {"ID 12abc", "MotorType:12abc\r\nPower:75\r\nData\r\n115 10\r\n", "MotorType"},
+      {"power 7.5", "MotorType:3\r\nPower:7.5\r\nData\r\n115 10\r\n", "Power"},
+      {"no power", "MotorType:3\r\nData\r\n115 10\r\n", "Power"},
+      {"no Data", "MotorType:3\r\nPower:75\r\n", "Data"},
+      {"no points", head, "没有过载曲线的点"},
+      {"empty", "", "MotorType"},
+      {"too many points", head + "1 1\r\n2 2\r\n3 3\r\n", "超过2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string why;
+    const auto curve = overload::ParseMtoFile(c.text, 2, &why);
+    EXPECT_EQ(curve.motorId, 0);
+    EXPECT_EQ(curve.power, 0);
+    EXPECT_TRUE(curve.points.empty());
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  }
 }
 
 TEST(OverloadFiles, BlockCarriesIdPowerAndTimes) {

@@ -23,6 +23,7 @@
 #include "CMotorParamPage.h"
 #include "CMotorSetupWizardDialog.h"
 #include "CMotorStepDiagram.h"
+#include "common/ini/GbkText.h"
 #include "COverloadPage.h"
 #include "CScriptedPrompt.h"
 #include "CThread.h"
@@ -406,6 +407,24 @@ TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
     EXPECT_NEAR(card.Curve().points[i].time, before.points[i].time, 1e-6);
   }
   EXPECT_EQ(card.Curve().motorId, 12);
+  // A file cut inside its last point is refused by line; the curve stays.
+  {
+    std::string text;
+    ASSERT_TRUE(tw::ReadFileBytes(path.toStdString(), text));
+    text.resize(text.size() - 6);
+    const std::string cut = dir.File("cut.mto");
+    ASSERT_TRUE(tw::WriteFileBytes(cut, text.substr(0, text.rfind(' ')) + "\r\n"));
+    chooser.open = [&](QWidget*, const QString&, const QString&, const QString&) { return QString::fromStdString(cut); };
+    const size_t messages = prompt.shown.size();
+    card.OnLoadFile();
+    chooser.open = keepOpen;
+    ASSERT_EQ(prompt.shown.size(), messages + 1);
+    EXPECT_TRUE(prompt.shown.back().text.startsWith(U("过载曲线文件无法加载："))) << prompt.shown.back().text.toStdString();
+    EXPECT_TRUE(prompt.shown.back().text.contains(U("第") + QString::number(3 + before.points.size()) + U("行")))
+        << prompt.shown.back().text.toStdString();
+    EXPECT_EQ(card.Curve().points.size(), before.points.size());
+    EXPECT_EQ(card.Curve().motorId, 12);
+  }
   // Download to the drive's store (P0012 is 0.75 kW in the catalogue).
   static_cast<QRadioButton*>(card.Control(CMotorOverloadSettingDialog::IDC_DRIVE))->setChecked(true);
   m_sim.ClearRequestLog();
