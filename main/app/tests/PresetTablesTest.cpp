@@ -4,6 +4,8 @@
 // MAC block with its CRC, the telegram words polled bit by bit.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <set>
 
 #include <QComboBox>
@@ -167,6 +169,27 @@ TEST_F(PresetTablesTest, SpeedTableDownloadsChecksAndKeepsSpeedTaskFiles) {
   EXPECT_EQ(card->Segments()[1].ramp, 2);
   EXPECT_EQ(card->Combo(CMultiPreSpeedChildDialog::IDC_END)->currentIndex(), 3);
   EXPECT_EQ(card->Segments()[4].inRange, 0);
+  // A file whose speed is no whole number is refused whole with the
+  // segment named: the table keeps its rows, none of 12 or 0 rpm.
+  {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string speed = "Speed=\"-300\"";
+    const size_t at = text.find(speed);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, speed.size(), "Speed=\"12abc\"");
+    const std::string bad = dir.File("bad.smultitask");
+    std::ofstream(bad, std::ios::binary) << text;
+    card->Segments()[1].speed = 77;
+    prompt.shown.clear();
+    EXPECT_FALSE(card->OpenFile(QString::fromStdString(bad)));
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(U("无法读取任务文件："))) << prompt.shown[0].text.toStdString();
+    EXPECT_TRUE(prompt.shown[0].text.contains(U("第2段 Speed=“12abc”：不是整数"))) << prompt.shown[0].text.toStdString();
+    EXPECT_EQ(card->Segments()[1].speed, 77);
+    EXPECT_DOUBLE_EQ(card->Segments()[1].runTime, 1.26);
+    card->Segments()[1].speed = -300;
+  }
   // Loading reads the pairs, the table and the run settings.
   drive.Registers().Set16(0x1615, 655);
   card->findChild<QPushButton*>("c6703")->click();
