@@ -48,15 +48,6 @@ int CreateExclusive(const std::string& path, std::string& temp) {
   return -1;
 }
 
-void SyncFolder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes, ReplaceMode mode) {
@@ -64,10 +55,14 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes, Repla
   std::string temp;
   const int fd = CreateExclusive(path, temp);
   if (fd < 0) return ReplaceResult{ReplaceResult::kCreate, errno};
-  // The replaced file's permissions carry over to its successor.
+  // The replaced file's owner (where the program may give it) and
+  // permissions carry over to its successor.
   struct stat former {};
-  if (mode == ReplaceMode::kReplace && ::lstat(path.c_str(), &former) == 0 && S_ISREG(former.st_mode))
+  if (mode == ReplaceMode::kReplace && ::lstat(path.c_str(), &former) == 0 && S_ISREG(former.st_mode)) {
+    if (former.st_uid != ::geteuid() || former.st_gid != ::getegid())
+      (void)!::fchown(fd, former.st_uid, former.st_gid);
     ::fchmod(fd, former.st_mode & 07777);
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -93,7 +88,8 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes, Repla
     if (::link(temp.c_str(), path.c_str()) != 0) return Fail(temp, ReplaceResult::kRename, errno);
     ::unlink(temp.c_str());
   }
-  SyncFolder(path);
+  // The folder is not flushed: after a crash it holds the former file or
+  // the new one, either of them whole.
   return {};
 }
 

@@ -4,7 +4,8 @@
 // name or a link planted there is never opened), every write, the flush to
 // the disk and the close are checked, and only then is the new file renamed
 // over the target. On any failure the new file is removed and the former
-// file (if any) stays as it was. A replaced file keeps its permission bits.
+// file (if any) stays as it was. A replaced file keeps its permission bits
+// and, where the program may give them, its owner and group.
 //
 // Every file the programs save goes through here (directly or through
 // WriteFileBytes / WriteGbkTextFile).

@@ -49,15 +49,19 @@ TEST(FileReplace, WritesNeitherThroughALinkAtTheTargetNorAtTheFormerTemporaryNam
   EXPECT_EQ(FileBytes(path), "new");
 }
 
-TEST(FileReplace, AReplacedFileKeepsItsPermissions) {
+TEST(FileReplace, AReplacedFileKeepsItsPermissionsAndOwner) {
   TempDir dir;
   const std::string path = dir.File("private.ini");
   ASSERT_TRUE(tw::WriteFileBytes(path, "a"));
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  // Run as root, the program saves a file that belongs to another user.
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
   ASSERT_TRUE(tw::ReplaceFile(path, "b"));
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (root) EXPECT_EQ(st.st_uid, 65534u);
 }
 
 TEST(FileReplace, KeepExistingNeverReplaces) {
