@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The drive-access interface through which every screen reads and writes
 // drive registers. Operations return 1 on success and 0 on failure.
@@ -17,4 +18,7 @@ class CInterfaceModbusRtu {
   virtual int IsLinearDirectDrive() = 0;
   // 1 when the caller must stop because the magnetic pole is not identified.
   virtual int VerifyPoleIdentification() = 0;
+  // Why the calling thread's last failed operation failed, in the user's
+  // language, where the drive access knows it; empty otherwise.
+  virtual std::string GetLastErrorText() { return std::string(); }
 };

@@ -715,6 +715,9 @@ void CMainFrame::OnStatusUpdate() {
   }
   m_pStatusBar->SetPane(2, U("急停"), stop);
   show(3, statuspane::Fault(m_sys.m_ErrorDictionary, connected, m_poll.m_nFaultCode.load(), m_sys.m_strCurrentFault));
+  // Offline: why (a slave in INIT, a slave gone, no frames returning, ...).
+  if (const std::string why = connected ? std::string() : m_poll.OfflineReason(); !why.empty())
+    m_pStatusBar->SetPane(3, U("[双击查看详情>>]离线：") + QString::fromStdString(why), white);
   if (connected) {
     m_pStatusBar->SetPane(4, QString::asprintf("转矩：%11d 指令", static_cast<int>(m_poll.m_nTorque.load())), white);
     m_pStatusBar->SetPane(5, QString::asprintf(m_sys.m_bDirectDriveLinear ? "转速：%11d mm/s" : "转速：%11d rpm",

@@ -31,6 +31,11 @@ int EcatDriveAccess::ReadRegister16(uint16_t reg, uint32_t& value, int tries) {
   return 1;
 }
 
+std::string EcatDriveAccess::GetLastErrorText() {
+  auto master = m_sys.GetMaster();
+  return master ? master->GetLastErrorText() : std::string();
+}
+
 int EcatDriveAccess::IsLinearDirectDrive() { return m_sys.m_bDirectDriveLinear; }
 
 int EcatDriveAccess::VerifyPoleIdentification() { return CheckPoleIdentification(m_sys); }

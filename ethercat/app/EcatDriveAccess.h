@@ -23,6 +23,8 @@ class EcatDriveAccess : public ::CInterfaceModbusRtu {
   int ReadBlock(uint16_t blockIndex, uint8_t* data128) override { return 0; }
   int IsLinearDirectDrive() override;
   int VerifyPoleIdentification() override;
+  // The master's reason for this thread's last failure.
+  std::string GetLastErrorText() override;
 
  private:
   CSysParam& m_sys;

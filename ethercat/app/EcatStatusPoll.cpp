@@ -6,6 +6,16 @@
 
 namespace ecat {
 
+std::string EcatStatusPoll::OfflineReason() const {
+  std::lock_guard<std::mutex> g(m_reasonLock);
+  return m_strOfflineReason;
+}
+
+void EcatStatusPoll::SetOfflineReason(std::string reason) {
+  std::lock_guard<std::mutex> g(m_reasonLock);
+  m_strOfflineReason = std::move(reason);
+}
+
 void EcatStatusPoll::PollDeviceStatus() {
   std::shared_ptr<CInterfaceModbusRtu> master = m_sys.GetMaster();
   if (!master) {
@@ -15,7 +25,8 @@ void EcatStatusPoll::PollDeviceStatus() {
   }
   if (!master->IsPortOpen()) {
     m_sys.m_bConnected = 0;
-    if (m_nReconnectAllowed.load() && m_sys.m_bEnableReconnect) master->Reconnect();
+    if (m_nReconnectAllowed.load() && m_sys.m_bEnableReconnect && !master->Reconnect())
+      SetOfflineReason(master->GetLastErrorText());
   }
   // The slave check of every slave, not only the selected: one that was
   // power-cycled is set up again, so that transfers to it go on.
@@ -25,15 +36,20 @@ void EcatStatusPoll::PollDeviceStatus() {
   m_sys.ReadDeviceType();
   const uint8_t station = m_sys.m_nStation;
   if (!m_sys.m_bConnected) {
-    if (master->IsPortOpen()) master->ClosePort();
+    if (master->IsPortOpen()) {
+      SetOfflineReason(master->GetLastErrorText());
+      master->ClosePort();
+    }
     return;
   }
+  SetOfflineReason(std::string());
   // A read that failed because the slave is gone from the segment, because
   // no frames come back or because the slave let it time out, ends the pass
   // at once: the link counts as lost now, not after the remaining reads
   // have waited out their tries.
   const auto lost = [&](int ok) {
     if (ok || !(master->LastFailureLostLink() || master->LastFailureTimedOut())) return false;
+    SetOfflineReason(master->GetLastErrorText());
     m_sys.m_bConnected = 0;
     master->ClosePort();
     return true;

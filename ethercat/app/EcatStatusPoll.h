@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 namespace ecat {
 
@@ -18,6 +20,9 @@ class EcatStatusPoll {
   explicit EcatStatusPoll(CSysParam& sys) : m_sys(sys) {}
 
   void PollDeviceStatus();
+  // Why the link counts as lost (the master's reason, in the user's
+  // language); empty while connected or when no reason is known.
+  std::string OfflineReason() const;
 
   // Set by Connect, cleared by Disconnect.
   std::atomic<int> m_nReconnectAllowed{1};
@@ -31,7 +36,11 @@ class EcatStatusPoll {
   std::atomic<int32_t> m_nPosition{0};
 
  private:
+  void SetOfflineReason(std::string reason);
+
   CSysParam& m_sys;
+  mutable std::mutex m_reasonLock;
+  std::string m_strOfflineReason;  // under m_reasonLock
 };
 
 }  // namespace ecat

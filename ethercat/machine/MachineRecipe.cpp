@@ -38,16 +38,26 @@ std::vector<CProjectVariable*> MachineVariables(const CProjectModule& module) {
   return out;
 }
 
-std::string BuildRecipeText(const ModuleList& modules) {
+std::string BuildRecipeText(const ModuleList& modules, const std::set<const CProjectVariable*>& leaveOut) {
   std::string text;
   for (const auto& module : modules) {
     const CGlobalModule* dictionary = module ? module->GetDictionary() : nullptr;
     if (dictionary == nullptr) continue;
     text += "[" + module->GetName() + "-" + dictionary->GetName() + "]\n";
     for (CProjectVariable* v : MachineVariables(*module))
-      text += v->m_pGlobalVariable->GetCode() + "=" + v->m_pGlobalVariable->RawToText(v->m_llValueToWrite) + "\n";
+      if (leaveOut.count(v) == 0)
+        text += v->m_pGlobalVariable->GetCode() + "=" + v->m_pGlobalVariable->RawToText(v->m_llValueToWrite) + "\n";
   }
   return text;
+}
+
+std::set<const CProjectVariable*> UnreadVariables(const ModuleList& modules, const std::vector<CRWDataItem*>& failures) {
+  std::set<const CProjectVariable*> out;
+  for (const CRWDataItem* f : failures)
+    for (const auto& module : modules)
+      if (module && ModuleStation(*module) == f->m_nStation)
+        if (const CProjectVariable* v = FindProjectVariable(f->m_strCode, module.get())) out.insert(v);
+  return out;
 }
 
 bool WriteRecipeFile(const std::string& path, const std::string& utf8Text) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,11 @@ std::vector<CProjectVariable*> MachineVariables(const CProjectModule& module);
 // machine variable, each line ended by a line feed. Values are the values
 // to write in the entry's format: "0x%X" for hexadecimal parameters, else
 // the value with the entry's decimals; option lists as their number.
-std::string BuildRecipeText(const ModuleList& modules);
+// Rows of the variables in leaveOut (not read from their drive) are left
+// out, so the file never holds a value that was not read.
+std::string BuildRecipeText(const ModuleList& modules, const std::set<const CProjectVariable*>& leaveOut = {});
+// The variables that failure records of a read name (station and code).
+std::set<const CProjectVariable*> UnreadVariables(const ModuleList& modules, const std::vector<CRWDataItem*>& failures);
 // Writes the text as GBK into a file beside the target and then renames it
 // over the target, so a failed write leaves the old file as it was.
 bool WriteRecipeFile(const std::string& path, const std::string& utf8Text);

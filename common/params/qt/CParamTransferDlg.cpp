@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include "CInterfaceModbusRtu.h"
 #include "CMyProgressCtrl.h"
 #include "CParamTarget.h"
 #include "CThread.h"
@@ -50,7 +51,13 @@ void CParamTransferDlg::StartWorker() {
       QMetaObject::invokeMethod(this, [this, position] { m_progress->setValue(position); }, Qt::QueuedConnection);
     };
     cb.failed = [this](const CDBPARAMETER& record) {
-      const QString line = FailureText(record);
+      // The line names the reason where the drive access knows it (asked on
+      // this thread, right after the failed request).
+      QString line = FailureText(record);
+      CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+      const std::string why =
+          drive != nullptr && (record.Width == 16 || record.Width == 32) ? drive->GetLastErrorText() : std::string();
+      if (!why.empty()) line += QString::fromUtf8("：") + QString::fromStdString(why);
       QMetaObject::invokeMethod(this, [this, line] { m_failures->addItem(line); }, Qt::QueuedConnection);
     };
     paramtransfer::Result result = Transfer(thread, cb);

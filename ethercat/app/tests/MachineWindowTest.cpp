@@ -27,6 +27,8 @@
 #include "QuillfenCommands.h"
 #include "QuillfenFixture.h"
 
+#include <chrono>
+
 using qftest::QuillfenTest;
 using qftest::WaitFor;
 using qftest::WhenShown;
@@ -166,9 +168,59 @@ TEST_F(MachineWindowTest, PulledCableEndsTheExport) {
     d->reject();
   });
   w->RecipePage()->OnExportRecipe();
-  EXPECT_EQ(rows, std::vector<QString>{"001 Fail"});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].startsWith(U("001 Fail：寄存器0x"))) << rows[0].toStdString();
+  EXPECT_TRUE(rows[0].endsWith(U("（站号1）：网段没有报文返回"))) << rows[0].toStdString();
   EXPECT_EQ(Texts(), std::vector<QString>{U("读取中断：网络已断开，未导出配方。")});
   EXPECT_FALSE(std::ifstream(data + "cut.ras"));
+}
+
+// An export while slave 2's application hangs: its rows fail at once with
+// its reason, the others are read, and the file leaves slave 2's rows out
+// (never the project's unread values), saying which slave and how many
+// rows; importing that file with the download writes nothing into slave 2.
+TEST_F(MachineWindowTest, ExportAfterAPartialReadLeavesTheUnreadRowsOut) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  ecat::CMachineParamManageDlg* page = w->RecipePage();
+  Regs(2).Set16(0x0011, 2500);  // slave 2's rated speed, never read by this export
+  savePath = QString::fromStdString(data + "partial.ras");
+  seg.Slave(2).hung = true;
+  int rows = 0, slave2 = 0;
+  QString reason;
+  WhenShown<ecat::CTranslateFailedDialog>([&](ecat::CTranslateFailedDialog* d) {
+    rows = d->RowCount();
+    for (int r = 0; r < rows; ++r) slave2 += d->CellText(r, 0) == "002" ? 1 : 0;
+    reason = d->CellText(rows - 1, 3);
+    EXPECT_TRUE(d->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-machine-failures-hung.png"));
+    d->reject();
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  page->OnExportRecipe();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  seg.Slave(2).hung = false;
+  ASSERT_GT(rows, 50);
+  EXPECT_EQ(slave2, rows);
+  EXPECT_TRUE(reason.startsWith(U("Fail：寄存器0x"))) << reason.toStdString();
+  EXPECT_NE(reason.indexOf(U("（站号2）：从站2未应答对象0x")), -1) << reason.toStdString();
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_TRUE(Texts()[0].startsWith(U("配方已导出，但以下从站有参数未能从驱动器读出，这些行未写入文件：\n站号[2]：%1行（")
+                                        .arg(rows)))
+      << Texts()[0].toStdString();
+  std::string text;
+  ASSERT_TRUE(tw::ReadGbkTextFile(data + "partial.ras", text));
+  const size_t second = text.find("[2-ECAT_310.5.mdb]\n");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(text.find("[3-ECAT_210.5.mdb]\n"), second + std::string("[2-ECAT_310.5.mdb]\n").size())
+      << "slave 2's section holds no row";
+  EXPECT_NE(text.find("[1-ECAT_210.5.mdb]\nP0000="), std::string::npos);
+  EXPECT_NE(text.find("[3-ECAT_210.5.mdb]\nP0000="), std::string::npos);
+
+  openPath = savePath;
+  page->DownloadAfterImport()->setChecked(true);
+  prompt.shown.clear();
+  page->ImportRecipe();
+  EXPECT_EQ(Regs(2).Get16(0x0011), 2500);
 }
 
 TEST_F(MachineWindowTest, CopyPageTicksTargetsAndCopies) {

@@ -34,6 +34,7 @@
 #include "ParamTextFile.h"
 #include "RealTimeMonitor.h"
 #include <QTest>
+#include "CDlgParamUpload.h"
 #include "CDlgParamUploadList.h"
 #include "CPaneStatusBar.h"
 #include "QuillfenCommands.h"
@@ -204,6 +205,45 @@ TEST_F(QuillfenTest, TheEmergencyStopTriesAgainOnALossyLinkAndSaysWhyOnASilentOn
   }
 }
 
+// Offline, the status bar names why, in the interface's language: a slave
+// fallen back to INIT with its AL status code, the selected slave gone from
+// the segment, a cut cable; each comes back online by itself.
+TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
+  StartUp();
+  CPaneStatusBar* bar = frame->StatusBar();
+  struct Case {
+    const char* what;
+    int slave;  // selected (index in the slave list)
+    std::function<void(bool)> outage;
+    const char* why;  // in the fault pane's offline text
+  };
+  const std::vector<Case> cases = {
+      {"slave 1 in INIT", 0,
+       [&](bool on) {
+         if (!on) return;  // the reopening sets it up again
+         seg.Slave(1).initCode = 0x001B;
+         seg.Slave(1).FallToInit();
+       },
+       "从站1处于INIT状态：其邮箱不可用；AL状态码0x001B（同步管理器看门狗超时）"},
+      {"slave 3 gone", 2, [&](bool on) { seg.Slave(3).dropped = on; }, "不在网段上"},
+      {"cable cut", 0, [&](bool on) { seg.unplugged = on; }, "没有报文返回"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->SelectSlave(c.slave);
+    ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("在线"); }, 12000));
+    c.outage(true);
+    ASSERT_TRUE(WaitFor([&] {
+      return bar->PaneText(0) == U("离线") && bar->PaneText(3).startsWith(U("[双击查看详情>>]离线：")) &&
+             bar->PaneText(3).contains(U(c.why));
+    }, 12000)) << bar->PaneText(3).toStdString();
+    c.outage(false);
+    ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("在线"); }, 12000));
+    EXPECT_FALSE(bar->PaneText(3).contains(U("离线")));
+  }
+  frame->SelectSlave(0);
+}
+
 // An emergency the selected slave sends on its own shows on the current
 // fault page of the fault manager; another slave's does not.
 TEST_F(QuillfenTest, TheFaultManagerNamesTheSelectedSlavesLastEmergency) {
@@ -285,6 +325,32 @@ TEST_F(QuillfenTest, EditedValuesAreWrittenAndRowsWithoutAValueAreNot) {
   const QString notWritten = U("【---】【") + QString::fromStdString(unset->m_pGlobalVariable->GetName()) + U("】");
   EXPECT_EQ(listed.filter(notWritten).size(), 1);
   EXPECT_TRUE(listed.filter(notWritten).value(0).contains(U("无设定值")));
+}
+
+// A write the slave refuses: the write dialog's failure line keeps its own
+// text first and names the slave's reason after it, in the interface's
+// language (the abort code and its meaning).
+TEST_F(QuillfenTest, AWriteTheSlaveRefusesNamesItsReason) {
+  StartUp();
+  CParaView* view = View();
+  ecat::CProjectVariable* v = Variable("P0600");
+  ASSERT_NE(v, nullptr);
+  const ecat::CGlobalVariable& g = *v->m_pGlobalVariable;
+  seg.Slave(1).SetAbort(0x2006, 1, 0x06090030);  // register 0x0600
+  v->m_llValueToWrite = g.m_llDefaultValue + 1;
+  v->m_nFirstMark = v->m_nCheckMark = 1;
+  WhenShown<CDlgParamUploadList>([](CDlgParamUploadList* d) { d->accept(); });
+  QStringList failures;
+  WhenShown<CDlgParamUpload>([&](CDlgParamUpload* d) {
+    WaitFor([d] { return d->HasFinished(); });
+    for (int i = 0; i < d->FailureList()->count(); ++i) failures << d->FailureList()->item(i)->text();
+    d->close();
+  });
+  view->WriteTicked();
+  seg.Slave(1).SetAbort(0x2006, 1, 0);
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_EQ(failures[0], U("写入参数P0600(") + QString::fromStdString(g.GetName()) +
+                             U(")失败：寄存器0x0600（站号1）：从站1中止了对象0x2006:01的传输：SDO中止码0x06090030（超出参数取值范围）"));
 }
 
 TEST_F(QuillfenTest, RecipesSaveOpenAndCompare) {

@@ -83,17 +83,31 @@ TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
     const char* what;
     uint16_t at;  // 0: before the pass
     std::function<void(bool)> outage;
+    const char* reason;  // part of the offline reason
     int limitMs = 500;
   };
   // A silent slave costs one reply time-out of the master (700 ms), no more.
   const int silentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 300;
   const std::vector<Case> cases = {
-      {"slave vanished before the pass", 0, [&](bool on) { seg.Slave(2).dropped = on; }},
-      {"slave vanished in the pass", 0x2028, [&](bool on) { seg.Slave(2).dropped = on; }},
-      {"cable cut before the pass", 0, [&](bool on) { seg.unplugged = on; }},
-      {"cable cut in the pass", 0x303F, [&](bool on) { seg.unplugged = on; }},
-      {"slave silent before the pass", 0, [&](bool on) { seg.Slave(2).silentMailbox = on ? -1 : 0; }, silentMs},
-      {"slave silent in the pass", 0x303F, [&](bool on) { seg.Slave(2).silentMailbox = on ? -1 : 0; }, silentMs},
+      {"slave vanished before the pass", 0, [&](bool on) { seg.Slave(2).dropped = on; },
+       "slave 2 is not present: the frame's working counter does not count it"},
+      {"slave vanished in the pass", 0x2028, [&](bool on) { seg.Slave(2).dropped = on; },
+       ": slave 2 is not present: the frame's working counter does not count it"},
+      {"cable cut before the pass", 0, [&](bool on) { seg.unplugged = on; }, "no frames are returning from the segment"},
+      {"cable cut in the pass", 0x303F, [&](bool on) { seg.unplugged = on; },
+       ": no frames are returning from the segment"},
+      {"slave silent before the pass", 0, [&](bool on) { seg.Slave(2).silentMailbox = on ? -1 : 0; },
+       "slave 2 did not answer object", silentMs},
+      {"slave silent in the pass", 0x303F, [&](bool on) { seg.Slave(2).silentMailbox = on ? -1 : 0; },
+       ": slave 2 did not answer object 0x20", silentMs},
+      {"slave back in INIT by itself",
+       0,
+       [&](bool on) {
+         if (!on) return;  // the reopening sets it up again
+         seg.Slave(2).initCode = 0x001B;
+         seg.Slave(2).FallToInit();
+       },
+       "slave 2 is in INIT: its mailbox is not available; AL status code 0x001B (sync manager watchdog)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,6 +127,7 @@ TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
     EXPECT_LT(steady_clock::now() - t0, milliseconds(c.limitMs));
     EXPECT_EQ(sys.m_bConnected, 0);
     EXPECT_EQ(master->IsPortOpen(), 0);
+    EXPECT_NE(poll.OfflineReason().find(c.reason), std::string::npos) << poll.OfflineReason();
     // Nothing read after the read that met the outage.
     std::vector<uint16_t> seen = Reads();
     if (c.at != 0) {
@@ -123,6 +138,7 @@ TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
     strikeAt = 0;
     poll.PollDeviceStatus();  // reopens, then reads
     EXPECT_EQ(sys.m_bConnected, 1) << master->GetLastErrorText();
+    EXPECT_EQ(poll.OfflineReason(), "");
   }
 }
 

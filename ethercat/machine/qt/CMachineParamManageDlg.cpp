@@ -1,5 +1,8 @@
 #include "CMachineParamManageDlg.h"
 
+#include <map>
+#include <set>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -90,18 +93,36 @@ void CMachineParamManageDlg::OnExportRecipe() {
     Message(m_pEngine->WasNetworkLost() ? U("读取中断：网络已断开，未导出配方。") : U("读取已停止，未导出配方。"));
     return;
   }
-  ExportRecipe(modules, m_pEngine->IsComplete());
+  ExportRecipe(modules, m_pEngine->GetFailures());
 }
 
-void CMachineParamManageDlg::ExportRecipe(const ModuleList& modules, bool allRead) {
+void CMachineParamManageDlg::ExportRecipe(const ModuleList& modules, const std::vector<CRWDataItem*>& failures) {
   const QString path = AskRecipeSavePath(this);
   if (path.isEmpty()) return;
-  if (!WriteRecipeFile(path.toStdString(), BuildRecipeText(modules))) {
+  // A value that was not read is not written: its row is left out, and an
+  // import of the file leaves that parameter as it is.
+  const std::set<const CProjectVariable*> unread = UnreadVariables(modules, failures);
+  if (!WriteRecipeFile(path.toStdString(), BuildRecipeText(modules, unread))) {
     Message(U("无法写入配方文件：%1").arg(path));
     return;
   }
-  Message(allRead ? U("导出配方成功")
-                  : U("配方已导出，但有参数未能从驱动器读出，文件中这些参数为原有的值。"));
+  if (unread.empty()) {
+    Message(U("导出配方成功"));
+    return;
+  }
+  // Which slaves, how many rows each, and why (the first reason of each).
+  std::map<int, std::pair<int, std::string>> bySlave;
+  for (const CRWDataItem* f : failures) {
+    auto& [rows, reason] = bySlave[f->m_nStation];
+    ++rows;
+    if (reason.empty()) reason = f->m_strReason;
+  }
+  QString lines;
+  for (const auto& [station, what] : bySlave) {
+    lines += U("\n站号[%1]：%2行").arg(station).arg(what.first);
+    if (!what.second.empty()) lines += U("（%1）").arg(QString::fromStdString(what.second));
+  }
+  Message(U("配方已导出，但以下从站有参数未能从驱动器读出，这些行未写入文件：%1").arg(lines));
 }
 
 void CMachineParamManageDlg::ImportRecipe() {

@@ -33,7 +33,8 @@ class CMachineParamManageDlg : public CMachinePage {
   CParamTransferEngine& Engine() { return *m_pEngine; }
 
  private:
-  void ExportRecipe(const ModuleList& modules, bool allRead);
+  // failures: the records of the read before it; their rows are left out.
+  void ExportRecipe(const ModuleList& modules, const std::vector<CRWDataItem*>& failures);
   int Message(const QString& text);
 
   CSysParam& m_sys;

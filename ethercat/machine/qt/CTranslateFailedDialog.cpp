@@ -15,7 +15,7 @@ CTranslateFailedDialog::CTranslateFailedDialog(QWidget* parent) : QDialog(parent
   m_model = new CMachineReportModel({{QString::fromUtf8("站号"), 50},
                                      {QString::fromUtf8("通信地址"), 100},
                                      {QString::fromUtf8("名称"), 200},
-                                     {QString::fromUtf8("错误信息"), 100}},
+                                     {QString::fromUtf8("错误信息"), 480}},
                                     [this](int row, int column) { return CellText(row, column); }, this);
   m_list = MakeReportList(m_model, this, 1088);
   auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
@@ -27,7 +27,7 @@ CTranslateFailedDialog::CTranslateFailedDialog(QWidget* parent) : QDialog(parent
   buttons->addStretch();
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
-  resize(494, 362);  // 329 x 223 dialog units
+  resize(874, 362);  // 329 x 223 dialog units, wider for the reasons of the failures
 }
 
 QString CTranslateFailedDialog::CellText(int row, int column) const {
@@ -37,7 +37,9 @@ QString CTranslateFailedDialog::CellText(int row, int column) const {
     case 0: return QString::asprintf("%03d", r.m_nStation);
     case 1: return QString::fromStdString(r.m_strCode);
     case 2: return QString::fromStdString(r.m_strName);
-    case 3: return QString::fromStdString(r.m_strResult);
+    case 3:  // the result, then why where it is known (the whole text as the cell's tip)
+      return r.m_strReason.empty() ? QString::fromStdString(r.m_strResult)
+                                   : QString::fromStdString(r.m_strResult + "：" + r.m_strReason);
     default: return {};
   }
 }
