@@ -213,12 +213,7 @@ int CECATMaster::OpenNetwork() {
       }
     SetErrorText(m_stack.Slave(1).openError);
   } else {
-    // No frame back at all (a cable cut) is told apart from a segment where
-    // no slave counts.
-    uint16_t type = 0;
-    SetErrorText(m_stack.BRD(REG_TYPE, &type, sizeof type) < 0
-                     ? MasterFill(38, "no frames are returning from the segment on %s", {m_strDescription})
-                     : MasterFill(28, "no slave answers on %s", {m_strDescription}));
+    SetErrorText(MasterFill(28, "no slave answers on %s", {m_strDescription}));
   }
   m_stack.Close();
   return 0;

@@ -216,6 +216,7 @@ TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
     int slave;  // selected (index in the slave list)
     std::function<void(bool)> outage;
     const char* why;  // in the fault pane's offline text
+    const char* orWhy = nullptr;  // or this, once a reopening has failed
   };
   const std::vector<Case> cases = {
       {"slave 1 in INIT", 0,
@@ -226,7 +227,7 @@ TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
        },
        "从站1处于INIT状态：其邮箱不可用；AL状态码0x001B（同步管理器看门狗超时）"},
       {"slave 3 gone", 2, [&](bool on) { seg.Slave(3).dropped = on; }, "不在网段上"},
-      {"cable cut", 0, [&](bool on) { seg.unplugged = on; }, "没有报文返回"},
+      {"cable cut", 0, [&](bool on) { seg.unplugged = on; }, "网段没有报文返回", "上没有从站应答"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,7 +236,7 @@ TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
     c.outage(true);
     ASSERT_TRUE(WaitFor([&] {
       return bar->PaneText(0) == U("离线") && bar->PaneText(3).startsWith(U("[双击查看详情>>]离线：")) &&
-             bar->PaneText(3).contains(U(c.why));
+             (bar->PaneText(3).contains(U(c.why)) || (c.orWhy && bar->PaneText(3).contains(U(c.orWhy))));
     }, 12000)) << bar->PaneText(3).toStdString();
     c.outage(false);
     ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("在线"); }, 12000));

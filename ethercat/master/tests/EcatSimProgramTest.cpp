@@ -85,6 +85,39 @@ TEST_F(EcatSimProgramTest, TheSequencesKnobsReachTheSlave) {
   EXPECT_EQ(Read(0x3045), 0) << "the wiring is reversed";
 }
 
+// The program's timed knobs: its slave is switched off and on (back in
+// INIT, station address 0) and is set up again by the master's next
+// transfer within a second of its return; later its application hangs, and
+// a read then times out while the slave still counts its datagrams.
+TEST_F(EcatSimProgramTest, ItsSlavePowerCyclesAndThenHangsOnItsKnobs) {
+  Launch({"--power-cycle-after", "4000", "--power-off-ms", "300", "--hang-after", "8000"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_EQ(Read(0x0200), 2105);
+  const auto t0 = std::chrono::steady_clock::now();
+  bool off = false;
+  std::chrono::steady_clock::time_point lastFailure;
+  long backAfterMs = -1;
+  while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(7) && backAfterMs < 0) {
+    int v = -1;
+    if (master->ReadRegister16(1, 0x0200, v, 1)) {
+      if (off) backAfterMs = static_cast<long>(
+                   std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - lastFailure).count());
+    } else {
+      off = true;
+      lastFailure = std::chrono::steady_clock::now();
+    }
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_TRUE(off) << "the slave was never off";
+  EXPECT_GE(backAfterMs, 0) << "the slave did not answer again";
+  EXPECT_LT(backAfterMs, 1000);
+  EXPECT_EQ(master->Stack().Slave(1).state & 0x0F, ecat::EC_STATE_PRE_OP);
+  int v = -1;
+  EXPECT_TRUE(WaitFor([&] { return !master->ReadRegister16(1, 0x0200, v, 1) && master->LastFailureTimedOut(); }, 8000))
+      << "the application never hung";
+  EXPECT_EQ(master->LastFailureLostLink(), 0) << "a hung slave is still on the segment";
+}
+
 // The program's processor time so far, in clock ticks.
 long CpuTicks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -423,7 +423,7 @@ TEST_F(SlaveCasesTest, ReasonsAreInTheUsersLanguage) {
 // the three language files.
 TEST(MasterTexts, EveryKeyIsInTheThreeLanguages) {
   std::vector<std::string> keys;
-  for (int n = 1; n <= 38; ++n) keys.push_back("IDS_EcatMaster_" + std::to_string(n));
+  for (int n = 1; n <= 37; ++n) keys.push_back("IDS_EcatMaster_" + std::to_string(n));
   char b[48];
   for (uint32_t code : ecat::ListedAbortCodes()) {
     std::snprintf(b, sizeof b, "IDS_EcatAbort_%08X", code);
