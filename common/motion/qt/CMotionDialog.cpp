@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "CDriveWork.h"
+#include "CJOGButton.h"
 #include "CPrompt.h"
 #include "CThread.h"
 #include "DriveServices.h"
@@ -57,12 +58,20 @@ void CMotionDialog::StopThenTell(int code, const std::function<void(int)>& stop)
   PostStop([stop, tries] { stop(tries); }, [this, code] { Tell(QString::fromUtf8(motiondrive::StopText(code))); });
 }
 
+void CMotionDialog::TellNotANumber(int id, const QString& text) {
+  // Checked as the edit loses the focus to a JOG button being pressed: the
+  // message follows that press, which starts nothing.
+  CJOGButton::TellAfterPress(this, [this, id, text] {
+    Tell(text);
+    if (QWidget* w = Control(id)) w->setFocus();
+  });
+}
+
 bool CMotionDialog::IntegerOf(int id, int64_t& value) {
   bool ok = false;
   const qlonglong v = Text(id).trimmed().toLongLong(&ok);
   if (!ok) {
-    Tell(QString::fromUtf8("请输入一个整数。"));
-    if (QWidget* w = Control(id)) w->setFocus();
+    TellNotANumber(id, QString::fromUtf8("请输入一个整数。"));
     return false;
   }
   value = v;
@@ -73,8 +82,7 @@ bool CMotionDialog::NumberOf(int id, double& value) {
   bool ok = false;
   const double v = Text(id).trimmed().toDouble(&ok);
   if (!ok) {
-    Tell(QString::fromUtf8("请输入一个数字。"));
-    if (QWidget* w = Control(id)) w->setFocus();
+    TellNotANumber(id, QString::fromUtf8("请输入一个数字。"));
     return false;
   }
   value = v;

@@ -69,6 +69,8 @@ class CMotionDialog : public QDialog {
   // Text of an edit as a whole number; false (after the message) when it
   // is not one.
   bool IntegerOf(int id, int64_t& value);
+  // The message of an edit whose text is not a number, the focus back in it.
+  void TellNotANumber(int id, const QString& text);
   bool NumberOf(int id, double& value);
   void SetText(int id, const QString& text);
   void SetEnabled(int id, bool on);

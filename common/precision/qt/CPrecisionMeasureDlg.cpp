@@ -270,9 +270,9 @@ void CPrecisionMeasureDlg::Build() {
   });
   for (int id : {int(kStart), int(kEnd), int(kCount), int(kInterval)})
     connect(ControlAs<QLineEdit>(id), &QLineEdit::editingFinished, this, [this, id] { OnRangeEdited(id); });
+  // A text that is not a number stays for the user to mend.
   connect(ControlAs<QLineEdit>(kSpeed), &QLineEdit::editingFinished, this, [this] {
     if (TakeValues()) UpdateAccTimeLimit();
-    ShowValues();
   });
   for (QRadioButton* b : {autoMode, manual, single, cyclic}) connect(b, &QRadioButton::toggled, this, &CPrecisionMeasureDlg::ApplyModeLayout);
   connect(ControlAs<QPushButton>(kRun), &QPushButton::clicked, this, &CPrecisionMeasureDlg::OnRunButton);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "CJOGButton.h"
 #include "CPrompt.h"
 #include "CThread.h"
 
@@ -47,11 +48,17 @@ void CPrecisionPage::PostStop(std::function<void()> work, std::function<void()> 
   m_cmds.Stop(std::move(work), std::move(done));
 }
 
+void CPrecisionPage::TellNotANumber(const QString& text) {
+  // Checked as the edit loses the focus to a JOG button being pressed: the
+  // message follows that press, which starts nothing.
+  CJOGButton::TellAfterPress(this, [this, text] { Tell(text); });
+}
+
 bool CPrecisionPage::NumberOf(int id, double& value) {
   bool ok = false;
   const double v = Text(id).trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(v)) {
-    Tell(QStringLiteral("请输入有效的数值"));
+    TellNotANumber(QStringLiteral("请输入有效的数值"));
     return false;
   }
   value = v;
@@ -62,7 +69,7 @@ bool CPrecisionPage::IntegerOf(int id, int& value) {
   bool ok = false;
   const int v = Text(id).trimmed().toInt(&ok);
   if (!ok) {
-    Tell(QStringLiteral("请输入有效的整数"));
+    TellNotANumber(QStringLiteral("请输入有效的整数"));
     return false;
   }
   value = v;

@@ -48,6 +48,8 @@ class CPrecisionPage : public QWidget {
   void PostStop(std::function<void()> work, std::function<void()> done = {});
   CWindowCommands& Commands() { return m_cmds; }
   bool NumberOf(int id, double& value);
+  // The message of an edit whose text is not a number.
+  void TellNotANumber(const QString& text);
   bool IntegerOf(int id, int& value);
   void SetText(int id, const QString& text);
   void SetEnabled(int id, bool on);

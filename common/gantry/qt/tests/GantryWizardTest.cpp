@@ -143,7 +143,10 @@ TEST_F(GantryWizardTest, HostCommandsReachTheirAxis) {
 
 TEST_F(GantryWizardTest, RunDirectionJogsTheSlaveAndWatchesTheMaster) {
   auto w = Open();
+  // The step shown: a hidden JOG button takes no press.
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(2).center());
   auto* page = Step<CGantryRunDirectionSettingChildDlg>(*w, 2);
+  ASSERT_TRUE(page->isVisible());
   page->ControlAs<QComboBox>(CGantryRunDirectionSettingChildDlg::IDC_SLAVE_DIRECTION)->setCurrentIndex(1);
   Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_WRITE_SLAVE));
   EXPECT_EQ(Slave().Get16(0x0401), 1);

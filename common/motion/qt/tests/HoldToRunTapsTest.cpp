@@ -19,6 +19,7 @@
 #include "CSpeedJogDlg.h"
 #include "CZeroDlg.h"
 #include "CompensationSequence.h"
+#include "HoldToRunFixture.h"
 #include "MotionDialogFixture.h"
 #include "SerialDriveLink.h"
 #include "TapTable.h"
@@ -32,44 +33,6 @@ using taptable::kInFlight;
 using taptable::kLines;
 using taptable::kTaps;
 using taptable::Line;
-
-class HoldToRunTest : public MotionDialogFixture {
- protected:
-  void SetUp() override {
-    sim::InstallCompensationSequence(m_sim.Registers());
-    MotionDialogFixture::SetUp();
-  }
-  void TearDown() override {
-    m_window.reset();
-    MotionDialogFixture::TearDown();
-  }
-  // The port reopened at the line's baud rate, the drive pacing its replies.
-  void UseLine(const Line& line) {
-    ClosePort(&m_oper);
-    ASSERT_EQ(1, OpenComPort(kPort, &m_master, line.baud, 0, 2));
-    taptable::PaceLike(m_sim, line);
-  }
-  bool WaitForWriteTo(uint16_t reg, size_t since) { return taptable::WaitForWriteTo(m_sim, reg, since); }
-  void Tap(QWidget* button, int holdMs, uint16_t firstWrite) { taptable::Tap(m_sim, button, holdMs, firstWrite); }
-  // The window's commands done, then the axis watched for a while.
-  void ExpectStopped(QWidget* window, uint16_t reg, uint32_t stopValue, const std::string& what) {
-    auto* page = qobject_cast<CPrecisionMeasureDlg*>(window);
-    const auto idle = [&] { return page ? page->DriveIdle() : static_cast<CMotionDialog*>(window)->DriveIdle(); };
-    taptable::ExpectStopped(m_sim, m_motion, idle, reg, stopValue, what);
-  }
-  static std::string Case(const Line& line, int tap) { return taptable::Case(line, tap); }
-  // The single-register writes that reached the drive after its first `since` requests.
-  motiontest::Writes WritesSince(size_t since) const {
-    motiontest::Writes out;
-    const auto log = m_sim.RequestLog();
-    for (size_t i = since; i < log.size(); ++i)
-      if (log[i].function == 0x06 && !log[i].values.empty()) out.push_back({log[i].address, log[i].values[0]});
-    return out;
-  }
-
-  std::unique_ptr<QWidget> m_window;
-  TempDir m_dir;
-};
 
 TEST_F(HoldToRunTest, SpeedJogStopsAfterEveryTap) {
   for (const Line& line : kLines) {
