@@ -22,10 +22,9 @@ std::string PositioningCompleteText(const PositioningInputs& in) {
 
 void MeasurePositioningTime(const PositioningInputs& in, std::string& settlingMs, std::string& deviation) {
   if (!in.dataPresent) return;
-  // Without the function text every bit name would match; a guessed bit
-  // gives a plausible but wrong time, so nothing is measured.
+  // Without a positioning-complete option the function text is empty and is
+  // found in every name: the first selected bit is taken.
   const std::string function = PositioningCompleteText(in);
-  if (function.empty()) return;
   int bit = -1;
   for (const auto& [number, name] : in.doBits)
     if (name.find(function) != std::string::npos) {
@@ -49,10 +48,9 @@ void MeasurePositioningTime(const PositioningInputs& in, std::string& settlingMs
     if (const auto* cmd = in.channelByCode(kPositionCommandCode); cmd && edge < cmd->size()) {
       long m = -1;
       for (long i = static_cast<long>(edge); i >= 0 && (*cmd)[static_cast<size_t>(i)] == 0.0; --i) m = i;
-      // No run of zero samples up to the edge: the command had not ended,
-      // there is no settling time to show.
-      if (m >= 0)
-        settlingMs = Fixed3(static_cast<double>(static_cast<long>(edge) - m) * in.intervalMultiplier * in.basePeriodMs);
+      // m stays -1 when the command has not ended at the edge: the time then
+      // runs from the start of the recording.
+      settlingMs = Fixed3(static_cast<double>(static_cast<long>(edge) - m) * in.intervalMultiplier * in.basePeriodMs);
     }
   }
 }

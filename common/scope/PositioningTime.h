@@ -33,8 +33,9 @@ constexpr int kPositionDeviationCode = 133;
 // after its first '-'; empty when there is no such option.
 std::string PositioningCompleteText(const PositioningInputs& in);
 
-// Changes each text only when its value can be computed ("%0.3f"). Nothing
-// is measured when the positioning-complete output cannot be identified;
-// the settling time stays as it is when the position command is not zero
-// at the edge.
+// Changes each text only when its value can be computed ("%0.3f"). The
+// positioning-complete output is the first selected DO bit whose name holds
+// the function text (the first selected bit when there is no such text);
+// when the position command is not zero at the edge the settling time runs
+// from the first sample.
 void MeasurePositioningTime(const PositioningInputs& in, std::string& settlingMs, std::string& deviation);

@@ -65,14 +65,24 @@ TEST(PositioningTime, SettlingAndDeviation) {
   } cases[] = {
       {"zero from 400, edge at 650", none, none, "31.250", "325.000"},
       {"two edges: the later one", [](Recording& r) { r.firstEdge = 100; }, none, "31.250", "325.000"},
-      {"command non-zero at the edge", [](Recording& r) { r.zeroFrom = -1; }, none, "--", "325.000"},
-      {"command zero only after the edge", [](Recording& r) { r.zeroFrom = 700; }, none, "--", "325.000"},
+      // (k + 1) samples: from the first sample to the edge.
+      {"command non-zero at the edge", [](Recording& r) { r.zeroFrom = -1; }, none, "81.375", "325.000"},
+      {"command zero only after the edge", [](Recording& r) { r.zeroFrom = 700; }, none, "81.375", "325.000"},
       {"output high from the start", [](Recording& r) { r.edge = 0; }, none, "--", "--"},
       {"interval multiplier 4", none, [](Recording& r) { r.in.intervalMultiplier = 4; }, "125.000", "325.000"},
       {"deviation not plotted", none, [](Recording& r) { r.channels.erase(kPositionDeviationCode); }, "31.250", "--"},
       {"command not plotted", none, [](Recording& r) { r.channels.erase(kPositionCommandCode); }, "--", "325.000"},
+      // Without the function text the first selected bit is taken: here the
+      // ready output, high throughout, so there is no edge.
       {"no DO function parameter", none, [](Recording& r) { r.in.doFunctionOptions.reset(); }, "--", "--"},
       {"no option 11", none, [](Recording& r) { r.in.doFunctionOptions->pop_back(); }, "--", "--"},
+      {"no DO function parameter, positioning bit first", none,
+       [](Recording& r) {
+         r.in.doFunctionOptions.reset();
+         std::swap(r.in.doBits[0], r.in.doBits[1]);
+       },
+       "31.250", "325.000"},
+      {"no bits selected", none, [](Recording& r) { r.in.doBits.clear(); }, "--", "--"},
       {"no bit with that function", none, [](Recording& r) { r.in.doBits.pop_back(); }, "--", "--"},
       {"no data", none, [](Recording& r) { r.in.dataPresent = false; }, "--", "--"},
   };
