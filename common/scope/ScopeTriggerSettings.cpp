@@ -32,19 +32,24 @@ bool IsTriggerAbsent(int logic, int sourceA, int sourceB) {
   }
 }
 
-int64_t RawTriggerLevel(double level, int source, const std::array<const CChannelInfo*, 4>& channels) {
+std::optional<int64_t> RawTriggerLevel(double level, int source, const std::array<const CChannelInfo*, 4>& channels) {
   if (source >= 1 && source <= 4) {
     const CChannelInfo* c = channels[static_cast<size_t>(source - 1)];
-    if (!c || c->scale == 0) return 0;
-    // Half of the scale factor (not half a raw unit) is added away from zero
-    // before the truncation, as the drive's own set-up tool converts levels.
+    if (!c || c->scale == 0) return std::nullopt;
+    // The drive's level convention: half of the scale factor (not half a raw
+    // unit) is added away from zero before the truncation. The levels stored
+    // in drives were converted this way, so a level read back and armed again
+    // gives the same raw value.
     const double half = c->scale / 2;
     const double raw = level / c->scale + (level >= 0 ? half : -half);
-    if (!std::isfinite(raw)) return 0;
+    if (!std::isfinite(raw) || std::fabs(raw) >= 9.2e18) return std::nullopt;
     return static_cast<int64_t>(std::trunc(raw));
   }
-  if (source >= 5) return std::isfinite(level) ? static_cast<int64_t>(std::trunc(level)) : 0;
-  return 0;
+  if (source >= 5) {
+    if (!std::isfinite(level) || std::fabs(level) >= 9.2e18) return std::nullopt;
+    return static_cast<int64_t>(std::trunc(level));
+  }
+  return std::nullopt;
 }
 
 int PreTriggerDepth(int points, int percent, bool absent) {
@@ -64,8 +69,9 @@ bool BuildTriggerSetting(const TriggerInputs& in, CTriggerSetting& out) {
   out.conditionA = in.conditionA;
   out.sourceB = in.sourceB;
   out.conditionB = in.conditionB;
-  out.levelA = RawTriggerLevel(in.levelA, in.sourceA, in.channels);
-  out.levelB = RawTriggerLevel(in.levelB, in.sourceB, in.channels);
+  // No source, or a channel without entry: the level is the caller's.
+  if (const auto raw = RawTriggerLevel(in.levelA, in.sourceA, in.channels)) out.levelA = *raw;
+  if (const auto raw = RawTriggerLevel(in.levelB, in.sourceB, in.channels)) out.levelB = *raw;
   out.depth = PreTriggerDepth(in.points, in.prePercent, IsTriggerAbsent(in.logic, in.sourceA, in.sourceB));
   return true;
 }

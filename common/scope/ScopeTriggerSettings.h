@@ -4,6 +4,8 @@
 // trigger registers.
 #pragma once
 
+#include <optional>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -40,10 +42,11 @@ std::vector<TriggerSourceItem> BuildTriggerSources(bool catalogueHasCode0, const
 bool IsTriggerAbsent(int logic, int sourceA, int sourceB);
 
 // The raw level of a trigger: for a channel source the engineering level
-// over the channel's scale, rounded to the nearest raw unit; for DI/DO
-// sources the level truncated toward zero; 0 when there is no source (or
-// the channel has no entry).
-int64_t RawTriggerLevel(double level, int source, const std::array<const CChannelInfo*, 4>& channels);
+// over the channel's scale with half of the scale added away from zero,
+// truncated toward zero; for DI/DO sources the level truncated toward zero.
+// None when there is no source, the channel has no entry (or a zero scale)
+// or the value does not fit.
+std::optional<int64_t> RawTriggerLevel(double level, int source, const std::array<const CChannelInfo*, 4>& channels);
 
 // Pre-trigger depth from the percent: ((points div 4000) x percent x 1000)
 // div 100, low 16 bits; 0 when the trigger is absent.

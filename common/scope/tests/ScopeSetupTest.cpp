@@ -9,7 +9,9 @@
 #include "ScopeTexts.h"
 #include "ScopeTriggerSettings.h"
 
+#include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -42,14 +44,15 @@ TEST(TriggerSettings, LevelsDepthsSourcesAndTexts) {
   CChannelInfo p1 = Channel(133, 1, 0.1), p0 = Channel(134, 1, 1.0), milli = Channel(135, 1, 0.001);
   const std::array<const CChannelInfo*, 4> ch = {&p1, &p0, nullptr, &milli};
   // The raw level: level / scale, half of the scale factor added away from
-  // zero, truncated toward zero; no source writes 0.
+  // zero, truncated toward zero; no source, or a channel without entry,
+  // gives none (the record keeps the caller's level).
   struct Level {
     double level;
     int source;
-    int64_t raw;
-  } levels[] = {{0.0017, 4, 1},  {12.36, 1, 123}, {-12.36, 1, -123}, {1.26, 1, 12}, {1.24, 1, 12},
-                {2.5, 2, 3},     {-2.5, 2, -3},   {2.4, 2, 2},       {7.9, 16, 7},  {-7.9, 33, -7},
-                {5.0, 0, 0},     {5.0, 3, 0}};
+    std::optional<int64_t> raw;
+  } levels[] = {{0.0017, 4, 1},  {12.36, 1, 123}, {-12.36, 1, -123}, {1.26, 1, 12},         {1.24, 1, 12},
+                {2.5, 2, 3},     {-2.5, 2, -3},   {2.4, 2, 2},       {7.9, 16, 7},          {-7.9, 33, -7},
+                {5.0, 0, {}},    {5.0, 3, {}},    {1e300, 16, {}},   {std::nan(""), 1, {}}};
   for (const Level& l : levels) EXPECT_EQ(l.raw, RawTriggerLevel(l.level, l.source, ch)) << l.level << "@" << l.source;
 
   EXPECT_EQ(300, PreTriggerDepth(4096, 30, false));
@@ -67,7 +70,11 @@ TEST(TriggerSettings, LevelsDepthsSourcesAndTexts) {
   t.levelB = 99;
   ASSERT_TRUE(BuildTriggerSetting(in, t));
   EXPECT_EQ(10, t.levelA);
-  EXPECT_EQ(0, t.levelB);
+  EXPECT_EQ(99, t.levelB) << "no source B: the caller's level stays";
+  in.sourceA = 3, in.levelA = 4.0, t.levelA = 77;
+  ASSERT_TRUE(BuildTriggerSetting(in, t));
+  EXPECT_EQ(77, t.levelA) << "channel 3 has no entry: the caller's level stays";
+  in.sourceA = 1, in.levelA = 1.0;
   EXPECT_EQ(0, t.depth);  // "A or B" with B absent is no trigger
   in.prePercent = 101;
   EXPECT_FALSE(BuildTriggerSetting(in, t));
