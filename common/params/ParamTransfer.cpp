@@ -27,6 +27,7 @@ Result ReadList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMET
     const CDBPARAMETER& rec = list[i];
     if (QuitRequested(worker)) {
       result.stopped = true;
+      result.anyFailed = false;  // as for a write: the window is going
       break;
     }
     if (rec.IsNeedFactoryPassword && factoryPermission == 0) {
@@ -61,8 +62,18 @@ Result ReadList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMET
   return result;
 }
 
-std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& records,
-                                          const std::vector<IOConfigParam>& diDefinitions, WriteOrderForm form) {
+namespace {
+
+// The write order, with the length of its leading P0512/P1A00 run and
+// whether its last record is a held-back DI assignment.
+struct WritePlan {
+  std::vector<CDBPARAMETER> order;
+  size_t firstPass = 0;
+  bool heldBackLast = false;
+};
+
+WritePlan PlanWrite(const std::vector<CDBPARAMETER>& records, const std::vector<IOConfigParam>& diDefinitions,
+                    WriteOrderForm form) {
   auto isDiFunction = [&](const CDBPARAMETER& r) {
     if (r.CurValue != 1) return false;
     if (form == WriteOrderForm::kWriteDialog && r.NUM.find("P03") == std::string::npos) return false;
@@ -71,28 +82,49 @@ std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& recor
     return false;
   };
   const auto isFirst = [](const CDBPARAMETER& r) { return r.NUM == "P0512" || r.NUM == "P1A00"; };
-  std::vector<CDBPARAMETER> order;
+  WritePlan plan;
   std::optional<CDBPARAMETER> heldBack;
   for (const CDBPARAMETER& r : records)
-    if (isFirst(r)) order.push_back(r);
+    if (isFirst(r)) plan.order.push_back(r);
+  plan.firstPass = plan.order.size();
   for (const CDBPARAMETER& r : records) {
     if (isFirst(r) && form == WriteOrderForm::kWriteDialog) continue;
     if (isDiFunction(r)) heldBack = r;
-    else order.push_back(r);
+    else plan.order.push_back(r);
   }
-  if (heldBack) order.push_back(*heldBack);
-  return order;
+  if (heldBack) {
+    plan.order.push_back(*heldBack);
+    plan.heldBackLast = true;
+  }
+  return plan;
+}
+
+}  // namespace
+
+std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& records,
+                                          const std::vector<IOConfigParam>& diDefinitions, WriteOrderForm form) {
+  return PlanWrite(records, diDefinitions, form).order;
 }
 
 Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, const Callbacks& cb,
                  WriteOrderForm form) {
   Result result;
   CInterfaceModbusRtu* drive = sys.GetDriveAccess();
-  const std::vector<CDBPARAMETER> order = BuildWriteOrder(records, sys.GetDiDefinitions(), form);
+  const WritePlan plan = PlanWrite(records, sys.GetDiDefinitions(), form);
+  const std::vector<CDBPARAMETER>& order = plan.order;
+  const bool restore = form == WriteOrderForm::kRestore;
   for (size_t i = 0; i < order.size(); ++i) {
     const CDBPARAMETER& rec = order[i];
-    if (QuitRequested(worker)) {
+    const bool heldBack = plan.heldBackLast && i + 1 == order.size();
+    // A restore writes its first pass whole and its held-back DI assignment
+    // also after a stop; only the records between them wait for the flag.
+    const bool stopChecked = !restore || (i >= plan.firstPass && !heldBack);
+    if (stopChecked && QuitRequested(worker)) {
       result.stopped = true;
+      if (restore && plan.heldBackLast && !heldBack) {
+        i = order.size() - 2;  // on to the held-back record
+        continue;
+      }
       break;
     }
     bool ok = false;
@@ -110,6 +142,10 @@ Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAME
     }
     if (cb.progress) cb.progress(static_cast<int>(i) + 1);
   }
+  // A quit clears the failure flag: the window that asked for it is going.
+  // The failures stay listed, and the stop keeps the run from counting as
+  // complete.
+  if (result.stopped) result.anyFailed = false;
   return result;
 }
 

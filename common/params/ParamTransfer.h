@@ -31,7 +31,8 @@ struct Callbacks {
 };
 
 struct Result {
-  // At least one parameter failed; stays set when the transfer was stopped.
+  // At least one parameter failed; cleared when the quit flag ended the
+  // transfer (failedCodes still lists them).
   bool anyFailed = false;
   // The quit flag ended the transfer before its last parameter.
   bool stopped = false;
@@ -60,6 +61,9 @@ enum class WriteOrderForm { kWriteDialog, kRestore };
 // also wants "P03" in it): a DI terminal takes that function only once, so a
 // later such assignment replaces an earlier one, which is not written. The
 // restore writes P0512 and P1A00 first and again in their place.
+// The quit flag is checked before each record of the write dialog's order;
+// a restore checks it only in its second pass, and writes its held-back DI
+// assignment also when the stop ended that pass.
 std::vector<CDBPARAMETER> BuildWriteOrder(const std::vector<CDBPARAMETER>& records,
                                           const std::vector<IOConfigParam>& diDefinitions,
                                           WriteOrderForm form = WriteOrderForm::kWriteDialog);

@@ -3,6 +3,8 @@
 // factory parameters and the two store modes of a read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CThread.h"
 #include "ParamTransfer.h"
 #include "ParamsFixture.h"
@@ -125,6 +127,46 @@ TEST_F(ParamTransferTest, AStoppedTransferIsNeverReportedAsComplete) {
   EXPECT_TRUE(WrittenAddresses().empty());
   // An empty list completes at once.
   EXPECT_TRUE(paramtransfer::WriteList(nullptr, *m_sys, {}, {}).Complete());
+}
+
+TEST_F(ParamTransferTest, AStopEndsTheWriteDialogAtOnceAndARestoreAfterItsFirstPassWithTheHeldBackAssignment) {
+  // P0300 is a DI function assigned 1, held back to the end; P0601 is
+  // refused, so the run has a failure before the stop.
+  Refuse(0x0601, false, true);
+  const std::vector<CDBPARAMETER> list = {WithValue("P0601", 3), WithValue("P0600", 500), WithValue("P1A00", 5),
+                                          WithValue("P0300", 1), WithValue("P0512", 1), WithValue("P0602", 7)};
+  struct Case {
+    const char* name;
+    paramtransfer::WriteOrderForm form;
+    int quitAfter;  // progress position at which the quit flag goes up; 0: before the start
+    std::vector<uint16_t> written;
+    std::vector<std::string> failed;
+  } cases[] = {
+      {"write dialog, quit before the start", paramtransfer::WriteOrderForm::kWriteDialog, 0, {}, {}},
+      {"write dialog, quit after P0601", paramtransfer::WriteOrderForm::kWriteDialog, 3, {0x1A00, 0x050C, 0x0601}, {"P0601"}},
+      {"restore, quit before the start: first pass and the DI assignment",
+       paramtransfer::WriteOrderForm::kRestore, 0, {0x1A00, 0x050C, 0x0300}, {}},
+      {"restore, quit after P0601", paramtransfer::WriteOrderForm::kRestore, 3, {0x1A00, 0x050C, 0x0601, 0x0300},
+       {"P0601"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_sim.ClearRequestLog();
+    CThread worker;
+    if (c.quitAfter == 0) worker.SetQuit();
+    paramtransfer::Callbacks cb;
+    cb.progress = [&](int position) {
+      if (position == c.quitAfter) worker.SetQuit();
+    };
+    const paramtransfer::Result r = paramtransfer::WriteList(&worker, *m_sys, list, cb, c.form);
+    std::vector<uint16_t> written = WrittenAddresses();  // a refused write may be tried again
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    EXPECT_EQ(written, c.written);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.Complete());
+    EXPECT_FALSE(r.anyFailed) << "a quit clears the failure flag";
+    EXPECT_EQ(r.failedCodes, c.failed) << "the failures stay listed";
+  }
 }
 
 }  // namespace
