@@ -118,6 +118,16 @@ TEST_F(WaveFileTest, RoundTripKeepsEverythingTheFileHolds) {
   EXPECT_EQ("1", t.version);
   EXPECT_EQ(2, t.live.di.m_count);
   EXPECT_EQ(4, t.live.di.m_samples[1]);
+
+  // Channel 1 switched off records nothing; the rows of the other channels
+  // are still written (counted from channel 1 alone they would all be lost).
+  const std::string off = dir.File("tab-ch1-off.csv");
+  values = {std::vector<double>{}, {7.25, 8.25, 9.25}, {}, {}};
+  ASSERT_TRUE(WriteScopeCsvTab(off, info, names, values, {}, {}, texts).ok);
+  EXPECT_NE(std::string::npos, Bytes(off).find("0.000,\t9.250,\t0.000,\t0.000,\t0,\t0\r\n"));
+  ScopeLoadedFile o;
+  ASSERT_TRUE(ReadScopeCsv(off, texts, o).ok);
+  EXPECT_EQ(3, o.rows);
 }
 
 TEST_F(WaveFileTest, PythonCsvReadsTheFileInGbk) {
