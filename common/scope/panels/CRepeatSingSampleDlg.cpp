@@ -265,7 +265,7 @@ void CRepeatSingSampleDlg::OnToolButton(int index) {
                                 ? QString::fromStdString(m_owner.runFolder)
                                 : QDir::rootPath();
       const QStringList files = CFileChooser::Instance()->OpenMany(this, {}, start, ImportFilter());
-      if (files.isEmpty()) return ShowMessage("No file selected!");
+      if (files.isEmpty()) return;  // cancelled: nothing happens
       std::vector<std::string> paths;
       for (const auto& f : files) paths.push_back(f.toStdString());
       LoadRuns(paths);

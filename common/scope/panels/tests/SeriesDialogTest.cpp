@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "CFenwyTraceAPI.h"
+#include "CFileChooser.h"
 #include "CRepeatSingSampleDlg.h"
 #include "PanelsTestSupport.h"
 #include "ScopeSimFixture.h"
@@ -140,6 +141,37 @@ TEST_F(SeriesDialogTest, ThreeRunsWithBitBandsThenLoadingWithABrokenFile) {
   EXPECT_EQ("ID:1-file-131", dialog->Runs()[0].curves[0]->GetLabel());
   ASSERT_FALSE(dialog->Messages().empty());
   EXPECT_EQ("Load sample file failed!", dialog->Messages().back());
+}
+
+// The import's file dialog: cancelled, or confirmed with no file.
+TEST_F(SeriesDialogTest, ACancelledImportSaysNothingAndKeepsTheRuns) {
+  struct Chooser : CFileChooser {
+    int asked = 0;
+    QStringList OpenMany(QWidget*, const QString&, const QString&, const QString&) override {
+      ++asked;
+      return {};
+    }
+  } chooser;
+  CFileChooser::SetInstance(&chooser);
+  dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
+  dialog->m_quiet = true;
+  dialog->show();
+  int ended = -1;
+  QObject::connect(dialog.get(), &CRepeatSingSampleDlg::seriesEnded, [&](int n) { ended = n; });
+  dialog->CountEdit()->setText("1");
+  dialog->OnStart();
+  ASSERT_TRUE(WaitUntil([&] { return ended >= 0; }));
+  ASSERT_EQ(1u, dialog->Runs().size());
+
+  dialog->OnToolButton(0);
+  CFileChooser::SetInstance(nullptr);
+  EXPECT_EQ(1, chooser.asked);
+  EXPECT_TRUE(dialog->Messages().empty());
+  EXPECT_EQ(1u, dialog->Runs().size()) << "the run shown stays";
+  dialog->LoadRuns({});
+  ASSERT_EQ(1u, dialog->Messages().size());
+  EXPECT_EQ("No file selected!", dialog->Messages().back());
+  EXPECT_EQ(1u, dialog->Runs().size());
 }
 
 TEST_F(SeriesDialogTest, CountChecks) {
