@@ -73,7 +73,8 @@ int CScopeUpload::Run(const CaptureSetup& setup, int scopePoints, uint64_t gener
     if (pages > 1 && !drive->WriteRegister16(kPage, page, kTries)) return fail("0x3107写失败!");
     for (int k = 0; k < blocks; ++k) {
       uint8_t block[128];
-      if (!drive->ReadBlock(static_cast<uint16_t>(k), block)) return fail(withError("IDS_NewScopeView_53"));
+      if (!drive->ReadBlock(static_cast<uint16_t>(k), block))
+        return fail(m_drive.blockRead ? withError("IDS_NewScopeView_53") : GetLangString("IDS_NewScopeView_144"));
       result.image.insert(result.image.end(), block, block + 128);
       if (m_callbacks.progress) m_callbacks.progress(generation, running + k, pages * blocks);
       if (Quit()) return 0;

@@ -26,4 +26,7 @@ struct ScopeDrive {
   std::function<bool()> connected = [] { return true; };
   std::function<int()> lastError = [] { return 0; };
   IScopeStreamPort* stream = nullptr;  // null: no stream on this transport
+  // False where the transport has no block read of the sample memory (a
+  // slave over EtherCAT): an upload's failure then says so in words.
+  bool blockRead = true;
 };

@@ -99,6 +99,7 @@ ScopeWindowContext SelectedSlaveScopeContext(ecat::CSysParam& sys) {
     return m ? m->GetLastError() : 0;
   };
   c.drive.stream = nullptr;  // no stream over EtherCAT
+  c.drive.blockRead = false;  // nor a block read of the sample memory
 
   std::shared_ptr<ecat::CProjectModule> module = sys.GetSelectedModule();
   const ecat::CGlobalModule* dict = module ? module->GetDictionary() : nullptr;

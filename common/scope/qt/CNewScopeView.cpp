@@ -21,6 +21,7 @@
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
 #include "ScopeRegisters.h"
+#include "ScopeTriggerSettings.h"
 
 namespace {
 QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
@@ -340,6 +341,7 @@ void CNewScopeView::StartCapture() {
   if (!Collect(collected, alive)) return;
   m_captureSetup = collected.setup;
   m_samplePeriodMs = collected.samplePeriodMs;
+  m_captureTriggered = !IsTriggerAbsent(m_setup[8], m_setup[4] >> 8, m_setup[6] >> 8);
   ScopeResult w;
   const ScopeDrive drive = m_context.drive;
   const SetupBlock block = m_setup;
@@ -360,7 +362,7 @@ void CNewScopeView::StartStream() {
   // A drive access without a stream (a slave over EtherCAT) delivers no
   // frame: the plot would stay empty and the record hold no sample.
   if (!m_context.drive.stream) {
-    Message(QString::fromUtf8("当前的连接方式不传送连续采样的数据，连续采样无法显示或保存波形。\n请使用单次采样或重复采样。"),
+    Message(QString::fromUtf8("当前的连接方式不传送连续采样的数据，连续采样无法显示或保存波形。"),
             L("IDS_NewScopeView_113"));
     return;
   }
@@ -550,6 +552,8 @@ void CNewScopeView::OnReadDriveCapture() {
     Message(QString::fromStdString(back.triggerResult.message), QString());
   m_captureSetup = collected.setup;
   m_captureSetup.channels = back.channels;
+  m_captureTriggered =
+      !back.triggerRead || !IsTriggerAbsent(back.trigger.logic, back.trigger.sourceA, back.trigger.sourceB);
   m_samplePeriodMs = m_card->BasePeriodMs() * back.interval;
   PrepareAcquisition();
   m_state = 3;
@@ -568,16 +572,23 @@ void CNewScopeView::OnUploadDone(const CaptureResult& result) {
   // The decoded samples go into the frame buffers the display reads.
   m_lastCapture = result;
   ShowCapture(result.FirstSample());
-  m_plot->m_triggerMark = 1;
+  // A capture without a trigger has no trigger sample to mark.
+  m_plot->m_triggerMark = m_captureTriggered ? 1 : 0;
   m_plot->m_triggerPos = result.depth;
   m_plot->update();
   BackToIdle();
 }
 
-// The capture stays open (the progress shown, the settings locked) until
-// the user stops it.
+// A failed upload ends the capture as the user's stop would (the worker
+// joined, the drive's capture stopped), then says why.
 void CNewScopeView::OnUploadFailed(const std::string& message) {
   if (m_state != 1 && m_state != 3) return;
+  if (m_busy) {
+    // Another drive request is under way; the stop follows it.
+    QTimer::singleShot(50, this, [this, message] { OnUploadFailed(message); });
+    return;
+  }
+  OnStopSampling();
   Message(QString::fromStdString(message), QString());
 }
 

@@ -116,6 +116,8 @@ class CNewScopeView : public QWidget {
 
   int m_state = 0;  // 0 idle, 1 capture, 2 stream, 3 upload of the drive's capture
   int m_captureActive = 0;
+  // The capture being uploaded was armed with a trigger (its mark is drawn).
+  bool m_captureTriggered = true;
   int m_dataPresent = 0;
   int64_t m_startTime = 0;
   int m_samplesPerDiv = 100;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -197,9 +198,8 @@ TEST_F(EcatScopeTest, APositionCaptureOnSlave2SetsUpAllFourChannelsAndEndsInTheU
   for (int k = 0; k < 4; ++k)
     EXPECT_EQ(column->SourceList(k)->currentText(), QString::fromUtf8(names[k])) << "channel " << k + 1;
   EXPECT_EQ(view->Plot()->GetSampleCount(), 0);  // nothing that was not read is shown
-  Picture("quillfen_scope_capture.png");
-  Button(1240)->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 5000));
+  Picture("quillfen_scope_capture.png");
   EXPECT_EQ(regs->Get16(0x3114), 2);
 }
 
@@ -213,20 +213,23 @@ TEST_F(EcatScopeTest, AFailedBlockEndsInTheUploadMessageAndTheStopEndsTheDrivesC
   EXPECT_EQ(said.size(), 1u);
   EXPECT_EQ(regs->Get16(0x310C), (134 << 8) | 135);
   EXPECT_EQ(regs->Get16(0x310D), (136 << 8) | 137);
-  // The capture stays open until the user stops it.
-  EXPECT_EQ(view->m_state, 1);
-  EXPECT_EQ(Button(1240)->text(), L("IDS_NewScopeView_50"));
-  EXPECT_FALSE(Button(1241)->isEnabled());
-  EXPECT_FALSE(Button(1239)->isEnabled());
-  EXPECT_TRUE(Button(1240)->isEnabled());
-  EXPECT_TRUE(Button(1240)->isVisible());
-  Button(1240)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_state == 0; }, 5000));
+  // The message names the reason in words, and the capture is over: the
+  // window idle, the slave's capture stopped, as after the user's stop.
+  EXPECT_EQ(said[0], L("IDS_NewScopeView_144"));
+  EXPECT_FALSE(said[0].contains(QString::fromUtf8("错误代码")));
+  EXPECT_EQ(view->m_state, 0);
   EXPECT_EQ(regs->Get16(0x3114), 2);
   EXPECT_EQ(Button(1240)->text(), L("IDS_NewScopeView_45"));
+  EXPECT_TRUE(Button(1240)->isEnabled());
   EXPECT_TRUE(Button(1241)->isEnabled());
   EXPECT_TRUE(Button(1239)->isEnabled());
+  EXPECT_FALSE(view->Progress()->isVisible());
   EXPECT_EQ(view->Plot()->GetSampleCount(), 0);
+  Picture("quillfen_scope_upload_failed.png");
+  // A new capture starts from there and ends the same way.
+  said.clear();
+  Button(1240)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said(L("IDS_NewScopeView_144")) && view->m_state == 0; }, 10000));
 }
 
 TEST_F(EcatScopeTest, ACaptureIsRefusedOfflineAndWithoutAnInterval) {
@@ -280,6 +283,9 @@ TEST_F(EcatScopeTest, AContinuousRunIsRefusedWithItsReasonAndWritesNoFile) {
   QTest::qWait(200);
   ASSERT_EQ(said.size(), 1u);
   EXPECT_TRUE(said[0].contains(QString::fromUtf8("连续采样无法显示或保存波形"))) << said[0].toStdString();
+  // Captures and series fail over EtherCAT as well: neither is advised.
+  EXPECT_FALSE(said[0].contains(QString::fromUtf8("单次采样")));
+  EXPECT_FALSE(said[0].contains(QString::fromUtf8("重复采样")));
   EXPECT_EQ(view->m_state, 0);
   EXPECT_FALSE(view->IsStreaming());
   EXPECT_EQ(regs->Get16(0x3114), 0);  // nothing started on the slave

@@ -173,6 +173,33 @@ TEST_F(ViewSimTest, CaptureWithKnownSignalsPlotProbesAndWaveFile) {
 // file chooser and prompt (scripted here): each writes or reads the file
 // chosen, a cancelled chooser does nothing, and an existing wave file is
 // replaced only after the question.
+// With "无触发" the drive records at once: there is no trigger sample, and
+// no mark is drawn over the plot.
+TEST_F(ViewSimTest, ACaptureWithoutTriggerHasNoTriggerMark) {
+  MakeView();
+  COSCSettingChildDialog* card = view->Card();
+  card->SetContinuous(false);
+  card->SetInterval(1);
+  const int none = card->SourceList(0)->findData(0);
+  ASSERT_GE(none, 0);
+  card->SourceList(0)->setCurrentIndex(none);
+  view->OnStartSampling();
+  ASSERT_EQ(1, view->m_state) << messages.join("|").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 10000));
+  CVScope* plot = view->Plot();
+  ASSERT_GT(plot->m_ch[0].m_count, 0);
+  EXPECT_EQ(0, plot->m_triggerMark);
+  const QImage img = plot->Render();
+  img.save(QString::fromStdString(Artifacts() + "/scope_view_capture_no_trigger.png"));
+  int marked = 0;
+  for (int y = 10; y < 40; ++y)
+    for (int x = 0; x < img.width(); ++x) marked += IsColour(img, x, y, Rgb(179, 0, 0));
+  EXPECT_EQ(0, marked);
+  // Armed with a trigger again, the mark comes back.
+  Capture();
+  EXPECT_EQ(1, plot->m_triggerMark);
+}
+
 TEST_F(ViewSimTest, FileCommandsGoThroughTheProgramsChooserAndPrompt) {
   CScriptedPrompt prompt;
   // The view's own message boxes, not the fixture's.
