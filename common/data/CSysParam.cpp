@@ -126,8 +126,9 @@ int CSysParam::SaveSettings() {
 
 int CSysParam::LoadAll() {
   LoadSettings();
+  m_nLoadConnect = -1;
   if (!OpenDatabase()) return 0;
-  Connect();
+  m_nLoadConnect = Connect();
   if (!LoadParameterTable() || !LoadGroupTable()) return 0;
   LoadOscChannelTable();
   LoadIoConfig();

@@ -61,6 +61,9 @@ class CSysParam : public ILinkContext, public CParamTarget {
   // Settings and connection.
   void LoadSettings();
   int LoadAll();
+  // The connect of the last LoadAll: -1 when the database did not open
+  // (no connect was tried), else what Connect returned.
+  int LastLoadConnect() const { return m_nLoadConnect; }
   // Writes the serial settings and the database name to config.ini; 0 when
   // a write failed (config.ini then stays as it was before that write).
   int SaveSettings();
@@ -164,4 +167,5 @@ class CSysParam : public ILinkContext, public CParamTarget {
   CModbusRTUOper m_oper;
   std::string m_strDatabasePassword;
   std::recursive_mutex m_catalogueLock;
+  int m_nLoadConnect = -1;
 };

@@ -610,6 +610,11 @@ void CMainFrame::OnNewDevice() {
   m_sys.m_strDSN = dialog.GetDatabaseFileName();
   if (!m_sys.SaveSettings()) Message(U("无法写入设置文件：%1").arg(QString::fromStdString(m_sys.m_strConfigPath)));
   m_sys.LoadAll();
+  // A drive that does not answer (another station, another rate) is said
+  // at once; the status bar alone would only show "--". A port that was
+  // still open is kept by the connect, so the drive is asked on it.
+  if (m_sys.LastLoadConnect() == 0 && (!IsPortOpen(m_sys.GetDriveAccess()) || !m_sys.ReadDeviceType()))
+    ReportConnectFailure();
   RenameDeviceCategory(QString("[%1_%2]").arg(QString::fromStdString(m_sys.m_strDeviceName),
                                               QString::fromStdString(RemoveFileExtension(m_sys.m_strDSN))),
                        m_sys.ComNum);
@@ -626,26 +631,6 @@ void CMainFrame::CloseChildren() {
       delete slot->data();
     }
   }
-}
-
-QMdiSubWindow* CMainFrame::OpenChild(QPointer<QMdiSubWindow>& slot, const QString& title) {
-  if (slot) {
-    m_pMdiArea->setActiveSubWindow(slot);
-    slot->showMaximized();
-    return slot;
-  }
-  // The views of these windows come with their own subsystems; until then
-  // the window says so.
-  auto* content = new QLabel(QString::fromStdString(GetLangString("IDS_MainFrm_90")) + " " + title);
-  content->setAlignment(Qt::AlignCenter);
-  QMdiSubWindow* child = m_pMdiArea->addSubWindow(content);
-  child->setAttribute(Qt::WA_DeleteOnClose);
-  child->setWindowTitle(title);
-  const QSize client = m_pMdiArea->size();
-  child->setGeometry(0, 0, client.width() - 4, client.height() - 48);
-  child->showMaximized();
-  slot = child;
-  return child;
 }
 
 void CMainFrame::OpenParameterView() {
@@ -722,15 +707,19 @@ void CMainFrame::OnConnect() {
   const int result = m_sys.Connect();
   m_sys.m_nConnected = result;
   if (!result) {
-    const std::string denied = CPortTable::AccessProblem(CPortTable::DevicePath(m_sys.ComNum));
-    if (!denied.empty()) {
-      Message(QString::fromStdString(denied));
-      return;
-    }
-    Message(U("连接失败，可能原因：\n 1 请检查串口被其他程序占用；\n 2 请确认站号是否正确；\n 3 请检查串口波特率是否正确；"));
+    ReportConnectFailure();
     return;
   }
   m_nReconnectAllowed = 1;
+}
+
+void CMainFrame::ReportConnectFailure() {
+  const std::string denied = CPortTable::AccessProblem(CPortTable::DevicePath(m_sys.ComNum));
+  if (!denied.empty()) {
+    Message(QString::fromStdString(denied));
+    return;
+  }
+  Message(U("连接失败，可能原因：\n 1 请检查串口被其他程序占用；\n 2 请确认站号是否正确；\n 3 请检查串口波特率是否正确；"));
 }
 
 void CMainFrame::OnDisconnect() {

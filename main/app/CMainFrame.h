@@ -151,7 +151,6 @@ class CMainFrame : public QMainWindow {
   void BuildRibbon();
   bool CreateStatusBar();
   void CreateAccelerators();
-  QMdiSubWindow* OpenChild(QPointer<QMdiSubWindow>& slot, const QString& title);
   void CloseChildren();
   void OnDestroy();
 
@@ -166,6 +165,9 @@ class CMainFrame : public QMainWindow {
   void OnFaultManager();
   void OnFaultDictionary();
   void OnConnect();
+  // The reason of a failed connect: the port's access problem, or the
+  // usual causes (port taken, station, baud rate).
+  void ReportConnectFailure();
   void OnDisconnect();
   void OnSoftReset();
   void OnFaultReset();

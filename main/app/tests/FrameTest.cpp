@@ -10,7 +10,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QStyle>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QComboBox>
@@ -39,6 +43,7 @@
 #include "LanguageTexts.h"
 #include "MotionSequence.h"
 #include "LinkOperations.h"
+#include "WindowPlacement.h"
 #include "common/ini/ThreadLocale.h"
 
 namespace {
@@ -394,6 +399,34 @@ TEST_F(ShellTest, ConfirmingAgainReopensTheViewsAndTheCategory) {
   EXPECT_TRUE(frame->HasStatusThread());
 }
 
+// The station is a setting the EtherCAT program shares (it keeps its slave
+// there): a confirmed device on a station no drive answers says so, as the
+// connect command does; the drive's own station connects without a word.
+TEST_F(ShellTest, ConfirmingAStationNoDriveAnswersSaysSo) {
+  StartConnected();
+  struct Case {
+    int station;
+    bool refused;
+  } cases[] = {{2, true}, {1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.station);
+    prompt.shown.clear();
+    AnswerNextModal<CDeviceAddDlg>([&](CDeviceAddDlg& d) {
+      d.StationList()->setCurrentIndex(c.station - 1);
+      d.OnConfirm();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(cmd::kNewDevice));
+    EXPECT_EQ(tw::GetPrivateProfileInt("SerialPort", "ModAddr", 0, folder->Data("config.ini")), c.station);
+    if (c.refused) {
+      ASSERT_EQ(prompt.shown.size(), 1u);
+      EXPECT_TRUE(prompt.shown[0].text.contains(U("请确认站号是否正确"))) << prompt.shown[0].text.toStdString();
+    } else {
+      EXPECT_TRUE(prompt.shown.empty()) << prompt.shown[0].text.toStdString();
+      EXPECT_TRUE(WaitFor([&] { return frame->PaneText(1) == "RDY"; }));
+    }
+  }
+}
+
 TEST_F(ShellTest, TheAddDeviceDialogRestsThePollAndCancelChangesNothing) {
   StartConnected();
   // The connect flow opened the parameter editor and the function view with
@@ -451,6 +484,38 @@ TEST_F(ShellTest, HelpOpensOneWindowAndSiblingsComeForwardOrAreReported) {
   EXPECT_EQ(helpWindows(), 1);
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kHelp));
   EXPECT_EQ(helpWindows(), 1) << "a second help command brings the first window forward";
+
+  // The window stands on the frame's centre with the program's picture; a
+  // followed link has its way back.
+  QWidget* help = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == title) help = w;
+  ASSERT_NE(help, nullptr);
+  EXPECT_FALSE(help->windowIcon().isNull());
+  EXPECT_EQ(help->windowIcon().cacheKey(), frame->windowIcon().cacheKey());
+  // Within the title bar the placement allows for where the window manager
+  // has not reported its frame (offscreen it never does).
+  const QPoint off = help->frameGeometry().center() - placement::FrameRect(frame).center();
+  EXPECT_LE(std::abs(off.x()), 4);
+  EXPECT_LE(std::abs(off.y()), help->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4) << off.y();
+  auto* view = help->findChild<QTextBrowser*>();
+  ASSERT_NE(view, nullptr);
+  QAction* back = help->findChild<QAction*>("helpBack");
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->isEnabled()) << "nothing to go back to yet";
+  QString link;
+  for (QTextBlock b = view->document()->begin(); b.isValid() && link.isEmpty(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd() && link.isEmpty(); ++it)
+      if (it.fragment().charFormat().isAnchor()) link = it.fragment().charFormat().anchorHref();
+  ASSERT_FALSE(link.isEmpty()) << "the index page links to its pages";
+  const QUrl index = view->source();
+  emit view->anchorClicked(QUrl(link));
+  EXPECT_NE(view->source(), index);
+  EXPECT_TRUE(back->isEnabled());
+  help->grab().save(QString(TW_ARTIFACT_DIR) + "/tarnwick-help-window.png");
+  back->trigger();
+  EXPECT_EQ(view->source(), index);
+  EXPECT_FALSE(back->isEnabled());
 
   // A running loader is only asked to come forward: no reminder, no start.
   CSingleInstance loader("Morrowgate");
