@@ -8,6 +8,11 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,9 +61,29 @@ QLabel* StaticText(QWidget* parent, const char* text, const QRect& r)
 
 } // namespace
 
+QIcon LoaderIcon()
+{
+    Q_INIT_RESOURCE(tw_loader_icon);
+    // Drawn at the sizes title bars, task bars and task switchers ask for.
+    QSvgRenderer svg(QStringLiteral(":/loader/firmware-loader.svg"));
+    QIcon icon;
+    if (!svg.isValid())
+        return icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 CMorrowgateDlg::CMorrowgateDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Morrowgate"));
+    setWindowIcon(LoaderIcon());
     // The layout's dialog units are those of its 8-point dialog font.
     setFont(tw::SuiteFont(QStringLiteral("MS Shell Dlg"), 8));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -221,8 +246,10 @@ void CMorrowgateDlg::OnBrowse()
     if (ParseFirmwarePackage(m_records, path.toStdString(), &reason)) {
         FillFirmwareList();
     } else {
-        // The old records are gone: their rows must go with them.
+        // The old records are gone: their rows and the refused path go with
+        // them, so the field never names a file that nothing was read from.
         m_recordList->clear();
+        m_pathEdit->clear();
         LoaderPrompts()->Message(this, QStringLiteral("文件解析失败！") + "\n" + QString::fromStdString(reason));
     }
 }

@@ -5,6 +5,7 @@
 
 class CLabel;
 class QCheckBox;
+class QIcon;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -13,6 +14,9 @@ class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// The program's picture (the firmware loader's icon of the suite's set).
+QIcon LoaderIcon();
 
 // The loader's one window: port, rate and station, the package and its
 // records, the download with its progress, step log and result.

@@ -28,6 +28,8 @@ int main(int argc, char** argv)
     // speak it too, and its message boxes and file dialogs get a dialog's frame.
     LoadQtTranslations(2052);
     InstallDialogFrames();
+    // Its message boxes and file dialogs carry the program's picture too.
+    QApplication::setWindowIcon(LoaderIcon());
     CMorrowgateDlg dialog;
     QObject::connect(&instance, &CSingleInstance::activateRequested, &dialog, [&dialog] {
         dialog.showNormal();

@@ -225,6 +225,15 @@ TEST_F(MorrowgateDlgTest, RecordListRowsAndCheckBoxes)
     EXPECT_EQ(prompts.messages[0].rfind("文件解析失败！\n", 0), 0u) << prompts.messages[0];
     EXPECT_EQ(dlg->m_records.Count(), 0);
     EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_TRUE(dlg->m_pathEdit->toPlainText().isEmpty()) << "the refused file is not left in the field";
+    EXPECT_FALSE(dlg->windowIcon().isNull());
+    if (const char* out = std::getenv("TW_BINARY_DIR")) {
+        std::filesystem::create_directories(std::string(out) + "/artifacts");
+        dlg->grab().save(QString::fromStdString(std::string(out) + "/artifacts/morrowgate_refused_file.png"));
+    }
+    prompts.messages.clear();
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    EXPECT_EQ(prompts.messages, std::vector<std::string> {"请选择下载文件"});
 
     // A package cut inside its second image is refused whole, with the
     // record named: its first image alone is never offered for a download.
@@ -240,6 +249,7 @@ TEST_F(MorrowgateDlgTest, RecordListRowsAndCheckBoxes)
     EXPECT_NE(prompts.messages[0].find("第2个记录的映像不完整"), std::string::npos) << prompts.messages[0];
     EXPECT_EQ(dlg->m_records.Count(), 0);
     EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_TRUE(dlg->m_pathEdit->toPlainText().isEmpty());
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     EXPECT_EQ(prompts.messages.back(), "请选择下载文件");
     EXPECT_FALSE(dlg->WorkerRunning());
