@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <QStyle>
 
 #include "AppIcons.h"
 #include "CDriveWork.h"
@@ -56,8 +58,14 @@ CMotorParamDlg::CMotorParamDlg(const MotorWindowContext& context, QWidget* paren
   m_list = new CMotorListCtrl(this);
   m_list->setObjectName(QString::number(kListId));
   top->addWidget(m_list, 1);
-  resize(880, 470);
   OnInitDialog();
+  // The window is as wide as the table's columns with its frame and
+  // vertical scroll bar, so no column hides behind a horizontal scroll.
+  int columns = 0;
+  for (int c = 0; c < m_list->columnCount(); ++c) columns += m_list->columnWidth(c);
+  const QMargins margins = top->contentsMargins();
+  const int table = columns + 2 * m_list->frameWidth() + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+  resize(std::max(880, table + margins.left() + margins.right()), 470);
 }
 
 CMotorParamDlg::~CMotorParamDlg() { drivework::Stop(m_worker); }
@@ -76,6 +84,7 @@ void CMotorParamDlg::OnInitDialog() {
                                      Q(Lang("IDS_ParaView_5")), Q(Lang("IDS_ParaView_6")), U("取值范围")});
   const int widths[] = {30, 90, 200, 150, 135, 60, 200};
   for (int c = 0; c < 7; ++c) m_list->setColumnWidth(c, widths[c]);
+  m_list->horizontalHeader()->setStretchLastSection(true);
   m_list->verticalHeader()->hide();
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "CDDLFeedBackSettingDlg.h"
@@ -272,6 +273,12 @@ TEST_F(MotorWindows, RotaryDialogUploadDownloadAndFiles) {
   EXPECT_TRUE(rows[0].checked);
   EXPECT_EQ(dlg.List()->item(0, 3)->background().color(), QColor(168, 168, 168));
   SavePicture(&dlg, "motor-parameters.png");
+  // The table fits its window: every column without a horizontal scroll.
+  dlg.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(dlg.List()->horizontalScrollBar()->isVisible());
+  EXPECT_LE(dlg.List()->horizontalScrollBar()->maximum(), 0);
+  dlg.hide();
   m_sim.ClearRequestLog();
   dlg.OnDownload();
   EXPECT_TRUE(stored);
