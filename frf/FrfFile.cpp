@@ -61,7 +61,8 @@ bool IsCurvePoint(double frequency, double phase, double gain) {
 
 std::string FrfFileText(const FrfFileHeader& header, const double* frequency, const double* phase,
                         const double* gain) {
-  // CR LF: the line end of the files exchanged with the maker's own tool.
+  // Lines end in CR LF, the line end of the .frf format (a Windows text
+  // file), on every platform the file is written on.
   std::string out;
   for (int v : {header.sampleFrequency, header.amplitude, header.testType, header.count})
     out += std::to_string(v) + "\r\n";
