@@ -175,14 +175,21 @@ TEST_F(GantryLinkTest, TheReadyWaitIsBoundedAndEndsOnQuit) {
 
   std::atomic<int> result{-1};
   CThread worker;
+  m_sim.ClearRequestLog();
   worker.Start([&](CThread*) { result = m_link->WaitStoreReady(GantryLink::kSlave, 10000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The wait is polling once its first read of the slave reaches the master.
+  const auto d0 = std::chrono::steady_clock::now();
+  while (m_sim.RequestLog().empty() && std::chrono::steady_clock::now() - d0 < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(m_sim.RequestLog().empty()) << "the wait never read the slave";
+  ASSERT_EQ(result.load(), -1);
   const auto q0 = std::chrono::steady_clock::now();
   worker.SetQuit();
-  while (result.load() < 0 && std::chrono::steady_clock::now() - q0 < std::chrono::seconds(3))
+  while (result.load() < 0 && std::chrono::steady_clock::now() - q0 < std::chrono::seconds(10))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(result.load(), GantryLink::kQuit);
-  EXPECT_LT(std::chrono::steady_clock::now() - q0, std::chrono::milliseconds(500));
+  // A read round and a 100 ms pause at most, long before the 10 s limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - q0, std::chrono::milliseconds(1500));
 
   Slave().Set16(0x303D, 1);
   EXPECT_EQ(m_link->WaitStoreReady(GantryLink::kSlave), GantryLink::kReady);

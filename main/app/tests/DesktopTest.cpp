@@ -83,6 +83,27 @@ class DesktopTest : public ::testing::Test {
     if (connect) ASSERT_TRUE(WaitFor([&] { return frame->PaneText(0) != "MCU: --"; }, 6000));
   }
 
+  // Waits until the geometry of every widget of the window stays the same
+  // over three passes of the event loop (the layouts have run).
+  static bool WaitSettled(QWidget* window) {
+    auto snapshot = [window] {
+      std::vector<QRect> out;
+      for (QWidget* w : window->findChildren<QWidget*>()) out.push_back(w->isVisible() ? w->geometry() : QRect());
+      return out;
+    };
+    std::vector<QRect> last = snapshot();
+    int same = 0;
+    return QTest::qWaitFor(
+        [&] {
+          QCoreApplication::processEvents();
+          std::vector<QRect> now = snapshot();
+          same = now == last ? same + 1 : 0;
+          last = std::move(now);
+          return same >= 3;
+        },
+        10000);
+  }
+
   CParaFrame* Editor() const {
     return frame->ParameterFrame() ? qobject_cast<CParaFrame*>(frame->ParameterFrame()->widget()) : nullptr;
   }
@@ -153,8 +174,17 @@ TEST_F(DesktopTest, TheWindowIsCompleteAtCommonScreenSizes) {
     SCOPED_TRACE(size.width());
     frame->resize(size);
     frame->OpenParameterView();
-    QTest::qWait(600);
-    ASSERT_NE(Editor(), nullptr);
+    // The editor is laid out once its window fills the document area of
+    // the frame at its new size, and the ribbon once its panels have taken
+    // their forms for that width and no widget of the frame moves any more.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          QMdiSubWindow* sub = frame->ParameterFrame();
+          return frame->size() == size && frame->centralWidget()->width() == frame->width() && Editor() &&
+                 Editor()->isVisible() && sub->parentWidget() && sub->size() == sub->parentWidget()->size();
+        },
+        10000));
+    ASSERT_TRUE(WaitSettled(frame));
     ProbeRibbon(frame);
     ProbeEditor(frame, Editor());
     int collapsed = 0, compact = 0;
