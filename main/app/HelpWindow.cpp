@@ -45,6 +45,7 @@ QWidget* OpenHelpWindow(const QString& programFolder, QWidget* caller) {
     }
   }
   auto* help = new QWidget(nullptr, Qt::Window);
+  help->setObjectName(QStringLiteral("helpWindow"));
   help->setAttribute(Qt::WA_DeleteOnClose);
   help->setWindowTitle(title);
   QIcon icon = caller ? caller->window()->windowIcon() : QIcon();

@@ -205,7 +205,15 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
   // (the language text names Tarnwick).
   ecat::CQuillfenApp::SetUpDesktop();
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kHelp));
-  if (CWebWnd* help = layoutprobe::ShownWindow<CWebWnd>()) {
+  QWidget* help = nullptr;
+  QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "helpWindow" && w->isVisible()) help = w;
+    return help != nullptr;
+  }, 3000);
+  if (help) {
+    EXPECT_NE(help->findChild<CWebWnd*>(), nullptr);
+    EXPECT_FALSE(help->windowIcon().isNull());
     EXPECT_EQ(help->windowTitle(), U("Quillfen 帮助"));
     QTest::qWait(300);
     layoutprobe::ExpectWindowClear(help, "help");
