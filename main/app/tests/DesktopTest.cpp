@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QMessageBox>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -23,6 +26,8 @@
 #include <QWindow>
 #include <unistd.h>
 
+#include <functional>
+
 #include "AppCommands.h"
 #include "AppTestSupport.h"
 #include "CBrandingArea.h"
@@ -32,6 +37,7 @@
 #include "CParaFrame.h"
 #include "CParaView.h"
 #include "CPortTable.h"
+#include "CPrompt.h"
 #include "CRibbonBar.h"
 #include "CRibbonPanel.h"
 #include "CScriptedPrompt.h"
@@ -379,6 +385,60 @@ TEST_F(DesktopTest, ModalDialogsHaveADialogsFrame) {
   noClose.exec();
   EXPECT_FALSE(shown & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(shown & Qt::WindowMaximizeButtonHint);
+  // Every kind of modal box the programs show gets the same frame: the
+  // prompt's message box with and without an owner, a window-modal box, a
+  // file dialog of Qt's own and a progress dialog.
+  struct Kind {
+    const char* name;
+    std::function<void()> run;
+  } kinds[] = {
+      {"prompt box", [&] { CPrompt().CPrompt::Show(frame, "text", "caption", CPrompt::kOk, CPrompt::kNoIcon); }},
+      {"prompt box without owner",
+       [&] { CPrompt().CPrompt::Show(nullptr, "text", "caption", CPrompt::kYesNo, CPrompt::kQuestion); }},
+      {"window-modal box",
+       [&] {
+         QMessageBox box(QMessageBox::Warning, "caption", "text", QMessageBox::Ok, frame);
+         box.open();
+         QTest::qWaitFor([&] { return !box.isVisible(); }, 10000);
+       }},
+      {"file dialog",
+       [&] {
+         QFileDialog d(frame);
+         d.setOption(QFileDialog::DontUseNativeDialog);
+         d.exec();
+       }},
+      {"progress dialog",
+       [&] {
+         QProgressDialog d("text", "cancel", 0, 10, frame);
+         d.setWindowModality(Qt::ApplicationModal);
+         d.exec();
+       }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Qt::WindowFlags widget{}, native{};
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      seen = true;
+      widget = box->windowFlags();
+      if (QWindow* w = box->windowHandle()) native = w->flags();
+      box->reject();
+    });
+    poll.start(20);
+    k.run();
+    poll.stop();
+    ASSERT_TRUE(seen);
+    for (Qt::WindowFlags flags : {widget, native}) {
+      EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+      EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+      EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+      EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+      EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    }
+  }
   // A modeless window is left as it is.
   QDialog modeless(frame);
   modeless.setWindowFlags(Qt::Window);
