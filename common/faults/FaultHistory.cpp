@@ -169,6 +169,8 @@ ResetOutcome ResetFault(CInterfaceModbusRtu* drive) {
   std::unique_lock<CDriveAccessLock> lock;
   if (auto* oper = dynamic_cast<CModbusRTUOper*>(drive)) lock = std::unique_lock<CDriveAccessLock>(oper->Lock());
   if (drive->WriteRegister16(0x2003, 1, 10)) return ResetOutcome::Done;
+  // Only a drive's refusal (an exception code) is the servo-enabled case;
+  // a write that got no answer is a communication failure and is said so.
   const int error = LastError(drive);
   return error >= 1 && error <= 255 ? ResetOutcome::Refused : ResetOutcome::NoCommunication;
 }
