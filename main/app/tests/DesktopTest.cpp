@@ -357,6 +357,19 @@ TEST_F(DesktopTest, QtsOwnButtonsSpeakTheChosenLanguage) {
   }
 }
 
+// A dialog's frame, on the widget and on its platform window: title and
+// close button, neither minimise nor maximise.
+void ExpectDialogFrame(Qt::WindowFlags widget, Qt::WindowFlags platform) {
+  for (Qt::WindowFlags flags : {widget, platform}) {
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  }
+}
+
 TEST_F(DesktopTest, ModalDialogsHaveADialogsFrame) {
   Start(false);
   // The connection dialog, as the new-device command runs it.
@@ -367,14 +380,7 @@ TEST_F(DesktopTest, ModalDialogsHaveADialogsFrame) {
     d.reject();
   });
   frame->OnNewDevice();
-  for (Qt::WindowFlags flags : {shown, platform}) {
-    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
-    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
-    EXPECT_TRUE(flags & Qt::WindowTitleHint);
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-  }
+  ExpectDialogFrame(shown, platform);
   // A dialog that gave up its close button keeps it given up.
   QDialog noClose(frame);
   noClose.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -431,13 +437,7 @@ TEST_F(DesktopTest, ModalDialogsHaveADialogsFrame) {
     k.run();
     poll.stop();
     ASSERT_TRUE(seen);
-    for (Qt::WindowFlags flags : {widget, native}) {
-      EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
-      EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
-      EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-      EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
-      EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    }
+    ExpectDialogFrame(widget, native);
   }
   // A modeless window is left as it is.
   QDialog modeless(frame);

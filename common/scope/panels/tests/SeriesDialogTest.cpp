@@ -77,7 +77,16 @@ class SeriesDialogTest : public ScopeSimFixture {
     o.programName = "Quillfen";
     return o;
   }
+  // The dialog on screen and quiet; `ended` takes the run count of each
+  // series that ends.
+  void OpenDialog() {
+    dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
+    dialog->m_quiet = true;
+    dialog->show();
+    QObject::connect(dialog.get(), &CRepeatSingSampleDlg::seriesEnded, [this](int n) { ended = n; });
+  }
   std::vector<std::array<int, 4>> loadCodes;
+  int ended = -1;
   std::unique_ptr<CRepeatSingSampleDlg> dialog;
   std::string folder;
   bool stuck = false;
@@ -85,11 +94,7 @@ class SeriesDialogTest : public ScopeSimFixture {
 }  // namespace
 
 TEST_F(SeriesDialogTest, ThreeRunsWithBitBandsThenLoadingWithABrokenFile) {
-  dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
-  dialog->m_quiet = true;
-  dialog->show();
-  int ended = -1;
-  QObject::connect(dialog.get(), &CRepeatSingSampleDlg::seriesEnded, [&](int n) { ended = n; });
+  OpenDialog();
   dialog->CountEdit()->setText("3");
   dialog->OnStart();
   EXPECT_FALSE(dialog->StartButton()->isEnabled());
@@ -153,18 +158,16 @@ TEST_F(SeriesDialogTest, ACancelledImportSaysNothingAndKeepsTheRuns) {
     }
   } chooser;
   CFileChooser::SetInstance(&chooser);
-  dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
-  dialog->m_quiet = true;
-  dialog->show();
-  int ended = -1;
-  QObject::connect(dialog.get(), &CRepeatSingSampleDlg::seriesEnded, [&](int n) { ended = n; });
+  struct Restore {
+    ~Restore() { CFileChooser::SetInstance(nullptr); }
+  } restore;
+  OpenDialog();
   dialog->CountEdit()->setText("1");
   dialog->OnStart();
   ASSERT_TRUE(WaitUntil([&] { return ended >= 0; }));
   ASSERT_EQ(1u, dialog->Runs().size());
 
   dialog->OnToolButton(0);
-  CFileChooser::SetInstance(nullptr);
   EXPECT_EQ(1, chooser.asked);
   EXPECT_TRUE(dialog->Messages().empty());
   EXPECT_EQ(1u, dialog->Runs().size()) << "the run shown stays";
