@@ -3,9 +3,12 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 
+#include "CNumberText.h"
 #include "DataFolder.h"
+#include "DebugOutput.h"
 #include "IniProfile.h"
 
 namespace precision {
@@ -36,19 +39,44 @@ locale_t CLocale() {
   return loc;
 }
 
-double Decimal(const tw::CIniDocument& doc, const char* section, const char* key, double fallback) {
-  std::string text;
-  doc.GetString(section, key, "", text, 260);
-  if (text.empty()) return fallback;
-  return static_cast<float>(strtod_l(text.c_str(), nullptr, CLocale()));
-}
+// A key's value when it is wholly a number of its kind; an empty or missing
+// key gives the default, and so does any other text, which is named.
+class SettingsReader {
+ public:
+  SettingsReader(const tw::CIniDocument& doc, const char* section, const std::function<void(const std::string&)>& warn)
+      : m_doc(doc), m_section(section), m_warn(warn) {}
+  double Decimal(const char* key, double fallback) {
+    const std::string text = Text(key);
+    double v = 0;
+    if (text.empty()) return fallback;
+    if (!numtext::ParseDecimal(text, &v) || !std::isfinite(static_cast<float>(v))) return Refuse(key, text, fallback);
+    return static_cast<float>(v);
+  }
+  int Integer(const char* key, int fallback) {
+    const std::string text = Text(key);
+    int64_t v = 0;
+    if (text.empty()) return fallback;
+    if (!numtext::ParseDecimalInteger(text, INT32_MIN, INT32_MAX, &v)) return static_cast<int>(Refuse(key, text, fallback));
+    return static_cast<int>(v);
+  }
 
-int Integer(const tw::CIniDocument& doc, const char* section, const char* key, int fallback) {
-  std::string text;
-  doc.GetString(section, key, "", text, 260);
-  if (text.empty()) return fallback;
-  return static_cast<int>(strtol(text.c_str(), nullptr, 10));
-}
+ private:
+  std::string Text(const char* key) const {
+    std::string text;
+    m_doc.GetString(m_section, key, "", text, 260);
+    return text;
+  }
+  double Refuse(const char* key, const std::string& text, double fallback) {
+    const std::string why = std::string("Correct.ini: [") + m_section + "] " + key + " \"" + text +
+                            "\" is not a number; using " + numtext::Format("%g", fallback);
+    if (m_warn) m_warn(why);
+    else OutputDebugTrace(why + "\n");
+    return fallback;
+  }
+  const tw::CIniDocument& m_doc;
+  const char* m_section;
+  const std::function<void(const std::string&)>& m_warn;
+};
 
 std::string DecimalText(double v) {
   char buf[64];
@@ -61,19 +89,20 @@ std::string DecimalText(double v) {
 
 }  // namespace
 
-MeasureSettings LoadMeasureSettings(const std::string& path, AxisKind kind) {
+MeasureSettings LoadMeasureSettings(const std::string& path, AxisKind kind,
+                                    const std::function<void(const std::string&)>& warn) {
   tw::CIniDocument doc;
   doc.Load(path);
-  const char* sec = SettingsSection(kind);
   const MeasureSettings d = DefaultMeasureSettings(kind);
+  SettingsReader in(doc, SettingsSection(kind), warn);
   MeasureSettings s;
-  s.start = Decimal(doc, sec, "StartPoint", d.start);
-  s.end = Decimal(doc, sec, "EndPoint", d.end);
-  s.interval = Decimal(doc, sec, "Interval", d.interval);
-  s.overrun = Decimal(doc, sec, "OverRun", d.overrun);
-  s.speed = Integer(doc, sec, "Speed", d.speed);
-  s.accTime = Integer(doc, sec, "AccTime", d.accTime);
-  s.waitTime = Integer(doc, sec, "WaitTime", d.waitTime);
+  s.start = in.Decimal("StartPoint", d.start);
+  s.end = in.Decimal("EndPoint", d.end);
+  s.interval = in.Decimal("Interval", d.interval);
+  s.overrun = in.Decimal("OverRun", d.overrun);
+  s.speed = in.Integer("Speed", d.speed);
+  s.accTime = in.Integer("AccTime", d.accTime);
+  s.waitTime = in.Integer("WaitTime", d.waitTime);
   return s;
 }
 

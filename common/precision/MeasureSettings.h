@@ -3,6 +3,7 @@
 // written when it closes.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "CompensationTable.h"
@@ -18,7 +19,10 @@ const char* SettingsSection(AxisKind kind);
 MeasureSettings DefaultMeasureSettings(AxisKind kind);
 // Missing or empty keys give the kind's defaults; decimals are held with
 // single precision, as the file has always stored them.
-MeasureSettings LoadMeasureSettings(const std::string& path, AxisKind kind);
+// A key that is not wholly a number of its kind gives its default and is
+// named through `warn` (the debug trace when none is given).
+MeasureSettings LoadMeasureSettings(const std::string& path, AxisKind kind,
+                                    const std::function<void(const std::string&)>& warn = {});
 bool SaveMeasureSettings(const std::string& path, AxisKind kind, const MeasureSettings& s);
 // The file in the data folder.
 std::string MeasureSettingsPath();

@@ -279,11 +279,23 @@ TEST(MeasureSettingsFile, DefaultsSinglePrecisionAndRoundTrip) {
   MeasureSettings d = LoadMeasureSettings(path, AxisKind::Rotary);
   EXPECT_EQ(d.end, 360);
   EXPECT_EQ(d.speed, 30);
-  WriteFile(path, "[DDL]\r\nInterval=0.1\r\nSpeed=\r\nAccTime=12abc\r\n");
-  MeasureSettings s = LoadMeasureSettings(path, AxisKind::Linear);
+  WriteFile(path, "[DDL]\r\nInterval=0.1\r\nSpeed=\r\nAccTime=12abc\r\nWaitTime=0x10\r\nEndPoint=1e39\r\n"
+                  "OverRun=nan\r\nStartPoint= -5 \r\n");
+  std::vector<std::string> warnings;
+  MeasureSettings s = LoadMeasureSettings(path, AxisKind::Linear, [&](const std::string& w) { warnings.push_back(w); });
   EXPECT_EQ(s.interval, static_cast<double>(0.1f));  // 0.100000001490116
   EXPECT_EQ(s.speed, 400);  // empty: the default
-  EXPECT_EQ(s.accTime, 12);
+  // Not wholly a number of its kind (or beyond single precision): the
+  // default, and the key named.
+  EXPECT_EQ(s.accTime, 100);
+  EXPECT_EQ(s.waitTime, 2000);
+  EXPECT_EQ(s.end, 100);
+  EXPECT_EQ(s.overrun, 5);
+  EXPECT_EQ(s.start, -5);
+  ASSERT_EQ(warnings.size(), 4u);
+  EXPECT_NE(warnings[0].find("EndPoint \"1e39\""), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[2].find("AccTime \"12abc\""), std::string::npos) << warnings[2];
+  s.accTime = 12;
   s.start = -12.5;
   ASSERT_TRUE(SaveMeasureSettings(path, AxisKind::Linear, s));
   const std::string text = ReadAll(path);
