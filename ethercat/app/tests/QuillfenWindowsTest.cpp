@@ -206,12 +206,14 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
   ecat::CQuillfenApp::SetUpDesktop();
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kHelp));
   QWidget* help = nullptr;
-  QTest::qWaitFor([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "helpWindow" && w->isVisible()) help = w;
-    return help != nullptr;
-  }, 3000);
-  if (help) {
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == "helpWindow" && w->isVisible()) help = w;
+        return help != nullptr;
+      },
+      3000);
+  if (shown) {
     EXPECT_NE(help->findChild<CWebWnd*>(), nullptr);
     EXPECT_FALSE(help->windowIcon().isNull());
     EXPECT_EQ(help->windowTitle(), U("Quillfen 帮助"));

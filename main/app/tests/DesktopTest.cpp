@@ -405,7 +405,7 @@ TEST_F(DesktopTest, ModalDialogsHaveADialogsFrame) {
        [&] {
          QMessageBox box(QMessageBox::Warning, "caption", "text", QMessageBox::Ok, frame);
          box.open();
-         QTest::qWaitFor([&] { return !box.isVisible(); }, 10000);
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 10000));
        }},
       {"file dialog",
        [&] {
