@@ -150,9 +150,11 @@ void ETuneSession::Start() {
 }
 
 void ETuneSession::OnProgress(int stage) {
-  // A report of the worker's last pass may arrive after the run has ended:
-  // it does not make the page show a run again.
-  if (state != 1 || !m_progress) return;
+  // A report of the worker's last pass may arrive after the run has ended
+  // (aborted or accepted): it does not make the page show a run again. A
+  // completed run's worker goes on, and a stage other than 7 from it means
+  // the drive is tuning again.
+  if (state == 0 || !m_progress) return;
   if (stage == lastStage) return;
   lastStage = stage;
   if (stage == 3) progress = 30;

@@ -67,6 +67,10 @@ int StageAt(const TuningSequence::State& s, Clock::time_point now) {
   static const int kStages[] = {1, 3, 4, 5, 7};
   int stage = kStages[std::min<long>(step, 4)];
   if (stage == 7 && s.options.noCompletion) stage = 5;
+  if (stage == 7 && s.options.retuneAfterMs >= 0) {
+    const long back = 4L * std::max(1, s.options.stageMs) + s.options.retuneAfterMs;
+    if (ms >= back && ms < back + std::max(1, s.options.stageMs)) stage = 5;
+  }
   return stage;
 }
 
@@ -211,6 +215,7 @@ int ParseTuningOption(const std::string& opt, const char* value, TuningOptions& 
   else if (opt == "--tune-fault-after") target = &out.faultAfterMs;
   else if (opt == "--tune-estop-after") target = &out.estopAfterMs;
   else if (opt == "--tune-silence-after") target = &out.silenceAfterMs;
+  else if (opt == "--tune-retune-after") target = &out.retuneAfterMs;
   else if (opt == "--tune-no-completion") {
     out.noCompletion = true;
     return 1;
@@ -232,6 +237,7 @@ const char* TuningUsage() {
          "  --tune-stage-ms MS       automatic tuning moves one stage on every MS (default 300)\n"
          "  --tune-watchdog-ms MS    tuning stops when 0x3006 is unchanged for MS (default 600)\n"
          "  --tune-no-completion     the tuning stages never reach 7\n"
+         "  --tune-retune-after MS   MS after reaching 7 the tuning reports 5 again, then 7\n"
          "  --inertia-estimate N     the estimate 0x3031 converges to N (default 356)\n"
          "  --tune-fault-after MS    raise a fault MS after a test, tuning, JOG or estimation starts\n"
          "  --tune-estop-after MS    set the emergency stop 0x2002 MS after such a start\n"

@@ -23,6 +23,9 @@ struct TuningOptions {
   int watchdogMs = 600;      // tuning stops when 0x3006 has not changed for this long
   int inertiaTarget = 356;   // the estimate 0x3031 converges to (ratio x 100)
   bool noCompletion = false; // the stages never reach 7
+  // Once at 7 this long (-1: never), the tuning goes back to stage 5 for a
+  // stage's time, then reaches 7 again.
+  int retuneAfterMs = -1;
   // A strike this long after a test, tuning run, JOG or estimation starts
   // (-1: none): a fault, an emergency stop, or the link going silent.
   int faultAfterMs = -1, estopAfterMs = -1, silenceAfterMs = -1;

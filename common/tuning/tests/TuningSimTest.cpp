@@ -187,6 +187,40 @@ TEST_F(ETuneSim, AReportOfTheLastPassAfterAnAbortLeavesTheRunEnded) {
   EXPECT_EQ(0, s.progress);
 }
 
+// A drive that reports a stage other than 7 after completing: the page
+// shows the run going again, and the button aborts it instead of accepting
+// gains the drive is still changing.
+class ETuneRetuneSim : public ETuneSim {
+ protected:
+  sim::TuningOptions Options() override {
+    sim::TuningOptions o = ETuneSim::Options();
+    o.retuneAfterMs = 500;
+    return o;
+  }
+};
+
+TEST_F(ETuneRetuneSim, AStageAfterCompletionReturnsThePageToTuning) {
+  ETuneSession s(target, prompts, post);
+  s.Open();
+  s.positiveLimit = 1000;
+  s.negativeLimit = -1000;
+  s.acceleration = 100;
+  s.StartStop();
+  ASSERT_EQ(1, s.state);
+  const auto handle = [&](int m, int64_t w, int64_t) { Handle(s, m, w); };
+  ASSERT_TRUE(Pump(handle, [&] { return s.state == 2; }, 20000));
+  EXPECT_EQ(100, s.progress);
+  ASSERT_TRUE(Pump(handle, [&] { return s.state != 2; }, 20000)) << "the stage 5 after completion was dropped";
+  EXPECT_EQ(1, s.state);
+  EXPECT_EQ(80, s.progress);
+  EXPECT_TRUE(s.ProgressRunning());
+  drive.ClearRequestLog();
+  s.StartStop();  // now an abort
+  EXPECT_EQ(0, s.state);
+  EXPECT_EQ(Vals{0}, Writes(0x3023));
+  EXPECT_FALSE(sequence->TuningRunning());
+}
+
 TEST_F(ETuneSim, RangeChecksAndModeWord) {
   ETuneSession s(target, prompts, post);
   s.Open();
