@@ -1,4 +1,5 @@
 #include "CDBPARAMETER.h"
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -99,6 +100,19 @@ std::string CDBPARAMETER::GetRangeText() const {
 }
 
 int64_t ScaleToHundredths(double value) { return ScaleWithDecimals(value, 2); }
+
+int64_t TruncateToHundredths(double value) {
+  if (std::isnan(value)) return 0;
+  const long double scaled = static_cast<long double>(value) * 100.0L;
+  // The product of a decimal written with two places may land just below
+  // its whole number (0.29 * 100 = 28.999...): a nudge far below a hundredth
+  // puts it back before the fraction goes.
+  const long double nudge = std::max(1.0L, std::fabs(scaled)) * 1e-12L;
+  const long double t = std::trunc(scaled >= 0 ? scaled + nudge : scaled - nudge);
+  if (t >= 9.2233720368547758e18L) return INT64_MAX;
+  if (t <= -9.2233720368547758e18L) return INT64_MIN;
+  return static_cast<int64_t>(t);
+}
 
 std::string ParamCodeFromAddress(int32_t address) {
   unsigned a = static_cast<unsigned>(address) & 0xFFFFu;

@@ -61,6 +61,10 @@ class CDBPARAMETER {
 
 // Value times 100, rounded as ValueToRaw with two decimals.
 int64_t ScaleToHundredths(double value);
+// Value times 100 with the fraction dropped (toward zero), taken on the
+// decimal value as written: 0.29 gives 29 (not the 28 of its binary image),
+// 3.257 gives 325, -1.999 gives -199. Values beyond 64 bits saturate.
+int64_t TruncateToHundredths(double value);
 
 // "P" + high byte as two hex digits + low byte as two decimal digits
 // (0x050C -> "P0512").

@@ -1,5 +1,6 @@
 #include "HomingSequence.h"
 
+#include "CDBPARAMETER.h"
 #include "MotionDrive.h"
 #include "MotionUnits.h"
 
@@ -28,9 +29,7 @@ std::string Check(const HomingParams& p, const HomingForm& form) {
   if (p.highSpeed < 0 || p.highSpeed > 3000) return "回零高速度超范围[0, 3000]。";
   if (p.lowSpeed < 0 || p.lowSpeed > 1000) return "回零低速度超范围[0, 1000]。";
   if (p.offset < form.offsetMin || p.offset > form.offsetMax) return "原点偏置超范围" + form.offsetRange + "。";
-  // Compared in the register's own units, so what passes is what is written.
-  const int64_t t = motionunits::Hundredths(p.timeout);
-  if (!(p.timeout >= 0) || t < 0 || t > 65535) return "原点超时时间超范围[0.00, 655.35]。";
+  if (!(p.timeout >= 0 && p.timeout <= 655.35)) return "原点超时时间超范围[0.00, 655.35]。";
   return std::string();
 }
 
@@ -65,7 +64,7 @@ bool Download(const MotionTarget& t, const HomingForm& form, const HomingModeIte
   if (!Write16(t, kLowSpeed, static_cast<uint32_t>(p.lowSpeed))) return false;
   if (!Write16(t, kAcceleration, static_cast<uint32_t>(p.acceleration))) return false;
   if (!Write32(t, kOffset, static_cast<uint32_t>(p.offset))) return false;
-  if (!Write16(t, kTimeout, static_cast<uint32_t>(motionunits::Hundredths(p.timeout)))) return false;
+  if (!Write16(t, kTimeout, static_cast<uint32_t>(::TruncateToHundredths(p.timeout)))) return false;
   if (form.offsetType) {
     if (p.offsetType < 0 || !t.writeParam || !t.writeParam(kOffsetTypeCode, p.offsetType)) return false;
   }

@@ -26,8 +26,6 @@ std::string UserText(int64_t counts, double scale, bool linear) {
 
 std::string CountText(int64_t counts) { return std::to_string(counts); }
 
-int64_t Hundredths(double value) { return static_cast<int64_t>(std::llround(value * 100.0)); }
-
 int64_t RampPerThousand(int64_t timeMs, int64_t speed) { return speed > 0 ? timeMs * 1000 / speed : 0; }
 
 }  // namespace motionunits

@@ -16,8 +16,6 @@ int64_t ToCounts(double user, double scale, bool linear);
 std::string UserText(int64_t counts, double scale, bool linear);  // "%.4f"
 std::string CountText(int64_t counts);
 
-// A value scaled by 100 (0.01 s units): rounded to the nearest unit.
-int64_t Hundredths(double value);
 // acceleration time x 1000 / speed, truncated; speed must be positive.
 int64_t RampPerThousand(int64_t timeMs, int64_t speed);
 

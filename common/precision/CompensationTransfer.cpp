@@ -16,15 +16,12 @@ bool Fits(double v, int64_t lo, int64_t hi, int64_t& raw) {
   return raw >= lo && raw <= hi;
 }
 
-// Hundredths of a value with the fraction dropped (toward zero), taken on the
-// decimal value as typed: 0.29 gives 29, not the 28 of its binary image.
+// Hundredths of a value with the fraction dropped, within [lo, hi].
 bool TruncatedHundredths(double v, int64_t lo, int64_t hi, int64_t& raw) {
   if (!std::isfinite(v)) return false;
-  const double scaled = v * 100.0;
-  const double nudge = std::max(1.0, std::fabs(scaled)) * 1e-12;
-  const double t = std::trunc(scaled + (scaled >= 0 ? nudge : -nudge));
-  if (t < static_cast<double>(lo) || t > static_cast<double>(hi)) return false;
-  raw = static_cast<int64_t>(t);
+  const int64_t t = ::TruncateToHundredths(v);
+  if (t < lo || t > hi) return false;
+  raw = t;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CDBPARAMETER.h"
 #include "CThread.h"
 
 InertiaSession::InertiaSession(TuneDrive drive, TunePrompts prompts, TunePost post, InertiaVariant variant)
@@ -116,7 +117,7 @@ void InertiaSession::OnStopped(int reason) {
   m_prompts.message(StoppedText(reason));
 }
 
-int32_t InertiaSession::RatioWord(double r) { return static_cast<int32_t>(std::lround(r * 100.0)); }
+int32_t InertiaSession::RatioWord(double r) { return static_cast<int32_t>(::TruncateToHundredths(r)); }
 
 void InertiaSession::Download() {
   if (m_variant.download) {

@@ -58,7 +58,8 @@ class InertiaSession {
   std::function<void()> CloseWrites() const;
   // The poll's end: 1 drive fault, 2 emergency stop, 3 link lost.
   static const char* StoppedText(int reason);
-  // Ratio x 100 to download, rounded half away from zero.
+  // Ratio x 100 to download, the fraction dropped from the decimal value
+  // (3.257 gives 325; 0.29 gives 29).
   static int32_t RatioWord(double ratio);
 
   int mode = 2;

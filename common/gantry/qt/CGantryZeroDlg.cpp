@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "CDBPARAMETER.h"
 #include "GantryLink.h"
 #include "MotionUnits.h"
 
@@ -38,7 +39,7 @@ void CGantryZeroDlg::OnWrite() {
                 link->WriteSlaveRegister(10, homing::kLowSpeed, static_cast<uint32_t>(p.lowSpeed)) &&
                 link->WriteSlaveRegister(10, homing::kAcceleration, static_cast<uint32_t>(p.acceleration)) &&
                 link->WriteSlaveRegister(10, homing::kOffset, static_cast<uint32_t>(p.offset)) &&
-                link->WriteSlaveRegister(10, homing::kTimeout, static_cast<uint32_t>(motionunits::Hundredths(p.timeout))) &&
+                link->WriteSlaveRegister(10, homing::kTimeout, static_cast<uint32_t>(::TruncateToHundredths(p.timeout))) &&
                 link->WriteSlaveParamValue(homing::kOffsetTypeCode, offsetType);
       }))
     return;

@@ -2,6 +2,8 @@
 // conversions, without a drive.
 #include <gtest/gtest.h>
 
+#include "CDBPARAMETER.h"
+
 #include "HomingModes.h"
 #include "HomingSequence.h"
 #include "MotionUnits.h"
@@ -74,14 +76,19 @@ TEST(HomingModeSelector, TheOtherTables) {
   EXPECT_EQ(e2.Items(S::kFinish).size(), 4u);
 }
 
-TEST(HomingParams, RangesOfBothFormsAndTheTimeOutRoundsToNearest) {
+// The time-out goes to the drive in hundredths with the fraction dropped
+// from the decimal value: 655.35 is 65535, 0.29 is 29 (not the 28 its binary
+// image truncates to), 1.999 is 199.
+TEST(HomingParams, RangesOfBothFormsAndTheTimeOutTruncatesTheDecimalValue) {
   const HomingForm serial = HomingFormFor(MotionForm::kSerial), ecat = HomingFormFor(MotionForm::kEtherCAT);
   HomingParams p;
   EXPECT_EQ(homing::Check(p, serial), "");
   p.timeout = 655.35;
   EXPECT_EQ(homing::Check(p, serial), "");
-  EXPECT_EQ(motionunits::Hundredths(655.35), 65535);
-  EXPECT_EQ(motionunits::Hundredths(0.29), 29);  // truncation would give 28
+  for (auto [seconds, units] : {std::pair{655.35, 65535}, {0.29, 29}, {1.999, 199}, {0.005, 0}, {500.0, 50000}})
+    EXPECT_EQ(::TruncateToHundredths(seconds), units) << seconds;
+  p.timeout = 655.351;
+  EXPECT_EQ(homing::Check(p, serial), "原点超时时间超范围[0.00, 655.35]。");
   p.timeout = 655.36;
   EXPECT_EQ(homing::Check(p, serial), "原点超时时间超范围[0.00, 655.35]。");
   p.timeout = 1;

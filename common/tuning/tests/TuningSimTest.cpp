@@ -383,11 +383,15 @@ TEST_F(TuningSim, ResponseLevelSceneSetAndFinish) {
 
 // ---- inertia -------------------------------------------------------------
 
-TEST(InertiaRounding, DownloadRoundsHalfAwayFromZero) {
-  EXPECT_EQ(29, InertiaSession::RatioWord(0.29));
+// The ratio's fraction below a hundredth is dropped from the decimal value
+// as shown or typed; a hundredth written as such never loses a unit to its
+// binary image (0.29 x 100 is 28.999... in binary).
+TEST(InertiaRounding, DownloadTruncatesTheDecimalValue) {
+  EXPECT_EQ(325, InertiaSession::RatioWord(3.257));
   EXPECT_EQ(356, InertiaSession::RatioWord(3.56));
-  EXPECT_EQ(326, InertiaSession::RatioWord(3.257));
-  EXPECT_EQ(1, InertiaSession::RatioWord(0.005));
+  EXPECT_EQ(29, InertiaSession::RatioWord(0.29));
+  EXPECT_EQ(0, InertiaSession::RatioWord(0.005));
+  EXPECT_EQ(655, InertiaSession::RatioWord(6.559));
 }
 
 TEST_F(TuningSim, InertiaEstimateConvergesAndDownloads) {
