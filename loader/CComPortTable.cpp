@@ -78,6 +78,20 @@ void CComPortTable::LoadAliases()
     }
 }
 
+int CComPortTable::PreselectedPort()
+{
+    const char* named = std::getenv(kPortVariable);
+    if (named == nullptr)
+        return 0;
+    std::string text = Lower(Trim(named));
+    if (text.rfind("com", 0) == 0)
+        text = text.substr(3);
+    if (text.empty() || text.size() > 3
+        || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return 0;
+    return std::atoi(text.c_str());
+}
+
 std::string CComPortTable::DevicePath(int number)
 {
     return CPortTable::DevicePath(number);

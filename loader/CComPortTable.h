@@ -17,6 +17,11 @@ public:
     // Port numbers that map to a device now, ascending.
     static std::vector<int> ListPorts();
     static void SetSysClassTtyRoot(const std::string& root);
+    // The port a run command names for the loader to open on
+    // (TW_LOADER_PORT=COM<n>, as the simulated boot loader's run sets it);
+    // 0 when none is named.
+    static int PreselectedPort();
+    static constexpr char kPortVariable[] = "TW_LOADER_PORT";
 };
 
 // The port names ("COM<n>") in the order of the table.

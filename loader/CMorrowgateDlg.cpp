@@ -203,7 +203,10 @@ void CMorrowgateDlg::RefreshPorts()
     m_portCombo->clear();
     for (int number : CComPortTable::ListPorts())
         m_portCombo->addItem(Q(CPortTable::PortLabel(number)), number);
-    m_portCombo->setCurrentIndex(m_portCombo->count() > 0 ? 0 : -1);
+    // The first port, or the one the run command names when it is listed.
+    const int wanted = CComPortTable::PreselectedPort();
+    const int named = wanted > 0 ? m_portCombo->findData(wanted) : -1;
+    m_portCombo->setCurrentIndex(named >= 0 ? named : m_portCombo->count() > 0 ? 0 : -1);
     FitPortList();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <QApplication>
@@ -134,6 +135,66 @@ TEST_F(MorrowgateDlgTest, InitialStateAndPortList)
     // The list names the device each port maps to.
     EXPECT_TRUE(dlg->m_portCombo->itemText(com7).startsWith("COM7 (")) << dlg->m_portCombo->itemText(com7).toStdString();
     EXPECT_EQ(dlg->m_recordList->headerItem()->text(3).toStdString(), "芯片型号");
+}
+
+// The loader as the run command opens it, on a machine with a serial port of
+// its own (ttyS0, listed first as COM1): the simulated boot loader is COM7
+// in config.ini of the run's data folder and the run names that port. The
+// box opens on the port named when it is listed (else on the first, as
+// without a name), keeps it over "更新串口", and the download goes there.
+TEST_F(MorrowgateDlgTest, RunCommandOpensOnTheSimulatedPortBesideTheMachinesOwn)
+{
+    namespace fs = std::filesystem;
+    struct Restore {
+        ~Restore()
+        {
+            unsetenv(CComPortTable::kPortVariable);
+            const char* root = std::getenv("TW_SYS_CLASS_TTY");
+            CComPortTable::SetSysClassTtyRoot(root && *root ? root : "/sys/class/tty");
+        }
+    } restore;
+    dlg.reset();
+    const fs::path sys = dir.File("sys-class-tty");
+    fs::create_directories(sys / "ttyS0");
+    fs::create_directories(dir.File("devices/serial8250"));
+    fs::create_symlink(dir.File("devices/serial8250"), sys / "ttyS0" / "device");
+    WriteFile((sys / "ttyS0" / "type").string(), "4\n");
+    CComPortTable::SetSysClassTtyRoot(sys.string());
+    CComPortTable::ClearAliases();
+    WriteFile(dir.File("config.ini"), "[SerialPort]\nDevice7=" + dir.File("ttyBoot") + "\n");
+    CComPortTable::LoadAliases();
+    struct Case {
+        const char* named;  // TW_LOADER_PORT, or none
+        int opened;
+    } cases[] = {{nullptr, 1}, {"COM7", 7}, {" com7 ", 7}, {"COM9", 1}, {"ttyS0", 1}};
+    for (const Case& c : cases) {
+        if (c.named)
+            setenv(CComPortTable::kPortVariable, c.named, 1);
+        else
+            unsetenv(CComPortTable::kPortVariable);
+        CMorrowgateDlg opened;
+        ASSERT_GE(opened.m_portCombo->count(), 2) << "COM1 and COM7";
+        EXPECT_TRUE(opened.m_portCombo->itemText(0).startsWith("COM1 (ttyS0")) << opened.m_portCombo->itemText(0).toStdString();
+        EXPECT_EQ(opened.m_portCombo->currentData().toInt(), c.opened) << (c.named ? c.named : "none");
+    }
+
+    setenv(CComPortTable::kPortVariable, "COM7", 1);
+    dlg = std::make_unique<CMorrowgateDlg>();
+    dlg->m_sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 4)); };
+    dlg->show();
+    QTest::mouseClick(dlg->m_refreshButton, Qt::LeftButton);
+    EXPECT_EQ(dlg->m_portCombo->currentData().toInt(), 7);
+    StartSim([](bootsim::BootSimKnobs& k) { k.eraseMs = 20; });
+    const auto mcu = Record(kBootMainMcu, 600, 5);
+    LoadPackage({mcu});
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    ASSERT_TRUE(dlg->WorkerRunning());
+    WAIT_UNTIL(dlg->m_startButton->isEnabled(), 20000);
+    EXPECT_EQ(dlg->m_status->text().toStdString(), "下载成功");
+    const auto images = sim->Images();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].data, mcu.data);
+    SaveOnFailure("loader_dialog_run_command");
 }
 
 // The program's own message box is as wide as its caption needs beside the
