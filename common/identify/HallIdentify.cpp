@@ -52,7 +52,22 @@ void HallSession::StartDisplay() {
 
 bool HallSession::Start() {
   if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return false;
-  // The sensors and their wiring are checked before anything is written.
+  // The run is armed and the method set before the sensors and their wiring
+  // are checked; a refused start leaves them so until the window closes,
+  // whose close disarms the run.
+  if (!(m_drive.writeParam && m_drive.writeParam("P1E05", 1))) {
+    m_prompts.message("通信异常");
+    return false;
+  }
+  int mode = m_variant.fixedMode;
+  if (m_variant.modeFromList) {
+    if (selected < 0 || selected >= static_cast<int>(modes.size())) return false;
+    mode = modes[static_cast<size_t>(selected)].first;
+  }
+  if (!m_drive.writeParam("P1E00", mode) || !m_drive.Write(0x0500, m_drive.unlockValue)) {
+    m_prompts.message("通信异常");
+    return false;
+  }
   double config = 0;
   if (!(m_drive.readParam && m_drive.readParam("P0121", config, 10))) {
     m_prompts.message("通信异常");
@@ -67,13 +82,8 @@ bool HallSession::Start() {
     m_prompts.message("霍尔连接不正确！");
     return false;
   }
-  int mode = m_variant.fixedMode;
-  if (m_variant.modeFromList) {
-    if (selected < 0 || selected >= static_cast<int>(modes.size())) return false;
-    mode = modes[static_cast<size_t>(selected)].first;
-  }
-  if (!m_drive.Write(0x0500, m_drive.unlockValue) || !(m_drive.writeParam && m_drive.writeParam("P1E05", 1)) ||
-      !m_drive.writeParam("P1E00", mode) || !m_drive.Write(0x200B, 1)) {
+  // A start the drive did not take is said, not left without a word.
+  if (!m_drive.Write(0x200B, 1)) {
     m_prompts.message("通信异常");
     return false;
   }
@@ -98,9 +108,20 @@ void HallSession::OnEnd(int outcome) {
   if (m_drive.writeParam) m_drive.writeParam("P1E05", 0);
 }
 
-void HallSession::Close() {
+void HallSession::StopWorkers() {
   tuning::StopWorker(m_worker);
-  if (m_running && m_drive.writeParam) m_drive.writeParam("P1E05", 0);
   m_running = false;
   tuning::StopWorker(m_display);
+}
+
+std::function<void()> HallSession::CloseWrites() const {
+  // Every close disarms the run: also one that a refused start armed.
+  return [d = m_drive] {
+    if (d.writeParam) d.writeParam("P1E05", 0);
+  };
+}
+
+void HallSession::Close() {
+  StopWorkers();
+  CloseWrites()();
 }

@@ -1,13 +1,15 @@
 // Hall-sensor identification: the three Hall signals of 0x2102 and the
-// electrical angle P0917 shown live every 500 ms, the checks of the sensor
-// support (P0121 bit 3) and of the wiring before anything is written, the
-// drive's run armed by P1E05 := 1 and started by 0x200B := 1, and after it
-// the Hall method (0x1E00 := 2) and the drive's restart.
+// electrical angle P0917 shown live every 500 ms; a start arms the drive's
+// run (P1E05 := 1) and sets the method (P1E00) before it checks the sensor
+// support (P0121 bit 3) and the wiring, then starts it (0x200B := 1); after
+// it the Hall method (0x1E00 := 2) and the drive's restart. Every close
+// disarms the run (P1E05 := 0).
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,7 +50,11 @@ class HallSession {
   bool Start();
   // End report (0x403): its message, then P1E05 := 0.
   void OnEnd(int outcome);
+  // Stops both workers and writes P1E05 := 0 (on every close).
   void Close();
+  void StopWorkers();
+  // The close's write, on copies: it may go out after the window.
+  std::function<void()> CloseWrites() const;
   bool Running() const { return m_running; }
 
   HallState Decode(uint32_t word) const { return Decode(word, reversed, m_variant); }

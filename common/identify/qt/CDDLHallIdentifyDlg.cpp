@@ -73,7 +73,8 @@ CDDLHallIdentifyDlg::CDDLHallIdentifyDlg(const IdentifyWindowContext& c, QWidget
 
 CDDLHallIdentifyDlg::~CDDLHallIdentifyDlg() {
   m_work.Stop();
-  m_session.Close();
+  m_session.StopWorkers();
+  m_work.Close(m_session.CloseWrites());  // after the window, on the queue
 }
 
 void CDDLHallIdentifyDlg::showEvent(QShowEvent* e) {

@@ -330,19 +330,40 @@ TEST_F(IdentifySim, CurrentLoopRefusals) {
   EXPECT_EQ(s.level, 99);
 }
 
-TEST_F(IdentifySim, HallChecksTheSensorsBeforeAnyWrite) {
-  drive.Registers().Set16(0x0115, 0x0000);
-  HallSession s(target, prompts, post);
-  EXPECT_FALSE(s.Start());
-  EXPECT_EQ(Messages().back(), "请确认电机是否支持霍尔！");
-  drive.Registers().Set16(0x0115, 0x0008);
-  drive.Registers().Set16(0x2102, 0xE000);
-  EXPECT_FALSE(s.Start());
-  EXPECT_EQ(Messages().back(), "霍尔连接不正确！");
-  EXPECT_TRUE(WrittenRegisters().empty());
+// A start arms the run and sets the method before it checks the sensors and
+// the wiring: a refused start leaves P1E05 armed until the close, which
+// disarms it.
+TEST_F(IdentifySim, HallRefusalsComeAfterTheArmingWritesAndTheCloseDisarms) {
+  struct Case {
+    const char* name;
+    uint16_t config, word;
+    const char* message;
+  } cases[] = {
+      {"no sensors", 0x0000, 0x2000, "请确认电机是否支持霍尔！"},
+      {"all low", 0x0008, 0x0000, "霍尔连接不正确！"},
+      {"all high", 0x0008, 0xE000, "霍尔连接不正确！"},
+  };
+  for (const Case& c : cases) {
+    drive.Registers().Set16(0x0115, c.config);
+    drive.Registers().Set16(0x2102, c.word);
+    drive.ClearRequestLog();
+    {
+      HallSession s(target, prompts, post);
+      EXPECT_FALSE(s.Start()) << c.name;
+      EXPECT_EQ(Messages().back(), c.message) << c.name;
+      EXPECT_EQ(WrittenRegisters(), (std::vector<uint16_t>{0x1E05, 0x1E00, 0x0500})) << c.name;
+      EXPECT_EQ(Sent(0x1E00), std::vector<uint32_t>{1}) << c.name;
+      EXPECT_FALSE(Wrote(0x200B)) << c.name;
+      EXPECT_EQ(drive.Registers().Get16(0x1E05), 1) << c.name << ": armed until the close";
+      s.Close();
+    }
+    EXPECT_EQ(Sent(0x1E05), (std::vector<uint32_t>{1, 0})) << c.name;
+    EXPECT_EQ(drive.Registers().Get16(0x1E05), 0) << c.name;
+  }
   // A refused start write is reported.
   drive.Registers().Set16(0x2102, 0x2000);
   drive.GetFaults().SetException(0x200B, 4);
+  HallSession s(target, prompts, post);
   EXPECT_FALSE(s.Start());
   EXPECT_EQ(Messages().back(), "通信异常");
 }
