@@ -66,10 +66,16 @@ bool RecomputePointGrid(double start, double& end, double interval, int& points)
   const double step = std::fabs(interval);
   if (!std::isfinite(step) || step < 1e-9 || !std::isfinite(start) || !std::isfinite(end)) return false;
   const double span = std::fabs(end - start);
-  // Whole intervals of the same step the points are placed with.
+  // Whole intervals of the same step the points are placed with, so the
+  // last point is never beyond the end.
   double q = std::floor(span / step + 1e-9);
   if (q > kTableWords) q = kTableWords;
-  if (std::fabs(q * step - span) > 1e-9 * std::max(1.0, span)) end = end >= start ? start + q * step : start - q * step;
+  // The range is reckoned in whole units of span: what is left beyond the
+  // whole intervals is kept when it is only the span's fraction (0 to 100.5
+  // by 20 keeps its end 100.5, with 6 points); a whole unit or more moves the
+  // end back to the last whole interval.
+  const double rest = span - q * step;
+  if (rest >= 1.0 - 1e-9 * std::max(1.0, span)) end = end >= start ? start + q * step : start - q * step;
   points = static_cast<int>(q) + 1;
   return true;
 }

@@ -40,7 +40,8 @@ double UserPosition(const MeasureForm& form, const FeedbackScale& s, int64_t cou
 double Travel(const MeasureForm& form, const FeedbackScale& s);
 
 // End and count from start, end and interval: the range holds whole
-// intervals. False (nothing changed) for an interval of 0.
+// intervals, but for the fraction of a unit its span may have beyond them.
+// False (nothing changed) for an interval of 0.
 bool RecomputePointGrid(double start, double& end, double interval, int& points);
 int AccTimeLimit(const MeasureForm& form, int speed, double travel);
 struct SpeedRange {

@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "DriveLink.h"
@@ -32,7 +33,13 @@ class FakeDriveLink : public precision::DriveLink {
   bool ReadTableBlock(uint16_t, uint16_t*, int) override { return false; }
   int DriveState(int) override { return state; }
   bool Connected() override { return connected; }
-  bool ReadParamValue(const std::string&, double&) override { return false; }
+  bool ReadParamValue(const std::string& code, double& value) override {
+    std::lock_guard<std::mutex> g(m);
+    auto it = params.find(code);
+    if (it == params.end()) return false;
+    value = it->second;
+    return true;
+  }
 
   // Signed move distances in order (0x3014 with the direction of 0x3017).
   std::vector<int64_t> Moves() {
@@ -57,6 +64,7 @@ class FakeDriveLink : public precision::DriveLink {
   std::map<uint16_t, uint32_t> regs;
   std::vector<Write> writes;
   std::map<uint16_t, bool> failReads;
+  std::map<std::string, double> params;  // parameters by code; others fail
   int state = precision::kStateReady;
   bool connected = true;
 

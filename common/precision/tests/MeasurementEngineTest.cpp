@@ -257,6 +257,29 @@ TEST(MeasurementEngine, UnusableParametersAreRefusedBeforeAnyWrite) {
   EXPECT_TRUE(CheckRunParams(Linear11()).empty());
 }
 
+// A linear axis whose scale cannot be read (the main program's 0x0031 and
+// P0030, the EtherCAT program's P0030): the position shows with the scale
+// the page starts with, and the servo is not switched on, as every move
+// length would come from a scale the drive never gave.
+TEST(MeasurementEngine, AnUnreadLinearScaleRefusesTheServo) {
+  for (bool ethercat : {false, true}) {
+    const MeasureForm form{AxisKind::Linear, ethercat};
+    FakeDriveLink d;
+    d.failReads[0x0031] = true;
+    FeedbackScale s = DetectScale(d, form);
+    EXPECT_FALSE(s.linearKnown) << ethercat;
+    EXPECT_DOUBLE_EQ(UserPosition(form, s, 3), 3.0 * 1048576.0) << ethercat;
+    EXPECT_EQ(ServoOn(d, form, s, 400, 100, 1), "无法读取光栅尺分辨率，不能使能") << ethercat;
+    EXPECT_TRUE(d.writes.empty()) << ethercat;
+    d.params["P0030"] = 1.0;  // 1 um a count
+    s = DetectScale(d, form);
+    ASSERT_TRUE(s.linearKnown) << ethercat;
+    EXPECT_DOUBLE_EQ(s.lengthPerCount, 0.001) << ethercat;
+    EXPECT_EQ(ServoOn(d, form, s, 400, 100, 1), "") << ethercat;
+    EXPECT_EQ(d.WritesOf(0x3008), std::vector<uint32_t>{1}) << ethercat;
+  }
+}
+
 TEST(MeasurementEngine, MoveTimesGridAndProfileValues) {
   RunParams p;
   p.speed = 20;
@@ -268,9 +291,13 @@ TEST(MeasurementEngine, MoveTimesGridAndProfileValues) {
     double s, e, d, wantEnd;
     int wantN;
   } grids[] = {{-100, 100, 20, 100, 11}, {0, 100, 30, 90, 4}, {100, -100, 30, -80, 7},
+               // A span's fraction beyond its whole intervals stays.
+               {0, 100.5, 20, 100.5, 6}, {0, -100.5, 20, -100.5, 6}, {0, 101, 20, 100, 6},
+               {-0.7, 100.3, 20, 99.3, 6},
                // Fractional intervals place their points with the interval
                // itself: the last point is never beyond the end.
-               {0, 2, 0.5, 2, 5}, {0, 100, 2.5, 100, 41}, {0, 100, 30.5, 91.5, 4}};
+               {0, 2, 0.5, 2, 5}, {0, 100, 2.5, 100, 41}, {0, 100, 30.5, 91.5, 4}, {0, 100, 20.5, 82, 5},
+               {0, 2.7, 0.5, 2.7, 6}};
   for (const Grid& g : grids) {
     double end = g.e;
     int n = 0;

@@ -116,9 +116,9 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
   ASSERT_TRUE(page->Scale().linearKnown);
   Type(page, 6626, "0");
   Type(page, 6628, "-1");  // made positive
-  Type(page, 6629, "2.5");  // the end moves back to whole intervals
+  Type(page, 6629, "2.5");  // the span's fraction beyond whole intervals stays
   EXPECT_EQ(C<QLineEdit>(page, 6628)->text(), "1.00");
-  EXPECT_EQ(C<QLineEdit>(page, 6629)->text(), "2.00");
+  EXPECT_EQ(C<QLineEdit>(page, 6629)->text(), "2.50");
   EXPECT_EQ(C<QLineEdit>(page, 6627)->text(), "3");
   Type(page, 6633, "0.5");
   Type(page, 6634, "50");
