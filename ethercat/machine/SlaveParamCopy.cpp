@@ -103,11 +103,9 @@ SlaveCopyOutcome CopySlaveParameters(CSysParam& sys, const SlaveCopyRequest& req
       const CGlobalVariable* se = sv->m_pGlobalVariable;
       if (se->m_nShowType == 4 || se->m_nRW == 2) continue;
       if (unread.count({sourceStation, se->GetCode()})) continue;
+      // A code the target's dictionary lacks is skipped.
       CProjectVariable* tv = FindProjectVariable(sv->m_strCode, target.get());
-      if (tv == nullptr || tv->m_pGlobalVariable == nullptr) {
-        out.refused.push_back(CRWDataItem{station, se->m_nAddress, se->GetCode(), se->GetName(), "目标从站无此参数"});
-        continue;
-      }
+      if (tv == nullptr || tv->m_pGlobalVariable == nullptr) continue;
       int64_t raw = 0;
       std::string reason;
       if (!ConvertForTarget(*se, sv->m_llValueToWrite, *tv->m_pGlobalVariable, *target, raw, reason)) {
@@ -129,7 +127,7 @@ SlaveCopyOutcome CopySlaveParameters(CSysParam& sys, const SlaveCopyRequest& req
   run(writer, CParamTransferEngine::kWrite);
   out.writeComplete = writer.IsComplete();
   out.networkLost = writer.WasNetworkLost();
-  if (request.resetTargets) ResetStations(sys, out.writtenStations);
+  if (request.restartSlaves) ResetAllSlaves(sys, ProjectModules(sys));
   return out;
 }
 

@@ -37,24 +37,27 @@ struct SlaveCopyRequest {
   std::vector<std::shared_ptr<CProjectModule>> targets;
   std::set<std::string> groupNumbers;
   bool writeToDrives = true;
-  bool resetTargets = false;
+  // After the writes every slave of the project restarts, the source and
+  // the slaves not chosen as well (only with writeToDrives).
+  bool restartSlaves = false;
 };
 
 struct SlaveCopyOutcome {
   bool readComplete = false;   // every source variable was read
   bool writeComplete = true;   // every target variable was written (or nothing was to be written)
   bool networkLost = false;
-  std::vector<CRWDataItem> refused;  // target parameters the copy could not give a value
-  std::vector<int> writtenStations;
+  std::vector<CRWDataItem> refused;  // target parameters that cannot hold the source's value
+  std::vector<int> writtenStations;  // the targets that had variables to write
   size_t copied = 0;                 // target variables that took a value
   bool Complete() const { return readComplete && writeComplete && !networkLost && refused.empty(); }
 };
 
 // Reads the chosen groups from the source slave (after an unlock), gives
-// each target's variable of the same code the converted value, and on
-// request writes the targets (after an unlock each) and resets the slaves
-// written. Variables whose read failed are not copied; a read cut short by
-// the network writes nothing.
+// each target's variable of the same code the converted value (a code the
+// target lacks is skipped), and on request writes the targets (after an
+// unlock each) and then restarts every slave of the project. Variables
+// whose read failed are not copied; a read cut short by the network writes
+// nothing and restarts nothing.
 SlaveCopyOutcome CopySlaveParameters(CSysParam& sys, const SlaveCopyRequest& request, const TransferRunner& run);
 
 }  // namespace ecat

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "CComboTreeCtrl.h"
 #include "CPaneStatusBar.h"
@@ -271,25 +272,32 @@ TEST_F(MachineWindowTest, CopyPageTicksTargetsAndCopies) {
   EXPECT_EQ(Texts(), std::vector<QString>{U("拷贝完成")});
   EXPECT_EQ(Regs(3).Get16(0x0600), 777);
   EXPECT_EQ(Regs(2).Get16(0x0600), 400);
-  EXPECT_EQ(Regs(3).Get16(0x2004), 1);
-  EXPECT_EQ(Regs(1).Get16(0x2004), 0) << "only the slaves written restart";
+  // Every slave of the project restarts, the source and the slave not
+  // chosen as well.
+  for (int station : {1, 2, 3}) EXPECT_EQ(Regs(station).Get16(0x2004), 1) << station;
 
-  // The motor group to the rotary slave 2: what it lacks is listed, and the
-  // copy does not call itself complete.
+  // The motor group to the rotary slave 2: the codes its model lacks are
+  // skipped without a word, the others take their values in its scale.
   FindItem(tree, U("增益参数"))->setCheckState(0, Qt::Unchecked);
   FindItem(tree, U("电机参数"))->setCheckState(0, Qt::Checked);
   targets->item(1)->setCheckState(Qt::Checked);
   targets->item(2)->setCheckState(Qt::Unchecked);
   Regs(1).Set16(0x000D, 1500);
   prompt.shown.clear();
-  std::vector<QString> refused;
-  WhenShown<ecat::CTranslateFailedDialog>([&](ecat::CTranslateFailedDialog* d) {
-    for (int r = 0; r < d->RowCount(); ++r) refused.push_back(d->CellText(r, 0) + " " + d->CellText(r, 1));
-    d->reject();
+  int failureWindows = 0;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<ecat::CTranslateFailedDialog*>(QApplication::activeModalWidget())) {
+      ++failureWindows;
+      d->reject();
+    }
   });
+  watch.start();
   page->OnCopy();
-  EXPECT_EQ(refused, (std::vector<QString>{"002 P0005", "002 P0029", "002 P0030"}));
-  EXPECT_EQ(Texts(), std::vector<QString>{U("拷贝未全部完成，未能拷贝的参数已列出。")});
+  watch.stop();
+  EXPECT_EQ(failureWindows, 0);
+  EXPECT_EQ(Texts(), std::vector<QString>{U("拷贝完成")});
   EXPECT_EQ(Regs(2).Get16(0x000D), 15000);
 }
 

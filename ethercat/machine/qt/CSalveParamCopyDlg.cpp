@@ -172,15 +172,15 @@ void CSalveParamCopyDlg::OnCopy() {
     if ((row->flags() & Qt::ItemIsEnabled) && row->checkState() == Qt::Checked) request.targets.push_back(ModuleAt(i));
   }
   request.writeToDrives = m_write->isChecked();
-  request.resetTargets = m_write->isChecked() && m_restart->isChecked();
+  request.restartSlaves = m_write->isChecked() && m_restart->isChecked();
   m_copy->setEnabled(false);
   const SlaveCopyOutcome out = CopySlaveParameters(m_sys, request, m_run);
   m_copy->setEnabled(true);
+  // The engines' failure windows have listed what was not read or written;
+  // the values the targets cannot hold are listed here. The end is said
+  // the same way whatever was listed.
   ShowFailures(this, out.refused);
-  QString text = U("拷贝完成");
-  if (out.networkLost) text = U("拷贝中断：网络已断开。");
-  else if (!out.Complete()) text = U("拷贝未全部完成，未能拷贝的参数已列出。");
-  CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+  CPrompt::Instance()->Show(this, U("拷贝完成"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
 }
 
 }  // namespace ecat

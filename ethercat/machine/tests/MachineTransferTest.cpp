@@ -278,7 +278,7 @@ TEST_F(MachineSegmentTest, CopyAcrossModels) {
   request.source = Module(1);
   request.targets = {Module(2), Module(3)};
   request.groupNumbers = {"11"};
-  request.resetTargets = true;
+  request.restartSlaves = true;
   SlaveCopyOutcome out = CopySlaveParameters(sys, request, HeadlessRunner());
   EXPECT_TRUE(out.readComplete);
   EXPECT_TRUE(out.writeComplete);
@@ -286,15 +286,13 @@ TEST_F(MachineSegmentTest, CopyAcrossModels) {
   EXPECT_EQ(Register(3, "P0013"), 1500);
   EXPECT_EQ(Register(2, "P0015"), 840);
   EXPECT_EQ(Register(2, "P0022"), 1234);
-  std::vector<std::string> refused;
-  for (const CRWDataItem& r : out.refused) refused.push_back(std::to_string(r.m_nStation) + " " + r.m_strCode);
-  // The rotary model has no temperature sensor choice and no pole pitch,
-  // and no scale resolution it shows.
-  EXPECT_EQ(refused, (std::vector<std::string>{"2 P0005", "2 P0029", "2 P0030"}));
-  EXPECT_FALSE(out.Complete());
+  // The rotary model has no temperature sensor choice, no pole pitch and no
+  // scale resolution: those codes are skipped, nothing is refused.
+  EXPECT_TRUE(out.refused.empty()) << out.refused.front().m_strCode;
+  EXPECT_TRUE(out.Complete());
   EXPECT_EQ(out.writtenStations, (std::vector<int>{2, 3}));
-  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2004), 0);
-  EXPECT_EQ(seg.Slave(2).Registers().Get16(0x2004), 1);
+  // Every slave of the project restarts after the writes, the source too.
+  for (int station : {1, 2, 3}) EXPECT_EQ(seg.Slave(station).Registers().Get16(0x2004), 1) << station;
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0500), 0x6A3C);  // the source is unlocked too
 
   // Back from the rotary model: 2.39 N·m has no one-decimal value, so slave
@@ -302,7 +300,7 @@ TEST_F(MachineSegmentTest, CopyAcrossModels) {
   SetRegister(2, "P0013", 239);
   request.source = Module(2);
   request.targets = {Module(1)};
-  request.resetTargets = false;
+  request.restartSlaves = false;
   out = CopySlaveParameters(sys, request, HeadlessRunner());
   EXPECT_EQ(Register(1, "P0013"), 1500);
   bool found = false;
