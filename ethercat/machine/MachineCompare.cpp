@@ -48,9 +48,7 @@ std::vector<CCompareRecipeItem> CompareRecipe(const CMachineRecipeFile& file, co
       const CGlobalVariable* d = v->m_pGlobalVariable;
       if (d == nullptr) continue;
       auto it = entries.find(v->m_strCode);
-      // A read-only variable is a monitor value of the moment (bus voltage,
-      // temperature, load): nothing to compare or to write.
-      if (it == entries.end() || d->m_nRW == 2) continue;
+      if (it == entries.end()) continue;
       const int64_t before = v->m_llValueToWrite;
       const bool current = !failed.count({station, v->m_strCode});
       int64_t recipe = 0;

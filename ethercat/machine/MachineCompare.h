@@ -43,8 +43,8 @@ std::vector<CCompareItem> CompareSlaves(const CProjectModule& first, const CProj
 // variable the recipe names takes the recipe's value as its value to write;
 // a text that is no number of its kind leaves the variable as it is and
 // shows as it stands in the file; a failed read lists the parameter with
-// "--" as its current value. Read-only variables (monitor values) are left
-// out.
+// "--" as its current value. Read-only variables are compared and taken
+// like the others (only the factory-level ones are never listed).
 std::vector<CCompareRecipeItem> CompareRecipe(const CMachineRecipeFile& file, const ModuleList& modules,
                                               const std::set<std::pair<int, std::string>>& failed);
 

@@ -292,15 +292,18 @@ TEST(MachineCompare, RecipeRows) {
   ASSERT_TRUE(file.Load(WriteText(dir.Path(), "c.ras",
                                   "[2-x]\nP0002=0x20\nP0001=12.3\n[1-D1]\nP0002=0x1F\nP0009=2\nP0003=8\nP0001=oops\n")));
   auto rows = CompareRecipe(file, p.Modules(), {});
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].m_strStation, "2");
   EXPECT_EQ(rows[0].m_strCurrent, "0x1F");
   EXPECT_EQ(rows[0].m_strRecipe, "0x20");
   EXPECT_EQ(rows[1].m_strStation, "1");
   EXPECT_EQ(rows[1].m_pDefinition->GetCode(), "P0001");  // module order, not file order
   EXPECT_EQ(rows[1].m_strRecipe, "oops");
-  // The read-only P0009 (a monitor value) is neither listed nor taken.
-  EXPECT_EQ(FindProjectVariable("P0009", p.m1.get())->m_llValueToWrite, 1);
+  // The read-only P0009 that differs is listed, and takes the recipe's value.
+  EXPECT_EQ(rows[2].m_pDefinition->GetCode(), "P0009");
+  EXPECT_EQ(rows[2].m_strCurrent, "1");
+  EXPECT_EQ(rows[2].m_strRecipe, "2");
+  EXPECT_EQ(FindProjectVariable("P0009", p.m1.get())->m_llValueToWrite, 2);
   // Every value the file names is now the value to write; the unreadable
   // text changed nothing.
   EXPECT_EQ(FindProjectVariable("P0002", p.m2.get())->m_llValueToWrite, 32);
