@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <chrono>
 #include <fstream>
 
 #include "CGantryCreateSettingChildDlg.h"
@@ -24,6 +25,7 @@
 #include "FaultSequence.h"
 #include "GantryParamRows.h"
 #include "GantryWizardFixture.h"
+#include "TimedPrompt.h"
 
 namespace {
 
@@ -184,6 +186,34 @@ TEST_F(GantryWizardTest, RunDirectionJogsTheSlaveAndWatchesTheMaster) {
   w->ChangeStep(2);  // (any argument shows the pole step)
   QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(2).center());
   SavePicture(page, "gantry-step3-direction.png");
+}
+
+// The run-direction JOG on a master that stops answering while the link's
+// flag still says connected: the watch's unanswered status read is a lost
+// link, the switch-off goes out first and "通信已断开" follows.
+TEST_F(GantryWizardTest, RunDirectionJogOnASilentMasterSwitchesOffBeforeTheMessage) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  auto w = Open();
+  auto* page = Step<CGantryRunDirectionSettingChildDlg>(*w, 2);
+  Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_MASTER));
+  Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_ENABLE));
+  ASSERT_EQ(page->GetStepStatus(), 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  auto* forward = page->ControlAs<CJOGButton>(CGantryRunDirectionSettingChildDlg::IDC_FORWARD);
+  Press(forward);
+  ASSERT_TRUE(WaitFor([&] { return CountMasterWrites(0x2000, 17) >= 2; }));
+  const auto cut = std::chrono::steady_clock::now();
+  m_sim.GetFaults().DropReplies();
+  ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 8000)) << "no message";
+  EXPECT_EQ(prompt.shown.front().text, U("通信已断开"));
+  bool tried = false;
+  for (const auto& r : m_sim.RequestLog())
+    if (r.time > cut && r.function == 0x06 && r.address == 0x2000 && !r.values.empty() && r.values[0] == 65)
+      tried = tried || r.time < prompt.at.front();
+  EXPECT_TRUE(tried) << "the switch-off was not tried before the message";
+  EXPECT_TRUE(WaitFor([&] { return page->GetStepStatus() == 0; }, 3000));
+  EXPECT_EQ(Master().Get16(0x2000), 65);
+  m_sim.GetFaults().Clear();
+  Release(forward);
 }
 
 TEST_F(GantryWizardTest, InertiaEstimateOnTheMasterGoesHalfToEachDrive) {
