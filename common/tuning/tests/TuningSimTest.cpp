@@ -103,6 +103,14 @@ class ETuneSim : public TuningSim {
     if (m == ETuneSession::kStopped) s.OnStopped(static_cast<int>(w));
     if (m == ETuneSession::kPosition) s.OnPosition(w);
   }
+  // Opens the page's session and starts a run between two set limits.
+  void StartRun(ETuneSession& s) {
+    s.Open();
+    s.positiveLimit = 1000;
+    s.negativeLimit = -1000;
+    s.acceleration = 100;
+    s.StartStop();
+  }
 };
 
 TEST_F(ETuneSim, RunCompletesAndAcceptShowsTheAfterValues) {
@@ -170,11 +178,7 @@ TEST_F(ETuneSim, RunCompletesAndAcceptShowsTheAfterValues) {
 
 TEST_F(ETuneSim, AReportOfTheLastPassAfterAnAbortLeavesTheRunEnded) {
   ETuneSession s(target, prompts, post);
-  s.Open();
-  s.positiveLimit = 1000;
-  s.negativeLimit = -1000;
-  s.acceleration = 100;
-  s.StartStop();
+  StartRun(s);
   ASSERT_EQ(1, s.state);
   ASSERT_TRUE(Pump([&](int m, int64_t w, int64_t) { Handle(s, m, w); }, [&] { return s.progress >= 30; }, 20000));
   s.StartStop();  // abort
@@ -201,11 +205,7 @@ class ETuneRetuneSim : public ETuneSim {
 
 TEST_F(ETuneRetuneSim, AStageAfterCompletionReturnsThePageToTuning) {
   ETuneSession s(target, prompts, post);
-  s.Open();
-  s.positiveLimit = 1000;
-  s.negativeLimit = -1000;
-  s.acceleration = 100;
-  s.StartStop();
+  StartRun(s);
   ASSERT_EQ(1, s.state);
   const auto handle = [&](int m, int64_t w, int64_t) { Handle(s, m, w); };
   ASSERT_TRUE(Pump(handle, [&] { return s.state == 2; }, 20000));
