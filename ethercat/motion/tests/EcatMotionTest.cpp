@@ -80,6 +80,25 @@ class EcatMotionTest : public ectest::WindowFixture {
   QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
   static void Click(QWidget* w) { motiontest::Click(w); }
 
+  // A JOG control of a window on the slave for the hold rows of the taps
+  // table: its press writes firstWrite first; stopped, the window is idle
+  // and the slave's reg back at 0.
+  taptable::HoldTarget Hold(QWidget* button, uint16_t firstWrite, uint16_t reg, std::function<bool()> idle) {
+    taptable::HoldTarget t;
+    t.button = button;
+    t.mark = [this] { return WriteCount(); };
+    t.pressWritten = [this, firstWrite](size_t since) {
+      std::lock_guard<std::mutex> g(lock);
+      for (size_t i = since; i < writes.size(); ++i)
+        if (writes[i].first == firstWrite) return true;
+      return false;
+    };
+    t.expectStopped = [this, reg, idle](const std::string& what) {
+      ExpectStopped(seg.Slave(1).Registers(), idle, reg, 0, [this] { return sim::MotionPosition(motion); }, what);
+    };
+    return t;
+  }
+
   std::shared_ptr<sim::MotionSequence> motion;
   CScriptedPrompt prompt;
 };
@@ -242,6 +261,46 @@ TEST_F(EcatMotionTest, EveryTapOfTheSlavesJogButtonsEndsStopped) {
       stopped(&dlg, 0x300B, "position JOG, tap " + std::to_string(t));
       EXPECT_TRUE(dlg.Control(CPositionJog::IDC_JOG_FORWARD)->isEnabled()) << t;
     }
+    motiontest::Close(&dlg);
+  }
+}
+
+// The holds the window or the program ends, not the hand (a modal box of
+// another window, another window activated, the window hidden or disabled),
+// a press that comes after the hand let go and a press while an edit holds
+// a text that is not a number: every JOG button of the slave's speed JOG and
+// position JOG ends stopped.
+TEST_F(EcatMotionTest, EveryJogButtonOfTheSlavesWindowsEndsStoppedWhateverEndsItsHold) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  {
+    CSpeedJogDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+    dlg.show();
+    Click(dlg.Control(CSpeedJogDlg::IDC_SERVO));
+    ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
+    for (int id : {CSpeedJogDlg::IDC_FORWARD, CSpeedJogDlg::IDC_REVERSE}) {
+      const std::string where = id == CSpeedJogDlg::IDC_FORWARD ? "speed JOG forward" : "speed JOG reverse";
+      const auto hold = Hold(dlg.Control(id), 0x1406, 0x1406, [&] { return dlg.DriveIdle(); });
+      taptable::EndEachHold(hold, where);
+      taptable::PressWhileEachEditHoldsABadNumber(hold, where);
+    }
+    EXPECT_TRUE(dlg.ServoOn());
+    motiontest::Close(&dlg);
+  }
+  {
+    CPositionJog dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
+    dlg.show();
+    static_cast<QLineEdit*>(dlg.Control(CPositionJog::IDC_JOG_ACC))->setText("50");
+    Click(dlg.Control(CPositionJog::IDC_SERVO));
+    ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
+    for (int id : {CPositionJog::IDC_JOG_FORWARD, CPositionJog::IDC_JOG_REVERSE}) {
+      const std::string where = id == CPositionJog::IDC_JOG_FORWARD ? "position JOG forward" : "position JOG reverse";
+      const auto hold = Hold(dlg.Control(id), id == CPositionJog::IDC_JOG_FORWARD ? 0x301D : 0x300C, 0x300B,
+                             [&] { return dlg.DriveIdle(); });
+      taptable::EndEachHold(hold, where);
+      taptable::PressWhileEachEditHoldsABadNumber(hold, where);
+    }
+    EXPECT_TRUE(dlg.ServoOn());
     motiontest::Close(&dlg);
   }
 }

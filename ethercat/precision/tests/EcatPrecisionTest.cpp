@@ -214,3 +214,38 @@ TEST_F(EcatPrecisionTest, SpeedJogStopsAfterEveryTap) {
   EXPECT_FALSE(C<QPushButton>(page, 6716)->isEnabled());
 }
 
+
+// The holds the page or the program ends, not the hand (a modal box of
+// another window, another window activated, the window hidden or disabled),
+// a press that comes after the hand let go, and a press while an edit of
+// the page holds a text that is not a number (the points, count, interval
+// and speed check theirs as they lose the focus): the page's speed JOG
+// ends with the speed at 0, the command word at "on", the axis still.
+TEST_F(EcatPrecisionTest, SpeedJogEndsStoppedWhateverEndsItsHold) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  C<QPushButton>(page, 6805)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return C<QPushButton>(page, 6716)->isEnabled(); }, 5000))
+      << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  for (int id : {6716, 6715}) {
+    taptable::HoldTarget hold;
+    hold.button = C<QPushButton>(page, id);
+    hold.mark = [] { return size_t{0}; };
+    hold.pressWritten = [&](size_t) { return r.Get16(0x1406) == 60; };  // the press's speed
+    hold.expectStopped = [&](const std::string& what) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return page->DriveIdle(); }, 3000)) << what;
+      EXPECT_EQ(r.Get16(0x1406), 0) << what;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x2000) == 0x01; }, 1000)) << what;
+      const int32_t at = sim::MotionPosition(motion);
+      QTest::qWait(150);
+      EXPECT_EQ(sim::MotionPosition(motion), at) << what << ": the axis moved after the hold ended";
+    };
+    const std::string where = id == 6716 ? "precision page speed JOG forward" : "precision page speed JOG reverse";
+    taptable::EndEachHold(hold, where);
+    taptable::PressWhileEachEditHoldsABadNumber(hold, where);
+  }
+  C<QPushButton>(page, 6805)->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x2000) == 0x41; }, 3000));
+}

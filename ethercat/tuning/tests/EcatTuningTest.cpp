@@ -184,6 +184,66 @@ TEST_F(EcatTuningTest, EveryTapOfTheInertiaJogButtonsEndsStopped) {
   EXPECT_EQ(r.Get16(0x200A), 65);
 }
 
+// The holds the window or the program ends, not the hand (a modal box of
+// another window, another window activated, the window hidden or disabled),
+// a press that comes after the hand let go and a press while an edit holds
+// a text that is not a number: the JOG buttons of the travel-limit dialog
+// and of the inertia window end stopped on the slave.
+TEST_F(EcatTuningTest, EveryTuningJogButtonEndsStoppedWhateverEndsItsHold) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  const auto hold = [&](CJOGButton* button, uint16_t firstWrite, std::function<bool(uint32_t)> pressValue,
+                        uint16_t reg, uint32_t stopValue, std::function<bool()> idle) {
+    taptable::HoldTarget t;
+    t.button = button;
+    t.mark = [this] { return WriteCount(); };
+    t.pressWritten = [this, firstWrite, pressValue](size_t since) {
+      std::lock_guard<std::mutex> g(lock);
+      for (size_t i = since; i < writes.size(); ++i)
+        if (writes[i].first == firstWrite && pressValue(writes[i].second)) return true;
+      return false;
+    };
+    t.expectStopped = [&, reg, stopValue, idle](const std::string& what) {
+      ExpectStopped(r, idle, reg, stopValue, [&] { return sim::MotionPosition(motion); }, what);
+    };
+    return t;
+  };
+  const TuneWindowContext c = ecattuning::SelectedSlaveTuneContext(sys);
+  {
+    CTuneLimitSettingDlg limits(c);
+    limits.show();
+    limits.Session().jogAcceleration = 50;
+    limits.OnServo();
+    ASSERT_TRUE(limits.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    for (CJOGButton* b : limits.findChildren<CJOGButton*>()) {
+      const std::string where = "travel limits, " + b->text().toStdString();
+      const auto t = hold(b, b->ControlId() == 6715 ? 0x300C : 0x301D, [](uint32_t) { return true; }, 0x300B, 0,
+                          [&] { return limits.DriveIdle(); });
+      taptable::EndEachHold(t, where);
+      taptable::PressWhileEachEditHoldsABadNumber(t, where);
+    }
+    EXPECT_TRUE(limits.Session().servoOn);
+    limits.reject();
+  }
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
+  CInertiaIdentifyDlg inertia(c);
+  inertia.show();
+  inertia.OnServo();
+  ASSERT_TRUE(inertia.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  for (CJOGButton* b : inertia.findChildren<CJOGButton*>()) {
+    const std::string where = "inertia, " + b->text().toStdString();
+    // The press's JOG word (0x11 or 0x21); at rest the keep-alive writes 1.
+    const auto t = hold(b, 0x200A, [](uint32_t v) { return v == 0x11 || v == 0x21; }, 0x200A, 1,
+                        [&] { return inertia.DriveIdle() && r.Get16(0x200A) == 1; });
+    taptable::EndEachHold(t, where);
+    taptable::PressWhileEachEditHoldsABadNumber(t, where);
+  }
+  EXPECT_TRUE(inertia.Session().servoOn);
+  inertia.OnServo();
+  EXPECT_FALSE(inertia.Session().servoOn);
+}
+
 // The simulated segment program as the EtherCAT program's run command starts
 // it: the slaves serve the shipped database and play the tuning sequences
 // themselves, so the windows tune over the wire alone.
