@@ -1,5 +1,6 @@
 #include "MotionDrive.h"
 
+#include "CDriveAccessLock.h"
 #include "CInterfaceModbusRtu.h"
 #include "DriveServices.h"
 
@@ -29,6 +30,11 @@ bool Read32(const MotionTarget& t, uint16_t reg, uint32_t& value, int tries) {
 
 int WatchStop(const MotionTarget& t) {
   if (!t.IsConnected()) return kLinkLost;
+  // The axis may be moving: this look goes before other windows' work on
+  // the line and passes a request of theirs between its tries, so a drive
+  // that stopped answering is found within its own few tries (not after
+  // the status poll's ten).
+  CDriveAccessLock::Urgent urgent;
   // An unanswered status read while the axis may move is a lost link, found
   // within a few reply times (not the drive-access's full tries).
   const int state = GetDriveState(t.drive, kWatchTries);

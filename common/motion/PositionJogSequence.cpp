@@ -167,7 +167,9 @@ Watch WatchPass(const MotionTarget& t, uint16_t reg, bool watchRun) {
   Watch w;
   w.stop = WatchStop(t);
   if (w.stop) return w;
-  Write16(t, 0x3000, 60);
+  // As few tries as the look: a drive that stops answering now is found by
+  // the next look, not after ten tries of the keep-alive.
+  Write16(t, 0x3000, 60, kWatchTries);
   int64_t p = 0;
   if (ReadPosition(t, reg, p)) {
     w.havePosition = true;

@@ -54,7 +54,9 @@ void Release(const MotionTarget& t) { Write16(t, 0x1406, 0); }
 int WatchPass(const MotionTarget& t, int state) {
   const int stop = WatchStop(t);
   if (stop) return stop;
-  if (const uint32_t word = CommandWord(state)) Write16(t, 0x2000, word);
+  // As few tries as the look: a drive that stops answering now is found by
+  // the next look, not after ten tries of the keep-alive.
+  if (const uint32_t word = CommandWord(state)) Write16(t, 0x2000, word, kWatchTries);
   return kNoStop;
 }
 

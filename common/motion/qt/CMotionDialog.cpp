@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "CDriveAccessLock.h"
 #include "CDriveWork.h"
 #include "CJOGButton.h"
 #include "CPrompt.h"
@@ -55,7 +56,13 @@ void CMotionDialog::StopWatch() { m_cmds.StopWatch(); }
 void CMotionDialog::StopThenTell(int code, const std::function<void(int)>& stop) {
   StopWatch();
   const int tries = code == motiondrive::kLinkLost ? 1 : 10;
-  PostStop([stop, tries] { stop(tries); }, [this, code] { Tell(QString::fromUtf8(motiondrive::StopText(code))); });
+  // Ahead of other windows' work on the line, as the look that found it.
+  PostStop(
+      [stop, tries] {
+        CDriveAccessLock::Urgent urgent;
+        stop(tries);
+      },
+      [this, code] { Tell(QString::fromUtf8(motiondrive::StopText(code))); });
 }
 
 void CMotionDialog::TellNotANumber(int id, const QString& text) {

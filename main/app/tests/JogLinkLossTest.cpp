@@ -1,0 +1,139 @@
+// A JOG held in the program's position JOG and speed JOG windows, the
+// program's status poll on the line (its reads of ten tries each), when the
+// drive falls silent, at three points of the poll's round: the stop is
+// tried and "通信已断开" shows within about a second (the position JOG,
+// with its three servo-off writes, in about one and a half), not after the
+// poll's tries.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include "AppCommands.h"
+#include "AppDriveTest.h"
+#include "AppTestSupport.h"
+#include "CDriveCommands.h"
+#include "CJOGButton.h"
+#include "CMainFrame.h"
+#include "CPositionJog.h"
+#include "CSpeedJogDlg.h"
+#include "MotionSequence.h"
+#include "TimedPrompt.h"
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+class JogLinkLossTest : public AppDriveTest {
+ protected:
+  static constexpr int kPort = 263;
+  void SetUp() override {
+    AppDriveTest::SetUp();
+    LoadShippedRegisters();
+    sim::MotionOptions o;
+    o.watchdogMs = 3000;
+    motion = sim::InstallMotionSequence(drive.Registers(), o);
+    StartConnected(kPort);
+  }
+  void TearDown() override {
+    CDriveCommands::DrainReleased(8000);
+    AppDriveTest::TearDown();
+    motion.reset();
+  }
+  // The window of the frame's command, shown.
+  template <class T>
+  T* Open(int command) {
+    EXPECT_TRUE(frame->ExecuteCommand(command));
+    for (T* d : frame->findChildren<T*>())
+      if (d->isVisible()) return d;
+    return nullptr;
+  }
+  // Requests that reached the drive after `since` writing reg := value.
+  bool WriteArrived(size_t since, uint16_t reg, uint16_t value) const {
+    const auto log = drive.RequestLog();
+    for (size_t i = since; i < log.size(); ++i)
+      if (log[i].function == 0x06 && log[i].address == reg && !log[i].values.empty() && log[i].values[0] == value)
+        return true;
+    return false;
+  }
+
+  TimedPrompt prompt;
+  std::shared_ptr<sim::MotionSequence> motion;
+};
+
+TEST_F(JogLinkLossTest, AHeldJogEndsWithTheMessageWithinASecondWhenTheDriveStopsAnswering) {
+  struct Outage {
+    const char* name;
+    std::function<void()> start, end;
+    bool seesRequests;  // the stop's request reaches the drive meanwhile
+  };
+  const Outage outages[] = {
+      {"the drive silent", [&] { drive.GetFaults().DropReplies(); }, [&] { drive.GetFaults().Clear(); }, true},
+  };
+  struct Window {
+    const char* name;
+    std::function<QWidget*()> open;  // switched on, its forward JOG held
+    uint16_t stopRegister;
+    uint16_t stopValue;
+  };
+  const Window windows[] = {
+      {"position JOG",
+       [&]() -> QWidget* {
+         auto* d = Open<CPositionJog>(cmd::kPositionJog);
+         if (!d) return nullptr;
+         d->ControlAs<QAbstractButton>(CPositionJog::IDC_SERVO)->click();
+         if (!d->ServoOn()) return nullptr;
+         QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
+         return d;
+       },
+       0x3008, 0},
+      {"speed JOG",
+       [&]() -> QWidget* {
+         auto* d = Open<CSpeedJogDlg>(cmd::kSpeedJog);
+         if (!d) return nullptr;
+         d->ControlAs<QAbstractButton>(CSpeedJogDlg::IDC_SERVO)->click();
+         if (!d->ServoOn()) return nullptr;
+         QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
+         return d;
+       },
+       0x2000, 0x41},
+  };
+  for (const Outage& outage : outages)
+    for (const Window& win : windows)
+      for (int round = 0; round < 3; ++round) {
+        const std::string what = std::string(win.name) + ", " + outage.name + ", round " + std::to_string(round + 1);
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(WaitFor([&] { return frame->PaneText(0).startsWith("MCU: ") && frame->PaneText(0) != "MCU: --"; },
+                            10000))
+            << "not connected";
+        prompt.shown.clear();
+        prompt.at.clear();
+        QWidget* w = win.open();
+        ASSERT_NE(w, nullptr) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+        const int32_t from = sim::MotionPosition(motion);
+        ASSERT_TRUE(WaitFor([&] { return sim::MotionPosition(motion) != from; }, 3000)) << "the axis does not move";
+        // Somewhere in the status poll's round.
+        QTest::qWait(100 + 170 * round);
+        ASSERT_TRUE(prompt.shown.empty()) << prompt.shown.back().text.toStdString();
+        const size_t since = drive.RequestLog().size();
+        const auto cut = steady_clock::now();
+        outage.start();
+        ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 15000));
+        const auto ms = duration_cast<milliseconds>(prompt.at.front() - cut).count();
+        std::cout << "[ figure ] " << what << ": message after " << ms << " ms\n";
+        EXPECT_EQ(prompt.shown.front().text, QString::fromUtf8("通信已断开"));
+        EXPECT_LT(ms, 2000);
+        if (outage.seesRequests) EXPECT_TRUE(WriteArrived(since, win.stopRegister, win.stopValue)) << "the stop was not tried";
+        QTest::mouseRelease(w, Qt::LeftButton);
+        w->close();
+        outage.end();
+        ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+      }
+}
+
+}  // namespace
