@@ -6,9 +6,12 @@
 #include <string>
 
 #include "CMotionDialog.h"
+#include "CJOGButton.h"
+#include "CPrecisionManageDlg.h"
 #include "CPrecisionMeasureDlg.h"
 #include "CompensationSequence.h"
 #include "MotionDialogFixture.h"
+#include "SerialDriveLink.h"
 #include "TapTable.h"
 #include "TempDir.h"
 
@@ -44,6 +47,26 @@ class HoldToRunTest : public MotionDialogFixture {
     for (size_t i = since; i < log.size(); ++i)
       if (log[i].function == 0x06 && !log[i].values.empty()) out.push_back({log[i].address, log[i].values[0]});
     return out;
+  }
+
+  // The linear precision window on link, shown as m_window, its
+  // measurement page switched on; null (after a failed check) when it is not.
+  CPrecisionMeasureDlg* OpenPrecisionPageSwitchedOn(precision::SerialDriveLink& link, const std::string& what) {
+    PrecisionTarget t;
+    t.drive = &link;
+    t.kind = precision::AxisKind::Linear;
+    t.settingsPath = m_dir.File("Correct.ini");
+    auto* window = new CPrecisionManageDlg(t);
+    m_window.reset(window);
+    window->resize(980, 800);
+    window->show();
+    CPrecisionMeasureDlg* page = window->MeasurePage();
+    auto* servo = page->findChild<QPushButton*>("c6797");
+    EXPECT_TRUE(servo && page->findChild<CJOGButton*>("c6716")) << what;
+    if (!servo) return nullptr;
+    servo->click();
+    EXPECT_TRUE(page->ServoIsOn()) << what << " " << LastText().toStdString();
+    return page->ServoIsOn() ? page : nullptr;
   }
 
   std::unique_ptr<QWidget> m_window;

@@ -140,20 +140,9 @@ TEST_F(HoldToRunTest, PrecisionPageJogStopsAfterEveryTap) {
   m_sim.Registers().Set16(0x0031, 1000);  // linear: 1000 counts per mm
   for (const Line& line : kLines) {
     UseLine(line);
-    PrecisionTarget t;
-    t.drive = &link;
-    t.kind = precision::AxisKind::Linear;
-    t.settingsPath = m_dir.File("Correct.ini");
-    auto* window = new CPrecisionManageDlg(t);
-    m_window.reset(window);
-    window->resize(980, 800);
-    window->show();
-    CPrecisionMeasureDlg* page = window->MeasurePage();
-    auto* servo = page->findChild<QPushButton*>("c6797");
+    CPrecisionMeasureDlg* page = OpenPrecisionPageSwitchedOn(link, line.name);
+    ASSERT_NE(page, nullptr);
     auto* fwd = page->findChild<CJOGButton*>("c6716");
-    ASSERT_TRUE(servo && fwd);
-    servo->click();
-    ASSERT_TRUE(page->ServoIsOn()) << line.name << " " << LastText().toStdString();
     for (int tap : kTaps) {
       const size_t before = m_sim.RequestLog().size();
       Tap(fwd, tap, 0x301D);

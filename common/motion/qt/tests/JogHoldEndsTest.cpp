@@ -75,19 +75,8 @@ TEST_F(JogHoldEndsTest, PrecisionPage) {
   m_sim.Registers().Set16(0x0031, 1000);  // linear: 1000 counts per mm
   for (const Line& line : kLines) {
     UseLine(line);
-    PrecisionTarget t;
-    t.drive = &link;
-    t.kind = precision::AxisKind::Linear;
-    t.settingsPath = m_dir.File("Correct.ini");
-    auto* window = new CPrecisionManageDlg(t);
-    m_window.reset(window);
-    window->resize(980, 800);
-    window->show();
-    CPrecisionMeasureDlg* page = window->MeasurePage();
-    auto* servo = page->findChild<QPushButton*>("c6797");
-    ASSERT_TRUE(servo);
-    servo->click();
-    ASSERT_TRUE(page->ServoIsOn()) << line.name << " " << LastText().toStdString();
+    CPrecisionMeasureDlg* page = OpenPrecisionPageSwitchedOn(link, line.name);
+    ASSERT_NE(page, nullptr);
     for (const char* name : {"c6716", "c6715"})
       Rows(taptable::SerialHold(m_sim, page->findChild<CJOGButton*>(name), 0x301D,
                                 [&](const std::string& what) { ExpectStopped(page, 0x300B, 0, what); }),
