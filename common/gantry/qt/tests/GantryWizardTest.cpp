@@ -194,7 +194,10 @@ TEST_F(GantryWizardTest, RunDirectionJogsTheSlaveAndWatchesTheMaster) {
 TEST_F(GantryWizardTest, RunDirectionJogOnASilentMasterSwitchesOffBeforeTheMessage) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
   auto w = Open();
+  // The step shown: a hidden JOG button takes no press.
+  QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(2).center());
   auto* page = Step<CGantryRunDirectionSettingChildDlg>(*w, 2);
+  ASSERT_TRUE(page->isVisible());
   Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_MASTER));
   Click(page->Control(CGantryRunDirectionSettingChildDlg::IDC_ENABLE));
   ASSERT_EQ(page->GetStepStatus(), 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
