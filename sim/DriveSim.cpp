@@ -162,6 +162,18 @@ void DriveSim::SetLabel(std::vector<uint8_t> bytes) {
   label_ = std::move(bytes);
 }
 
+void DriveSim::SetDeviceQuery(bool on) {
+  std::lock_guard lock(mutex_);
+  deviceQuery_ = on;
+}
+
+void DriveSim::SetEcho(bool on) { echo_ = on; }
+
+void DriveSim::SetStandardRefusal(bool on) {
+  std::lock_guard lock(mutex_);
+  standardRefusal_ = on;
+}
+
 std::vector<uint8_t> DriveSim::Label() const {
   std::lock_guard lock(mutex_);
   return label_;
@@ -300,10 +312,10 @@ bool DriveSim::WaitForRequests(size_t n, std::chrono::milliseconds timeout) cons
   return logChanged_.wait_for(lock, timeout, [&] { return logTotal_ >= n; });
 }
 
-std::vector<uint8_t> DriveSim::ExceptionFrame(uint8_t station, uint8_t function, uint8_t code) {
+std::vector<uint8_t> DriveSim::ExceptionFrame(uint8_t station, uint8_t function, uint8_t code, bool standardForm) {
   std::vector<uint8_t> f{station, static_cast<uint8_t>(function | 0x80), code};
-  // A refused multiple write is always 8 bytes long: the master cuts 0x90 frames at 8.
-  if (function == 0x10) f.insert(f.end(), {0x00, 0x00, 0x00});
+  // The drive refuses a multiple write in 8 bytes; a standard slave in 5.
+  if (function == 0x10 && !standardForm) f.insert(f.end(), {0x00, 0x00, 0x00});
   AppendCrc(f);
   return f;
 }
@@ -360,12 +372,15 @@ void DriveSim::Serve() {
       if (streaming_) next = std::min(next, nextFrame_);
     }
     if (!inbuf_.empty()) next = std::min(next, lastByte_ + kInterFrameGap);
-    int timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count());
-    timeout = std::clamp(timeout, 0, 50);
+    // Waits to the microsecond: a stream frame every millisecond must not
+    // turn into a busy loop for the last part of each period.
+    const long long waitNs = std::clamp<long long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count(), 0, 50'000'000LL);
+    const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000LL), static_cast<long>(waitNs % 1'000'000'000LL)};
 
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {pty_.MasterFd(), POLLIN, 0}};
     const int nfds = pty_.IsOpen() ? 2 : 1;
-    ::poll(fds, nfds, timeout);
+    ::ppoll(fds, static_cast<nfds_t>(nfds), &timeout, nullptr);
     if (fds[0].revents & POLLIN) {
       uint64_t v;
       if (::read(wakeFd_, &v, sizeof v) < 0) { /* nothing pending */ }
@@ -390,6 +405,9 @@ void DriveSim::Serve() {
 }
 
 void DriveSim::HandleInput(const uint8_t* data, size_t size) {
+  // The echo is on the line while the program sends: ahead of any reply
+  // and of the line time that paces replies.
+  if (echo_ && pty_.IsOpen()) pty_.WriteAll(std::vector<uint8_t>(data, data + size), kReplyWriteTimeoutMs);
   RawHandler raw;
   {
     std::lock_guard lock(mutex_);
@@ -511,12 +529,18 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
 std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>& req, RequestRecord& rec) {
   const uint8_t a = req[0], fc = req[1];
   FunctionHandler custom;
+  bool deviceQuery, standardRefusal;
   {
     std::lock_guard lock(mutex_);
     auto it = handlers_.find(fc);
     if (it != handlers_.end()) custom = it->second.first;
+    deviceQuery = deviceQuery_;
+    standardRefusal = standardRefusal_;
   }
   if (custom) return custom(req);
+  auto ExceptionFrame = [standardRefusal](uint8_t station, uint8_t function, uint8_t code) {
+    return DriveSim::ExceptionFrame(station, function, code, standardRefusal);
+  };
 
   switch (fc) {
     case 0x03: {
@@ -568,6 +592,7 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
       return f;
     }
     case 0x45: {
+      if (!deviceQuery) return std::nullopt;
       const uint16_t addr = rec.address, count = rec.count;
       if (const uint8_t ex = faults_.TakeException(fc, addr, count, {})) return ExceptionFrame(a, fc, ex);
       std::vector<uint8_t> data;

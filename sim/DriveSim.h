@@ -84,6 +84,13 @@ class DriveSim {
 
   // Device query 0x45: the 32 label bytes (address 0x0010) and the servo status word (address 0x0004).
   void SetLabel(std::vector<uint8_t> bytes);
+  // Off: 0x45 requests get no answer, as from a standard Modbus slave.
+  void SetDeviceQuery(bool on);
+  // The line hands every byte the program sends back to it at once, before
+  // any reply (an RS-485 adapter with its receiver left on).
+  void SetEcho(bool on);
+  // Refused 0x10 writes in the standard 5-byte form instead of the drive's 8 bytes.
+  void SetStandardRefusal(bool on);
   std::vector<uint8_t> Label() const;
   void SetServoStatus(uint16_t status);
 
@@ -122,7 +129,8 @@ class DriveSim {
   bool WaitForRequests(size_t n, std::chrono::milliseconds timeout) const;
 
   // Frame builders (the CRC appended).
-  static std::vector<uint8_t> ExceptionFrame(uint8_t station, uint8_t function, uint8_t code);
+  static std::vector<uint8_t> ExceptionFrame(uint8_t station, uint8_t function, uint8_t code,
+                                             bool standardForm = false);
   static std::vector<uint8_t> BlockFrame(uint8_t station, uint8_t byte6, const uint8_t* data128);
 
  private:
@@ -185,6 +193,9 @@ class DriveSim {
   std::map<uint8_t, std::pair<FunctionHandler, RequestLength>> handlers_;
   RawHandler raw_;
   bool pacing_ = false;
+  bool deviceQuery_ = true;
+  bool standardRefusal_ = false;
+  std::atomic<bool> echo_{false};
   std::deque<RequestRecord> log_;
   size_t logLimit_ = 0;
   size_t logTotal_ = 0;  // requests since the last clear, kept or not

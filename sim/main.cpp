@@ -45,6 +45,9 @@ const char kUsage[] =
     "  --link PATH          also create a symlink at PATH to the pty\n"
     "  --pace               pace replies to the line time of the baud rate set on the port\n"
     "  --stream-period MS   period of the continuous 0x7B stream (default: from 0x310B/0x3109)\n"
+    "  --echo               hand every byte the program sends back to it before the reply\n"
+    "                       (an RS-485 adapter with its receiver left on)\n"
+    "  --no-device-query    give no answer to the device query 0x45, as a standard slave\n"
     "Fault knobs:\n"
     "  --reply-delay MS     delay every reply by MS milliseconds\n"
     "  --drop N             send no reply to the first N requests (-1: never reply)\n"
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
   long station = 1, wordOrder = 0, replyDelay = -1, drop = 0, corrupt = 0, noise = 0, trailer = 0, late = 0,
        split = 0, streamMs = 0,
        silence = 0, repeat = 0, repeatGap = 0, faultsFor = 0;
-  bool pace = false;
+  bool pace = false, echo = false, deviceQuery = true;
   std::string registers, link, database, history;
   long fault = 0;
   sim::FrfOptions frf;
@@ -140,6 +143,14 @@ int main(int argc, char** argv) {
     }
     if (opt == "--pace") {
       pace = true;
+      continue;
+    }
+    if (opt == "--echo") {
+      echo = true;
+      continue;
+    }
+    if (opt == "--no-device-query") {
+      deviceQuery = false;
       continue;
     }
     std::string* text = nullptr;
@@ -240,6 +251,8 @@ int main(int argc, char** argv) {
   if (split > 1) f.SplitReply(static_cast<size_t>(split), std::chrono::milliseconds(20), sim::Faults::kAlways);
   if (streamMs > 0) drive.SetStreamPeriod(std::chrono::milliseconds(streamMs));
   drive.SetLinePacing(pace);
+  drive.SetEcho(echo);
+  drive.SetDeviceQuery(deviceQuery);
   if (!link.empty()) drive.SetLinkPath(link);
   auto scope = sim::InstallScopeSequence(drive, scopeOptions);
   auto tuning = sim::InstallTuningSequence(drive, tuningOptions);

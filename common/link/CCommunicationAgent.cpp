@@ -7,6 +7,7 @@
 
 #include "CModbusRTU2.h"
 #include "CPortTable.h"
+#include "ModbusFrames.h"
 
 CCommunicationAgent::CCommunicationAgent(CModbusRTU2* owner)
     : m_pSerial(std::make_unique<CSerialAgent>(this)), m_pOwner(owner) {}
@@ -28,10 +29,13 @@ int CCommunicationAgent::Open(const CSerialCommParam& param) {
   }
   m_pSerial->SetEventMask(CSerial::kDefaultEventMask);
   {
-    // Bytes of an earlier connection are not part of this one.
+    // Bytes of an earlier connection are not part of this one, nor is what
+    // was learned of its adapter.
     std::lock_guard<std::recursive_mutex> agent(m_lock);
     m_receive.Clear();
+    m_echoActive = m_echoSeen = false;
   }
+  m_echoState = Echo::Unknown;
   m_pSerial->StartListener();
   return 1;
 }
@@ -57,6 +61,36 @@ void CCommunicationAgent::UseSerial(std::unique_ptr<CSerialAgent> serial) {
   std::lock_guard<std::recursive_mutex> guard(m_serialLock);
   if (m_pSerial) m_pSerial->Close();
   m_pSerial = std::move(serial);
+  m_echoState = Echo::Unknown;
+}
+
+void CCommunicationAgent::WatchEcho(const uint8_t* frame, size_t length, bool expected, bool tentative) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  m_echo.assign(frame, frame + length);
+  m_echoActive = length > 0;
+  m_echoExpected = expected;
+  m_echoTentative = tentative;
+  m_echoHeld = false;
+}
+
+bool CCommunicationAgent::EndEchoWatch() {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const bool seen = m_echoSeen;
+  m_echoActive = m_echoSeen = m_echoHeld = false;
+  return seen;
+}
+
+bool CCommunicationAgent::HeldEcho(std::chrono::steady_clock::time_point* at) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (m_echoHeld && at) *at = m_echoHeldAt;
+  return m_echoHeld;
+}
+
+void CCommunicationAgent::ReleaseHeldEcho() {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (!m_echoHeld) return;
+  m_echoHeld = false;
+  if (m_pOwner) m_pOwner->HandleReplyFrame(m_echo.data(), m_echo.size());
 }
 
 bool CCommunicationAgent::HasSerial() {
@@ -225,48 +259,45 @@ void CCommunicationAgent::SplitterThreadProc(CThread* thread) {
   }
 }
 
-size_t CCommunicationAgent::FrameLength(const uint8_t* buffer, size_t buffered) {
-  if (buffered < 2) return 0;
-  switch (buffer[1]) {
-    case 0x03:
-    case 0x45:
-      return buffered >= 3 ? static_cast<size_t>(buffer[2]) + 5 : 0;
-    case 0x06:
-    case 0x10:
-    case 0x90:
-      return 8;
-    case 0x7B:
-      return buffered >= 6 ? 137 : 0;
-    case 0x83:
-    case 0x86:
-    case 0xC5:
-      return 5;
-    case 0xFB:
-      return 10;
-    default:
-      return 0;
-  }
-}
-
-bool CCommunicationAgent::IsKnownFrameHead(const uint8_t* buffer, size_t size) {
-  if (size > 4096 || size < 2) return false;
-  switch (buffer[1]) {
-    case 0x03: case 0x06: case 0x10: case 0x45: case 0x7B:
-    case 0x83: case 0x86: case 0x90: case 0xC5: case 0xFB:
-      return true;
-    default:
-      return false;
-  }
-}
-
 size_t CCommunicationAgent::SplitFrames(uint8_t* data, size_t size) {
   CDataParser view;
   view.Attach(data, size);
   size_t offset = 0;
-  while (size - offset >= 3) {
+  while (size > offset) {
     const uint8_t* frame = view.GetData() + offset;
-    size_t length = FrameLength(frame, size - offset);
+    const size_t avail = size - offset;
+    if (m_echoActive) {
+      const size_t n = m_echo.size();
+      if (std::equal(frame, frame + std::min(avail, n), m_echo.begin())) {
+        if (avail >= n) {
+          // The port's echo of the request: not a reply (or, held back,
+          // perhaps the reply).
+          offset += n;
+          m_echoActive = false;
+          if (m_echoTentative) {
+            m_echoHeld = true;
+            m_echoHeldAt = std::chrono::steady_clock::now();
+          } else {
+            m_echoSeen = true;
+          }
+          continue;
+        }
+        // The start of the echo, or a reply that begins like its request.
+        const size_t length = modbusframe::ReplyLength(frame, avail);
+        const bool wholeReply = !m_echoExpected && length && length <= avail && modbusframe::Intact(frame, length);
+        if (!wholeReply) break;
+      }
+    }
+    if (avail < 3) break;
+    size_t length = modbusframe::ReplyLength(frame, avail);
     if (length == 0 || offset + length > size) break;
+    if (m_echoHeld && frame[0] == m_echo[0] &&
+        (frame[1] == (m_echo[1] | 0x80) || (length == m_echo.size() && std::equal(frame, frame + length, m_echo.begin())))) {
+      // The write's reply or refusal came after the held copy: that copy
+      // was the echo.
+      m_echoHeld = false;
+      m_echoSeen = true;
+    }
     if (frame[1] == 0x7B) {
       if (m_pOwner) m_pOwner->HandleStreamFrame(frame, length);
     } else {
@@ -288,7 +319,7 @@ void CCommunicationAgent::ProcessReceiveBuffer(bool dropStale) {
   }
   if (size <= 2) return;
   uint8_t* data = m_receive.GetData();
-  if (!IsKnownFrameHead(data, size)) {
+  if (size > 4096 || !modbusframe::KindOfReply(data[1])) {
     Discard();
     return;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "CDataParser.h"
 #include "CSerialAgent.h"
@@ -42,11 +43,26 @@ class CCommunicationAgent {
   bool HasOpenPort();
   bool HasSerial();
 
-  // Frame length for the function code at byte 1 of a buffer holding
-  // `buffered` bytes; 0 when the code is not a frame head.
-  static size_t FrameLength(const uint8_t* buffer, size_t buffered);
-  // Whether a buffer survives the head test.
-  static bool IsKnownFrameHead(const uint8_t* buffer, size_t size);
+  // Local echo: an adapter that hands back every byte sent (two-wire
+  // adapters with their receiver left on). Learned from the traffic by the
+  // master; Unknown again at every opening.
+  enum class Echo { Unknown, Yes, No };
+  Echo EchoState() const { return m_echoState.load(); }
+  void SetEchoState(Echo state) { m_echoState = state; }
+  // The frame just sent: when its bytes come back whole at a frame head,
+  // before the reply, they are dropped rather than split. A beginning of
+  // them waits for the rest, unless (not `expected`) it already holds a
+  // whole intact reply. Set before the frame is written. A `tentative`
+  // watch (a write on a port not known to echo: its echo and its reply are
+  // the same bytes) holds the copy back instead: a frame after it shows it
+  // was the echo; else the requester hands it on (ReleaseHeldEcho).
+  void WatchEcho(const uint8_t* frame, size_t length, bool expected, bool tentative = false);
+  // Ends the watch; true when the echo came back since the last end.
+  bool EndEchoWatch();
+  // A copy held back by a tentative watch, and when it was all there.
+  bool HeldEcho(std::chrono::steady_clock::time_point* at);
+  // Hands the held copy to the master as a frame.
+  void ReleaseHeldEcho();
 
   // One split pass (exposed for tests that feed the buffer directly). With
   // dropStale, a cut frame after which the line has been silent for the
@@ -101,6 +117,15 @@ class CCommunicationAgent {
   std::atomic<int64_t> m_frameGapUs{kMinFrameGapUs};
   std::atomic<int32_t> m_baud{57600};
   std::chrono::steady_clock::time_point m_lastAppend{};  // under m_lock
+
+  std::atomic<Echo> m_echoState{Echo::Unknown};
+  std::vector<uint8_t> m_echo;  // the watched frame (m_lock)
+  bool m_echoActive = false;    // (m_lock)
+  bool m_echoExpected = false;  // (m_lock)
+  bool m_echoSeen = false;      // (m_lock)
+  bool m_echoTentative = false; // (m_lock)
+  bool m_echoHeld = false;      // (m_lock)
+  std::chrono::steady_clock::time_point m_echoHeldAt{};  // (m_lock)
 
   // Who reads the port: the listener, or a requester between BeginRequest
   // and EndRequest.

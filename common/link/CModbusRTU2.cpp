@@ -7,41 +7,10 @@
 #include "CThread.h"
 #include "DebugOutput.h"
 
-namespace {
-
-const uint16_t* CrcTable() {
-  static uint16_t table[256];
-  static bool built = [] {
-    for (int i = 0; i < 256; ++i) {
-      uint16_t crc = static_cast<uint16_t>(i);
-      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-      table[i] = crc;
-    }
-    return true;
-  }();
-  (void)built;
-  return table;
-}
-
-void AppendCrc(std::vector<uint8_t>& frame) {
-  uint16_t crc = ModbusCrc16(frame.data(), frame.size());
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
-}
-
-}  // namespace
-
-uint16_t ModbusCrc16(const uint8_t* data, size_t length) {
-  const uint16_t* table = CrcTable();
-  uint16_t crc = 0xFFFF;
-  for (size_t i = 0; i < length; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
-  return crc;
-}
-
 std::vector<uint8_t> BuildRequest8(uint8_t address, uint8_t function, uint16_t word1, uint16_t word2) {
   std::vector<uint8_t> f = {address, function, static_cast<uint8_t>(word1 >> 8), static_cast<uint8_t>(word1),
                             static_cast<uint8_t>(word2 >> 8), static_cast<uint8_t>(word2)};
-  AppendCrc(f);
+  AppendModbusCrc(f);
   return f;
 }
 
@@ -51,7 +20,7 @@ std::vector<uint8_t> BuildWrite32Request(uint8_t address, uint16_t reg, uint32_t
   std::vector<uint8_t> f = {address, 0x10, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), 0x00, 0x02, 0x04,
                             static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first),
                             static_cast<uint8_t>(second >> 8), static_cast<uint8_t>(second)};
-  AppendCrc(f);
+  AppendModbusCrc(f);
   return f;
 }
 
@@ -63,7 +32,7 @@ std::vector<uint8_t> BuildWriteRegistersRequest(uint8_t address, uint16_t start,
     f.push_back(static_cast<uint8_t>(words[i] & 0xFF));
     f.push_back(static_cast<uint8_t>(words[i] >> 8));
   }
-  AppendCrc(f);
+  AppendModbusCrc(f);
   return f;
 }
 
@@ -71,14 +40,14 @@ std::vector<uint8_t> BuildWriteBlockRequest(uint8_t address, const uint8_t* byte
   std::vector<uint8_t> f = {address, 0x10, 0xFF, 0xC0, static_cast<uint8_t>((length / 2) >> 8),
                             static_cast<uint8_t>(length / 2), static_cast<uint8_t>(length)};
   f.insert(f.end(), bytes, bytes + length);
-  AppendCrc(f);
+  AppendModbusCrc(f);
   return f;
 }
 
 std::vector<uint8_t> BuildBlockReadRequest(uint8_t address, uint16_t blockIndex) {
   std::vector<uint8_t> f = {address, 0x7B, 0xAD, static_cast<uint8_t>(blockIndex & 0xFF),
                             static_cast<uint8_t>(blockIndex >> 8), 0x40};
-  AppendCrc(f);
+  AppendModbusCrc(f);
   return f;
 }
 
@@ -113,6 +82,11 @@ size_t CModbusRTU2::OwedReplies() {
   return m_matcher.OwedReplies();
 }
 
+bool CModbusRTU2::RepeatsShown() {
+  std::lock_guard<std::mutex> guard(m_receiverLock);
+  return m_matcher.RepeatsShown();
+}
+
 int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs) {
   m_pDispatch->Reset(0);
   PendingReply* pending = &m_pendingStore;
@@ -122,19 +96,48 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     std::lock_guard<std::mutex> guard(m_receiverLock);
     m_matcher.Begin(std::vector<uint8_t>(request.begin(), request.end() - 2));
     m_pPending = pending;
+    m_requestLineUs = m_pAgent->LineTimeUs(request.size());
   }
+  // The port's local echo of the request is dropped as it comes back. A
+  // write's echo reads as its reply, so it is looked for only on a port
+  // known to echo; other echoes are never a valid reply and show that the
+  // port echoes (the first read after opening tells).
+  const CCommunicationAgent::Echo echo = m_pAgent->EchoState();
+  const bool echoPassesForReply = request.size() >= 2 && request[1] == 0x06;
+  const bool watchEcho = echo == CCommunicationAgent::Echo::Yes || !echoPassesForReply;
+  // A write on a port not yet known to echo: a copy of it is held back. A
+  // frame after it (the reply, or the refusal) shows it was the echo; alone,
+  // it is taken as the reply once the drive's turn-around has passed. (Its
+  // time of arrival cannot tell: adapters deliver late, pseudo-terminals
+  // carry bytes without line time.)
+  const bool tentative = !watchEcho && echo == CCommunicationAgent::Echo::Unknown && request[0] != 0;
   struct Detach {
     CModbusRTU2* self;
+    bool watched;
     ~Detach() {
-      std::lock_guard<std::mutex> guard(self->m_receiverLock);
-      self->m_pPending = nullptr;
-      self->m_matcher.End();
+      const bool seen = self->m_pAgent->EndEchoWatch();
+      bool answered;
+      {
+        std::lock_guard<std::mutex> guard(self->m_receiverLock);
+        answered = self->m_pPending && self->m_pPending->length > 0 &&
+                   modbusframe::Intact(self->m_pPending->data, self->m_pPending->length);
+        self->m_pPending = nullptr;
+        self->m_matcher.End();
+      }
+      if (seen) self->m_pAgent->SetEchoState(CCommunicationAgent::Echo::Yes);
+      else if (watched && answered) self->m_pAgent->SetEchoState(CCommunicationAgent::Echo::No);
     }
-  } detach{this};
+  } detach{this, watchEcho};
 
   using clock = std::chrono::steady_clock;
   int resends = 0;
   for (;;) {
+    if (watchEcho || tentative)
+      m_pAgent->WatchEcho(request.data(), request.size(), echo == CCommunicationAgent::Echo::Yes, tentative);
+    {
+      std::lock_guard<std::mutex> guard(m_receiverLock);
+      m_sentAt = clock::now();
+    }
     size_t written = 0;
     if (m_pAgent->Write(request.data(), request.size(), &written) != 0) return -4;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -145,6 +148,11 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       if (CThread::CurrentQuitRequested()) return -2;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
       if (left <= 0) return -1;
+      clock::time_point heldAt;
+      if (tentative && m_pAgent->HeldEcho(&heldAt) && clock::now() >= heldAt + kEchoTurnaround) {
+        m_pAgent->ReleaseHeldEcho();
+        continue;
+      }
       // Short slices, so that a quit request or the master's end is seen soon.
       if (m_pAgent->ReadForRequest(static_cast<int>(std::min<int64_t>(left, 5))) < 0) {
         event = m_pDispatch->TryTake();
@@ -163,6 +171,41 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     if (!again) return 0;
     if (++resends > 2) return -1;
   }
+}
+
+int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
+  std::vector<std::vector<uint8_t>> fences;
+  {
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    m_matcher.Expire();
+    if (!m_matcher.NeedsFence(bare)) return 1;
+    fences = m_matcher.FenceCandidates(bare);
+  }
+  // A peer that has left a device query unanswered or refused it is asked
+  // a read first.
+  if (m_queryFenceFailures > 0)
+    std::stable_partition(fences.begin(), fences.end(), [](const std::vector<uint8_t>& f) { return f[1] != 0x45; });
+  // A reply owed to another request could pass for this one's: first a
+  // request whose answer nothing else on the books sends. Once it is
+  // answered, the drive has answered (or dropped) everything sent before it.
+  // A fence lost or refused costs this request, not later ones: the next
+  // try takes another, and what is owed ages out (ReplyMatcher).
+  int tried = 0;
+  for (const auto& fence : fences) {
+    if (tried++ == 2) break;
+    std::vector<uint8_t> frame(fence);
+    AppendModbusCrc(frame);
+    const int r = Exchange(frame, timeoutMs);
+    if (r == -2 || r == -3 || r == -4) return 0;
+    const bool answered = r == 0 && m_pendingStore.length > 0 &&
+                          modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
+                          !modbusframe::IsRefusal(m_pendingStore.data[1]);
+    if (fence[1] == 0x45) m_queryFenceFailures = answered ? 0 : m_queryFenceFailures + 1;
+    m_nLastError = 0;
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    if (!m_matcher.NeedsFence(bare)) return 1;
+  }
+  return 0;
 }
 
 int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
@@ -193,25 +236,7 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   m_pAgent->ReadForRequest(0);
 
   const std::vector<uint8_t> bare(request.begin(), request.end() - 2);
-  std::optional<std::vector<uint8_t>> fence;
-  {
-    std::lock_guard<std::mutex> guard(m_receiverLock);
-    if (m_matcher.NeedsFence(bare)) {
-      fence = m_matcher.ChooseFence(bare);
-      if (!fence) return 0;
-    }
-  }
-  if (fence) {
-    // A reply owed to another request could pass for this one's: first a
-    // query whose answer nothing else sends. Once it is answered, the drive
-    // has answered (or dropped) everything sent before it.
-    std::vector<uint8_t> query = BuildRequest8((*fence)[0], 0x45, static_cast<uint16_t>(((*fence)[2] << 8) | (*fence)[3]),
-                                               static_cast<uint16_t>(((*fence)[4] << 8) | (*fence)[5]));
-    if (Exchange(query, timeoutMs) != 0) return 0;
-    m_nLastError = 0;
-    std::lock_guard<std::mutex> guard(m_receiverLock);
-    if (m_matcher.NeedsFence(bare)) return 0;
-  }
+  if (!Settle(bare, timeoutMs)) return 0;
   if (Exchange(request, timeoutMs) != 0) return 0;
 
   const uint8_t* frame = m_pendingStore.data;
@@ -231,7 +256,15 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
 }
 
 bool CModbusRTU2::OfferLocked(const uint8_t* frame, size_t length) {
-  const ReplyMatcher::Verdict verdict = m_matcher.OnFrame(frame, length);
+  // A reply is all there no sooner than the request's line time and its
+  // own after the request went out; half the request's is allowed for
+  // rounding. Sooner, it was on its way before the drive heard the request.
+  bool early = false;
+  if (m_pPending) {
+    const auto soonest = m_sentAt + std::chrono::microseconds(m_pAgent->LineTimeUs(length) + m_requestLineUs / 2);
+    early = std::chrono::steady_clock::now() < soonest;
+  }
+  const ReplyMatcher::Verdict verdict = m_matcher.OnFrame(frame, length, early);
   if (!m_pPending) return false;
   switch (verdict) {
     case ReplyMatcher::Verdict::Accept:
@@ -382,20 +415,14 @@ int ReadSampleBlock(uint16_t blockIndex, CModbusRTU2* master, uint8_t address, u
     master->SetLastError((reply[6] << 8) | reply[7]);
     return 0;
   }
-  if (reply.size() < 137) {
+  if (!modbusframe::BlockSumHolds(reply.data(), reply.size())) {
     master->SetLastError(modbuserr::kBlockSum);
     return 0;
   }
-  uint16_t sum = 0;
-  for (int i = 0; i <= 134; ++i) sum = static_cast<uint16_t>(sum + reply[i]);
-  if (sum != static_cast<uint16_t>(reply[135] | (reply[136] << 8))) {
-    master->SetLastError(modbuserr::kBlockSum);
-    return 0;
-  }
-  if (reply[2] != 0xAA || reply[3] != 0x0F || reply[4] != 0x55 || reply[5] != 0xF0) {
+  if (!modbusframe::BlockHeaderHolds(reply.data(), reply.size())) {
     master->SetLastError(modbuserr::kBlockHeader);
     return 0;
   }
-  std::memcpy(data, reply.data() + 7, 128);
+  std::memcpy(data, reply.data() + modbusframe::kBlockDataOffset, modbusframe::kBlockDataLength);
   return 1;
 }

@@ -11,6 +11,7 @@
 #include "CCommunicationAgent.h"
 #include "CEventDispatch.h"
 #include "InterfaceOSCDataChang.h"
+#include "ModbusFrames.h"
 #include "ReplyMatcher.h"
 
 // Last-error values of the master besides Modbus exception codes (1-255) and
@@ -22,10 +23,6 @@ constexpr int kBadReply = 0x1002;  // empty reply or CRC mismatch
 constexpr int kBlockSum = 0x1003;
 constexpr int kBlockHeader = 0x1004;
 }  // namespace modbuserr
-
-// CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF). A frame with its CRC
-// appended (low byte first) gives 0 over all its bytes.
-uint16_t ModbusCrc16(const uint8_t* data, size_t length);
 
 // Frame builders; each appends the CRC and returns the frame.
 std::vector<uint8_t> BuildRequest8(uint8_t address, uint8_t function, uint16_t word1, uint16_t word2);
@@ -44,6 +41,9 @@ class CModbusRTU2 {
  public:
   static constexpr uint32_t kReplyTimeoutMs = 200;
   static constexpr uint32_t kTableTimeoutMs = 600;
+  // How long after a write's early copy its reply may still follow (the
+  // drive's turn-around), on a port not yet known to echo.
+  static constexpr std::chrono::milliseconds kEchoTurnaround{50};
 
   CModbusRTU2();
   ~CModbusRTU2();
@@ -68,6 +68,8 @@ class CModbusRTU2 {
   // owed (for tests).
   size_t OutstandingReplies();
   size_t OwedReplies();
+  // Whether the drive has repeated a reply on its own (for tests).
+  bool RepeatsShown();
 
   // Up to 5 writes of 0x3114 := 2 (no pause), while a port is open.
   int StopScopeStream(uint8_t slaveAddress = 1);
@@ -96,6 +98,10 @@ class CModbusRTU2 {
   // One exchange of `request` (with its CRC): 0 taken, -1 time-out, -2 quit,
   // -3 port gone, -4 write failed.
   int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs);
+  // Fences the line for `bare` (a request without its CRC) when an owed
+  // reply could pass for its own; 1 when nothing stands in the way.
+  int Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs);
+
   // Hands a frame to the pending record when the matcher takes it (under the
   // receiver lock); true when the requester must wake.
   bool OfferLocked(const uint8_t* frame, size_t length);
@@ -106,6 +112,9 @@ class CModbusRTU2 {
   PendingReply* m_pPending = nullptr;
   PendingReply m_pendingStore;  // the one request in flight (callers serialise)
   ReplyMatcher m_matcher;       // under the receiver lock
+  std::chrono::steady_clock::time_point m_sentAt{};  // the try's request went out (receiver lock)
+  int64_t m_requestLineUs = 0;                       // its line time (receiver lock)
+  int m_queryFenceFailures = 0;  // device queries in a row that settled nothing (requester's)
   std::unique_ptr<CCommunicationAgent> m_pAgent;
   std::mutex m_receiverLock;
   std::recursive_mutex m_portLock;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "CModbusRTU2.h"
+#include "ModbusFrames.h"
 
 namespace {
 
@@ -14,39 +14,29 @@ bool SameBytes(const std::vector<uint8_t>& a, const uint8_t* frame, size_t lengt
 
 bool ReplyMatcher::Answers(const std::vector<uint8_t>& request, const uint8_t* frame, size_t length) {
   if (request.size() < 6 || length < 3 || frame[0] != request[0]) return false;
-  const uint8_t fc = request[1];
-  if (frame[1] == (fc | 0x80)) return true;
-  if (frame[1] != fc) return false;
-  switch (fc) {
-    case 0x03:
+  const modbusframe::FrameKind* kind = modbusframe::KindOf(request[1]);
+  if (!kind) return frame[1] == request[1] || frame[1] == (request[1] | 0x80);
+  if (frame[1] == kind->exception) return true;
+  if (frame[1] != kind->function) return false;
+  switch (kind->body) {
+    case modbusframe::ReplyBody::ByteCount:
+      if (kind->function == 0x45) {
+        // The one-word status query and the label query tell their replies
+        // apart by the byte count.
+        return (((request[4] << 8) | request[5]) == 1) == (frame[2] == 2);
+      }
       // The byte count the request asks for.
       return frame[2] == static_cast<uint8_t>(2 * ((request[4] << 8) | request[5]));
-    case 0x06:
-    case 0x10:
+    case modbusframe::ReplyBody::Echo:
       // The echo of the address and the value (0x06) or count (0x10).
       return length >= 6 && std::equal(frame + 2, frame + 6, request.begin() + 2);
-    case 0x7B:
-      return length == 137;
-    case 0x45:
-      // The one-word status query and the label query tell their replies
-      // apart by the byte count.
-      return (((request[4] << 8) | request[5]) == 1) == (frame[2] == 2);
-    default:
-      return true;
+    case modbusframe::ReplyBody::Block:
+      return length == kind->replyLength;
   }
+  return false;
 }
 
-bool ReplyMatcher::Intact(const uint8_t* frame, size_t length) {
-  if (length < 3) return false;
-  if (frame[1] == 0x7B) {
-    if (length != 137 || frame[2] != 0xAA || frame[3] != 0x0F || frame[4] != 0x55 || frame[5] != 0xF0) return false;
-    uint16_t sum = 0;
-    for (size_t i = 0; i < 135; ++i) sum = static_cast<uint16_t>(sum + frame[i]);
-    return sum == static_cast<uint16_t>(frame[135] | (frame[136] << 8));
-  }
-  if (frame[1] == 0xFB) return length == 10;  // the error frame carries no check
-  return length >= 4 && ModbusCrc16(frame, length) == 0;
-}
+bool ReplyMatcher::Intact(const uint8_t* frame, size_t length) { return modbusframe::Intact(frame, length); }
 
 bool ReplyMatcher::Entry::Matches(const uint8_t* frame, size_t length) const {
   return reply.empty() ? Answers(request, frame, length) : SameBytes(reply, frame, length);
@@ -75,33 +65,64 @@ bool ReplyMatcher::NeedsFence(const std::vector<uint8_t>& request) const {
   });
 }
 
-std::optional<std::vector<uint8_t>> ReplyMatcher::ChooseFence(const std::vector<uint8_t>& request) const {
-  if (request.empty()) return std::nullopt;
-  const uint8_t station = request[0];
+bool ReplyMatcher::Fits(const std::vector<uint8_t>& fence, const std::vector<uint8_t>& request) const {
+  if (fence == request) return false;
   size_t blockingEnd = 0;  // one past the last entry in the way
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     if (e.reply.empty() && e.request != request && ShapesOverlap(e.request, request)) blockingEnd = i + 1;
   }
-  // Two device queries (label, status word) whose replies nothing else
-  // sends. The answer to one closes everything sent before its first copy
-  // still on the books, so a kind fits when that copy came after the last
-  // entry in the way.
-  const std::vector<uint8_t> kinds[] = {
+  // The answer to the fence closes everything sent before its first copy
+  // still on the books, so it fits when that copy came after the last entry
+  // in the way, and when nothing else on the books can send its answer.
+  bool fits = true;
+  for (size_t i = 0; i < entries_.size() && fits; ++i) {
+    const Entry& e = entries_[i];
+    if (e.request == fence) fits = i >= blockingEnd;
+    else if (e.reply.empty()) fits = !ShapesOverlap(e.request, fence);
+    else fits = !Answers(fence, e.reply.data(), e.reply.size());
+  }
+  return fits;
+}
+
+std::vector<std::vector<uint8_t>> ReplyMatcher::FenceCandidates(const std::vector<uint8_t>& request) const {
+  std::vector<std::vector<uint8_t>> out;
+  if (request.size() < 6) return out;
+  const uint8_t station = request[0];
+  // Two device queries (label, status word) whose replies nothing else sends.
+  const std::vector<uint8_t> queries[] = {
       {station, 0x45, 0x00, 0x10, 0x00, 0x10},
       {station, 0x45, 0x00, 0x04, 0x00, 0x01},
   };
-  for (const auto& kind : kinds) {
-    if (kind == request) continue;
-    bool fits = true;
-    for (size_t i = 0; i < entries_.size() && fits; ++i) {
-      const Entry& e = entries_[i];
-      if (e.request == kind) fits = i >= blockingEnd;
-      else if (e.reply.empty() && ShapesOverlap(e.request, kind)) fits = false;
+  for (const auto& q : queries)
+    if (Fits(q, request)) out.push_back(q);
+  // For a peer that does not answer them: a read whose length no entry in
+  // the way shares, of a register the peer is likely to have.
+  std::vector<uint16_t> registers;
+  const uint16_t own = static_cast<uint16_t>((request[2] << 8) | request[3]);
+  if ((request[1] == 0x03 || request[1] == 0x06 || request[1] == 0x10) && own < 0xFF00) registers.push_back(own);
+  if (registers.empty() || registers[0] != 0x0100) registers.push_back(0x0100);
+  for (uint16_t reg : registers) {
+    for (uint16_t count = 1; count <= 4; ++count) {
+      const std::vector<uint8_t> read = {station, 0x03, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), 0x00,
+                                         static_cast<uint8_t>(count)};
+      if (Fits(read, request)) {
+        out.push_back(read);
+        break;
+      }
     }
-    if (fits) return kind;
   }
-  return std::nullopt;
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> ReplyMatcher::ChooseFence(const std::vector<uint8_t>& request) const {
+  auto all = FenceCandidates(request);
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+void ReplyMatcher::Expire(std::chrono::steady_clock::time_point now) {
+  std::erase_if(entries_, [&](const Entry& e) { return now - e.last > kOwedHorizon; });
 }
 
 size_t ReplyMatcher::OwedReplies() const {
@@ -109,7 +130,9 @@ size_t ReplyMatcher::OwedReplies() const {
 }
 
 void ReplyMatcher::Begin(std::vector<uint8_t> request) {
+  Expire();
   pending_ = std::move(request);
+  if (!pending_.empty()) station_ = pending_[0];
   hasPending_ = true;
   accepted_ = acceptedAlone_ = false;
   acceptedFrame_.clear();
@@ -120,14 +143,16 @@ void ReplyMatcher::AddOwed(const std::vector<uint8_t>& request) {
   // frame it sends answers that question, and it may send a reply and a
   // repeat per copy. Copies with other requests between them stay apart,
   // so that the place of the later one still counts.
+  const auto now = std::chrono::steady_clock::now();
   if (!entries_.empty() && entries_.back().request == request) {
     Entry& e = entries_.back();
     e.reply.clear();
     ++e.copies;
     e.frames += 2;
+    e.last = now;
     return;
   }
-  entries_.push_back({request, {}, 1, 2});
+  entries_.push_back({request, {}, 1, 2, now});
 }
 
 void ReplyMatcher::Resent() {
@@ -140,7 +165,7 @@ void ReplyMatcher::End() {
   if (accepted_ && acceptedAlone_) {
     // Taken as its one reply: only a repeat of it may follow (or nothing,
     // when the repeat came already).
-    if (!acceptedFrame_.empty()) entries_.push_back({pending_, acceptedFrame_, 1, 1});
+    if (!acceptedFrame_.empty()) entries_.push_back({pending_, acceptedFrame_, 1, 1, std::chrono::steady_clock::now()});
   } else {
     AddOwed(pending_);
   }
@@ -163,27 +188,64 @@ void ReplyMatcher::Discharge(const std::vector<size_t>& origins, const uint8_t* 
   entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(first));
 }
 
-ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length) {
+ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early) {
   const bool forPending = hasPending_ && Answers(pending_, frame, length);
   if (!Intact(frame, length)) {
     // Damaged frames say nothing about who sent them.
     return forPending && !accepted_ ? Verdict::Damaged : Verdict::Ignore;
   }
   std::vector<size_t> origins;
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].Matches(frame, length)) origins.push_back(i);
+  auto collect = [&] {
+    origins.clear();
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].Matches(frame, length)) origins.push_back(i);
+  };
+  collect();
+  auto eraseBefore = [&](size_t first) {
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(std::min(first, entries_.size())));
+  };
 
   if (forPending && accepted_) {
     // After its reply was taken: its repeat, or something that makes its
-    // taken reply doubtful enough to keep it on the books as owing.
-    if (!(acceptedAlone_ && SameBytes(acceptedFrame_, frame, length))) acceptedAlone_ = false;
+    // taken reply doubtful enough to keep it on the books as owing. Either
+    // way the drive has shown that it sends more than one frame a request.
+    if (acceptedAlone_ && SameBytes(acceptedFrame_, frame, length)) {
+      repeatsShown_ = true;
+    } else {
+      if (acceptedAlone_ && origins.empty()) repeatsShown_ = true;
+      acceptedAlone_ = false;
+    }
     acceptedFrame_.clear();
-    if (!origins.empty()) entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(origins.front()));
+    if (!origins.empty()) eraseBefore(origins.front());
     return Verdict::Ignore;
   }
   if (!forPending) {
-    if (!origins.empty()) Discharge(origins, frame, length);
+    if (origins.empty()) {
+      // A frame of this station that no request on the books can have sent.
+      if (frame[0] == station_ && modbusframe::KindOfReply(frame[1])) repeatsShown_ = true;
+      return Verdict::Ignore;
+    }
+    if (std::all_of(origins.begin(), origins.end(), [&](size_t i) { return !entries_[i].reply.empty(); }))
+      repeatsShown_ = true;  // the repeat of a reply taken before
+    Discharge(origins, frame, length);
     return Verdict::Ignore;
+  }
+
+  const bool refusal = modbusframe::IsRefusal(frame[1]);
+  const modbusframe::FrameKind* kind = modbusframe::KindOf(pending_[1]);
+  const bool block = kind && kind->body == modbusframe::ReplyBody::Block && frame[1] == kind->function;
+  if (block && !repeatsShown_ && !early) {
+    // On a single-master line a reply comes once per request sent: a block
+    // reply equal to the one before (steady signals, an empty memory) is
+    // this block's, since it came no sooner than this request's reply can.
+    // Only a port whose drive has repeated a reply on its own asks again.
+    bool dropped = false;
+    for (size_t k = origins.size(); k-- > 0;)
+      if (!entries_[origins[k]].reply.empty()) {
+        entries_.erase(entries_.begin() + static_cast<long>(origins[k]));
+        dropped = true;
+      }
+    if (dropped) collect();
   }
   if (origins.empty()) {
     // Only the pending request can have sent it: the drive has moved past
@@ -202,7 +264,7 @@ ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length)
     // The pending request stays owing (End), as its own reply may follow.
     for (size_t k = origins.size(); k-- > 0;)
       if (!entries_[origins[k]].reply.empty()) entries_.erase(entries_.begin() + static_cast<long>(origins[k]));
-    entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(std::min(origins.front(), entries_.size())));
+    eraseBefore(origins.front());
     accepted_ = true;
     acceptedAlone_ = false;
     return Verdict::Accept;
@@ -216,9 +278,16 @@ ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length)
     // bytes. Either way that repeat can no longer come; asking again tells.
     for (size_t k = origins.size(); k-- > 0;)
       if (entries_[origins[k]].request != pending_) entries_.erase(entries_.begin() + static_cast<long>(origins[k]));
-    entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(std::min(first, entries_.size())));
-    return Verdict::Resend;
+    eraseBefore(first);
+    if (!refusal) return Verdict::Resend;
+  } else {
+    eraseBefore(first);
+    if (!refusal) return Verdict::Ignore;
   }
-  entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(first));
-  return Verdict::Ignore;
+  // A refusal ends the try as one, also when it equals an earlier one or an
+  // owed request of the same function may have sent it: a failure either
+  // way. The pending request stays owing, as its own answer may follow.
+  accepted_ = true;
+  acceptedAlone_ = false;
+  return Verdict::Accept;
 }

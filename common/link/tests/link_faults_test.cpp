@@ -23,7 +23,17 @@ using namespace std::chrono;
 
 namespace {
 
-using LinkFaultTest = SimLinkFixture<340>;
+class LinkFaultTest : public SimLinkFixture<340> {
+ protected:
+  // Every fault of the table on every function; see the test below.
+  void EveryFaultOnEveryFunction();
+  // Closes and opens the port again: what the link learned of the line
+  // (its echo) is learned afresh.
+  void Reopen() {
+    master.GetAgent()->Close();
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+  }
+};
 
 }  // namespace
 
@@ -38,7 +48,16 @@ std::vector<uint8_t> NumberedPage() {
 
 }  // namespace
 
-TEST_F(LinkFaultTest, EveryFaultOnEveryFunctionEndsInTheRightValueOrAFailure) {
+TEST_F(LinkFaultTest, EveryFaultOnEveryFunctionEndsInTheRightValueOrAFailure) { EveryFaultOnEveryFunction(); }
+
+// A standard Modbus slave, or a drive whose device query answers are lost:
+// no fence can be a device query, and no kind of request is locked out.
+TEST_F(LinkFaultTest, EveryFaultOnEveryFunctionOnAPeerWithoutTheDeviceQuery) {
+  drive.SetDeviceQuery(false);
+  EveryFaultOnEveryFunction();
+}
+
+void LinkFaultTest::EveryFaultOnEveryFunction() {
   sim::RegisterMap& regs = drive.Registers();
   for (uint16_t i = 0; i < 4; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
   regs.Define(0x0960, 32, 0, false);
@@ -211,4 +230,119 @@ TEST_F(LinkFaultTest, PacedStressWithManyFaultsGivesNoWrongValue) {
   int ok = 0;
   for (int i = 0; i < 8; ++i) ok += oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 2);
   EXPECT_EQ(8, ok);
+}
+
+// An adapter that hands back every byte the program sends: a write is never
+// done from its own echo, with a drive on the line, with none, or with the
+// drive refusing it; every kind of request goes on working.
+TEST_F(LinkFaultTest, ALocalEchoIsNeverTakenForAReply) {
+  drive.SetEcho(true);
+  sim::RegisterMap& regs = drive.Registers();
+  regs.Define(0x0940, 16, 0x4000, false);
+  regs.Define(0x0960, 32, 0, false);
+  const std::vector<uint8_t> page = NumberedPage();
+  drive.SetSamplePage(0, page);
+  struct Row {
+    const char* what;
+    std::function<void(sim::Faults&)> arm;
+    bool answered;     // the drive answers
+    int refusal;       // the code of the drive's refusal of the writes, or 0
+    std::vector<const char*> firsts;  // the first request after opening
+  } rows[] = {
+      {"with a drive", [](sim::Faults&) {}, true, 0, {"write", "read"}},
+      // Only the echo comes back (the drive is another station). Before any
+      // read a write's lone copy cannot be told from its reply on a line
+      // without line time, so the first request here is a read.
+      {"with no drive on the line", [](sim::Faults&) {}, false, 0, {"read"}},
+      {"with the drive refusing the writes",
+       [](sim::Faults& f) {
+         f.SetException(0x0940, 4, sim::Faults::kAlways, 0x06);
+         f.SetException(0x0960, 4, sim::Faults::kAlways, 0x10);
+       },
+       true, 4, {"write", "read"}},
+  };
+  for (const auto& row : rows) {
+    // A write first: the request whose echo reads as its reply.
+    for (const char* first : row.firsts) {
+      SCOPED_TRACE(std::string(row.what) + ", first a " + first);
+      drive.GetFaults().Clear();
+      row.arm(drive.GetFaults());
+      drive.SetStation(row.answered ? 1 : 9);
+      Reopen();
+      uint32_t v = 0;
+      if (std::string(first) == "read") EXPECT_EQ(row.answered ? 1 : 0, oper.ReadRegister16(0x0940, v, 1));
+      const auto t0 = steady_clock::now();
+      const int wrote = oper.WriteRegister16(0x0940, 0x1234, 1);
+      EXPECT_EQ(row.answered && !row.refusal ? 1 : 0, wrote);
+      if (row.refusal) {
+        EXPECT_EQ(row.refusal, master.GetLastError());
+        EXPECT_LT(steady_clock::now() - t0, milliseconds(600)) << "a refusal is not a missing reply";
+      }
+      EXPECT_EQ(row.answered && !row.refusal ? 0x1234u : 0x4000u, regs.Get16(0x0940));
+      regs.Set16(0x0940, 0x4000);
+      const int wrote32 = oper.WriteRegister32(0x0960, 0x00050006, 0, 1);
+      EXPECT_EQ(row.answered && !row.refusal ? 1 : 0, wrote32);
+      if (row.refusal) EXPECT_EQ(row.refusal, master.GetLastError());
+      EXPECT_EQ(row.answered ? 1 : 0, oper.ReadRegister16(0x0940, v, 1));
+      if (row.answered) EXPECT_EQ(0x4000u, v);
+      uint8_t data[128] = {};
+      const int block = oper.WithTries(1, [&](CModbusRTU2* m, uint8_t a) { return ReadSampleBlock(5, m, a, data); });
+      EXPECT_EQ(row.answered ? 1 : 0, block);
+      if (block) EXPECT_EQ(0, std::memcmp(data, page.data() + 5 * 128, 128));
+      uint8_t label[255];
+      int count = 0;
+      EXPECT_EQ(row.answered ? 1 : 0, oper.WithTries(1, [&](CModbusRTU2* m, uint8_t a) {
+        return ReadDeviceBlock(count, m, a, label);
+      }));
+    }
+  }
+}
+
+// Refusals that are byte for byte the one before (an exception frame names
+// no register), in both forms of a refused multiple write: each ends its
+// try as a refusal with its code, at once, and the next request is served.
+TEST_F(LinkFaultTest, EqualRefusalsInARowAreRefusals) {
+  sim::RegisterMap& regs = drive.Registers();
+  for (uint16_t i = 0; i < 4; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
+  regs.Define(0x0960, 32, 0, false);
+  regs.Define(0x0962, 32, 0, false);
+  sim::Faults& f = drive.GetFaults();
+  f.SetException(0x0940, 4, sim::Faults::kAlways, 0x06);
+  f.SetException(0x0941, 4, sim::Faults::kAlways, 0x06);
+  f.SetException(0x0942, 2, sim::Faults::kAlways, 0x03);
+  f.SetException(0x0943, 2, sim::Faults::kAlways, 0x03);
+  f.SetException(0x0960, 4, sim::Faults::kAlways, 0x10);
+  f.SetException(0x0962, 4, sim::Faults::kAlways, 0x10);
+  struct Row {
+    const char* what;
+    bool standardForm;  // 5-byte 0x90
+    std::function<int()> refused;
+    int code;
+  };
+  uint32_t v = 0;
+  const Row rows[] = {
+      {"a write", false, [&] { return oper.WriteRegister16(0x0940, 1, 1); }, 4},
+      {"another write", false, [&] { return oper.WriteRegister16(0x0941, 1, 1); }, 4},
+      {"the first write again", false, [&] { return oper.WriteRegister16(0x0940, 1, 1); }, 4},
+      {"a read", false, [&] { return oper.ReadRegister16(0x0942, v, 1); }, 2},
+      {"another read", false, [&] { return oper.ReadRegister16(0x0943, v, 1); }, 2},
+      {"a 32-bit write, 8-byte refusal", false, [&] { return oper.WriteRegister32(0x0960, 1, 0, 1); }, 4},
+      {"another, 8-byte refusal", false, [&] { return oper.WriteRegister32(0x0962, 1, 0, 1); }, 4},
+      {"a 32-bit write, 5-byte refusal", true, [&] { return oper.WriteRegister32(0x0960, 1, 0, 1); }, 4},
+      {"another, 5-byte refusal", true, [&] { return oper.WriteRegister32(0x0962, 1, 0, 1); }, 4},
+      {"a write again, 5-byte refusals on", true, [&] { return oper.WriteRegister16(0x0941, 1, 1); }, 4},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.what);
+      drive.SetStandardRefusal(row.standardForm);
+      const auto t0 = steady_clock::now();
+      EXPECT_EQ(0, row.refused());
+      EXPECT_EQ(row.code, master.GetLastError());
+      EXPECT_LT(steady_clock::now() - t0, milliseconds(600)) << "a refusal is not a missing reply";
+      // No kind is locked out after it.
+      EXPECT_EQ(1, oper.ReadRegister16(0x0940, v, 1));
+      EXPECT_EQ(0x4000u, v);
+    }
+  }
 }

@@ -97,11 +97,13 @@ int OpenRaw(const std::string& path) {
 
 // Sits between our master and the slave: requests pass as they are; the
 // slave's replies come back late by any time (in order), lost, damaged,
-// twice, or with noise before or after them.
+// twice, or with noise before or after them. With answerDeviceQuery the
+// line answers the drive's device query itself; without, it goes to the
+// slave like any other request, and a plain slave does not know it.
 class FaultyLine {
  public:
-  FaultyLine(const std::string& masterSide, const std::string& slaveSide, unsigned seed)
-      : m_(OpenRaw(masterSide)), s_(OpenRaw(slaveSide)), rng_(seed) {
+  FaultyLine(const std::string& masterSide, const std::string& slaveSide, unsigned seed, bool answerDeviceQuery)
+      : m_(OpenRaw(masterSide)), s_(OpenRaw(slaveSide)), rng_(seed), answerDeviceQuery_(answerDeviceQuery) {
     thread_ = std::thread([this] { Run(); });
   }
   ~FaultyLine() {
@@ -145,7 +147,7 @@ class FaultyLine {
       poll(fds, 2, 1);
       if (fds[0].revents & POLLIN) {
         const ssize_t n = read(m_, buf, sizeof buf);
-        if (n == 8 && buf[1] == 0x45) {
+        if (n == 8 && buf[1] == 0x45 && answerDeviceQuery_) {
           // The drive's device query, which a plain Modbus slave does not
           // know: answered here, behind the replies still on their way.
           std::vector<uint8_t> r{buf[0], 0x45};
@@ -172,6 +174,7 @@ class FaultyLine {
   }
   int m_, s_;
   std::mt19937 rng_;
+  bool answerDeviceQuery_;
   std::deque<Due> out_;
   Clock::time_point last_{};
   std::atomic<bool> stop_{false};
@@ -229,7 +232,9 @@ TEST(LibmodbusPeer, OurMasterTalksToALibmodbusSlave) {
   modbus_mapping_free(map);
 }
 
-TEST(LibmodbusPeer, NoWrongValueFromALibmodbusSlaveOnAFaultyLine) {
+namespace {
+
+void NoWrongValueOnAFaultyLine(bool answerDeviceQuery, int port) {
   SocatPair toMaster, toSlave;
   if (!toMaster.Ready() || !toSlave.Ready()) GTEST_SKIP() << "socat could not make a pty pair";
   modbus_mapping_t* map = modbus_mapping_new(0, 0, 0x1000, 0);
@@ -240,12 +245,14 @@ TEST(LibmodbusPeer, NoWrongValueFromALibmodbusSlaveOnAFaultyLine) {
   std::atomic<bool> stop{false};
   std::thread slave = ServeLibmodbus(toSlave.b_, map, stop);
   int wrong = 0, succeeded = 0, ops = 0;
+  // Tries and answers by kind: writes the slave takes, 32-bit reads, 16-bit reads.
+  int tried[3] = {}, answered[3] = {};
   {
-    FaultyLine line(toMaster.b_, toSlave.a_, 41);
+    FaultyLine line(toMaster.b_, toSlave.a_, 41, answerDeviceQuery);
     ASSERT_TRUE(line.Ok());
     CModbusRTU2 master;
-    CPortTable::SetAlias(92, toMaster.a_);
-    ASSERT_EQ(1, OpenComPort(92, &master, 57600, 0, 2));
+    CPortTable::SetAlias(port, toMaster.a_);
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
     std::mt19937 rng(43);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (; ops < 200 && std::chrono::steady_clock::now() < until; ++ops) {
@@ -254,37 +261,53 @@ TEST(LibmodbusPeer, NoWrongValueFromALibmodbusSlaveOnAFaultyLine) {
         case 0: {
           // Beyond the slave's table every write is refused: a success is another request's echo.
           const bool refused = rng() % 3 == 0;
+          tried[0] += !refused;
           if (WriteSingleRegister(&master, 1, refused ? 0x1800 : reg, static_cast<uint16_t>(0x4000 + (reg - 0x0940)))) {
             ++succeeded;
+            answered[0] += !refused;
             wrong += refused;
           }
           break;
         }
         case 1: {
           uint32_t v = 0;
+          ++tried[1];
           if (ReadHoldingRegister32(0x0960, &master, 1, v, 0)) {
             ++succeeded;
+            ++answered[1];
             wrong += v != 0x12345678u;
           }
           break;
         }
         default: {
           uint16_t v = 0;
+          ++tried[2];
           if (ReadHoldingRegister(reg, &master, 1, v)) {
             ++succeeded;
+            ++answered[2];
             wrong += v != 0x4000 + (reg - 0x0940);
           }
         }
       }
     }
     EXPECT_GT(line.faulted, ops / 3);
-    std::printf("%d requests, %d answers, %d replies faulted\n", ops, succeeded, line.faulted);
+    std::printf("%d requests, %d answers, %d replies faulted; writes %d/%d, 32-bit reads %d/%d, 16-bit reads %d/%d\n",
+                ops, succeeded, line.faulted, answered[0], tried[0], answered[1], tried[1], answered[2], tried[2]);
     master.GetAgent()->Close();
   }
   EXPECT_EQ(0, wrong) << "of " << succeeded << " answers in " << ops << " requests";
   EXPECT_GT(succeeded, ops / 4);
+  for (int k = 0; k < 3; ++k) EXPECT_GT(answered[k], tried[k] / 4) << "kind " << k << " locked out";
   stop = true;
   slave.join();
-  CPortTable::RemoveAlias(92);
+  CPortTable::RemoveAlias(port);
   modbus_mapping_free(map);
 }
+
+}  // namespace
+
+TEST(LibmodbusPeer, NoWrongValueFromALibmodbusSlaveOnAFaultyLine) { NoWrongValueOnAFaultyLine(true, 92); }
+
+// Without the device query no fence can be one; still no wrong value, and
+// no kind of request is locked out: most requests of every kind succeed.
+TEST(LibmodbusPeer, NoWrongValueAndNoLockedOutKindWithoutTheDeviceQuery) { NoWrongValueOnAFaultyLine(false, 93); }

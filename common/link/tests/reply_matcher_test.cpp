@@ -3,6 +3,7 @@
 // fences that settle a line whose owed replies could pass for another's.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ struct Step {
   enum Kind { Send, Frame, Resend, End } kind;
   Bytes bytes;
   V expect = V::Ignore;  // for Frame
+  bool early = false;    // the frame was all there sooner than a reply to the pending request can be
 };
 Step Send(Bytes request) { return {Step::Send, std::move(request)}; }
 Step Got(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect}; }
+Step GotEarly(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect, true}; }
 Step Again() { return {Step::Resend, {}}; }
 Step Done() { return {Step::End, {}}; }
 
@@ -91,8 +94,14 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
        readA, false},
       {"a damaged reply ends the try, and its request stays owed",
        {Send(readA), Got(Damage(Words({0x1003})), V::Damaged), Done()}, readB, true},
-      {"an exception owed to another read of the same function is not taken",
-       {Send(readA), Done(), Send(Read(0x0922, 2)), Got(Exception(0x03, 2), V::Ignore), Done()}, readB, true},
+      {"an exception that may be owed to another read of the same function ends the try as a refusal",
+       {Send(readA), Done(), Send(Read(0x0922, 2)), Got(Exception(0x03, 2), V::Accept), Done()}, readB, true},
+      {"a refusal equal to the one before is a refusal, not a repeat to ask again",
+       {Send(Write(0x2004, 1)), Got(Exception(0x06, 4), V::Accept), Done(), Send(Write(0x2005, 1)),
+        Got(Exception(0x06, 4), V::Accept), Done()},
+       Write(0x2006, 1), false},
+      {"a standard 5-byte refusal of a multiple write is taken",
+       {Send(Write32(0x0960, 1)), Got(Exception(0x10, 4), V::Accept), Done()}, readA, false},
       {"a write echo names its register and value",
        {Send(Write(0x2003, 1)), Done(), Send(Write(0x2003, 2)), Got(Echo(Write(0x2003, 1)), V::Ignore),
         Got(Echo(Write(0x2003, 2)), V::Accept), Done()},
@@ -104,10 +113,24 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
        {Send(Block(4)), Done(), Send(Block(4)), Got(BlockReply(4), V::Accept), Done(), Send(Block(5)),
         Got(BlockReply(4), V::Ignore), Done()},
        Block(6), true},
-      {"a question asked twice may still send a reply and a repeat for each copy",
-       {Send(Block(4)), Got(BlockReply(4), V::Accept), Done(), Send(Block(5)), Got(BlockReply(4), V::Resend), Again(),
+      {"a question asked twice may still send a reply and a repeat for each copy (once the drive has repeated)",
+       {Send(Block(3)), Got(BlockReply(3), V::Accept), Got(BlockReply(3), V::Ignore), Done(), Send(Block(4)),
+        Got(BlockReply(4), V::Accept), Done(), Send(Block(5)), Got(BlockReply(4), V::Resend), Again(),
         Got(BlockReply(5), V::Accept), Done(), Got(BlockReply(5), V::Ignore), Got(BlockReply(5), V::Ignore)},
        Block(6), true},
+      {"a block reply equal to the one before is the block's own on a drive that has not repeated",
+       {Send(Block(4)), Got(BlockReply(0), V::Accept), Done(), Send(Block(5)), Got(BlockReply(0), V::Accept), Done(),
+        Send(Block(6)), Got(BlockReply(0), V::Accept), Done()},
+       Block(7), false},
+      {"a block reply equal to the one before that came sooner than a reply can is asked again",
+       {Send(Block(4)), Got(BlockReply(0), V::Accept), Done(), Send(Block(5)), GotEarly(BlockReply(0), V::Resend),
+        Again(), Got(BlockReply(0), V::Accept), Done()},
+       Block(6), true},
+      {"a repeat between requests is remembered: later equal block replies are asked again",
+       {Send(Block(4)), Got(BlockReply(0), V::Accept), Done(), Got(BlockReply(0), V::Ignore), Send(Block(5)),
+        Got(BlockReply(0), V::Accept), Done(), Send(Block(6)), Got(BlockReply(0), V::Resend), Again(),
+        Got(BlockReply(0), V::Accept), Done()},
+       Block(7), true},
       {"a block reply with a bad sum is damaged",
        {Send(Block(4)), Got(Damage(BlockReply(4)), V::Damaged), Done()}, Block(5), true},
       {"the fence's answer closes everything sent before it",
@@ -132,7 +155,8 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
         case Step::Resend: m.Resent(); break;
         case Step::End: m.End(); break;
         case Step::Frame:
-          EXPECT_EQ(static_cast<int>(step.expect), static_cast<int>(m.OnFrame(step.bytes.data(), step.bytes.size())))
+          EXPECT_EQ(static_cast<int>(step.expect),
+                    static_cast<int>(m.OnFrame(step.bytes.data(), step.bytes.size(), step.early)))
               << s.what << ", frame " << frameNo;
           ++frameNo;
           break;
@@ -171,6 +195,58 @@ TEST(ReplyMatcher, AFenceIsChosenThatCanSettleTheBooks) {
   EXPECT_TRUE(n.NeedsFence(Read(0x1006)));
   EXPECT_EQ(V::Ignore, n.OnFrame(st.data(), st.size()));
   EXPECT_FALSE(n.NeedsFence(Read(0x1006)));
+}
+
+TEST(ReplyMatcher, WithoutAFreeDeviceQueryAReadOfAnotherLengthFences) {
+  const Bytes label{1, 0x45, 0, 0x10, 0, 0x10}, status{1, 0x45, 0, 0x04, 0, 0x01};
+  struct Case {
+    const char* what;
+    std::vector<Bytes> owed;  // sent in this order, none answered
+    Bytes request;
+    Bytes fence;  // the first read among the candidates
+  } cases[] = {
+      {"a 32-bit read is fenced by a one-register read of its register", {Read(0x4000, 2)}, Read(0x4002, 2),
+       Read(0x4002, 1)},
+      {"a one-register read by a two-register read", {Read(0x0011)}, Read(0x0012), Read(0x0012, 2)},
+      {"reads of one and two registers owed: three", {Read(0x0011), Read(0x0020, 2)}, Read(0x0012), Read(0x0012, 3)},
+      {"a block read by a read of the device type", {Block(3)}, Block(4), Read(0x0100)},
+  };
+  for (const auto& c : cases) {
+    ReplyMatcher m;
+    for (const Bytes& q : {label, status}) {
+      m.Begin(q);
+      m.End();
+    }
+    for (const Bytes& r : c.owed) {
+      m.Begin(r);
+      m.End();
+    }
+    ASSERT_TRUE(m.NeedsFence(c.request)) << c.what;
+    Bytes firstRead;
+    for (const Bytes& f : m.FenceCandidates(c.request)) {
+      EXPECT_NE(0x45, f[1]) << c.what << ": the queries owed from before cannot settle it";
+      if (firstRead.empty() && f[1] == 0x03) firstRead = f;
+    }
+    EXPECT_EQ(c.fence, firstRead) << c.what;
+    // Its answer closes the books.
+    m.Begin(firstRead);
+    std::vector<uint16_t> words(firstRead[5], 0x0101);
+    const Bytes answer = Words(words);
+    EXPECT_EQ(V::Accept, m.OnFrame(answer.data(), answer.size())) << c.what;
+    m.End();
+    EXPECT_FALSE(m.NeedsFence(c.request)) << c.what;
+  }
+}
+
+TEST(ReplyMatcher, WhatIsOwedAgesOutSoNoKindIsLockedOut) {
+  ReplyMatcher m;
+  m.Begin(Read(0x4000, 2));
+  m.End();
+  ASSERT_TRUE(m.NeedsFence(Read(0x4002, 2)));
+  m.Expire(std::chrono::steady_clock::now() + ReplyMatcher::kOwedHorizon - std::chrono::milliseconds(100));
+  EXPECT_TRUE(m.NeedsFence(Read(0x4002, 2)));
+  m.Expire(std::chrono::steady_clock::now() + ReplyMatcher::kOwedHorizon + std::chrono::milliseconds(100));
+  EXPECT_FALSE(m.NeedsFence(Read(0x4002, 2)));
 }
 
 TEST(ReplyMatcher, CopiesOfOneQuestionDoNotPileUp) {

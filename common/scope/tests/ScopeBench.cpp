@@ -1,6 +1,8 @@
 // Figures of the oscilloscope engine:
 //  - a triggered capture at 115,200 baud on a paced line, from arm to
-//    decoded channels, against the line time of its requests and replies;
+//    decoded channels, against the line time of the blocks it needs (two
+//    pages of points 16-bit words, 128 bytes a block), for moving signals,
+//    flat steps and an all-zero memory (replies equal to the one before);
 //  - the stream on an unpaced pty at 1,000 frames a second: frames lost,
 //    queue depth, decode-and-append time per frame (p99);
 //  - writing and reading a wave file of 60,000 rows.
@@ -38,10 +40,20 @@ void UseLanguage() {
 }
 
 struct SimLink {
-  explicit SimLink(int port, bool paced, double speed) {
+  // zeroMemory: the sample memory reads all zero whatever is recorded.
+  explicit SimLink(int port, bool paced, double speed, bool zeroMemory = false) {
     sim::ScopeSimOptions o;
     o.speed = speed;
-    sequence = sim::InstallScopeSequence(drive, o);
+    if (zeroMemory)
+      sequence = std::make_unique<sim::ScopeSequence>(
+          drive.Registers(),
+          sim::ScopeMemory{[this](uint16_t page, std::vector<uint8_t> bytes) {
+                             drive.SetSamplePage(page, std::vector<uint8_t>(bytes.size(), 0));
+                           },
+                           {}},
+          o);
+    else
+      sequence = sim::InstallScopeSequence(drive, o);
     drive.SetLinePacing(paced);
     CPortTable::SetAlias(port, drive.Start());
     context.m_pMaster = &master;
@@ -66,33 +78,57 @@ size_t ReplyBytes(const sim::RequestRecord& r) {
   }
 }
 
+// state.range(0): 0 moving signals (step, move, sine, ramp), 1 four flat
+// steps, 2 an all-zero memory.
 void BM_TriggeredCaptureAt115200(benchmark::State& state) {
   UseLanguage();
-  SimLink link(601, true, 0);  // the capture is complete at the first poll
+  const int signals = static_cast<int>(state.range(0));
+  SimLink link(601 + 10 * signals, true, 0, signals == 2);  // the capture is complete at the first poll
   CaptureSetup setup;
   setup.mode = 10;
-  for (int i = 0; i < 4; ++i) setup.channels[i].code = 130 + i, setup.channels[i].isSigned = 1;
-  const SetupBlock block = {10, 1, ChannelWord(130, 131), ChannelWord(132, 133), 0x0100, 2500, 0, 0, 0, 300, 1};
-  double measured = 0, line = 0;
+  // Codes 4k + 2 record a step: flat but for one edge.
+  const int codes[2][4] = {{130, 131, 132, 133}, {130, 134, 138, 142}};
+  const int* c = codes[signals == 1 ? 1 : 0];
+  for (int i = 0; i < 4; ++i) setup.channels[i].code = c[i], setup.channels[i].isSigned = 1;
+  const SetupBlock block = {10, 1, ChannelWord(c[0], c[1]), ChannelWord(c[2], c[3]), 0x0100, 2500, 0, 0, 0, 300, 1};
+  const int points = 4096;
+  const int blocksNeeded = 2 * points * 2 / 128;  // two pages
+  const double blockLine = blocksNeeded * (8 + 137) * 11.0 / 115200;  // 8 data bits, 2 stop bits
+  double measured = 0, line = 0, blockReads = 0, queries = 0;
   for (auto _ : state) {
     link.drive.ClearRequestLog();
     std::atomic<bool> done{false};
     CScopeUpload upload(link.scope, {{}, [&](const CaptureResult& r) { done = !r.samples.values[0].empty(); }, {}});
     const auto t0 = steady_clock::now();
     if (!WriteTriggerConfig(link.scope, block).ok) state.SkipWithError("arming failed");
-    upload.Run(setup, 4096, 1);
+    upload.Run(setup, points, 1);
     const double s = duration<double>(steady_clock::now() - t0).count();
     if (!done) state.SkipWithError("no capture");
     size_t bytes = 0;
-    for (const auto& r : link.drive.RequestLog()) bytes += r.frame.size() + ReplyBytes(r);
+    for (const auto& r : link.drive.RequestLog()) {
+      bytes += r.frame.size() + ReplyBytes(r);
+      blockReads += r.function == 0x7B;
+      queries += r.function == 0x45;
+    }
     measured += s;
-    line += bytes * 11.0 / 115200;  // 8 data bits, 2 stop bits
+    line += bytes * 11.0 / 115200;
   }
-  state.counters["arm_to_decoded_s"] = measured / state.iterations();
-  state.counters["line_time_s"] = line / state.iterations();
-  state.counters["ratio"] = measured / line;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["arm_to_decoded_s"] = measured / n;
+  state.counters["line_time_s"] = line / n;  // of every request sent and its reply
+  state.counters["blocks_line_time_s"] = blockLine;
+  state.counters["block_reads"] = blockReads / n;
+  state.counters["device_queries"] = queries / n;
+  state.counters["ratio"] = measured / n / blockLine;  // goal: at most 1.05
 }
-BENCHMARK(BM_TriggeredCaptureAt115200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TriggeredCaptureAt115200)
+    ->ArgName("signals")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_StreamAt1000FramesPerSecond(benchmark::State& state) {
   UseLanguage();
