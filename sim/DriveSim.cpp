@@ -5,6 +5,7 @@
 #include <future>
 #include <stdexcept>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -361,6 +362,8 @@ double DriveSim::ByteTimeSeconds() const {
 }
 
 void DriveSim::Serve() {
+  // Timed waits end within microseconds of their time, not the default 50.
+  ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   uint8_t buf[4096];
   while (!quit_) {
     const auto now = Clock::now();

@@ -107,9 +107,10 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
   const bool watchEcho = echo == CCommunicationAgent::Echo::Yes || !echoPassesForReply;
   // A write on a port not yet known to echo: a copy of it is held back. A
   // frame after it (the reply, or the refusal) shows it was the echo; alone,
-  // it is taken as the reply once the drive's turn-around has passed. (Its
-  // time of arrival cannot tell: adapters deliver late, pseudo-terminals
-  // carry bytes without line time.)
+  // it is taken as the reply once the drive's turn-around has passed, and
+  // the port as one without echo until a read shows otherwise. (Its time of
+  // arrival cannot tell: adapters deliver late, pseudo-terminals carry bytes
+  // without line time.)
   const bool tentative = !watchEcho && echo == CCommunicationAgent::Echo::Unknown && request[0] != 0;
   struct Detach {
     CModbusRTU2* self;
@@ -150,6 +151,9 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       if (left <= 0) return -1;
       clock::time_point heldAt;
       if (tentative && m_pAgent->HeldEcho(&heldAt) && clock::now() >= heldAt + kEchoTurnaround) {
+        // No echo, most likely: later writes are not held (the next read
+        // still shows an echo if there is one).
+        m_pAgent->SetEchoState(CCommunicationAgent::Echo::No);
         m_pAgent->ReleaseHeldEcho();
         continue;
       }

@@ -58,6 +58,10 @@ struct SimLink {
     CPortTable::SetAlias(port, drive.Start());
     context.m_pMaster = &master;
     OpenComPort(port, &master, 115200, 0, 2);
+    // The link check of connecting, which every capture comes after.
+    int count = 0;
+    uint8_t label[255];
+    oper.WithTries(3, [&](CModbusRTU2* m, uint8_t a) { return ReadDeviceBlock(count, m, a, label); });
     scope = MakeSerialScopeDrive(oper, &streamPort);
   }
   ~SimLink() { ClosePort(&oper); }
