@@ -185,18 +185,17 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     if (!m_matcher.NeedsFence(bare)) return 1;
     fences = m_matcher.FenceCandidates(bare);
   }
-  // A peer that has left a device query unanswered or refused it is asked
-  // a read first.
-  if (m_queryFenceFailures > 0)
+  // A peer that has left device queries unanswered or refused them more
+  // often of late than reads is asked a read first.
+  if (m_queryFenceFailures > m_readFenceFailures)
     std::stable_partition(fences.begin(), fences.end(), [](const std::vector<uint8_t>& f) { return f[1] != 0x45; });
   // A reply owed to another request could pass for this one's: first a
   // request whose answer nothing else on the books sends. Once it is
   // answered, the drive has answered (or dropped) everything sent before it.
   // A fence lost or refused costs this request, not later ones: the next
-  // try takes another, and what is owed ages out (ReplyMatcher).
-  int tried = 0;
-  for (const auto& fence : fences) {
-    if (tried++ == 2) break;
+  // try takes another kind, and what is owed ages out (ReplyMatcher).
+  if (!fences.empty()) {
+    const std::vector<uint8_t>& fence = fences.front();
     std::vector<uint8_t> frame(fence);
     AppendModbusCrc(frame);
     const int r = Exchange(frame, timeoutMs);
@@ -204,7 +203,8 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     const bool answered = r == 0 && m_pendingStore.length > 0 &&
                           modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
                           !modbusframe::IsRefusal(m_pendingStore.data[1]);
-    if (fence[1] == 0x45) m_queryFenceFailures = answered ? 0 : m_queryFenceFailures + 1;
+    int& failures = fence[1] == 0x45 ? m_queryFenceFailures : m_readFenceFailures;
+    failures = answered ? 0 : failures + 1;
     m_nLastError = 0;
     std::lock_guard<std::mutex> guard(m_receiverLock);
     if (!m_matcher.NeedsFence(bare)) return 1;

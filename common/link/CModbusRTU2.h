@@ -114,7 +114,9 @@ class CModbusRTU2 {
   ReplyMatcher m_matcher;       // under the receiver lock
   std::chrono::steady_clock::time_point m_sentAt{};  // the try's request went out (receiver lock)
   int64_t m_requestLineUs = 0;                       // its line time (receiver lock)
-  int m_queryFenceFailures = 0;  // device queries in a row that settled nothing (requester's)
+  // Fences in a row that got no answer, by kind (requester's).
+  int m_queryFenceFailures = 0;
+  int m_readFenceFailures = 0;
   std::unique_ptr<CCommunicationAgent> m_pAgent;
   std::mutex m_receiverLock;
   std::recursive_mutex m_portLock;
