@@ -43,7 +43,7 @@ class CModbusRTU2 {
   static constexpr uint32_t kTableTimeoutMs = 600;
   // How long after a write's early copy its reply may still follow (the
   // drive's turn-around), on a port not yet known to echo.
-  static constexpr std::chrono::milliseconds kEchoTurnaround{50};
+  static constexpr std::chrono::milliseconds kEchoTurnaround{20};
 
   CModbusRTU2();
   ~CModbusRTU2();
