@@ -20,7 +20,7 @@ CECATMaster::~CECATMaster() {
   m_stack.Close();
 }
 
-bool CECATMaster::StationOk(uint8_t station) {
+bool CECATMaster::StationOk(uint8_t station, Clock::time_point called) {
   if (m_bOpen.load() == 0) {
     SetErrorText(MasterFill(24, "the network on %s is not open", {m_strDescription}));
     return false;
@@ -30,24 +30,29 @@ bool CECATMaster::StationOk(uint8_t station) {
                             {Dec(station), Dec(m_stack.SlaveCount())}));
     return false;
   }
+  auto late = m_stationTimedOut.find(station);
+  if (late != m_stationTimedOut.end() && late->second.at > called) {
+    SetErrorText(late->second.text, false, true);
+    return false;
+  }
   return true;
 }
 
 void CECATMaster::SetErrorText(std::string text, bool linkLost, bool timedOut) {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<std::mutex> g(m_errorLock);
   m_errorTexts[std::this_thread::get_id()] = std::move(text);
   m_linkLost[std::this_thread::get_id()] = linkLost;
   m_timedOut[std::this_thread::get_id()] = timedOut;
 }
 
 int CECATMaster::LastFailureLostLink() {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<std::mutex> g(m_errorLock);
   auto it = m_linkLost.find(std::this_thread::get_id());
   return it != m_linkLost.end() && it->second ? 1 : 0;
 }
 
 int CECATMaster::LastFailureTimedOut() {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<std::mutex> g(m_errorLock);
   auto it = m_timedOut.find(std::this_thread::get_id());
   return it != m_timedOut.end() && it->second ? 1 : 0;
 }
@@ -58,15 +63,17 @@ std::string CECATMaster::GetEmergencyText(uint8_t station) {
 }
 
 std::string CECATMaster::GetLastErrorText() {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<std::mutex> g(m_errorLock);
   auto it = m_errorTexts.find(std::this_thread::get_id());
   return it == m_errorTexts.end() ? std::string() : it->second;
 }
 
 int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
-  SetErrorText(MasterFill(23, "register %s of station %s: %s", {Hex(address, 4), Dec(station), m_stack.LastFailureText()}),
-               m_stack.LastFailureLostLink(),
-               m_stack.LastSdoFailure() == SdoFailure::Timeout);
+  std::string text =
+      MasterFill(23, "register %s of station %s: %s", {Hex(address, 4), Dec(station), m_stack.LastFailureText()});
+  const bool timedOut = m_stack.LastSdoFailure() == SdoFailure::Timeout;
+  if (timedOut) m_stationTimedOut[station] = {Clock::now(), text};
+  SetErrorText(std::move(text), m_stack.LastFailureLostLink(), timedOut);
   return 0;
 }
 
@@ -77,8 +84,9 @@ int CECATMaster::Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]
 }
 
 int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) {
+  const auto called = Clock::now();
   std::lock_guard<std::recursive_mutex> g(m_lock);
-  if (!StationOk(station)) return 0;
+  if (!StationOk(station, called)) return 0;
   for (int t = 0; t < tries; ++t) {
     uint8_t buf[10];
     if (Upload(station, address, buf) > 0) {
@@ -92,8 +100,9 @@ int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, i
 }
 
 int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, int /*wordOrder*/, int /*tries*/) {
+  const auto called = Clock::now();
   std::lock_guard<std::recursive_mutex> g(m_lock);
-  if (!StationOk(station)) return 0;
+  if (!StationOk(station, called)) return 0;
   uint8_t buf[10];
   int wkc = Upload(station, address, buf);
   value = static_cast<int>(GetLE32(buf));
@@ -101,8 +110,9 @@ int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, i
 }
 
 int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int /*tries*/) {
+  const auto called = Clock::now();
   std::lock_guard<std::recursive_mutex> g(m_lock);
-  if (!StationOk(station)) return 0;
+  if (!StationOk(station, called)) return 0;
   uint8_t buf[2];
   PutLE16(buf, value);
   if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 2, buf, kSdoTimeoutUs) > 0)
@@ -111,8 +121,9 @@ int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t val
 }
 
 int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t value, int /*wordOrder*/, int /*tries*/) {
+  const auto called = Clock::now();
   std::lock_guard<std::recursive_mutex> g(m_lock);
-  if (!StationOk(station)) return 0;
+  if (!StationOk(station, called)) return 0;
   uint8_t buf[4];
   PutLE32(buf, static_cast<uint32_t>(value));
   if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 4, buf, kSdoTimeoutUs) > 0)

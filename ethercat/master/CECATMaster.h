@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,7 +22,12 @@ class CProjectModule;
 // 0xHHLL is object 0x2000 + 0xHH, subindex 0xLL + 1, modulo 256), reached by
 // SDO transfers with a 700 ms reply time-out. A slave has no block read of
 // the oscilloscope's sample memory: ReadBlock fails. One lock serialises
-// every call into the stack.
+// every call into the stack; why a thread's last operation failed is kept
+// under a lock of its own, so that asking never waits for another thread's
+// transfer. A register transfer that waited for the stack while another
+// transfer to the same slave timed out fails at once with that reason: the
+// slave has just been silent for a whole reply time-out, and a second one
+// would only double the time until the caller knows.
 class CECATMaster : public CInterfaceModbusRtu {
  public:
   static constexpr int kSdoTimeoutUs = 700000;
@@ -84,7 +90,9 @@ class CECATMaster : public CInterfaceModbusRtu {
   static uint8_t ObjectSubindex(uint16_t address) { return static_cast<uint8_t>((address & 0xFF) + 1); }
 
  private:
-  bool StationOk(uint8_t station);
+  using Clock = std::chrono::steady_clock;
+  // Under m_lock, called: when the caller asked for the transfer.
+  bool StationOk(uint8_t station, Clock::time_point called);
   void SetErrorText(std::string text, bool linkLost = false, bool timedOut = false);
   // Records the stack's last SDO failure for this register; returns 0.
   int TransferFailed(uint8_t station, uint16_t address);
@@ -101,9 +109,16 @@ class CECATMaster : public CInterfaceModbusRtu {
   int m_bStreamRunning = 0;
   std::recursive_mutex m_lock;
   EcStack m_stack;
-  std::map<std::thread::id, std::string> m_errorTexts;  // under m_lock
-  std::map<std::thread::id, bool> m_linkLost;           // under m_lock
-  std::map<std::thread::id, bool> m_timedOut;           // under m_lock
+  // The last transfer to each station that timed out: when it ended, and why.
+  struct TimedOut {
+    Clock::time_point at;
+    std::string text;
+  };
+  std::map<uint8_t, TimedOut> m_stationTimedOut;  // under m_lock
+  mutable std::mutex m_errorLock;
+  std::map<std::thread::id, std::string> m_errorTexts;  // under m_errorLock
+  std::map<std::thread::id, bool> m_linkLost;           // under m_errorLock
+  std::map<std::thread::id, bool> m_timedOut;           // under m_errorLock
 };
 
 // The free forms the scan uses.

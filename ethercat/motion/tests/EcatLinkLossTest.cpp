@@ -119,10 +119,11 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
     const char* message;  // the window's lost-link message
   };
   const auto position = [&] { return static_cast<int64_t>(sim::MotionPosition(motion)); };
+  // The simulated axis moves on at each access of the slave (the window's
+  // keep-alive, about every 100 ms, later on a busy machine).
   const auto moves = [&] {
     const int32_t at = sim::MotionPosition(motion);
-    QTest::qWait(100);
-    return sim::MotionPosition(motion) != at;
+    return WaitFor([&] { return sim::MotionPosition(motion) != at; }, 2000);
   };
   const std::vector<Window> windows = {
       {"speed JOG held",
@@ -203,6 +204,10 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
       EXPECT_TRUE(tried) << "the stop was not tried before the message";
       EXPECT_TRUE(WaitFor([&] { return win.stopped(w); }, 3000)) << "the window does not show itself stopped";
       QTest::mouseRelease(w, Qt::LeftButton);
+      // The program's status offline too before the link is back: a transfer
+      // of its poll still waiting for the silent slave would otherwise take
+      // the link down under the next case.
+      EXPECT_TRUE(WaitFor([&] { return sys.m_bConnected == 0; }, 5000)) << "the status poll did not see the link lost";
       // The link back: nothing keeps the slave going (its watchdog stops what
       // the failed stop could not), nothing is told as done.
       outage.set(false);
