@@ -148,6 +148,8 @@ TEST_F(EcatTuningTest, TravelLimitsAndInertiaOnTheSelectedSlave) {
   // The link lost: the estimation ends with its message.
   sys.m_bConnected = 0;
   ASSERT_TRUE(WaitFor([&] { return !inertia.Session().servoOn; }));
+  // The window shows itself off at once; the message follows the stop writes.
+  ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); })) << "the estimation ended without a message";
   EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("通信已断开"));
   EXPECT_EQ(WritesTo(0x200A).back(), 0x41u);
 }
@@ -315,6 +317,9 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
     manual->Session().Download();
     EXPECT_EQ(Read(0x0534), 12);
   }
+  // The window's close writes (the tuning's end among them) out before the
+  // slave is driven by hand.
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   // The keep-alive watchdog: started and left without 0x3006, the tuning stops.
   QElapsedTimer sinceStart;
   sinceStart.start();
@@ -333,6 +338,9 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
     limits.OnJog(1, false);
     limits.reject();
   }
+  // The JOG function ended (a close write, after the window) before the
+  // estimation switches the servo on.
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   CInertiaIdentifyDlg inertia(c);
   inertia.show();
   inertia.OnServo();
