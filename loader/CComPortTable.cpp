@@ -8,18 +8,11 @@
 
 #include "CPortTable.h"
 #include "ProgramFolder.h"
+#include "TextTrim.h"
 
 namespace {
 
-std::string Trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
+using textutil::Trim;
 
 std::string Lower(std::string s)
 {

@@ -25,7 +25,7 @@ class CLocaleScope {
   locale_t m_old;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+using textutil::IsBlank;
 
 // The text without the blanks around it and without one leading sign;
 // true when that sign was '-'.
@@ -179,19 +179,6 @@ bool ParseShownValue(const std::string& text, bool hexadecimal, double* value) {
 }  // namespace numtext
 
 namespace textutil {
-
-std::string TrimLeft(const std::string& s) {
-  size_t b = 0;
-  while (b < s.size() && IsBlank(s[b])) ++b;
-  return s.substr(b);
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 std::string ToUpper(std::string s) {
   for (char& c : s)

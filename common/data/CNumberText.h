@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "TextTrim.h"
+
 // Number parsing and formatting in the C locale, whatever locale the desktop
 // (or QApplication's setlocale) has installed for the process.
 namespace numtext {
@@ -46,9 +48,8 @@ bool ParseShownValue(const std::string& text, bool hexadecimal, double* value);
 }  // namespace numtext
 
 // Small text helpers shared by the data services.
+// (Trim and TrimLeft are in TextTrim.h.)
 namespace textutil {
-std::string Trim(const std::string& s);
-std::string TrimLeft(const std::string& s);
 std::string ToUpper(std::string s);
 std::string ToLower(std::string s);
 bool EqualsNoCase(const std::string& a, const std::string& b);

@@ -1,6 +1,7 @@
 #include "IniProfile.h"
 
 #include "GbkText.h"
+#include "TextTrim.h"
 
 #include <algorithm>
 
@@ -15,11 +16,7 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, e);
 }
 
-std::string_view Trim(std::string_view s) {
-    std::size_t b = 0;
-    while (b < s.size() && IsBlank(s[b])) ++b;
-    return TrimRight(s.substr(b));
-}
+constexpr auto Trim = textutil::TrimView;
 
 std::string Fold(std::string_view s) {
     std::string r(s);

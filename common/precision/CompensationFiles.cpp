@@ -35,13 +35,8 @@ bool SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
   return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+using textutil::IsBlank;
+constexpr auto Trim = textutil::TrimView;
 
 // Fields at spaces; runs of spaces are one separator, tabs separate nothing.
 std::vector<std::string_view> Fields(std::string_view line) {

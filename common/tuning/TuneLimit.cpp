@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CThread.h"
+#include "TextTrim.h"
 
 TuneLimitSession::TuneLimitSession(TuneDrive drive, TunePrompts prompts, TunePost post, TuneLimitVariant variant)
     : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(variant) {}
@@ -156,13 +157,7 @@ void TuneLimitSession::Apply(bool positive) {
   (positive ? positiveText : negativeText) = std::to_string(static_cast<int32_t>(currentPosition));
 }
 
-namespace {
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-}  // namespace
+using textutil::Trim;
 
 bool TuneLimitSession::Ok(const std::string& pos, const std::string& neg) {
   if (Trim(pos).empty() || Trim(neg).empty()) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "CSysParam.h"
+#include "TextTrim.h"
 #include "TranslateDialog.h"
 #include "common/ini/GbkText.h"
 
@@ -16,13 +17,6 @@ std::string Upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  const size_t b = s.find_first_not_of(blanks);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
 
 bool StartsWithVersion(const std::string& upper) { return upper.compare(0, 7, "VERSION") == 0; }
@@ -90,7 +84,7 @@ bool CHisVersionDialog::LoadVersionHeaders(const std::string& filePath) {
   std::vector<std::string> lines;
   if (!ReadLines(filePath, lines)) return false;
   for (const std::string& line : lines) {
-    const std::string header = TrimBlanks(Upper(line));
+    const std::string header = textutil::Trim(Upper(line));
     if (!StartsWithVersion(header)) continue;
     auto entry = std::make_unique<CVersionInfo>();
     entry->m_strHeader = header;
