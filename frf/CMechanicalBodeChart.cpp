@@ -22,6 +22,7 @@
 #include "ColorRef.h"
 #include "FrfAnalysis.h"
 #include "FrfServices.h"
+#include "TypedNumber.h"
 
 using namespace frf;
 
@@ -171,9 +172,7 @@ bool CMechanicalBodeChart::UpdateData(bool save) {
   int values[4];
   QLineEdit* edits[4] = {m_pAmplitude, m_pSpeed, m_pFreq3, m_pFreq4};
   for (int i = 0; i < 4; ++i) {
-    bool ok = false;
-    values[i] = edits[i]->text().trimmed().toInt(&ok);
-    if (!ok) {
+    if (!typednum::Int32(edits[i]->text(), &values[i])) {
       Message(QStringLiteral("请输入一个整数。"));
       edits[i]->setFocus();
       return false;

@@ -18,6 +18,7 @@
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
 #include "CPrompt.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -279,8 +280,8 @@ bool CNewTrigerDlg::TriggerResult(int t, int32_t& word, int32_t& level) {
   if (!o->hasLevel) return true;
   const TrigerObj* c = FindLevelChannel(o->name);
   if (!c) return true;
-  const double v = LevelEdit(t)->text().toDouble();
-  if (v < c->minimum * c->scale || v > c->maximum * c->scale) {
+  double v = 0;
+  if (!typednum::Decimal(LevelEdit(t)->text(), &v) || v < c->minimum * c->scale || v > c->maximum * c->scale) {
     char text[512];
     std::snprintf(text, sizeof text, "%s超出范围%s.", c->name.c_str(), FormatTriggerLevelRange(*c).c_str());
     m_message(QString::fromUtf8(text));
@@ -291,25 +292,26 @@ bool CNewTrigerDlg::TriggerResult(int t, int32_t& word, int32_t& level) {
 }
 
 void CNewTrigerDlg::accept() {
-  bool okA = false, okB = false, okP = false;
-  m_levelA->text().toDouble(&okA);
-  m_levelB->text().toDouble(&okB);
-  const int percent = m_percent->text().toInt(&okP);
-  if (!okA || !okB || !okP || percent < 0 || percent > 100) return;  // the fields refuse it
+  int64_t percent = 0;
+  if (!typednum::Integer(m_percent->text(), &percent, 0, 100)) return;  // the field refuses it
   std::array<int32_t, 6> r{};
   if (!TriggerResult(0, r[0], r[1])) return;
   if (!TriggerResult(1, r[2], r[3])) return;
   r[4] = m_logic->currentIndex() & 0xFFFF;
   r[5] = static_cast<int32_t>((m_depth * static_cast<uint32_t>(percent) / 100) & 0xFFFF);
   m_results = r;
+  // A level of an unused source is remembered only when it is a number.
+  double levelA = 0, levelB = 0;
+  typednum::Decimal(m_levelA->text(), &levelA);
+  typednum::Decimal(m_levelB->text(), &levelB);
   Remembered& mem = Memory();
   mem.objA = m_objA->currentIndex();
   mem.condA = m_condA->currentIndex();
-  mem.levelA = m_levelA->text().toDouble();
+  mem.levelA = levelA;
   mem.objB = m_objB->currentIndex();
   mem.condB = m_condB->currentIndex();
-  mem.levelB = m_levelB->text().toDouble();
+  mem.levelB = levelB;
   mem.logic = m_logic->currentIndex();
-  mem.percent = percent;
+  mem.percent = static_cast<int>(percent);
   QDialog::accept();
 }

@@ -13,6 +13,7 @@
 #include "CTransmissionPage.h"
 #include "GearRatio.h"
 #include "TStackedDialog.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -116,9 +117,7 @@ bool CGearRateSettingChildDlg::TakeControls() {
   uint32_t* fields[4] = {&m_numerator, &m_denominator, &m_resolution, &m_count};
   uint32_t v[4];
   for (int i = 0; i < 4; ++i) {
-    bool ok = false;
-    v[i] = Edit(ids[i])->text().trimmed().toUInt(&ok);
-    if (!ok) {
+    if (!typednum::UInt32(Edit(ids[i])->text(), &v[i])) {
       CPrompt::Instance()->Show(this, U("请输入一个0到4294967295之间的整数。"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
       Edit(ids[i])->setFocus();
       return false;

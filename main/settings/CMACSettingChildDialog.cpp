@@ -12,6 +12,7 @@
 #include "CSegmentListModel.h"
 #include "LinkOperations.h"
 #include "MacAddress.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -83,10 +84,8 @@ void CMACSettingChildDialog::Tell(const QString& text) {
 }
 
 void CMACSettingChildDialog::OnGenerate() {
-  bool ok1 = false, ok2 = false;
-  const int count = Edit(IDC_COUNT)->text().trimmed().toInt(&ok1);
-  const int step = Edit(IDC_STEP)->text().trimmed().toInt(&ok2);
-  if (!ok1 || !ok2) {
+  int count = 0, step = 0;
+  if (!typednum::Int32(Edit(IDC_COUNT)->text(), &count) || !typednum::Int32(Edit(IDC_STEP)->text(), &step)) {
     Tell(U("请输入一个整数。"));
     return;
   }

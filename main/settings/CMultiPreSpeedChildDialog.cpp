@@ -22,6 +22,7 @@
 #include "CSysParam.h"
 #include "CThread.h"
 #include "ParamWindowServices.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -182,10 +183,9 @@ void CMultiPreSpeedChildDialog::UnitCaption() {
 }
 
 bool CMultiPreSpeedChildDialog::Apply() {
-  bool ok1 = false, ok2 = false;
-  const qlonglong speed = Edit(IDC_SPEED)->text().trimmed().toLongLong(&ok1);
-  const double time = Edit(IDC_TIME)->text().trimmed().toDouble(&ok2);
-  if (!ok1 || !ok2) {
+  int64_t speed = 0;
+  double time = 0;
+  if (!typednum::Integer(Edit(IDC_SPEED)->text(), &speed) || !typednum::Decimal(Edit(IDC_TIME)->text(), &time)) {
     Tell(U("请输入一个有效的数字。"));
     return false;
   }

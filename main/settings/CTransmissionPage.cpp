@@ -8,6 +8,7 @@
 
 #include "CPrompt.h"
 #include "CardPictures.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -70,12 +71,12 @@ void CTransmissionPage::InputSwitch() {
 
 bool CTransmissionPage::Calc(uint32_t& count) {
   gearratio::Mechanics m;
-  bool ok = true, all = true;
-  if (QLineEdit* pitch = Edit(IDC_PITCH)) m.pitch = pitch->text().trimmed().toDouble(&ok), all = all && ok;
-  m.n = Edit(IDC_N)->text().trimmed().toUInt(&ok), all = all && ok;
-  m.m = Edit(IDC_M)->text().trimmed().toUInt(&ok), all = all && ok;
-  m.perRevolution = Edit(IDC_PER_REV)->text().trimmed().toUInt(&ok), all = all && ok;
-  m.increment = Edit(IDC_INCREMENT)->text().trimmed().toDouble(&ok), all = all && ok;
+  bool all = true;
+  if (QLineEdit* pitch = Edit(IDC_PITCH)) all = typednum::Decimal(pitch->text(), &m.pitch);
+  all = typednum::UInt32(Edit(IDC_N)->text(), &m.n) && all;
+  all = typednum::UInt32(Edit(IDC_M)->text(), &m.m) && all;
+  all = typednum::UInt32(Edit(IDC_PER_REV)->text(), &m.perRevolution) && all;
+  all = typednum::Decimal(Edit(IDC_INCREMENT)->text(), &m.increment) && all;
   m.byIncrement = Radio(IDC_BY_INCREMENT)->isChecked();
   if (!all) {
     CPrompt::Instance()->Show(this, U("请输入一个有效的数字。"), QString(), CPrompt::kOk, CPrompt::kNoIcon);

@@ -15,6 +15,7 @@
 #include "CPrompt.h"
 #include "CSegmentListModel.h"
 #include "ParamWindowServices.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -203,9 +204,7 @@ bool CPositionTaskEditor::TakeEditor() {
   int64_t v[4];
   const int ids[4] = {IDC_DISTANCE, IDC_SPEED, IDC_ACC, IDC_WAIT};
   for (int i = 0; i < 4; ++i) {
-    bool ok = false;
-    v[i] = Edit(ids[i])->text().trimmed().toLongLong(&ok);
-    if (!ok) {
+    if (!typednum::Integer(Edit(ids[i])->text(), &v[i])) {
       Tell(U("请输入一个整数。"));
       Edit(ids[i])->setFocus();
       return false;

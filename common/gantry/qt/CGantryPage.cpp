@@ -9,6 +9,7 @@
 #include "CGantrySlaveDrive.h"
 #include "CParamTarget.h"
 #include "GantryLink.h"
+#include "TypedNumber.h"
 
 CGantryPage::CGantryPage(std::shared_ptr<GantryLink> link, QWidget* parent)
     : TCard(parent), m_linkHold(std::move(link)), m_link(*m_linkHold) {
@@ -52,9 +53,8 @@ void CGantryPage::PostStop(std::function<void()> work, std::function<void()> don
 }
 
 bool CGantryPage::IntegerOf(int id, int64_t& value) {
-  bool ok = false;
-  const qlonglong v = Text(id).trimmed().toLongLong(&ok);
-  if (!ok) {
+  int64_t v = 0;
+  if (!typednum::Integer(Text(id), &v)) {
     Tell(QString::fromUtf8("请输入一个整数。"));
     return false;
   }
@@ -63,9 +63,8 @@ bool CGantryPage::IntegerOf(int id, int64_t& value) {
 }
 
 bool CGantryPage::NumberOf(int id, double& value) {
-  bool ok = false;
-  const double v = Text(id).trimmed().toDouble(&ok);
-  if (!ok) {
+  double v = 0;
+  if (!typednum::Decimal(Text(id), &v)) {
     Tell(QString::fromUtf8("请输入一个数字。"));
     return false;
   }

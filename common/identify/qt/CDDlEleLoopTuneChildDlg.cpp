@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -89,9 +90,8 @@ void CDDlEleLoopTuneChildDlg::OnUp() {
 }
 
 bool CDDlEleLoopTuneChildDlg::TakeLevel() {
-  bool ok = false;
-  const int typed = m_level->text().trimmed().toInt(&ok);
-  if (!ok || typed < 0 || typed > CurrentLoopSession::kTopLevel) {
+  int64_t typed = 0;
+  if (!typednum::Integer(m_level->text(), &typed, 0, CurrentLoopSession::kTopLevel)) {
     // A level the drive cannot take is not sent as 99 - level.
     m_work.Prompts().message("请输入0到99之间的整数。");
     m_level->setFocus();

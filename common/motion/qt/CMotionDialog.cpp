@@ -12,6 +12,7 @@
 #include "CThread.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
+#include "TypedNumber.h"
 
 CMotionDialog::CMotionDialog(const MotionTarget& target, MotionForm form, QWidget* parent)
     : QDialog(parent), m_target(target), m_form(form) {}
@@ -75,9 +76,8 @@ void CMotionDialog::TellNotANumber(int id, const QString& text) {
 }
 
 bool CMotionDialog::IntegerOf(int id, int64_t& value) {
-  bool ok = false;
-  const qlonglong v = Text(id).trimmed().toLongLong(&ok);
-  if (!ok) {
+  int64_t v = 0;
+  if (!typednum::Integer(Text(id), &v)) {
     TellNotANumber(id, QString::fromUtf8("请输入一个整数。"));
     return false;
   }
@@ -86,9 +86,8 @@ bool CMotionDialog::IntegerOf(int id, int64_t& value) {
 }
 
 bool CMotionDialog::NumberOf(int id, double& value) {
-  bool ok = false;
-  const double v = Text(id).trimmed().toDouble(&ok);
-  if (!ok) {
+  double v = 0;
+  if (!typednum::Decimal(Text(id), &v)) {
     TellNotANumber(id, QString::fromUtf8("请输入一个数字。"));
     return false;
   }

@@ -19,6 +19,7 @@
 #include "DriveServices.h"
 #include "MotionDrive.h"
 #include "MotionUnits.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -271,10 +272,12 @@ void CPositionJog::OnUnitSwitch() {
     if (t != m_distanceText) {
       bool ok = false;
       if (m_userUnits) {
-        const double v = t.toDouble(&ok);
+        double v = 0;
+        ok = typednum::Decimal(t, &v);
         if (ok) counts = motionunits::ToCounts(v, m_setup.scale, m_target.linear);
       } else {
-        const qlonglong v = t.toLongLong(&ok);
+        int64_t v = 0;
+        ok = typednum::Integer(t, &v);
         if (ok) counts = v;
       }
       if (!ok) {

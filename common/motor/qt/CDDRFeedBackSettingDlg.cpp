@@ -8,6 +8,7 @@
 
 #include "CMotorSetupWizardDialog.h"
 #include "MotorLink.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -53,13 +54,12 @@ void CDDRFeedBackSettingDlg::UpdateControls() {
 }
 
 bool CDDRFeedBackSettingDlg::Take() {
-  bool ok = false;
-  const qulonglong v = m_edit->text().trimmed().toULongLong(&ok);
-  if (!ok || v > 0xFFFFFFFFull) {
+  uint32_t v = 0;
+  if (!typednum::UInt32(m_edit->text(), &v)) {
     motorqt::Show(this, "请输入一个整数。");
     return false;
   }
-  m_resolution = static_cast<uint32_t>(v);
+  m_resolution = v;
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "CThread.h"
 #include "DriveServices.h"
 #include "MotorFile.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -152,10 +153,11 @@ void CMotorOverloadSettingDialog::UpdateControls() {
 }
 
 bool CMotorOverloadSettingDialog::TakeControls() {
-  bool a = false, b = false, c = false;
-  const double power = m_power->text().trimmed().toDouble(&a);
-  const int compression = m_compression->text().trimmed().toInt(&b), gain = m_gain->text().trimmed().toInt(&c);
-  if (!a || !std::isfinite(power)) {
+  double power = 0;
+  int compression = 0, gain = 0;
+  const bool a = typednum::Decimal(m_power->text(), &power);
+  const bool b = typednum::Int32(m_compression->text(), &compression), c = typednum::Int32(m_gain->text(), &gain);
+  if (!a) {
     motorqt::Show(this, "请输入一个数字。");
     return false;
   }
@@ -170,9 +172,8 @@ bool CMotorOverloadSettingDialog::TakeControls() {
 }
 
 bool CMotorOverloadSettingDialog::CheckTime(int row, const QString& text) {
-  bool number = false;
-  const double t = text.trimmed().toDouble(&number);
-  if (!number) {
+  double t = 0;
+  if (!typednum::Decimal(text, &t)) {
     motorqt::Show(this, "请输入一个数字。");
     return false;
   }

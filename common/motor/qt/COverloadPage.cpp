@@ -11,6 +11,7 @@
 
 #include "CMotorSetupWizardDialog.h"
 #include "MotorLink.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -90,9 +91,8 @@ void COverloadPage::UpdateControls() {
 }
 
 bool COverloadPage::Take() {
-  bool a = false, b = false;
-  const int c = m_compressionEdit->text().toInt(&a), g = m_gainEdit->text().toInt(&b);
-  if (!a || !b) {
+  int c = 0, g = 0;
+  if (!typednum::Int32(m_compressionEdit->text(), &c) || !typednum::Int32(m_gainEdit->text(), &g)) {
     motorqt::Show(this, "请输入一个整数。");
     return false;
   }

@@ -1,6 +1,7 @@
 #include "FeedbackLists.h"
 
 #include "CNumberText.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -64,11 +65,7 @@ motorwizard::FeedbackChoice FeedbackLists::Choice() const {
 }
 
 bool ParseNumberField(const QString& text, double& value) {
-  bool ok = false;
-  const double v = text.trimmed().toDouble(&ok);
-  if (!ok) return false;
-  value = v;
-  return true;
+  return typednum::Decimal(text, &value);
 }
 
 QString FormatNumberField(double value) { return QString::fromStdString(numtext::Format("%.15g", value)); }

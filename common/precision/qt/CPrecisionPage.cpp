@@ -10,6 +10,7 @@
 #include "CJOGButton.h"
 #include "CPrompt.h"
 #include "CThread.h"
+#include "TypedNumber.h"
 
 CPrecisionPage::CPrecisionPage(const PrecisionTarget& target, QWidget* parent) : QWidget(parent), m_target(target) {}
 
@@ -55,9 +56,8 @@ void CPrecisionPage::TellNotANumber(const QString& text) {
 }
 
 bool CPrecisionPage::NumberOf(int id, double& value) {
-  bool ok = false;
-  const double v = Text(id).trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v)) {
+  double v = 0;
+  if (!typednum::Decimal(Text(id), &v)) {
     TellNotANumber(QStringLiteral("请输入有效的数值"));
     return false;
   }
@@ -66,9 +66,8 @@ bool CPrecisionPage::NumberOf(int id, double& value) {
 }
 
 bool CPrecisionPage::IntegerOf(int id, int& value) {
-  bool ok = false;
-  const int v = Text(id).trimmed().toInt(&ok);
-  if (!ok) {
+  int v = 0;
+  if (!typednum::Int32(Text(id), &v)) {
     TellNotANumber(QStringLiteral("请输入有效的整数"));
     return false;
   }

@@ -25,6 +25,9 @@
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
 #include "ScopeWaveFile.h"
+#include "TypedNumber.h"
+
+#include <cmath>
 
 namespace {
 QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
@@ -182,14 +185,15 @@ bool CRepeatSingSampleDlg::CheckCount(int* count) {
   if (text.isEmpty()) return ShowMessage(GetLangString("IDS_MyListCtrl_3"), GetLangString("IDS_MyListCtrl_4")), false;
   if (text.contains('.')) {
     ShowMessage(GetLangString("IDS_MyListCtrl_5"), GetLangString("IDS_MyListCtrl_6"));
-    m_count->setText(QString::number(std::atoi(text.toUtf8().constData())));
+    double shown = 0;
+    if (typednum::Decimal(text, &shown) && std::fabs(shown) < 1e9) m_count->setText(QString::number(static_cast<int>(shown)));
     return false;
   }
-  const int value = std::atoi(text.toUtf8().constData());
-  if (text != "0" && value == 0)
+  int64_t value = 0;
+  if (!typednum::Integer(text, &value))
     return ShowMessage(GetLangString("IDS_EditAdjust_7"), GetLangString("IDS_EditAdjust_8")), false;
   if (value >= 1 && value <= 100) {
-    if (count) *count = value;
+    if (count) *count = static_cast<int>(value);
     return true;
   }
   ShowMessage(FormatLangText(GetLangString("IDS_MyListCtrl_1"), {1, 100}), GetLangString("IDS_MyListCtrl_2"));

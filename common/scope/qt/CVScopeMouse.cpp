@@ -9,16 +9,7 @@
 #include "BmpWriter.h"
 #include "CMyEdit.h"
 #include "CVScope.h"
-
-namespace {
-
-bool IsNumberText(const QString& s) {
-  for (QChar c : s)
-    if (!(c == '-' || c == '.' || (c >= '0' && c <= '9'))) return false;
-  return true;
-}
-
-}  // namespace
+#include "TypedNumber.h"
 
 void CVScope::mousePressEvent(QMouseEvent* event) {
   const int x = event->position().toPoint().x(), y = event->position().toPoint().y();
@@ -133,11 +124,11 @@ int CVScope::OnEditCommit() {
     m_pEdit->hide();
     m_pEdit->setGeometry(QRect());
   };
-  if (!IsNumberText(text)) {
+  double v = 0;
+  if (!typednum::Decimal(text, &v)) {
     close();
     return -1;
   }
-  const double v = std::atof(text.toLatin1().constData());
   if (m_editChannel < 1 || m_editChannel > 4) return -1;
   CChannel& ch = m_ch[size_t(m_editChannel - 1)];
   if (m_editEnd == 0) {

@@ -14,6 +14,7 @@
 
 #include "CAutoTuneParamResultDialog.h"
 #include "CTuneLimitSettingDlg.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -151,7 +152,7 @@ CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
     Refresh();
   });
   connect(m_speed, &QLineEdit::editingFinished, this, [this] {
-    ReadControls();
+    ReadControls(false);  // a text that is no number shows the last value again
     m_session.UpdateAccLimit();
     Refresh();
   });
@@ -167,10 +168,24 @@ CETuneDlg::~CETuneDlg() {
   m_work.Close(m_session.CloseWrites());  // after the window, on the queue
 }
 
-void CETuneDlg::ReadControls() {
-  m_session.speed = m_speed->text().toLongLong();
-  m_session.acceleration = m_acc->text().toLongLong();
-  m_session.fineFactor = m_fine->text().toInt();
+bool CETuneDlg::ReadControls(bool tell) {
+  int64_t speed = 0, acceleration = 0;
+  int fine = 0;
+  QLineEdit* bad = !typednum::Integer(m_speed->text(), &speed) ? m_speed
+                   : !typednum::Integer(m_acc->text(), &acceleration) ? m_acc
+                   : !typednum::Int32(m_fine->text(), &fine) ? m_fine
+                                                              : nullptr;
+  if (bad) {
+    if (tell) {
+      m_work.Prompts().message("请输入一个整数。");
+      bad->setFocus();
+    }
+    return false;
+  }
+  m_session.speed = speed;
+  m_session.acceleration = acceleration;
+  m_session.fineFactor = fine;
+  return true;
 }
 
 void CETuneDlg::Refresh() {
@@ -197,7 +212,7 @@ void CETuneDlg::Refresh() {
 void CETuneDlg::OnStartStop() {
   const int before = m_session.state;
   if (before == 0) {
-    ReadControls();
+    if (!ReadControls(true)) return;
     *m_faultCopy = m_context.drive.currentFault ? m_context.drive.currentFault() : std::string();
   }
   const auto shown = [this, before] {
@@ -225,7 +240,13 @@ void CETuneDlg::OnStartStop() {
 }
 
 void CETuneDlg::OnSetFineFactor() {
-  m_session.fineFactor = m_fine->text().toInt();
+  int fine = 0;
+  if (!typednum::Int32(m_fine->text(), &fine) || fine < 50 || fine > 100) {
+    m_work.Prompts().message("请输入50到100之间的整数。");
+    m_fine->setFocus();
+    return;
+  }
+  m_session.fineFactor = fine;
   m_work.Run([this] { m_session.SetFineFactor(); });
   Refresh();
 }

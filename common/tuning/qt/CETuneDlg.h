@@ -33,7 +33,8 @@ class CETuneDlg : public QWidget {
 
  private:
   void OnReport(int msg, int64_t w, int64_t l);
-  void ReadControls();
+  // False (and with tell a message) when a field holds no whole integer.
+  bool ReadControls(bool tell);
   void Refresh();
 
   TuneWindowContext m_context;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "CJOGButton.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -79,12 +80,12 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* pa
   ConnectJog(m_forward, 1, this, [this](int d, bool pressed) { OnJog(d, pressed); });
   ConnectJog(m_reverse, 2, this, [this](int d, bool pressed) { OnJog(d, pressed); });
   connect(m_speedSlider, &QSlider::sliderMoved, this, [this](int v) {
-    ReadControls();
+    ReadControls(false);
     m_session.maxSpeed = v;
     Refresh();
   });
   connect(m_accSlider, &QSlider::sliderMoved, this, [this](int v) {
-    ReadControls();
+    ReadControls(false);
     m_session.acceleration = v;
     Refresh();
   });
@@ -113,13 +114,25 @@ void CInertiaIdentifyDlg::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-void CInertiaIdentifyDlg::ReadControls() {
+bool CInertiaIdentifyDlg::ReadControls(bool tell) {
   m_session.mode = m_mode->currentIndex();
-  m_session.maxSpeed = m_speed->text().toLongLong();
-  m_session.acceleration = m_acc->text().toLongLong();
-  bool ok = false;
-  const double r = m_ratio->text().toDouble(&ok);
-  if (ok) m_session.ratio = r;
+  int64_t speed = 0, acceleration = 0;
+  double ratio = 0;
+  QLineEdit* bad = !typednum::Integer(m_speed->text(), &speed)          ? m_speed
+                   : !typednum::Integer(m_acc->text(), &acceleration) ? m_acc
+                   : !typednum::Decimal(m_ratio->text(), &ratio)      ? m_ratio
+                                                                       : nullptr;
+  if (bad) {
+    if (tell) {
+      m_work.Prompts().message(bad == m_ratio ? "请输入一个数字。" : "请输入一个整数。");
+      bad->setFocus();
+    }
+    return false;
+  }
+  m_session.maxSpeed = speed;
+  m_session.acceleration = acceleration;
+  m_session.ratio = ratio;
+  return true;
 }
 
 void CInertiaIdentifyDlg::Refresh() {
@@ -138,13 +151,13 @@ void CInertiaIdentifyDlg::Refresh() {
 }
 
 void CInertiaIdentifyDlg::OnServo() {
-  if (!m_session.servoOn) ReadControls();
+  if (!m_session.servoOn && !ReadControls(true)) return;
   if (!m_work.Run([this] { m_session.Servo(); })) return;
   Refresh();
 }
 
 void CInertiaIdentifyDlg::OnDownload() {
-  ReadControls();
+  if (!ReadControls(true)) return;
   m_work.Run([this] { m_session.Download(); });
 }
 

@@ -33,7 +33,8 @@ class CInertiaIdentifyDlg : public QDialog {
  private:
   void OnReport(int msg, int64_t w, int64_t l);
   void OnPollEnd(int reason);
-  void ReadControls();
+  // False (and with tell a message) when a field holds no whole number of its kind.
+  bool ReadControls(bool tell);
   void Refresh();
 
   QComboBox* m_mode;

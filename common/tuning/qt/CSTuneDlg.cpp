@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -128,7 +129,13 @@ void CSTuneDlg::OnSceneSelected(int scene) {
 }
 
 void CSTuneDlg::OnSetLevel() {
-  m_session.level = m_level->text().toInt();
+  int64_t level = 0;
+  if (!typednum::Integer(m_level->text(), &level, 0, 40)) {
+    m_work.Prompts().message("请输入0到40之间的整数。");
+    m_level->setFocus();
+    return;
+  }
+  m_session.level = static_cast<int>(level);
   if (!m_work.Run([this] { m_session.SetLevel(); })) return;
   Refresh();
 }

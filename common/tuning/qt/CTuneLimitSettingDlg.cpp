@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "CJOGButton.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -75,7 +76,7 @@ CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* 
   ConnectJog(m_forward, 1, this, [this](int d, bool pressed) { OnJog(d, pressed); });
   ConnectJog(m_reverse, 2, this, [this](int d, bool pressed) { OnJog(d, pressed); });
   connect(m_speed, &QLineEdit::editingFinished, this, [this] {
-    ReadControls();
+    ReadControls(false);  // a text that is no number shows the last value again
     m_session.UpdateAccLimit();
     Refresh();
   });
@@ -100,9 +101,21 @@ void CTuneLimitSettingDlg::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
-void CTuneLimitSettingDlg::ReadControls() {
-  m_session.jogSpeed = m_speed->text().toInt();
-  m_session.jogAcceleration = m_acc->text().toInt();
+bool CTuneLimitSettingDlg::ReadControls(bool tell) {
+  int speed = 0, acceleration = 0;
+  QLineEdit* bad = !typednum::Int32(m_speed->text(), &speed)          ? m_speed
+                   : !typednum::Int32(m_acc->text(), &acceleration) ? m_acc
+                                                                     : nullptr;
+  if (bad) {
+    if (tell) {
+      m_work.Prompts().message("请输入一个整数。");
+      bad->setFocus();
+    }
+    return false;
+  }
+  m_session.jogSpeed = speed;
+  m_session.jogAcceleration = acceleration;
+  return true;
 }
 
 void CTuneLimitSettingDlg::Refresh() {
@@ -122,7 +135,7 @@ void CTuneLimitSettingDlg::Refresh() {
 }
 
 void CTuneLimitSettingDlg::OnServo() {
-  if (!m_session.servoOn) ReadControls();
+  if (!m_session.servoOn && !ReadControls(true)) return;
   if (!m_work.Run([this] { m_session.Servo(); })) return;
   Refresh();
 }
@@ -150,7 +163,7 @@ void CTuneLimitSettingDlg::OnPollEnd(int reason) {
 }
 
 void CTuneLimitSettingDlg::accept() {
-  ReadControls();
+  if (!ReadControls(true)) return;
   const std::string pos = m_positive->text().toStdString(), neg = m_negative->text().toStdString();
   bool ok = false;
   if (!m_work.Run([&] { ok = m_session.Ok(pos, neg); })) return;

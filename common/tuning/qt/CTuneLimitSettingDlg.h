@@ -32,7 +32,8 @@ class CTuneLimitSettingDlg : public QDialog {
  private:
   void OnReport(int msg, int64_t w, int64_t l);
   void OnPollEnd(int reason);
-  void ReadControls();
+  // False (and with tell a message) when a field holds no whole integer.
+  bool ReadControls(bool tell);
   void Refresh();
 
   QLineEdit *m_speed, *m_acc, *m_position, *m_positive, *m_negative;

@@ -470,3 +470,37 @@ TEST_F(GantryWizardTest, ClosingTheWizardLeavesAnEnabledAxisOff) {
 }
 
 }  // namespace
+
+// The synchronous gains are written only when both fields hold one whole
+// finite number; any other text gets the field's message and no write goes
+// to either axis.
+TEST_F(GantryWizardTest, SyncGainsThatAreNoFiniteNumberAreRefusedBeforeAnyWrite) {
+  auto w = Open();
+  auto* page = Step<CGantryTuneSettingChildDlg>(*w, 6);
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_SIMPLE));
+  auto* gain = page->ControlAs<QLineEdit>(CGantryTuneSettingChildDlg::IDC_GAIN);
+  auto* derivative = page->ControlAs<QLineEdit>(CGantryTuneSettingChildDlg::IDC_DERIVATIVE);
+  ASSERT_NE(gain, nullptr);
+  ASSERT_NE(derivative, nullptr);
+  derivative->setText("1.0");
+  for (const char* text : {"", "abc", "12abc", "nan", "inf", "-inf", "1e309", "1,5", "0x10", "1.2.3"}) {
+    m_sim.ClearRequestLog();
+    gain->setText(QString::fromUtf8(text));
+    Click(page->Control(CGantryTuneSettingChildDlg::IDC_GAIN_WRITE));
+    EXPECT_EQ(LastText(), U("请输入一个数字。")) << text;
+    EXPECT_TRUE(MasterWrites().empty()) << text;
+    EXPECT_TRUE(SlaveWrites().empty()) << text;
+  }
+  gain->setText(" 12.5 ");
+  derivative->setText("nan");
+  m_sim.ClearRequestLog();
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_GAIN_WRITE));
+  EXPECT_EQ(LastText(), U("请输入一个数字。"));
+  EXPECT_TRUE(MasterWrites().empty());
+  EXPECT_TRUE(SlaveWrites().empty());
+  derivative->setText("1.0");
+  Click(page->Control(CGantryTuneSettingChildDlg::IDC_GAIN_WRITE));
+  EXPECT_EQ(LastText(), U("写入成功"));
+  EXPECT_EQ(Master().Get16(0x2222), 125);
+  EXPECT_EQ(Slave().Get16(0x2222), 125);
+}

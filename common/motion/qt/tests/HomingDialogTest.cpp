@@ -86,6 +86,18 @@ TEST_F(HomingDialogTest, ParameterOnlyWriteRoundsTheTimeOutAndRefusesOutOfRange)
       {"655.36", "0", "原点超时时间超范围[0.00, 655.35]。"},
       {"1", "1073741825", "原点偏置超范围[-1073741824, 1073741824]。"},
       {"abc", "0", "请输入一个数字。"},
+      // Only one whole finite number of the field's kind is taken.
+      {"", "0", "请输入一个数字。"},
+      {"12abc", "0", "请输入一个数字。"},
+      {"nan", "0", "请输入一个数字。"},
+      {"inf", "0", "请输入一个数字。"},
+      {"-inf", "0", "请输入一个数字。"},
+      {"1e309", "0", "请输入一个数字。"},
+      {"0,5", "0", "请输入一个数字。"},
+      {"1", "nan", "请输入一个整数。"},
+      {"1", "12abc", "请输入一个整数。"},
+      {"1", "1e3", "请输入一个整数。"},
+      {"1", "99999999999999999999", "请输入一个整数。"},
   };
   for (const Case& c : cases) {
     m_sim.ClearRequestLog();

@@ -165,6 +165,40 @@ TEST_F(PositionJogTest, TheUnitSwitchKeepsTheDistanceInCounts) {
   EXPECT_EQ(dlg->Text(CPositionJog::IDC_DISTANCE), "327680");
 }
 
+// A distance that is not one whole finite number of its unit is refused with
+// the unit's message at the switch; it never becomes 0 counts.
+TEST_F(PositionJogTest, ADistanceThatIsNoNumberIsRefusedAndTheCountsStay) {
+  auto dlg = Open();
+  auto* counts = static_cast<QRadioButton*>(B(*dlg, CPositionJog::IDC_COUNTS));
+  auto* user = static_cast<QRadioButton*>(B(*dlg, CPositionJog::IDC_USER_UNITS));
+  counts->click();
+  SetEdit(dlg->Control(CPositionJog::IDC_DISTANCE), "1000");
+  user->click();
+  ASSERT_EQ(dlg->DistanceCounts(), 1000);
+  struct Case {
+    bool inUser;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {true, "nan", "请输入一个数字。"},   {true, "inf", "请输入一个数字。"},    {true, "-inf", "请输入一个数字。"},
+      {true, "1e309", "请输入一个数字。"}, {true, "12abc", "请输入一个数字。"},  {true, "1,5", "请输入一个数字。"},
+      {true, "", "请输入一个数字。"},      {false, "nan", "请输入一个整数。"},   {false, "-inf", "请输入一个整数。"},
+      {false, "1e3", "请输入一个整数。"},  {false, "2.5", "请输入一个整数。"},   {false, "99999999999999999999", "请输入一个整数。"},
+  };
+  for (const Case& c : cases) {
+    (c.inUser ? counts : user)->click();
+    (c.inUser ? user : counts)->click();
+    ASSERT_EQ(dlg->DistanceCounts(), 1000) << c.text;
+    SetEdit(dlg->Control(c.inUser ? CPositionJog::IDC_DISTANCE_USER : CPositionJog::IDC_DISTANCE), c.text);
+    (c.inUser ? counts : user)->click();
+    EXPECT_EQ(LastText(), U(c.message)) << c.text;
+    EXPECT_TRUE((c.inUser ? user : counts)->isChecked()) << c.text;
+    EXPECT_EQ(dlg->DistanceCounts(), 1000) << c.text;
+    SetEdit(dlg->Control(c.inUser ? CPositionJog::IDC_DISTANCE_USER : CPositionJog::IDC_DISTANCE),
+            c.inUser ? "0.0076" : "1000");
+  }
+}
+
 TEST_F(PositionJogTest, TheWorkerEndsOnAFaultOrEmergencyStopAndShowsTheServoOff) {
   for (const StopCase& c : StopCases()) {
     ClearStops();

@@ -185,7 +185,10 @@ TEST_F(SeriesDialogTest, CountChecks) {
     bool accepted;
     const char* editAfter;
   } cases[] = {{"0", false, "100"}, {"101", false, "100"}, {"-5", false, "100"}, {"12.5", false, "12"},
-               {"abc", false, "abc"}, {"", false, ""}, {"100", true, "100"}, {"1", true, "1"}};
+               {"abc", false, "abc"}, {"", false, ""}, {"100", true, "100"}, {"1", true, "1"},
+               // Only a whole number is a count: no leading number of a longer text.
+               {"12abc", false, "12abc"}, {"nan", false, "nan"}, {"inf", false, "inf"}, {"1e309", false, "1e309"},
+               {"1,5", false, "1,5"}, {" 7 ", true, " 7 "}};
   for (const auto& c : cases) {
     dialog->CountEdit()->setText(c.text);
     int n = 0;
