@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CTemplateList.h"
+#include "LoaderTemplateList.h"
 
 // Kinds of firmware image.
 enum BootDataType : uint16_t {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CTemplateList.h"
+#include "LoaderTemplateList.h"
 
 // Product catalogue read from config.dat: one company with its product lines,
 // each with its series, each with its device models; beside the tree the MCU

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <thread>
 
-#include "CThread.h"
+#include "ThreadLibrary.h"
 #include "CYModemProtocol.h"
 #include "LabelCheck.h"
 

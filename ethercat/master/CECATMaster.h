@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "CInterfaceModbusRtu.h"
+#include "EcatInterfaceModbusRtu.h"
 #include "EcStack.h"
 
 namespace ecat {

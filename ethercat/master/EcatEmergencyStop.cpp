@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "CInterfaceModbusRtu.h"
+#include "EcatInterfaceModbusRtu.h"
 
 namespace ecat {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "CErrorDictionary.h"
-#include "CInterfaceModbusRtu.h"
+#include "EcatInterfaceModbusRtu.h"
 #include "CProjectModule.h"
 
 namespace ecat {

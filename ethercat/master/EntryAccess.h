@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "CGlobalVariable.h"
-#include "CInterfaceModbusRtu.h"
+#include "EcatInterfaceModbusRtu.h"
 
 namespace ecat {
 

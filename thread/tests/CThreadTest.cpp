@@ -1,4 +1,4 @@
-#include "CThread.h"
+#include "ThreadLibrary.h"
 
 #include <gtest/gtest.h>
 

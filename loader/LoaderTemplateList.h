@@ -1,4 +1,6 @@
 #pragma once
+// The firmware loader's CTemplateList lives in LoaderTemplateList.h: the main program's own (another
+// interface) is common/data/CTemplateList.h.
 #include <algorithm>
 #include <map>
 #include <vector>

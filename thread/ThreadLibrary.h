@@ -1,4 +1,5 @@
 #pragma once
+// The Thread library's CThread lives in ThreadLibrary.h: the main program has its own CThread.h.
 
 #include "ThreadExport.h"
 

@@ -1,4 +1,4 @@
-#include "CThread.h"
+#include "ThreadLibrary.h"
 
 #include <chrono>
 #include <condition_variable>

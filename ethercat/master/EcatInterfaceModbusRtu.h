@@ -1,4 +1,5 @@
 #pragma once
+// ecat::CInterfaceModbusRtu lives in EcatInterfaceModbusRtu.h: the main program has its own CInterfaceModbusRtu.h.
 #include <cstdint>
 #include <string>
 
