@@ -175,13 +175,7 @@ bool CETuneDlg::ReadControls(bool tell) {
                    : !typednum::Integer(m_acc->text(), &acceleration) ? m_acc
                    : !typednum::Int32(m_fine->text(), &fine) ? m_fine
                                                               : nullptr;
-  if (bad) {
-    if (tell) {
-      m_work.Prompts().message("请输入一个整数。");
-      bad->setFocus();
-    }
-    return false;
-  }
+  if (bad) return RefuseField(bad, tell, m_work.Prompts(), "请输入一个整数。");
   m_session.speed = speed;
   m_session.acceleration = acceleration;
   m_session.fineFactor = fine;

@@ -122,13 +122,7 @@ bool CInertiaIdentifyDlg::ReadControls(bool tell) {
                    : !typednum::Integer(m_acc->text(), &acceleration) ? m_acc
                    : !typednum::Decimal(m_ratio->text(), &ratio)      ? m_ratio
                                                                        : nullptr;
-  if (bad) {
-    if (tell) {
-      m_work.Prompts().message(bad == m_ratio ? "请输入一个数字。" : "请输入一个整数。");
-      bad->setFocus();
-    }
-    return false;
-  }
+  if (bad) return RefuseField(bad, tell, m_work.Prompts(), bad == m_ratio ? "请输入一个数字。" : "请输入一个整数。");
   m_session.maxSpeed = speed;
   m_session.acceleration = acceleration;
   m_session.ratio = ratio;

@@ -106,13 +106,7 @@ bool CTuneLimitSettingDlg::ReadControls(bool tell) {
   QLineEdit* bad = !typednum::Int32(m_speed->text(), &speed)          ? m_speed
                    : !typednum::Int32(m_acc->text(), &acceleration) ? m_acc
                                                                      : nullptr;
-  if (bad) {
-    if (tell) {
-      m_work.Prompts().message("请输入一个整数。");
-      bad->setFocus();
-    }
-    return false;
-  }
+  if (bad) return RefuseField(bad, tell, m_work.Prompts(), "请输入一个整数。");
   m_session.jogSpeed = speed;
   m_session.jogAcceleration = acceleration;
   return true;

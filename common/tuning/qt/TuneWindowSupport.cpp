@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -11,6 +12,14 @@
 
 QString SpeedRangeText(bool linear, int limit) {
   return (linear ? QString::fromUtf8("mm/s [1, %1]") : QString::fromUtf8("rpm [1, %1]")).arg(limit);
+}
+
+bool RefuseField(QLineEdit* field, bool tell, const TunePrompts& prompts, const char* message) {
+  if (tell) {
+    prompts.message(message);
+    field->setFocus();
+  }
+  return false;
 }
 
 void ConnectJog(CJOGButton* button, int direction, QObject* context, std::function<void(int, bool)> onJog) {

@@ -26,6 +26,9 @@ class QLineEdit;
 QString SpeedRangeText(bool linear, int limit);
 // A hold-to-run button: onJog(direction, pressed) at its press and release.
 void ConnectJog(CJOGButton* button, int direction, QObject* context, std::function<void(int, bool)> onJog);
+// A field whose text was refused: with tell its message shows and the field
+// takes the focus. Always false, for the reader to return.
+bool RefuseField(QLineEdit* field, bool tell, const TunePrompts& prompts, const char* message);
 
 struct TuneWindowContext {
   TuneDrive drive;
