@@ -145,7 +145,17 @@ void CInertiaIdentifyDlg::Refresh() {
 }
 
 void CInertiaIdentifyDlg::OnServo() {
-  if (!m_session.servoOn && !ReadControls(true)) return;
+  if (m_session.servoOn) {
+    // The servo off is never refused while other work of the window runs:
+    // its write must run, after what was asked before.
+    m_session.jogState = 3;
+    m_session.servoOn = false;
+    m_session.StopWorker();
+    Refresh();
+    m_work.RunStopWrites(m_session.CloseWrites(), {}, [this] { Refresh(); });
+    return;
+  }
+  if (!ReadControls(true)) return;
   if (!m_work.Run([this] { m_session.Servo(); })) return;
   Refresh();
 }

@@ -129,7 +129,16 @@ void CTuneLimitSettingDlg::Refresh() {
 }
 
 void CTuneLimitSettingDlg::OnServo() {
-  if (!m_session.servoOn && !ReadControls(true)) return;
+  if (m_session.servoOn) {
+    // The servo off is never refused while other work of the window runs:
+    // its writes must run, after what was asked before.
+    m_session.servoOn = false;
+    m_session.StopPoll();
+    Refresh();
+    m_work.RunStopWrites(m_session.ServoOffWrites(), [this] { m_session.direction = 0; }, [this] { Refresh(); });
+    return;
+  }
+  if (!ReadControls(true)) return;
   if (!m_work.Run([this] { m_session.Servo(); })) return;
   Refresh();
 }

@@ -327,6 +327,50 @@ TEST_F(TuningScreensTest, ManualTuningStopClickedWhileItsWritesAreOnTheLateLineS
   }
 }
 
+// The servo off of the travel-limit dialog and of the inertia window clicked
+// 20 ms after another button of the window whose writes are on the line
+// with 60 ms late replies: it is never refused and its write reaches the
+// drive; the window shows the servo off.
+TEST_F(TuningScreensTest, TuningServoOffClickedWhileOtherWorkOfTheWindowRunsSwitchesOff) {
+  struct Case {
+    const char* name;
+    uint16_t reg;
+    uint32_t off;
+  };
+  for (const Case& c : {Case{"travel limits", 0x3000, 40}, Case{"inertia", 0x200A, 65}}) {
+    taptable::PaceLike(drive, {"57600 baud, paced", 57600, 0});
+    std::unique_ptr<QWidget> window;
+    std::function<bool()> servoOn, idle;
+    std::function<void()> servo, other;
+    if (std::string(c.name) == "inertia") {
+      auto* w = new CInertiaIdentifyDlg(frame->TuneContext(), frame);
+      window.reset(w);
+      servoOn = [w] { return w->Session().servoOn; };
+      idle = [w] { return w->DriveIdle(); };
+      servo = [w] { w->OnServo(); };
+      other = [w] { w->OnDownload(); };
+    } else {
+      auto* w = new CTuneLimitSettingDlg(frame->TuneContext(), frame);
+      window.reset(w);
+      servoOn = [w] { return w->Session().servoOn; };
+      idle = [w] { return w->DriveIdle(); };
+      servo = [w] { w->OnServo(); };
+      other = [w] { w->OnApply(true); };
+    }
+    window->show();
+    servo();
+    ASSERT_TRUE(servoOn()) << c.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    taptable::PaceLike(drive, {"57600 baud, paced, replies 60 ms late", 57600, 60});
+    QTimer::singleShot(20, window.get(), servo);
+    other();
+    ASSERT_TRUE(WaitFor([&] { return idle(); }, 5000)) << c.name;
+    EXPECT_FALSE(servoOn()) << c.name << ": the servo off was refused";
+    EXPECT_EQ(drive.Registers().Get16(c.reg), c.off) << c.name;
+    window.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(8000)) << c.name;
+  }
+}
+
 // The JOG buttons of the travel-limit dialog and the inertia window tapped
 // as users tap, on every line of the table (the port reopened at its rate):
 // whatever the tap, the drive's JOG word ends at its stop value, the axis
