@@ -12,12 +12,7 @@
 #include <vector>
 
 #include "CDriveCommands.h"
-#include "CModbusRTU2.h"
-#include "CModbusRTUOper.h"
-#include "CPortTable.h"
-#include "DriveSim.h"
-#include "LinkOperations.h"
-#include "MotionSequence.h"
+#include "PacedDriveLine.h"
 
 namespace {
 
@@ -25,25 +20,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPort = 397;
 constexpr uint16_t kJogRegister = 0x300B;
 
-// Line time of one single-register write and its reply (8 + 8 bytes, 11 bits each).
-double TransactionMs(int baud) { return 16.0 * 11.0 * 1000.0 / baud; }
-double RequestMs(int baud) { return 8.0 * 11.0 * 1000.0 / baud; }
 
 void BM_ReleaseToStopWrite(benchmark::State& state) {
-  const int baud = static_cast<int>(state.range(0));
-  const int replyDelayMs = static_cast<int>(state.range(1));
-  sim::DriveSim drive;
-  sim::InstallMotionSequence(drive.Registers());  // the JOG registers
-  drive.SetLinePacing(true);
-  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(replyDelayMs));
-  CPortTable::SetAlias(kPort, drive.Start());
-  CModbusRTU2 master;
-  CSimpleLinkContext link(&master);
-  CModbusRTUOper oper(link);
-  if (OpenComPort(kPort, &master, baud, 0, 2) != 1) {
-    state.SkipWithError("port did not open");
-    return;
-  }
+  PacedDriveLine line(kPort, state);
+  if (!line.open) return;
+  const int baud = line.baud, replyDelayMs = line.replyDelayMs;
+  sim::DriveSim& drive = line.drive;
+  CModbusRTUOper& oper = line.oper;
   CDriveCommands queue;
   std::mt19937 random(7);
   const double inFlightMs = TransactionMs(baud) + replyDelayMs;
@@ -73,9 +56,6 @@ void BM_ReleaseToStopWrite(benchmark::State& state) {
     latencies.push_back(ms);
     state.SetIterationTime(ms / 1000.0);
   }
-  ClosePort(&oper);
-  CPortTable::RemoveAlias(kPort);
-  drive.Stop();
   if (latencies.empty()) return;
   std::sort(latencies.begin(), latencies.end());
   const double median = latencies[latencies.size() / 2];

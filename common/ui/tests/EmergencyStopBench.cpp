@@ -15,24 +15,15 @@
 #include <vector>
 
 #include "CDriveCommands.h"
+#include "PacedDriveLine.h"
 #include "CEmergencyStop.h"
-#include "CModbusRTU2.h"
-#include "CModbusRTUOper.h"
-#include "CPortTable.h"
-#include "DriveSim.h"
 #include "EmergencyStopWrite.h"
-#include "LinkOperations.h"
-#include "MotionSequence.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPort = 398;
 
-// Line time of one single-register request and its reply (8 + 8 bytes,
-// 11 bits each), and of the request alone.
-double TransactionMs(int baud) { return 16.0 * 11.0 * 1000.0 / baud; }
-double RequestMs(int baud) { return 8.0 * 11.0 * 1000.0 / baud; }
 
 struct Figures {
   std::vector<double> ms;
@@ -42,21 +33,12 @@ struct Figures {
 
 // path 0: the emergency-stop path; 1: a plain write from the clicking thread.
 void BM_EmergencyStopToDrive(benchmark::State& state) {
-  const int baud = static_cast<int>(state.range(0));
-  const int replyDelayMs = static_cast<int>(state.range(1));
   const bool plain = state.range(2) != 0;
-  sim::DriveSim drive;
-  sim::InstallMotionSequence(drive.Registers());  // the JOG registers
-  drive.SetLinePacing(true);
-  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(replyDelayMs));
-  CPortTable::SetAlias(kPort, drive.Start());
-  CModbusRTU2 master;
-  CSimpleLinkContext link(&master);
-  CModbusRTUOper oper(link);
-  if (OpenComPort(kPort, &master, baud, 0, 2) != 1) {
-    state.SkipWithError("port did not open");
-    return;
-  }
+  PacedDriveLine line(kPort, state);
+  if (!line.open) return;
+  const int baud = line.baud, replyDelayMs = line.replyDelayMs;
+  sim::DriveSim& drive = line.drive;
+  CModbusRTUOper& oper = line.oper;
   // The other windows: a JOG's word written again and again and a parameter
   // refresh on their queues, and the status poll on a thread of its own.
   std::atomic<bool> quit{false};
@@ -108,15 +90,11 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   refresh.WaitIdle(2000);
   jog.StopRepeating();
   refresh.StopRepeating();
-  ClosePort(&oper);
-  CPortTable::RemoveAlias(kPort);
-  drive.Stop();
   if (f.ms.empty()) return;
   std::sort(f.ms.begin(), f.ms.end());
   state.counters["median_ms"] = f.Median();
   state.counters["p99_ms"] = f.P99();
   state.counters["line_ms"] = lineMs;
-  state.counters["arrival_ms"] = RequestMs(baud);
   state.counters["p99_per_line"] = f.P99() / lineMs;
 }
 
