@@ -183,6 +183,7 @@ TEST_F(EcatTuningTest, EveryTapOfTheInertiaJogButtonsEndsStopped) {
     }
   inertia.OnServo();
   EXPECT_FALSE(inertia.Session().servoOn);
+  ASSERT_TRUE(WaitFor([&] { return inertia.DriveIdle(); }));  // the servo off goes out on the window's queue
   EXPECT_EQ(r.Get16(0x200A), 65);
 }
 
