@@ -16,7 +16,7 @@ CECATMaster::CECATMaster(std::string adapterDescription, CSysParam* settings)
     : m_strDescription(std::move(adapterDescription)), m_pSysParam(settings) {}
 
 CECATMaster::~CECATMaster() {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   m_stack.Close();
 }
 
@@ -85,7 +85,7 @@ int CECATMaster::Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]
 
 int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) {
   const auto called = Clock::now();
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   if (!StationOk(station, called)) return 0;
   for (int t = 0; t < tries; ++t) {
     uint8_t buf[10];
@@ -101,7 +101,7 @@ int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, i
 
 int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, int /*wordOrder*/, int /*tries*/) {
   const auto called = Clock::now();
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   if (!StationOk(station, called)) return 0;
   uint8_t buf[10];
   int wkc = Upload(station, address, buf);
@@ -111,7 +111,7 @@ int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, i
 
 int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int /*tries*/) {
   const auto called = Clock::now();
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   if (!StationOk(station, called)) return 0;
   uint8_t buf[2];
   PutLE16(buf, value);
@@ -122,7 +122,7 @@ int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t val
 
 int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t value, int /*wordOrder*/, int /*tries*/) {
   const auto called = Clock::now();
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   if (!StationOk(station, called)) return 0;
   uint8_t buf[4];
   PutLE32(buf, static_cast<uint32_t>(value));
@@ -180,7 +180,7 @@ int CECATMaster::RefreshParamText(uint8_t station, const std::string& code, int 
     return 0;
   }
   const CGlobalVariable& v = *pv->m_pGlobalVariable;
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   for (int attempt = 0; attempt < tries; ++attempt) {
     int64_t raw = 0;
     if (ReadRaw(station, v, 10, 1, raw)) {
@@ -203,7 +203,7 @@ int CECATMaster::VerifyPoleIdentification() { return m_pSysParam ? CheckPoleIden
 
 int CECATMaster::OpenNetwork() {
   std::string name = AdapterNameFromDescription(m_strDescription);
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   m_bOpen = 0;
   if (name.empty()) {
     SetErrorText(MasterFill(27, "no Ethernet adapter %s", {m_strDescription}));
@@ -231,19 +231,19 @@ int CECATMaster::OpenNetwork() {
 }
 
 int CECATMaster::CheckSlaves() {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   return m_bOpen.load() ? m_stack.CheckSlaves() : 0;
 }
 
 int CECATMaster::IsLinkAlive() {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   if (m_bOpen.load() == 0) return 0;
   uint16_t type = 0;
   return m_stack.BRD(REG_TYPE, &type, sizeof type) > 0 ? 1 : 0;
 }
 
 void CECATMaster::ClosePort() {
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   m_stack.Close();
   m_bOpen = 0;
   m_stack.SetSlaveCount(0);
@@ -258,7 +258,7 @@ int CECATMaster::ScanSlaves(std::vector<std::pair<int, int>>& out, std::vector<s
   out.clear();
   if (errors != nullptr) errors->clear();
   if (!m_bOpen.load()) return 0;
-  std::lock_guard<std::recursive_mutex> g(m_lock);
+  std::lock_guard<CDriveAccessLock> g(m_lock);
   for (int station = 1; station <= m_stack.SlaveCount(); ++station) {
     int version = -1;
     bool ok = ReadRegister16(static_cast<uint8_t>(station), 0x0200, version, 10);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EcatInterfaceModbusRtu.h"
+#include "CDriveAccessLock.h"
 #include "EcStack.h"
 
 namespace ecat {
@@ -83,7 +84,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   const std::string& GetAdapterDescription() const { return m_strDescription; }
   // The stack itself, for state read-back and diagnostics.
   EcStack& Stack() { return m_stack; }
-  std::recursive_mutex& Lock() { return m_lock; }
+  CDriveAccessLock& Lock() { return m_lock; }
 
   // Register address to CoE object.
   static uint16_t ObjectIndex(uint16_t address) { return static_cast<uint16_t>(0x2000 + (address >> 8)); }
@@ -107,7 +108,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   std::atomic<int> m_bOpen{0};
   int m_nLastError = 0;
   int m_bStreamRunning = 0;
-  std::recursive_mutex m_lock;
+  CDriveAccessLock m_lock;  // first come, first served: a caller never starves behind back-to-back transfers
   EcStack m_stack;
   // The last transfer to each station that timed out: when it ended, and why.
   struct TimedOut {
