@@ -79,10 +79,16 @@ int CComPortTable::PreselectedPort()
     std::string text = Lower(Trim(named));
     if (text.rfind("com", 0) == 0)
         text = text.substr(3);
-    if (text.empty() || text.size() > 3
-        || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    // One to three decimal digits and nothing else; anything else names no port.
+    if (text.empty() || text.size() > 3)
         return 0;
-    return std::atoi(text.c_str());
+    int number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
 }
 
 std::string CComPortTable::DevicePath(int number)
