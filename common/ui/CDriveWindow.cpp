@@ -1,0 +1,83 @@
+#include "CDriveWindow.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+#include "CPrompt.h"
+#include "TypedNumber.h"
+
+CDriveWindow::CDriveWindow(QWidget* window) : m_window(window), m_cmds(window) {}
+
+CDriveWindow::~CDriveWindow() = default;
+
+QString CDriveWindow::NotAnInteger() { return QString::fromUtf8("请输入一个整数。"); }
+
+QString CDriveWindow::NotANumber() { return QString::fromUtf8("请输入一个数字。"); }
+
+QString CDriveWindow::Text(int id) const {
+  if (auto* e = ControlAs<QLineEdit>(id)) return e->text();
+  QWidget* w = Control(id);
+  return w ? w->property("text").toString() : QString();
+}
+
+void CDriveWindow::SetText(int id, const QString& text) {
+  if (auto* e = ControlAs<QLineEdit>(id)) e->setText(text);
+  else if (QWidget* w = Control(id)) w->setProperty("text", text);
+}
+
+void CDriveWindow::SetEnabled(int id, bool on) {
+  if (QWidget* w = Control(id)) w->setEnabled(on);
+}
+
+void CDriveWindow::Tell(const QString& text, const QString& caption) {
+  CPrompt::Instance()->Show(m_window, text, caption, CPrompt::kOk, CPrompt::kInformation);
+}
+
+bool CDriveWindow::Ask(const QString& text, const QString& caption) {
+  return CPrompt::Instance()->Show(m_window, text, caption, CPrompt::kYesNo, CPrompt::kQuestion) == CPrompt::kIdYes;
+}
+
+void CDriveWindow::Refuse(int id, const QString& message) {
+  Tell(message);
+  if (QWidget* w = Control(id)) w->setFocus();
+}
+
+bool CDriveWindow::IntegerOf(int id, int64_t& value, int64_t low, int64_t high, const QString& message) {
+  int64_t v = 0;
+  if (!typednum::Integer(Text(id), &v, low, high)) {
+    Refuse(id, message.isEmpty() ? NotAnInteger() : message);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool CDriveWindow::NumberOf(int id, double& value, const QString& message) {
+  double v = 0;
+  if (!typednum::Decimal(Text(id), &v)) {
+    Refuse(id, message.isEmpty() ? NotANumber() : message);
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+void CDriveWindow::RunDrive(std::function<void()> work, std::function<void()> then) {
+  m_cmds.Post([work = std::move(work)](const Context&) { work(); }, std::move(then));
+}
+
+void CDriveWindow::RunDrive(std::function<void(const Context&)> work, std::function<void()> then) {
+  m_cmds.Post(std::move(work), std::move(then));
+}
+
+void CDriveWindow::PostPress(std::function<void(const Context&)> work, std::function<void(bool ran)> done) {
+  m_cmds.Press(std::move(work), std::move(done));
+}
+
+void CDriveWindow::PostStop(std::function<void()> work, std::function<void()> done) {
+  m_cmds.Stop(std::move(work), std::move(done));
+}
+
+void CDriveWindow::StartWatch(std::function<int(const Context&)> pass, std::function<void(int)> onEnd, int restMs) {
+  m_cmds.Watch(std::move(pass), std::move(onEnd), restMs);
+}

@@ -1,0 +1,99 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "CWindowCommands.h"
+
+class QWidget;
+
+// What every window that talks to a drive shares, whatever its widget class
+// (dialog, card, page): its controls found by their ids, its message boxes
+// through the prompt service, its typed fields read by the one strict reader
+// with the one set of messages, and its drive work in order on its command
+// queue. Drive work never waits on the window's thread: a step that needs a
+// result goes on in the completion, which runs on the window's thread after
+// the work, and only while the window exists.
+//
+// The window class derives from its widget class first and from this second,
+// and hands itself to the constructor.
+class CDriveWindow {
+ public:
+  using Context = CWindowCommands::Context;
+
+  explicit CDriveWindow(QWidget* window);
+  virtual ~CDriveWindow();
+  CDriveWindow(const CDriveWindow&) = delete;
+  CDriveWindow& operator=(const CDriveWindow&) = delete;
+
+  QWidget* Control(int id) const { return m_controls.value(id); }
+  template <class T>
+  T* ControlAs(int id) const;
+  // The text a control shows (edits, labels, buttons).
+  QString Text(int id) const;
+  void SetText(int id, const QString& text);
+  void SetEnabled(int id, bool on);
+
+  CWindowCommands& Commands() { return m_cmds; }
+  // No drive command queued or running (a watch does not count).
+  bool DriveIdle() const { return m_cmds.Idle(); }
+
+  // The messages of a typed field that is not wholly one finite number of
+  // its kind.
+  static QString NotAnInteger();  // "请输入一个整数。"
+  static QString NotANumber();    // "请输入一个数字。"
+
+ protected:
+  template <class T>
+  T* Add(int id, T* widget);
+
+  void Tell(const QString& text, const QString& caption = QString());
+  void Tell(const std::string& text) { Tell(QString::fromStdString(text)); }
+  bool Ask(const QString& text, const QString& caption = QString());
+
+  // A field's text as a whole number within [low, high] or as a number:
+  // otherwise false after message (the field's, or the default one) with
+  // the focus back in the field, and nothing is to be sent. Windows whose
+  // message must wait (an edit losing the focus to a hold-to-run button)
+  // override Refuse.
+  bool IntegerOf(int id, int64_t& value, int64_t low = INT64_MIN, int64_t high = INT64_MAX,
+                 const QString& message = QString());
+  bool NumberOf(int id, double& value, const QString& message = QString());
+  virtual void Refuse(int id, const QString& message);
+
+  // Drive work in its turn on the window's queue; then, when given, runs on
+  // the window's thread after it, only while the window exists. Returns at
+  // once.
+  void RunDrive(std::function<void()> work, std::function<void()> then = {});
+  void RunDrive(std::function<void(const Context&)> work, std::function<void()> then);
+  // A hold-to-run press: ends at its next step when a release follows.
+  void PostPress(std::function<void(const Context&)> work, std::function<void(bool ran)> done = {});
+  // A release, stop, abort or servo-off: never refused, never overtaken by
+  // an earlier press; it also tells the command running to quit.
+  void PostStop(std::function<void()> work, std::function<void()> done = {});
+  // The keep-alive and watch pass between commands, every restMs, until it
+  // returns non-zero (handed to onEnd) or StopWatch().
+  void StartWatch(std::function<int(const Context&)> pass, std::function<void(int code)> onEnd, int restMs = 100);
+  void StopWatch() { m_cmds.StopWatch(); }
+
+  QWidget* Window() const { return m_window; }
+
+ private:
+  QWidget* m_window;
+  QHash<int, QWidget*> m_controls;
+  CWindowCommands m_cmds;
+};
+
+template <class T>
+T* CDriveWindow::ControlAs(int id) const {
+  return qobject_cast<T*>(Control(id));
+}
+
+template <class T>
+T* CDriveWindow::Add(int id, T* widget) {
+  m_controls.insert(id, widget);
+  widget->setObjectName(QString("c%1").arg(id));
+  return widget;
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+#include "CDriveWindow.h"
+#include "CScriptedPrompt.h"
+
+namespace {
+
+class Window : public QWidget, public CDriveWindow {
+ public:
+  Window() : CDriveWindow(this) { Add(1, new QLineEdit(this)); }
+  using CDriveWindow::IntegerOf;
+  using CDriveWindow::NumberOf;
+  using CDriveWindow::RunDrive;
+};
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(2);
+  }
+  return true;
+}
+
+TEST(DriveWindow, WorkRunsOffTheWindowThreadAndItsCompletionOnIt) {
+  Window w;
+  std::atomic<bool> offThread{false};
+  bool thenOnWindowThread = false;
+  bool done = false;
+  w.RunDrive([&] { offThread = QThread::currentThread() != w.thread(); },
+             [&] {
+               thenOnWindowThread = QThread::currentThread() == w.thread();
+               done = true;
+             });
+  ASSERT_TRUE(WaitFor([&] { return done; }));
+  EXPECT_TRUE(offThread);
+  EXPECT_TRUE(thenOnWindowThread);
+}
+
+TEST(DriveWindow, NoCompletionAfterTheWindowIsGone) {
+  auto w = std::make_unique<Window>();
+  std::atomic<bool> release{false};
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  bool thenRan = false;
+  w->RunDrive(
+      [&release, ran] {
+        while (!release) QThread::msleep(1);
+        *ran = true;
+      },
+      [&] { thenRan = true; });
+  w.reset();
+  release = true;
+  ASSERT_TRUE(WaitFor([&] { return ran->load(); }));
+  QTest::qWait(50);
+  EXPECT_FALSE(thenRan);
+}
+
+TEST(DriveWindow, TypedFieldsRefuseWhatIsNotWhollyOneNumber) {
+  Window w;
+  CScriptedPrompt prompt;
+  struct Row {
+    const char* text;
+    bool integer;
+    bool ok;
+  } rows[] = {{"12", true, true},   {" -7 ", true, true}, {"", true, false},   {"abc", true, false},
+              {"12abc", true, false}, {"1.5", true, false}, {"nan", false, false}, {"inf", false, false},
+              {"-inf", false, false}, {"1e309", false, false}, {"1,5", false, false}, {"2.5e1", false, true}};
+  for (const Row& r : rows) {
+    w.SetText(1, QString::fromUtf8(r.text));
+    prompt.shown.clear();
+    bool ok;
+    if (r.integer) {
+      int64_t v = 0;
+      ok = w.IntegerOf(1, v);
+    } else {
+      double v = 0;
+      ok = w.NumberOf(1, v);
+    }
+    EXPECT_EQ(ok, r.ok) << r.text;
+    EXPECT_EQ(prompt.shown.size(), r.ok ? 0u : 1u) << r.text;
+    if (!r.ok && !prompt.shown.empty()) {
+      EXPECT_EQ(prompt.shown[0].text, r.integer ? CDriveWindow::NotAnInteger() : CDriveWindow::NotANumber()) << r.text;
+    }
+  }
+  int64_t v = 0;
+  w.SetText(1, "300");
+  prompt.shown.clear();
+  EXPECT_FALSE(w.IntegerOf(1, v, 1, 200, QString::fromUtf8("范围")));
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, QString::fromUtf8("范围"));
+}
+
+}  // namespace
