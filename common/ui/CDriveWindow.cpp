@@ -62,20 +62,33 @@ bool CDriveWindow::NumberOf(int id, double& value, const QString& message) {
   return true;
 }
 
+std::function<void()> CDriveWindow::Counted(std::function<void()> then) {
+  ++m_completions;
+  // Counted down before it runs: a completion may close its window.
+  return [this, then = std::move(then)] {
+    --m_completions;
+    if (then) then();
+  };
+}
+
 void CDriveWindow::RunDrive(std::function<void()> work, std::function<void()> then) {
-  m_cmds.Post([work = std::move(work)](const Context&) { work(); }, std::move(then));
+  m_cmds.Post([work = std::move(work)](const Context&) { work(); }, Counted(std::move(then)));
 }
 
 void CDriveWindow::RunDrive(std::function<void(const Context&)> work, std::function<void()> then) {
-  m_cmds.Post(std::move(work), std::move(then));
+  m_cmds.Post(std::move(work), Counted(std::move(then)));
 }
 
 void CDriveWindow::PostPress(std::function<void(const Context&)> work, std::function<void(bool ran)> done) {
-  m_cmds.Press(std::move(work), std::move(done));
+  std::function<void()> counted = Counted({});
+  m_cmds.Press(std::move(work), [counted = std::move(counted), done = std::move(done)](bool ran) {
+    counted();
+    if (done) done(ran);
+  });
 }
 
 void CDriveWindow::PostStop(std::function<void()> work, std::function<void()> done) {
-  m_cmds.Stop(std::move(work), std::move(done));
+  m_cmds.Stop(std::move(work), Counted(std::move(done)));
 }
 
 void CDriveWindow::StartWatch(std::function<int(const Context&)> pass, std::function<void(int)> onEnd, int restMs) {

@@ -37,8 +37,11 @@ class CDriveWindow {
   void SetEnabled(int id, bool on);
 
   CWindowCommands& Commands() { return m_cmds; }
-  // No drive command queued or running (a watch does not count).
-  bool DriveIdle() const { return m_cmds.Idle(); }
+  // No drive command queued or running and none of their completions still
+  // to run (a watch does not count). A completion that posts the next step
+  // of a chain keeps the window busy until the chain's end. Windows with
+  // work of their own beside the queue add it.
+  virtual bool DriveIdle() const { return m_cmds.Idle() && m_completions == 0; }
 
   // The messages of a typed field that is not wholly one finite number of
   // its kind.
@@ -81,8 +84,12 @@ class CDriveWindow {
   QWidget* Window() const { return m_window; }
 
  private:
+  // The completion as handed to the queue: counted until it has run.
+  std::function<void()> Counted(std::function<void()> then);
+
   QWidget* m_window;
   QHash<int, QWidget*> m_controls;
+  int m_completions = 0;  // on the window's thread only
   CWindowCommands m_cmds;
 };
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "CDriveWindow.h"
 #include "CScriptedPrompt.h"
@@ -18,6 +19,7 @@ class Window : public QWidget, public CDriveWindow {
   Window() : CDriveWindow(this) { Add(1, new QLineEdit(this)); }
   using CDriveWindow::IntegerOf;
   using CDriveWindow::NumberOf;
+  using CDriveWindow::PostStop;
   using CDriveWindow::RunDrive;
 };
 
@@ -44,6 +46,27 @@ TEST(DriveWindow, WorkRunsOffTheWindowThreadAndItsCompletionOnIt) {
   ASSERT_TRUE(WaitFor([&] { return done; }));
   EXPECT_TRUE(offThread);
   EXPECT_TRUE(thenOnWindowThread);
+}
+
+// A window whose step posts its next step from a completion is busy from
+// the first post to the last completion: a caller waiting for it idle never
+// sees the gaps between the steps.
+TEST(DriveWindow, IdleOnlyAfterTheLastCompletionOfAChain) {
+  Window w;
+  std::vector<int> order;
+  w.RunDrive([] { QThread::msleep(5); },
+             [&] {
+               order.push_back(1);
+               w.RunDrive([] { QThread::msleep(5); },
+                          [&] {
+                            order.push_back(2);
+                            w.PostStop([] { QThread::msleep(5); }, [&] { order.push_back(3); });
+                          });
+             });
+  QElapsedTimer t;
+  t.start();
+  while (!w.DriveIdle() && t.elapsed() < 3000) QTest::qWait(1);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3})) << "idle before the chain's last completion";
 }
 
 TEST(DriveWindow, NoCompletionAfterTheWindowIsGone) {
