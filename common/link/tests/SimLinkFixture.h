@@ -5,11 +5,7 @@
 
 #include <atomic>
 
-#include "CModbusRTU2.h"
-#include "CModbusRTUOper.h"
-#include "CPortTable.h"
-#include "DriveSim.h"
-#include "LinkOperations.h"
+#include "SimDrivePort.h"
 
 template <int FirstPort>
 class SimLinkFixture : public ::testing::Test {
@@ -17,15 +13,12 @@ class SimLinkFixture : public ::testing::Test {
   void SetUp() override {
     static std::atomic<int> next{FirstPort};
     port = next++;
-    CPortTable::SetAlias(port, drive.Start());
     context.m_pMaster = &master;
-    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+    ASSERT_TRUE(simPort.Open(drive, &master, 57600, port));
   }
-  void TearDown() override {
-    ClosePort(&oper);
-    CPortTable::RemoveAlias(port);
-  }
+  void TearDown() override { simPort.Close(&oper); }
   sim::DriveSim drive;
+  SimDrivePort simPort;
   int port = 0;
   CModbusRTU2 master;
   CSimpleLinkContext context;

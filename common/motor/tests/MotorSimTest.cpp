@@ -35,12 +35,7 @@ class MotorSim : public ParamsDriveTest {
     o.identifyMs = 300;
     return o;
   }
-  std::vector<uint32_t> Writes(uint16_t reg) {
-    std::vector<uint32_t> out;
-    for (const auto& r : m_sim.RequestLog())
-      if ((r.function == 0x06 || r.function == 0x10) && r.address == reg && !r.values.empty()) out.push_back(r.values[0]);
-    return out;
-  }
+  std::vector<uint32_t> Writes(uint16_t reg) { return requestlog::WritesTo(m_sim.RequestLog(), reg); }
   std::shared_ptr<sim::MotorSequence> motorSeq;
   MotorLink link;
 };

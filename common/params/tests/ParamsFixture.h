@@ -10,6 +10,7 @@
 #include "CSysParam.h"
 #include "DataPrompts.h"
 #include "DriveSim.h"
+#include "RequestLogQuery.h"
 #include "RiriDataFixture.h"
 #include "SimRegisterLoader.h"
 #include "common/ini/GbkText.h"
@@ -46,18 +47,8 @@ class ParamsDriveTest : public ::testing::Test {
   }
 
   // Register writes (0x06 and 0x10) in the order the drive received them.
-  std::vector<uint16_t> WrittenAddresses() {
-    std::vector<uint16_t> out;
-    for (const auto& r : m_sim.RequestLog())
-      if (r.function == 0x06 || r.function == 0x10) out.push_back(r.address);
-    return out;
-  }
-  std::vector<uint16_t> ReadAddresses() {
-    std::vector<uint16_t> out;
-    for (const auto& r : m_sim.RequestLog())
-      if (r.function == 0x03) out.push_back(r.address);
-    return out;
-  }
+  std::vector<uint16_t> WrittenAddresses() { return requestlog::WrittenRegisters(m_sim.RequestLog()); }
+  std::vector<uint16_t> ReadAddresses() { return requestlog::ReadRegisters(m_sim.RequestLog()); }
   CDBPARAMETER Record(const std::string& code) {
     CDBPARAMETER p;
     EXPECT_TRUE(m_sys->FindParameter(code, p)) << code;

@@ -7,11 +7,10 @@
 
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
-#include "CPortTable.h"
 #include "CompensationSequence.h"
-#include "DriveSim.h"
-#include "LinkOperations.h"
+#include "RequestLogQuery.h"
 #include "SerialDriveLink.h"
+#include "SimDrivePort.h"
 
 namespace precisiontest {
 
@@ -20,30 +19,19 @@ class SimDriveFixture : public ::testing::Test {
   void Open(int baud = 115200, bool pacing = false) {
     sim::InstallCompensationSequence(drive.Registers());
     drive.SetLinePacing(pacing);
-    CPortTable::SetAlias(kPort, drive.Start());
-    ASSERT_EQ(1, OpenComPort(kPort, &master, baud, 0, 2));
+    ASSERT_TRUE(simPort.Open(drive, &master, baud, kPort));
     link = std::make_unique<precision::SerialDriveLink>(&oper);
   }
-  void TearDown() override {
-    ClosePort(&oper);
-    CPortTable::RemoveAlias(kPort);
-    drive.Stop();
-  }
+  void TearDown() override { simPort.Close(&oper); }
   // The requests of one function to one start register.
   std::vector<sim::RequestRecord> Requests(uint8_t function, uint16_t address) const {
-    std::vector<sim::RequestRecord> out;
-    for (const auto& r : drive.RequestLog())
-      if (r.function == function && r.address == address) out.push_back(r);
-    return out;
+    return requestlog::Requests(drive.RequestLog(), function, address);
   }
-  size_t Writes() const {
-    size_t n = 0;
-    for (const auto& r : drive.RequestLog()) n += r.function == 0x06 || r.function == 0x10;
-    return n;
-  }
+  size_t Writes() const { return requestlog::WriteCount(drive.RequestLog()); }
 
   static constexpr int kPort = 391;
   sim::DriveSim drive;
+  SimDrivePort simPort;
   CModbusRTU2 master;
   CSimpleLinkContext context{&master};
   CModbusRTUOper oper{context};

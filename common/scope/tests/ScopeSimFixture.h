@@ -20,6 +20,7 @@
 #include "ScopeSequence.h"
 #include "ScopeSetup.h"
 #include "ScopeTestSupport.h"
+#include "SimDrivePort.h"
 
 class ScopeSimFixture : public ::testing::Test {
  protected:
@@ -28,16 +29,13 @@ class ScopeSimFixture : public ::testing::Test {
     static std::atomic<int> next{400};
     portNumber = next++;
     sequence = sim::InstallScopeSequence(drive, simOptions());
-    CPortTable::SetAlias(portNumber, drive.Start());
     context.m_pMaster = &master;
-    ASSERT_EQ(1, OpenComPort(portNumber, &master, 115200, 0, 2));
+    ASSERT_TRUE(simPort.Open(drive, &master, 115200, portNumber));
     scope = MakeSerialScopeDrive(oper, &port);
     scope.connected = [this] { return connected.load(); };
   }
   void TearDown() override {
-    ClosePort(&oper);
-    CPortTable::RemoveAlias(portNumber);
-    drive.Stop();
+    simPort.Close(&oper);
   }
   virtual sim::ScopeSimOptions simOptions() {
     sim::ScopeSimOptions o;
@@ -82,6 +80,7 @@ class ScopeSimFixture : public ::testing::Test {
   }
 
   sim::DriveSim drive;
+  SimDrivePort simPort;
   std::unique_ptr<sim::ScopeSequence> sequence;
   int portNumber = 0;
   CModbusRTU2 master;

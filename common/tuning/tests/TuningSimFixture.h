@@ -16,10 +16,9 @@
 
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
-#include "CPortTable.h"
-#include "DriveSim.h"
-#include "LinkOperations.h"
 #include "MotionSequence.h"
+#include "RequestLogQuery.h"
+#include "SimDrivePort.h"
 #include "TuneDrive.h"
 #include "TuningSequence.h"
 
@@ -35,9 +34,8 @@ class TuningSim : public ::testing::Test {
     port = next++;
     motion = sim::InstallMotionSequence(drive.Registers());
     sequence = sim::InstallTuningSequence(drive, Options());
-    CPortTable::SetAlias(port, drive.Start());
     context.m_pMaster = &master;
-    ASSERT_EQ(1, OpenComPort(port, &master, 115200, 0, 2));
+    ASSERT_TRUE(simPort.Open(drive, &master, 115200, port));
     target = tuning::MakeSerialTuneDrive(&oper, nullptr);
     target.connected = [this] { return connected.load(); };
     target.polledState = [this] { return polledState.load(); };
@@ -58,9 +56,7 @@ class TuningSim : public ::testing::Test {
     };
   }
   void TearDown() override {
-    ClosePort(&oper);
-    CPortTable::RemoveAlias(port);
-    drive.Stop();
+    simPort.Close(&oper);
   }
 
   // Hands the posted reports to handle on this thread until done says so.
@@ -81,25 +77,16 @@ class TuningSim : public ::testing::Test {
   }
 
   // Values written to reg, in order, since the log was cleared.
-  std::vector<uint32_t> Writes(uint16_t reg) const {
-    std::vector<uint32_t> out;
-    for (const sim::RequestRecord& r : drive.RequestLog())
-      if ((r.function == 0x06 || r.function == 0x10) && r.address == reg && !r.values.empty()) out.push_back(r.values[0]);
-    return out;
-  }
+  std::vector<uint32_t> Writes(uint16_t reg) const { return requestlog::WritesTo(drive.RequestLog(), reg); }
   // Written registers in order (one entry per write request).
-  std::vector<uint16_t> WrittenRegisters() const {
-    std::vector<uint16_t> out;
-    for (const sim::RequestRecord& r : drive.RequestLog())
-      if (r.function == 0x06 || r.function == 0x10) out.push_back(r.address);
-    return out;
-  }
+  std::vector<uint16_t> WrittenRegisters() const { return requestlog::WrittenRegisters(drive.RequestLog()); }
   std::vector<std::string> Messages() {
     std::lock_guard<std::mutex> g(lock);
     return messages;
   }
 
   sim::DriveSim drive;
+  SimDrivePort simPort;
   std::shared_ptr<sim::MotionSequence> motion;
   std::unique_ptr<sim::TuningSequence> sequence;
   int port = 0;

@@ -8,28 +8,23 @@
 #include <QTest>
 
 #include "CControlServices.h"
-#include "CModbusRTU2.h"
-#include "CPortTable.h"
 #include "CScriptedPrompt.h"
 #include "CSysParam.h"
-#include "DriveSim.h"
-#include "LinkOperations.h"
+#include "RequestLogQuery.h"
+#include "SimDrivePort.h"
 
 class DriveFixture : public ::testing::Test {
  protected:
   static constexpr int kPort = 57;
 
   void SetUp() override {
-    CPortTable::SetAlias(kPort, m_sim.Start());
-    ASSERT_EQ(1, OpenComPort(kPort, m_sys.GetMaster(), 57600, 0, 2));
+    ASSERT_TRUE(m_port.Open(m_sim, m_sys.GetMaster(), 57600, kPort));
     m_sys.m_nConnected = 1;
     CControlServices::Instance().SetSysParam(&m_sys);
   }
   void TearDown() override {
     CControlServices::Instance().SetSysParam(nullptr);
-    ClosePort(m_sys.GetDriveAccess());
-    m_sim.Stop();
-    CPortTable::RemoveAlias(kPort);
+    m_port.Close(m_sys.GetDriveAccess());
   }
 
   // Adds a parameter to the catalogue and defines its register in the drive.
@@ -52,15 +47,11 @@ class DriveFixture : public ::testing::Test {
     p.Input = 1;
   }
   // Write requests (0x06 and 0x10) the drive has seen.
-  size_t Writes() const {
-    size_t n = 0;
-    for (const auto& r : m_sim.RequestLog())
-      if (r.function == 0x06 || r.function == 0x10) ++n;
-    return n;
-  }
+  size_t Writes() const { return requestlog::WriteCount(m_sim.RequestLog()); }
   uint16_t Reg16(uint16_t a) { return m_sim.Registers().Get16(a); }
 
   sim::DriveSim m_sim;
+  SimDrivePort m_port;
   CSysParam m_sys;
   CScriptedPrompt m_prompt;
 };

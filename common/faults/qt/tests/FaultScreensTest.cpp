@@ -26,11 +26,11 @@
 #include "CErrorManagerDlg.h"
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
-#include "CPortTable.h"
 #include "CScriptedPrompt.h"
 #include "DriveSim.h"
 #include "FaultSequence.h"
-#include "LinkOperations.h"
+#include "RequestLogQuery.h"
+#include "SimDrivePort.h"
 #include "ParamWindowServices.h"
 #include "ProtectedAccess.h"
 #include "TempDir.h"
@@ -81,8 +81,7 @@ class FaultScreensTest : public ::testing::Test {
     ASSERT_EQ(m_dict.FaultCount(), 3u);
 
     sim::InstallFaultSequence(m_sim.Registers());
-    CPortTable::SetAlias(kPort, m_sim.Start());
-    ASSERT_EQ(1, OpenComPort(kPort, &m_master, 57600, 0, 2));
+    ASSERT_TRUE(m_port.Open(m_sim, &m_master, 57600, kPort));
     m_context.drive = &m_oper;
     m_context.dictionary = &m_dict;
     m_context.connected = [this] { return m_connected; };
@@ -105,21 +104,15 @@ class FaultScreensTest : public ::testing::Test {
   }
   void TearDown() override {
     ParamWindowServices::Reset();
-    ClosePort(&m_oper);
-    CPortTable::RemoveAlias(kPort);
-    m_sim.Stop();
+    m_port.Close(&m_oper);
   }
-  std::vector<uint16_t> Written() {
-    std::vector<uint16_t> out;
-    for (const auto& r : m_sim.RequestLog())
-      if (r.function == 0x06 || r.function == 0x10) out.push_back(r.address);
-    return out;
-  }
+  std::vector<uint16_t> Written() { return requestlog::WrittenRegisters(m_sim.RequestLog()); }
   QString LastText() { return m_prompt.shown.empty() ? QString() : m_prompt.shown.back().text; }
 
   TempDir m_dir;
   CErrorDictionary m_dict;
   sim::DriveSim m_sim;
+  SimDrivePort m_port;
   CModbusRTU2 m_master;
   CSimpleLinkContext m_link{&m_master};
   CModbusRTUOper m_oper{m_link};

@@ -12,14 +12,13 @@
 
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
-#include "CPortTable.h"
 #include "CScriptedPrompt.h"
-#include "DriveSim.h"
 #include "FaultSequence.h"
-#include "LinkOperations.h"
 #include "MotionSequence.h"
 #include "MotionTarget.h"
 #include "MotionTestSupport.h"
+#include "RequestLogQuery.h"
+#include "SimDrivePort.h"
 
 // The motion dialogs against the simulated drive on a pty, as the main
 // program drives them: the request log shows what reached the drive.
@@ -38,8 +37,7 @@ class MotionDialogFixture : public ::testing::Test {
     sim::InstallFaultSequence(m_sim.Registers());
     m_motion = sim::InstallMotionSequence(m_sim.Registers(), m_options);
     m_sim.Registers().Set16(0x0100, 200);  // a family without pole identification
-    CPortTable::SetAlias(kPort, m_sim.Start());
-    ASSERT_EQ(1, OpenComPort(kPort, &m_master, 57600, 0, 2));
+    ASSERT_TRUE(m_port.Open(m_sim, &m_master, 57600, kPort));
     m_target.drive = &m_oper;
     m_target.connected = [this] { return m_connected; };
     m_target.wordOrder = [] { return 0; };
@@ -47,22 +45,12 @@ class MotionDialogFixture : public ::testing::Test {
   }
   void TearDown() override {
     CDriveCommands::DrainReleased(5000);
-    ClosePort(&m_oper);
-    CPortTable::RemoveAlias(kPort);
-    m_sim.Stop();
+    m_port.Close(&m_oper);
   }
 
   // (register, value) of every single-register write, in order; 32-bit
   // writes appear with their register and the combined value.
-  std::vector<std::pair<uint16_t, uint32_t>> Writes() const {
-    std::vector<std::pair<uint16_t, uint32_t>> out;
-    for (const auto& r : m_sim.RequestLog()) {
-      if (r.function == 0x06 && !r.values.empty()) out.push_back({r.address, r.values[0]});
-      if (r.function == 0x10 && r.values.size() == 2)
-        out.push_back({r.address, (uint32_t(r.values[0]) << 16) | r.values[1]});
-    }
-    return out;
-  }
+  std::vector<std::pair<uint16_t, uint32_t>> Writes() const { return requestlog::Writes(m_sim.RequestLog()); }
   motiontest::Writes WritesTo(std::initializer_list<uint16_t> regs) const { return motiontest::Only(Writes(), regs); }
   int CountWrites(uint16_t reg, uint32_t value) const { return motiontest::Count(Writes(), reg, value); }
   static bool WaitFor(const std::function<bool()>& cond, int ms = 4000) { return motiontest::WaitFor(cond, ms); }
@@ -107,6 +95,7 @@ class MotionDialogFixture : public ::testing::Test {
     return o;
   }
   sim::DriveSim m_sim;
+  SimDrivePort m_port;
   std::shared_ptr<sim::MotionSequence> m_motion;
   CModbusRTU2 m_master;
   CSimpleLinkContext m_link{&m_master};

@@ -80,12 +80,7 @@ class MotorWindows : public ParamsDriveTest {
     c.storeMotorParameters = [](QWidget*) {};
     return c;
   }
-  std::vector<uint32_t> Writes(uint16_t reg) {
-    std::vector<uint32_t> out;
-    for (const auto& r : m_sim.RequestLog())
-      if ((r.function == 0x06 || r.function == 0x10) && r.address == reg && !r.values.empty()) out.push_back(r.values[0]);
-    return out;
-  }
+  std::vector<uint32_t> Writes(uint16_t reg) { return requestlog::WritesTo(m_sim.RequestLog(), reg); }
   QStringList Shown() const {
     QStringList out;
     for (const auto& s : prompt.shown) out << s.text;

@@ -1,0 +1,70 @@
+#pragma once
+// What the simulated drive was asked, as the tests look at it.
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "DriveSim.h"
+
+namespace requestlog {
+
+using Log = std::vector<sim::RequestRecord>;
+
+inline bool IsWrite(const sim::RequestRecord& r) { return r.function == 0x06 || r.function == 0x10; }
+
+// Write requests (0x06 and 0x10).
+inline size_t WriteCount(const Log& log) {
+  size_t n = 0;
+  for (const auto& r : log) n += IsWrite(r);
+  return n;
+}
+
+// The start register of every write request, in order.
+inline std::vector<uint16_t> WrittenRegisters(const Log& log) {
+  std::vector<uint16_t> out;
+  for (const auto& r : log)
+    if (IsWrite(r)) out.push_back(r.address);
+  return out;
+}
+
+// The start register of every holding-register read (0x03), in order.
+inline std::vector<uint16_t> ReadRegisters(const Log& log) {
+  std::vector<uint16_t> out;
+  for (const auto& r : log)
+    if (r.function == 0x03) out.push_back(r.address);
+  return out;
+}
+
+// The first word of every write request that starts at reg, in order.
+inline std::vector<uint32_t> WritesTo(const Log& log, uint16_t reg) {
+  std::vector<uint32_t> out;
+  for (const auto& r : log)
+    if (IsWrite(r) && r.address == reg && !r.values.empty()) out.push_back(r.values[0]);
+  return out;
+}
+
+// (register, value) of every single-register write and of every two-word
+// write (its value combined, high word first unless lowWordFirst), in order.
+inline std::vector<std::pair<uint16_t, uint32_t>> Writes(const Log& log, bool lowWordFirst = false) {
+  std::vector<std::pair<uint16_t, uint32_t>> out;
+  for (const auto& r : log) {
+    if (r.function == 0x06 && !r.values.empty()) out.push_back({r.address, r.values[0]});
+    if (r.function == 0x10 && r.values.size() == 2) {
+      const uint32_t hi = lowWordFirst ? r.values[1] : r.values[0];
+      const uint32_t lo = lowWordFirst ? r.values[0] : r.values[1];
+      out.push_back({r.address, (hi << 16) | lo});
+    }
+  }
+  return out;
+}
+
+// Every request of function at address.
+inline Log Requests(const Log& log, uint8_t function, uint16_t address) {
+  Log out;
+  for (const auto& r : log)
+    if (r.function == function && r.address == address) out.push_back(r);
+  return out;
+}
+
+}  // namespace requestlog
