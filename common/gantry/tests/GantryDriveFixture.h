@@ -17,6 +17,7 @@
 #include "GantrySequence.h"
 #include "MotionSequence.h"
 #include "ProtectedAccess.h"
+#include "RequestLogQuery.h"
 #include "RiriDataFixture.h"
 #include "SimRegisterLoader.h"
 #include "common/ini/GbkText.h"
@@ -67,15 +68,7 @@ class GantryDriveFixture : public ::testing::Test {
 
   // (register, value) of every single-register and 32-bit write the master
   // received, in order.
-  std::vector<std::pair<uint16_t, uint32_t>> Writes() const {
-    std::vector<std::pair<uint16_t, uint32_t>> out;
-    for (const auto& r : m_sim.RequestLog()) {
-      if (r.function == 0x06 && !r.values.empty()) out.push_back({r.address, r.values[0]});
-      if (r.function == 0x10 && r.values.size() == 2)
-        out.push_back({r.address, (uint32_t(r.values[0]) << 16) | r.values[1]});
-    }
-    return out;
-  }
+  std::vector<std::pair<uint16_t, uint32_t>> Writes() const { return requestlog::Writes(m_sim.RequestLog()); }
   // Slave registers written through the pass-through: (slave register,
   // value) of each write exchange that reached its command.
   std::vector<std::pair<uint16_t, uint32_t>> SlaveWrites() const {
