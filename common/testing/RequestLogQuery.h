@@ -59,6 +59,15 @@ inline std::vector<std::pair<uint16_t, uint32_t>> Writes(const Log& log, bool lo
   return out;
 }
 
+// The index of the first single-register write of reg := value at or after
+// index from; -1 when none came.
+inline long FirstWrite(const Log& log, size_t from, uint16_t reg, uint16_t value) {
+  for (size_t i = from; i < log.size(); ++i)
+    if (log[i].function == 0x06 && log[i].address == reg && !log[i].values.empty() && log[i].values[0] == value)
+      return static_cast<long>(i);
+  return -1;
+}
+
 // Every request of function at address.
 inline Log Requests(const Log& log, uint8_t function, uint16_t address) {
   Log out;

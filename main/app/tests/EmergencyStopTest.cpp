@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "AppCommands.h"
-#include "AppDriveTest.h"
+#include "AppMotionDriveTest.h"
 #include "AppTestSupport.h"
 #include "CDriveCommands.h"
 #include "CJOGButton.h"
@@ -21,35 +21,19 @@
 
 namespace {
 
-class EmergencyStopTest : public AppDriveTest {
+class EmergencyStopTest : public AppMotionDriveTest {
  protected:
   static constexpr int kPort = 263;
+  int Port() const override { return kPort; }
 
-  void SetUp() override {
-    AppDriveTest::SetUp();
-    LoadShippedRegisters();
-    sim::MotionOptions o;
-    o.watchdogMs = 3000;  // a keep-alive late on a busy machine does not end the JOG
-    motion = sim::InstallMotionSequence(drive.Registers(), o);
-    StartConnected(kPort);
-  }
-  void TearDown() override {
-    drive.GetFaults().Clear();
-    AppDriveTest::TearDown();
-    motion.reset();
-  }
   // Requests that reached the drive from index `from` on, up to the first
   // write of 0x2002 := value (that one not counted); -1 when none came.
   long RequestsBeforeTheStop(size_t from, uint16_t value) const {
-    const auto log = drive.RequestLog();
-    for (size_t i = from; i < log.size(); ++i)
-      if (log[i].function == 0x06 && log[i].address == 0x2002 && log[i].values.at(0) == value)
-        return static_cast<long>(i - from);
-    return -1;
+    const long at = requestlog::FirstWrite(drive.RequestLog(), from, 0x2002, value);
+    return at < 0 ? -1 : at - static_cast<long>(from);
   }
 
   CScriptedPrompt prompt;
-  std::shared_ptr<sim::MotionSequence> motion;
 };
 
 TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateLine) {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "AppCommands.h"
-#include "AppDriveTest.h"
+#include "AppMotionDriveTest.h"
 #include "AppTestSupport.h"
 #include "CDriveCommands.h"
 #include "CJOGButton.h"
@@ -29,22 +29,10 @@ using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-class JogLinkLossTest : public AppDriveTest {
+class JogLinkLossTest : public AppMotionDriveTest {
  protected:
   static constexpr int kPort = 263;
-  void SetUp() override {
-    AppDriveTest::SetUp();
-    LoadShippedRegisters();
-    sim::MotionOptions o;
-    o.watchdogMs = 3000;
-    motion = sim::InstallMotionSequence(drive.Registers(), o);
-    StartConnected(kPort);
-  }
-  void TearDown() override {
-    CDriveCommands::DrainReleased(8000);
-    AppDriveTest::TearDown();
-    motion.reset();
-  }
+  int Port() const override { return kPort; }
   // The window of the frame's command, shown.
   template <class T>
   T* Open(int command) {
@@ -55,15 +43,10 @@ class JogLinkLossTest : public AppDriveTest {
   }
   // Requests that reached the drive after `since` writing reg := value.
   bool WriteArrived(size_t since, uint16_t reg, uint16_t value) const {
-    const auto log = drive.RequestLog();
-    for (size_t i = since; i < log.size(); ++i)
-      if (log[i].function == 0x06 && log[i].address == reg && !log[i].values.empty() && log[i].values[0] == value)
-        return true;
-    return false;
+    return requestlog::FirstWrite(drive.RequestLog(), since, reg, value) >= 0;
   }
 
   TimedPrompt prompt;
-  std::shared_ptr<sim::MotionSequence> motion;
 };
 
 TEST_F(JogLinkLossTest, AHeldJogEndsWithTheMessageWithinASecondWhenTheDriveStopsAnswering) {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "AppCommands.h"
-#include "AppDriveTest.h"
+#include "AppMotionDriveTest.h"
 #include "AppTestSupport.h"
 #include "CInertiaIdentifyDlg.h"
 #include "CJOGButton.h"
@@ -23,23 +23,13 @@
 
 namespace {
 
-class TuningHoldEndsTest : public AppDriveTest {
+class TuningHoldEndsTest : public AppMotionDriveTest {
  protected:
   static constexpr int kPort = 262;
-
-  void SetUp() override {
-    AppDriveTest::SetUp();
-    LoadShippedRegisters();
-    motion = sim::InstallMotionSequence(drive.Registers());
-    sim::TuningOptions o;
+  int Port() const override { return kPort; }
+  bool Options(sim::MotionOptions&, sim::TuningOptions& o) override {
     o.watchdogMs = 3000;  // a keep-alive late on a busy machine does not stop the axis
-    tuning = sim::InstallTuningSequence(drive, o);
-    StartConnected(kPort);
-  }
-  void TearDown() override {
-    AppDriveTest::TearDown();
-    tuning.reset();
-    motion.reset();
+    return true;
   }
   static void Rows(const taptable::HoldTarget& hold, const std::string& where) {
     taptable::EndEachHold(hold, where);
@@ -47,8 +37,6 @@ class TuningHoldEndsTest : public AppDriveTest {
   }
 
   CScriptedPrompt prompt;
-  std::shared_ptr<sim::MotionSequence> motion;
-  std::unique_ptr<sim::TuningSequence> tuning;
 };
 
 TEST_F(TuningHoldEndsTest, TravelLimitAndInertiaJogButtons) {

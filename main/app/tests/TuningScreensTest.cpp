@@ -19,7 +19,7 @@
 #include <QLabel>
 
 #include "AppCommands.h"
-#include "AppDriveTest.h"
+#include "AppMotionDriveTest.h"
 #include "AppTestSupport.h"
 #include "CAutoTuneDlg.h"
 #include "CAutoTuneParamResultDialog.h"
@@ -63,24 +63,14 @@ void SavePicture(QWidget* w, const QString& name) {
   EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
 }
 
-class TuningScreensTest : public AppDriveTest {
+class TuningScreensTest : public AppMotionDriveTest {
  protected:
   static constexpr int kPort = 261;
-
-  void SetUp() override {
-    AppDriveTest::SetUp();
-    LoadShippedRegisters();
-    motion = sim::InstallMotionSequence(drive.Registers());
-    sim::TuningOptions o;
+  int Port() const override { return kPort; }
+  bool Options(sim::MotionOptions&, sim::TuningOptions& o) override {
     o.stageMs = 150;
     o.watchdogMs = 3000;  // a keep-alive late on a busy machine does not end the run
-    tuning = sim::InstallTuningSequence(drive, o);
-    StartConnected(kPort);
-  }
-  void TearDown() override {
-    AppDriveTest::TearDown();
-    tuning.reset();
-    motion.reset();
+    return true;
   }
   // The program's port reopened at baud (the program opens it at 57,600),
   // no request going out meanwhile.
@@ -91,8 +81,6 @@ class TuningScreensTest : public AppDriveTest {
   }
 
   CScriptedPrompt prompt;
-  std::shared_ptr<sim::MotionSequence> motion;
-  std::unique_ptr<sim::TuningSequence> tuning;
 };
 
 TEST_F(TuningScreensTest, GainTuningWindowOpensOnceAndAgainAfterClose) {
