@@ -6,11 +6,7 @@
 #include <atomic>
 
 #include "CErrorDictionary.h"
-#include "CModbusRTU2.h"
-#include "CModbusRTUOper.h"
-#include "CPortTable.h"
-#include "DriveSim.h"
-#include "LinkOperations.h"
+#include "SimDrivePort.h"
 
 TEST(FaultsFromDrive, EveryShippedFaultResolvesFromTheDrivesRegisters) {
   CErrorDictionary dict;
@@ -19,13 +15,10 @@ TEST(FaultsFromDrive, EveryShippedFaultResolvesFromTheDrivesRegisters) {
   dict.GetDeviceFaults("DD3系列ECAT型", faults);
   ASSERT_GE(faults.size(), 30u);
 
-  sim::DriveSim drive;
-  const int port = 377;
-  CPortTable::SetAlias(port, drive.Start());
-  CModbusRTU2 master;
-  CSimpleLinkContext context(&master);
-  CModbusRTUOper oper(context);
-  ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+  SimDriveLink line;
+  ASSERT_TRUE(line.Open(57600, 377));
+  sim::DriveSim& drive = line.drive;
+  CModbusRTUOper& oper = line.oper;
 
   for (const CGlbError& expected : faults) {
     const std::string key = expected.GetCode();
@@ -61,6 +54,4 @@ TEST(FaultsFromDrive, EveryShippedFaultResolvesFromTheDrivesRegisters) {
   EXPECT_FALSE(dict.FindFault32(none, fault));
   EXPECT_EQ(fault.GetCode(), "000.0");
 
-  ClosePort(&oper);
-  CPortTable::RemoveAlias(port);
 }

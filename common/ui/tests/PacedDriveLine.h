@@ -8,10 +8,8 @@
 
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
-#include "CPortTable.h"
-#include "DriveSim.h"
-#include "LinkOperations.h"
 #include "MotionSequence.h"
+#include "SimDrivePort.h"
 
 // Line time of one single-register request and its reply (8 + 8 bytes,
 // 11 bits each), and of the request alone.
@@ -28,17 +26,13 @@ struct PacedDriveLine {
     sim::InstallMotionSequence(drive.Registers());
     drive.SetLinePacing(true);
     drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(replyDelayMs));
-    CPortTable::SetAlias(port, drive.Start());
-    open = OpenComPort(port, &master, baud, 0, 2) == 1;
+    open = simPort.Open(drive, &master, baud, port);
   }
-  ~PacedDriveLine() {
-    ClosePort(&oper);
-    CPortTable::RemoveAlias(port);
-    drive.Stop();
-  }
+  ~PacedDriveLine() { simPort.Close(&oper); }
 
   int port, baud, replyDelayMs;
   sim::DriveSim drive;
+  SimDrivePort simPort;
   CModbusRTU2 master;
   CSimpleLinkContext link{&master};
   CModbusRTUOper oper{link};

@@ -12,12 +12,10 @@
 
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
-#include "CPortTable.h"
 #include "CProgressCustomDlg.h"
 #include "DataPrompts.h"
 #include "DriveServices.h"
-#include "DriveSim.h"
-#include "LinkOperations.h"
+#include "SimDrivePort.h"
 #include "PngResource.h"
 
 // Fontconfig keeps its caches until the process ends; that is not ours.
@@ -39,8 +37,7 @@ class ProgressDialogTest : public ::testing::Test {
   }
   static inline QApplication* s_app = nullptr;
   void SetUp() override {
-    CPortTable::SetAlias(41, m_sim.Start());
-    ASSERT_TRUE(OpenComPort(41, &m_master, 57600, 0, 2));
+    ASSERT_TRUE(m_port.Open(m_sim, &m_master, 57600, 41));
     dataprompt::SetHandler([this](void* owner, const std::string& text, unsigned) {
       m_prompts.push_back(text);
       m_owners.push_back(owner);
@@ -50,9 +47,7 @@ class ProgressDialogTest : public ::testing::Test {
   void TearDown() override {
     dataprompt::SetHandler(nullptr);
     SetRegisterPollRunner(nullptr);
-    ClosePort(&m_oper);
-    m_sim.Stop();
-    CPortTable::RemoveAlias(41);
+    m_port.Close(&m_oper);
   }
   // Sets register 0x2006 to value after delayMs, from the drive's side.
   void SetLater(int delayMs, uint16_t value) {
@@ -69,6 +64,7 @@ class ProgressDialogTest : public ::testing::Test {
   }
 
   sim::DriveSim m_sim;
+  SimDrivePort m_port;
   CModbusRTU2 m_master;
   CSimpleLinkContext m_context{&m_master};
   CModbusRTUOper m_oper{m_context};
