@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "AppDriveTest.h"
+#include "RequestLogQuery.h"
 #include "CBaseVariableControl.h"
 #include "CCardContainerDlg.h"
 #include "CCommonSettingWizardChildDlg.h"
@@ -64,12 +65,7 @@ class ModePagesTest : public AppDriveTest {
     QTest::mousePress(page->Diagram(), Qt::LeftButton, {}, p);
     QTest::mouseRelease(page->Diagram(), Qt::LeftButton, {}, p);
   }
-  std::vector<uint16_t> WrittenRegisters() const {
-    std::vector<uint16_t> out;
-    for (const auto& r : drive.RequestLog())
-      if (r.function == 0x06 || r.function == 0x10) out.push_back(r.address);
-    return out;
-  }
+  std::vector<uint16_t> WrittenRegisters() const { return requestlog::WrittenRegisters(drive.RequestLog()); }
   static bool Has(const std::vector<uint16_t>& v, uint16_t reg) { return std::find(v.begin(), v.end(), reg) != v.end(); }
   int VisibleTuneWindows() const {
     int n = 0;
