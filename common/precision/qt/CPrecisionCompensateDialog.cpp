@@ -12,11 +12,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <cmath>
+#include <memory>
 
 #include "CCompensationChart.h"
 #include "CFileChooser.h"
-#include "CDriveWork.h"
-#include "CThread.h"
 #include "CompensationFiles.h"
 #include "CompensationTransfer.h"
 
@@ -47,35 +46,42 @@ CPrecisionCompensateDialog::CPrecisionCompensateDialog(const PrecisionTarget& ta
     if (!path.isEmpty() && !path.contains('.')) path += ".cps";
     return path;
   };
-  // The switch as the drive holds it when the page opens.
-  uint16_t enabled = 0;
-  bool read = false;
-  RunDrive([&] { read = Drive().Read16(reg::kEnable, enabled); });
-  if (read) {
-    ControlAs<QCheckBox>(kEnable)->setChecked(enabled != 0);
-    if (m_target.kind == AxisKind::BallScrew && enabled != 0) {
-      SetEnabled(kPitchMode, false);
-      SetEnabled(kBacklashMode, false);
-    }
-  }
-  // The status worker reads the switch every 500 ms and the status while it is on.
-  DriveLink* drive = m_target.drive;
-  const AxisKind kind = m_target.kind;
-  drivework::StartPolling(
-      m_status, this,
-      [this, drive, kind](CThread*) {
+  // The switch as the drive holds it when the page opens; it takes clicks
+  // once read.
+  struct Switch {
+    bool read = false;
+    uint16_t value = 0;
+  };
+  auto sw = std::make_shared<Switch>();
+  SetEnabled(kEnable, false);
+  RunDrive([sw](DriveLink& d) { sw->read = d.Read16(reg::kEnable, sw->value); },
+           [this, sw] {
+             SetEnabled(kEnable, true);
+             if (!sw->read) return;
+             ControlAs<QCheckBox>(kEnable)->setChecked(sw->value != 0);
+             if (m_target.kind == AxisKind::BallScrew && sw->value != 0) {
+               SetEnabled(kPitchMode, false);
+               SetEnabled(kBacklashMode, false);
+             }
+           });
+  // The status pass, between the page's commands every 500 ms: the switch,
+  // and the status while it is on.
+  StartWatch(
+      [this, drive = m_target.drive, owned = m_target.ownedDrive, kind = m_target.kind](const Context& ctx) {
         uint16_t value = 0;
-        if (!drive->Read16(reg::kEnable, value)) return;
+        if (!drive->Read16(reg::kEnable, value)) return 0;
         CompensationStatus s;
         if (value != 0) s = ReadCompensationStatus(*drive, kind);
         const bool on = value != 0;
         const QString pos = QString::fromStdString(s.position), err = QString::fromStdString(s.error);
-        QMetaObject::invokeMethod(this, [this, on, pos, err] { OnStatus(on, pos, err); }, Qt::QueuedConnection);
+        // The page is only looked at on its own thread.
+        ctx.Report([this, on, pos, err] { OnStatus(on, pos, err); });
+        return 0;
       },
-      500);
+      {}, 500);
 }
 
-CPrecisionCompensateDialog::~CPrecisionCompensateDialog() { drivework::Stop(m_status); }
+CPrecisionCompensateDialog::~CPrecisionCompensateDialog() { StopWatch(); }
 
 void CPrecisionCompensateDialog::Build() {
   const bool ball = m_target.kind == AxisKind::BallScrew, rotary = m_target.kind == AxisKind::Rotary;
@@ -253,63 +259,89 @@ void CPrecisionCompensateDialog::SaveFile(const QString& path) {
 
 void CPrecisionCompensateDialog::Download() {
   if (!TakeMembers()) return;
-  CommandResult r;
-  const CompensationTable table = m_table;
-  const AxisKind kind = m_target.kind;
-  if (!RunDrive([&] { r = DownloadCommand(Drive(), table, kind, table.count); })) return;
-  Tell(QString::fromStdString(r.message));
-  if (r.ok) RunDrive([this] { ResetAfterDownload(Drive()); });
+  SetEnabled(kDownload, false);
+  auto r = std::make_shared<CommandResult>();
+  RunDrive([r, table = m_table, kind = m_target.kind](DriveLink& d) { *r = DownloadCommand(d, table, kind, table.count); },
+           [this, r] {
+             Tell(QString::fromStdString(r->message));
+             // The reset once the user has read that it follows.
+             if (r->ok) RunDrive([](DriveLink& d) { ResetAfterDownload(d); }, [this] { SetEnabled(kDownload, true); });
+             else SetEnabled(kDownload, true);
+           });
 }
 
 void CPrecisionCompensateDialog::Upload() {
-  CommandResult r;
-  CompensationTable table;
-  const AxisKind kind = m_target.kind;
-  if (!RunDrive([&] { r = UploadCommand(Drive(), kind, table); })) return;
-  if (r.message == "伺服使能状态下无法读取补偿参数！") return Tell(QString::fromStdString(r.message));
-  m_table = table;  // a failed upload leaves the table empty
-  RefreshList();
-  RefreshChart();
-  Tell(QString::fromStdString(r.message));
+  SetEnabled(kUpload, false);
+  struct Uploaded {
+    CommandResult r;
+    CompensationTable table;
+  };
+  auto up = std::make_shared<Uploaded>();
+  RunDrive([up, kind = m_target.kind](DriveLink& d) { up->r = UploadCommand(d, kind, up->table); },
+           [this, up] {
+             SetEnabled(kUpload, true);
+             if (up->r.message == "伺服使能状态下无法读取补偿参数！") return Tell(QString::fromStdString(up->r.message));
+             m_table = up->table;  // a failed upload leaves the table empty
+             RefreshList();
+             RefreshChart();
+             Tell(QString::fromStdString(up->r.message));
+           });
 }
 
+namespace {
+
+// A switch written unless the servo is on.
+struct SwitchWrite {
+  bool servoOn = false, written = false;
+};
+
+}  // namespace
+
 void CPrecisionCompensateDialog::OnEnableToggled(bool checked) {
-  auto* box = ControlAs<QCheckBox>(kEnable);
   const bool ball = m_target.kind == AxisKind::BallScrew;
   int mode = checked ? 1 : 0;
   if (ball && checked)
     mode = BallScrewModeValue(ControlAs<QComboBox>(kPitchMode)->currentIndex(),
                               ControlAs<QComboBox>(kBacklashMode)->currentIndex());
-  bool servoOn = false, written = false;
-  if (!RunDrive([&] {
-        servoOn = checked && Drive().DriveState(kTries) == kStateEnabled;
-        if (!servoOn) written = Drive().Write16(reg::kEnable, static_cast<uint16_t>(mode));
-      }))
-    return;
-  if (servoOn) Tell(QStringLiteral("伺服使能状态下无法下载！"));
-  if (checked && !written) box->setChecked(false);
-  if (!checked && !written) {
-    box->setChecked(true);
-    Tell(QStringLiteral("设备不在线"));
-  }
-  if (ball) {
-    const bool lock = box->isChecked() && checked && written;
-    SetEnabled(kPitchMode, !lock);
-    SetEnabled(kBacklashMode, !lock);
-  }
+  // The box takes no click until the drive has answered this one.
+  SetEnabled(kEnable, false);
+  auto w = std::make_shared<SwitchWrite>();
+  RunDrive(
+      [w, checked, mode](DriveLink& d) {
+        w->servoOn = checked && d.DriveState(kTries) == kStateEnabled;
+        if (!w->servoOn) w->written = d.Write16(reg::kEnable, static_cast<uint16_t>(mode));
+      },
+      [this, w, checked, ball] {
+        auto* box = ControlAs<QCheckBox>(kEnable);
+        SetEnabled(kEnable, true);
+        if (w->servoOn) Tell(QStringLiteral("伺服使能状态下无法下载！"));
+        if (checked && !w->written) box->setChecked(false);
+        if (!checked && !w->written) {
+          box->setChecked(true);
+          Tell(QStringLiteral("设备不在线"));
+        }
+        if (ball) {
+          const bool lock = box->isChecked() && checked && w->written;
+          SetEnabled(kPitchMode, !lock);
+          SetEnabled(kBacklashMode, !lock);
+        }
+      });
 }
 
 void CPrecisionCompensateDialog::OnOptionToggled(int id, uint16_t reg, bool checked) {
-  auto* box = ControlAs<QCheckBox>(id);
-  bool servoOn = false, written = false;
-  if (!RunDrive([&] {
-        servoOn = Drive().DriveState(kTries) == kStateEnabled;
-        if (!servoOn) written = Drive().Write16(reg, checked ? 1 : 0);
-      }))
-    return;
-  if (servoOn) Tell(QStringLiteral("伺服使能状态下无法下载！"));
-  else if (!written) Tell(QStringLiteral("更新参数失败，请检查通信是否正常！"));
-  if (!written) box->setChecked(!checked);
+  SetEnabled(id, false);
+  auto w = std::make_shared<SwitchWrite>();
+  RunDrive(
+      [w, reg, checked](DriveLink& d) {
+        w->servoOn = d.DriveState(kTries) == kStateEnabled;
+        if (!w->servoOn) w->written = d.Write16(reg, checked ? 1 : 0);
+      },
+      [this, w, id, checked] {
+        SetEnabled(id, true);
+        if (w->servoOn) Tell(QStringLiteral("伺服使能状态下无法下载！"));
+        else if (!w->written) Tell(QStringLiteral("更新参数失败，请检查通信是否正常！"));
+        if (!w->written) ControlAs<QCheckBox>(id)->setChecked(!checked);
+      });
 }
 
 void CPrecisionCompensateDialog::OnStatus(bool on, const QString& position, const QString& error) {

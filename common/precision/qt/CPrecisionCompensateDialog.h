@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "CPrecisionPage.h"
 #include "CompensationTable.h"
@@ -45,6 +46,5 @@ class CPrecisionCompensateDialog : public CPrecisionPage {
   precision::CompensationTable m_table;
   CCompensationChart* m_chart = nullptr;
   QTableWidget* m_list = nullptr;
-  std::unique_ptr<CThread> m_status;
   bool m_lampOn = false;
 };

@@ -16,7 +16,6 @@
 
 #include "CJOGButton.h"
 #include "CPrecisionDiagram.h"
-#include "CPrompt.h"
 #include "CThread.h"
 #include "MeasureSettings.h"
 
@@ -55,34 +54,47 @@ CPrecisionMeasureDlg::CPrecisionMeasureDlg(const PrecisionTarget& target, QWidge
     m_wait = s.waitTime;
   }
   Build();
-  // The unlock write, the scale and the start-up reads.
-  int method = 1;
-  RunDrive([&] {
-    Drive().Write16(0x0500, m_target.unlockValue);
-    m_scale = DetectScale(Drive(), m_form);
-    if (!m_form.ethercat) method = ReadHomingMethod(Drive());
-  });
-  if (m_form.kind == AxisKind::BallScrew) m_loadTravel = m_scale.loadTravel;
-  if (auto* combo = ControlAs<QComboBox>(kMethod)) combo->setCurrentIndex(std::max(0, combo->findData(method)));
-  ShowValues();
-  if (!m_form.ethercat && m_form.kind != AxisKind::Linear) UpdateSpeedRange();
-  UpdateAccTimeLimit();
   for (int id : {int(kReturn), int(kRun), int(kPrevButton), int(kNextPoint), int(kHomingButton), int(kJogForward),
                  int(kJogBackward)})
     SetEnabled(id, false);
   ShowValues();
   ApplyModeLayout();
-  m_pass = std::make_shared<MeasurePass>(*m_target.drive, m_form, m_scale.positionRegister);
-  StartWatch();
+  // The unlock write, the scale and the start-up reads; until they are in,
+  // the page takes no command of the drive.
+  SetReadyControls(false);
+  struct Startup {
+    FeedbackScale scale;
+    int method = 1;
+  };
+  auto st = std::make_shared<Startup>();
+  RunDrive(
+      [st, form = m_form, unlock = m_target.unlockValue](DriveLink& d) {
+        d.Write16(0x0500, unlock);
+        st->scale = DetectScale(d, form);
+        if (!form.ethercat) st->method = ReadHomingMethod(d);
+      },
+      [this, st] {
+        m_scale = st->scale;
+        if (m_form.kind == AxisKind::BallScrew) m_loadTravel = m_scale.loadTravel;
+        if (auto* combo = ControlAs<QComboBox>(kMethod)) combo->setCurrentIndex(std::max(0, combo->findData(st->method)));
+        ShowValues();
+        if (!m_form.ethercat && m_form.kind != AxisKind::Linear) UpdateSpeedRange();
+        UpdateAccTimeLimit();
+        m_pass = std::make_shared<MeasurePass>(*m_target.drive, m_form, m_scale.positionRegister);
+        StartPass();
+        SetReadyControls(true);
+      });
 }
 
 CPrecisionMeasureDlg::~CPrecisionMeasureDlg() {
   // The page's own work ends here: a run at its next step, the pass at once;
   // the close writes follow on the queue.
   m_run->mode = kIdle;
-  m_pass->StopKeepAlive();
-  m_pass->jogWord = 0;
-  Commands().StopWatch();
+  if (m_pass) {
+    m_pass->StopKeepAlive();
+    m_pass->jogWord = 0;
+  }
+  StopWatch();
   if (!m_form.ethercat) {
     MeasureSettings s{m_start, m_end, m_interval, m_overrun, m_speed, m_accTime, m_wait};
     SaveMeasureSettings(m_target.settingsPath.empty() ? MeasureSettingsPath() : m_target.settingsPath, m_form.kind, s);
@@ -262,10 +274,13 @@ void CPrecisionMeasureDlg::Build() {
   connect(ControlAs<QPushButton>(kHomingSettings), &QPushButton::clicked, this, [this] {
     if (!m_target.openHomingSettings) return;
     m_target.openHomingSettings(this);
-    if (auto* combo = ControlAs<QComboBox>(kMethod)) {
-      int method = 1;
-      RunDrive([&] { method = ReadHomingMethod(Drive()); });
-      combo->setCurrentIndex(std::max(0, combo->findData(method)));
+    if (ControlAs<QComboBox>(kMethod)) {
+      auto method = std::make_shared<int>(1);
+      RunDrive([method](DriveLink& d) { *method = ReadHomingMethod(d); },
+               [this, method] {
+                 if (auto* combo = ControlAs<QComboBox>(kMethod))
+                   combo->setCurrentIndex(std::max(0, combo->findData(*method)));
+               });
     }
   });
   for (int id : {int(kStart), int(kEnd), int(kCount), int(kInterval)})
@@ -330,10 +345,14 @@ void CPrecisionMeasureDlg::UpdateAccTimeLimit() {
 void CPrecisionMeasureDlg::UpdateSpeedRange() {
   if (m_form.ethercat || m_form.kind == AxisKind::Linear) return;
   if (m_form.kind == AxisKind::BallScrew && !TakeValues()) return;
-  SpeedRange range;
-  const double travel = Travel(m_form, m_scale);
-  RunDrive([&] { range = ReadSpeedRange(Drive(), travel); });
-  SetText(kSpeedRange, QString("%1/s [%2, %3]").arg(m_form.kind == AxisKind::Rotary ? "°" : "mm").arg(range.low).arg(range.high));
+  auto range = std::make_shared<SpeedRange>();
+  RunDrive([range, travel = Travel(m_form, m_scale)](DriveLink& d) { *range = ReadSpeedRange(d, travel); },
+           [this, range] {
+             SetText(kSpeedRange, QString("%1/s [%2, %3]")
+                                      .arg(m_form.kind == AxisKind::Rotary ? "°" : "mm")
+                                      .arg(range->low)
+                                      .arg(range->high));
+           });
 }
 
 void CPrecisionMeasureDlg::ApplyModeLayout() {
@@ -360,6 +379,10 @@ RunParams CPrecisionMeasureDlg::Params() const {
   return p;
 }
 
+void CPrecisionMeasureDlg::SetReadyControls(bool on) {
+  for (int id : {int(kServo), int(kWriteTravel), int(kJogSwitch)}) SetEnabled(id, on);
+}
+
 void CPrecisionMeasureDlg::OnServo() {
   if (m_servo) {
     ServoOffState();
@@ -369,15 +392,25 @@ void CPrecisionMeasureDlg::OnServo() {
   if (!TakeValues()) return;
   if (m_target.checkServoReady && m_target.checkServoReady(this) != 1) return;
   if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
-  std::string message;
   const int method = ControlAs<QComboBox>(kMethod) ? ControlAs<QComboBox>(kMethod)->currentData().toInt() : 0;
+  // The button takes no click until the servo-on has ended.
+  SetEnabled(kServo, false);
+  auto message = std::make_shared<std::string>();
   // The keep-alive starts on the worker right after the servo-on writes.
-  if (!RunDrive([&, pass = m_pass] {
-        message = ServoOn(Drive(), m_form, m_scale, m_speed, m_accTime, method);
-        if (message.empty()) pass->StartKeepAlive(kKeepServo);
-      }))
-    return;
-  if (!message.empty()) return Tell(QString::fromStdString(message));
+  RunDrive(
+      [message, pass = m_pass, form = m_form, scale = m_scale, speed = m_speed, acc = m_accTime,
+       method](DriveLink& d) {
+        *message = ServoOn(d, form, scale, speed, acc, method);
+        if (message->empty()) pass->StartKeepAlive(kKeepServo);
+      },
+      [this, message] {
+        SetEnabled(kServo, true);
+        if (!message->empty()) return Tell(QString::fromStdString(*message));
+        ServoOnState();
+      });
+}
+
+void CPrecisionMeasureDlg::ServoOnState() {
   SetText(kServo, QStringLiteral("使能OFF"));
   for (int id : {int(kGearN), int(kGearM), int(kPitch), int(kTravel), int(kWriteTravel), int(kHomingSettings),
                  int(kMethod)})
@@ -419,7 +452,7 @@ void CPrecisionMeasureDlg::OnHoming() {
     SetText(kHomingButton, QStringLiteral("停止回零"));
     m_homing = true;
     // The keep-alive's next pass starts the homing.
-    Commands().Post([pass = m_pass](const CWindowCommands::Context&) { pass->state = kStartHoming; });
+    RunDrive([pass = m_pass] { pass->state = kStartHoming; });
     if (!m_form.ethercat) {
       SetEnabled(kJogForward, false);
       SetEnabled(kJogBackward, false);
@@ -470,7 +503,7 @@ void CPrecisionMeasureDlg::OnWatchEnded(int code) {
   PostStop([target = m_target] { ServoOff(*target.drive, 1); }, [this, text] { Tell(text); });
 }
 
-MeasurePass::Reports CPrecisionMeasureDlg::ReportsFor(CPrecisionMeasureDlg* page, const CWindowCommands::Context& ctx,
+MeasurePass::Reports CPrecisionMeasureDlg::ReportsFor(CPrecisionMeasureDlg* page, const Context& ctx,
                                                       const std::shared_ptr<RunState>& run) {
   // The page is only looked at in the reports, on its own thread.
   MeasurePass::Reports r;
@@ -483,9 +516,9 @@ MeasurePass::Reports CPrecisionMeasureDlg::ReportsFor(CPrecisionMeasureDlg* page
   return r;
 }
 
-void CPrecisionMeasureDlg::StartWatch() {
-  Commands().Watch(
-      [this, pass = m_pass, run = m_run](const CWindowCommands::Context& ctx) {
+void CPrecisionMeasureDlg::StartPass() {
+  StartWatch(
+      [this, pass = m_pass, run = m_run](const Context& ctx) {
         if (const int code = pass->Run(ReportsFor(this, ctx, run)))
           ctx.Report([this, code] { OnWatchEnded(code); });
         return 0;  // the poll goes on
@@ -496,9 +529,9 @@ void CPrecisionMeasureDlg::StartWatch() {
 void CPrecisionMeasureDlg::PostRun(int mode, const RunParams& p) {
   m_run->mode = mode;
   const int seq = ++m_runSeq;
-  Commands().Press(
+  PostPress(
       [this, mode, p, drive = m_target.drive, form = m_form, run = m_run, pass = m_pass](
-          const CWindowCommands::Context& ctx) {
+          const Context& ctx) {
         int stop = 0;
         bool finished = false, ok = false;
         const auto quit = [&] { return stop != 0 || ctx.Interrupted(); };
@@ -561,7 +594,7 @@ void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
     // pass writes it), unless the JOG's watch has switched it off.
     if (notification == CJOGButton::kPressed)
       PostPress([target = m_target, pass = m_pass, speed = static_cast<uint16_t>(m_jogSpeed),
-                 word = id == kJogForward ? 3 : 4] {
+                 word = id == kJogForward ? 3 : 4](const Context&) {
         if (pass->jogWord.load() > 0) pass->jogWord = word;
         target.drive->Write16(0x1406, speed);
       });
@@ -576,9 +609,9 @@ void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
   if (notification == CJOGButton::kPressed) {
     // The keep-alive's mode word is the positioning mode from the first
     // press on, also when its release comes before the press has begun.
-    Commands().Post([pass = m_pass](const CWindowCommands::Context&) { pass->state = kPositioning; });
+    RunDrive([pass = m_pass] { pass->state = kPositioning; });
     PostPress([target = m_target, form = m_form, speed = m_speed, acc = m_accTime, travel = Travel(m_form, m_scale),
-               backward = id == kJogBackward] {
+               backward = id == kJogBackward](const Context&) {
       DriveLink& d = *target.drive;
       ApplyMotionProfile(d, form, speed, acc, travel);
       if (backward) {
@@ -602,20 +635,34 @@ void CPrecisionMeasureDlg::OnSpeedJogSwitch() {
   if (m_jogSpeed < 1 || m_jogSpeed > 1000) return Tell(QStringLiteral("JOG速度超限[1, 1000]"));
   if (m_target.checkServoReady && m_target.checkServoReady(this) != 1) return;
   if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
-  bool estop = false, ok = false;
-  RunDrive([&] {
-    uint16_t v = 0;
-    estop = Drive().Read16(0x2002, v, 5) && v != 0;
-  });
-  if (estop) {
-    if (CPrompt::Instance()->Show(this, QStringLiteral("设备处于急停状态，取消急停继续请点击“是”"), QStringLiteral("提示"),
-                                  CPrompt::kYesNo, CPrompt::kQuestion) != CPrompt::kIdYes)
-      return;
-    RunDrive([this] { Drive().Write16(0x2002, 0); });
-  }
-  const int speed = m_jogSpeed;
-  RunDrive([&] { ok = Drive().Write16(0x1406, static_cast<uint16_t>(speed)); });
-  if (!ok) return Tell(QStringLiteral("设备通信异常"));
+  // The switch takes no click until its commands have ended.
+  SetEnabled(kJogSwitch, false);
+  auto estop = std::make_shared<bool>(false);
+  RunDrive(
+      [estop](DriveLink& d) {
+        uint16_t v = 0;
+        *estop = d.Read16(0x2002, v, 5) && v != 0;
+      },
+      [this, estop, speed = static_cast<uint16_t>(m_jogSpeed)] {
+        if (*estop && !Ask(QStringLiteral("设备处于急停状态，取消急停继续请点击“是”"))) {
+          SetEnabled(kJogSwitch, true);
+          return;
+        }
+        auto ok = std::make_shared<bool>(false);
+        RunDrive(
+            [ok, clear = *estop, speed](DriveLink& d) {
+              if (clear) d.Write16(0x2002, 0);
+              *ok = d.Write16(0x1406, speed);
+            },
+            [this, ok] {
+              SetEnabled(kJogSwitch, true);
+              if (!*ok) return Tell(QStringLiteral("设备通信异常"));
+              SpeedJogOnState();
+            });
+      });
+}
+
+void CPrecisionMeasureDlg::SpeedJogOnState() {
   m_speedJog = true;
   m_pass->jogWord = 2;  // the pass watches and writes the word from now on
   SetText(kJogSwitch, QStringLiteral("使能OFF"));
@@ -662,13 +709,26 @@ void CPrecisionMeasureDlg::OnRunButton() {
   const RunParams p = Params();
   const std::string bad = CheckRunParams(p);
   if (!bad.empty()) return Tell(QString::fromStdString(bad));
-  if (!m_form.ethercat) {
-    std::string message;
-    const double travel = Travel(m_form, m_scale);
-    if (!RunDrive([&] { message = ApplyMotionProfile(Drive(), m_form, m_speed, m_accTime, travel); })) return;
-    if (!message.empty()) return Tell(QString::fromStdString(message));
-  }
-  PostRun(ControlAs<QRadioButton>(kSingleRun)->isChecked() ? kSingle : kCyclic, p);
+  const int mode = ControlAs<QRadioButton>(kSingleRun)->isChecked() ? kSingle : kCyclic;
+  if (m_form.ethercat) return StartRun(mode, p);
+  // The profile first; the button takes no click until it is written.
+  SetEnabled(kRun, false);
+  auto message = std::make_shared<std::string>();
+  RunDrive(
+      [message, form = m_form, speed = m_speed, acc = m_accTime, travel = Travel(m_form, m_scale)](DriveLink& d) {
+        *message = ApplyMotionProfile(d, form, speed, acc, travel);
+      },
+      [this, message, mode, p] {
+        // Switched off meanwhile: the button stays off, no run.
+        SetEnabled(kRun, m_servo);
+        if (!m_servo) return;
+        if (!message->empty()) return Tell(QString::fromStdString(*message));
+        StartRun(mode, p);
+      });
+}
+
+void CPrecisionMeasureDlg::StartRun(int mode, const RunParams& p) {
+  PostRun(mode, p);
   m_runFlag = true;
   SetText(kRun, QStringLiteral("停止"));
   SetRunLocked(true);
@@ -679,17 +739,27 @@ void CPrecisionMeasureDlg::OnManual(int mode) {
   const int point = m_run->point.load();
   if (mode == precision::kPrevious && point == 1) return Tell(QStringLiteral("当前点位为第一段，无法进行该操作"));
   if (mode == precision::kNext && point == m_points) return Tell(QStringLiteral("当前点位为最后段，无法进行该操作"));
-  bool ok = false;
-  if (!RunDrive([&] { ok = Drive().Write16(0x3018, 0); })) return;
-  if (!ok) return Tell(QStringLiteral("设备离线"));
   const RunParams p = Params();
   const std::string bad = CheckRunParams(p);
-  if (!bad.empty()) return Tell(QString::fromStdString(bad));
-  if (!m_form.ethercat) {
-    const double travel = Travel(m_form, m_scale);
-    RunDrive([&] { ApplyMotionProfile(Drive(), m_form, m_speed, m_accTime, travel); });
-  }
-  PostRun(mode, p);
+  // The point buttons take no click until the move is posted.
+  SetEnabled(kPrevButton, false);
+  SetEnabled(kNextPoint, false);
+  auto ok = std::make_shared<bool>(false);
+  RunDrive(
+      [ok, profile = bad.empty() && !m_form.ethercat, form = m_form, speed = m_speed, acc = m_accTime,
+       travel = Travel(m_form, m_scale)](DriveLink& d) {
+        *ok = d.Write16(0x3018, 0);
+        if (*ok && profile) ApplyMotionProfile(d, form, speed, acc, travel);
+      },
+      [this, ok, bad, mode, p] {
+        // Switched off meanwhile: the buttons stay off, no move.
+        SetEnabled(kPrevButton, m_servo);
+        SetEnabled(kNextPoint, m_servo);
+        if (!m_servo) return;
+        if (!*ok) return Tell(QStringLiteral("设备离线"));
+        if (!bad.empty()) return Tell(QString::fromStdString(bad));
+        PostRun(mode, p);
+      });
 }
 
 void CPrecisionMeasureDlg::OnFinished(int mode, bool ok) {
@@ -713,18 +783,24 @@ void CPrecisionMeasureDlg::OnPosition(bool homed, bool ok, int32_t counts) {
 
 void CPrecisionMeasureDlg::OnWriteLoadTravel() {
   if (!TakeValues()) return;
-  bool ok = false;
-  double written = 0;
-  std::string why;
-  const double travel = m_loadTravel;
-  if (!RunDrive([&] { ok = WriteLoadTravel(Drive(), travel, written, why); })) return;
-  if (ok) {
-    m_loadTravel = written;  // the box shows what the drive now holds
-    m_scale.loadTravel = written;
-    ShowValues();
-    UpdateAccTimeLimit();
-  }
-  Tell(ok ? QStringLiteral("下载成功") : QString::fromStdString(why));
+  struct Written {
+    bool ok = false;
+    double value = 0;
+    std::string why;
+  };
+  SetEnabled(kWriteTravel, false);
+  auto w = std::make_shared<Written>();
+  RunDrive([w, travel = m_loadTravel](DriveLink& d) { w->ok = WriteLoadTravel(d, travel, w->value, w->why); },
+           [this, w] {
+             SetEnabled(kWriteTravel, !m_servo);
+             if (w->ok) {
+               m_loadTravel = w->value;  // the box shows what the drive now holds
+               m_scale.loadTravel = w->value;
+               ShowValues();
+               UpdateAccTimeLimit();
+             }
+             Tell(w->ok ? QStringLiteral("下载成功") : QString::fromStdString(w->why));
+           });
 }
 
 QString CPrecisionMeasureDlg::StepText(int label, int higher, bool arrived) const {

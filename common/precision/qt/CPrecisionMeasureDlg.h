@@ -10,9 +10,12 @@
 // The measurement page of the precision window, for the axis kind and the
 // program of its target: servo on with the motion profile, homing, jogging,
 // the feedback position, the point grid and the measurement runs. Its drive
-// work is all on the page's command queue: the keep-alive, the speed JOG's
-// word and the position poll as its repeating pass, the runs as presses
-// that do that pass between their steps, the stops as must-run commands.
+// work is all on the page's command queue: the start-up reads and each
+// button's commands in their turn, their results taken on in completions
+// (a button whose commands are under way takes no click); the keep-alive,
+// the speed JOG's word and the position poll as its repeating pass; the
+// runs as presses that do that pass between their steps; the stops as
+// must-run commands.
 class CPrecisionMeasureDlg : public CPrecisionPage {
   Q_OBJECT
  public:
@@ -33,26 +36,33 @@ class CPrecisionMeasureDlg : public CPrecisionPage {
   void UpdateAccTimeLimit();
   void UpdateSpeedRange();
   void ApplyModeLayout();
+  // The controls that post drive commands before the servo is on: off
+  // until the page's start-up reads are in.
+  void SetReadyControls(bool on);
   void OnServo();
+  void ServoOnState();
   void ServoOffState();
   void OnHoming();
   void OnJog(int id, unsigned notification);
   void OnRunButton();
+  void StartRun(int mode, const precision::RunParams& p);
   void OnManual(int mode);
   void OnFinished(int mode, bool ok);
   void OnHomingResult(int result);
-  void StartWatch();
+  // The keep-alive, JOG word and position pass on the page's queue.
+  void StartPass();
   // A watch found that the axis must stop (MeasurePass's source and code).
   void OnWatchEnded(int code);
   // The run of `mode` as a press on the queue; a stop ends it at its next step.
   void PostRun(int mode, const precision::RunParams& p);
   void OnRunEnded(int seq, int mode);
   void SpeedJogOff(std::function<void()> done = {});
-  static precision::MeasurePass::Reports ReportsFor(CPrecisionMeasureDlg* page, const CWindowCommands::Context& ctx,
+  static precision::MeasurePass::Reports ReportsFor(CPrecisionMeasureDlg* page, const Context& ctx,
                                                     const std::shared_ptr<precision::RunState>& run);
   void OnPosition(bool homed, bool ok, int32_t counts);
   void OnWriteLoadTravel();
   void OnSpeedJogSwitch();
+  void SpeedJogOnState();
   void SetRunLocked(bool locked);
   QString StepText(int label, int higher, bool arrived) const;
   precision::RunParams Params() const;
@@ -64,7 +74,8 @@ class CPrecisionMeasureDlg : public CPrecisionPage {
   bool m_servo = false, m_homing = false, m_runFlag = false, m_speedJog = false;
   int m_runSeq = 0;  // the last run posted
   // Shared with the queue's worker, which may still run a pass or a run's
-  // last step while the page is destroyed.
+  // last step while the page is destroyed. The pass is made once the scale
+  // is read.
   std::shared_ptr<precision::RunState> m_run = std::make_shared<precision::RunState>();
   std::shared_ptr<precision::MeasurePass> m_pass;
 };

@@ -1,20 +1,18 @@
 #include "CPrecisionPage.h"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <cmath>
 
 #include "CJOGButton.h"
-#include "CPrompt.h"
-#include "CThread.h"
-#include "TypedNumber.h"
 
-CPrecisionPage::CPrecisionPage(const PrecisionTarget& target, QWidget* parent) : QWidget(parent), m_target(target) {}
+CPrecisionPage::CPrecisionPage(const PrecisionTarget& target, QWidget* parent)
+    : QWidget(parent), CDriveWindow(this), m_target(target) {}
 
 CPrecisionPage::~CPrecisionPage() = default;
+
+QString CPrecisionPage::NotANumberText() { return QStringLiteral("请输入有效的数值"); }
+
+QString CPrecisionPage::NotAnIntegerText() { return QStringLiteral("请输入有效的整数"); }
 
 QPixmap CPrecisionPage::StateLamp(bool on) {
   QPixmap lamp(32, 32);
@@ -27,63 +25,26 @@ QPixmap CPrecisionPage::StateLamp(bool on) {
   return lamp;
 }
 
-QString CPrecisionPage::Text(int id) const {
-  QWidget* w = Control(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-  return {};
+void CPrecisionPage::RunDrive(std::function<void(precision::DriveLink&)> work, std::function<void()> then) {
+  CDriveWindow::RunDrive([work = std::move(work), drive = m_target.drive, owned = m_target.ownedDrive] { work(*drive); },
+                         std::move(then));
 }
 
-void CPrecisionPage::Tell(const QString& text) {
-  CPrompt::Instance()->Show(this, text, QStringLiteral("提示"), CPrompt::kOk, CPrompt::kInformation);
-}
+void CPrecisionPage::Tell(const QString& text) { CDriveWindow::Tell(text, QStringLiteral("提示")); }
 
-bool CPrecisionPage::RunDrive(const std::function<void()>& work) { return m_cmds.RunAndWait(work); }
+bool CPrecisionPage::Ask(const QString& text) { return CDriveWindow::Ask(text, QStringLiteral("提示")); }
 
-void CPrecisionPage::PostPress(std::function<void()> work) {
-  m_cmds.Press([work = std::move(work)](const CWindowCommands::Context&) { work(); });
-}
-
-void CPrecisionPage::PostStop(std::function<void()> work, std::function<void()> done) {
-  m_cmds.Stop(std::move(work), std::move(done));
-}
-
-void CPrecisionPage::TellNotANumber(const QString& text) {
-  // Checked as the edit loses the focus to a JOG button being pressed: the
-  // message follows that press, which starts nothing.
-  CJOGButton::TellAfterPress(this, [this, text] { Tell(text); });
-}
-
-bool CPrecisionPage::NumberOf(int id, double& value) {
-  double v = 0;
-  if (!typednum::Decimal(Text(id), &v)) {
-    TellNotANumber(QStringLiteral("请输入有效的数值"));
-    return false;
-  }
-  value = v;
-  return true;
-}
+bool CPrecisionPage::NumberOf(int id, double& value) { return CDriveWindow::NumberOf(id, value, NotANumberText()); }
 
 bool CPrecisionPage::IntegerOf(int id, int& value) {
-  int v = 0;
-  if (!typednum::Int32(Text(id), &v)) {
-    TellNotANumber(QStringLiteral("请输入有效的整数"));
-    return false;
-  }
-  value = v;
+  int64_t v = 0;
+  if (!CDriveWindow::IntegerOf(id, v, INT32_MIN, INT32_MAX, NotAnIntegerText())) return false;
+  value = static_cast<int>(v);
   return true;
 }
 
-void CPrecisionPage::SetText(int id, const QString& text) {
-  QWidget* w = Control(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
-  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-}
-
-void CPrecisionPage::SetEnabled(int id, bool on) {
-  if (QWidget* w = Control(id)) w->setEnabled(on);
+void CPrecisionPage::Refuse(int, const QString& message) {
+  CJOGButton::TellAfterPress(this, [this, message] { Tell(message); });
 }
 
 void CPrecisionPage::keyPressEvent(QKeyEvent* event) {

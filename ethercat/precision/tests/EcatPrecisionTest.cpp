@@ -69,8 +69,15 @@ class EcatPrecisionTest : public ectest::SegmentFixture {
     sys.m_bConnected = 1;
     window = std::make_unique<CPrecisionManageDlg>(ecatprecision::SelectedSlavePrecisionTarget(sys));
     window->show();
-    QApplication::processEvents();
+    // Both pages take commands once their start-up reads are in.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return C<QPushButton>(window->MeasurePage(), 6797)->isEnabled() &&
+                 C<QCheckBox>(window->CompensatePage(), 6270)->isEnabled();
+        },
+        8000));
   }
+  std::string LastText() const { return prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString(); }
   void TearDown() override {
     window.reset();
     CDriveCommands::DrainReleased(5000);  // its close writes before the segment goes
@@ -122,15 +129,16 @@ TEST_F(EcatPrecisionTest, TableTransferEndsInItsFailurePathAndTheSwitchWorks) {
   EXPECT_EQ(page->Table().rows[2].position, 25);
   sim::RegisterMap& r = seg.Slave(1).Registers();
   C<QPushButton>(page, 6623)->click();
-  EXPECT_TRUE(Said("下载补偿参数失败！"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said("下载补偿参数失败！"); }, 8000)) << LastText();
   EXPECT_EQ(r.Get16(0x1A49), 3);  // the header went, the blocks could not
   EXPECT_EQ(r.Get16(0x1A4C), 1250);
   EXPECT_EQ(r.Get16(0x2004), 0);  // no reset after a failed download
   C<QPushButton>(page, 6630)->click();
-  EXPECT_TRUE(Said("上传补偿参数失败！"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Said("上传补偿参数失败！"); }, 8000)) << LastText();
   EXPECT_EQ(page->List()->rowCount(), 0);
 
   C<QCheckBox>(page, 6270)->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return C<QCheckBox>(page, 6270)->isEnabled(); }, 8000));
   EXPECT_EQ(r.Get16(0x1A48), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return page->CompensationLampOn(); }, 5000));
   Picture("quillfen_precision_compensate.png");
@@ -153,7 +161,8 @@ TEST_F(EcatPrecisionTest, MeasurementRunsTheEtherCATFormOnTheSlave) {
   Type(page, 6636, "0");
   C<QRadioButton>(page, 1132)->setChecked(true);
   C<QPushButton>(page, 6797)->click();
-  ASSERT_TRUE(page->ServoIsOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  QTest::qWaitFor([&] { return C<QPushButton>(page, 6797)->isEnabled(); }, 8000);  // the servo-on ended
+  ASSERT_TRUE(page->ServoIsOn()) << LastText();
   sim::RegisterMap& r = seg.Slave(1).Registers();
   EXPECT_EQ(r.Get16(0x301E), 400);  // as entered
   EXPECT_EQ(r.Get16(0x301F), 100);

@@ -64,7 +64,11 @@ class HoldToRunTest : public MotionDialogFixture {
     auto* servo = page->findChild<QPushButton*>("c6797");
     EXPECT_TRUE(servo && page->findChild<CJOGButton*>("c6716")) << what;
     if (!servo) return nullptr;
+    // The page takes the click once its start-up reads are in; the servo
+    // shows on once the servo-on has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return servo->isEnabled(); }, 8000)) << what;
     servo->click();
+    QTest::qWaitFor([&] { return servo->isEnabled(); }, 8000);
     EXPECT_TRUE(page->ServoIsOn()) << what << " " << LastText().toStdString();
     return page->ServoIsOn() ? page : nullptr;
   }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,7 +46,7 @@ int64_t MsBetween(Clock::time_point a, Clock::time_point b) {
 }
 
 // The page's drive link, noting every write tried (also those a cut line
-// fails) with its time.
+// fails) with the time it began and the time its tries ended.
 class NotingLink : public DriveLink {
  public:
   explicit NotingLink(DriveLink& inner) : inner_(inner) {}
@@ -55,6 +54,7 @@ class NotingLink : public DriveLink {
     uint16_t reg;
     uint32_t value;
     Clock::time_point at;
+    Clock::time_point ended = Clock::time_point::max();  // max while its tries go on
   };
   std::vector<Tried> Writes() {
     std::lock_guard<std::mutex> g(m_);
@@ -65,10 +65,27 @@ class NotingLink : public DriveLink {
       if (w.reg == reg && w.value == value && w.at > after && w.at < before) return true;
     return false;
   }
+  // When the first such write begun after `after` ended its tries; max while
+  // it goes on or none was begun.
+  Clock::time_point FirstEnded(uint16_t reg, uint32_t value, Clock::time_point after) {
+    for (const auto& w : Writes())
+      if (w.reg == reg && w.value == value && w.at > after) return w.ended;
+    return Clock::time_point::max();
+  }
   bool Read16(uint16_t reg, uint16_t& v, int tries) override { return inner_.Read16(reg, v, tries); }
-  bool Write16(uint16_t reg, uint16_t v, int tries) override { return Note(reg, v), inner_.Write16(reg, v, tries); }
+  bool Write16(uint16_t reg, uint16_t v, int tries) override {
+    const size_t i = Note(reg, v);
+    const bool ok = inner_.Write16(reg, v, tries);
+    Ended(i);
+    return ok;
+  }
   bool Read32(uint16_t reg, uint32_t& v, int tries) override { return inner_.Read32(reg, v, tries); }
-  bool Write32(uint16_t reg, uint32_t v, int tries) override { return Note(reg, v), inner_.Write32(reg, v, tries); }
+  bool Write32(uint16_t reg, uint32_t v, int tries) override {
+    const size_t i = Note(reg, v);
+    const bool ok = inner_.Write32(reg, v, tries);
+    Ended(i);
+    return ok;
+  }
   bool WriteTableBlock(uint16_t reg, const uint16_t* w, int n) override { return inner_.WriteTableBlock(reg, w, n); }
   bool ReadTableBlock(uint16_t reg, uint16_t* w, int n) override { return inner_.ReadTableBlock(reg, w, n); }
   int DriveState(int tries) override { return inner_.DriveState(tries); }
@@ -76,9 +93,14 @@ class NotingLink : public DriveLink {
   bool ReadParamValue(const std::string& code, double& v) override { return inner_.ReadParamValue(code, v); }
 
  private:
-  void Note(uint16_t reg, uint32_t v) {
+  size_t Note(uint16_t reg, uint32_t v) {
     std::lock_guard<std::mutex> g(m_);
     writes_.push_back({reg, v, Clock::now()});
+    return writes_.size() - 1;
+  }
+  void Ended(size_t i) {
+    std::lock_guard<std::mutex> g(m_);
+    writes_[i].ended = Clock::now();
   }
   DriveLink& inner_;
   std::mutex m_;
@@ -131,7 +153,9 @@ class PrecisionStopsTest : public precisiontest::SimDriveFixture {
     window->resize(980, 800);
     window->show();
     page = window->MeasurePage();
+    ASSERT_TRUE(WaitFor([&] { return C<QPushButton>(6797)->isEnabled(); })) << "the start-up reads did not end";
     C<QPushButton>(6797)->click();
+    ASSERT_TRUE(WaitFor([&] { return page->ServoIsOn() || !prompt.shown.empty(); }));
     ASSERT_TRUE(page->ServoIsOn()) << LastText();
   }
   // Homed, then a cyclic run with long dwells under way.
@@ -151,7 +175,7 @@ class PrecisionStopsTest : public precisiontest::SimDriveFixture {
     C<QRadioButton>(6804)->setChecked(true);
     Type(6640, "5");
     C<QPushButton>(6801)->click();
-    ASSERT_EQ(C<QPushButton>(6801)->text(), "停止");
+    ASSERT_TRUE(WaitFor([&] { return C<QPushButton>(6801)->text() == "停止"; })) << LastText();
     ASSERT_TRUE(WaitFor([&] { return C<QLabel>(6807)->text().contains("->"); })) << LastText();
   }
   bool ServoOffTried(Clock::time_point after, Clock::time_point before = Clock::time_point::max()) {
@@ -245,7 +269,10 @@ TEST_F(PrecisionStopsTest, ALineCutMidJogOrMidRunTriesTheServoOffBeforeTheMessag
 }
 
 // Closing on a silent drive, switched on, with a JOG held or mid-run: the
-// window is gone at once, its close writes are tried after it.
+// window is gone at once, its close writes are tried after it. "At once" is
+// judged against the drive, not the clock of a loaded machine: the window
+// is gone before its first close write has ended its tries (on the silent
+// drive, 10 tries of a 200 ms reply time), so it waited for none of them.
 TEST_F(PrecisionStopsTest, ClosingOnASilentDriveIsImmediateAndTheCloseWritesAreTried) {
   struct Case {
     const char* name;
@@ -265,13 +292,15 @@ TEST_F(PrecisionStopsTest, ClosingOnASilentDriveIsImmediateAndTheCloseWritesAreT
     drive.GetFaults().DropReplies();  // no reply from now on
     QTest::qWait(100);                // a request of the page's now waits for its reply
     const auto closing = Clock::now();
-    QElapsedTimer t;
-    t.start();
     window->close();
     window.reset();
-    EXPECT_LT(t.elapsed(), 300) << c.name;
+    const auto gone = Clock::now();
     EXPECT_TRUE(WaitFor([&] { return noting->WasTried(0x3000, 0, closing); }, 8000))
         << c.name << ": the close writes were not tried";
+    EXPECT_TRUE(WaitFor([&] { return noting->FirstEnded(0x3000, 0, closing) != Clock::time_point::max(); }, 8000))
+        << c.name;
+    EXPECT_GT(MsBetween(gone, noting->FirstEnded(0x3000, 0, closing)), 0) << c.name << ": the close waited for its writes";
+    std::printf("%s: gone %lld ms after the close began\n", c.name, static_cast<long long>(MsBetween(closing, gone)));
     ASSERT_TRUE(CDriveCommands::DrainReleased(8000)) << c.name;
     drive.GetFaults().Clear();
     prompt.shown.clear();

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -17,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <chrono>
 #include <fstream>
 
 #include "CCompensationChart.h"
@@ -73,7 +73,27 @@ class PrecisionWindowTest : public precisiontest::SimDriveFixture {
     window = std::make_unique<CPrecisionManageDlg>(t);
     window->resize(980, 800);
     window->show();
-    QApplication::processEvents();
+    // Both pages take commands once their start-up reads are in.
+    ASSERT_TRUE(WaitFor([&] {
+      return C<QPushButton>(window->MeasurePage(), 6797)->isEnabled() &&
+             C<QCheckBox>(window->CompensatePage(), 6270)->isEnabled();
+    }));
+  }
+  // The servo button clicked; true once the page shows the servo on, false
+  // when it refused (its message shown) or nothing came.
+  bool SwitchOn(CPrecisionMeasureDlg* page) {
+    const size_t told = prompt.shown.size();
+    C<QPushButton>(page, 6797)->click();
+    WaitFor([&] { return page->ServoIsOn() || prompt.shown.size() > told; });
+    return page->ServoIsOn();
+  }
+  std::string LastText() const { return prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString(); }
+  // A switch of the compensation page clicked, and its write answered.
+  void ClickSwitch(CPrecisionCompensateDialog* page, int id) {
+    auto* box = C<QCheckBox>(page, id);
+    box->click();
+    // Generous: with replies dropped, the status pass and the write each try for seconds.
+    EXPECT_TRUE(WaitFor([&] { return box->isEnabled(); }, 20000)) << "the switch's write did not end";
   }
   bool Said(const QString& text) const {
     for (const auto& s : prompt.shown)
@@ -126,8 +146,7 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
   Type(page, 6636, "0");
   C<QRadioButton>(page, 1132)->setChecked(true);
 
-  C<QPushButton>(page, 6797)->click();
-  ASSERT_TRUE(page->ServoIsOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  ASSERT_TRUE(SwitchOn(page)) << LastText();
   EXPECT_EQ(C<QPushButton>(page, 6797)->text(), "使能OFF");
   EXPECT_EQ(drive.Registers().Get16(0x301E), 50);
   const QImage unlit = CPrecisionPage::StateLamp(false).toImage(), lit = CPrecisionPage::StateLamp(true).toImage();
@@ -152,7 +171,8 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
 
   drive.ClearRequestLog();
   C<QPushButton>(page, 6801)->click();
-  EXPECT_EQ(C<QPushButton>(page, 6801)->text(), "停止");
+  // The profile is written first, then the run is under way.
+  ASSERT_TRUE(WaitFor([&] { return C<QPushButton>(page, 6801)->text() == "停止"; })) << LastText();
   EXPECT_FALSE(C<QLineEdit>(page, 6626)->isEnabled());
   ASSERT_TRUE(WaitFor([&] { return Said("测量完成！"); }, 15000));
   EXPECT_EQ(C<QPushButton>(page, 6801)->text(), "开始");
@@ -174,7 +194,7 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
   ASSERT_TRUE(WaitFor([&] { return C<QLabel>(page, 6807)->text().contains("->"); }));
   C<QPushButton>(page, 6801)->click();
   EXPECT_EQ(page->RunMode(), kIdle);
-  QTest::qWait(600);
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); })) << "the run did not end";
   const size_t after = drive.RequestLog().size();
   QTest::qWait(500);
   size_t moves = 0;
@@ -186,8 +206,7 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
   C<QPushButton>(page, 6797)->click();
   EXPECT_FALSE(page->ServoIsOn());
   EXPECT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x3000) == 40; }));  // after the click, on the queue
-  C<QPushButton>(page, 6797)->click();
-  ASSERT_TRUE(page->ServoIsOn());
+  ASSERT_TRUE(SwitchOn(page)) << LastText();
   sim::RaiseFault(drive.Registers(), 0x00000E10);
   ASSERT_TRUE(WaitFor([&] { return !page->ServoIsOn(); }));
   EXPECT_TRUE(Said("设备故障，已停止运行"));
@@ -199,7 +218,7 @@ TEST_F(PrecisionWindowTest, BallScrewLaserFileDownloadUploadAndSwitch) {
   CPrecisionCompensateDialog* page = window->CompensatePage();
   // Before any download the drive gives its factory table: both runs of 11 points.
   C<QPushButton>(page, 6630)->click();
-  ASSERT_TRUE(Said("上传补偿参数成功！"));
+  ASSERT_TRUE(WaitFor([&] { return Said("上传补偿参数成功！"); })) << LastText();
   EXPECT_EQ(page->Table().rows.size(), 22u);
   EXPECT_EQ(page->List()->rowCount(), 22);
   prompt.shown.clear();
@@ -229,32 +248,33 @@ TEST_F(PrecisionWindowTest, BallScrewLaserFileDownloadUploadAndSwitch) {
   Picture(window.get(), "precision_ballscrew_compensate.png");
 
   C<QPushButton>(page, 6623)->click();
-  ASSERT_TRUE(Said("下载补偿参数成功，软件将执行复位操作！"));
-  EXPECT_EQ(drive.Registers().Get16(0x2004), 1);
+  ASSERT_TRUE(WaitFor([&] { return Said("下载补偿参数成功，软件将执行复位操作！"); })) << LastText();
+  EXPECT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2004) == 1; }));  // the reset, after the message
   EXPECT_EQ(drive.Registers().Get16(0x1A52), 200);
   EXPECT_EQ(static_cast<int16_t>(sim::CompensationWord(drive.Registers(), 11)), -500);  // reverse at -100
   const auto before = page->Table().rows;
   page->chooseOpenFile = [] { return QString(); };
+  ASSERT_TRUE(WaitFor([&] { return C<QPushButton>(page, 6630)->isEnabled() && page->DriveIdle(); }));
   C<QPushButton>(page, 6630)->click();
-  ASSERT_TRUE(Said("上传补偿参数成功！"));
+  ASSERT_TRUE(WaitFor([&] { return Said("上传补偿参数成功！"); })) << LastText();
   ASSERT_EQ(page->Table().rows.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(page->Table().rows[i].compensation, before[i].compensation, 0.005);
 
   // Both selections "none": 0 goes to the drive, the box stays checked and
   // the selections locked.
-  C<QCheckBox>(page, 6270)->click();
+  ClickSwitch(page, 6270);
   EXPECT_TRUE(C<QCheckBox>(page, 6270)->isChecked());
   EXPECT_FALSE(C<QComboBox>(page, 6350)->isEnabled());
   EXPECT_EQ(drive.Registers().Get16(0x1A48), 0);
-  C<QCheckBox>(page, 6270)->click();
+  ClickSwitch(page, 6270);
   C<QComboBox>(page, 6350)->setCurrentIndex(2);
-  C<QCheckBox>(page, 6270)->click();
+  ClickSwitch(page, 6270);
   EXPECT_EQ(drive.Registers().Get16(0x1A48), 4);
   ASSERT_TRUE(WaitFor([&] { return page->CompensationLampOn(); }));
   ASSERT_TRUE(WaitFor([&] { return C<QLineEdit>(page, 6638)->text() != "--"; }));
   // Unchecking while the drive does not answer keeps it checked.
   drive.GetFaults().DropReplies();
-  C<QCheckBox>(page, 6270)->click();
+  ClickSwitch(page, 6270);
   EXPECT_TRUE(C<QCheckBox>(page, 6270)->isChecked());
   EXPECT_TRUE(Said("设备不在线"));
   drive.GetFaults().Clear();
@@ -267,15 +287,15 @@ TEST_F(PrecisionWindowTest, BallScrewLoadTravelMustMatchTheDriveAndRotaryPages) 
   OpenWindow(AxisKind::BallScrew);
   CPrecisionMeasureDlg* page = window->MeasurePage();
   EXPECT_TRUE(prompt.shown.empty());
-  EXPECT_EQ(C<QLabel>(page, 6622)->text(), "mm/s [1, 500]");
+  EXPECT_TRUE(WaitFor([&] { return C<QLabel>(page, 6622)->text() == "mm/s [1, 500]"; }))
+      << C<QLabel>(page, 6622)->text().toStdString();
   EXPECT_EQ(C<QLabel>(page, 6811)->text(), "ms [0, 600]");
   C<QLineEdit>(page, 6368)->setText("5");
   C<QLineEdit>(page, 6836)->setText("0");  // a gear term of 0 is no ratio
   C<QLineEdit>(page, 6837)->setText("2");
   EXPECT_EQ(C<QLineEdit>(page, 6838)->text(), "10.00");
   C<QLineEdit>(page, 6838)->setText("4.1");
-  C<QPushButton>(page, 6797)->click();
-  EXPECT_FALSE(page->ServoIsOn());
+  EXPECT_FALSE(SwitchOn(page));
   EXPECT_TRUE(Said("电机旋转一圈负载移动距离与伺服当前值不同，\n请点击“写入”按钮将设定值下载至伺服。"));
   auto* units = C<CPrecisionDiagram>(page, 6835);
   ASSERT_NE(units, nullptr);
@@ -283,17 +303,19 @@ TEST_F(PrecisionWindowTest, BallScrewLoadTravelMustMatchTheDriveAndRotaryPages) 
   EXPECT_TRUE(units->isVisible());
   EXPECT_GE(Pixels(units, QColor(250, 236, 210)), 100) << "the gear pair";
   C<QPushButton>(page, 6559)->click();
-  EXPECT_TRUE(Said("下载成功"));
+  EXPECT_TRUE(WaitFor([&] { return Said("下载成功"); })) << LastText();
   EXPECT_EQ(drive.Registers().Get16(0x1A51), 410);
   EXPECT_EQ(C<QLineEdit>(page, 6838)->text(), "4.10");
   Type(page, 6634, "20");
-  C<QPushButton>(page, 6797)->click();
-  EXPECT_TRUE(page->ServoIsOn());
-  QElapsedTimer closing;
-  closing.start();
+  EXPECT_TRUE(SwitchOn(page)) << LastText();
+  // The close writes go out after the window: with each reply 150 ms late,
+  // the last of the four has not reached the drive when the window is gone
+  // (judged against the drive, not the clock of a loaded machine).
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
   window.reset();
-  EXPECT_LT(closing.elapsed(), 300) << "the close writes go out after the window";
-  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
+  EXPECT_NE(drive.Registers().Get16(0x3000), 40) << "the close waited for its writes";
+  ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+  drive.GetFaults().Clear();
   EXPECT_EQ(drive.Registers().Get16(0x3008), 0);
   EXPECT_EQ(drive.Registers().Get16(0x3000), 40);
 
@@ -302,4 +324,52 @@ TEST_F(PrecisionWindowTest, BallScrewLoadTravelMustMatchTheDriveAndRotaryPages) 
   Picture(window.get(), "precision_rotary_measure.png");
   window->Tabs()->setCurrentIndex(1);
   Picture(window.get(), "precision_rotary_compensate.png");
+}
+
+// A second click of a button whose drive commands are under way starts
+// nothing: the button takes no click until they have ended. Replies come
+// 40 ms late, so the first click's commands are surely under way at the
+// second; each command reaches the drive once, and the button takes clicks
+// again afterwards.
+TEST_F(PrecisionWindowTest, ASecondClickWhileItsCommandsRunStartsNothing) {
+  OpenWindow(AxisKind::BallScrew);
+  CPrecisionMeasureDlg* measure = window->MeasurePage();
+  CPrecisionCompensateDialog* compensate = window->CompensatePage();
+  struct Case {
+    const char* name;
+    QWidget* page;
+    int button;
+    uint8_t function;  // the request that marks the command
+    uint16_t reg;
+  };
+  // In this order: the table uploaded is the one downloaded, the servo goes
+  // on last (the transfers refuse a switched-on servo).
+  const Case cases[] = {
+      {"写入", measure, 6559, 0x06, 0x1A51},      {"上传", compensate, 6630, 0x03, 0x1A49},
+      {"下载", compensate, 6623, 0x06, 0x1A49},   {"激活矫正", compensate, 6270, 0x06, 0x1A48},
+      {"使能ON", measure, 6797, 0x06, 0x3008},
+  };
+  for (const Case& c : cases) {
+    window->Tabs()->setCurrentWidget(c.page);
+    auto* button = C<QAbstractButton>(c.page, c.button);
+    ASSERT_TRUE(WaitFor([&] { return button->isEnabled(); })) << c.name;
+    drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(40));
+    drive.ClearRequestLog();
+    const size_t told = prompt.shown.size();
+    const QPoint at(8, button->height() / 2);  // inside a check box's box too
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(button->isEnabled()) << c.name << ": takes clicks while its commands run";
+    QTest::qWait(20);
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+    const auto idle = [&] {
+      return button->isEnabled() && static_cast<CPrecisionPage*>(c.page)->DriveIdle();
+    };
+    ASSERT_TRUE(WaitFor(idle, 15000)) << c.name << ": its commands did not end";
+    drive.GetFaults().Clear();
+    EXPECT_EQ(Requests(c.function, c.reg).size(), 1u) << c.name;
+    EXPECT_EQ(prompt.shown.size(), told + (c.button == 6797 || c.button == 6270 ? 0 : 1))
+        << c.name << " " << LastText();
+  }
+  EXPECT_TRUE(measure->ServoIsOn()) << LastText();
+  EXPECT_TRUE(C<QCheckBox>(compensate, 6270)->isChecked());
 }
