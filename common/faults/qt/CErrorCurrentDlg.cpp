@@ -5,11 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
-#include "CDriveWork.h"
 #include "CErrorDetailChildDlg.h"
-#include "CPrompt.h"
-#include "CThread.h"
 #include "FaultHistory.h"
 #include "TranslateDialog.h"
 
@@ -18,7 +16,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CErrorCurrentDlg::CErrorCurrentDlg(const FaultScreenContext& context, QWidget* parent)
-    : TCard(parent), m_context(context) {
+    : TCard(parent), CDriveWindow(this), m_context(context) {
   // A page inside its owner, not a window of its own.
   setWindowFlags(Qt::Widget);
   SetControlId(this, kTemplateId);
@@ -50,29 +48,26 @@ void CErrorCurrentDlg::ShowCurrent() {
   m_emergency->setVisible(!emergency.empty());
 }
 
-CErrorCurrentDlg::~CErrorCurrentDlg() { drivework::Stop(m_worker); }
-
-int CErrorCurrentDlg::Message(const QString& text) {
-  return CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kNoIcon);
-}
+CErrorCurrentDlg::~CErrorCurrentDlg() = default;
 
 void CErrorCurrentDlg::OnRefresh() { ShowCurrent(); }
 
 void CErrorCurrentDlg::OnReset() {
   if (!m_context.IsConnected()) {
-    Message(U("设备通信已断开"));
+    Tell(U("设备通信已断开"));
     return;
   }
-  auto outcome = faulthistory::ResetOutcome::NoCommunication;
   CInterfaceModbusRtu* drive = m_context.drive;
+  auto outcome = std::make_shared<faulthistory::ResetOutcome>(faulthistory::ResetOutcome::NoCommunication);
   m_reset->setEnabled(false);
-  if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { outcome = faulthistory::ResetFault(drive); })) return;
-  m_reset->setEnabled(true);
-  switch (outcome) {
-    case faulthistory::ResetOutcome::Done: ShowCurrent(); break;
-    case faulthistory::ResetOutcome::ServoEnabled: Message(U("伺服使能状态，无法进行故障复位！")); break;
-    case faulthistory::ResetOutcome::Refused: Message(U("伺服使能时，无法进行故障复位！")); break;
-    case faulthistory::ResetOutcome::NoCommunication: Message(U("通信失败，请检查连接是否正常")); break;
-  }
+  RunDrive([drive, outcome] { *outcome = faulthistory::ResetFault(drive); },
+           [this, outcome] {
+             m_reset->setEnabled(true);
+             switch (*outcome) {
+               case faulthistory::ResetOutcome::Done: ShowCurrent(); break;
+               case faulthistory::ResetOutcome::ServoEnabled: Tell(U("伺服使能状态，无法进行故障复位！")); break;
+               case faulthistory::ResetOutcome::Refused: Tell(U("伺服使能时，无法进行故障复位！")); break;
+               case faulthistory::ResetOutcome::NoCommunication: Tell(U("通信失败，请检查连接是否正常")); break;
+             }
+           });
 }
-

@@ -1,18 +1,16 @@
 #pragma once
-#include "TCard.h"
-#include <memory>
-
+#include "CDriveWindow.h"
 #include "FaultScreenContext.h"
+#include "TCard.h"
 
 class CErrorDetailChildDlg;
-class CThread;
 class QLabel;
 class QPushButton;
 
 // The current-fault page of the fault manager: the details of the fault the
 // status poll last saw, the drive's last emergency message where it sends
-// them, a refresh and a fault reset.
-class CErrorCurrentDlg : public TCard {
+// them, a refresh and a fault reset (on the page's drive queue).
+class CErrorCurrentDlg : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr int kTemplateId = 6130;
@@ -29,7 +27,6 @@ class CErrorCurrentDlg : public TCard {
   QLabel* EmergencyLabel() const { return m_emergency; }
 
  private:
-  int Message(const QString& text);
   void ShowCurrent();
 
   FaultScreenContext m_context;
@@ -37,5 +34,4 @@ class CErrorCurrentDlg : public TCard {
   QPushButton* m_reset = nullptr;
   CErrorDetailChildDlg* m_panel = nullptr;
   QLabel* m_emergency = nullptr;
-  std::unique_ptr<CThread> m_worker;
 };

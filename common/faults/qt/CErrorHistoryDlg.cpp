@@ -14,11 +14,9 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
-#include "CDriveWork.h"
 #include "CErrorDictionary.h"
-#include "CPrompt.h"
-#include "CThread.h"
 #include "ParamWindowServices.h"
 #include "TranslateDialog.h"
 
@@ -93,7 +91,7 @@ class CErrorHistoryModel : public QAbstractTableModel {
 };
 
 CErrorHistoryDlg::CErrorHistoryDlg(const FaultScreenContext& context, QWidget* parent)
-    : TCard(parent), m_context(context), m_extended(faulthistory::IsExtendedModel(context.modelCode)) {
+    : TCard(parent), CDriveWindow(this), m_context(context), m_extended(faulthistory::IsExtendedModel(context.modelCode)) {
   // A page inside its owner, not a window of its own.
   setWindowFlags(Qt::Widget);
   SetControlId(this, kTemplateId);
@@ -169,11 +167,7 @@ CErrorHistoryDlg::CErrorHistoryDlg(const FaultScreenContext& context, QWidget* p
           [this](const QModelIndex& current) { OnSelect(current.row()); });
 }
 
-CErrorHistoryDlg::~CErrorHistoryDlg() { drivework::Stop(m_worker); }
-
-int CErrorHistoryDlg::Message(const QString& text, int buttons) {
-  return CPrompt::Instance()->Show(this, text, QString(), buttons, CPrompt::kNoIcon);
-}
+CErrorHistoryDlg::~CErrorHistoryDlg() = default;
 
 void CErrorHistoryDlg::SetBusy(bool busy) {
   for (QWidget* w : std::initializer_list<QWidget*>{m_query, m_clear, m_export}) w->setEnabled(!busy);
@@ -182,14 +176,15 @@ void CErrorHistoryDlg::SetBusy(bool busy) {
 void CErrorHistoryDlg::OnQuery() {
   m_entries.clear();
   ApplyFilter();
-  std::vector<faulthistory::Entry> read;
   CInterfaceModbusRtu* drive = m_context.drive;
+  auto read = std::make_shared<std::vector<faulthistory::Entry>>();
   SetBusy(true);
-  if (!drivework::RunAndWait(this, m_worker, [&](CThread* worker) { read = faulthistory::ReadHistory(drive, worker); }))
-    return;
-  SetBusy(false);
-  m_entries = std::move(read);
-  ApplyFilter();
+  RunDrive([drive, read](const Context& ctx) { *read = faulthistory::ReadHistory(drive, ctx.Thread()); },
+           [this, read] {
+             SetBusy(false);
+             m_entries = std::move(*read);
+             ApplyFilter();
+           });
 }
 
 void CErrorHistoryDlg::OnFilter(int) { ApplyFilter(); }
@@ -217,33 +212,42 @@ void CErrorHistoryDlg::OnSelect(int row) {
 }
 
 void CErrorHistoryDlg::OnClear() {
-  const QString failed = U("通信失败，请检查连接是否正常");
   CInterfaceModbusRtu* drive = m_context.drive;
-  uint32_t value = 0;
-  bool ok = false;
+  struct Clear {
+    uint32_t value = 0;
+    bool ok = false;
+  };
+  auto st = std::make_shared<Clear>();
   SetBusy(true);
-  if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { ok = faulthistory::ReadClearRegister(drive, value); }))
-    return;
-  SetBusy(false);
-  if (!ok) {
-    Message(failed);
-    return;
-  }
-  QPointer<CErrorHistoryDlg> self(this);
-  const int answer =
-      Message(U("确认清除所有故障历史信息？点击“是”进行清除，否则点击“否”"), CPrompt::kYesNo);
-  if (!self || answer != CPrompt::kIdYes) return;
-  // The unlock goes out only once the user has confirmed.
-  SetBusy(true);
-  if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { ok = faulthistory::WriteClear(drive, value); })) return;
-  SetBusy(false);
-  if (!ok) {
-    Message(failed);
-    return;
-  }
-  m_entries.clear();
-  ApplyFilter();
-  Message(U("故障历史清除完成"));
+  RunDrive([drive, st] { st->ok = faulthistory::ReadClearRegister(drive, st->value); },
+           [this, drive, st] {
+             const QString failed = U("通信失败，请检查连接是否正常");
+             if (!st->ok) {
+               SetBusy(false);
+               Tell(failed);
+               return;
+             }
+             // The buttons stay off while the question is open.
+             QPointer<CErrorHistoryDlg> self(this);
+             const bool yes = Ask(U("确认清除所有故障历史信息？点击“是”进行清除，否则点击“否”"));
+             if (!self) return;
+             if (!yes) {
+               SetBusy(false);
+               return;
+             }
+             // The unlock goes out only once the user has confirmed.
+             RunDrive([drive, st] { st->ok = faulthistory::WriteClear(drive, st->value); },
+                      [this, st, failed] {
+                        SetBusy(false);
+                        if (!st->ok) {
+                          Tell(failed);
+                          return;
+                        }
+                        m_entries.clear();
+                        ApplyFilter();
+                        Tell(U("故障历史清除完成"));
+                      });
+           });
 }
 
 void CErrorHistoryDlg::OnExport() {
@@ -251,9 +255,9 @@ void CErrorHistoryDlg::OnExport() {
       ParamWindowServices::Instance().saveFile(this, QString(), QString(), "csv", U("CSV files (*.csv)"));
   if (path.isEmpty()) return;
   if (!faulthistory::WriteCsv(path.toStdString(), m_entries, *m_context.dictionary)) {
-    Message(U("无法写入文件：") + path);
+    Tell(U("无法写入文件：") + path);
     return;
   }
-  Message(U("故障历史导出完成！"));
+  Tell(U("故障历史导出完成！"));
 }
 

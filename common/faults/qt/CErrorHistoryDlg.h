@@ -1,12 +1,11 @@
 #pragma once
-#include "TCard.h"
-#include <memory>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "FaultHistory.h"
 #include "FaultScreenContext.h"
+#include "TCard.h"
 
-class CThread;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -18,7 +17,7 @@ class CErrorHistoryModel;
 // read on a worker, filtered by faults or warnings, the snapshot and the
 // remedy of the selected one, the clear of the history in the drive (after
 // a confirmation) and the CSV export.
-class CErrorHistoryDlg : public TCard {
+class CErrorHistoryDlg : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr int kTemplateId = 6131;
@@ -44,7 +43,6 @@ class CErrorHistoryDlg : public TCard {
  private:
   void ApplyFilter();
   void SetBusy(bool busy);
-  int Message(const QString& text, int buttons = 0);
 
   FaultScreenContext m_context;
   bool m_extended = false;
@@ -59,5 +57,4 @@ class CErrorHistoryDlg : public TCard {
   QPlainTextEdit* m_cause = nullptr;
   QPlainTextEdit* m_detection = nullptr;
   QPlainTextEdit* m_remedy = nullptr;
-  std::unique_ptr<CThread> m_worker;
 };

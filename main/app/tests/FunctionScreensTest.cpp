@@ -194,6 +194,7 @@ TEST_F(FunctionScreensTest, TheFrameOpensEveryScreenWithLiveData) {
     SavePicture(&d, "tarnwick-fault-manager.png");
     d.Tabs()->setCurrentIndex(1);
     d.HistoryPage()->OnQuery();
+    EXPECT_TRUE(WaitFor([&] { return d.HistoryPage()->QueryButton()->isEnabled(); }, 20000));
     historyRows = d.HistoryPage()->Entries().size();
     d.HistoryPage()->List()->selectRow(0);
     SavePicture(&d, "tarnwick-fault-history.png");

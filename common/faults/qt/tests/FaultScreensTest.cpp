@@ -31,6 +31,7 @@
 #include "FaultSequence.h"
 #include "RequestLogQuery.h"
 #include "SimDrivePort.h"
+#include "ModalHelpers.h"
 #include "ParamWindowServices.h"
 #include "ProtectedAccess.h"
 #include "TempDir.h"
@@ -41,6 +42,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
+
+// A page's drive work is over once its button is back on.
+void Settle(QPushButton* button) { ASSERT_TRUE(twtest::WaitFor([button] { return button->isEnabled(); }, 20000)); }
 
 QApplication* App() {
   static int argc = 1;
@@ -162,6 +166,7 @@ TEST_F(FaultScreensTest, TheCurrentFaultIsShownAndItsResetToldApartByOutcome) {
     m_sim.ClearRequestLog();
     c.arrange();
     page.ResetButton()->click();
+    Settle(page.ResetButton());
     ASSERT_EQ(m_prompt.shown.size(), 1u);
     EXPECT_EQ(LastText(), c.message);
     if (c.written >= 0) {
@@ -175,6 +180,7 @@ TEST_F(FaultScreensTest, TheCurrentFaultIsShownAndItsResetToldApartByOutcome) {
   sim::RaiseFault(m_sim.Registers(), 0x00000E10);
   m_prompt.shown.clear();
   page.ResetButton()->click();
+  Settle(page.ResetButton());
   EXPECT_TRUE(m_prompt.shown.empty());
   EXPECT_EQ(m_sim.Registers().Get32(0x303F), 0u);
   EXPECT_EQ(panel->FieldText(6738), "");
@@ -193,6 +199,7 @@ TEST_F(FaultScreensTest, TheHistoryListsFiltersShowsAndClearsTheDrivesRecords) {
   EXPECT_EQ(page.Snapshot()->rowCount(), 18) << "an EtherCAT model: the extended words too";
   EXPECT_EQ(page.List()->model()->rowCount(), 0) << "nothing read before the query";
   page.QueryButton()->click();
+  Settle(page.QueryButton());
   ASSERT_EQ(page.Entries().size(), 7u);
   QAbstractItemModel* list = page.List()->model();
   auto cell = [&](int r, int c) { return list->index(r, c).data().toString(); };
@@ -238,11 +245,13 @@ TEST_F(FaultScreensTest, TheHistoryListsFiltersShowsAndClearsTheDrivesRecords) {
   m_sim.ClearRequestLog();
   m_prompt.answers = {CPrompt::kIdNo};
   page.OnClear();
+  Settle(page.QueryButton());
   EXPECT_TRUE(Written().empty());
   EXPECT_EQ(page.Entries().size(), 7u);
   EXPECT_EQ(regs.BlockWords(0xFF01)[1], 0xE213);
   m_prompt.answers = {CPrompt::kIdYes};
   page.OnClear();
+  Settle(page.QueryButton());
   EXPECT_EQ(Written(), (std::vector<uint16_t>{kProtectedAccessRegister, 0x052A}));
   EXPECT_EQ(LastText(), U("故障历史清除完成"));
   EXPECT_TRUE(page.Entries().empty());
@@ -251,6 +260,7 @@ TEST_F(FaultScreensTest, TheHistoryListsFiltersShowsAndClearsTheDrivesRecords) {
   // A clear the drive does not answer says so.
   m_sim.GetFaults().DropReplies(sim::Faults::kAlways);
   page.OnClear();
+  Settle(page.QueryButton());
   EXPECT_EQ(LastText(), U("通信失败，请检查连接是否正常"));
 }
 
@@ -261,6 +271,7 @@ TEST_F(FaultScreensTest, TheExportQuotesFieldsWithCommasAndMatchesTheGoldenFile)
   CErrorHistoryDlg page(m_context);
   EXPECT_EQ(page.Snapshot()->rowCount(), 12);
   page.OnQuery();
+  Settle(page.QueryButton());
   ASSERT_EQ(page.Entries().size(), 10u);
   m_savePath = QString::fromStdString(m_dir.Path() + "/history.csv");
   page.OnExport();
@@ -272,6 +283,7 @@ TEST_F(FaultScreensTest, TheExportQuotesFieldsWithCommasAndMatchesTheGoldenFile)
   EXPECT_EQ(written, golden);
   // An empty history exports the header line alone.
   page.OnClear();
+  Settle(page.QueryButton());
   page.OnExport();
   ASSERT_TRUE(tw::ReadFileBytes(m_savePath.toStdString(), written));
   EXPECT_EQ(written, golden.substr(0, golden.find('\n') + 1));
