@@ -4,12 +4,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <ctime>
+#include <memory>
 
-#include "CDriveWork.h"
 #include "CMyProgressCtrl.h"
-#include "CPrompt.h"
 #include "CSysParam.h"
-#include "CThread.h"
 #include "LanguageTexts.h"
 #include "ParamBackup.h"
 #include "ParamLang.h"
@@ -24,7 +22,7 @@ QString ListText(const std::vector<std::string>& lines) { return QString::fromSt
 
 }  // namespace
 
-CBackAndRestoryChildDlg::CBackAndRestoryChildDlg(CSysParam& sys, QWidget* parent) : TCard(parent), m_sys(sys) {
+CBackAndRestoryChildDlg::CBackAndRestoryChildDlg(CSysParam& sys, QWidget* parent) : TCard(parent), CDriveWindow(this), m_sys(sys) {
   SetControlId(this, kTemplateId);
   resize(580, 476);
   m_group = new QGroupBox(QString::fromUtf8("参数备份与恢复"), this);
@@ -43,10 +41,9 @@ CBackAndRestoryChildDlg::CBackAndRestoryChildDlg(CSysParam& sys, QWidget* parent
   connect(m_restore, &QPushButton::clicked, this, &CBackAndRestoryChildDlg::OnRestore);
 }
 
-CBackAndRestoryChildDlg::~CBackAndRestoryChildDlg() { drivework::Stop(m_worker); }
-
-int CBackAndRestoryChildDlg::Message(const QString& text, int buttons) {
-  return CPrompt::Instance()->Show(this, text, QString(), buttons, CPrompt::kNoIcon);
+CBackAndRestoryChildDlg::~CBackAndRestoryChildDlg() {
+  // A backup or restore still running stops at its next parameter.
+  Commands().Interrupt();
 }
 
 void CBackAndRestoryChildDlg::SetBusy(bool busy) {
@@ -54,7 +51,7 @@ void CBackAndRestoryChildDlg::SetBusy(bool busy) {
   m_restore->setEnabled(!busy);
 }
 
-bool CBackAndRestoryChildDlg::RunOperation(int mode) {
+void CBackAndRestoryChildDlg::RunOperation(int mode, std::function<void()> then) {
   m_mode = mode;
   SetBusy(true);
   QPointer<CMyProgressCtrl> bar(m_progress);
@@ -67,32 +64,39 @@ bool CBackAndRestoryChildDlg::RunOperation(int mode) {
         },
         Qt::QueuedConnection);
   };
-  std::vector<CDBPARAMETER> values = m_values;
-  std::vector<std::string> failed;
-  CSysParam& sys = m_sys;
-  const bool alive = drivework::RunAndWait(this, m_worker, [&](CThread* worker) {
-    parambackup::Unlock(sys.GetDriveAccess());
-    if (mode == kReadAll) {
-      parambackup::BackupResult r = parambackup::ReadAll(worker, sys, progress);
-      values = std::move(r.values);
-      failed = std::move(r.failedCodes);
-      if (r.stopped) failed.push_back("--");
-    } else {
-      const paramtransfer::Result r = parambackup::WriteAll(worker, sys, values, progress);
-      failed = r.failedCodes;
-      if (r.stopped) failed.push_back("--");
-    }
-  });
-  if (!alive) return false;
-  SetBusy(false);
-  if (mode == kReadAll) m_values = std::move(values);
-  m_failed = std::move(failed);
-  return true;
+  struct Run {
+    std::vector<CDBPARAMETER> values;
+    std::vector<std::string> failed;
+  };
+  auto run = std::make_shared<Run>();
+  run->values = m_values;
+  CSysParam* sys = &m_sys;
+  RunDrive(
+      [mode, sys, progress, run](const Context& ctx) {
+        CThread* worker = ctx.Thread();
+        parambackup::Unlock(sys->GetDriveAccess());
+        if (mode == kReadAll) {
+          parambackup::BackupResult r = parambackup::ReadAll(worker, *sys, progress);
+          run->values = std::move(r.values);
+          run->failed = std::move(r.failedCodes);
+          if (r.stopped) run->failed.push_back("--");
+        } else {
+          const paramtransfer::Result r = parambackup::WriteAll(worker, *sys, run->values, progress);
+          run->failed = r.failedCodes;
+          if (r.stopped) run->failed.push_back("--");
+        }
+      },
+      [this, mode, run, then = std::move(then)] {
+        SetBusy(false);
+        if (mode == kReadAll) m_values = std::move(run->values);
+        m_failed = std::move(run->failed);
+        if (then) then();
+      });
 }
 
 void CBackAndRestoryChildDlg::OnBackup() {
   if (!m_sys.m_nConnected.load()) {
-    Message(QString::fromUtf8("设备未连接"));
+    Tell(QString::fromUtf8("设备未连接"));
     return;
   }
   const std::time_t now = std::time(nullptr);
@@ -106,37 +110,39 @@ void CBackAndRestoryChildDlg::OnBackup() {
     m_progress->setValue(0);
     return;
   }
-  if (!RunOperation(kReadAll)) return;
-  {
+  RunOperation(kReadAll, [this, path] {
     QPointer<CBackAndRestoryChildDlg> self(this);
     bool save = true;
     if (!m_failed.empty()) {
-      save = Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_1")),
-                                 {QString::number(m_failed.size()), ListText(m_failed)}),
-                     CPrompt::kYesNo) == CPrompt::kIdYes;
+      save = Ask(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_1")),
+                             {QString::number(m_failed.size()), ListText(m_failed)}));
     }
     if (!self) return;
-    if (save) {
-      // The version lines are read on a worker too.
-      std::string text;
-      CSysParam& sys = m_sys;
-      const std::vector<CDBPARAMETER> values = m_values;
-      if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { text = parambackup::BackupFileText(sys, values); }))
-        return;
-      if (paramfile::WriteFileText(path.toStdString(), text)) {
-        m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
-        Message(LangText(GetLangString("IDS_ParaView_72")));
-      } else {
-        Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_2")), {path}));
-      }
+    if (!save) {
+      m_progress->setValue(0);
+      return;
     }
-  }
-  m_progress->setValue(0);
+    // The version lines are read on the queue too.
+    auto text = std::make_shared<std::string>();
+    CSysParam* sys = &m_sys;
+    SetBusy(true);
+    RunDrive([sys, text, values = m_values] { *text = parambackup::BackupFileText(*sys, values); },
+             [this, path, text] {
+               SetBusy(false);
+               if (paramfile::WriteFileText(path.toStdString(), *text)) {
+                 m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
+                 Tell(LangText(GetLangString("IDS_ParaView_72")));
+               } else {
+                 Tell(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_2")), {path}));
+               }
+               m_progress->setValue(0);
+             });
+  });
 }
 
 void CBackAndRestoryChildDlg::OnRestore() {
   if (!m_sys.m_nConnected.load()) {
-    Message(QString::fromUtf8("设备未连接"));
+    Tell(QString::fromUtf8("设备未连接"));
     return;
   }
   const QString path = ParamWindowServices::Instance().openFile(
@@ -147,29 +153,29 @@ void CBackAndRestoryChildDlg::OnRestore() {
   }
   const parambackup::RestorePlan plan = parambackup::ReadRestoreFile(m_sys, path.toStdString());
   if (!plan.opened) {
-    Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_3")), {path}));
+    Tell(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_3")), {path}));
     m_progress->setValue(0);
     return;
   }
   // A file of another drive model is named before anything is written.
   if (parambackup::IsOtherDatabase(m_sys, plan) &&
-      Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_4")),
-                          {QString::fromStdString(plan.databaseName), QString::fromStdString(m_sys.m_strDSN)}),
-              CPrompt::kYesNo) != CPrompt::kIdYes) {
+      !Ask(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_4")),
+                       {QString::fromStdString(plan.databaseName), QString::fromStdString(m_sys.m_strDSN)}))) {
     m_progress->setValue(0);
     return;
   }
   m_values = plan.records;
-  if (!RunOperation(kWriteAll)) return;
-  std::vector<std::string> notWritten = plan.rejected;
-  for (const std::string& code : m_failed) notWritten.push_back(code == "--" ? code : code + " (写入失败)");
-  std::vector<std::string> failedCodes = plan.rejectedCodes;
-  failedCodes.insert(failedCodes.end(), m_failed.begin(), m_failed.end());
-  m_failed = failedCodes;
-  if (notWritten.empty())
-    Message(QString::fromUtf8("下载完成"));
-  else
-    Message(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_5")),
-                        {QString::number(notWritten.size()), ListText(notWritten)}));
-  m_progress->setValue(0);
+  RunOperation(kWriteAll, [this, rejected = plan.rejected, rejectedCodes = plan.rejectedCodes] {
+    std::vector<std::string> notWritten = rejected;
+    for (const std::string& code : m_failed) notWritten.push_back(code == "--" ? code : code + " (写入失败)");
+    std::vector<std::string> failedCodes = rejectedCodes;
+    failedCodes.insert(failedCodes.end(), m_failed.begin(), m_failed.end());
+    m_failed = failedCodes;
+    if (notWritten.empty())
+      Tell(QString::fromUtf8("下载完成"));
+    else
+      Tell(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_5")),
+                       {QString::number(notWritten.size()), ListText(notWritten)}));
+    m_progress->setValue(0);
+  });
 }

@@ -1,24 +1,24 @@
 #pragma once
-#include <atomic>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "CDBPARAMETER.h"
+#include "CDriveWindow.h"
 #include "TCard.h"
 
 class CMyProgressCtrl;
 class CSysParam;
-class CThread;
 class QGroupBox;
 class QPushButton;
 
 // The backup and restore card of the function view: every parameter of the
 // drive saved into a parameter text file, and such a file written back into
-// the drive, each on a worker with progress while the card keeps running.
+// the drive, each on the card's drive queue with progress while the card
+// keeps running; closing the card stops the run at its next parameter.
 // Both end with an honest result: what could not be read or written is
 // listed, and an incomplete backup or a partial restore is told as such.
-class CBackAndRestoryChildDlg : public TCard {
+class CBackAndRestoryChildDlg : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6902;
@@ -29,9 +29,9 @@ class CBackAndRestoryChildDlg : public TCard {
 
   void OnBackup();
   void OnRestore();
-  // Runs the worker for the mode and waits for it; false when the card went
-  // away meanwhile.
-  bool RunOperation(int mode);
+  // Runs the mode's transfer on the card's queue; then, while the card
+  // exists, takes its result and runs `then`.
+  void RunOperation(int mode, std::function<void()> then);
 
   QPushButton* BackupButton() const { return m_backup; }
   QPushButton* RestoreButton() const { return m_restore; }
@@ -43,7 +43,6 @@ class CBackAndRestoryChildDlg : public TCard {
 
  private:
   void SetBusy(bool busy);
-  int Message(const QString& text, int buttons = 0);
 
   CSysParam& m_sys;
   QGroupBox* m_group = nullptr;
@@ -53,5 +52,4 @@ class CBackAndRestoryChildDlg : public TCard {
   std::vector<CDBPARAMETER> m_values;
   std::vector<std::string> m_failed;
   int m_mode = kWriteAll;
-  std::unique_ptr<CThread> m_worker;
 };

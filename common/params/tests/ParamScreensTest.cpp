@@ -51,6 +51,11 @@ bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
   return done();
 }
 
+// The card's backup or restore, with what follows it, is over.
+void Settle(CBackAndRestoryChildDlg& card) {
+  ASSERT_TRUE(WaitFor([&] { return card.BackupButton()->isEnabled() && card.DriveIdle(); }, 60000));
+}
+
 void SavePicture(QWidget* w, const char* name) {
   QDir().mkpath(TW_ARTIFACT_DIR);
   EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
@@ -108,6 +113,7 @@ TEST_F(ParamScreensTest, BackupThenRestoreBringsTheDriveBackToTheFile) {
   m_sim.Registers().Set16(0x0600, 777);
   m_sim.Registers().Set32(0x1333, static_cast<uint32_t>(-1234));
   card.BackupButton()->click();
+  Settle(card);
   ASSERT_EQ(Texts(), std::vector<QString>{QStringLiteral("参数文件保存成功")});
   EXPECT_EQ(card.Progress()->value(), 0);
   const auto log = m_sim.RequestLog();
@@ -136,6 +142,7 @@ TEST_F(ParamScreensTest, BackupThenRestoreBringsTheDriveBackToTheFile) {
   m_sim.ClearRequestLog();
   m_openPath = m_savePath;
   card.RestoreButton()->click();
+  Settle(card);
   ASSERT_EQ(Texts(), std::vector<QString>{QStringLiteral("下载完成")});
   EXPECT_TRUE(card.FailedCodes().empty());
   EXPECT_EQ(WrittenAddresses().front(), kProtectedAccessRegister);
@@ -164,6 +171,7 @@ TEST_F(ParamScreensTest, ARestoreThatFailsInPartListsEveryParameterNotWritten) {
   card.show();
   m_openPath = QString::fromStdString(path);
   card.RestoreButton()->click();
+  Settle(card);
   ASSERT_EQ(m_prompt.shown.size(), 1u);
   const QString text = m_prompt.shown[0].text;
   EXPECT_NE(text, QStringLiteral("下载完成"));
@@ -189,6 +197,7 @@ TEST_F(ParamScreensTest, ABackupWithUnreadParametersAsksBeforeSavingIt) {
   m_savePath = QString::fromStdString(TempPath("incomplete.txt"));
   m_prompt.answers = {CPrompt::kIdNo};
   card.BackupButton()->click();
+  Settle(card);
   ASSERT_EQ(m_prompt.shown.size(), 1u);
   EXPECT_EQ(m_prompt.shown[0].buttons, CPrompt::kYesNo);
   EXPECT_EQ(m_prompt.shown[0].text, QStringLiteral("1个参数读取失败：\nP0601"));
@@ -197,6 +206,7 @@ TEST_F(ParamScreensTest, ABackupWithUnreadParametersAsksBeforeSavingIt) {
   m_prompt.shown.clear();
   m_prompt.answers = {CPrompt::kIdYes};
   card.BackupButton()->click();
+  Settle(card);
   ASSERT_EQ(m_prompt.shown.size(), 2u);
   EXPECT_EQ(m_prompt.shown[1].text, QStringLiteral("参数文件保存成功"));
   std::vector<paramfile::Entry> entries;
@@ -214,12 +224,14 @@ TEST_F(ParamScreensTest, AFileOfAnotherDatabaseIsNamedBeforeAnythingIsWritten) {
   m_openPath = QString::fromStdString(path);
   m_prompt.answers = {CPrompt::kIdNo};
   card.RestoreButton()->click();
+  Settle(card);
   ASSERT_EQ(Texts(), std::vector<QString>{QStringLiteral("文件PULSE_710.5.mdb，驱动器ECAT_210.5.mdb")});
   EXPECT_TRUE(m_sim.RequestLog().empty()) << "not even the unlock";
 
   m_prompt.shown.clear();
   m_prompt.answers = {CPrompt::kIdYes};
   card.RestoreButton()->click();
+  Settle(card);
   EXPECT_EQ(Texts().back(), QStringLiteral("下载完成"));
   EXPECT_EQ(m_sim.Registers().Get16(0x0600), 500);
 
@@ -227,7 +239,9 @@ TEST_F(ParamScreensTest, AFileOfAnotherDatabaseIsNamedBeforeAnythingIsWritten) {
   m_sys->m_nConnected = 0;
   m_prompt.shown.clear();
   card.BackupButton()->click();
+  Settle(card);
   card.RestoreButton()->click();
+  Settle(card);
   EXPECT_EQ(Texts(), (std::vector<QString>{QStringLiteral("设备未连接"), QStringLiteral("设备未连接")}));
   m_sys->m_nConnected = 1;
   SavePicture(&card, "backup-restore-card.png");
