@@ -8,11 +8,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 
 #include "CControlServices.h"
-#include "CDriveWork.h"
 #include "CInterfaceModbusRtu.h"
-#include "CThread.h"
 #include "ColorRef.h"
 
 namespace {
@@ -34,6 +33,7 @@ QPixmap LampIcon(int id, const QColor& fallback) {
 CBaseDIDOStatusControl::CBaseDIDOStatusControl(bool isInput, const QString& pin, const QString& ioName,
                                                const std::string& code, int bitIndex, QWidget* parent)
     : QDialog(parent, Qt::Widget),
+      CDriveWindow(this),
       m_isInput(isInput),
       m_forceRegister(isInput ? kInputForceRegister : kOutputForceRegister),
       m_pin(pin),
@@ -55,7 +55,7 @@ CBaseDIDOStatusControl::CBaseDIDOStatusControl(bool isInput, const QString& pin,
   connect(m_force, &QCheckBox::clicked, this, [this] { OnForce(); });
 }
 
-CBaseDIDOStatusControl::~CBaseDIDOStatusControl() { drivework::Stop(m_work); }
+CBaseDIDOStatusControl::~CBaseDIDOStatusControl() = default;
 
 void CBaseDIDOStatusControl::CreateAt(const QPoint* position, QWidget* parent) {
   setParent(parent, Qt::Widget);
@@ -122,18 +122,20 @@ void CBaseDIDOStatusControl::OnForce() {
   const bool set = m_isInput ? !ticked : ticked;
   const uint32_t mask = 1u << m_bit;
   const uint16_t reg = m_forceRegister;
-  bool read = false;
+  auto read = std::make_shared<bool>(false);
   m_forcing = true;
-  if (!drivework::RunAndWait(this, m_work, [&, drive](CThread*) {
+  RunDrive(
+      [drive, reg, set, mask, read] {
         uint32_t value = 0;
-        read = drive->ReadRegister16(reg, value, 10) != 0;
-        if (read) drive->WriteRegister16(reg, (set ? (value | mask) : (value & ~mask)) & 0xFFFFu, 10);
-      }))
-    return;  // the row went away meanwhile
-  m_forcing = false;
-  const bool high = m_captionByTick ? ticked : set;
-  if (read) m_force->setText(high ? QStringLiteral("强制-H") : QStringLiteral("强制-L"));
-  else m_force->setChecked(!ticked);  // nothing was forced: the box shows so
+        *read = drive->ReadRegister16(reg, value, 10) != 0;
+        if (*read) drive->WriteRegister16(reg, (set ? (value | mask) : (value & ~mask)) & 0xFFFFu, 10);
+      },
+      [this, ticked, set, read] {
+        m_forcing = false;
+        const bool high = m_captionByTick ? ticked : set;
+        if (*read) m_force->setText(high ? QStringLiteral("强制-H") : QStringLiteral("强制-L"));
+        else m_force->setChecked(!ticked);  // nothing was forced: the box shows so
+      });
 }
 
 void CBaseDIDOStatusControl::keyPressEvent(QKeyEvent* event) {

@@ -3,17 +3,17 @@
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
-#include <memory>
 #include <string>
 
-class CThread;
+#include "CDriveWindow.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 
 // Status row of one digital terminal: a lamp for its state bit, its current
 // function and a force button for its bit in the drive's force register.
-class CBaseDIDOStatusControl : public QDialog {
+class CBaseDIDOStatusControl : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6869;
@@ -38,7 +38,7 @@ class CBaseDIDOStatusControl : public QDialog {
   QLabel* Lamp() const { return m_lamp; }
   QLineEdit* FunctionEdit() const { return m_function; }
   // Reacts to the user's click on the force button: the force register's
-  // read and write run on a worker while the window goes on.
+  // read and write run on the row's drive queue while the window goes on.
   void OnForce();
   bool IsForcing() const { return m_forcing; }
   // The force caption follows the tick ("强制-H" while ticked) instead of
@@ -67,6 +67,5 @@ class CBaseDIDOStatusControl : public QDialog {
   QLineEdit* m_function = nullptr;
   QCheckBox* m_force = nullptr;
   QLabel* m_pinLabel = nullptr;
-  std::unique_ptr<CThread> m_work;
   bool m_forcing = false;
 };

@@ -19,6 +19,7 @@
 #include "Clcd7.h"
 #include "CxStatic.h"
 #include "DriveFixture.h"
+#include "ModalHelpers.h"
 #include "common/ini/DataFolder.h"
 #include "TempDir.h"
 #include "INotifyValueChange.h"
@@ -323,17 +324,21 @@ TEST_F(BoundControlsTest, ForceButtonSetsAndClearsOnlyItsBit) {
 
   // An input forces its bit high when the box is cleared, an output when it is ticked.
   QTest::mouseClick(input.ForceButton(), Qt::LeftButton);
+  ASSERT_TRUE(twtest::WaitFor([&] { return !input.IsForcing(); }, 10000));
   EXPECT_TRUE(input.ForceButton()->isChecked());
   EXPECT_EQ(Reg16(0x031F), 0x8001);
   EXPECT_EQ(input.ForceButton()->text(), "强制-L");
   QTest::mouseClick(input.ForceButton(), Qt::LeftButton);
+  ASSERT_TRUE(twtest::WaitFor([&] { return !input.IsForcing(); }, 10000));
   EXPECT_EQ(Reg16(0x031F), 0x8009);
   EXPECT_EQ(input.ForceButton()->text(), "强制-H");
 
   QTest::mouseClick(output.ForceButton(), Qt::LeftButton);
+  ASSERT_TRUE(twtest::WaitFor([&] { return !output.IsForcing(); }, 10000));
   EXPECT_EQ(Reg16(0x0320), 0x0020);
   EXPECT_EQ(output.ForceButton()->text(), "强制-H");
   QTest::mouseClick(output.ForceButton(), Qt::LeftButton);
+  ASSERT_TRUE(twtest::WaitFor([&] { return !output.IsForcing(); }, 10000));
   EXPECT_EQ(Reg16(0x0320), 0x0000);
   EXPECT_EQ(output.ForceButton()->text(), "强制-L");
   EXPECT_EQ(m_sim.Registers().Get16(0x031F), 0x8009) << "the other row's register is untouched";

@@ -12,6 +12,7 @@
 #include "CControlServices.h"
 #include "CDIDOStatusDlg.h"
 #include "CTriggerLocationTimeDlg.h"
+#include "ModalHelpers.h"
 #include "PanelsTestSupport.h"
 #include "ScopeSimFixture.h"
 
@@ -162,6 +163,7 @@ TEST_F(MonitorTest, ForcingRunsOnWorkersAndTheWindowGoesOn) {
       busySeen = dialog->IsBusy() || dialog->DiRows()[1]->IsForcing();
     });
     c.act();
+    twtest::WaitFor([&] { return eventsRan && c.done(); }, 10000);
     EXPECT_TRUE(eventsRan) << c.what << ": the window waited on the drive";
     EXPECT_TRUE(busySeen) << c.what;
     EXPECT_TRUE(c.done()) << c.what;
