@@ -119,30 +119,36 @@ void CGantryCreateSettingChildDlg::Fill(QComboBox* combo, const std::vector<Entr
 }
 
 void CGantryCreateSettingChildDlg::OnRead() {
-  double deviation = 0, alignment = 0;
-  bool devOk = false, alignOk = false;
-  std::vector<double> master, slave;  // function values of the listed inputs, NaN when unread
-  CParamTarget* cat = m_link.Catalogue();
-  if (!RunDrive([&] {
-        devOk = m_link.ReadParamValue("P2228", deviation, 10);
-        alignOk = m_link.ReadParamValue("P2248", alignment, 10);
-        if (m_noInputs || !cat) return;
-        for (const IOConfigParam& in : m_inputs) {
+  struct Read {
+    double deviation = 0, alignment = 0;
+    bool devOk = false, alignOk = false;
+    std::vector<double> master, slave;  // function values of the listed inputs, NaN when unread
+  };
+  auto r = std::make_shared<Read>();
+  RunDriveFrom(
+      IDC_READ,
+      [link = m_linkHold, inputs = m_noInputs ? std::vector<IOConfigParam>{} : m_inputs, r] {
+        r->devOk = link->ReadParamValue("P2228", r->deviation, 10);
+        r->alignOk = link->ReadParamValue("P2248", r->alignment, 10);
+        CParamTarget* cat = link->Catalogue();
+        if (!cat) return;
+        for (const IOConfigParam& in : inputs) {
           CDBPARAMETER p;
           if (!cat->FindParameter(in.FuncName, p)) continue;
           double v = 0;
-          master.push_back(m_link.ReadParamValue(in.FuncName, v, 10) ? v : std::nan(""));
-          slave.push_back(m_link.ReadSlaveParamValue(in.FuncName, v, 10) ? v : std::nan(""));
+          r->master.push_back(link->ReadParamValue(in.FuncName, v, 10) ? v : std::nan(""));
+          r->slave.push_back(link->ReadSlaveParamValue(in.FuncName, v, 10) ? v : std::nan(""));
         }
-      }))
-    return;
-  if (devOk) SetText(IDC_DEVIATION, QString::number(static_cast<qlonglong>(deviation)));
-  if (alignOk) ControlAs<QComboBox>(IDC_ALIGNMENT)->setCurrentIndex(static_cast<int>(alignment));
-  if (m_noInputs) return;
-  Fill(ControlAs<QComboBox>(IDC_MASTER_SYNC), Entries(&master, kSyncEnable));
-  Fill(ControlAs<QComboBox>(IDC_MASTER_CLEAR), Entries(&master, kDeviationClear));
-  Fill(ControlAs<QComboBox>(IDC_SLAVE_SYNC), Entries(&slave, kSyncEnable));
-  Fill(ControlAs<QComboBox>(IDC_SLAVE_CLEAR), Entries(&slave, kDeviationClear));
+      },
+      [this, r] {
+        if (r->devOk) SetText(IDC_DEVIATION, QString::number(static_cast<qlonglong>(r->deviation)));
+        if (r->alignOk) ControlAs<QComboBox>(IDC_ALIGNMENT)->setCurrentIndex(static_cast<int>(r->alignment));
+        if (m_noInputs) return;
+        Fill(ControlAs<QComboBox>(IDC_MASTER_SYNC), Entries(&r->master, kSyncEnable));
+        Fill(ControlAs<QComboBox>(IDC_MASTER_CLEAR), Entries(&r->master, kDeviationClear));
+        Fill(ControlAs<QComboBox>(IDC_SLAVE_SYNC), Entries(&r->slave, kSyncEnable));
+        Fill(ControlAs<QComboBox>(IDC_SLAVE_CLEAR), Entries(&r->slave, kDeviationClear));
+      });
 }
 
 void CGantryCreateSettingChildDlg::OnWrite() {
@@ -172,16 +178,19 @@ void CGantryCreateSettingChildDlg::OnWrite() {
         assigns.push_back({c.master, c.function, m_inputs[static_cast<size_t>(input)].FuncName});
     }
   }
-  std::string error;
-  if (!RunDrive([&] {
-        if (!m_link.WriteParamBothAxes(error, static_cast<double>(deviation), "P2228")) return;
-        if (alignment >= 0 && !m_link.WriteParamBothAxes(error, alignment, "P2248")) return;
+  auto error = std::make_shared<std::string>();
+  RunDriveFrom(
+      IDC_WRITE,
+      [link = m_linkHold, deviation, alignment, assigns, error] {
+        if (!link->WriteParamBothAxes(*error, static_cast<double>(deviation), "P2228")) return;
+        if (alignment >= 0 && !link->WriteParamBothAxes(*error, alignment, "P2248")) return;
         for (const Assign& a : assigns)
-          if (!m_link.WriteAxisParamValue(a.code, a.master, a.function)) {
-            error = a.master ? "与主站通信失败" : "与从站通信失败";
+          if (!link->WriteAxisParamValue(a.code, a.master, a.function)) {
+            *error = a.master ? "与主站通信失败" : "与从站通信失败";
             return;
           }
-      }))
-    return;
-  if (!error.empty()) Tell(error);
+      },
+      [this, error] {
+        if (!error->empty()) Tell(*error);
+      });
 }

@@ -10,12 +10,24 @@
 #include "CGantrySlaveDrive.h"
 #include "CThread.h"
 #include "GantryParamRows.h"
+#include "MotorLink.h"
 #include "MotorParamList.h"
 #include "MotorParamTransfer.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 constexpr uint16_t kSoftReset = 0x2004;
+
+// The motor transfers' link to one axis (the master, or the slave through
+// the pass-through).
+MotorLink AxisLink(GantryLink& link, CInterfaceModbusRtu* access) {
+  MotorLink l;
+  l.access = access;
+  l.catalogue = link.Catalogue();
+  l.unlockValue = link.unlockValue;
+  l.sleep = [](int ms) { CThread::Pause(static_cast<uint32_t>(ms)); };
+  return l;
+}
 }  // namespace
 
 CGantryMotorSettingChildDlg::CGantryMotorSettingChildDlg(std::shared_ptr<GantryLink> link,
@@ -66,59 +78,64 @@ void CGantryMotorSettingChildDlg::OnSelectAll() {
   ShowRows();
 }
 
-MotorLink CGantryMotorSettingChildDlg::AxisLink(CInterfaceModbusRtu* access) const {
-  MotorLink l;
-  l.access = access;
-  l.catalogue = m_link.Catalogue();
-  l.unlockValue = m_link.unlockValue;
-  l.sleep = [](int ms) { CThread::Pause(static_cast<uint32_t>(ms)); };
-  return l;
-}
-
 void CGantryMotorSettingChildDlg::OnUpload() {
   // Both axes read every row (the ticks only show).
-  MotorParamRows master, slave;
+  struct Upload {
+    MotorParamRows master, slave;
+    QString failure;
+  };
+  auto u = std::make_shared<Upload>();
   for (const GantryMotorParam& r : m_rows) {
-    master.push_back({r.code, r.masterValue, true});
-    slave.push_back({r.code, r.slaveValue, true});
+    u->master.push_back({r.code, r.masterValue, true});
+    u->slave.push_back({r.code, r.slaveValue, true});
   }
-  QString failure;
-  CGantrySlaveDrive slaveDrive(m_link);
-  if (!RunDrive([&] {
-        m_link.Unlock(GantryLink::kMaster);
-        m_link.Unlock(GantryLink::kSlave);
-        const MotorLink ml = AxisLink(m_link.Master()), sl = AxisLink(&slaveDrive);
-        if (motor::UploadMotorRows(ml, master, false, CThread::Current()).code != motor::TransferCode::kDone) {
-          failure = U("主轴通信异常");
+  RunDriveFrom(
+      IDC_UPLOAD,
+      [link = m_linkHold, u] {
+        CGantrySlaveDrive slaveDrive(*link);
+        link->Unlock(GantryLink::kMaster);
+        link->Unlock(GantryLink::kSlave);
+        const MotorLink ml = AxisLink(*link, link->Master()), sl = AxisLink(*link, &slaveDrive);
+        if (motor::UploadMotorRows(ml, u->master, false, CThread::Current()).code != motor::TransferCode::kDone) {
+          u->failure = U("主轴通信异常");
           return;
         }
-        if (motor::UploadMotorRows(sl, slave, false, CThread::Current()).code != motor::TransferCode::kDone)
-          failure = U("从轴通信异常");
-      }))
-    return;
-  // Rows read before a failure keep their new values.
-  for (size_t i = 0; i < m_rows.size(); ++i) {
-    m_rows[i].masterValue = master[i].value;
-    m_rows[i].slaveValue = slave[i].value;
-  }
-  ShowRows();
-  if (!failure.isEmpty()) Tell(failure);
+        if (motor::UploadMotorRows(sl, u->slave, false, CThread::Current()).code != motor::TransferCode::kDone)
+          u->failure = U("从轴通信异常");
+      },
+      [this, u] {
+        // Rows read before a failure keep their new values.
+        for (size_t i = 0; i < m_rows.size() && i < u->master.size(); ++i) {
+          m_rows[i].masterValue = u->master[i].value;
+          m_rows[i].slaveValue = u->slave[i].value;
+        }
+        ShowRows();
+        if (!u->failure.isEmpty()) Tell(u->failure);
+      });
 }
 
 void CGantryMotorSettingChildDlg::OnCopy() {
-  MotorParamRows rows;
-  for (const GantryMotorParam& r : m_rows) rows.push_back({r.code, r.masterValue, true});
-  motor::TransferResult written;
-  int ready = 1;
-  CGantrySlaveDrive slaveDrive(m_link);
-  if (!RunDrive([&] {
-        const MotorLink sl = AxisLink(&slaveDrive);
-        written = motor::DownloadMotorRows(sl, rows, CThread::Current());
-        if (written.code != motor::TransferCode::kDone && written.code != motor::TransferCode::kNothing) return;
+  struct Copy {
+    MotorParamRows rows;
+    motor::TransferResult written;
+    int ready = 1;
+  };
+  auto c = std::make_shared<Copy>();
+  for (const GantryMotorParam& r : m_rows) c->rows.push_back({r.code, r.masterValue, true});
+  RunDriveFrom(
+      IDC_COPY,
+      [link = m_linkHold, c] {
+        CGantrySlaveDrive slaveDrive(*link);
+        const MotorLink sl = AxisLink(*link, &slaveDrive);
+        c->written = motor::DownloadMotorRows(sl, c->rows, CThread::Current());
+        if (c->written.code != motor::TransferCode::kDone && c->written.code != motor::TransferCode::kNothing) return;
         if (!CThread::Pause(500)) return;
-        ready = motor::WaitDriveReady(sl, CThread::Current());
-      }))
-    return;
+        c->ready = motor::WaitDriveReady(sl, CThread::Current());
+      },
+      [this, c] { OnCopied(c->written, c->ready); });
+}
+
+void CGantryMotorSettingChildDlg::OnCopied(const motor::TransferResult& written, int ready) {
   if (written.code == motor::TransferCode::kRefused) {
     Tell(QString::fromStdString(written.refused.empty() ? std::string() : written.refused.front()));
     return;
@@ -132,5 +149,5 @@ void CGantryMotorSettingChildDlg::OnCopy() {
     return;
   }
   if (!Ask(U("电机参数拷贝完成，从轴重新上电后生效，点击“是”重新上电，否则点击“否”"))) return;
-  RunDrive([&] { m_link.WriteSlaveRegister(10, kSoftReset, 1); });
+  RunDriveFrom(IDC_COPY, [link = m_linkHold] { link->WriteSlaveRegister(10, kSoftReset, 1); });
 }

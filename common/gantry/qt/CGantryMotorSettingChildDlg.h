@@ -3,9 +3,11 @@
 
 #include "CGantryPage.h"
 #include "GantryContext.h"
-#include "MotorLink.h"
 
 class QTableWidget;
+namespace motor {
+struct TransferResult;
+}
 
 // First step: every motor parameter of the catalogue with its value on the
 // master and on the slave; both sets read from the drives, the master's
@@ -32,7 +34,8 @@ class CGantryMotorSettingChildDlg : public CGantryPage {
 
  private:
   void ShowRows();
-  MotorLink AxisLink(CInterfaceModbusRtu* access) const;
+  // The copy's end: its refusal or failure, or the restart asked for.
+  void OnCopied(const motor::TransferResult& written, int ready);
   GantryContext m_context;
   std::vector<GantryMotorParam> m_rows;
   QTableWidget* m_list = nullptr;

@@ -1,75 +1,27 @@
 #include "CGantryPage.h"
 
-#include <QLineEdit>
-#include <QPointer>
+#include <string>
 
-#include "CDriveWork.h"
-#include "CPrompt.h"
-#include "CThread.h"
 #include "CGantrySlaveDrive.h"
 #include "CParamTarget.h"
 #include "GantryLink.h"
-#include "TypedNumber.h"
 
 CGantryPage::CGantryPage(std::shared_ptr<GantryLink> link, QWidget* parent)
-    : TCard(parent), m_linkHold(std::move(link)), m_link(*m_linkHold) {
+    : TCard(parent), CDriveWindow(this), m_linkHold(std::move(link)), m_link(*m_linkHold) {
   // A page inside its host is a child, not a window of its own.
   if (parent) setParent(parent, Qt::Widget);
 }
 
-CGantryPage::~CGantryPage() = default;
+CGantryPage::~CGantryPage() { HandOverCommands(); }
 
-QString CGantryPage::Text(int id) const {
-  if (auto* e = ControlAs<QLineEdit>(id)) return e->text();
-  QWidget* w = Control(id);
-  return w ? w->property("text").toString() : QString();
-}
+void CGantryPage::HandOverCommands() { Commands().Queue().Release(CWindowCommands::kCloseBoundMs); }
 
-void CGantryPage::SetText(int id, const QString& text) {
-  if (auto* e = ControlAs<QLineEdit>(id)) e->setText(text);
-  else if (QWidget* w = Control(id)) w->setProperty("text", text);
-}
-
-void CGantryPage::SetEnabled(int id, bool on) {
-  if (QWidget* w = Control(id)) w->setEnabled(on);
-}
-
-void CGantryPage::Tell(const QString& text) {
-  CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kInformation);
-}
-
-bool CGantryPage::Ask(const QString& text) {
-  return CPrompt::Instance()->Show(this, text, QString(), CPrompt::kYesNo, CPrompt::kQuestion) == CPrompt::kIdYes;
-}
-
-bool CGantryPage::RunDrive(const std::function<void()>& work) { return m_cmds.RunAndWait(work); }
-
-void CGantryPage::PostPress(std::function<void()> work) {
-  m_cmds.Press([work = std::move(work)](const CWindowCommands::Context&) { work(); });
-}
-
-void CGantryPage::PostStop(std::function<void()> work, std::function<void()> done) {
-  m_cmds.Stop(std::move(work), std::move(done));
-}
-
-bool CGantryPage::IntegerOf(int id, int64_t& value) {
-  int64_t v = 0;
-  if (!typednum::Integer(Text(id), &v)) {
-    Tell(QString::fromUtf8("请输入一个整数。"));
-    return false;
-  }
-  value = v;
-  return true;
-}
-
-bool CGantryPage::NumberOf(int id, double& value) {
-  double v = 0;
-  if (!typednum::Decimal(Text(id), &v)) {
-    Tell(QString::fromUtf8("请输入一个数字。"));
-    return false;
-  }
-  value = v;
-  return true;
+void CGantryPage::RunDriveFrom(int id, std::function<void()> work, std::function<void()> then) {
+  SetEnabled(id, false);
+  RunDrive(std::move(work), [this, id, then = std::move(then)] {
+    SetEnabled(id, true);
+    if (then) then();
+  });
 }
 
 bool CGantryPage::DriveCheck(int state) {
@@ -79,35 +31,35 @@ bool CGantryPage::DriveCheck(int state) {
   return false;
 }
 
-bool CGantryPage::PoleCheck(bool master) {
-  bool missing = false;
-  std::string message;
-  if (!RunDrive([&] { missing = m_link.IsPoleIdentificationMissing(master, &message); })) return false;
-  if (!missing) return true;
-  Tell(message);
-  if (m_pHost) m_pHost->ChangeStep(1);
-  return false;
+void CGantryPage::CheckAxis(int id, bool master, std::function<void()> then) {
+  struct Checks {
+    int state = 0;
+    bool poleMissing = false, followOff = true;
+    std::string message;
+  };
+  auto c = std::make_shared<Checks>();
+  RunDriveFrom(
+      id,
+      [link = m_linkHold, master, c] {
+        c->state = link->GetAxisDriveState(master);
+        if (c->state != 1) return;
+        c->poleMissing = link->IsPoleIdentificationMissing(master, &c->message);
+        if (!c->poleMissing && master) c->followOff = link->CheckFollowEnableOff(&c->message);
+      },
+      [this, c, then = std::move(then)] {
+        if (!DriveCheck(c->state)) return;
+        if (c->poleMissing) {
+          Tell(c->message);
+          if (m_pHost) m_pHost->ChangeStep(1);
+          return;
+        }
+        if (!c->followOff) {
+          Tell(c->message);
+          return;
+        }
+        if (then) then();
+      });
 }
-
-bool CGantryPage::FollowEnableCheck() {
-  bool off = true;
-  std::string message;
-  if (!RunDrive([&] { off = m_link.CheckFollowEnableOff(&message); })) return false;
-  if (!off) Tell(message);
-  return off;
-}
-
-void CGantryPage::StartWorker(const std::function<bool()>& pass, unsigned restMs) {
-  // The page waits for a pass running when it goes, so the pass may use it.
-  m_cmds.Watch([pass](const CWindowCommands::Context&) { return pass() ? 0 : 1; }, {}, static_cast<int>(restMs));
-}
-
-void CGantryPage::StartWatch(std::function<int()> pass, std::function<void(int)> onEnd, unsigned restMs) {
-  m_cmds.Watch([pass = std::move(pass)](const CWindowCommands::Context&) { return pass(); }, std::move(onEnd),
-               static_cast<int>(restMs));
-}
-
-void CGantryPage::StopWorker() { m_cmds.StopWatch(); }
 
 MotionTarget CGantryPage::AxisTarget(bool master) const {
   MotionTarget t;

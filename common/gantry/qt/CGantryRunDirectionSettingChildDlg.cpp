@@ -85,41 +85,51 @@ CGantryRunDirectionSettingChildDlg::~CGantryRunDirectionSettingChildDlg() {
 void CGantryRunDirectionSettingChildDlg::OnWriteDirection(bool master) {
   const int index = ControlAs<QComboBox>(master ? IDC_MASTER_DIRECTION : IDC_SLAVE_DIRECTION)->currentIndex();
   if (index < 0) return;
-  RunDrive([&] { m_link.WriteAxisRegister16(static_cast<uint32_t>(index), kDirection, master); });
+  RunDriveFrom(master ? IDC_WRITE_MASTER : IDC_WRITE_SLAVE, [link = m_linkHold, index, master] {
+    link->WriteAxisRegister16(static_cast<uint32_t>(index), kDirection, master);
+  });
 }
 
 void CGantryRunDirectionSettingChildDlg::OnEnable() {
-  // The switch-off also while other work of the page is waited for.
+  // The switch-off also while other work of the page runs.
   if (m_bEnabled) {
     Stop();
     ShowOff();
     return;
   }
-  if (Busy()) return;
   int64_t speed = 0;
   if (!IntegerOf(IDC_SPEED, speed)) return;
   const bool master = m_bMaster;
-  int state = 0;
-  if (!RunDrive([&] { state = m_link.GetAxisDriveState(master); }) || !DriveCheck(state)) return;
-  if (!PoleCheck(master)) return;
-  if (master && !FollowEnableCheck()) return;
-  bool ok = false;
-  if (!RunDrive([&] {
-        m_link.WriteAxisRegister16(128, kJogWord, master);
-        ok = m_link.WriteAxisRegister16(static_cast<uint32_t>(speed), kJogSpeed, master);
-      }))
-    return;
-  if (!ok) {
-    Tell(U("设备通信异常"));
-    return;
-  }
-  m_nSpeed = static_cast<int>(speed);
+  // The checks, then the JOG mode and speed; the button waits for their end.
+  CheckAxis(IDC_ENABLE, master, [this, master, speed] {
+    auto ok = std::make_shared<bool>(false);
+    RunDriveFrom(
+        IDC_ENABLE,
+        [link = m_linkHold, master, speed, ok] {
+          link->WriteAxisRegister16(128, kJogWord, master);
+          *ok = link->WriteAxisRegister16(static_cast<uint32_t>(speed), kJogSpeed, master);
+        },
+        [this, master, speed, ok] {
+          if (!*ok) {
+            Tell(U("设备通信异常"));
+            return;
+          }
+          SwitchedOn(master, static_cast<int>(speed));
+        });
+  });
+}
+
+void CGantryRunDirectionSettingChildDlg::SwitchedOn(bool master, int speed) {
+  // The axis switched on, also when the choice changed meanwhile.
+  m_bMaster = master;
+  ControlAs<QRadioButton>(master ? IDC_MASTER : IDC_SLAVE)->setChecked(true);
+  m_nSpeed = speed;
   *m_nJogState = speedjog::kOn;
   m_bEnabled = true;
   const MotionTarget watch = AxisTarget(true), target = AxisTarget(master);
   // A watch whose reads a release cut short is no lost link.
   StartWatch(
-      [watch, target, state = m_nJogState] {
+      [watch, target, state = m_nJogState](const Context&) {
         if (const int stop = motiondrive::WatchStop(watch)) return stop;
         if (const uint32_t word = speedjog::CommandWord(state->load())) motiondrive::Write16(target, kJogWord, word);
         return 0;
@@ -135,7 +145,7 @@ void CGantryRunDirectionSettingChildDlg::OnEnable() {
 
 void CGantryRunDirectionSettingChildDlg::Stop(std::function<void()> done) {
   m_bEnabled = false;
-  StopWorker();
+  StopWatch();
   PostStop(
       [link = m_linkHold, master = m_bMaster, state = m_nJogState] {
         *state = speedjog::kSwitchingOff;
@@ -166,7 +176,7 @@ void CGantryRunDirectionSettingChildDlg::OnJog(unsigned wParam) {
     *state = next;
     link->WriteAxisRegister16(speed, kJogSpeed, master);
   };
-  if (press) PostPress(work);
+  if (press) PostPress([work](const Context&) { work(); });
   else PostStop(work);
 }
 

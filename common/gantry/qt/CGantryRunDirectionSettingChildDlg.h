@@ -7,8 +7,9 @@
 #include "GantryContext.h"
 
 // Third step: the run direction of each axis, and a hold-to-run JOG of one
-// axis at a chosen speed to compare the directions. The worker watches the
-// master (fault, emergency stop, link) and keeps the target's JOG word.
+// axis at a chosen speed to compare the directions. The watch on the page's
+// queue watches the master (fault, emergency stop, link) and keeps the
+// target's JOG word.
 class CGantryRunDirectionSettingChildDlg : public CGantryPage {
   Q_OBJECT
  public:
@@ -30,6 +31,8 @@ class CGantryRunDirectionSettingChildDlg : public CGantryPage {
   void OnWorkerEnded(int code);
 
  private:
+  // The checks passed and the drive took the JOG mode: the watch starts.
+  void SwitchedOn(bool master, int speed);
   void Stop(std::function<void()> done = {});
   void ShowOff();
   bool m_bMaster = true;

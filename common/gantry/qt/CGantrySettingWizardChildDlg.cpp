@@ -51,23 +51,27 @@ CGantrySettingWizardChildDlg::CGantrySettingWizardChildDlg(const GantryContext& 
   for (int id : {IDC_SYNC_ICON, IDC_CLEAR_ICON, IDC_COMM_ICON}) SetIcon(id, false);
   ControlAs<QComboBox>(IDC_MASTER_MODE)->setCurrentIndex(0);
   ControlAs<QComboBox>(IDC_SLAVE_MODE)->setCurrentIndex(1);
-  uint32_t follow = 0;
-  bool read = false;
-  if (RunDrive([&] { read = m_link.Master()->ReadRegister16(kFollowEnable, follow, 10) != 0; }) && read)
-    ControlAs<QCheckBox>(IDC_FOLLOW)->setChecked(follow == 1);
-  StartWorker(
-      [this] {
+  auto follow = std::make_shared<uint32_t>(0);
+  auto read = std::make_shared<bool>(false);
+  RunDrive([link = m_linkHold, follow, read] { *read = link->Master()->ReadRegister16(kFollowEnable, *follow, 10) != 0; },
+           [this, follow, read] {
+             if (*read) ControlAs<QCheckBox>(IDC_FOLLOW)->setChecked(*follow == 1);
+           });
+  // The status poll between the commands; each snapshot goes to the window whole.
+  StartWatch(
+      [this](const Context& ctx) {
         gantrystatus::Poll(m_link, m_context.faults, m_poll);
-        QMetaObject::invokeMethod(this, [this, s = m_poll] { OnStatus(s); }, Qt::QueuedConnection);
-        return true;
+        ctx.Report([this, s = m_poll] { OnStatus(s); });
+        return 0;
       },
-      510);
+      {}, 510);
 }
 
 CGantrySettingWizardChildDlg::~CGantrySettingWizardChildDlg() {
-  // The poll first, then the pages (their own ends switch their servos off
-  // through the link, which goes last).
-  StopWorker();
+  // The poll first (a pass running is waited for, as it uses the window),
+  // then the pages (their own ends switch their servos off through the link,
+  // which goes last).
+  HandOverCommands();
   for (QWidget* page : m_pages) delete page;
   m_pages.clear();
 }
@@ -251,29 +255,35 @@ void CGantrySettingWizardChildDlg::OnStatus(const GantrySnapshot& s) {
 }
 
 void CGantrySettingWizardChildDlg::OnCall(bool master) {
-  RunDrive([&] {
-    if (master) m_link.Master()->WriteRegister16(kCall, 1, 3);
-    else m_link.WriteSlaveRegister(3, kCall, 1);
+  RunDriveFrom(master ? IDC_CALL_MASTER : IDC_CALL_SLAVE, [link = m_linkHold, master] {
+    if (master) link->Master()->WriteRegister16(kCall, 1, 3);
+    else link->WriteSlaveRegister(3, kCall, 1);
   });
 }
 
 void CGantrySettingWizardChildDlg::OnFaultReset() {
-  int failed = 0;  // 1 master, 2 slave
-  if (!RunDrive([&] {
-        if (!m_link.Master()->WriteRegister16(kFaultReset, 1, 10)) failed = 1;
-        else if (!m_link.WriteSlaveRegister(10, kFaultReset, 1)) failed = 2;
-        else if (!m_link.Master()->WriteRegister16(kFaultReset, 1, 10)) failed = 1;
-      }))
-    return;
-  if (failed == 1) Tell(U("主轴无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
-  if (failed == 2) Tell(U("从轴无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+  auto failed = std::make_shared<int>(0);  // 1 master, 2 slave
+  RunDriveFrom(
+      IDC_FAULT_RESET,
+      [link = m_linkHold, failed] {
+        if (!link->Master()->WriteRegister16(kFaultReset, 1, 10)) *failed = 1;
+        else if (!link->WriteSlaveRegister(10, kFaultReset, 1)) *failed = 2;
+        else if (!link->Master()->WriteRegister16(kFaultReset, 1, 10)) *failed = 1;
+      },
+      [this, failed] {
+        if (*failed == 1) Tell(U("主轴无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+        if (*failed == 2) Tell(U("从轴无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+      });
 }
 
 void CGantrySettingWizardChildDlg::OnSoftReset() {
-  bool ok = false;
-  if (!RunDrive([&] { ok = m_link.WriteSlaveRegister(10, kSoftReset, 1); })) return;
-  Tell(ok ? U("从轴软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。")
-          : U("从轴无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+  auto ok = std::make_shared<bool>(false);
+  RunDriveFrom(
+      IDC_SOFT_RESET, [link = m_linkHold, ok] { *ok = link->WriteSlaveRegister(10, kSoftReset, 1); },
+      [this, ok] {
+        Tell(*ok ? U("从轴软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。")
+                 : U("从轴无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+      });
 }
 
 // Never refused while other work of the wizard or its steps runs: the
@@ -297,36 +307,41 @@ bool CGantrySettingWizardChildDlg::DriveIdle() const { return m_estop->Idle() &&
 void CGantrySettingWizardChildDlg::OnWriteModes() {
   const int master = ControlAs<QComboBox>(IDC_MASTER_MODE)->currentIndex();
   const int slave = ControlAs<QComboBox>(IDC_SLAVE_MODE)->currentIndex();
-  RunDrive([&] {
-    m_link.WriteParamValue("P2242", master);
-    m_link.WriteSlaveParamValue("P2242", slave);
+  RunDriveFrom(IDC_WRITE_MODES, [link = m_linkHold, master, slave] {
+    link->WriteParamValue("P2242", master);
+    link->WriteSlaveParamValue("P2242", slave);
   });
 }
 
 void CGantrySettingWizardChildDlg::OnReadModes() {
-  double master = 0, slave = 0;
-  bool mOk = false, sOk = false, followRead = false;
-  uint32_t follow = 0;
-  if (!RunDrive([&] {
-        mOk = m_link.ReadParamValue("P2242", master, 10);
-        sOk = m_link.ReadSlaveParamValue("P2242", slave, 10);
-        followRead = m_link.Master()->ReadRegister16(kFollowEnable, follow, 10) != 0;
-      }))
-    return;
-  ControlAs<QComboBox>(IDC_MASTER_MODE)->setCurrentIndex(mOk ? static_cast<int>(master) : 0);
-  ControlAs<QComboBox>(IDC_SLAVE_MODE)->setCurrentIndex(sOk ? static_cast<int>(slave) : 0);
-  if (followRead) ControlAs<QCheckBox>(IDC_FOLLOW)->setChecked(follow == 1);
+  struct Modes {
+    double master = 0, slave = 0;
+    bool mOk = false, sOk = false, followRead = false;
+    uint32_t follow = 0;
+  };
+  auto m = std::make_shared<Modes>();
+  RunDriveFrom(
+      IDC_READ_MODES,
+      [link = m_linkHold, m] {
+        m->mOk = link->ReadParamValue("P2242", m->master, 10);
+        m->sOk = link->ReadSlaveParamValue("P2242", m->slave, 10);
+        m->followRead = link->Master()->ReadRegister16(kFollowEnable, m->follow, 10) != 0;
+      },
+      [this, m] {
+        ControlAs<QComboBox>(IDC_MASTER_MODE)->setCurrentIndex(m->mOk ? static_cast<int>(m->master) : 0);
+        ControlAs<QComboBox>(IDC_SLAVE_MODE)->setCurrentIndex(m->sOk ? static_cast<int>(m->slave) : 0);
+        if (m->followRead) ControlAs<QCheckBox>(IDC_FOLLOW)->setChecked(m->follow == 1);
+      });
 }
 
 void CGantrySettingWizardChildDlg::OnFollowEnable() {
-  auto* box = ControlAs<QCheckBox>(IDC_FOLLOW);
-  const bool on = box->isChecked();
-  bool ok = false;
-  if (!RunDrive([&] { ok = m_link.Master()->WriteRegister16(kFollowEnable, on ? 1 : 0, 10) != 0; })) {
-    box->setChecked(!on);
-    return;
-  }
-  if (ok) return;
-  Tell(U("写入主从跟随使能参数失败！"));
-  box->setChecked(!on);
+  const bool on = ControlAs<QCheckBox>(IDC_FOLLOW)->isChecked();
+  auto ok = std::make_shared<bool>(false);
+  RunDriveFrom(
+      IDC_FOLLOW, [link = m_linkHold, on, ok] { *ok = link->Master()->WriteRegister16(kFollowEnable, on ? 1 : 0, 10) != 0; },
+      [this, on, ok] {
+        if (*ok) return;
+        Tell(U("写入主从跟随使能参数失败！"));
+        ControlAs<QCheckBox>(IDC_FOLLOW)->setChecked(!on);
+      });
 }

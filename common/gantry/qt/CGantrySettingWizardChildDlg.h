@@ -17,8 +17,8 @@ class QTabBar;
 // The gantry wizard: a diagram of the seven set-up steps, the steps' pages
 // behind a tab bar, and the live state of both axes with their link, the
 // slave's fault, the axis modes and the follow enable. A change of step is
-// refused while the current step is busy. The status poll runs on a worker
-// every 510 ms and hands each snapshot to the window whole.
+// refused while the current step is busy. The status poll runs on the
+// wizard's queue between its commands, every 510 ms.
 class CGantrySettingWizardChildDlg : public CGantryPage, public InterfaceSetpChange {
   Q_OBJECT
  public:
@@ -77,7 +77,7 @@ class CGantrySettingWizardChildDlg : public CGantryPage, public InterfaceSetpCha
   int m_nActive = 0;
   int m_dpiX = 125, m_dpiY = 125;
   QIcon m_on, m_off;
-  GantrySnapshot m_poll;  // the worker's own copy
+  GantrySnapshot m_poll;  // the poll's own copy
   // 急停 and the master's part of 取消急停, on their own worker.
   std::unique_ptr<CEmergencyStop> m_estop;
 };

@@ -185,49 +185,62 @@ void CGantryTuneSettingChildDlg::OnMode() {
 }
 
 void CGantryTuneSettingChildDlg::OnReadTicked() {
-  std::vector<GantrySettingParam> rows;
-  for (const GantrySettingParam* p : m_rows) rows.push_back(*p);
-  CParamTarget* cat = m_link.Catalogue();
-  if (!RunDrive([&] {
-        m_link.Unlock(GantryLink::kMaster);
-        m_link.Unlock(GantryLink::kSlave);
-        for (GantrySettingParam& r : rows) {
+  auto rows = std::make_shared<std::vector<GantrySettingParam>>();
+  for (const GantrySettingParam* p : m_rows) rows->push_back(*p);
+  RunDriveFrom(
+      IDC_READ,
+      [link = m_linkHold, rows] {
+        CParamTarget* cat = link->Catalogue();
+        link->Unlock(GantryLink::kMaster);
+        link->Unlock(GantryLink::kSlave);
+        for (GantrySettingParam& r : *rows) {
           CDBPARAMETER p;
           if (!r.ticked || !cat || !cat->FindParameter(r.code, p)) continue;
           double v = 0;
-          if (m_link.ReadParamValue(r.code, v, 10)) r.masterValue = p.ValueToRaw(v);
-          if (m_link.ReadSlaveParamValue(r.code, v, 10)) r.slaveValue = p.ValueToRaw(v);
+          if (link->ReadParamValue(r.code, v, 10)) r.masterValue = p.ValueToRaw(v);
+          if (link->ReadSlaveParamValue(r.code, v, 10)) r.slaveValue = p.ValueToRaw(v);
         }
-      }))
-    return;
-  for (size_t i = 0; i < rows.size() && i < m_rows.size(); ++i) {
-    m_rows[i]->masterValue = rows[i].masterValue;
-    m_rows[i]->slaveValue = rows[i].slaveValue;
-  }
-  ShowRows();
+      },
+      [this, rows] {
+        // The values go to their parameters, also when another group shows now.
+        for (const GantrySettingParam& r : *rows)
+          for (CGroupGantry& g : m_groups)
+            for (GantrySettingParam& p : g.params)
+              if (p.code == r.code) {
+                p.masterValue = r.masterValue;
+                p.slaveValue = r.slaveValue;
+              }
+        ShowRows();
+      });
 }
 
 void CGantryTuneSettingChildDlg::OnWriteTicked(bool master) {
   std::vector<GantrySettingParam> rows;
   for (const GantrySettingParam* p : m_rows) rows.push_back(*p);
-  CParamTarget* cat = m_link.Catalogue();
-  int written = 0;
-  std::string failed;
-  if (!RunDrive([&] {
-        m_link.Unlock(master);
+  struct Written {
+    int count = 0;
+    std::string failed;
+  };
+  auto w = std::make_shared<Written>();
+  RunDriveFrom(
+      master ? IDC_WRITE_MASTER : IDC_WRITE_SLAVE,
+      [link = m_linkHold, master, rows, w] {
+        CParamTarget* cat = link->Catalogue();
+        link->Unlock(master);
         for (const GantrySettingParam& r : rows) {
           CDBPARAMETER p;
           if (!r.ticked || !cat || !cat->FindParameter(r.code, p)) continue;
-          if (m_link.WriteAxisParamValue(r.code, master, p.RawToValue(master ? r.masterValue : r.slaveValue))) ++written;
-          else if (failed.empty()) failed = p.Name.empty() ? r.code : p.Name;
+          if (link->WriteAxisParamValue(r.code, master, p.RawToValue(master ? r.masterValue : r.slaveValue))) ++w->count;
+          else if (w->failed.empty()) w->failed = p.Name.empty() ? r.code : p.Name;
         }
-      }))
-    return;
-  // The user sees what the write did: done, the first parameter that
-  // failed, or that nothing was ticked.
-  if (!failed.empty()) Tell(QStringLiteral("参数[%1]下载失败。").arg(QString::fromStdString(failed)));
-  else if (written == 0) Tell(QStringLiteral("请勾选要写入的参数。"));
-  else Tell(QStringLiteral("写入成功"));
+      },
+      [this, w] {
+        // The user sees what the write did: done, the first parameter that
+        // failed, or that nothing was ticked.
+        if (!w->failed.empty()) Tell(QStringLiteral("参数[%1]下载失败。").arg(QString::fromStdString(w->failed)));
+        else if (w->count == 0) Tell(QStringLiteral("请勾选要写入的参数。"));
+        else Tell(QStringLiteral("写入成功"));
+      });
 }
 
 void CGantryTuneSettingChildDlg::OnLevelStep(int delta) {
@@ -240,38 +253,46 @@ void CGantryTuneSettingChildDlg::OnLevelSet() {
   int64_t level = 0;
   if (!IntegerOf(IDC_LEVEL, level)) return;
   m_nLevel = static_cast<int>(level);
-  bool ok = false;
-  if (!RunDrive([&] {
-        ok = m_link.Master()->WriteRegister16(kResponseLevel, static_cast<uint32_t>(level), 10) &&
-             m_link.WriteSlaveRegister(10, kResponseLevel, static_cast<uint32_t>(level));
-      }))
-    return;
-  Tell(ok ? U("响应等级更新成功！") : U("响应等级更新失败！"));
+  auto ok = std::make_shared<bool>(false);
+  RunDriveFrom(
+      IDC_LEVEL_SET,
+      [link = m_linkHold, level, ok] {
+        *ok = link->Master()->WriteRegister16(kResponseLevel, static_cast<uint32_t>(level), 10) &&
+              link->WriteSlaveRegister(10, kResponseLevel, static_cast<uint32_t>(level));
+      },
+      [this, ok] { Tell(*ok ? U("响应等级更新成功！") : U("响应等级更新失败！")); });
 }
 
 void CGantryTuneSettingChildDlg::OnGainsRead() {
-  double gain = 0, derivative = 0;
-  bool gainOk = false, derivativeOk = false;
-  if (!RunDrive([&] {
-        gainOk = m_link.ReadParamValue("P2234", gain, 10);
-        if (gainOk) derivativeOk = m_link.ReadParamValue("P2235", derivative, 10);
-      }))
-    return;
-  if (!gainOk) return Tell(U("读取龙门同步增益参数失败，请检查通信是否正常"));
-  if (!derivativeOk) return Tell(U("读取龙门同步增益微分失败，请检查通信是否正常"));
-  SetText(IDC_GAIN, QString::number(gain, 'f', 1));
-  SetText(IDC_DERIVATIVE, QString::number(derivative, 'f', 1));
+  struct Gains {
+    double gain = 0, derivative = 0;
+    bool gainOk = false, derivativeOk = false;
+  };
+  auto g = std::make_shared<Gains>();
+  RunDriveFrom(
+      IDC_GAIN_READ,
+      [link = m_linkHold, g] {
+        g->gainOk = link->ReadParamValue("P2234", g->gain, 10);
+        if (g->gainOk) g->derivativeOk = link->ReadParamValue("P2235", g->derivative, 10);
+      },
+      [this, g] {
+        if (!g->gainOk) return Tell(U("读取龙门同步增益参数失败，请检查通信是否正常"));
+        if (!g->derivativeOk) return Tell(U("读取龙门同步增益微分失败，请检查通信是否正常"));
+        SetText(IDC_GAIN, QString::number(g->gain, 'f', 1));
+        SetText(IDC_DERIVATIVE, QString::number(g->derivative, 'f', 1));
+      });
 }
 
 void CGantryTuneSettingChildDlg::OnGainsWrite() {
   double gain = 0, derivative = 0;
   if (!NumberOf(IDC_GAIN, gain) || !NumberOf(IDC_DERIVATIVE, derivative)) return;
-  std::string error;
-  if (!RunDrive([&] {
-        if (m_link.WriteParamBothAxes(error, gain, "P2234")) m_link.WriteParamBothAxes(error, derivative, "P2235");
-      }))
-    return;
-  Tell(error.empty() ? QStringLiteral("写入成功") : QString::fromStdString(error));
+  auto error = std::make_shared<std::string>();
+  RunDriveFrom(
+      IDC_GAIN_WRITE,
+      [link = m_linkHold, gain, derivative, error] {
+        if (link->WriteParamBothAxes(*error, gain, "P2234")) link->WriteParamBothAxes(*error, derivative, "P2235");
+      },
+      [this, error] { Tell(error->empty() ? QStringLiteral("写入成功") : QString::fromStdString(*error)); });
 }
 
 void CGantryTuneSettingChildDlg::OnTrajectory() {

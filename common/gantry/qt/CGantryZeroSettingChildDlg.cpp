@@ -86,46 +86,53 @@ CGantryZeroSettingChildDlg::CGantryZeroSettingChildDlg(std::shared_ptr<GantryLin
 }
 
 CGantryZeroSettingChildDlg::~CGantryZeroSettingChildDlg() {
-  StopWorker();
+  StopWatch();
   // Leaving the page leaves the axis off, after the page has gone.
   PostStop([link = m_linkHold, t = AxisTarget(m_bMaster)] { homing::Close(t, HomingFormFor(MotionForm::kSerial)); });
+  HandOverCommands();  // the watch uses the page
 }
 
 void CGantryZeroSettingChildDlg::ReadParams() {
-  HomingParams p;
-  p.offsetType = -1;
-  int method = 0;
-  bool methodRead = false;
-  const MotionTarget t = AxisTarget(m_bMaster);
-  if (!RunDrive([&] { homing::Read(t, HomingFormFor(MotionForm::kSerial), p, method, methodRead); })) return;
-  if (methodRead) {
-    auto* combo = ControlAs<QComboBox>(IDC_METHOD);
-    const int i = combo->findText(Num(method));
-    if (i >= 0) combo->setCurrentIndex(i);
-  }
-  if (p.offsetType >= 0) ControlAs<QComboBox>(IDC_OFFSET_TYPE)->setCurrentIndex(p.offsetType);
-  SetText(IDC_HIGH, Num(p.highSpeed));
-  SetText(IDC_LOW, Num(p.lowSpeed));
-  SetText(IDC_ACC, Num(p.acceleration));
-  SetText(IDC_OFFSET, Num(p.offset));
-  SetText(IDC_TIMEOUT, QString::number(p.timeout, 'f', 2));
+  struct Read {
+    HomingParams p;
+    int method = 0;
+    bool methodRead = false;
+  };
+  auto r = std::make_shared<Read>();
+  r->p.offsetType = -1;
+  RunDrive([link = m_linkHold, t = AxisTarget(m_bMaster), r] {
+    homing::Read(t, HomingFormFor(MotionForm::kSerial), r->p, r->method, r->methodRead);
+  },
+           [this, r] {
+             const HomingParams& p = r->p;
+             if (r->methodRead) {
+               auto* combo = ControlAs<QComboBox>(IDC_METHOD);
+               const int i = combo->findText(Num(r->method));
+               if (i >= 0) combo->setCurrentIndex(i);
+             }
+             if (p.offsetType >= 0) ControlAs<QComboBox>(IDC_OFFSET_TYPE)->setCurrentIndex(p.offsetType);
+             SetText(IDC_HIGH, Num(p.highSpeed));
+             SetText(IDC_LOW, Num(p.lowSpeed));
+             SetText(IDC_ACC, Num(p.acceleration));
+             SetText(IDC_OFFSET, Num(p.offset));
+             SetText(IDC_TIMEOUT, QString::number(p.timeout, 'f', 2));
+           });
 }
 
 void CGantryZeroSettingChildDlg::OnEnable() {
-  if (Busy()) return;
-  const bool master = m_bMaster;
-  const MotionTarget t = AxisTarget(master);
+  // The switch-off also while other work of the page runs.
   if (m_bEnabled) {
     m_bEnabled = false;
-    StopWorker();
-    PostStop([link = m_linkHold, t] { homing::ServoOff(t); });
+    StopWatch();
+    PostStop([link = m_linkHold, t = AxisTarget(m_bMaster)] { homing::ServoOff(t); });
     ShowOff();
     return;
   }
-  int state = 0;
-  if (!RunDrive([&] { state = m_link.GetAxisDriveState(master); }) || !DriveCheck(state)) return;
-  if (!PoleCheck(master)) return;
-  if (master && !FollowEnableCheck()) return;
+  const bool master = m_bMaster;
+  CheckAxis(IDC_ENABLE, master, [this, master] { SwitchOn(master); });
+}
+
+void CGantryZeroSettingChildDlg::SwitchOn(bool master) {
   HomingParams p;
   double timeout = 0;
   if (!IntegerOf(IDC_ACC, p.acceleration) || !IntegerOf(IDC_HIGH, p.highSpeed) || !IntegerOf(IDC_LOW, p.lowSpeed) ||
@@ -140,9 +147,19 @@ void CGantryZeroSettingChildDlg::OnEnable() {
   }
   HomingModeItem row;
   row.method = ControlAs<QComboBox>(IDC_METHOD)->currentData().toInt();
-  bool on = false;
-  if (!RunDrive([&] { on = homing::Download(t, form, &row, p) && homing::ServoOn(t); })) return;
-  if (!on) return;
+  auto on = std::make_shared<bool>(false);
+  const MotionTarget t = AxisTarget(master);
+  RunDriveFrom(
+      IDC_ENABLE, [link = m_linkHold, t, form, row, p, on] { *on = homing::Download(t, form, &row, p) && homing::ServoOn(t); },
+      [this, master, t, on] {
+        if (*on) SwitchedOn(master, t);
+      });
+}
+
+void CGantryZeroSettingChildDlg::SwitchedOn(bool master, const MotionTarget& t) {
+  // The axis switched on, also when the choice changed meanwhile.
+  m_bMaster = master;
+  ControlAs<QRadioButton>(master ? IDC_MASTER : IDC_SLAVE)->setChecked(true);
   m_bEnabled = true;
   auto* b = ControlAs<QPushButton>(IDC_ENABLE);
   b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
@@ -150,24 +167,23 @@ void CGantryZeroSettingChildDlg::OnEnable() {
   for (int id : {IDC_ACC, IDC_HIGH, IDC_LOW, IDC_OFFSET, IDC_TIMEOUT, IDC_METHOD, IDC_MASTER, IDC_SLAVE})
     SetEnabled(id, false);
   SetEnabled(IDC_HOMING, true);
-  GantryLink* link = &m_link;
-  StartWorker(
-      [this, t, link, master] {
+  // The homing mode kept alive; a fault ends the watch, a homing's result is
+  // reported while it goes on.
+  StartWatch(
+      [this, t, link = m_linkHold, master](const Context& ctx) {
         motiondrive::Write16(t, 0x3000, 70);
-        int report = -1;
-        if (link->GetAxisDriveState(master) == 3) {
-          report = kFault;
-        } else if (m_bHoming.load()) {
+        if (link->GetAxisDriveState(master) == 3) return int(kFault);
+        if (m_bHoming.load()) {
           uint32_t r = 0;
           if (motiondrive::Read16(t, homing::kResult, r) && (r == 1 || r == 2)) {
             m_bHoming = 0;
-            report = r == 1 ? kDone : kFailed;
+            const int report = r == 1 ? kDone : kFailed;
+            ctx.Report([this, report] { OnReport(report); });
           }
         }
-        if (report >= 0) QMetaObject::invokeMethod(this, [this, report] { OnReport(report); }, Qt::QueuedConnection);
-        return report != kFault;
+        return 0;
       },
-      100);
+      [this](int code) { OnReport(code); }, 100);
 }
 
 void CGantryZeroSettingChildDlg::ShowOff() {
@@ -189,7 +205,7 @@ void CGantryZeroSettingChildDlg::OnHoming() {
   m_bHoming = start ? 1 : 0;
   // The start is a press, the stop must run: never refused, never overtaken.
   auto work = [link = m_linkHold, t, start] { homing::Command(t, start); };
-  if (start) PostPress(work);
+  if (start) PostPress([work](const Context&) { work(); });
   else PostStop(work);
 }
 
@@ -197,7 +213,7 @@ void CGantryZeroSettingChildDlg::OnReport(int code) {
   const MotionTarget t = AxisTarget(m_bMaster);
   if (code == kFault) {
     m_bEnabled = false;
-    StopWorker();
+    StopWatch();
     ShowOff();
     // The servo-off first, the message after it.
     PostStop([link = m_linkHold, t] { homing::ServoOff(t); }, [this] { Tell(U("设备故障")); });

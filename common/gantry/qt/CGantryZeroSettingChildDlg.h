@@ -6,7 +6,7 @@
 
 // Fifth step: the homing parameters of one axis (the method by its number
 // only), downloaded when that axis is enabled, and a homing run reported
-// by the worker, which keeps the homing mode alive.
+// by the page's watch, which keeps the homing mode alive.
 class CGantryZeroSettingChildDlg : public CGantryPage {
   Q_OBJECT
  public:
@@ -28,6 +28,9 @@ class CGantryZeroSettingChildDlg : public CGantryPage {
 
  private:
   void ReadParams();
+  // After the checks: the typed settings, then their download and the servo.
+  void SwitchOn(bool master);
+  void SwitchedOn(bool master, const MotionTarget& t);
   void ShowOff();
   GantryContext m_context;
   bool m_bMaster = true;

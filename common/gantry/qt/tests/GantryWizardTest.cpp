@@ -455,6 +455,49 @@ TEST_F(GantryWizardTest, PoleStepIdentifiesTheSlaveAndRefusesAnUnlinkedOne) {
   EXPECT_EQ(CountMasterWrites(0x1E02, 0), 1);
 }
 
+// A second click on a button whose drive work is still queued does
+// nothing: the button stays disabled until its work's completion, then
+// takes clicks again.
+TEST_F(GantryWizardTest, ASecondClickWhileItsWorkIsQueuedDoesNothing) {
+  using W = CGantrySettingWizardChildDlg;
+  using D = CGantryRunDirectionSettingChildDlg;
+  using T = CGantryTuneSettingChildDlg;
+  auto w = Open();
+  auto* direction = Step<D>(*w, 2);
+  auto* tune = Step<T>(*w, 6);
+  direction->ControlAs<QComboBox>(D::IDC_SLAVE_DIRECTION)->setCurrentIndex(1);
+  w->ControlAs<QComboBox>(W::IDC_SLAVE_MODE)->setCurrentIndex(3);
+  tune->ControlAs<QLineEdit>(T::IDC_LEVEL)->setText("23");
+  const struct {
+    const char* what;
+    QWidget* button;
+    std::function<int()> writes;
+  } rows[] = {
+      {"呼叫 (slave)", w->Control(W::IDC_CALL_SLAVE), [&] { return CountSlaveWrites(0x2026, 1); }},
+      {"软件复位", w->Control(W::IDC_SOFT_RESET), [&] { return CountSlaveWrites(0x2004, 1); }},
+      {"axis modes 写入", w->Control(W::IDC_WRITE_MODES), [&] { return CountSlaveWrites(0x222A, 3); }},
+      {"run direction 写入 (slave)", direction->Control(D::IDC_WRITE_SLAVE), [&] { return CountSlaveWrites(0x0401, 1); }},
+      {"response level 设定", tune->Control(T::IDC_LEVEL_SET), [&] { return CountMasterWrites(0x1A01, 23); }},
+      // The start's checks and its writes: the second click neither starts
+      // again nor switches off.
+      {"run direction 使能ON", direction->Control(D::IDC_ENABLE), [&] { return CountMasterWrites(0x2000, 128); }},
+  };
+  for (const auto& row : rows) {
+    auto* b = qobject_cast<QAbstractButton*>(row.button);
+    ASSERT_NE(b, nullptr) << row.what;
+    m_sim.ClearRequestLog();
+    b->click();
+    EXPECT_FALSE(b->isEnabled()) << row.what;
+    b->click();
+    Settle(b);
+    EXPECT_EQ(row.writes(), 1) << row.what;
+    EXPECT_TRUE(b->isEnabled()) << row.what;
+  }
+  EXPECT_EQ(direction->GetStepStatus(), 1) << LastText().toStdString();
+  Click(direction->Control(D::IDC_ENABLE));
+  EXPECT_EQ(direction->GetStepStatus(), 0);
+}
+
 TEST_F(GantryWizardTest, ClosingTheWizardLeavesAnEnabledAxisOff) {
   auto w = Open();
   auto* page = Step<CGantryRunDirectionSettingChildDlg>(*w, 2);
