@@ -253,6 +253,7 @@ TEST_F(GantryWizardTest, HomingStepDownloadsToTheSlaveThroughThePassThrough) {
   auto w = Open();
   auto* page = Step<CGantryZeroSettingChildDlg>(*w, 4);
   QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(4).center());
+  Settle(page);  // the settings read when the page opened are in
   SavePicture(page, "gantry-step5-homing.png");
   Click(page->Control(CGantryZeroSettingChildDlg::IDC_SLAVE));
   auto* method = page->ControlAs<QComboBox>(CGantryZeroSettingChildDlg::IDC_METHOD);
