@@ -1,6 +1,7 @@
 #include "CMotorOverloadSettingDialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,14 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
-#include "CDriveWork.h"
 #include "CListCtrlEdit.h"
 #include "COverloadCurveChart.h"
 #include "CNumberText.h"
-#include "CThread.h"
 #include "DriveServices.h"
 #include "MotorFile.h"
 #include "TypedNumber.h"
@@ -27,11 +28,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 CMotorOverloadSettingDialog::CMotorOverloadSettingDialog(const MotorWindowContext& context, QWidget* parent)
-    : TCard(parent), m_c(context), m_directDrive(context.directDriveLinear || context.directDriveRotary) {
+    : TCard(parent), CDriveWindow(this), m_c(context), m_directDrive(context.directDriveLinear || context.directDriveRotary) {
   setObjectName(QString::number(kTemplateId));
   auto* top = new QVBoxLayout(this);
   auto button = [this](QWidget* parent, int id, const char* text, void (CMotorOverloadSettingDialog::*slot)()) {
-    auto* b = new QPushButton(U(text), parent);
+    auto* b = Add(id, new QPushButton(U(text), parent));
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, this, slot);
@@ -40,7 +41,7 @@ CMotorOverloadSettingDialog::CMotorOverloadSettingDialog(const MotorWindowContex
   auto* selection = new QGroupBox(U("过载曲线选择"), this);
   auto* sl = new QHBoxLayout(selection);
   m_selection = new QComboBox(selection);
-  m_selection->setObjectName(QString::number(IDC_SELECTION));
+  Add(IDC_SELECTION, m_selection)->setObjectName(QString::number(IDC_SELECTION));
   m_selection->addItems({U("0:优先使用驱动器内固化的过载曲线"), U("1:优先使用用户自定义的过载曲线"),
                          U("2:优先使用电机内自定义的过载曲线")});
   sl->addWidget(m_selection, 1);
@@ -53,14 +54,14 @@ CMotorOverloadSettingDialog::CMotorOverloadSettingDialog(const MotorWindowContex
   auto* fields = new QGridLayout;
   fields->addWidget(new QLabel(U("电机内部ID"), user), 0, 0);
   m_id = new QLineEdit(user);
-  m_id->setObjectName(QString::number(IDC_ID));
+  Add(IDC_ID, m_id)->setObjectName(QString::number(IDC_ID));
   m_id->setEnabled(false);
   fields->addWidget(m_id, 0, 1);
   auto* powerLabel = new QLabel(m_directDrive ? U("电机电流") : U("电机功率"), user);
   powerLabel->setObjectName("6936");
   fields->addWidget(powerLabel, 0, 2);
   m_power = new QLineEdit(user);
-  m_power->setObjectName(QString::number(IDC_POWER));
+  Add(IDC_POWER, m_power)->setObjectName(QString::number(IDC_POWER));
   fields->addWidget(m_power, 0, 3);
   auto* unit = new QLabel(m_directDrive ? U("A") : U("kw"), user);
   unit->setObjectName("6935");
@@ -69,9 +70,9 @@ CMotorOverloadSettingDialog::CMotorOverloadSettingDialog(const MotorWindowContex
   fields->addWidget(button(user, IDC_SAVE, "保存文件", &CMotorOverloadSettingDialog::OnSaveFile), 0, 6);
   fields->addWidget(new QLabel(U("操作源："), user), 1, 0);
   m_drive = new QRadioButton(U("驱动器"), user);
-  m_drive->setObjectName(QString::number(IDC_DRIVE));
+  Add(IDC_DRIVE, m_drive)->setObjectName(QString::number(IDC_DRIVE));
   m_motor = new QRadioButton(U("电机"), user);
-  m_motor->setObjectName(QString::number(IDC_MOTOR));
+  Add(IDC_MOTOR, m_motor)->setObjectName(QString::number(IDC_MOTOR));
   fields->addWidget(m_drive, 1, 1);
   fields->addWidget(m_motor, 1, 2);
   fields->addWidget(button(user, IDC_UPLOAD, "上传", &CMotorOverloadSettingDialog::OnUpload), 1, 5);
@@ -91,12 +92,12 @@ CMotorOverloadSettingDialog::CMotorOverloadSettingDialog(const MotorWindowContex
   auto* cl = new QHBoxLayout(compressed);
   cl->addWidget(new QLabel(U("电流压缩倍数(P0823)"), compressed));
   m_compression = new QLineEdit(compressed);
-  m_compression->setObjectName(QString::number(IDC_COMPRESSION));
+  Add(IDC_COMPRESSION, m_compression)->setObjectName(QString::number(IDC_COMPRESSION));
   cl->addWidget(m_compression);
   cl->addWidget(new QLabel(U("%[25,400]"), compressed));
   cl->addWidget(new QLabel(U("过载保护增益(P0814)"), compressed));
   m_gain = new QLineEdit(compressed);
-  m_gain->setObjectName(QString::number(IDC_GAIN));
+  Add(IDC_GAIN, m_gain)->setObjectName(QString::number(IDC_GAIN));
   cl->addWidget(m_gain);
   cl->addWidget(new QLabel(U("%[25,400]"), compressed));
   cl->addWidget(button(compressed, IDC_PREVIEW, "生成压缩后曲线", &CMotorOverloadSettingDialog::OnPreview));
@@ -119,9 +120,10 @@ CMotorOverloadSettingDialog::CMotorOverloadSettingDialog(const MotorWindowContex
   UpdateControls();
 }
 
-CMotorOverloadSettingDialog::~CMotorOverloadSettingDialog() { drivework::Stop(m_worker); }
-
-QWidget* CMotorOverloadSettingDialog::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
+CMotorOverloadSettingDialog::~CMotorOverloadSettingDialog() {
+  // A sequence still running ends at its next step.
+  Commands().Interrupt();
+}
 
 void CMotorOverloadSettingDialog::FillList() {
   m_list->setRowCount(0);
@@ -154,32 +156,25 @@ void CMotorOverloadSettingDialog::UpdateControls() {
 
 bool CMotorOverloadSettingDialog::TakeControls() {
   double power = 0;
-  int compression = 0, gain = 0;
-  const bool a = typednum::Decimal(m_power->text(), &power);
-  const bool b = typednum::Int32(m_compression->text(), &compression), c = typednum::Int32(m_gain->text(), &gain);
-  if (!a) {
-    motorqt::Show(this, "请输入一个数字。");
+  int64_t compression = 0, gain = 0;
+  if (!NumberOf(IDC_POWER, power) || !IntegerOf(IDC_COMPRESSION, compression, INT32_MIN, INT32_MAX) ||
+      !IntegerOf(IDC_GAIN, gain, INT32_MIN, INT32_MAX))
     return false;
-  }
-  if (!b || !c) {
-    motorqt::Show(this, "请输入一个整数。");
-    return false;
-  }
   m_curve.power = power;
-  m_factors.compression = compression;
-  m_factors.gain = gain;
+  m_factors.compression = static_cast<int>(compression);
+  m_factors.gain = static_cast<int>(gain);
   return true;
 }
 
 bool CMotorOverloadSettingDialog::CheckTime(int row, const QString& text) {
   double t = 0;
   if (!typednum::Decimal(text, &t)) {
-    motorqt::Show(this, "请输入一个数字。");
+    Tell(NotANumber());
     return false;
   }
   if (row < 0 || row >= static_cast<int>(m_curve.points.size())) return false;
   if (!overload::TimeFits(m_curve.points, static_cast<size_t>(row), t)) {
-    motorqt::Show(this, "当前电流的过载时间范围：[下一段过载时间, 上一段过载时间]");
+    Tell(U("当前电流的过载时间范围：[下一段过载时间, 上一段过载时间]"));
     return false;
   }
   m_curve.points[static_cast<size_t>(row)].time = t;
@@ -195,7 +190,7 @@ void CMotorOverloadSettingDialog::OnLoadFile() {
     if (motor::LoadTextFile(path.toStdString(), text)) read = overload::ParseMtoFile(text, 10000, &why);
     if (!why.empty()) {
       // A refused file changes nothing: the curve shown stays.
-      motorqt::Show(this, "过载曲线文件无法加载：" + why);
+      Tell(U("过载曲线文件无法加载：") + Q(why));
     } else {
       m_curve = std::move(read);
       FillList();
@@ -214,92 +209,119 @@ void CMotorOverloadSettingDialog::OnSaveFile() {
   OverloadCurveData save = m_curve;
   save.motorId = numtext::Atoi(m_id->text().toStdString());
   if (!motor::SaveTextFile(path.toStdString(), overload::FormatMtoFile(save)))
-    motorqt::Show(this, "过载曲线文件保存失败。");
+    Tell(U("过载曲线文件保存失败。"));
 }
 
 overload::CurvePrompts CMotorOverloadSettingDialog::Prompts() {
-  // The sequences run on a worker; their boxes are shown on the card's thread.
+  // The sequences run on the queue's worker; their boxes are shown on the
+  // card's thread while the card exists (the application object takes the
+  // call, so a card gone meanwhile is never touched).
   overload::CurvePrompts p;
-  p.message = [this](const std::string& text) {
-    QMetaObject::invokeMethod(this, [this, text] { motorqt::Show(this, text); }, Qt::BlockingQueuedConnection);
+  QPointer<CMotorOverloadSettingDialog> card(this);
+  p.message = [card](const std::string& text) {
+    QMetaObject::invokeMethod(
+        qApp, [card, text] {
+          if (card) card->Tell(text);
+        },
+        Qt::BlockingQueuedConnection);
   };
-  p.ask = [this](const std::string& text) {
+  p.ask = [card](const std::string& text) {
     bool yes = false;
-    QMetaObject::invokeMethod(this, [&] { yes = motorqt::Ask(nullptr, text); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&yes, card, text] { yes = card && card->Ask(Q(text)); }, Qt::BlockingQueuedConnection);
     return yes;
   };
   CInterfaceModbusRtu* access = m_c.link.access;
-  p.poll = [this, access](const std::string& text, uint16_t reg, int done, int failed, int limit) {
+  p.poll = [card, access](const std::string& text, uint16_t reg, int done, int failed, int limit) {
     int result = 2;
-    QMetaObject::invokeMethod(this, [&] { result = RunRegisterPoll(this, access, text, reg, done, failed, limit); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&result, card, access, text, reg, done, failed, limit] {
+          if (card) result = RunRegisterPoll(card.data(), access, text, reg, done, failed, limit);
+        },
+        Qt::BlockingQueuedConnection);
     return result == 1;
   };
   return p;
 }
 
-bool CMotorOverloadSettingDialog::Run(const std::function<void()>& work) {
-  if (m_busy) return false;
-  // The card stays enabled: the progress window and the message boxes the
-  // sequences show belong to it. A second command waits for this one.
+void CMotorOverloadSettingDialog::Run(std::function<void()> work, std::function<void()> then) {
+  // A second command while one runs changes nothing. The card stays
+  // enabled: the progress window and the message boxes the sequences show
+  // belong to it.
+  if (m_busy) return;
   m_busy = true;
-  if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { work(); })) return false;
-  m_busy = false;
-  return true;
+  RunDrive(std::move(work), [this, then = std::move(then)] {
+    m_busy = false;
+    if (then) then();
+  });
 }
 
 void CMotorOverloadSettingDialog::OnUpload() {
-  OverloadCurveData curve = m_curve;
-  overload::Factors factors = m_factors;
-  bool ok = false;
+  struct Upload {
+    OverloadCurveData curve;
+    overload::Factors factors;
+    bool ok = false;
+  };
+  auto st = std::make_shared<Upload>();
+  st->curve = m_curve;
+  st->factors = m_factors;
   const overload::Store store = m_drive->isChecked() ? overload::Store::kDrive : overload::Store::kMotor;
   const overload::CurvePrompts prompts = Prompts();
-  if (!Run([&] { ok = overload::UploadCurve(m_c.link, store, curve, factors, prompts); })) return;
-  if (!ok) return;  // the curve, the list and the chart stay as they were
-  m_curve = std::move(curve);
-  m_factors = factors;
-  FillList();
-  RedrawCurve();
-  UpdateControls();
+  const MotorLink link = m_c.link;
+  Run([st, store, prompts, link] { st->ok = overload::UploadCurve(link, store, st->curve, st->factors, prompts); },
+      [this, st] {
+        if (!st->ok) return;  // the curve, the list and the chart stay as they were
+        m_curve = std::move(st->curve);
+        m_factors = st->factors;
+        FillList();
+        RedrawCurve();
+        UpdateControls();
+      });
 }
 
 void CMotorOverloadSettingDialog::OnDownload() {
-  if (!TakeControls()) return;
+  if (m_busy || !TakeControls()) return;
   OverloadCurveData curve = m_curve;
   curve.motorId = numtext::Atoi(m_id->text().toStdString());
   const overload::Store store = m_drive->isChecked() ? overload::Store::kDrive : overload::Store::kMotor;
   const overload::CurvePrompts prompts = Prompts();
   const bool directDrive = m_directDrive;
-  Run([&] { overload::DownloadCurve(m_c.link, store, directDrive, curve, prompts); });
+  const MotorLink link = m_c.link;
+  Run([link, store, directDrive, curve, prompts] { overload::DownloadCurve(link, store, directDrive, curve, prompts); });
 }
 
 void CMotorOverloadSettingDialog::OnPreview() {
   if (!TakeControls()) return;
   std::string message;
   if (!overload::CheckFactors(m_factors, message)) {
-    motorqt::Show(this, message);
+    Tell(message);
     return;
   }
   m_chart->SetPoints(overload::CompressedCurve(m_curve.points, m_factors.compression, m_factors.gain));
 }
 
 void CMotorOverloadSettingDialog::OnWriteFactors() {
-  if (!TakeControls()) return;
+  if (m_busy || !TakeControls()) return;
   const overload::Factors f = m_factors;
   const overload::CurvePrompts prompts = Prompts();
-  Run([&] { overload::WriteFactors(m_c.link, f, prompts); });
+  const MotorLink link = m_c.link;
+  Run([link, f, prompts] { overload::WriteFactors(link, f, prompts); });
 }
 
 void CMotorOverloadSettingDialog::OnReadSelection() {
-  int selection = m_selection->currentIndex();
+  auto selection = std::make_shared<int>(m_selection->currentIndex());
+  auto ok = std::make_shared<bool>(false);
   const overload::CurvePrompts prompts = Prompts();
-  bool ok = false;
-  if (!Run([&] { ok = overload::ReadSelection(m_c.link, selection, prompts); })) return;
-  if (ok) m_selection->setCurrentIndex(selection);
+  const MotorLink link = m_c.link;
+  Run([link, selection, ok, prompts] { *ok = overload::ReadSelection(link, *selection, prompts); },
+      [this, selection, ok] {
+        if (*ok) m_selection->setCurrentIndex(*selection);
+      });
 }
 
 void CMotorOverloadSettingDialog::OnWriteSelection() {
   const int selection = m_selection->currentIndex();
   const overload::CurvePrompts prompts = Prompts();
-  Run([&] { overload::WriteSelection(m_c.link, selection, prompts); });
+  const MotorLink link = m_c.link;
+  Run([link, selection, prompts] { overload::WriteSelection(link, selection, prompts); });
 }

@@ -1,6 +1,7 @@
 #pragma once
-#include <memory>
+#include <functional>
 
+#include "CDriveWindow.h"
 #include "MotorWindowContext.h"
 #include "OverloadCurve.h"
 #include "OverloadCurveTransfer.h"
@@ -8,7 +9,6 @@
 
 class CListCtrlEdit;
 class COverloadCurveChart;
-class CThread;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,7 +18,8 @@ class QRadioButton;
 // (55 current levels and their times) shown, edited, loaded from and saved
 // to .mto files, uploaded and downloaded; the compressed preview by P0823
 // and P0814 and their download; which curve the drive prefers (P0837).
-class CMotorOverloadSettingDialog : public TCard {
+// The drive sequences run on the card's queue, one at a time.
+class CMotorOverloadSettingDialog : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6897;
@@ -46,7 +47,8 @@ class CMotorOverloadSettingDialog : public TCard {
   const overload::Factors& FactorValues() const { return m_factors; }
   COverloadCurveChart* Chart() const { return m_chart; }
   CListCtrlEdit* List() const { return m_list; }
-  QWidget* Control(int id) const;
+  // A drive sequence of the card is queued or running.
+  bool Busy() const { return m_busy; }
 
  private:
   void FillList();
@@ -54,7 +56,9 @@ class CMotorOverloadSettingDialog : public TCard {
   void UpdateControls();
   bool TakeControls();
   overload::CurvePrompts Prompts();
-  bool Run(const std::function<void()>& work);
+  // Runs work on the queue unless a sequence runs already; then follows
+  // on the card's thread.
+  void Run(std::function<void()> work, std::function<void()> then = {});
 
   MotorWindowContext m_c;
   bool m_directDrive = false;
@@ -69,6 +73,5 @@ class CMotorOverloadSettingDialog : public TCard {
   QLineEdit* m_gain = nullptr;
   COverloadCurveChart* m_chart = nullptr;
   CListCtrlEdit* m_list = nullptr;
-  std::unique_ptr<CThread> m_worker;
   bool m_busy = false;
 };

@@ -8,14 +8,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <QStyle>
+#include <algorithm>
+#include <memory>
 
 #include "AppIcons.h"
-#include "CDriveWork.h"
 #include "CMotorListCtrl.h"
 #include "CMotorSetupWizardDialog.h"
-#include "CPrompt.h"
 #include "CThread.h"
 #include "MotorFile.h"
 
@@ -29,7 +28,8 @@ const char* const kRestart = "电机参数写入成功，重新上电后生效�
 
 }  // namespace
 
-CMotorParamDlg::CMotorParamDlg(const MotorWindowContext& context, QWidget* parent) : QDialog(parent), m_c(context) {
+CMotorParamDlg::CMotorParamDlg(const MotorWindowContext& context, QWidget* parent)
+    : QDialog(parent), CDriveWindow(this), m_c(context) {
   setWindowTitle(U("电机参数设置"));
   setObjectName(m_c.form.kind == MotorDialogKind::kLinear ? "6803" : "6802");
   auto* top = new QVBoxLayout(this);
@@ -68,7 +68,10 @@ CMotorParamDlg::CMotorParamDlg(const MotorWindowContext& context, QWidget* paren
   resize(std::max(880, table + margins.left() + margins.right()), 470);
 }
 
-CMotorParamDlg::~CMotorParamDlg() { drivework::Stop(m_worker); }
+CMotorParamDlg::~CMotorParamDlg() {
+  // A transfer still running ends at its next row.
+  Commands().Interrupt();
+}
 
 std::string CMotorParamDlg::Lang(const std::string& key) const { return m_c.lang ? m_c.lang(key) : key; }
 
@@ -164,7 +167,7 @@ void CMotorParamDlg::OnOpen() {
   if (path.isEmpty()) return;
   std::string text;
   if (!motor::LoadTextFile(path.toStdString(), text)) {
-    motorqt::Show(this, "无法读取文件：" + path.toStdString());
+    Tell(U("无法读取文件：") + path);
     return;
   }
   const motor::MotorFileContent content = motor::ParseMotorFile(text);
@@ -183,7 +186,7 @@ void CMotorParamDlg::OnOpen() {
   list("以下参数的数值不是数字，已跳过：", notNumbers);
   list("以下参数代码不在列表中，已跳过：", unknown);
   if (!content.withoutValue.empty()) list("文件末尾的参数没有数值，已跳过：", {content.withoutValue});
-  if (!refused.empty()) motorqt::Show(this, refused);
+  if (!refused.empty()) Tell(refused);
 }
 
 void CMotorParamDlg::OnSave() {
@@ -192,58 +195,65 @@ void CMotorParamDlg::OnSave() {
                                                           motorqt::QtFilter(m_c.form.filter));
   if (path.isEmpty()) return;
   if (!motor::SaveTextFile(path.toStdString(), motor::FormatMotorFile(m_c.link, m_rows)))
-    motorqt::Show(this, "保存文件失败：" + path.toStdString());
+    Tell(U("保存文件失败：") + path);
 }
 
-bool CMotorParamDlg::Run(const std::function<void(CThread*)>& work) {
+void CMotorParamDlg::Run(std::function<void(CThread*)> work, std::function<void()> then) {
   m_busy = true;
   setEnabled(false);
-  const bool alive = drivework::RunAndWait(this, m_worker, work);
-  if (!alive) return false;
-  m_busy = false;
-  setEnabled(true);
-  return true;
+  RunDrive([work = std::move(work)](const Context& ctx) { work(ctx.Thread()); },
+           [this, then = std::move(then)] {
+             m_busy = false;
+             setEnabled(true);
+             if (then) then();
+           });
 }
 
 void CMotorParamDlg::OnUpload() {
   if (m_busy) return;
   if (!m_c.link.Connected()) {
-    motorqt::Show(this, Lang("IDS_MtDlg_36"), Lang("IDS_MtDlg_37"), CPrompt::kOk, CPrompt::kInformation);
+    Tell(Q(Lang("IDS_MtDlg_36")), Q(Lang("IDS_MtDlg_37")));
     return;
   }
-  MotorParamRows rows = m_rows;
-  motor::TransferResult r;
-  if (!Run([&](CThread* w) { r = motor::UploadMotorRows(m_c.link, rows, m_c.form.uploadPrepares, w); })) return;
-  m_rows = rows;  // rows read before a failure keep their new values
-  if (m_c.form.rowsInCatalogue && m_c.link.catalogue) motor::StoreMotorRows(*m_c.link.catalogue, m_rows);
+  auto rows = std::make_shared<MotorParamRows>(m_rows);
+  auto r = std::make_shared<motor::TransferResult>();
+  const MotorLink link = m_c.link;
+  const bool prepares = m_c.form.uploadPrepares;
+  Run([rows, r, link, prepares](CThread* w) { *r = motor::UploadMotorRows(link, *rows, prepares, w); },
+      [this, rows, r] {
+        m_rows = *rows;  // rows read before a failure keep their new values
+        if (m_c.form.rowsInCatalogue && m_c.link.catalogue) motor::StoreMotorRows(*m_c.link.catalogue, m_rows);
+        ShowUploadResult(*r);
+      });
+}
+
+void CMotorParamDlg::ShowUploadResult(const motor::TransferResult& r) {
   using motor::TransferCode;
   switch (r.code) {
-    case TransferCode::kNotConnected:
-      motorqt::Show(this, Lang("IDS_MtDlg_36"), Lang("IDS_MtDlg_37"), CPrompt::kOk, CPrompt::kInformation);
-      return;
-    case TransferCode::kUnlockFailed: motorqt::Show(this, Lang("IDS_MtDlg_66")); return;
-    case TransferCode::kPrepareFailed: motorqt::Show(this, kStopState); return;
-    case TransferCode::kRowFailed: motorqt::Show(this, Lang("IDS_MtDlg_40"), Lang("IDS_MtDlg_41")); return;
-    case TransferCode::kNothing: motorqt::Show(this, Lang("IDS_MtDlg_42"), Lang("IDS_MtDlg_43")); return;
+    case TransferCode::kNotConnected: Tell(Q(Lang("IDS_MtDlg_36")), Q(Lang("IDS_MtDlg_37"))); return;
+    case TransferCode::kUnlockFailed: Tell(Lang("IDS_MtDlg_66")); return;
+    case TransferCode::kPrepareFailed: Tell(U(kStopState)); return;
+    case TransferCode::kRowFailed: Tell(Q(Lang("IDS_MtDlg_40")), Q(Lang("IDS_MtDlg_41"))); return;
+    case TransferCode::kNothing: Tell(Q(Lang("IDS_MtDlg_42")), Q(Lang("IDS_MtDlg_43"))); return;
     default: break;
   }
   Refresh();
   if (m_c.form.kind == MotorDialogKind::kRotary)
-    motorqt::Show(this, Lang("IDS_MtDlg_44"), Lang("IDS_MtDlg_45"), CPrompt::kOk, CPrompt::kInformation);
+    Tell(Q(Lang("IDS_MtDlg_44")), Q(Lang("IDS_MtDlg_45")));
   else
-    motorqt::Show(this, "上传成功");
+    Tell(U("上传成功"));
 }
 
 void CMotorParamDlg::ShowRefused(const std::vector<std::string>& refused) {
   std::string text = "以下参数的值超出设定范围，未下载任何参数：";
   for (const std::string& line : refused) text += "\n" + line;
-  motorqt::Show(this, text);
+  Tell(text);
 }
 
 void CMotorParamDlg::ShowNotHeld(const std::vector<std::string>& codes) {
   std::string text = "以下参数尚无数值（未能从驱动器读取），请先上传或打开电机文件，未下载任何参数：";
   for (const std::string& code : codes) text += "\n" + code;
-  motorqt::Show(this, text);
+  Tell(text);
 }
 
 void CMotorParamDlg::showEvent(QShowEvent* event) {
@@ -256,27 +266,16 @@ void CMotorParamDlg::showEvent(QShowEvent* event) {
 
 void CMotorParamDlg::ReadMissingValues() {
   if (m_busy || !m_c.link.Connected()) return;
-  // On a worker, answered by a queued call: the window's own commands wait
-  // for it as for any drive work of theirs (busy), nothing waits in a loop.
-  m_busy = true;
-  setEnabled(false);
+  // On the queue, answered in the completion: the window's own commands
+  // wait for it as for any drive work of theirs (busy).
   auto rows = std::make_shared<MotorParamRows>(m_rows);
   const MotorLink link = m_c.link;
   const bool prepare = m_c.form.uploadPrepares;
-  drivework::Stop(m_worker);
-  m_worker = std::make_unique<CThread>();
-  m_worker->m_pCustomData = this;
-  // The destructor waits for the worker, so the window outlives the call.
-  m_worker->Start([this, rows, link, prepare](CThread* w) {
-    motor::ReadMissingMotorRows(link, *rows, prepare, w);
-    QMetaObject::invokeMethod(this, [this, rows] { OnMissingValuesRead(*rows); }, Qt::QueuedConnection);
-  });
+  Run([rows, link, prepare](CThread* w) { motor::ReadMissingMotorRows(link, *rows, prepare, w); },
+      [this, rows] { OnMissingValuesRead(*rows); });
 }
 
 void CMotorParamDlg::OnMissingValuesRead(const MotorParamRows& rows) {
-  m_worker.reset();
-  m_busy = false;
-  setEnabled(true);
   // Rows read before a failure keep their values; the others show none and
   // a download refuses them.
   for (size_t i = 0; i < rows.size() && i < m_rows.size(); ++i) {
@@ -291,22 +290,24 @@ void CMotorParamDlg::OnMissingValuesRead(const MotorParamRows& rows) {
 void CMotorParamDlg::OnDownload() {
   if (m_busy) return;
   if (!m_c.link.Connected()) {
-    motorqt::Show(this, Lang("IDS_MtDlg_46"), Lang("IDS_MtDlg_47"), CPrompt::kOk, CPrompt::kInformation);
+    Tell(Q(Lang("IDS_MtDlg_46")), Q(Lang("IDS_MtDlg_47")));
     return;
   }
-  const MotorParamRows rows = m_rows;
-  motor::TransferResult r;
-  if (!Run([&](CThread* w) { r = motor::DownloadMotorRows(m_c.link, rows, w); })) return;
+  auto r = std::make_shared<motor::TransferResult>();
+  const MotorLink link = m_c.link;
+  Run([r, link, rows = m_rows](CThread* w) { *r = motor::DownloadMotorRows(link, rows, w); },
+      [this, r] { ShowDownloadResult(*r); });
+}
+
+void CMotorParamDlg::ShowDownloadResult(const motor::TransferResult& r) {
   using motor::TransferCode;
   switch (r.code) {
-    case TransferCode::kNotConnected:
-      motorqt::Show(this, Lang("IDS_MtDlg_46"), Lang("IDS_MtDlg_47"), CPrompt::kOk, CPrompt::kInformation);
-      return;
-    case TransferCode::kUnlockFailed: motorqt::Show(this, Lang("IDS_MtDlg_66")); return;
+    case TransferCode::kNotConnected: Tell(Q(Lang("IDS_MtDlg_46")), Q(Lang("IDS_MtDlg_47"))); return;
+    case TransferCode::kUnlockFailed: Tell(Lang("IDS_MtDlg_66")); return;
     case TransferCode::kRefused: ShowRefused(r.refused); return;
     case TransferCode::kNotHeld: ShowNotHeld(r.refused); return;
-    case TransferCode::kRowFailed: motorqt::Show(this, Lang("IDS_MtDlg_48"), Lang("IDS_MtDlg_49")); return;
-    case TransferCode::kNothing: motorqt::Show(this, Lang("IDS_MtDlg_50"), Lang("IDS_MtDlg_51")); return;
+    case TransferCode::kRowFailed: Tell(Q(Lang("IDS_MtDlg_48")), Q(Lang("IDS_MtDlg_49"))); return;
+    case TransferCode::kNothing: Tell(Q(Lang("IDS_MtDlg_50")), Q(Lang("IDS_MtDlg_51"))); return;
     case TransferCode::kStopped: return;
     default: break;
   }
@@ -318,20 +319,24 @@ void CMotorParamDlg::OnDownload() {
 }
 
 void CMotorParamDlg::ReadyAndRestart() {
-  int ready = 0;
-  if (!Run([&](CThread* w) {
-        if (!w->WaitQuit(500)) return;
-        ready = motor::WaitDriveReady(m_c.link, w);
-      }))
-    return;
-  if (ready == -1) {
-    motorqt::Show(this, "等待驱动器就绪超时，参数已写入，请检查驱动器后重新上电。");
-    return;
-  }
-  if (ready == -2) return;
-  if (motorqt::Ask(this, kRestart)) {
-    Run([&](CThread*) { m_c.link.Write16(0x2004, 1, 10); });
-  }
+  auto ready = std::make_shared<int>(0);
+  const MotorLink link = m_c.link;
+  Run(
+      [ready, link](CThread* w) {
+        if (!w->WaitQuit(500)) {
+          *ready = -2;
+          return;
+        }
+        *ready = motor::WaitDriveReady(link, w);
+      },
+      [this, ready, link] {
+        if (*ready == -1) {
+          Tell(U("等待驱动器就绪超时，参数已写入，请检查驱动器后重新上电。"));
+          return;
+        }
+        if (*ready == -2) return;
+        if (Ask(U(kRestart))) Run([link](CThread*) { link.Write16(0x2004, 1, 10); });
+      });
 }
 
 void CMotorParamDlg::OnMotorSetup() {
@@ -346,22 +351,25 @@ void CMotorParamDlg::OnMotorSetup() {
     if (ok) values = wizard.Values();
   }
   if (!ok) return;
-  const bool write = motorqt::Ask(
-      this, "是否将参数直接写入驱动器！\n点击‘是’直接写入驱动器；\n点击‘否’设置参数只更新至参数列表。");
-  MotorParamRows rows = m_rows;
-  motor::TransferResult r;
-  if (!Run([&](CThread* w) { r = motor::ApplyWizardValues(m_c.link, values, write, rows, w); })) return;
-  if (r.code == motor::TransferCode::kRefused) {
-    ShowRefused(r.refused);
-    return;
-  }
-  m_rows = rows;
-  if (r.code == motor::TransferCode::kRowFailed) {
-    motorqt::Show(this, "功能码[" + r.failedCode + "]下载失败");
-    return;
-  }
-  RowsChanged();
-  if (write && r.code == motor::TransferCode::kDone) ReadyAndRestart();
+  const bool write =
+      Ask(U("是否将参数直接写入驱动器！\n点击‘是’直接写入驱动器；\n点击‘否’设置参数只更新至参数列表。"));
+  auto rows = std::make_shared<MotorParamRows>(m_rows);
+  auto r = std::make_shared<motor::TransferResult>();
+  const MotorLink link = m_c.link;
+  Run([link, values, write, rows, r](CThread* w) { *r = motor::ApplyWizardValues(link, values, write, *rows, w); },
+      [this, write, rows, r] {
+        if (r->code == motor::TransferCode::kRefused) {
+          ShowRefused(r->refused);
+          return;
+        }
+        m_rows = *rows;
+        if (r->code == motor::TransferCode::kRowFailed) {
+          Tell(U("功能码[") + Q(r->failedCode) + U("]下载失败"));
+          return;
+        }
+        RowsChanged();
+        if (write && r->code == motor::TransferCode::kDone) ReadyAndRestart();
+      });
 }
 
 void CMotorParamDlg::keyPressEvent(QKeyEvent* event) {

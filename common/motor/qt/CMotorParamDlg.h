@@ -1,7 +1,8 @@
 #pragma once
 #include <QDialog>
-#include <memory>
+#include <functional>
 
+#include "CDriveWindow.h"
 #include "IMotorParamInterface.h"
 #include "MotorWindowContext.h"
 
@@ -13,8 +14,9 @@ class QPushButton;
 // The motor parameter dialog "电机参数设置": the motor parameters in a
 // checkable list, motor files, upload and download of the checked rows,
 // and in its linear form the motor setup wizard. CMtDlg and CMotorLineDlg
-// are its two forms.
-class CMotorParamDlg : public QDialog, public IMotorParamInterface {
+// are its two forms. Its drive work runs on the dialog's queue, one
+// command at a time, the dialog disabled meanwhile.
+class CMotorParamDlg : public QDialog, public IMotorParamInterface, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr int kListId = 1280, kSelectAllId = 1279, kSaveId = 6661, kOpenId = 6662, kUploadId = 6663,
@@ -50,8 +52,8 @@ class CMotorParamDlg : public QDialog, public IMotorParamInterface {
   void Refresh();
   void RowsChanged();
   std::string Lang(const std::string& key) const;
-  // Drive work on a worker while the dialog stays responsive.
-  bool Run(const std::function<void(CThread*)>& work);
+  // Drive work on the queue, the dialog disabled until then has run.
+  void Run(std::function<void(CThread*)> work, std::function<void()> then = {});
   // After a linear download or the wizard's write: the ready wait and the
   // restart question.
   void ReadyAndRestart();
@@ -60,13 +62,14 @@ class CMotorParamDlg : public QDialog, public IMotorParamInterface {
   // The rows without a value, read from the drive once the window opens.
   void ReadMissingValues();
   void OnMissingValuesRead(const MotorParamRows& rows);
+  void ShowUploadResult(const motor::TransferResult& r);
+  void ShowDownloadResult(const motor::TransferResult& r);
 
   MotorWindowContext m_c;
   MotorParamRows m_rows;
   CMotorListCtrl* m_list = nullptr;
   QCheckBox* m_selectAll = nullptr;
   std::map<int, QPushButton*> m_buttons;
-  std::unique_ptr<CThread> m_worker;
   bool m_busy = false;
   bool m_openRead = false;
 };

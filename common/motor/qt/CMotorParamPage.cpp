@@ -4,17 +4,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCoreApplication>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <memory>
 
-#include "CDriveWork.h"
 #include "CLabel.h"
 #include "CMotorSetupWizardDialog.h"
 #include "CNumberText.h"
-#include "CThread.h"
 #include "MotorWizardValues.h"
 #include "ResistanceIdentify.h"
 
@@ -28,7 +25,7 @@ const MotorLink& NoLink() {
 }  // namespace
 
 CMotorParamPage::CMotorParamPage(MotorParamPageConfig config, QWidget* parent)
-    : CBaseDialog(parent), m_config(std::move(config)), m_texts(m_config.fields.size()) {
+    : CBaseDialog(parent), CDriveWindow(this), m_config(std::move(config)), m_texts(m_config.fields.size()) {
   setObjectName(QString::number(m_config.templateId));
   auto* top = new QVBoxLayout(this);
   auto* group = new QGroupBox(U("电机参数配置"), this);
@@ -54,7 +51,7 @@ CMotorParamPage::CMotorParamPage(MotorParamPageConfig config, QWidget* parent)
     } else {
       caption = new QLabel(U(f.caption), box);
     }
-    auto* edit = new QLineEdit(box);
+    auto* edit = Add(f.id, new QLineEdit(box));
     edit->setObjectName(QString::number(f.id));
     auto* unit = new QLabel(f.kind == MotorParamField::kPhaseBackEmf ? U("Vrms/(rad/s)") : QString(), box);
     g->addWidget(caption, r, 0);
@@ -96,10 +93,7 @@ CMotorParamPage::CMotorParamPage(MotorParamPageConfig config, QWidget* parent)
   }
 }
 
-CMotorParamPage::~CMotorParamPage() {
-  StopMonitor();
-  drivework::Stop(m_work);
-}
+CMotorParamPage::~CMotorParamPage() { StopMonitor(); }
 
 const MotorLink& CMotorParamPage::Link() const { return m_owner ? m_owner->Context().link : NoLink(); }
 
@@ -156,16 +150,28 @@ void CMotorParamPage::OnBackEmfEdited(int field) {
   }
 }
 
-void CMotorParamPage::StopMonitor() { drivework::Stop(m_monitor); }
+void CMotorParamPage::StopMonitor() {
+  m_identifying = false;
+  StopWatch();
+}
+
+bool CMotorParamPage::NumbersIn(const std::vector<MotorFieldUse>& uses) {
+  for (const MotorFieldUse& use : uses) {
+    double v = 0;
+    if (!NumberOf(m_config.fields[static_cast<size_t>(use.field)].id, v)) return false;
+  }
+  return true;
+}
 
 bool CMotorParamPage::OnWizardNext() {
   StopMonitor();
   m_identify->setEnabled(true);
   TakeTexts();
+  if (!NumbersIn(m_config.checks)) return false;
   for (const MotorFieldUse& use : m_config.checks) {
     std::string message;
     if (!motor::CheckRange(Link(), use.code, Value(use), message)) {
-      motorqt::Show(this, message);
+      Tell(message);
       return false;
     }
   }
@@ -187,54 +193,70 @@ void CMotorParamPage::CollectParameters(ParameterValueMap& values) {
 void CMotorParamPage::OnIdentify() {
   StopMonitor();
   TakeTexts();
+  if (!NumbersIn(m_config.identifyChecks) || !NumbersIn(m_config.identifyWrites)) return;
   m_identify->setEnabled(false);
   rlident::Values checks, writes;
   for (const MotorFieldUse& u : m_config.identifyChecks) checks.emplace_back(u.code, Value(u));
   for (const MotorFieldUse& u : m_config.identifyWrites) writes.emplace_back(u.code, Value(u));
   const MotorLink link = Link();
-  rlident::Start start = rlident::Start::kWriteFailed;
-  std::string message;
-  if (!drivework::RunAndWait(this, m_work, [&](CThread* w) {
-        start = rlident::StartIdentification(link, checks, writes, message, w);
-      }))
-    return;
-  switch (start) {
-    case rlident::Start::kNotReady:
-      motorqt::Show(this, "伺服处于非Rdy状态，无法启动辨识！");
-      m_identify->setEnabled(true);
-      return;
-    case rlident::Start::kRangeRefused:
-      motorqt::Show(this, message);
-      m_identify->setEnabled(true);
-      return;
-    case rlident::Start::kStarted: break;
-    default: m_identify->setEnabled(true); return;
-  }
-  QPointer<CMotorParamPage> self(this);
-  drivework::StartPolling(m_monitor, this, [self, link](CThread* w) {
-    const int state = rlident::MonitorPass(link);
-    if (state == 0) return;
-    w->SetQuit();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, state] {
-      if (self) self->OnIdentifyResult(state == 1);
-    }, Qt::QueuedConnection);
-  }, 500);
+  struct Start {
+    rlident::Start start = rlident::Start::kWriteFailed;
+    std::string message;
+  };
+  auto st = std::make_shared<Start>();
+  m_identifying = true;
+  RunDrive(
+      [link, checks, writes, st](const Context& ctx) {
+        st->start = rlident::StartIdentification(link, checks, writes, st->message, ctx.Thread());
+      },
+      [this, link, st] {
+        // Next was pressed meanwhile: the page no longer watches.
+        if (!m_identifying) return;
+        switch (st->start) {
+          case rlident::Start::kNotReady:
+            m_identifying = false;
+            Tell(U("伺服处于非Rdy状态，无法启动辨识！"));
+            m_identify->setEnabled(true);
+            return;
+          case rlident::Start::kRangeRefused:
+            m_identifying = false;
+            Tell(st->message);
+            m_identify->setEnabled(true);
+            return;
+          case rlident::Start::kStarted: break;
+          default:
+            m_identifying = false;
+            m_identify->setEnabled(true);
+            return;
+        }
+        // The drive's state every 500 ms until it reports the end.
+        StartWatch([link](const Context&) { return rlident::MonitorPass(link); },
+                   [this](int state) { OnIdentifyResult(state == 1); }, 500);
+      });
 }
 
 void CMotorParamPage::OnIdentifyResult(bool finished) {
   StopMonitor();
   TakeTexts();
-  if (finished) {
-    std::string r, l;
-    const MotorLink link = Link();
-    if (!drivework::RunAndWait(this, m_work, [&](CThread*) { rlident::ReadResult(link, r, l); })) return;
-    for (size_t i = 0; i < m_config.fields.size(); ++i) {
-      if (m_config.fields[i].kind == MotorParamField::kLineResistance && !r.empty()) m_texts[i] = r;
-      if (m_config.fields[i].kind == MotorParamField::kLineInductance && !l.empty()) m_texts[i] = l;
-    }
-  } else {
-    motorqt::Show(this, "电阻电感辨识失败");
+  if (!finished) {
+    Tell(U("电阻电感辨识失败"));
+    for (size_t i = 0; i < m_edits.size(); ++i) m_edits[i]->setText(Q(m_texts[i]));
+    m_identify->setEnabled(true);
+    return;
   }
-  for (size_t i = 0; i < m_edits.size(); ++i) m_edits[i]->setText(Q(m_texts[i]));
-  m_identify->setEnabled(true);
+  struct Result {
+    std::string r, l;
+  };
+  auto res = std::make_shared<Result>();
+  const MotorLink link = Link();
+  RunDrive([link, res] { rlident::ReadResult(link, res->r, res->l); },
+           [this, res] {
+             TakeTexts();
+             for (size_t i = 0; i < m_config.fields.size(); ++i) {
+               if (m_config.fields[i].kind == MotorParamField::kLineResistance && !res->r.empty()) m_texts[i] = res->r;
+               if (m_config.fields[i].kind == MotorParamField::kLineInductance && !res->l.empty()) m_texts[i] = res->l;
+             }
+             for (size_t i = 0; i < m_edits.size(); ++i) m_edits[i]->setText(Q(m_texts[i]));
+             m_identify->setEnabled(true);
+           });
 }

@@ -1,13 +1,12 @@
 #pragma once
 #include <QString>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "CBaseDialog.h"
+#include "CDriveWindow.h"
 #include "IWizardPage.h"
 
-class CThread;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,8 +37,9 @@ struct MotorParamPageConfig {
 // field with its parameter's range beside it, and the drive's resistance
 // and inductance identification. The line resistance and inductance fields
 // show twice the per-phase parameters; they are halved when checked,
-// written and collected.
-class CMotorParamPage : public CBaseDialog, public IWizardPage {
+// written and collected. The identification's start, its watch and its
+// result read run on the page's queue.
+class CMotorParamPage : public CBaseDialog, public IWizardPage, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr int kIdentifyId = 6554;
@@ -60,10 +60,12 @@ class CMotorParamPage : public CBaseDialog, public IWizardPage {
 
   QLineEdit* Field(int id) const;
   QPushButton* IdentifyButton() const { return m_identify; }
-  bool Identifying() const { return m_monitor != nullptr; }
+  bool Identifying() const { return m_identifying; }
 
  private:
   void TakeTexts();
+  // Every field of uses holds wholly one number; otherwise its message.
+  bool NumbersIn(const std::vector<MotorFieldUse>& uses);
   double Value(const MotorFieldUse& use) const;
   void StopMonitor();
   const MotorLink& Link() const;
@@ -76,6 +78,5 @@ class CMotorParamPage : public CBaseDialog, public IWizardPage {
   QRadioButton* m_lineEmf = nullptr;
   QRadioButton* m_phaseEmf = nullptr;
   QPushButton* m_identify = nullptr;
-  std::unique_ptr<CThread> m_monitor;
-  std::unique_ptr<CThread> m_work;
+  bool m_identifying = false;  // started, or its watch running
 };

@@ -1,5 +1,6 @@
 #include "CMotorSetupWizardDialog.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -8,11 +9,9 @@
 #include "CBaseDialog.h"
 #include "CDDLFeedBackSettingDlg.h"
 #include "CDDRFeedBackSettingDlg.h"
-#include "CDriveWork.h"
 #include "CMotorParamPages.h"
 #include "CMotorStepDiagram.h"
 #include "COverloadPage.h"
-#include "CThread.h"
 #include "IWizardPage.h"
 
 namespace {
@@ -20,7 +19,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CMotorSetupWizardDialog::CMotorSetupWizardDialog(const MotorWindowContext& context, QWidget* parent)
-    : QDialog(parent), m_c(context) {
+    : QDialog(parent), CDriveWindow(this), m_c(context) {
   setWindowTitle(U("电机安装"));
   setObjectName("6056");
   auto* top = new QVBoxLayout(this);
@@ -52,7 +51,21 @@ CMotorSetupWizardDialog::CMotorSetupWizardDialog(const MotorWindowContext& conte
 }
 
 CMotorSetupWizardDialog::~CMotorSetupWizardDialog() {
-  drivework::Stop(m_worker);
+  if (m_reading) {
+    // The reads still fill the pages: they end at their next page, and the
+    // pages go once they are over (a queued call to the application, as
+    // this window is gone by then).
+    std::vector<CBaseDialog*> pages = m_pages.m_array;
+    for (CBaseDialog* page : pages) {
+      page->m_owner = nullptr;
+      page->setParent(nullptr);
+    }
+    m_pages.m_array.clear();
+    m_pages.m_map.clear();
+    Commands().Queue().Post(CDriveCommands::kMustRun, {}, QCoreApplication::instance(), std::function<void()>([pages] {
+                              for (CBaseDialog* page : pages) delete page;
+                            }));
+  }
   m_pages.DeleteAll();
   m_values.clear();
 }
@@ -84,18 +97,33 @@ void CMotorSetupWizardDialog::CreatePages() {
     m_area->layout()->addWidget(page);
     m_pages.Add(page, page);
   }
-  // The pages' first reads from the drive run off the window's thread.
-  if (online) {
-    std::vector<CBaseDialog*> pages = m_pages.m_array;
-    const MotorLink link = m_c.link;
-    drivework::RunAndWait(this, m_worker, [pages, link](CThread* w) {
-      for (CBaseDialog* page : pages) {
-        if (w->IsQuit()) return;
-        link.Unlock();
-        page->ReadFromDrive(link);
-      }
-    });
+  // The pages' first reads from the drive run on the queue; the controls
+  // show them once they are over.
+  if (!online) {
+    PagesRead();
+    return;
   }
+  m_reading = true;
+  m_back->setEnabled(false);
+  m_next->setEnabled(false);
+  std::vector<CBaseDialog*> pages = m_pages.m_array;
+  const MotorLink link = m_c.link;
+  RunDrive(
+      [pages, link](const CDriveWindow::Context& ctx) {
+        for (CBaseDialog* page : pages) {
+          if (ctx.Interrupted()) return;
+          link.Unlock();
+          page->ReadFromDrive(link);
+        }
+      },
+      [this] {
+        m_reading = false;
+        m_next->setEnabled(true);
+        PagesRead();
+      });
+}
+
+void CMotorSetupWizardDialog::PagesRead() {
   for (CBaseDialog* page : m_pages.m_array) page->UpdateControls();
   if (auto* first = dynamic_cast<IWizardPage*>(Page(0))) first->OnSetActive(0);
 }
@@ -109,7 +137,7 @@ void CMotorSetupWizardDialog::ShowCurrentPage() {
 }
 
 void CMotorSetupWizardDialog::OnBack() {
-  if (m_current < 1) return;
+  if (m_reading || m_current < 1) return;
   auto* page = dynamic_cast<IWizardPage*>(Page(m_current));
   if (!page || !page->OnWizardBack()) return;
   --m_current;
@@ -118,6 +146,7 @@ void CMotorSetupWizardDialog::OnBack() {
 }
 
 void CMotorSetupWizardDialog::OnNext() {
+  if (m_reading) return;
   const int n = PageCount();
   auto* page = dynamic_cast<IWizardPage*>(Page(m_current));
   if (!page) return;

@@ -1,20 +1,20 @@
 #pragma once
 #include <QDialog>
-#include <memory>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "CTemplateList.h"
 #include "MotorWindowContext.h"
 
 class CBaseDialog;
 class CMotorStepDiagram;
-class CThread;
 class QPushButton;
 
 // The motor setup wizard "电机安装": three steps (motor parameters,
 // feedback, overload protection) for a direct drive; Next on the last
-// step ("完成") collects every page's values and ends with OK.
-class CMotorSetupWizardDialog : public QDialog {
+// step ("完成") collects every page's values and ends with OK. Online, the
+// pages' first reads run on the wizard's queue; the steps wait for them.
+class CMotorSetupWizardDialog : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr int kBackId = 6502, kNextId = 6503;
@@ -33,6 +33,8 @@ class CMotorSetupWizardDialog : public QDialog {
   QPushButton* NextButton() const { return m_next; }
   CMotorStepDiagram* Diagram() const { return m_diagram; }
   const MotorWindowContext& Context() const { return m_c; }
+  // The pages' first reads from the drive are not over yet.
+  bool Reading() const { return m_reading; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -40,6 +42,7 @@ class CMotorSetupWizardDialog : public QDialog {
  private:
   void CreatePages();
   void ShowCurrentPage();
+  void PagesRead();
 
   MotorWindowContext m_c;
   CTemplateList<CBaseDialog*, CBaseDialog*> m_pages;
@@ -50,5 +53,5 @@ class CMotorSetupWizardDialog : public QDialog {
   QPushButton* m_back = nullptr;
   QPushButton* m_next = nullptr;
   ParameterValueMap m_values;
-  std::unique_ptr<CThread> m_worker;
+  bool m_reading = false;
 };

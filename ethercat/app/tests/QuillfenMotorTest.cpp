@@ -79,9 +79,11 @@ TEST_F(QuillfenMotorTest, RotaryDialogOpensWithTheSlavesValuesUploadsAndStores) 
     seg.Slave(1).Registers().Set16(0x000B, 434);
     d->OnListClick(p0011, 0);
     d->OnUpload();
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 20000));
     EXPECT_EQ(rows[static_cast<size_t>(p0011)].value, 434);
     d->SetParamValue(static_cast<unsigned>(p0011), 350);
     d->OnDownload();
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 20000));
     d->reject();
   });
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kMotorSetup));
@@ -123,14 +125,17 @@ TEST_F(QuillfenMotorTest, AFirstDownloadOfRowsTheSlaveDidNotGiveIsRefused) {
       if (!rows[static_cast<size_t>(i)].checked) d->OnListClick(i, 0);
     prompt.shown.clear();
     d->OnDownload();
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 20000));
     ASSERT_FALSE(prompt.shown.empty());
     EXPECT_TRUE(prompt.shown.back().text.contains("P0013")) << prompt.shown.back().text.toStdString();
     // Read now, the download goes out.
     seg.Slave(1).SetAbort(0x2000, 0x0D + 1, 0);
     d->OnUpload();
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 20000));
     EXPECT_TRUE(rows[static_cast<size_t>(p0013)].held);
     writesBefore = WritesTo(0x000D).size();
     d->OnDownload();
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 20000));
     d->reject();
   });
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kMotorSetup));
@@ -150,10 +155,12 @@ TEST_F(QuillfenMotorTest, LinearDialogRunsTheWizardAndWritesItsValues) {
     ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 8000));  // the opening read
     EXPECT_EQ(d->Rows().size(), 18u);
     WhenShown<CMotorSetupWizardDialog>([](CMotorSetupWizardDialog* w) {
+      ASSERT_TRUE(WaitFor([&] { return !w->Reading(); }, 8000));  // the pages' first reads
       EXPECT_EQ(w->Page(0)->objectName(), "6052");
       for (int i = 0; i < 3; ++i) w->OnNext();
     });
     d->OnMotorSetup();  // Yes: written into the slave
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 20000));
     d->reject();
   });
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kMotorSetup));
@@ -173,6 +180,7 @@ TEST_F(QuillfenMotorTest, TheWizardsIdentificationRunsOnTheSelectedSlave) {
   WhenShown<CMotorLineDlg>([&](CMotorLineDlg* d) {
     ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 8000));  // the opening read
     WhenShown<CMotorSetupWizardDialog>([&](CMotorSetupWizardDialog* w) {
+      ASSERT_TRUE(WaitFor([&] { return !w->Reading(); }, 8000));  // the pages' first reads
       auto* page = static_cast<CMotorParamPage*>(w->Page(0));
       page->OnIdentify();
       ran = WaitFor([&] { return page->IdentifyButton()->isEnabled(); }, 10000);
@@ -181,6 +189,7 @@ TEST_F(QuillfenMotorTest, TheWizardsIdentificationRunsOnTheSelectedSlave) {
       w->reject();
     });
     d->OnMotorSetup();
+    ASSERT_TRUE(WaitFor([&] { return !d->Busy(); }, 20000));
     d->reject();
   });
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kMotorSetup));

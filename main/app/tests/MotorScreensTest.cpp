@@ -43,6 +43,7 @@ TEST_F(MotorScreensTest, RotaryDownloadStoresWithProgressAndOffersTheRestart) {
     d.SetParamValue(0, d.Rows()[0].value);  // checks the first row
     drive.ClearRequestLog();
     d.OnDownload();
+    EXPECT_TRUE(WaitFor([&] { return !d.Busy(); }, 20000));
     d.reject();
   });
   // Neither direct-drive choice: the rotary motor's dialog.

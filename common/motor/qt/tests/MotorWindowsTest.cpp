@@ -86,6 +86,14 @@ class MotorWindows : public ParamsDriveTest {
     for (const auto& s : prompt.shown) out << s.text;
     return out;
   }
+  // The wizard's first reads, the dialog's or the card's drive work, are over.
+  static bool ReadsOver(const CMotorSetupWizardDialog& w) {
+    return twtest::WaitFor([&] { return !w.Reading(); }, 20000);
+  }
+  template <class W>
+  static bool Done(const W& w) {
+    return twtest::WaitFor([&] { return !w.Busy(); }, 30000);
+  }
   std::shared_ptr<sim::MotorSequence> seq;
   CScriptedPrompt prompt;
 };
@@ -164,6 +172,8 @@ TEST_F(MotorWindows, WizardPagesReadTheDriveOnline) {
   MotorWindowContext c = Context(true, false);
   m_sim.ClearRequestLog();
   CMotorSetupWizardDialog w(c);
+  EXPECT_FALSE(w.NextButton()->isEnabled()) << "no step before the pages are read";
+  ASSERT_TRUE(ReadsOver(w));
   EXPECT_EQ(Writes(0x0500).size(), 3u);  // one unlock per page
   auto* motorPage = static_cast<CMotorParamPage*>(w.Page(0));
   EXPECT_EQ(motorPage->Field(6495)->text(), "3.000");
@@ -188,6 +198,7 @@ TEST_F(MotorWindows, WizardPagesReadTheDriveOnline) {
   r.Set16(0x2028, 0x2000);
   w.OnBack();
   motorPage->OnIdentify();
+  ASSERT_TRUE(twtest::WaitFor([&] { return motorPage->IdentifyButton()->isEnabled(); }, 20000));
   EXPECT_EQ(prompt.shown.back().text, U("伺服处于非Rdy状态，无法启动辨识！"));
 }
 
@@ -200,6 +211,7 @@ TEST_F(RotaryMotorWindows, RotaryPageSet) {
   m_sim.Registers().Set16(0x0100, 21120);
   m_sim.Registers().Set16(0x0015, 5);  // P0021 pole pairs
   CMotorSetupWizardDialog w(Context(false, true));
+  ASSERT_TRUE(ReadsOver(w));
   EXPECT_EQ(w.Page(0)->objectName(), "6811");
   EXPECT_EQ(w.Page(1)->objectName(), "6810");
   EXPECT_EQ(w.Page(2)->objectName(), "6079");
@@ -229,6 +241,7 @@ TEST_F(RotaryMotorWindows, RotaryPageSet) {
 TEST_F(MotorWindows, QuillfenPageSet) {
   m_sim.Registers().Set16(0x0115, 0x001B);  // P0121: pulse with Z, Hall, phase bit 4
   CMotorSetupWizardDialog w(Context(true, false, MotorWizardForm::kQuillfen));
+  ASSERT_TRUE(ReadsOver(w));
   auto* feedback = static_cast<CDDLFeedBackSettingDlg*>(w.Page(1));
   EXPECT_EQ(feedback->Kind()->currentText(), U("AB脉冲带Z"));
   EXPECT_TRUE(feedback->Hall()->isChecked());
@@ -261,6 +274,7 @@ TEST_F(MotorWindows, RotaryDialogUploadDownloadAndFiles) {
   EXPECT_TRUE(rows[1].checked);
   m_sim.ClearRequestLog();
   dlg.OnUpload();
+  ASSERT_TRUE(Done(dlg));
   EXPECT_EQ(Writes(0x2006), std::vector<uint32_t>{2});
   EXPECT_EQ(prompt.shown.back().text, "IDS_MtDlg_44");
   // An edited value is checked and turns its cell grey.
@@ -276,6 +290,7 @@ TEST_F(MotorWindows, RotaryDialogUploadDownloadAndFiles) {
   dlg.hide();
   m_sim.ClearRequestLog();
   dlg.OnDownload();
+  ASSERT_TRUE(Done(dlg));
   EXPECT_TRUE(stored);
   EXPECT_FALSE(Writes(rows[0].code == "P0011" ? 0x000B : 0x0500).empty());
 
@@ -311,6 +326,7 @@ TEST_F(MotorWindows, LinearDialogTakesTheWizardValues) {
   prompt.answers = {CPrompt::kIdNo};
   m_sim.ClearRequestLog();
   dlg.OnMotorSetup();
+  ASSERT_TRUE(Done(dlg));
   EXPECT_TRUE(Writes(0x000B).empty());
   EXPECT_EQ(dlg.Rows()[0].value, 350);
   EXPECT_FALSE(dlg.Rows()[0].checked);
@@ -318,6 +334,7 @@ TEST_F(MotorWindows, LinearDialogTakesTheWizardValues) {
   prompt.answers = {CPrompt::kIdYes, CPrompt::kIdYes};
   prompt.shown.clear();
   dlg.OnMotorSetup();
+  ASSERT_TRUE(Done(dlg));
   EXPECT_EQ(Writes(0x000B), std::vector<uint32_t>{350});
   EXPECT_EQ(Writes(0x2004), std::vector<uint32_t>{1});
   EXPECT_TRUE(Shown().last().contains(U("重新上电")));
@@ -329,6 +346,7 @@ TEST_F(MotorWindows, LinearDialogTakesTheWizardValues) {
   dlg.findChild<QCheckBox*>("1279")->setChecked(true);
   dlg.OnSelectAll();
   dlg.OnDownload();
+  ASSERT_TRUE(Done(dlg));
   ASSERT_FALSE(prompt.shown.empty());
   EXPECT_TRUE(prompt.shown.back().text.contains(U("超时")));
 }
@@ -347,6 +365,7 @@ TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
   // A fresh drive's store holds its factory curve: times that fall with the current.
   static_cast<QRadioButton*>(card.Control(CMotorOverloadSettingDialog::IDC_DRIVE))->setChecked(true);
   card.OnUpload();
+  ASSERT_TRUE(Done(card));
   ASSERT_EQ(card.List()->rowCount(), 55);
   EXPECT_EQ(card.List()->item(0, 2)->text().toDouble(), 310.1) << card.List()->item(0, 2)->text().toStdString();
   EXPECT_EQ(card.List()->item(54, 2)->text().toDouble(), 4.9);
@@ -361,6 +380,7 @@ TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
   seq->Options().curveMs = 100;
   static_cast<QRadioButton*>(card.Control(CMotorOverloadSettingDialog::IDC_MOTOR))->setChecked(true);
   card.OnUpload();
+  ASSERT_TRUE(Done(card));
   ASSERT_EQ(card.Curve().points.size(), 55u);
   EXPECT_EQ(card.List()->rowCount(), 55);
   EXPECT_EQ(card.List()->item(54, 1)->text(), "460.6");
@@ -431,12 +451,14 @@ TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
   static_cast<QRadioButton*>(card.Control(CMotorOverloadSettingDialog::IDC_DRIVE))->setChecked(true);
   m_sim.ClearRequestLog();
   card.OnDownload();
+  ASSERT_TRUE(Done(card));
   EXPECT_EQ(Writes(0x3003), std::vector<uint32_t>{1});
   EXPECT_EQ(seq->CurveStore(0), overload::EncodeBlock(card.Curve()));
   EXPECT_EQ(prompt.shown.back().text, U("下载电机过载曲线参数成功！"));
   // A failed upload leaves the list, the chart and the curve as they were.
   seq->Options().curveResult = 5;
   card.OnUpload();
+  ASSERT_TRUE(Done(card));
   EXPECT_EQ(card.List()->rowCount(), 55);
   EXPECT_EQ(card.Curve().motorId, 12);
   EXPECT_DOUBLE_EQ(card.Curve().points[1].time, 297.5);
