@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CParamTarget.h"
-#include "EcatDriveAccess.h"
+#include "CEcatStationDrive.h"
 
 namespace ecat {
 
@@ -55,7 +55,7 @@ class EcatParamTarget : public CParamTarget {
 
  private:
   CSysParam& m_sys;
-  EcatDriveAccess m_drive;
+  ::CEcatStationDrive m_drive;  // the slave selected at each call
 };
 
 }  // namespace ecat

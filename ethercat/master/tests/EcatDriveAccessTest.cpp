@@ -1,10 +1,14 @@
-// Parameters by code, the settings object's drive checks, over the veth
-// segment with a dictionary selected as after a scan.
+// Parameters by code, the settings object's drive checks and the station
+// adapter the shared windows use, over the veth segment with a dictionary
+// selected as after a scan.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
+#include "CEcatStationDrive.h"
 #include "EcatPrompt.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
@@ -218,6 +222,117 @@ TEST_F(DriveAccessTest, RangeTextAndCheckOfTheSelectedModule) {
   EXPECT_EQ(sys.CheckParamRange("P0105", 50.01, msg), 0);
   EXPECT_EQ(msg, "P0105超出设定范围[-10.00, 50.00]");
   EXPECT_EQ(sys.CheckParamRange("P9999", 1e9, msg), 1);
+}
+
+long MsSince(steady_clock::time_point t0) {
+  return static_cast<long>(duration_cast<milliseconds>(steady_clock::now() - t0).count());
+}
+
+bool WaitFor(const std::function<bool()>& cond, int ms) {
+  const auto until = steady_clock::now() + milliseconds(ms);
+  while (!cond()) {
+    if (steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+// The station adapter: the station fixed or the one selected at each call;
+// a failure is reported with its reason and never changes the caller's
+// value; a read's tries go on after a refusal but end with a time-out, and
+// a slave that timed out is not asked again for a while (the other slaves
+// are).
+TEST_F(DriveAccessTest, TheStationAdapterReportsEveryFailureAndNeverAWrongValue) {
+  Build(2);
+  if (IsSkipped() || HasFatalFailure()) return;
+  seg.Slave(1).SetRegister(0x0924, 0x12345678, 32);
+  seg.Slave(2).SetRegister(0x0924, 0x0BADBEEF, 32);
+  CEcatStationDrive selected(sys);
+  CEcatStationDrive second(sys, 2);
+  CEcatStationDrive beyond(sys, 9);
+
+  // Where each one goes.
+  sys.m_nStation = 1;
+  uint32_t v = 0;
+  EXPECT_TRUE(selected.ReadRegister32(0x0924, v, 0, 1));
+  EXPECT_EQ(v, 0x12345678u);
+  EXPECT_TRUE(second.ReadRegister32(0x0924, v, 0, 1));
+  EXPECT_EQ(v, 0x0BADBEEFu);
+  EXPECT_EQ(selected.Station(), 1);
+  sys.m_nStation = 2;
+  EXPECT_EQ(selected.Station(), 2);
+  EXPECT_TRUE(selected.WriteRegister16(0x030C, 7, 1));
+  EXPECT_EQ(seg.Slave(2).Registers().Get16(0x030C), 7);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x030C), 0);
+  sys.m_nStation = 1;
+
+  // Failures of every kind keep the caller's value and say why.
+  struct Failure {
+    const char* what;
+    CEcatStationDrive& drive;
+    std::function<int(CEcatStationDrive&, uint32_t&)> call;
+  };
+  const auto read16 = [](CEcatStationDrive& d, uint32_t& x) { return d.ReadRegister16(0x030C, x, 10); };
+  const auto read32 = [](CEcatStationDrive& d, uint32_t& x) { return d.ReadRegister32(0x0924, x, 0, 10); };
+  const auto refused16 = [](CEcatStationDrive& d, uint32_t& x) { return d.ReadRegister16(0x7F00, x, 3); };
+  const auto refused32 = [](CEcatStationDrive& d, uint32_t& x) { return d.ReadRegister32(0x7F00, x, 0, 3); };
+  const Failure failures[] = {
+      {"16-bit read beyond the slaves found", beyond, read16},
+      {"32-bit read beyond the slaves found", beyond, read32},
+      {"16-bit read refused", second, refused16},
+      {"32-bit read refused", second, refused32},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.what);
+    uint32_t kept = 77;
+    EXPECT_EQ(f.call(f.drive, kept), 0);
+    EXPECT_EQ(kept, 77u);
+    EXPECT_FALSE(f.drive.GetLastErrorText().empty());
+  }
+  {
+    // No master in service: nothing is asked, nothing is changed.
+    sys.SetMaster(nullptr);
+    uint32_t kept = 77;
+    EXPECT_EQ(selected.ReadRegister16(0x030C, kept, 10), 0);
+    EXPECT_EQ(selected.WriteRegister16(0x030C, 1, 10), 0);
+    EXPECT_EQ(kept, 77u);
+    sys.SetMaster(master);
+  }
+
+  // Tries go on after a refusal: the third one is answered.
+  int refusals = 2;
+  const int hook = seg.Slave(2).Registers().OnRead(0x030D, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    return refusals-- > 0 ? sim::kExDeviceFailure : 0;
+  });
+  seg.Slave(2).Registers().Set16(0x030D, 4321);
+  v = 0;
+  EXPECT_TRUE(second.ReadRegister16(0x030D, v, 3)) << second.GetLastErrorText();
+  EXPECT_EQ(v, 4321u);
+  seg.Slave(2).Registers().RemoveHook(hook);
+
+  // A silent slave: ten tries end with the first time-out, its next
+  // transfers fail at once with that reason for a while, and the other
+  // slave is asked meanwhile.
+  seg.Slave(1).silentMailbox = -1;
+  v = 77;
+  auto t0 = steady_clock::now();
+  EXPECT_EQ(selected.ReadRegister16(0x030C, v, 10), 0);
+  EXPECT_LE(MsSince(t0), 900) << "the tries went on after the time-out";
+  EXPECT_EQ(v, 77u);
+  const std::string why = selected.GetLastErrorText();
+  EXPECT_FALSE(why.empty());
+  t0 = steady_clock::now();
+  EXPECT_EQ(selected.WriteRegister16(0x030C, 1, 1), 0);
+  EXPECT_LT(MsSince(t0), 100) << "a silent slave was asked again at once";
+  EXPECT_EQ(selected.GetLastErrorText(), why);
+  sys.m_nStation = 2;
+  EXPECT_TRUE(selected.ReadRegister16(0x030C, v, 1)) << "another slave counts as silent: " << selected.GetLastErrorText();
+  EXPECT_EQ(v, 7u);
+  sys.m_nStation = 1;
+  seg.Slave(1).silentMailbox = 0;
+  std::this_thread::sleep_for(milliseconds(CEcatStationDrive::kSilentMs + 50));
+  EXPECT_TRUE(WaitFor([&] { return selected.ReadRegister16(0x030C, v, 1) != 0; }, 3000)) << selected.GetLastErrorText();
+  EXPECT_EQ(v, 0u);
 }
 
 // The master in service may be replaced while another thread is in the
