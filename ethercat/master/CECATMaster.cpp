@@ -95,6 +95,8 @@ int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, i
     }
     // A slave that does not finish its transfers does not finish the next.
     if (m_stack.LastSdoFailure() == SdoFailure::NotFinished) break;
+    // An emergency stop waiting goes out between two tries.
+    if (t + 1 < tries) m_lock.YieldToUrgent();
   }
   return tries > 0 ? TransferFailed(station, address) : 0;
 }
@@ -187,6 +189,7 @@ int CECATMaster::RefreshParamText(uint8_t station, const std::string& code, int 
       pv->SetValueText(v.RawToDisplayText(raw));
       return 1;
     }
+    m_lock.YieldToUrgent();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   pv->SetValueText("--");
@@ -264,6 +267,7 @@ int CECATMaster::ScanSlaves(std::vector<std::pair<int, int>>& out, std::vector<s
     bool ok = ReadRegister16(static_cast<uint8_t>(station), 0x0200, version, 10);
     out.emplace_back(station, version);
     if (errors != nullptr) errors->push_back(ok ? std::string() : GetLastErrorText());
+    m_lock.YieldToUrgent();
   }
   return 1;
 }

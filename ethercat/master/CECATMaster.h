@@ -23,7 +23,8 @@ class CProjectModule;
 // 0xHHLL is object 0x2000 + 0xHH, subindex 0xLL + 1, modulo 256), reached by
 // SDO transfers with a 700 ms reply time-out. A slave has no block read of
 // the oscilloscope's sample memory: ReadBlock fails. One lock serialises
-// every call into the stack; why a thread's last operation failed is kept
+// every call into the stack, an emergency stop's turn first, and a caller
+// between two tries of its request steps aside for it; why a thread's last operation failed is kept
 // under a lock of its own, so that asking never waits for another thread's
 // transfer. A register transfer that waited for the stack while another
 // transfer to the same slave timed out fails at once with that reason: the
@@ -108,7 +109,9 @@ class CECATMaster : public CInterfaceModbusRtu {
   std::atomic<int> m_bOpen{0};
   int m_nLastError = 0;
   int m_bStreamRunning = 0;
-  CDriveAccessLock m_lock;  // first come, first served: a caller never starves behind back-to-back transfers
+  // First come, first served: a caller never starves behind back-to-back
+  // transfers; an emergency stop (CDriveAccessLock::Urgent) before them all.
+  CDriveAccessLock m_lock;
   EcStack m_stack;
   // The last transfer to each station that timed out: when it ended, and why.
   struct TimedOut {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "CDriveAccessLock.h"
 #include "EcatInterfaceModbusRtu.h"
 
 namespace ecat {
@@ -15,6 +16,9 @@ estop::Failure WriteEmergencyStop(CInterfaceModbusRtu* master, uint8_t station, 
     why.clear();
     return estop::Failure::kPortClosed;
   }
+  // Its turn at the master comes before every caller already waiting, and
+  // a holder between two tries of its request lets it pass.
+  CDriveAccessLock::Urgent first;
   estop::Failure failure = estop::Failure::kNotTaken;
   for (int t = 0; t < estop::kTries && (t == 0 || Clock::now() < until); ++t) {
     if (tries) ++*tries;

@@ -1,6 +1,6 @@
-// Parameters by code, the settings object's drive checks and the station
-// adapter the shared windows use, over the veth segment with a dictionary
-// selected as after a scan.
+// Parameters by code, the settings object's drive checks, the station
+// adapter the shared windows use and the emergency stop's turn at the
+// master, over the veth segment with a dictionary selected as after a scan.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +8,9 @@
 #include <functional>
 #include <thread>
 
+#include "CDriveAccessLock.h"
 #include "CEcatStationDrive.h"
+#include "EcatEmergencyStop.h"
 #include "EcatPrompt.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
@@ -333,6 +335,62 @@ TEST_F(DriveAccessTest, TheStationAdapterReportsEveryFailureAndNeverAWrongValue)
   std::this_thread::sleep_for(milliseconds(CEcatStationDrive::kSilentMs + 50));
   EXPECT_TRUE(WaitFor([&] { return selected.ReadRegister16(0x030C, v, 1) != 0; }, 3000)) << selected.GetLastErrorText();
   EXPECT_EQ(v, 0u);
+}
+
+// Another slave's read loop takes the master back to back, each read with
+// ten tries the slave refuses, and an ordinary caller waits its turn: the
+// emergency stop's transfer goes out before the waiting caller's, between
+// two tries of the read under way, not after its ten.
+TEST_F(DriveAccessTest, TheEmergencyStopGoesBeforeWaitingCallersAndBetweenAnotherReadsTries) {
+  Build(2);
+  if (IsSkipped() || HasFatalFailure()) return;
+  seg.Slave(1).SetRegister(0x2002, 0);
+  seg.Slave(2).mailboxDelayFrames = 8;  // each try a few frames long
+  std::atomic<int> seq{0}, tries{0}, stopAt{0}, waiterAt{0}, triesAtStop{0};
+  seg.Slave(2).Registers().OnRead(0x030D, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    ++tries;
+    ++seq;
+    return sim::kExDeviceFailure;
+  });
+  seg.Slave(1).Registers().OnWrite(0x2002, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    stopAt = ++seq;
+    triesAtStop = tries.load();
+    return 0;
+  });
+  seg.Slave(2).Registers().OnWrite(0x030C, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    waiterAt = ++seq;
+    return 0;
+  });
+  std::atomic<bool> reading{true};
+  std::thread loop([&] {
+    while (reading) {
+      int x = 0;
+      master->ReadRegister16(2, 0x030D, x, 10);
+    }
+  });
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round + 1));
+    stopAt = 0;
+    waiterAt = 0;
+    // The read under way at its first tries, so that eight or more follow.
+    ASSERT_TRUE(WaitFor([&] { return tries.load() % 10 == 1; }, 5000));
+    std::thread waiter([&] { master->WriteRegister16(2, 0x030C, static_cast<uint16_t>(round), 1); });
+    ASSERT_TRUE(WaitFor([&] { return master->Lock().Waiting() >= 1; }, 2000));
+    const int triesAtCall = tries.load();
+    ASSERT_LE(triesAtCall % 10, 7) << "the read under way is nearly through: no place to show the turn";
+    std::string why;
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(ecat::WriteEmergencyStop(master.get(), 1, 1, why), estop::Failure::kNone) << why;
+    std::cout << "[ figure ] emergency stop at the slave after " << MsSince(t0) << " ms, "
+              << triesAtStop.load() - triesAtCall << " tries of the other read meanwhile\n";
+    waiter.join();
+    EXPECT_GT(stopAt.load(), 0);
+    EXPECT_LT(stopAt.load(), waiterAt.load()) << "the emergency stop waited behind the caller in line";
+    EXPECT_LE(triesAtStop.load() - triesAtCall, 2) << "the read under way did not step aside between its tries";
+    seg.Slave(1).Registers().Set16(0x2002, 0);
+  }
+  reading = false;
+  loop.join();
 }
 
 // The master in service may be replaced while another thread is in the
