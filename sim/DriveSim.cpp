@@ -124,6 +124,27 @@ std::string DriveSim::Reopen() {
   return path;
 }
 
+void DriveSim::Freeze() {
+  RunOnThread([this] {
+    frozen_ = true;
+    scheduled_.clear();
+    line_.clear();
+    held_.reset();
+    midFrame_ = false;
+  });
+}
+
+void DriveSim::Resume() {
+  RunOnThread([this] {
+    // A request cut by the freeze is lost with the rest.
+    inbuf_.clear();
+    frozen_ = false;
+    std::lock_guard lock(mutex_);
+    if (streaming_) nextFrame_ = Clock::now();
+  });
+  Wake();
+}
+
 std::string DriveSim::SlavePath() const {
   std::lock_guard lock(mutex_);
   return slavePath_;
@@ -416,7 +437,7 @@ void DriveSim::HandleInput(const uint8_t* data, size_t size) {
     std::lock_guard lock(mutex_);
     raw = raw_;
   }
-  if (raw) {
+  if (raw && !frozen_) {
     inbuf_.clear();
     raw(data, size);
     return;
@@ -477,6 +498,24 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
     rec.count = Be16(frame, 4);
   }
   const bool forUs = frame[0] == station_;
+  if (frozen_) {
+    rec.frozen = true;
+    // The words it would have written, as the log shows them for a write carried out.
+    if (frame[1] == 0x06 && frame.size() >= 8) {
+      rec.count = 1;
+      rec.values = {Be16(frame, 4)};
+    } else if (frame[1] == 0x10 && frame.size() >= 9) {
+      const bool block = regs_.IsBlock(rec.address);
+      for (size_t i = 7; i + 1 < 7u + frame[6] && i + 1 < frame.size(); i += 2)
+        rec.values.push_back(block ? static_cast<uint16_t>(frame[i] | (frame[i + 1] << 8)) : Be16(frame, i));
+    }
+    {
+      std::lock_guard lock(mutex_);
+      AppendToLog(std::move(rec));
+    }
+    logChanged_.notify_all();
+    return;
+  }
   // Station 0 is a broadcast: every drive carries out a write, none answers.
   if (frame[0] == 0 && (frame[1] == 0x06 || frame[1] == 0x10)) {
     (void)Answer(frame, rec);
@@ -727,7 +766,7 @@ void DriveSim::StreamTick(Clock::time_point now) {
   uint64_t frameNo;
   {
     std::lock_guard lock(mutex_);
-    if (!streaming_ || now < nextFrame_ || midFrame_ || !pty_.IsOpen()) return;
+    if (!streaming_ || now < nextFrame_ || midFrame_ || !pty_.IsOpen() || frozen_) return;
     gen = generator_;
   }
   const auto period = StreamPeriod();

@@ -34,6 +34,8 @@ struct RequestRecord {
   // the words as the block carries them (LOW byte first).
   std::vector<uint16_t> values;
   std::vector<uint8_t> frame;  // the whole request, CRC included
+  // It came while the drive was frozen: it was neither carried out nor answered.
+  bool frozen = false;
 };
 
 class DriveSim {
@@ -73,6 +75,14 @@ class DriveSim {
   // (the link path, when set, then points to it).
   std::string Reopen();
   std::string SlavePath() const;
+  // Frozen, as a drive whose processor has stopped: it answers nothing,
+  // not even a reply it was about to send, carries out nothing, and its
+  // stream stops. Requests that reach it meanwhile are logged (marked
+  // frozen) and lost, as a stopped drive's receiver loses them: resumed, it
+  // answers only the requests that arrive from then on.
+  void Freeze();
+  void Resume();
+  bool Frozen() const { return frozen_; }
   // Also keep a symlink at `path` to the pty (set before Start). Start throws
   // when something other than a symlink is at that path.
   void SetLinkPath(std::string path);
@@ -172,6 +182,7 @@ class DriveSim {
   std::optional<std::vector<uint8_t>> held_;
   bool midFrame_ = false;
   std::atomic<int> pendingRunControl_{-1};  // value of a 0x3114 write under way
+  std::atomic<bool> frozen_{false};
 
   std::thread thread_;
   std::atomic<bool> quit_{false};

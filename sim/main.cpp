@@ -1,11 +1,13 @@
 // drive-sim: serves one simulated drive on a pseudo-terminal until SIGINT or
 // SIGTERM. The first line of standard output is the pty path.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,12 @@ const char kUsage[] =
     "  --repeat N           send each of the first N replies twice\n"
     "  --repeat-gap MS      the copy of a repeated reply follows it after MS milliseconds\n"
     "                       (default 0; later replies wait behind it)\n"
+    "  --freeze-after MS    freeze MS milliseconds after the start, as a drive whose\n"
+    "                       processor stops: no reply, not even one on its way, nothing\n"
+    "                       carried out; requests sent meanwhile are lost, and once it\n"
+    "                       resumes only new ones are answered\n"
+    "  --freeze-for MS      resume MS milliseconds after the freeze (default: stay frozen)\n"
+    "                       SIGUSR1 freezes the drive at any time and SIGUSR2 resumes it\n"
     "  --faults-for FC      the reply knobs above count and act only on replies to\n"
     "                       function FC, e.g. 0x7B for the sample blocks (default: any)\n"
     "  --fault CODE         raise the 32-bit fault CODE at start (current fault 0x303F,\n"
@@ -85,7 +93,7 @@ int Fail(const std::string& msg) {
 int main(int argc, char** argv) {
   long station = 1, wordOrder = 0, replyDelay = -1, drop = 0, corrupt = 0, noise = 0, trailer = 0, late = 0,
        split = 0, streamMs = 0,
-       silence = 0, repeat = 0, repeatGap = 0, faultsFor = 0;
+       silence = 0, repeat = 0, repeatGap = 0, faultsFor = 0, freezeAfter = -1, freezeFor = -1;
   bool pace = false, echo = false, deviceQuery = true;
   std::string registers, link, database, history;
   long fault = 0;
@@ -175,6 +183,8 @@ int main(int argc, char** argv) {
     else if (opt == "--repeat") number = &repeat;
     else if (opt == "--repeat-gap") number = &repeatGap;
     else if (opt == "--faults-for") number = &faultsFor;
+    else if (opt == "--freeze-after") number = &freezeAfter;
+    else if (opt == "--freeze-for") number = &freezeFor;
     else if (opt == "--stream-period") number = &streamMs;
     else if (sim::FrfSequence::IsOption(opt)) {
       std::string error;
@@ -247,6 +257,8 @@ int main(int argc, char** argv) {
   if (late > 0) f.LateReply(static_cast<int>(late));
   if (repeat > 0) f.RepeatReply(static_cast<int>(repeat), std::chrono::milliseconds(std::max(repeatGap, 0L)));
   if (faultsFor < 0 || faultsFor > 255) return Fail("bad function code in --faults-for");
+  if (freezeFor >= 0 && freezeAfter < 0) return Fail("--freeze-for needs --freeze-after");
+  if (freezeAfter < -1 || freezeFor < -1) return Fail("a freeze time is not negative");
   f.ApplyTo(static_cast<uint8_t>(faultsFor));
   if (split > 1) f.SplitReply(static_cast<size_t>(split), std::chrono::milliseconds(20), sim::Faults::kAlways);
   if (streamMs > 0) drive.SetStreamPeriod(std::chrono::milliseconds(streamMs));
@@ -258,11 +270,13 @@ int main(int argc, char** argv) {
   auto tuning = sim::InstallTuningSequence(drive, tuningOptions);
   auto identification = sim::InstallIdentifySequence(drive, identifyOptions);
 
-  // Block the stop signals before the serving thread starts, then wait for one.
+  // Block the stop and freeze signals before the serving thread starts, then wait for them.
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGUSR1);
+  sigaddset(&set, SIGUSR2);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
   std::string path;
@@ -273,8 +287,37 @@ int main(int argc, char** argv) {
   }
   std::cout << path << std::endl;
 
-  int sig = 0;
-  sigwait(&set, &sig);
+  // The timed freeze and resume, then the signals.
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  std::optional<Clock::time_point> freezeAt, resumeAt;
+  if (freezeAfter >= 0) freezeAt = started + std::chrono::milliseconds(freezeAfter);
+  if (freezeAfter >= 0 && freezeFor >= 0) resumeAt = *freezeAt + std::chrono::milliseconds(freezeFor);
+  for (;;) {
+    const auto now = Clock::now();
+    if (freezeAt && now >= *freezeAt) {
+      drive.Freeze();
+      freezeAt.reset();
+    }
+    if (!freezeAt && resumeAt && now >= *resumeAt) {
+      drive.Resume();
+      resumeAt.reset();
+    }
+    const std::optional<Clock::time_point> next = freezeAt ? freezeAt : resumeAt;
+    int sig = 0;
+    if (next) {
+      const long long ns =
+          std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(*next - Clock::now()).count());
+      const timespec wait{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+      sig = sigtimedwait(&set, nullptr, &wait);
+      if (sig < 0) continue;  // the time of the next step (or an interruption)
+    } else if (sigwait(&set, &sig) != 0) {
+      continue;
+    }
+    if (sig == SIGUSR1) drive.Freeze();
+    else if (sig == SIGUSR2) drive.Resume();
+    else break;
+  }
   drive.Stop();
   return 0;
 }

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,8 @@ TEST_F(ProgramTest, HelpListsEveryOption) {
                           "--split-reply", "--fault", "--history", "--help", "--scope-points", "--scope-speed",
                           "--scope-stuck", "--scope-trigger-pos", "--scope-not-ready", "--base-frequency",
                           "--refuse-write", "--block-fault", "--stream-bad-sum", "--stream-skip", "--stream-seq",
-                          "--gantry", "--gantry-answer-ms", "--gantry-no-answer", "--gantry-unlinked", "--slave-fault"})
+                          "--gantry", "--gantry-answer-ms", "--gantry-no-answer", "--gantry-unlinked", "--slave-fault", "--freeze-after", "--freeze-for", "SIGUSR1",
+                          "SIGUSR2"})
     EXPECT_NE(text.find(opt), std::string::npos) << opt;
 }
 
@@ -114,7 +117,7 @@ TEST_F(ProgramTest, RefusesBadOptions) {
         {"--registers", dir_ + "/missing.txt"}, {"--registers", dir_ + "/bad.txt"}, {"--station"},
         {"--link", dir_ + "/notes.txt"}, {"--history", "0xE100,x"}, {"--history", "0x10000"}, {"--fault", "E11"},
         {"--scope-speed", "-1"}, {"--scope-points", "x"}, {"--block-fault", "bogus:2"}, {"--base-frequency"},
-        {"--slave-fault", "E10"}, {"--gantry-answer-ms"}}) {
+        {"--slave-fault", "E10"}, {"--gantry-answer-ms"}, {"--freeze-for", "100"}, {"--freeze-after", "-5"}}) {
     SCOPED_TRACE(args[0]);
     Child c = Spawn(args);
     ASSERT_GT(c.pid, 0);
@@ -153,6 +156,41 @@ TEST_F(ProgramTest, ServesWithItsOptionsUntilTerminated) {
   EXPECT_EQ(Wait(c.pid), 0);
   close(c.out);
   EXPECT_NE(access(link.c_str(), F_OK), 0);
+}
+
+// The freeze knobs of the program: timed, and by signal at any time; a
+// request sent while frozen is never answered, a new one after the resume is.
+TEST_F(ProgramTest, FreezesOnItsKnobAndOnASignalAndResumes) {
+  const auto req = simtest::Read03(1, 0x0100, 1);
+  Child c = Spawn({"--freeze-after", "300", "--freeze-for", "600"});
+  ASSERT_GT(c.pid, 0);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string path = ReadLine(c.out, 3000);
+  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+  {
+    simtest::Port port(path);
+    ASSERT_TRUE(port.ok());
+    const auto answered = port.Ask(req, 7);
+    ASSERT_EQ(answered.size(), 7u);
+    EXPECT_TRUE(std::chrono::steady_clock::now() - started < std::chrono::milliseconds(300))
+        << "too slow to see the drive before its freeze";
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(450));
+    EXPECT_TRUE(port.Ask(req, 7, 200).empty()) << "answered while frozen";
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(1100));
+    EXPECT_TRUE(port.Drain(100).empty()) << "the request of the freeze was answered late";
+    EXPECT_EQ(port.Ask(req, 7), answered) << "not resumed";
+
+    kill(c.pid, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(port.Ask(req, 7, 200).empty()) << "SIGUSR1 did not freeze it";
+    kill(c.pid, SIGUSR2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(port.Drain(50).empty());
+    EXPECT_EQ(port.Ask(req, 7), answered) << "SIGUSR2 did not resume it";
+  }
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c.pid), 0);
+  close(c.out);
 }
 
 TEST_F(ProgramTest, TakesItsScopeKnobs) {

@@ -336,6 +336,64 @@ TEST_F(WireTest, LateReplyComesAfterTheNextRequest) {
   EXPECT_EQ(both, expect);
 }
 
+// A frozen drive answers nothing, not the reply it was about to send nor the
+// requests that come meanwhile, and carries none of them out; resumed, it
+// answers the requests that come from then on, none of the old ones late.
+TEST_F(WireTest, AFrozenDriveAnswersNothingAndOnlyNewRequestsOnceResumed) {
+  const auto read = simtest::Read03(1, 0x0100, 1);
+  const auto good = Bytes({1, 3, 2, 5, 0x19, 0x7A, 0xDE});
+  drive_.Registers().Set16(0x2002, 0);
+
+  // A reply on its way when the drive freezes never comes.
+  drive_.GetFaults().SetReplyDelay(150ms, 1);
+  port_->Send(read);
+  ASSERT_TRUE(drive_.WaitForRequests(1, 1000ms));
+  drive_.Freeze();
+  EXPECT_TRUE(drive_.Frozen());
+  EXPECT_TRUE(port_->Drain(300).empty()) << "the delayed reply was sent by a frozen drive";
+
+  // Requests while frozen: no reply, no change, logged as frozen.
+  drive_.ClearRequestLog();
+  EXPECT_TRUE(port_->Ask(simtest::Write06(1, 0x2002, 1), 8, 150).empty());
+  EXPECT_TRUE(port_->Ask(read, 7, 150).empty());
+  port_->Send(simtest::Read03(1, 0x0200, 1));
+  ASSERT_TRUE(drive_.WaitForRequests(3, 1000ms));
+  EXPECT_EQ(drive_.Registers().Get16(0x2002), 0) << "a frozen drive carried out a write";
+  const auto log = drive_.RequestLog();
+  ASSERT_EQ(log.size(), 3u);
+  for (const auto& r : log) EXPECT_TRUE(r.frozen);
+  EXPECT_EQ(log[0].function, 0x06);
+  EXPECT_EQ(log[0].address, 0x2002);
+  EXPECT_EQ(log[0].values, std::vector<uint16_t>{1});
+  // Half a request when it resumes is lost with the rest.
+  port_->Send(std::vector<uint8_t>(read.begin(), read.begin() + 3));
+  std::this_thread::sleep_for(20ms);
+
+  drive_.Resume();
+  EXPECT_FALSE(drive_.Frozen());
+  EXPECT_TRUE(port_->Drain(200).empty()) << "requests of the freeze were answered late";
+  drive_.ClearRequestLog();
+  EXPECT_EQ(port_->Ask(read, 7), good);
+  EXPECT_EQ(port_->Ask(simtest::Write06(1, 0x2002, 1), 8), simtest::Write06(1, 0x2002, 1));
+  EXPECT_EQ(drive_.Registers().Get16(0x2002), 1);
+  for (const auto& r : drive_.RequestLog()) EXPECT_FALSE(r.frozen);
+}
+
+// The stream stops while the drive is frozen and goes on once it resumes.
+TEST_F(WireTest, AFrozenDrivesStreamStopsAndGoesOn) {
+  drive_.SetStreamPeriod(5ms);
+  drive_.StartStream();
+  EXPECT_FALSE(port_->Read(137, 500).empty());
+  drive_.Freeze();
+  port_->Drain(50);  // a frame that was on the line
+  const uint64_t sent = drive_.StreamFramesSent();
+  EXPECT_TRUE(port_->Drain(150).empty());
+  EXPECT_EQ(drive_.StreamFramesSent(), sent);
+  drive_.Resume();
+  EXPECT_EQ(port_->Read(137, 500).size(), 137u);
+  drive_.StopStream();
+}
+
 // Replies keep the order of their requests even when the first one is delayed.
 TEST_F(WireTest, DelayedRepliesKeepTheirOrder) {
   drive_.GetFaults().SetReplyDelay(120ms, 1);
