@@ -3,7 +3,9 @@
 // a status poll, each asking again as soon as it has its answer): median and
 // 99th percentile of the emergency-stop path, against the line time of one
 // request (goal: p99 within it) and against a plain write made from the
-// clicking thread, which waits its turn behind the others. The simulated
+// clicking thread, which waits its turn behind the others. line_free_p99_ms
+// leaves out the exchange already on the line at the click, which no
+// request can pass: what is left is the path's own time. The simulated
 // drive paces its replies to the baud rate the program set.
 #include <benchmark/benchmark.h>
 
@@ -62,7 +64,8 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   std::mt19937 random(11);
   const double lineMs = TransactionMs(baud) + replyDelayMs;
   std::uniform_real_distribution<double> when(0.0, 2.0 * lineMs);
-  Figures f;
+  Figures f, after;  // from the click; from the end of the exchange on the line at the click
+  Clock::time_point lastRequest{};
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
     const Clock::time_point clicked = Clock::now();
@@ -73,15 +76,27 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       estop.WaitIdle(5000);
     }
     double ms = -1;
-    for (const auto& r : drive.RequestLog())
-      if (r.time >= clicked && r.function == 0x06 && r.address == estop::kRegister)
-        ms = std::chrono::duration<double, std::milli>(r.time - clicked).count();
+    // The exchange on the line at the click ends lineMs after its request
+    // came (perhaps before the last click's log was cleared); until then
+    // nothing else can go out.
+    const auto sinceMs = [&clicked](Clock::time_point t) {
+      return std::chrono::duration<double, std::milli>(t - clicked).count();
+    };
+    double busyMs = std::max(0.0, sinceMs(lastRequest) + lineMs);
+    const auto log = drive.RequestLog();
+    for (const auto& r : log) {
+      const double at = sinceMs(r.time);
+      if (at < 0) busyMs = std::max(0.0, at + lineMs);
+      else if (r.function == 0x06 && r.address == estop::kRegister) ms = at;
+    }
+    if (!log.empty()) lastRequest = log.back().time;
     drive.ClearRequestLog();
     if (ms < 0) {
       state.SkipWithError("the emergency stop never reached the drive");
       break;
     }
     f.ms.push_back(ms);
+    after.ms.push_back(std::max(0.0, ms - busyMs));
     state.SetIterationTime(ms / 1000.0);
   }
   quit = true;
@@ -92,8 +107,10 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   refresh.StopRepeating();
   if (f.ms.empty()) return;
   std::sort(f.ms.begin(), f.ms.end());
+  std::sort(after.ms.begin(), after.ms.end());
   state.counters["median_ms"] = f.Median();
   state.counters["p99_ms"] = f.P99();
+  state.counters["line_free_p99_ms"] = after.P99();
   state.counters["line_ms"] = lineMs;
   state.counters["p99_per_line"] = f.P99() / lineMs;
 }
@@ -106,7 +123,7 @@ BENCHMARK(BM_EmergencyStopToDrive)
     ->Args({9600, 60, 1})
     ->Args({57600, 0, 0})
     ->Args({57600, 0, 1})
-    ->Iterations(60)
+    ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
