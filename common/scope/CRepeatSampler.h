@@ -61,6 +61,9 @@ class CRepeatSampler {
   CRepeatSampler(const CRepeatSampler&) = delete;
   CRepeatSampler& operator=(const CRepeatSampler&) = delete;
 
+  // The reports of the next series (a window's queue command hands them
+  // to its window); set before Start() or Run().
+  void SetCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
   // Stops a running series, then starts a new one.
   void Start(const SeriesSettings& settings);
   // Asks the worker to stop and waits for it; no report follows.

@@ -19,15 +19,14 @@
 #include "CColourPicker.h"
 #include "CColourPopup.h"
 #include "CDIDOSelecDlg.h"
-#include "CDriveWork.h"
 #include "common/link/CInterfaceModbusRtu.h"
 #include "CNewScopeView.h"
 #include "CNewTrigerDlg.h"
-#include "CThread.h"
 #include "CVScope.h"
 #include "EcatScopeShared.h"
 #include "IniProfile.h"
 #include "LanguageTexts.h"
+#include "TypedNumber.h"
 #include "ScopeRegisters.h"
 #include "ScopeScaleControls.h"
 
@@ -70,7 +69,7 @@ T* Named(T* w, int id) {
 }  // namespace
 
 CEcatScopeColumn::CEcatScopeColumn(CNewScopeView& view, const ScopeWindowContext& context, CVScope* plot, int points)
-    : QWidget(&view), m_view(view), m_context(context), m_plot(plot), m_points(points) {
+    : QWidget(&view), CDriveWindow(this), m_view(view), m_context(context), m_plot(plot), m_points(points) {
   setObjectName("scopeColumn");
   m_runModal = [](QDialog& d) { return d.exec(); };
   for (const COscChanel& row : m_context.catalogue) m_catalogue.push_back(ChannelInfoFromCatalogue(row));
@@ -94,7 +93,6 @@ CEcatScopeColumn::CEcatScopeColumn(CNewScopeView& view, const ScopeWindowContext
 }
 
 CEcatScopeColumn::~CEcatScopeColumn() {
-  drivework::Stop(m_worker);
   SaveSettings();
   ecatscope::SaveBitTable(BitTablePath(), Shared().bitTable);
 }
@@ -178,7 +176,11 @@ void CEcatScopeColumn::BuildControls() {
     ch.m_range[1] = 10000;
     AlignRangeToZero(ch.m_range);
     connect(m_scale[size_t(k)], &QComboBox::currentIndexChanged, this,
-            [this, k] { scopescale::ApplyDivision(m_plot, k, m_scale[size_t(k)]->currentText().toDouble()); });
+            [this, k] {
+              double division = 0;
+              if (typednum::Decimal(m_scale[size_t(k)]->currentText(), &division))
+                scopescale::ApplyDivision(m_plot, k, division);
+            });
     connect(m_down[size_t(k)], &QPushButton::clicked, this, [this, k] { scopescale::ShiftRange(m_plot, k, -1); });
     connect(m_up[size_t(k)], &QPushButton::clicked, this, [this, k] { scopescale::ShiftRange(m_plot, k, 1); });
     connect(m_auto[size_t(k)], &QPushButton::clicked, this,
@@ -202,7 +204,7 @@ void CEcatScopeColumn::BuildControls() {
   tl->addWidget(timeDiv, 0, 1);
   tl->addWidget(Named(new QLabel("ms"), 1232), 0, 2);
   tl->addWidget(Named(new QLabel(U("采样间隔")), 1237), 1, 0);
-  m_interval = Named(new QLineEdit("1"), 1235);
+  m_interval = Add(kIntervalEdit, new QLineEdit("1"));
   m_interval->setValidator(new QIntValidator(0, 99999, m_interval));
   tl->addWidget(m_interval, 1, 1);
   m_baseLabel = Named(new QLabel("*125us"), 1236);
@@ -497,16 +499,29 @@ void CEcatScopeColumn::OnBitButton(int k) {
   }
 }
 
-// DI or DO selection rebuilt from the bit table, as a capture records it.
+// DI or DO selection rebuilt from the bit table, as a capture records it:
+// the bits at once, their names when the function texts are read on the
+// column's queue.
 void CEcatScopeColumn::RebuildSelection(bool di) {
-  std::unique_ptr<CBitSelecDlg> dlg;
-  if (di) dlg = std::make_unique<CDISelecDlg>(m_context, Shared().GetChannelBits(1), this);
-  else dlg = std::make_unique<CDOSelecDlg>(m_context, Shared().GetChannelBits(2), this);
-  dlg->ResolveSelection();
-  CBitChannelSel& sel = di ? Shared().di : Shared().dout;
-  sel.bitset = dlg->m_bitset;
-  sel.names = dlg->m_names;
-  sel.colours = dlg->m_colours;
+  const int given = Shared().GetChannelBits(di ? 1 : 2);
+  auto resolve = [this, di, given](const std::vector<std::string>& texts) {
+    std::unique_ptr<CBitSelecDlg> dlg;
+    if (di) dlg = std::make_unique<CDISelecDlg>(m_context, given, this);
+    else dlg = std::make_unique<CDOSelecDlg>(m_context, given, this);
+    dlg->ResolveSelection(texts);
+    CBitChannelSel& sel = di ? Shared().di : Shared().dout;
+    sel.bitset = dlg->m_bitset;
+    sel.names = dlg->m_names;
+    sel.colours = dlg->m_colours;
+  };
+  resolve({});
+  const uint64_t read = ++m_bitReads[di ? 1 : 0];
+  const ScopeWindowContext context = m_context;
+  auto texts = std::make_shared<std::vector<std::string>>();
+  RunDrive([texts, context, di] { *texts = CBitSelecDlg::ReadFunctionTexts(context, di); },
+           [this, texts, read, di, resolve] {
+             if (read == m_bitReads[di ? 1 : 0]) resolve(*texts);
+           });
 }
 
 CBitChannelSel CEcatScopeColumn::CollectDIBits() { return Shared().di; }
@@ -567,7 +582,15 @@ void CEcatScopeColumn::SyncScaleLists() {
 
 // ------------------------------------------------------------ interval and base
 
-int CEcatScopeColumn::Interval() const { return m_interval->text().toInt(); }
+int CEcatScopeColumn::Interval() const {
+  int interval = 0;
+  return typednum::Int32(m_interval->text(), &interval) ? interval : 0;
+}
+
+bool CEcatScopeColumn::CheckFields() {
+  int64_t interval = 0;
+  return IntegerOf(kIntervalEdit, interval, INT32_MIN, INT32_MAX);
+}
 
 void CEcatScopeColumn::SetInterval(int interval) {
   m_interval->setText(QString::number(interval));
@@ -581,8 +604,11 @@ void CEcatScopeColumn::SetInterval(int interval) {
 void CEcatScopeColumn::OnIntervalEdited() {
   if (!m_interval->isModified()) return;
   m_interval->setModified(false);
-  const long long v = m_interval->text().toLongLong();
-  if (v == 0) {
+  int64_t v = 0;
+  if (!typednum::Integer(m_interval->text(), &v)) {
+    // The text stays; a start refuses it again.
+    Message(NotAnInteger(), QString());
+  } else if (v == 0) {
     Message(L("IDS_NewScopeView_110"), QString());
     m_interval->setText("1");
   } else if (v > 9999) {
@@ -610,13 +636,15 @@ void CEcatScopeColumn::ShowTimeAxis() {
   m_plot->update();
 }
 
-// Only while connected; a failed read counts as 8000 Hz.
 void CEcatScopeColumn::ReadBaseFrequency() {
   if (!m_context.drive.connected()) return;
-  BaseFrequency f;
+  auto f = std::make_shared<BaseFrequency>();
   const ScopeDrive drive = m_context.drive;
-  if (!drivework::RunAndWait(this, m_worker, [&](CThread*) { f = ::ReadBaseFrequency(drive); })) return;
-  ShowBaseFrequency(f.hz);
+  RunDrive([drive, f] { *f = ::ReadBaseFrequency(drive); }, [this, f] { ShowBaseFrequency(f->hz); });
+}
+
+void CEcatScopeColumn::TakeBaseFrequency(const BaseFrequency* f) {
+  if (f) ShowBaseFrequency(f->hz);
 }
 
 // ------------------------------------------------------------ set-ups
@@ -739,6 +767,4 @@ void CEcatScopeColumn::UpdateCaptions() {
   m_conti->setText(state == 2 ? L("IDS_NewScopeView_63") : L("IDS_NewScopeView_58"));
 }
 
-void CEcatScopeColumn::Message(const QString& text, const QString& caption) const {
-  m_view.m_messageBox(text, caption, false);
-}
+void CEcatScopeColumn::Message(const QString& text, const QString& caption) const { m_view.Message(text, caption); }

@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "IScopeControls.h"
 #include "ScopeSettingsFile.h"
 #include "ScopeWindowContext.h"
 
 class CColourPicker;
 class CNewScopeView;
-class CThread;
 class CVScope;
 class QCheckBox;
 class QComboBox;
@@ -28,7 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CEcatScopeColumn : public QWidget, public IScopeControls {
+class CEcatScopeColumn : public QWidget, public IScopeControls, public CDriveWindow {
   Q_OBJECT
  public:
   CEcatScopeColumn(CNewScopeView& view, const ScopeWindowContext& context, CVScope* plot, int points);
@@ -52,7 +52,11 @@ class CEcatScopeColumn : public QWidget, public IScopeControls {
   CBitChannelSel CollectDOBits() override;
   void AutoScaleChannels() override;
   void SyncScaleLists() override;
-  void ReadBaseFrequency() override;
+  void TakeBaseFrequency(const BaseFrequency* f) override;
+  bool CheckFields() override;
+  // Reads the base frequency on the column's queue (while connected; a
+  // failed read counts as 8000 Hz).
+  void ReadBaseFrequency();
   bool IsContinuous() const override { return m_continuous; }
   int Interval() const override;
   void SetInterval(int interval) override;
@@ -88,6 +92,7 @@ class CEcatScopeColumn : public QWidget, public IScopeControls {
   static int CaptureDepth(int layout, int points);
   // The control with a resource id, for tests.
   QWidget* Control(int id) const;
+  static constexpr int kIntervalEdit = 1235;
   QComboBox* SourceList(int k) const { return m_source[size_t(k)]; }
   QComboBox* ScaleList(int k) const { return m_scale[size_t(k)]; }
   const std::vector<CHBit>& BitChannels() const { return m_chBits; }
@@ -126,7 +131,7 @@ class CEcatScopeColumn : public QWidget, public IScopeControls {
   std::vector<QWidget*> m_lockedSampling;  // controls disabled while sampling
   std::vector<QWidget*> m_lockedScale;     // scale controls disabled at start and in zoom view
   bool m_scaleLocked = false;
-  std::unique_ptr<CThread> m_worker;
+  uint64_t m_bitReads[2] = {0, 0};  // the latest read of the DO (0) and DI (1) names
 
   QComboBox* m_layoutList = nullptr;
   std::array<QGroupBox*, 4> m_group{};

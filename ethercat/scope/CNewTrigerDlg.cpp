@@ -12,12 +12,9 @@
 #include <cstdio>
 
 #include "CDBPARAMETER.h"
-#include "CDriveWork.h"
 #include "common/link/CInterfaceModbusRtu.h"
-#include "CThread.h"
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
-#include "CPrompt.h"
 #include "TypedNumber.h"
 
 namespace {
@@ -59,12 +56,9 @@ int32_t CNewTrigerDlg::LevelToRaw(double level, double scale) {
 
 CNewTrigerDlg::CNewTrigerDlg(const ScopeWindowContext& context, const std::vector<TrigerObj>& levels, uint32_t depth,
                              bool reset, QWidget* parent)
-    : QDialog(parent), m_context(context), m_levels(levels), m_depth(depth) {
+    : QDialog(parent), CDriveWindow(this), m_context(context), m_levels(levels), m_depth(depth) {
   setObjectName("IDD_179");
   setWindowTitle(U("触发设置"));
-  m_message = [this](const QString& text) {
-    CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kInformation);
-  };
   if (reset) ResetRemembered();
 
   auto* grid = new QGridLayout(this);
@@ -79,7 +73,7 @@ CNewTrigerDlg::CNewTrigerDlg(const ScopeWindowContext& context, const std::vecto
     const int base = t == 0 ? 1036 : 1040;
     obj->setObjectName(QString("c%1").arg(base));
     cond->setObjectName(QString("c%1").arg(base + 1));
-    level->setObjectName(QString("c%1").arg(base + 2));
+    Add(base + 2, level);
     range->setObjectName(QString("c%1").arg(base + 3));
     level->setValidator(new QDoubleValidator(level));
     obj->setMinimumWidth(200);
@@ -101,7 +95,7 @@ CNewTrigerDlg::CNewTrigerDlg(const ScopeWindowContext& context, const std::vecto
   m_logic = new QComboBox;
   m_logic->setObjectName("c1045");
   m_percent = new QLineEdit;
-  m_percent->setObjectName("c1044");
+  Add(1044, m_percent);
   m_percent->setValidator(new QIntValidator(0, 100, m_percent));
   grid->addWidget(new QLabel(U("触发条件")), 1, 0, Qt::AlignRight);
   grid->addWidget(m_logic, 1, 1);
@@ -137,7 +131,7 @@ CNewTrigerDlg::CNewTrigerDlg(const ScopeWindowContext& context, const std::vecto
   connect(m_objB, &QComboBox::currentIndexChanged, this, &CNewTrigerDlg::OnTriggerBObjectChanged);
 }
 
-CNewTrigerDlg::~CNewTrigerDlg() { drivework::Stop(m_worker); }
+CNewTrigerDlg::~CNewTrigerDlg() = default;
 
 // None, the level channels, DI1-7 with HDI1-2 (16-24) and DO1-5 (32-36).
 void CNewTrigerDlg::BuildTriggerObjectList() {
@@ -145,33 +139,53 @@ void CNewTrigerDlg::BuildTriggerObjectList() {
   m_objects.push_back({0, 0, 0, GetLangString("IDS_NewTrigerDlg_1")});
   for (const TrigerObj& t : m_levels) m_objects.push_back({t.code, 0, 1, t.name});
   std::vector<std::string> di(9), dout(5);
+  const size_t first = m_objects.size();
   if (m_context.drive.connected()) {
-    const ScopeWindowContext& c = m_context;
-    drivework::RunAndWait(this, m_worker, [&](CThread*) {
-      CDBPARAMETER diList, doList;
-      const bool haveDi = c.findParameter("P0314", diList);
-      const bool haveDo = c.findParameter("P0320", doList);
-      // A failed read keeps the value of the read before it.
-      uint32_t value = 0;
-      for (int n = 1; n <= 9; ++n) {
-        if (c.drive.access) c.drive.access->ReadRegister16(uint16_t(0x0300 + 2 * (n - 1)), value, 10);
-        char text[256];
-        const std::string f = haveDi ? diList.RawToDisplayText(int64_t(value & 0xFFFF)) : std::string();
-        std::snprintf(text, sizeof text, n <= 7 ? "DI%d: %s" : "HDI%d: %s", n <= 7 ? n : n - 7, f.c_str());
-        di[size_t(n - 1)] = text;
-      }
-      value = 0;
-      for (int k = 1; k <= 5; ++k) {
-        if (c.drive.access) c.drive.access->ReadRegister16(uint16_t(0x0314 + 2 * (k - 1)), value, 10);
-        char text[256];
-        const std::string f = haveDo ? doList.RawToDisplayText(int64_t(value & 0xFFFF)) : std::string();
-        std::snprintf(text, sizeof text, "DO%d: %s", k, f.c_str());
-        dout[size_t(k - 1)] = text;
-      }
-    });
+    // The pins at once, their functions when read.
+    for (int n = 1; n <= 9; ++n) di[size_t(n - 1)] = (n <= 7 ? "DI" + std::to_string(n) : "HDI" + std::to_string(n - 7)) + ": ";
+    for (int k = 1; k <= 5; ++k) dout[size_t(k - 1)] = "DO" + std::to_string(k) + ": ";
+    struct Names {
+      std::vector<std::string> di = std::vector<std::string>(9), dout = std::vector<std::string>(5);
+    };
+    auto names = std::make_shared<Names>();
+    const ScopeWindowContext c = m_context;
+    RunDrive(
+        [names, c] {
+          CDBPARAMETER diList, doList;
+          const bool haveDi = c.findParameter("P0314", diList);
+          const bool haveDo = c.findParameter("P0320", doList);
+          // A failed read keeps the value of the read before it.
+          uint32_t value = 0;
+          for (int n = 1; n <= 9; ++n) {
+            if (c.drive.access) c.drive.access->ReadRegister16(uint16_t(0x0300 + 2 * (n - 1)), value, 10);
+            char text[256];
+            const std::string f = haveDi ? diList.RawToDisplayText(int64_t(value & 0xFFFF)) : std::string();
+            std::snprintf(text, sizeof text, n <= 7 ? "DI%d: %s" : "HDI%d: %s", n <= 7 ? n : n - 7, f.c_str());
+            names->di[size_t(n - 1)] = text;
+          }
+          value = 0;
+          for (int k = 1; k <= 5; ++k) {
+            if (c.drive.access) c.drive.access->ReadRegister16(uint16_t(0x0314 + 2 * (k - 1)), value, 10);
+            char text[256];
+            const std::string f = haveDo ? doList.RawToDisplayText(int64_t(value & 0xFFFF)) : std::string();
+            std::snprintf(text, sizeof text, "DO%d: %s", k, f.c_str());
+            names->dout[size_t(k - 1)] = text;
+          }
+        },
+        [this, names, first] {
+          for (size_t i = 0; i < 14; ++i) {
+            const std::string& name = i < 9 ? names->di[i] : names->dout[i - 9];
+            if (first + i >= m_objects.size()) break;
+            m_objects[first + i].name = name;
+            for (QComboBox* list : {m_objA, m_objB})
+              if (int(first + i) < list->count()) list->setItemText(int(first + i), QString::fromStdString(name));
+          }
+          m_labelled = true;
+        });
   } else {
     for (int n = 1; n <= 9; ++n) di[size_t(n - 1)] = FormatLangText(GetLangString("IDS_NewTrigerDlg_2"), {n});
     for (int k = 1; k <= 5; ++k) dout[size_t(k - 1)] = FormatLangText(GetLangString("IDS_NewTrigerDlg_3"), {k});
+    m_labelled = true;
   }
   for (int n = 0; n < 9; ++n) m_objects.push_back({16 + n, 1, 0, di[size_t(n)]});
   for (int k = 0; k < 5; ++k) m_objects.push_back({32 + k, 1, 0, dout[size_t(k)]});
@@ -281,10 +295,11 @@ bool CNewTrigerDlg::TriggerResult(int t, int32_t& word, int32_t& level) {
   const TrigerObj* c = FindLevelChannel(o->name);
   if (!c) return true;
   double v = 0;
-  if (!typednum::Decimal(LevelEdit(t)->text(), &v) || v < c->minimum * c->scale || v > c->maximum * c->scale) {
+  if (!NumberOf(t == 0 ? 1038 : 1042, v)) return false;
+  if (v < c->minimum * c->scale || v > c->maximum * c->scale) {
     char text[512];
     std::snprintf(text, sizeof text, "%s超出范围%s.", c->name.c_str(), FormatTriggerLevelRange(*c).c_str());
-    m_message(QString::fromUtf8(text));
+    Tell(QString::fromUtf8(text));
     return false;
   }
   level = LevelToRaw(v, c->scale);
@@ -293,7 +308,7 @@ bool CNewTrigerDlg::TriggerResult(int t, int32_t& word, int32_t& level) {
 
 void CNewTrigerDlg::accept() {
   int64_t percent = 0;
-  if (!typednum::Integer(m_percent->text(), &percent, 0, 100)) return;  // the field refuses it
+  if (!IntegerOf(1044, percent, 0, 100)) return;
   std::array<int32_t, 6> r{};
   if (!TriggerResult(0, r[0], r[1])) return;
   if (!TriggerResult(1, r[2], r[3])) return;

@@ -2,7 +2,8 @@
 // and B (none, an analog channel the view offers with its level, a digital
 // input or output), their conditions, the logic and the pre-trigger
 // position. It writes nothing to the drive; online it reads the slave's
-// DI and DO functions to label the digital objects. The confirmed choices
+// DI and DO functions on its queue to label the digital objects (they show
+// their pins until then). The confirmed choices
 // are remembered for the rest of the run.
 #pragma once
 
@@ -14,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "ScopeWindowContext.h"
 
-class CThread;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -38,7 +39,7 @@ struct CTrigerObject {
   std::string name;
 };
 
-class CNewTrigerDlg : public QDialog {
+class CNewTrigerDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   // reset: start from the remembered settings' first values (no trigger
@@ -67,8 +68,8 @@ class CNewTrigerDlg : public QDialog {
   // Back to the values of a program start.
   static void ResetRemembered();
 
-  // Shows a message (tests replace it).
-  std::function<void(const QString&)> m_message;
+  // True once the digital objects carry their functions (or none is read).
+  bool ObjectsLabelled() const { return m_labelled; }
 
  private:
   void BuildTriggerObjectList();
@@ -82,7 +83,7 @@ class CNewTrigerDlg : public QDialog {
   std::vector<CTrigerObject> m_objects;
   uint32_t m_depth;
   std::array<int32_t, 6> m_results{};
-  std::unique_ptr<CThread> m_worker;
+  bool m_labelled = false;
 
   QComboBox* m_objA = nullptr;
   QComboBox* m_condA = nullptr;

@@ -11,10 +11,7 @@
 
 #include "CBaseDIDOStatusControl.h"
 #include "CControlServices.h"
-#include "CDriveWork.h"
 #include "CInterfaceModbusRtu.h"
-#include "CThread.h"
-#include "CPrompt.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -29,7 +26,7 @@ CInterfaceModbusRtu* Drive() { return CControlServices::Instance().Drive(); }
 }  // namespace
 
 CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IOConfigParam> doDefs, QWidget* parent)
-    : QDialog(parent), m_diDefs(std::move(diDefs)), m_doDefs(std::move(doDefs)) {
+    : QDialog(parent), CDriveWindow(this), m_diDefs(std::move(diDefs)), m_doDefs(std::move(doDefs)) {
   setWindowTitle(U("DIDO状态监控"));
   auto* outer = new QVBoxLayout(this);
   auto* radios = new QHBoxLayout;
@@ -82,49 +79,40 @@ CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IO
   StartPolling();
 }
 
-CDIDOStatusDlg::~CDIDOStatusDlg() { Stop(); }
+CDIDOStatusDlg::~CDIDOStatusDlg() = default;
 
-void CDIDOStatusDlg::Stop() {
-  drivework::Stop(m_work);
-  m_poll.reset();
-}
-
+// The forcing mode the drive has first, then the states twice a second as
+// the queue's watch pass, handed to the rows on the window's thread.
 void CDIDOStatusDlg::StartPolling() {
-  if (m_poll) return;
-  m_poll = std::make_unique<CThread>();
-  m_poll->m_dwExitTimeout = 2000;
-  m_poll->m_pCustomData = this;
-  m_poll->Start([this](CThread* t) { PollRoutine(t); });
-}
-
-void CDIDOStatusDlg::PollRoutine(CThread* thread) {
-  {
-    uint32_t mode = 0;
-    CInterfaceModbusRtu* drive = Drive();
-    const int shown = drive && drive->ReadRegister16(kForceMode, mode, 10) && mode <= 3 ? static_cast<int>(mode) : 0;
-    QMetaObject::invokeMethod(
-        this, [this, shown] {
-          // A mode the user chose meanwhile is not overwritten.
-          if (!m_modeChosen) ShowMode(shown);
-          m_openingShown = true;
-        },
-        Qt::QueuedConnection);
-  }
-  while (!thread->IsQuit()) {
-    CInterfaceModbusRtu* drive = Drive();
-    uint32_t word = 0;
-    if (drive && drive->ReadRegister16(kDiState, word, 10))
-      for (auto* r : m_diRows) {
-        if (thread->IsQuit()) return;
-        r->SetStatus(static_cast<uint16_t>(word));
-      }
-    if (drive && drive->ReadRegister16(kDoState, word, 10))
-      for (auto* r : m_doRows) {
-        if (thread->IsQuit()) return;
-        r->SetStatus(static_cast<uint16_t>(word));
-      }
-    if (!thread->WaitQuit(500)) return;
-  }
+  if (m_polling) return;
+  m_polling = true;
+  auto opening = std::make_shared<int>(0);
+  RunDrive(
+      [opening] {
+        uint32_t mode = 0;
+        CInterfaceModbusRtu* drive = Drive();
+        *opening = drive && drive->ReadRegister16(kForceMode, mode, 10) && mode <= 3 ? static_cast<int>(mode) : 0;
+      },
+      [this, opening] {
+        // A mode the user chose meanwhile is not overwritten.
+        if (!m_modeChosen) ShowMode(*opening);
+        m_openingShown = true;
+      });
+  StartWatch(
+      [this](const Context& ctx) {
+        CInterfaceModbusRtu* drive = Drive();
+        uint32_t di = 0, dout = 0;
+        const bool haveDi = drive && drive->ReadRegister16(kDiState, di, 10);
+        const bool haveDo = !ctx.Interrupted() && drive && drive->ReadRegister16(kDoState, dout, 10);
+        ctx.Report([this, haveDi, haveDo, di, dout] {
+          if (haveDi)
+            for (auto* r : m_diRows) r->SetStatus(static_cast<uint16_t>(di));
+          if (haveDo)
+            for (auto* r : m_doRows) r->SetStatus(static_cast<uint16_t>(dout));
+        });
+        return 0;
+      },
+      {}, 500);
 }
 
 void CDIDOStatusDlg::ShowMode(int mode) {
@@ -140,34 +128,32 @@ int CDIDOStatusDlg::ShownMode() const {
 }
 
 void CDIDOStatusDlg::ReleaseForcing() {
-  RunDriveWork([this](CInterfaceModbusRtu* drive) { ReleaseForcing(drive); });
+  const int word = m_diReleaseWord;
+  RunDriveWork([word](CInterfaceModbusRtu* drive) { ReleaseForcing(drive, word); });
 }
 
-bool CDIDOStatusDlg::RunDriveWork(const std::function<void(CInterfaceModbusRtu*)>& work) {
-  CInterfaceModbusRtu* drive = Drive();
-  if (!drive) {
-    work(nullptr);
-    return true;
-  }
+void CDIDOStatusDlg::RunDriveWork(std::function<void(CInterfaceModbusRtu*)> work, std::function<void()> then) {
   m_busy = true;
   for (auto* b : m_modes) b->setEnabled(false);
-  if (!drivework::RunAndWait(this, m_work, [&work, drive](CThread*) { work(drive); })) return false;
-  m_busy = false;
-  for (auto* b : m_modes) b->setEnabled(true);
-  if (m_closeAfterWork) {
-    m_closeAfterWork = false;
-    close();
-  }
-  return true;
+  RunDrive([work = std::move(work)] { work(Drive()); },
+           [this, then = std::move(then)] {
+             m_busy = false;
+             for (auto* b : m_modes) b->setEnabled(true);
+             if (then) then();
+             if (m_closeAfterWork) {
+               m_closeAfterWork = false;
+               close();
+             }
+           });
 }
 
-// On the work worker.
-void CDIDOStatusDlg::ReleaseForcing(CInterfaceModbusRtu* drive) {
+// On the queue.
+void CDIDOStatusDlg::ReleaseForcing(CInterfaceModbusRtu* drive, int diReleaseWord) {
   if (!drive) return;
   drive->WriteRegister16(kForceMode, 0, 10);
   CDBPARAMETER p0331;
-  if (m_diReleaseWord >= 0)
-    drive->WriteRegister16(kDiForce, static_cast<uint32_t>(m_diReleaseWord) & 0xFFFF, 10);
+  if (diReleaseWord >= 0)
+    drive->WriteRegister16(kDiForce, static_cast<uint32_t>(diReleaseWord) & 0xFFFF, 10);
   else if (CControlServices::Instance().FindParameter("P0331", p0331))
     drive->WriteRegister16(kDiForce, static_cast<uint32_t>(p0331.DefaultValue) & 0xFFFF, 10);
   drive->WriteRegister16(kDoForce, 0, 10);
@@ -187,46 +173,48 @@ void CDIDOStatusDlg::ResetForceButtons() {
     }
 }
 
-// On the work worker.
-bool CDIDOStatusDlg::SwitchOff(CInterfaceModbusRtu* drive) {
+// On the queue.
+bool CDIDOStatusDlg::SwitchOff(CInterfaceModbusRtu* drive, int diReleaseWord) {
   if (!drive || !drive->WriteRegister16(kForceMode, 0, 10)) return false;
-  ReleaseForcing(drive);
+  ReleaseForcing(drive, diReleaseWord);
   return true;
 }
 
 void CDIDOStatusDlg::OnForceMode(int mode) {
   if (m_busy) return;
   m_modeChosen = true;
-  const auto tell = [this](const QString& text) {
-    if (m_tell) m_tell(text);
-    else CPrompt::Instance()->Show(this, text, m_caption, CPrompt::kOk, CPrompt::kWarning);
-  };
   const char* question = mode == 1 ? kAskDi : mode == 2 ? kAskDo : kAskBoth;
-  const bool yes = mode != 0 && (m_ask ? m_ask(U(question))
-                                       : CPrompt::Instance()->Show(this, U(question), m_caption, CPrompt::kYesNo,
-                                                                   CPrompt::kWarning) == CPrompt::kIdYes);
+  const bool yes = mode != 0 && Ask(U(question), m_caption);
   // Off, or No to the question: forcing goes off completely.
   const int wanted = yes ? mode : 0;
-  bool written = false;
-  int actual = -1;  // the drive's mode after a refused write, -1 when unknown
-  if (!RunDriveWork([&](CInterfaceModbusRtu* drive) {
-        written = wanted == 0 ? SwitchOff(drive)
-                              : drive && drive->WriteRegister16(kForceMode, static_cast<uint32_t>(wanted), 10);
+  struct Outcome {
+    bool written = false;
+    int actual = -1;  // the drive's mode after a refused write, -1 when unknown
+  };
+  auto out = std::make_shared<Outcome>();
+  const int word = m_diReleaseWord;
+  RunDriveWork(
+      [out, wanted, word](CInterfaceModbusRtu* drive) {
+        out->written = wanted == 0 ? SwitchOff(drive, word)
+                                   : drive && drive->WriteRegister16(kForceMode, static_cast<uint32_t>(wanted), 10);
         uint32_t value = 0;
-        if (!written && drive && drive->ReadRegister16(kForceMode, value, 10) && value <= 3)
-          actual = static_cast<int>(value);
-      }))
-    return;
-  if (written) {
-    if (wanted == 0) ResetForceButtons();
-    ShowMode(wanted);
-    return;
-  }
-  // After a refused write the buttons show what the drive really does.
-  tell(U("通信失败！"));
-  ShowMode(actual);
+        if (!out->written && drive && drive->ReadRegister16(kForceMode, value, 10) && value <= 3)
+          out->actual = static_cast<int>(value);
+      },
+      [this, out, wanted] {
+        if (out->written) {
+          if (wanted == 0) ResetForceButtons();
+          ShowMode(wanted);
+          return;
+        }
+        // After a refused write the buttons show what the drive really does.
+        Tell(U("通信失败！"), m_caption);
+        ShowMode(out->actual);
+      });
 }
 
+// The states' watch ends and the release of forcing is posted as the
+// window's close write: the window goes at once, the queue writes after it.
 void CDIDOStatusDlg::closeEvent(QCloseEvent* event) {
   if (m_busy) {
     // Drive work is under way: the window closes when it has returned.
@@ -236,9 +224,9 @@ void CDIDOStatusDlg::closeEvent(QCloseEvent* event) {
   }
   if (!m_closed) {
     m_closed = true;
-    drivework::Stop(m_poll);
-    if (!RunDriveWork([this](CInterfaceModbusRtu* drive) { ReleaseForcing(drive); })) return;
-    Stop();
+    StopWatch();
+    const int word = m_diReleaseWord;
+    PostStop([word] { ReleaseForcing(Drive(), word); });
   }
   QDialog::closeEvent(event);
 }

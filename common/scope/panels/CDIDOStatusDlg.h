@@ -1,8 +1,9 @@
 // The DI/DO status monitor: one row per digital input and output of the
 // drive model with its live state (polled twice a second on a worker), its
 // function and a force button, and the drive's forcing mode. Every drive
-// read and write runs on a worker; the window goes on meanwhile. Closing the
-// window releases forcing and stops and joins the workers.
+// read and write runs on the window's queue (the states as its watch pass);
+// the window goes on meanwhile. Closing the window posts the release of
+// forcing and returns at once.
 #pragma once
 
 #include <QDialog>
@@ -10,14 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "IOConfigParam.h"
 
 class CBaseDIDOStatusControl;
 class CInterfaceModbusRtu;
-class CThread;
 class QRadioButton;
 
-class CDIDOStatusDlg : public QDialog {
+class CDIDOStatusDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr uint16_t kDiState = 0x0912, kDoState = 0x0914, kForceMode = 0x031E, kDiForce = 0x031F,
@@ -33,16 +34,13 @@ class CDIDOStatusDlg : public QDialog {
   // A radio button chose forcing mode 0..3 (asks first for 1..3).
   void OnForceMode(int mode);
   int ShownMode() const;
-  // True while a forcing-mode change or the release runs on its worker.
+  // True while a forcing-mode change or the release runs on the queue.
   bool IsBusy() const { return m_busy; }
   // True once the forcing mode the drive had at opening is shown.
   bool OpeningModeShown() const { return m_openingShown; }
 
   const std::vector<CBaseDIDOStatusControl*>& DiRows() const { return m_diRows; }
   const std::vector<CBaseDIDOStatusControl*>& DoRows() const { return m_doRows; }
-  // Replaceable for tests: the safety question (true = Yes) and message boxes.
-  std::function<bool(const QString& text)> m_ask;
-  std::function<void(const QString& text)> m_tell;
   // What a program makes different: the DI force word written when forcing
   // is released (-1: the default of P0331) and the caption of the boxes.
   int m_diReleaseWord = -1;
@@ -53,19 +51,16 @@ class CDIDOStatusDlg : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void PollRoutine(CThread* thread);
   void ShowMode(int mode);
-  bool SwitchOff(CInterfaceModbusRtu* drive);
-  void ReleaseForcing(CInterfaceModbusRtu* drive);
-  // Runs drive work on the work worker, the mode buttons disabled meanwhile.
-  // False when the window went away meanwhile.
-  bool RunDriveWork(const std::function<void(CInterfaceModbusRtu*)>& work);
-  void Stop();
+  static bool SwitchOff(CInterfaceModbusRtu* drive, int diReleaseWord);
+  static void ReleaseForcing(CInterfaceModbusRtu* drive, int diReleaseWord);
+  // Runs drive work on the queue, the mode buttons disabled meanwhile; then
+  // follows on the window's thread.
+  void RunDriveWork(std::function<void(CInterfaceModbusRtu*)> work, std::function<void()> then = {});
 
   std::vector<IOConfigParam> m_diDefs, m_doDefs;
   std::vector<CBaseDIDOStatusControl*> m_diRows, m_doRows;
-  std::unique_ptr<CThread> m_poll;
-  std::unique_ptr<CThread> m_work;
+  bool m_polling = false;
   std::array<QRadioButton*, 4> m_modes{};  // by mode: off, DI, DO, both
   bool m_closed = false;
   bool m_busy = false;

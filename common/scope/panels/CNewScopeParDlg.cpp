@@ -10,12 +10,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "CDriveWork.h"
-#include "CThread.h"
 #include "LanguageTexts.h"
 #include "ScopeParamList.h"
 #include "ScopeTexts.h"
-#include "CPrompt.h"
 
 namespace {
 QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
@@ -23,7 +20,7 @@ QString Low32(int64_t v) { return QString::number(static_cast<int32_t>(v & 0xFFF
 }  // namespace
 
 CNewScopeParDlg::CNewScopeParDlg(ScopeDrive drive, std::vector<CDBPARAMETER> list, QWidget* parent)
-    : QDialog(parent), m_drive(std::move(drive)), m_list(std::move(list)) {
+    : QDialog(parent), CDriveWindow(this), m_drive(std::move(drive)), m_list(std::move(list)) {
   setWindowTitle(QString::fromUtf8("参数设置"));
   auto* outer = new QVBoxLayout(this);
   m_table = new QTableWidget(this);
@@ -48,20 +45,30 @@ CNewScopeParDlg::CNewScopeParDlg(ScopeDrive drive, std::vector<CDBPARAMETER> lis
   resize(640, 400);
 }
 
-CNewScopeParDlg::~CNewScopeParDlg() { drivework::Stop(m_work); }
+CNewScopeParDlg::~CNewScopeParDlg() = default;
 
-bool CNewScopeParDlg::RunOnWorker(const std::function<ScopeParamOutcome(std::vector<CDBPARAMETER>&)>& exchange,
-                                  ScopeParamOutcome& out) {
-  std::vector<CDBPARAMETER> list = m_list;
+void CNewScopeParDlg::EnableButtons(bool on) {
+  for (QWidget* w : {static_cast<QWidget*>(m_read), static_cast<QWidget*>(m_write), static_cast<QWidget*>(m_all)})
+    w->setEnabled(on);
+}
+
+void CNewScopeParDlg::RunExchange(std::function<ScopeParamOutcome(std::vector<CDBPARAMETER>&)> exchange,
+                                  std::function<void(const ScopeParamOutcome&)> then) {
+  struct Exchange {
+    std::vector<CDBPARAMETER> list;
+    ScopeParamOutcome out;
+  };
+  auto x = std::make_shared<Exchange>();
+  x->list = m_list;
   m_busy = true;
-  for (QWidget* w : {static_cast<QWidget*>(m_read), static_cast<QWidget*>(m_write), static_cast<QWidget*>(m_all)})
-    w->setEnabled(false);
-  if (!drivework::RunAndWait(this, m_work, [&](CThread*) { out = exchange(list); })) return false;
-  m_busy = false;
-  for (QWidget* w : {static_cast<QWidget*>(m_read), static_cast<QWidget*>(m_write), static_cast<QWidget*>(m_all)})
-    w->setEnabled(true);
-  m_list = std::move(list);
-  return true;
+  EnableButtons(false);
+  RunDrive([x, exchange = std::move(exchange)] { x->out = exchange(x->list); },
+           [this, x, then = std::move(then)] {
+             m_busy = false;
+             EnableButtons(true);
+             m_list = std::move(x->list);
+             then(x->out);
+           });
 }
 
 void CNewScopeParDlg::FillList() {
@@ -100,43 +107,46 @@ std::vector<bool> CNewScopeParDlg::Ticked() const {
   return t;
 }
 
-void CNewScopeParDlg::Tell(const char* textKey, const char* captionKey, const QString& arg) {
+void CNewScopeParDlg::TellKey(const char* textKey, const char* captionKey, const QString& arg) {
   QString text = L(textKey);
   if (!arg.isEmpty()) text = QString::fromStdString(FormatLangText(GetLangString(textKey), {arg.toStdString()}));
-  if (m_tell) m_tell(text, L(captionKey));
-  else CPrompt::Instance()->Show(this, text, L(captionKey), CPrompt::kOk, CPrompt::kInformation);
+  Tell(text, L(captionKey));
 }
 
 void CNewScopeParDlg::OnReadParams() {
-  if (!m_drive.connected()) return Tell("IDS_NewScopeParDlg_8", "IDS_NewScopeParDlg_9");
+  if (m_busy) return;
+  if (!m_drive.connected()) return TellKey("IDS_NewScopeParDlg_8", "IDS_NewScopeParDlg_9");
   const std::vector<bool> ticked = Ticked();
-  ScopeParamOutcome out;
-  if (!RunOnWorker([&](std::vector<CDBPARAMETER>& list) { return ReadScopeParams(m_drive, list, ticked); }, out))
-    return;
-  for (size_t g = 0; g < m_list.size() && g < ticked.size(); ++g)
-    if (ticked[g] && (out.failedRow < 0 || static_cast<int>(g) < out.failedRow))
-      m_table->item(static_cast<int>(g), 2)->setText(Low32(m_list[g].CurValue));
-  if (ClosePending()) return;
-  if (out.failedRow >= 0) return Tell("IDS_NewScopeParDlg_10", "IDS_NewScopeParDlg_11");
-  if (out.done > 0) Tell("IDS_NewScopeParDlg_14", "IDS_NewScopeParDlg_15");
-  else Tell("IDS_NewScopeParDlg_12", "IDS_NewScopeParDlg_13");
+  const ScopeDrive drive = m_drive;
+  RunExchange([drive, ticked](std::vector<CDBPARAMETER>& list) { return ReadScopeParams(drive, list, ticked); },
+              [this, ticked](const ScopeParamOutcome& out) {
+                for (size_t g = 0; g < m_list.size() && g < ticked.size(); ++g)
+                  if (ticked[g] && (out.failedRow < 0 || static_cast<int>(g) < out.failedRow))
+                    m_table->item(static_cast<int>(g), 2)->setText(Low32(m_list[g].CurValue));
+                if (ClosePending()) return;
+                if (out.failedRow >= 0) return TellKey("IDS_NewScopeParDlg_10", "IDS_NewScopeParDlg_11");
+                if (out.done > 0) TellKey("IDS_NewScopeParDlg_14", "IDS_NewScopeParDlg_15");
+                else TellKey("IDS_NewScopeParDlg_12", "IDS_NewScopeParDlg_13");
+              });
 }
 
 void CNewScopeParDlg::OnWriteParams() {
-  if (!m_drive.connected()) return Tell("IDS_NewScopeParDlg_16", "IDS_NewScopeParDlg_17");
+  if (m_busy) return;
+  if (!m_drive.connected()) return TellKey("IDS_NewScopeParDlg_16", "IDS_NewScopeParDlg_17");
   std::vector<std::string> cells;
   for (int r = 0; r < m_table->rowCount(); ++r) cells.push_back(m_table->item(r, 2)->text().toStdString());
   const std::vector<bool> ticked = Ticked();
-  ScopeParamOutcome out;
-  if (!RunOnWorker([&](std::vector<CDBPARAMETER>& list) { return WriteScopeParams(m_drive, list, ticked, cells); },
-                   out))
-    return;
-  if (ClosePending()) return;
-  if (out.refusedRow >= 0)
-    return Tell("IDS_NewScopeParDlg_24", "IDS_NewScopeParDlg_19", m_table->item(out.refusedRow, 2)->text());
-  if (out.failedRow >= 0) return Tell("IDS_NewScopeParDlg_18", "IDS_NewScopeParDlg_19");
-  if (out.done > 0) Tell("IDS_NewScopeParDlg_22", "IDS_NewScopeParDlg_23");
-  else Tell("IDS_NewScopeParDlg_20", "IDS_NewScopeParDlg_21");
+  const ScopeDrive drive = m_drive;
+  RunExchange(
+      [drive, ticked, cells](std::vector<CDBPARAMETER>& list) { return WriteScopeParams(drive, list, ticked, cells); },
+      [this](const ScopeParamOutcome& out) {
+        if (ClosePending()) return;
+        if (out.refusedRow >= 0)
+          return TellKey("IDS_NewScopeParDlg_24", "IDS_NewScopeParDlg_19", m_table->item(out.refusedRow, 2)->text());
+        if (out.failedRow >= 0) return TellKey("IDS_NewScopeParDlg_18", "IDS_NewScopeParDlg_19");
+        if (out.done > 0) TellKey("IDS_NewScopeParDlg_22", "IDS_NewScopeParDlg_23");
+        else TellKey("IDS_NewScopeParDlg_20", "IDS_NewScopeParDlg_21");
+      });
 }
 
 void CNewScopeParDlg::OnSelectAll(bool ticked) {

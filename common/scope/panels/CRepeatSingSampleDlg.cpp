@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -39,21 +38,9 @@ const char* const kToolTips[5] = {"导入", "放大", "平移", "坐标", "复�
 
 CRepeatSingSampleDlg::CRepeatSingSampleDlg(SeriesOwner owner, QWidget* parent)
     : QDialog(parent),
+      CDriveWindow(this),
       m_owner(std::move(owner)),
-      m_sampler(m_owner.drive,
-                {[this](int running, int total) {
-                   QMetaObject::invokeMethod(this, [this, running, total] {
-                     m_progress->setRange(0, total);
-                     m_progress->setValue(running);
-                   }, Qt::QueuedConnection);
-                 },
-                 [this](const SeriesRun& run) {
-                   QMetaObject::invokeMethod(this, [this, run] { AddRun(run, false); }, Qt::QueuedConnection);
-                 },
-                 [this](const std::string& text) {
-                   QMetaObject::invokeMethod(this, [this, text] { ShowMessage(text); }, Qt::QueuedConnection);
-                 },
-                 [this](int) { QMetaObject::invokeMethod(this, [this] { SeriesEnded(); }, Qt::QueuedConnection); }}) {
+      m_sampler(std::make_shared<CRepeatSampler>(m_owner.drive, CRepeatSampler::Callbacks{})) {
   setWindowTitle(L("IDS_NewScopeFrame_15"));
   auto* outer = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -167,17 +154,13 @@ CRepeatSingSampleDlg::CRepeatSingSampleDlg(SeriesOwner owner, QWidget* parent)
 }
 
 CRepeatSingSampleDlg::~CRepeatSingSampleDlg() {
-  // The worker is joined before anything it reports to goes away.
-  m_sampler.Stop();
+  // A series running on the queue ends at its next step; its reports find
+  // no dialog.
+  PostStop({});
 }
 
 void CRepeatSingSampleDlg::ShowMessage(const std::string& text, const std::string& caption) {
-  m_messages.push_back(text);
-  if (m_quiet) return;
-  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(caption.empty() ? "Tarnwick" : caption),
-                              QString::fromStdString(text), QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  Tell(QString::fromStdString(text), QString::fromStdString(caption.empty() ? "Tarnwick" : caption));
 }
 
 bool CRepeatSingSampleDlg::CheckCount(int* count) {
@@ -211,33 +194,84 @@ void CRepeatSingSampleDlg::TakeBitSelections(const CaptureSetup& setup) {
 }
 
 void CRepeatSingSampleDlg::OnStart() {
+  if (m_sampling) return;
   int count = 0;
   if (!CheckCount(&count)) return;
+  SeriesSettings settings;
+  SeriesOwner::Collector collect;
+  if (!m_owner.prepareSetup || !m_owner.prepareSetup(settings, collect) || !collect) return;
   m_repeat = count;
   ClearRuns();
   m_all->setChecked(true);
-  SeriesSettings settings;
-  if (!m_owner.collectSetup || !m_owner.collectSetup(settings)) return;
   settings.count = m_repeat;
   settings.folder = m_owner.runFolder;
+  m_sampling = true;
+  m_stopAsked = false;
+  EnableControls(false);
+  struct Outcome {
+    ScopeResult result;
+    CollectedSetup collected;
+  };
+  auto out = std::make_shared<Outcome>();
+  const ScopeDrive drive = m_owner.drive;
+  RunDrive([collect, drive, out] { out->result = collect(drive, out->collected); },
+           [this, out, settings]() mutable {
+             if (m_stopAsked) return;  // the stop's completion finishes
+             if (!out->result.ok) {
+               m_sampling = false;
+               EnableControls(true);
+               if (!out->result.message.empty()) ShowMessage(out->result.message, out->result.caption);
+               return;
+             }
+             settings.block = out->collected.block;
+             settings.setup = out->collected.setup;
+             settings.samplePeriodMs = out->collected.samplePeriodMs;
+             RunSeries(settings);
+           });
+}
+
+void CRepeatSingSampleDlg::RunSeries(const SeriesSettings& settings) {
   m_lastSetup = settings.setup;
   TakeBitSelections(settings.setup);
   m_trace->SetSampInterval(static_cast<float>(settings.samplePeriodMs));
   m_progress->setFormat(L("IDS_NewScopeView_51") + " %p%");
   m_progress->setValue(0);
   m_progress->show();
-  m_sampler.Start(settings);
-  EnableControls(false);
+  m_sampler->SetPaused(false);
+  std::shared_ptr<CRepeatSampler> sampler = m_sampler;
+  PostPress(
+      [this, sampler, settings](const Context& ctx) {
+        sampler->SetCallbacks(
+            {[this, &ctx](int running, int total) {
+               ctx.Report([this, running, total] {
+                 m_progress->setRange(0, total);
+                 m_progress->setValue(running);
+               });
+             },
+             [this, &ctx](const SeriesRun& run) { ctx.Report([this, run] { AddRun(run, false); }); },
+             [this, &ctx](const std::string& text) { ctx.Report([this, text] { ShowMessage(text); }); },
+             {}});
+        sampler->Run(settings);
+      },
+      [this](bool) { SeriesEnded(); });
 }
 
+// The stop is posted; the series ends at its next step (a request in flight
+// wakes) and the dialog finishes in the completion, never waiting for it.
 void CRepeatSingSampleDlg::OnStop() {
-  m_sampler.Stop();
-  m_progress->hide();
-  EnableControls(true);
+  if (!m_sampling || m_stopAsked) return;
+  m_stopAsked = true;
+  m_sampler->SetPaused(false);
+  PostStop({}, [this] {
+    m_sampling = false;
+    m_progress->hide();
+    EnableControls(true);
+  });
 }
 
 void CRepeatSingSampleDlg::SeriesEnded() {
-  m_sampler.Stop();  // the routine has returned: this only joins
+  if (m_stopAsked) return;  // the stop's completion finishes
+  m_sampling = false;
   m_progress->hide();
   EnableControls(true);
   emit seriesEnded(static_cast<int>(m_runs.size()));
@@ -245,10 +279,10 @@ void CRepeatSingSampleDlg::SeriesEnded() {
 
 void CRepeatSingSampleDlg::OnPause() {
   if (m_pause->text() == "Pause") {
-    m_sampler.SetPaused(true);
+    m_sampler->SetPaused(true);
     m_pause->setText("Recover");
   } else {
-    m_sampler.SetPaused(false);
+    m_sampler->SetPaused(false);
     m_pause->setText("Pause");
   }
 }

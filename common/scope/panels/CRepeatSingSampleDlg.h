@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "CBitCurveSet.h"
+#include "CDriveWindow.h"
 #include "CRepeatSampler.h"
+#include "ScopeSetup.h"
 
 class CFenwyTraceAPI;
 class ICurveBase;
@@ -29,9 +31,12 @@ class QWidget;
 // What the dialog needs of the oscilloscope that opens it.
 struct SeriesOwner {
   ScopeDrive drive;
-  // The set-up collection: fills the block, channels, periods, memory size
-  // and parameter list, or shows its own message and returns false.
-  std::function<bool(SeriesSettings&)> collectSetup;
+  // The set-up collection, on the opener's thread: fills what the opener
+  // fixes (periods, memory size, parameter list) and gives the collector,
+  // which the dialog runs on its queue with the drive for the block,
+  // channels and sample period; or shows its own message and returns false.
+  using Collector = std::function<ScopeResult(const ScopeDrive&, CollectedSetup&)>;
+  std::function<bool(SeriesSettings& fixed, Collector& collect)> prepareSetup;
   std::string runFolder;  // <program>/WaveFiles/MultiSampSData
   // The channel records a load uses, for the channel codes of its first file.
   ChannelsForCodes channelsForCodes;
@@ -44,7 +49,9 @@ struct CSampleRun {
   int64_t time = 0;
 };
 
-class CRepeatSingSampleDlg : public QDialog {
+// The series runs on the dialog's queue; Stop posts the stop, the series
+// ends at its next step and the dialog finishes in the completion.
+class CRepeatSingSampleDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   explicit CRepeatSingSampleDlg(SeriesOwner owner, QWidget* parent = nullptr);
@@ -74,15 +81,13 @@ class CRepeatSingSampleDlg : public QDialog {
   CFenwyTraceAPI* Trace() const { return m_trace.get(); }
   const std::vector<CSampleRun>& Runs() const { return m_runs; }
   CBitCurveSet& BitCurves() { return m_bits; }
-  bool IsSampling() const { return m_sampler.IsRunning(); }
+  // From the start (its set-up collection included) until the series ended.
+  bool IsSampling() const { return m_sampling; }
   QLineEdit* CountEdit() const { return m_count; }
   QTreeWidget* RunList() const { return m_list; }
   QPushButton* PauseButton() const { return m_pause; }
   QPushButton* StartButton() const { return m_start; }
   int SelectedTool() const { return m_tool; }
-  const std::vector<std::string>& Messages() const { return m_messages; }
-  // Message boxes are shown unless quiet (tests read Messages()).
-  bool m_quiet = false;
 
  signals:
   void seriesEnded(int runs);
@@ -93,20 +98,22 @@ class CRepeatSingSampleDlg : public QDialog {
 
  private:
   void ShowMessage(const std::string& text, const std::string& caption = {});
+  void RunSeries(const SeriesSettings& settings);
   void SeriesEnded();
   void TakeBitSelections(const CaptureSetup& setup);
   void Repaint();
 
   SeriesOwner m_owner;
   std::unique_ptr<CFenwyTraceAPI> m_trace;
-  CRepeatSampler m_sampler;
+  std::shared_ptr<CRepeatSampler> m_sampler;
+  bool m_sampling = false;
+  bool m_stopAsked = false;
   int m_repeat = 100;
   CaptureSetup m_lastSetup;
   std::vector<CSampleRun> m_runs;
   std::array<std::pair<float, float>, 4> m_scales{};
   bool m_scalesTaken = false;
   CBitCurveSet m_bits;
-  std::vector<std::string> m_messages;
   int m_tool = -1;
   bool m_filling = false;
 

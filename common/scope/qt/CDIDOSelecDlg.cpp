@@ -4,9 +4,7 @@
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-#include "CDriveWork.h"
 #include "CIOSelectControl.h"
-#include "CThread.h"
 
 const std::array<uint32_t, 16> kDiSelectColours = [] {
   std::array<uint32_t, 16> t = kDiBitColours;
@@ -15,12 +13,13 @@ const std::array<uint32_t, 16> kDiSelectColours = [] {
 }();
 
 CBitSelecDlg::CBitSelecDlg(const ScopeWindowContext& context, bool di, int selection, QWidget* parent)
-    : QDialog(parent), m_context(context), m_di(di), m_bitset(selection & 0xFFFF) {
+    : QDialog(parent), CDriveWindow(this), m_bitset(selection & 0xFFFF), m_context(context), m_di(di),
+      m_given(selection & 0xFFFF) {
   setObjectName(di ? "IDD_181" : "IDD_182");
   setWindowTitle(QString::fromUtf8(di ? "DI通道选择" : "DO通道选择"));
 }
 
-CBitSelecDlg::~CBitSelecDlg() { drivework::Stop(m_worker); }
+CBitSelecDlg::~CBitSelecDlg() = default;
 
 uint32_t CBitSelecDlg::Colour(size_t i) const {
   const std::vector<uint32_t>& own = m_di ? m_context.diRowColours : m_context.doRowColours;
@@ -28,38 +27,36 @@ uint32_t CBitSelecDlg::Colour(size_t i) const {
   return (m_di ? kDiSelectColours : kDoBitColours)[i % 16];
 }
 
-std::vector<std::string> CBitSelecDlg::FunctionTexts() {
-  const std::vector<IOConfigParam> defs = Definitions();
+std::vector<std::string> CBitSelecDlg::ReadFunctionTexts(const ScopeWindowContext& c, bool di) {
+  const std::vector<IOConfigParam>& defs = di ? c.diDefs : c.doDefs;
   std::vector<std::string> texts(defs.size());
-  const ScopeWindowContext& c = m_context;
-  const bool di = m_di;
-  drivework::RunAndWait(this, m_worker, [&](CThread*) {
-    for (size_t i = 0; i < defs.size(); ++i) {
-      if (di) {
-        texts[i] = c.diFunctionText(defs[i]);
-      } else {
-        int v = 0;
-        std::string t;
-        if (c.doFunction(defs[i], v, t)) texts[i] = t;
-      }
+  for (size_t i = 0; i < defs.size(); ++i) {
+    if (di) {
+      texts[i] = c.diFunctionText(defs[i]);
+    } else {
+      int v = 0;
+      std::string t;
+      if (c.doFunction(defs[i], v, t)) texts[i] = t;
     }
-  });
+  }
   return texts;
 }
 
-void CBitSelecDlg::ResolveSelection() {
+void CBitSelecDlg::ResolveSelection(const std::vector<std::string>& texts) {
   const std::vector<IOConfigParam>& defs = Definitions();
+  m_resolved = true;
   if (defs.empty()) return;
-  const std::vector<std::string> texts = FunctionTexts();
   // Each definition is tested against the selection as it was given: bits
   // already moved to earlier definitions' places must not select more.
-  const int given = m_bitset;
+  m_bitset = m_given;
+  m_names.clear();
+  m_colours.clear();
   for (size_t i = 0; i < defs.size() && i < 16; ++i) {
     const int force = defs[i].ForceIndex;
-    const bool set = force >= 0 && force < 16 && (given & (1 << force));
+    const bool set = force >= 0 && force < 16 && (m_given & (1 << force));
     if (set) {
       m_bitset |= 1 << i;
-      m_names.push_back(texts[i]);
+      m_names.push_back(i < texts.size() ? texts[i] : std::string());
       m_colours.push_back(Colour(i));
     } else {
       m_bitset &= ~(1 << i);
@@ -67,9 +64,26 @@ void CBitSelecDlg::ResolveSelection() {
   }
 }
 
+void CBitSelecDlg::ResolveSelection(std::function<void()> then) {
+  ResolveSelection(std::vector<std::string>());
+  m_resolved = false;
+  if (Definitions().empty()) {
+    m_resolved = true;
+    if (then) then();
+    return;
+  }
+  auto texts = std::make_shared<std::vector<std::string>>();
+  const ScopeWindowContext context = m_context;
+  const bool di = m_di;
+  RunDrive([texts, context, di] { *texts = ReadFunctionTexts(context, di); },
+           [this, texts, then = std::move(then)] {
+             ResolveSelection(*texts);
+             if (then) then();
+           });
+}
+
 void CBitSelecDlg::CreateRows() {
   auto* layout = new QVBoxLayout(this);
-  const std::vector<std::string> texts = FunctionTexts();
   size_t i = 0;
   for (const IOConfigParam& d : Definitions()) {
     auto* row = new CIOSelectControl(QString::fromStdString(d.Pin), d.FuncName, d.ForceIndex, this);
@@ -77,7 +91,6 @@ void CBitSelecDlg::CreateRows() {
     row->setParent(this, Qt::Widget);  // a row of the dialog, not a window of its own
     row->setMinimumSize(row->size());  // the row places its parts itself
     row->Check()->setText(QString::fromStdString(d.Pin));
-    if (i < texts.size() && !texts[i].empty()) row->SetFunctionText(QString::fromStdString(texts[i]));
     ++i;
     row->Check()->setChecked(d.ForceIndex >= 0 && d.ForceIndex < 16 && (m_bitset & (1 << d.ForceIndex)));
     layout->addWidget(row);
@@ -89,6 +102,15 @@ void CBitSelecDlg::CreateRows() {
   connect(buttons, &QDialogButtonBox::accepted, this, &CBitSelecDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CBitSelecDlg::reject);
   layout->addWidget(buttons);
+  if (Definitions().empty()) return;
+  auto texts = std::make_shared<std::vector<std::string>>();
+  const ScopeWindowContext context = m_context;
+  const bool di = m_di;
+  RunDrive([texts, context, di] { *texts = ReadFunctionTexts(context, di); },
+           [this, texts] {
+             for (size_t r = 0; r < m_rows.size() && r < texts->size(); ++r)
+               if (!(*texts)[r].empty()) m_rows[r]->SetFunctionText(QString::fromStdString((*texts)[r]));
+           });
 }
 
 void CBitSelecDlg::accept() {

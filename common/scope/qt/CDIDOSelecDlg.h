@@ -10,22 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "ScopeTypes.h"
 #include "ScopeWindowContext.h"
 
-class CThread;
 class CIOSelectControl;
 
-class CBitSelecDlg : public QDialog {
+class CBitSelecDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   ~CBitSelecDlg() override;
 
-  // Names and colours of the selected definitions, and the bitset in
-  // definition order. The function texts are read on a worker; the caller's
-  // window keeps answering while a dead link lets them time out.
-  void ResolveSelection();
+  // The function texts of the definitions, read from the drive: drive work,
+  // for a window's queue.
+  static std::vector<std::string> ReadFunctionTexts(const ScopeWindowContext& context, bool di);
+  // The bitset in definition order, at once, and the names (from the texts,
+  // empty where a text is missing) and colours of the selected definitions.
+  void ResolveSelection(const std::vector<std::string>& texts);
+  // The same with the texts read on the dialog's queue: the bitset at once,
+  // names and colours when the texts are in; then runs after that.
+  void ResolveSelection(std::function<void()> then = {});
+  bool Resolved() const { return m_resolved; }
   void accept() override;
+  // The rows at once; their function texts are filled in when read.
   void CreateRows();
 
   std::vector<std::string> m_names;
@@ -37,13 +44,13 @@ class CBitSelecDlg : public QDialog {
   CBitSelecDlg(const ScopeWindowContext& context, bool di, int selection, QWidget* parent);
 
  private:
-  std::vector<std::string> FunctionTexts();
   const std::vector<IOConfigParam>& Definitions() const { return m_di ? m_context.diDefs : m_context.doDefs; }
   uint32_t Colour(size_t i) const;
 
   ScopeWindowContext m_context;
   bool m_di;
-  std::unique_ptr<CThread> m_worker;
+  int m_given;  // the selection as it was given
+  bool m_resolved = false;
 };
 
 class CDISelecDlg : public CBitSelecDlg {

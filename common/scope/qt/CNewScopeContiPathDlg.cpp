@@ -33,9 +33,6 @@ CNewScopeContiPathDlg::CNewScopeContiPathDlg(std::string iniPath, QWidget* paren
   layout->addWidget(m_tree, 1);
   layout->addWidget(buttons);
   resize(460, 420);
-  m_message = [this](const QString& text, const QString& caption) {
-    CPrompt::Instance()->Show(this, text, caption, CPrompt::kOk, CPrompt::kInformation);
-  };
   connect(set, &QPushButton::clicked, this, &CNewScopeContiPathDlg::OnOK);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   TranslateDialog(this, 187);
@@ -56,8 +53,10 @@ void CNewScopeContiPathDlg::OnOK() {
   m_folder = m_edit->text();
   if (SaveScopeFolder(m_iniPath, m_folder.toStdString())) {
     m_stored = m_folder;
-    m_message(L("IDS_NewScopeContiPathDlg_1"), L("IDS_NewScopeContiPathDlg_2"));
+    CPrompt::Instance()->Show(this, L("IDS_NewScopeContiPathDlg_1"), L("IDS_NewScopeContiPathDlg_2"), CPrompt::kOk,
+                              CPrompt::kInformation);
   } else {
-    m_message(L("IDS_NewScopeContiPathDlg_3"), L("IDS_NewScopeContiPathDlg_2"));
+    CPrompt::Instance()->Show(this, L("IDS_NewScopeContiPathDlg_3"), L("IDS_NewScopeContiPathDlg_2"), CPrompt::kOk,
+                              CPrompt::kInformation);
   }
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <string>
 
 class CDirTreeCtrl;
@@ -12,7 +11,7 @@ class QLineEdit;
 class CNewScopeContiPathDlg : public QDialog {
   Q_OBJECT
  public:
-  // iniPath: the settings file; message: shows a text with its caption.
+  // iniPath: the settings file. Messages go through the prompt service.
   CNewScopeContiPathDlg(std::string iniPath, QWidget* parent = nullptr);
 
   void OnOK();  // the Set button: store the folder, stay open
@@ -21,8 +20,6 @@ class CNewScopeContiPathDlg : public QDialog {
   QString StoredFolder() const { return m_stored; }
   QLineEdit* Edit() const { return m_edit; }
   CDirTreeCtrl* Tree() const { return m_tree; }
-
-  std::function<void(const QString& text, const QString& caption)> m_message;
 
  private:
   std::string m_iniPath;

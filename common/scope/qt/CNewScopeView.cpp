@@ -3,6 +3,7 @@
 #include <QAction>
 #include <algorithm>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -15,9 +16,6 @@
 #include "COSCSettingChildDialog.h"
 #include "CVScope.h"
 #include "CWordBitMonitorDlg.h"
-#include "CDriveWork.h"
-#include "CPrompt.h"
-#include "CThread.h"
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
 #include "ScopeRegisters.h"
@@ -58,13 +56,8 @@ const ToolButton kButtons[] = {
 }  // namespace
 
 CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context) {
+    : QWidget(parent), CDriveWindow(this), m_context(context) {
   setObjectName("IDD_178");
-  m_messageBox = [this](const QString& text, const QString& caption, bool yesNo) {
-    CPrompt* prompt = CPrompt::Instance();
-    if (!yesNo) return prompt->Show(this, text, caption, CPrompt::kOk, CPrompt::kInformation) == CPrompt::kIdOk;
-    return prompt->Show(this, text, caption, CPrompt::kYesNo, CPrompt::kQuestion) == CPrompt::kIdYes;
-  };
   BuildToolBar();
 
   m_plot = new CVScope(this);
@@ -104,14 +97,14 @@ CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
 }
 
 CNewScopeView::~CNewScopeView() {
-  // Workers first: they report to this view.
-  drivework::Stop(m_worker);
-  if (m_stopping) m_stopping->Stop();
-  m_stoppingUpload.reset();
-  m_upload.reset();
-  if (m_stream) m_stream->Stop();
-  else if (m_context.drive.stream) m_context.drive.stream->StopScopeStream();
-  m_stream.reset();
+  // An upload running on the queue ends at its next step; the stream's
+  // drain is joined and the drive told to stop after the view, on the queue.
+  std::shared_ptr<CScopeStream> stream = std::move(m_stream);
+  IScopeStreamPort* port = m_context.drive.stream;
+  PostStop([stream, port, keepPort = m_context.streamOwner, keepDrive = m_context.driveOwner] {
+    if (stream) stream->Stop();
+    else if (port) port->StopScopeStream();
+  });
   if (m_cursorPanel) m_cursorPanel->close();
   SaveScopeSettings(ConfigPath(), m_settings.channelFilePath);
 }
@@ -241,9 +234,11 @@ void CNewScopeView::UpdateCommandStates() {
   set(scopecmd::kCompare, !streaming);
   set(scopecmd::kCancelCompare, !streaming);
   set(scopecmd::kResonance, data && !streaming, m_resonanceMode);
-  set(scopecmd::kReadDrive, connected && m_state == 0 && !m_busy);
-  set(scopecmd::kStart, connected && m_state == 0 && !m_busy);
-  set(scopecmd::kStop, connected && m_state != 0 && !m_busy);
+  const bool idle = m_state == 0 && !m_busy && !m_stopping;
+  set(scopecmd::kReadDrive, connected && idle);
+  set(scopecmd::kStart, connected && idle);
+  // A stop is never refused: it also ends a start under way.
+  set(scopecmd::kStop, (m_state != 0 || m_busy) && !m_stopping);
   set(scopecmd::kContiPath, !streaming);
   set(scopecmd::kParams, !streaming);
   set(scopecmd::kRepeat, !streaming, m_captureActive);
@@ -281,32 +276,62 @@ void CNewScopeView::LayoutPanels() {
   m_progress->setGeometry(c.x() - 200, c.y() - 40, 400, 70);
 }
 
-void CNewScopeView::Message(const QString& text, const QString& caption) { m_messageBox(text, caption, false); }
+void CNewScopeView::Message(const QString& text, const QString& caption) { Tell(text, caption); }
 
 void CNewScopeView::Report(const ScopeResult& r) {
   if (!r.ok && !r.message.empty()) Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
 }
 
-// Drive work runs on a worker while the window goes on painting; the
-// sampling commands wait meanwhile. False when the view went away.
-bool CNewScopeView::DriveWork(const std::function<void()>& work) {
-  m_busy = true;
-  UpdateCommandStates();
-  if (!drivework::RunAndWait(this, m_worker, [&work](CThread*) { work(); })) return false;
-  m_busy = false;
-  UpdateCommandStates();
-  return true;
+void CNewScopeView::Later(std::function<void()> fn) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [guard = QPointer<CNewScopeView>(this), fn = std::move(fn)] {
+        if (guard) fn();
+      },
+      Qt::QueuedConnection);
 }
 
-bool CNewScopeView::Collect(CollectedSetup& collected, bool& alive) {
-  ScopeResult r;
+void CNewScopeView::SetBusy(bool busy) {
+  m_busy = busy;
+  UpdateCommandStates();
+}
+
+void CNewScopeView::ReadBaseFrequency(std::function<void()> then) {
+  if (!m_context.drive.connected()) {
+    m_card->TakeBaseFrequency(nullptr);
+    then();
+    return;
+  }
+  const ScopeDrive drive = m_context.drive;
+  const uint64_t start = m_startGeneration;
+  auto f = std::make_shared<BaseFrequency>();
+  RunDrive([drive, f] { *f = ::ReadBaseFrequency(drive); },
+           [this, f, start, then = std::move(then)] {
+             if (start != m_startGeneration) return;
+             m_card->TakeBaseFrequency(f.get());
+             then();
+           });
+}
+
+void CNewScopeView::Collect(std::function<void(const CollectedSetup&)> then) {
+  struct Outcome {
+    ScopeResult result;
+    CollectedSetup collected;
+  };
+  auto out = std::make_shared<Outcome>();
   const auto collect = m_card->MakeCollector();
   const ScopeDrive drive = m_context.drive;
-  alive = DriveWork([&] { r = collect(drive, collected); });
-  if (!alive) return false;
-  Report(r);
-  if (r.ok) m_setup = collected.block;
-  return r.ok;
+  const uint64_t start = m_startGeneration;
+  RunDrive([collect, drive, out] { out->result = collect(drive, out->collected); },
+           [this, out, start, then = std::move(then)] {
+             if (start != m_startGeneration) return;
+             if (!out->result.ok) {
+               SetBusy(false);
+               return Report(out->result);
+             }
+             m_setup = out->collected.block;
+             then(out->collected);
+           });
 }
 
 void CNewScopeView::ResetPlotBuffers() {
@@ -324,54 +349,66 @@ void CNewScopeView::PrepareAcquisition() {
   m_plot->m_showCompare = 0;
 }
 
+// The start runs its reads and writes on the queue and goes on in their
+// completions; the commands wait meanwhile, but the stop.
 void CNewScopeView::OnStartSampling() {
-  if (m_state != 0 || m_busy) return;
+  if (m_state != 0 || m_busy || m_stopping) return;
+  if (!m_card->CheckFields()) return;
   m_plot->m_triggerMark = 0;
   m_plot->m_firstSample = 0;
-  m_card->ReadBaseFrequency();
-  if (m_card->IsContinuous())
-    StartStream();
-  else
-    StartCapture();
+  ++m_startGeneration;
+  SetBusy(true);
+  ReadBaseFrequency([this] {
+    if (m_card->IsContinuous())
+      StartStream();
+    else
+      StartCapture();
+  });
 }
 
 void CNewScopeView::StartCapture() {
-  CollectedSetup collected;
-  bool alive = true;
-  if (!Collect(collected, alive)) return;
-  m_captureSetup = collected.setup;
-  m_samplePeriodMs = collected.samplePeriodMs;
-  m_captureTriggered = !IsTriggerAbsent(m_setup[8], m_setup[4] >> 8, m_setup[6] >> 8);
-  ScopeResult w;
-  const ScopeDrive drive = m_context.drive;
-  const SetupBlock block = m_setup;
-  if (!DriveWork([&] { w = WriteTriggerConfig(drive, block); })) return;
-  if (!w.ok) return Report(w);
-  PrepareAcquisition();
-  m_state = 1;
-  ResetPlotBuffers();
-  m_captureActive = 1;
-  m_startTime = std::time(nullptr);
-  StartUpload();
-  m_card->EnableSettings(false);
-  UpdateCommandStates();
-  emit StateChanged();
+  Collect([this](const CollectedSetup& collected) {
+    m_captureSetup = collected.setup;
+    m_samplePeriodMs = collected.samplePeriodMs;
+    m_captureTriggered = !IsTriggerAbsent(m_setup[8], m_setup[4] >> 8, m_setup[6] >> 8);
+    auto written = std::make_shared<ScopeResult>();
+    const ScopeDrive drive = m_context.drive;
+    const SetupBlock block = m_setup;
+    const uint64_t start = m_startGeneration;
+    RunDrive([written, drive, block] { *written = WriteTriggerConfig(drive, block); },
+             [this, written, start] {
+               if (start != m_startGeneration) return;
+               SetBusy(false);
+               if (!written->ok) return Report(*written);
+               PrepareAcquisition();
+               m_state = 1;
+               ResetPlotBuffers();
+               m_captureActive = 1;
+               m_startTime = std::time(nullptr);
+               StartUpload();
+               m_card->EnableSettings(false);
+               UpdateCommandStates();
+               emit StateChanged();
+             });
+  });
 }
 
 void CNewScopeView::StartStream() {
   // A drive access without a stream (a slave over EtherCAT) delivers no
   // frame: the plot would stay empty and the record hold no sample.
   if (!m_context.drive.stream) {
+    SetBusy(false);
     Message(QString::fromUtf8("当前的连接方式不传送连续采样的数据，连续采样无法显示或保存波形。"),
             L("IDS_NewScopeView_113"));
     return;
   }
   if (!m_context.drive.connected()) {
+    SetBusy(false);
     Message(L("IDS_NewScopeView_59"), L("IDS_NewScopeView_60"));
     return;
   }
   int interval = 0;
-  if (!m_card->PrepareStream(m_streamSetup, interval)) return;
+  if (!m_card->PrepareStream(m_streamSetup, interval)) return SetBusy(false);
   if (interval < m_context.form.streamMinInterval) {
     interval = m_context.form.streamMinInterval;
     m_card->SetInterval(interval);
@@ -385,69 +422,75 @@ void CNewScopeView::StartStream() {
   m_streamDi = m_card->CollectDIBits();
   m_streamDo = m_card->CollectDOBits();
   m_streamSaveFailed = false;
-  m_stream = std::make_unique<CScopeStream>(
+  m_stream = std::make_shared<CScopeStream>(
       m_context.drive,
       CScopeStream::Callbacks{[this](StreamFrame&& f) {
-                                QMetaObject::invokeMethod(this, [this, f = std::move(f)] { OnStreamFrame(f); },
-                                                          Qt::QueuedConnection);
+                                Later([this, f = std::move(f)] { OnStreamFrame(f); });
                               },
-                              [this] { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); },
-                              [this] {
-                                QMetaObject::invokeMethod(
-                                    this, [this] { EndStreamUnasked(L("IDS_NewScopeView_141")); }, Qt::QueuedConnection);
-                              }});
-  ScopeResult r;
-  CScopeStream* stream = m_stream.get();
+                              [this] { Later([this] { OnCommLost(); }); },
+                              [this] { Later([this] { EndStreamUnasked(L("IDS_NewScopeView_141")); }); }});
+  auto started = std::make_shared<ScopeResult>();
+  std::shared_ptr<CScopeStream> stream = m_stream;
   const CaptureSetup setup = m_streamSetup;
   const double basePeriodMs = m_card->BasePeriodMs();
-  if (!DriveWork([&] { r = stream->Start(setup, interval, basePeriodMs); })) return;
-  if (!r.ok) {
-    m_stream.reset();
-    return Report(r);
-  }
-  PrepareAcquisition();
-  FillTimeDivList(interval);
-  m_state = 2;
-  ResetPlotBuffers();
-  m_plot->m_samplePeriod = m_samplePeriodMs;
-  m_startTime = std::time(nullptr);
-  m_card->EnableSettings(false);
-  m_plot->m_gridStyle = 1;
-  m_buffer = std::make_unique<CContinuousBuffer>(m_plot->m_live,
-                                                 [this](const ScopeLiveChannels& live) { return WriteStreamFile(live); });
-  m_buffer->SetRollover(m_rollover);
-  UpdateCommandStates();
-  emit StateChanged();
+  const uint64_t start = m_startGeneration;
+  RunDrive([started, stream, setup, interval, basePeriodMs] { *started = stream->Start(setup, interval, basePeriodMs); },
+           [this, started, start, interval] {
+             if (start != m_startGeneration) return;
+             SetBusy(false);
+             if (!started->ok) {
+               m_stream.reset();
+               return Report(*started);
+             }
+             PrepareAcquisition();
+             FillTimeDivList(interval);
+             m_state = 2;
+             ResetPlotBuffers();
+             m_plot->m_samplePeriod = m_samplePeriodMs;
+             m_startTime = std::time(nullptr);
+             m_card->EnableSettings(false);
+             m_plot->m_gridStyle = 1;
+             m_buffer = std::make_unique<CContinuousBuffer>(
+                 m_plot->m_live, [this](const ScopeLiveChannels& live) { return WriteStreamFile(live); });
+             m_buffer->SetRollover(m_rollover);
+             UpdateCommandStates();
+             emit StateChanged();
+           });
 }
 
-// The upload worker reports by queued calls; a stopped or replaced upload
-// is joined first, so no report of it follows.
+// The upload runs on the queue as a run that a stop ends at its next step
+// (its request in flight wakes); its reports reach the view only while it
+// exists, and only those of the latest upload count.
 void CNewScopeView::StartUpload() {
-  m_upload = std::make_unique<CScopeUpload>(
-      m_context.drive,
-      CScopeUpload::Callbacks{
-          [this](uint64_t, int running, int) {
-            QMetaObject::invokeMethod(this, [this, running] { OnUploadProgress(running); }, Qt::QueuedConnection);
-          },
-          [this](const CaptureResult& result) {
-            QMetaObject::invokeMethod(this, [this, result] { OnUploadDone(result); }, Qt::QueuedConnection);
-          },
-          [this](uint64_t) { QMetaObject::invokeMethod(this, [this] { OnCommLost(); }, Qt::QueuedConnection); }});
-  if (m_context.form.uploadFailureMessages) {
-    m_upload->SetFailureReport([this](uint64_t, const std::string& message) {
-      QMetaObject::invokeMethod(this, [this, message] { OnUploadFailed(message); }, Qt::QueuedConnection);
-    });
-  }
-  m_upload->SetPagesByMode(m_context.form.uploadPagesByMode);
-  m_upload->Start(m_captureSetup, m_settings.scopePoints);
+  const uint64_t generation = ++m_uploadGeneration;
+  const ScopeDrive drive = m_context.drive;
+  const CaptureSetup setup = m_captureSetup;
+  const int points = m_settings.scopePoints;
+  const bool byMode = m_context.form.uploadPagesByMode;
+  const bool messages = m_context.form.uploadFailureMessages;
+  PostPress([this, drive, setup, points, byMode, messages, generation](const CDriveWindow::Context& ctx) {
+    CScopeUpload upload(
+        drive, CScopeUpload::Callbacks{
+                   [this, &ctx](uint64_t g, int running, int) {
+                     ctx.Report([this, g, running] { OnUploadProgress(g, running); });
+                   },
+                   [this, &ctx](const CaptureResult& result) { ctx.Report([this, result] { OnUploadDone(result); }); },
+                   [this, &ctx](uint64_t g) { ctx.Report([this, g] { OnUploadLost(g); }); }});
+    if (messages)
+      upload.SetFailureReport([this, &ctx](uint64_t g, const std::string& message) {
+        ctx.Report([this, g, message] { OnUploadFailed(g, message); });
+      });
+    upload.SetPagesByMode(byMode);
+    upload.Run(setup, points, generation);
+  });
   m_progress->setFormat(L("IDS_NewScopeView_51") + " %p%");
-  m_progress->setRange(0, m_settings.scopePoints * 2 * CScopeUpload::PagesOfMode(m_captureSetup.mode, m_context.form.uploadPagesByMode) / 128);
+  m_progress->setRange(0, m_settings.scopePoints * 2 * CScopeUpload::PagesOfMode(m_captureSetup.mode, byMode) / 128);
   m_progress->setValue(0);
   m_progress->show();
 }
 
 void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
-  if (m_state != 2 || !m_buffer || m_busy) return;
+  if (m_state != 2 || !m_buffer || m_stopping) return;
   const CContinuousBuffer::AppendResult r = m_buffer->Append(frame, m_streamSetup.channels, m_streamDi, m_streamDo);
   // The record fills the plot from its left edge; once it is longer than
   // the ten divisions, the newest samples stay at the right edge.
@@ -464,8 +507,7 @@ void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
   if (r.saveFailed) {
     // The samples stay in the plot; the stream cannot go on without its file.
     m_streamSaveFailed = true;
-    if (!FinishStream(false)) return;
-    Message(L("IDS_NewScopeView_90"), L("IDS_NewScopeView_113"));
+    FinishStream(false, [this] { Message(L("IDS_NewScopeView_90"), L("IDS_NewScopeView_113")); });
   }
 }
 
@@ -478,48 +520,52 @@ bool CNewScopeView::WriteStreamFile(const ScopeLiveChannels& live) {
   return w.ok;
 }
 
-// The drain thread is joined and the drive told to stop on a worker.
-bool CNewScopeView::StopStreamWorker() {
-  if (!m_stream) return true;
-  m_stopping = std::move(m_stream);
-  CScopeStream* s = m_stopping.get();
-  if (!DriveWork([s] { s->Stop(); })) return false;
-  m_stopping.reset();
-  return true;
-}
-
-bool CNewScopeView::FinishStream(bool writeFile) {
-  if (!StopStreamWorker()) return false;
-  // A record without samples is not written.
-  if (writeFile && m_plot->m_live.Length() > 0) WriteStreamFile(m_plot->m_live);
-  m_buffer.reset();
-  m_plot->m_gridStyle = 0;
-  m_plot->update();
-  BackToIdle();
-  return true;
+void CNewScopeView::FinishStream(bool writeFile, std::function<void()> then) {
+  if (m_stopping) return;
+  m_stopping = true;
+  UpdateCommandStates();
+  std::shared_ptr<CScopeStream> stream = std::move(m_stream);
+  PostStop(
+      [stream] {
+        if (stream) stream->Stop();
+      },
+      [this, writeFile, then = std::move(then)] {
+        m_stopping = false;
+        // A record without samples is not written.
+        if (writeFile && m_plot->m_live.Length() > 0) WriteStreamFile(m_plot->m_live);
+        m_buffer.reset();
+        m_plot->m_gridStyle = 0;
+        m_plot->update();
+        BackToIdle();
+        if (then) then();
+      });
 }
 
 // The path follows what is running, not the card's method choice, which the
-// user may have changed meanwhile.
-void CNewScopeView::OnStopSampling() {
-  if (m_busy) return;
-  if (m_state == 2) {
-    FinishStream(true);
+// user may have changed meanwhile. The stop is a must-run command on the
+// queue: never refused, it ends the upload or start under way at its next
+// step; the view goes back to idle in its completion.
+void CNewScopeView::OnStopSampling() { StopSampling({}); }
+
+void CNewScopeView::StopSampling(std::function<void()> then) {
+  if (m_stopping || (m_state == 0 && !m_busy)) return;
+  ++m_startGeneration;  // a start under way goes no further
+  m_busy = false;
+  if (m_state == 2 || m_stream) {
+    FinishStream(m_state == 2, std::move(then));
     return;
   }
-  // The upload worker is joined (no report of it follows) and the drive
-  // told to stop, both on the worker.
-  m_stoppingUpload = std::move(m_upload);
-  CScopeUpload* upload = m_stoppingUpload.get();
+  ++m_uploadGeneration;  // no report of the upload counts from now
+  m_stopping = true;
+  UpdateCommandStates();
   const ScopeDrive drive = m_context.drive;
-  if (!DriveWork([upload, drive] {
-        if (upload) upload->Stop();
-        StopCapture(drive);
-      }))
-    return;
-  m_stoppingUpload.reset();
-  m_plot->update();
-  BackToIdle();
+  PostStop([drive] { StopCapture(drive); },
+           [this, then = std::move(then)] {
+             m_stopping = false;
+             m_plot->update();
+             BackToIdle();
+             if (then) then();
+           });
 }
 
 // Every acquisition ends here: the card unlocked, the commands updated.
@@ -533,42 +579,57 @@ void CNewScopeView::BackToIdle() {
 }
 
 void CNewScopeView::OnReadDriveCapture() {
-  if (m_state != 0 || m_busy) return;
-  CollectedSetup collected;
-  bool alive = true;
-  if (!Collect(collected, alive)) return;
-  DriveSetupReadBack back;
-  ScopeResult rb;
-  const ScopeDrive drive = m_context.drive;
-  const std::vector<CChannelInfo> catalogue = m_card->CatalogueCopy();
-  const int points = m_settings.scopePoints;
-  if (!DriveWork([&] { rb = ReadBackDriveConfig(drive, catalogue, collected.setup.channels, points, back); })) return;
-  if (!rb.ok) return Report(rb);
-  m_card->SetInterval(back.interval);
-  for (int k = 0; k < 4; ++k) m_card->SelectChannelByCode(k + 1, back.codes[size_t(k)]);
-  if (back.triggerRead)
-    m_card->ApplyReadBack(back.trigger);
-  else if (!back.triggerResult.message.empty())
-    Message(QString::fromStdString(back.triggerResult.message), QString());
-  m_captureSetup = collected.setup;
-  m_captureSetup.channels = back.channels;
-  m_captureTriggered =
-      !back.triggerRead || !IsTriggerAbsent(back.trigger.logic, back.trigger.sourceA, back.trigger.sourceB);
-  m_samplePeriodMs = m_card->BasePeriodMs() * back.interval;
-  PrepareAcquisition();
-  m_state = 3;
-  ResetPlotBuffers();
-  m_plot->update();
-  m_captureActive = 1;
-  m_startTime = std::time(nullptr);
-  StartUpload();
-  UpdateCommandStates();
-  emit StateChanged();
+  if (m_state != 0 || m_busy || m_stopping) return;
+  if (!m_card->CheckFields()) return;
+  ++m_startGeneration;
+  SetBusy(true);
+  Collect([this](const CollectedSetup& collected) {
+    struct ReadBack {
+      DriveSetupReadBack back;
+      ScopeResult result;
+    };
+    auto out = std::make_shared<ReadBack>();
+    const ScopeDrive drive = m_context.drive;
+    const std::vector<CChannelInfo> catalogue = m_card->CatalogueCopy();
+    const int points = m_settings.scopePoints;
+    const CollectedSetup setup = collected;
+    const uint64_t start = m_startGeneration;
+    RunDrive(
+        [out, drive, catalogue, setup, points] {
+          out->result = ReadBackDriveConfig(drive, catalogue, setup.setup.channels, points, out->back);
+        },
+        [this, out, setup, start] {
+          if (start != m_startGeneration) return;
+          SetBusy(false);
+          if (!out->result.ok) return Report(out->result);
+          const DriveSetupReadBack& back = out->back;
+          m_card->SetInterval(back.interval);
+          for (int k = 0; k < 4; ++k) m_card->SelectChannelByCode(k + 1, back.codes[size_t(k)]);
+          if (back.triggerRead)
+            m_card->ApplyReadBack(back.trigger);
+          else if (!back.triggerResult.message.empty())
+            Message(QString::fromStdString(back.triggerResult.message), QString());
+          m_captureSetup = setup.setup;
+          m_captureSetup.channels = back.channels;
+          m_captureTriggered =
+              !back.triggerRead || !IsTriggerAbsent(back.trigger.logic, back.trigger.sourceA, back.trigger.sourceB);
+          m_samplePeriodMs = m_card->BasePeriodMs() * back.interval;
+          PrepareAcquisition();
+          m_state = 3;
+          ResetPlotBuffers();
+          m_plot->update();
+          m_captureActive = 1;
+          m_startTime = std::time(nullptr);
+          StartUpload();
+          UpdateCommandStates();
+          emit StateChanged();
+        });
+  });
 }
 
 void CNewScopeView::OnUploadDone(const CaptureResult& result) {
   if (m_state != 1 && m_state != 3) return;  // stopped meanwhile
-  if (!m_upload || result.generation != m_upload->Generation()) return;
+  if (m_stopping || result.generation != m_uploadGeneration) return;
   // The decoded samples go into the frame buffers the display reads.
   m_lastCapture = result;
   ShowCapture(result.FirstSample());
@@ -579,28 +640,29 @@ void CNewScopeView::OnUploadDone(const CaptureResult& result) {
   BackToIdle();
 }
 
-// A failed upload ends the capture as the user's stop would (the worker
-// joined, the drive's capture stopped), then says why.
-void CNewScopeView::OnUploadFailed(const std::string& message) {
+// A failed upload ends the capture as the user's stop would (the drive's
+// capture stopped on the queue), then says why.
+void CNewScopeView::OnUploadFailed(uint64_t generation, const std::string& message) {
   if (m_state != 1 && m_state != 3) return;
-  if (m_busy) {
-    // Another drive request is under way; the stop follows it.
-    QTimer::singleShot(50, this, [this, message] { OnUploadFailed(message); });
-    return;
-  }
-  OnStopSampling();
-  Message(QString::fromStdString(message), QString());
+  if (m_stopping || generation != m_uploadGeneration) return;
+  StopSampling([this, message] { Message(QString::fromStdString(message), QString()); });
 }
 
-void CNewScopeView::OnUploadProgress(int running) {
+void CNewScopeView::OnUploadProgress(uint64_t generation, int running) {
+  if (generation != m_uploadGeneration || m_stopping) return;
   m_progress->setFormat(L("IDS_NewScopeView_66") + " %p%");
   m_progress->setValue(running);
 }
 
+void CNewScopeView::OnUploadLost(uint64_t generation) {
+  if (generation != m_uploadGeneration || m_stopping) return;
+  OnCommLost();
+}
+
 void CNewScopeView::OnCommLost() {
-  if (m_state == 0) return;
+  if (m_state == 0 || m_stopping) return;
   if (m_state == 2) return EndStreamUnasked(L("IDS_NewScopeView_140"));
-  m_upload.reset();
+  ++m_uploadGeneration;
   m_plot->update();
   BackToIdle();
 }
@@ -610,22 +672,19 @@ void CNewScopeView::OnCommLost() {
 // autosave: that goes into the next wave file, and the user is told the
 // recording ended and where its last part is.
 void CNewScopeView::EndStreamUnasked(const QString& why) {
-  if (m_state != 2) return;
-  if (!StopStreamWorker()) return;
-  QString text = why;
-  if (m_plot->m_live.Length() > 0) {
-    const size_t before = m_streamFiles.size();
-    if (WriteStreamFile(m_plot->m_live) && m_streamFiles.size() > before)
-      text += "\n" + QString::fromStdString(FormatLangText(GetLangString("IDS_NewScopeView_142"),
-                                                              {TextArg(m_streamFiles.back())}));
-    else
-      text += "\n" + L("IDS_NewScopeView_143");
-  }
-  m_buffer.reset();
-  m_plot->m_gridStyle = 0;
-  m_plot->update();
-  BackToIdle();
-  Message(text, L("IDS_NewScopeView_113"));
+  if (m_state != 2 || m_stopping) return;
+  FinishStream(false, [this, why] {
+    QString text = why;
+    if (m_plot->m_live.Length() > 0) {
+      const size_t before = m_streamFiles.size();
+      if (WriteStreamFile(m_plot->m_live) && m_streamFiles.size() > before)
+        text += "\n" + QString::fromStdString(FormatLangText(GetLangString("IDS_NewScopeView_142"),
+                                                                {TextArg(m_streamFiles.back())}));
+      else
+        text += "\n" + L("IDS_NewScopeView_143");
+    }
+    Message(text, L("IDS_NewScopeView_113"));
+  });
 }
 
 void CNewScopeView::OnPlotRButton() {

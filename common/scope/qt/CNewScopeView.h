@@ -1,8 +1,10 @@
 // The oscilloscope's view: plot, scroll bar, settings card, toolbar and
-// panels; the sampling commands with their workers (a triggered capture's
-// upload, the continuous stream), the file commands and the time axis.
-// Drive work runs on the engine's workers; their reports arrive by queued
-// calls, and closing the view stops and joins them.
+// panels; the sampling commands, the file commands and the time axis.
+// Drive work runs on the view's queue and goes on in its completions: the
+// set-up, a triggered capture's upload (a run that a stop ends at its next
+// step) and the stream's start and stop. The stream's drain thread reports
+// by queued calls that find no view once it has gone. Closing the view
+// posts the stream's stop and returns at once.
 #pragma once
 
 #include <QPointer>
@@ -21,12 +23,12 @@
 #include "ScopeWaveFile.h"
 #include "ScopeWindowContext.h"
 
+#include "CDriveWindow.h"
 #include "CNewScopeCursorDlg.h"
 #include "IScopeControls.h"
 class COSCSettingChildDialog;
 class CVScope;
 class CWordBitMonitorDlg;
-class CThread;
 class QAction;
 class QComboBox;
 class QProgressDialog;
@@ -47,7 +49,7 @@ enum : int {
 };
 }
 
-class CNewScopeView : public QWidget {
+class CNewScopeView : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
   CNewScopeView(const ScopeWindowContext& context, QWidget* parent = nullptr);
@@ -112,6 +114,12 @@ class CNewScopeView : public QWidget {
   QProgressBar* Progress() const { return m_progress; }
   const ScopeSettings& Settings() const { return m_settings; }
   bool IsStreaming() const;
+  // A start (its reads and writes before the capture or stream runs) or a
+  // stop is under way on the queue.
+  bool IsStarting() const { return m_busy; }
+  bool IsStopping() const { return m_stopping; }
+  // Messages of the view and its panels, through the prompt service.
+  void Message(const QString& text, const QString& caption);
   std::string LastStreamFile() const { return m_lastStreamFile; }
 
   int m_state = 0;  // 0 idle, 1 capture, 2 stream, 3 upload of the drive's capture
@@ -130,10 +138,9 @@ class CNewScopeView : public QWidget {
   double m_samplePeriodMs = 0.125;
   std::string m_saveFolder;
 
-  // Message boxes go through the program's prompt service (true for Yes);
-  // a test may replace them here. The file commands ask the program's file
-  // chooser. The autosave rollover is a test's knob.
-  std::function<bool(const QString& text, const QString& caption, bool yesNo)> m_messageBox;
+  // Message boxes go through the program's prompt service, the file
+  // commands ask the program's file chooser. The autosave rollover is a
+  // test's knob.
   void SetStreamRollover(int samples) { m_rollover = samples; }
   // The wave files of every autosave and stop, in order.
   std::vector<std::string> m_streamFiles;
@@ -149,27 +156,37 @@ class CNewScopeView : public QWidget {
 
  private:
   void BuildToolBar();
+  // The stop on the queue; then follows the view's return to idle.
+  void StopSampling(std::function<void()> then);
   void StartCapture();
   void StartStream();
   void StartUpload();
   void BackToIdle();
+  void SetBusy(bool busy);
   void Report(const ScopeResult& r);
-  bool DriveWork(const std::function<void()>& work);
-  bool Collect(CollectedSetup& collected, bool& alive);
+  // The base frequency read on the queue and handed to the panel, then.
+  void ReadBaseFrequency(std::function<void()> then);
+  // The set-up collection on the queue; then gets it when it succeeded (its
+  // refusal is shown otherwise). Nothing follows when a stop came meanwhile.
+  void Collect(std::function<void(const CollectedSetup&)> then);
   bool WriteStreamFile(const ScopeLiveChannels& live);
   void PrepareAcquisition();
   void ResetPlotBuffers();
-  bool StopStreamWorker();
-  bool FinishStream(bool writeFile);
+  // The stream's drain joined and the drive told to stop, on the queue; then
+  // the record is finished (written when asked) and then runs.
+  void FinishStream(bool writeFile, std::function<void()> then = {});
   void OnUploadDone(const CaptureResult& result);
-  void OnUploadProgress(int running);
+  void OnUploadProgress(uint64_t generation, int running);
+  void OnUploadLost(uint64_t generation);
   void OnCommLost();
   void EndStreamUnasked(const QString& why);
-  void OnUploadFailed(const std::string& message);
+  void OnUploadFailed(uint64_t generation, const std::string& message);
   void OnStreamFrame(const StreamFrame& frame);
   void OnPlotRButton();
   void RefreshCursorPanel();
-  void Message(const QString& text, const QString& caption);
+  // A call from a worker (the stream's drain) handed to the view's thread,
+  // run only while the view exists.
+  void Later(std::function<void()> fn);
   ScopeRecordingInfo RecordingInfo() const;
   std::array<std::string, 4> ChannelNames() const;
   std::string ConfigPath() const;
@@ -188,12 +205,12 @@ class CNewScopeView : public QWidget {
   QToolBar* m_toolBar = nullptr;
   QComboBox* m_timeDiv = nullptr;
   std::map<int, QAction*> m_actions;
-  std::unique_ptr<CScopeUpload> m_upload;
-  std::unique_ptr<CScopeStream> m_stream;
-  std::unique_ptr<CScopeStream> m_stopping;  // a stream being stopped on the worker
-  std::unique_ptr<CScopeUpload> m_stoppingUpload;
-  std::unique_ptr<CThread> m_worker;
-  bool m_busy = false;
+  std::shared_ptr<CScopeStream> m_stream;
+  uint64_t m_uploadGeneration = 0;  // reports of other uploads are dropped
+  uint64_t m_startGeneration = 0;   // a stop cancels the start under way
+  uint64_t m_openGeneration = 0;    // the wave file opened last
+  bool m_busy = false;              // a start is under way
+  bool m_stopping = false;          // a stop is on the queue
   std::unique_ptr<CContinuousBuffer> m_buffer;
   CaptureResult m_lastCapture;
   CaptureSetup m_streamSetup;

@@ -17,13 +17,9 @@ void CNewScopeView::OnRepeatSampling() {
   SeriesOwner owner;
   owner.drive = m_context.drive;
   owner.runFolder = m_context.programFolder + "WaveFiles/MultiSampSData";
-  owner.collectSetup = [this](SeriesSettings& s) {
-    CollectedSetup collected;
-    bool alive = true;
-    if (!Collect(collected, alive)) return false;
-    s.block = collected.block;
-    s.setup = collected.setup;
-    s.samplePeriodMs = collected.samplePeriodMs;
+  owner.prepareSetup = [this](SeriesSettings& s, SeriesOwner::Collector& collect) {
+    if (!m_card->CheckFields()) return false;
+    collect = m_card->MakeCollector();
     s.basePeriodMs = m_card->BasePeriodMs();
     s.scopePoints = m_settings.scopePoints;
     s.pagesByMode = m_context.form.uploadPagesByMode;

@@ -18,6 +18,7 @@
 #include "CVScope.h"
 #include "CWordBitMonitorDlg.h"
 #include "LanguageTexts.h"
+#include "TypedNumber.h"
 
 namespace {
 QString L(const char* key) { return QString::fromStdString(GetLangString(key)); }
@@ -130,11 +131,15 @@ void CNewScopeView::OnTimeDivChange(int index) {
   } else if (m_state == 2) {
     // While streaming the list holds milliseconds per division of the live window.
     const double period = m_plot->m_samplePeriod > 0 ? m_plot->m_samplePeriod : 0.125;
-    m_samplesPerDiv = std::max(1, static_cast<int>(text.toDouble() / period));
+    double ms = 0;
+    if (!typednum::Decimal(text, &ms)) return;
+    m_samplesPerDiv = std::max(1, static_cast<int>(ms / period));
   } else {
     // A division is at least one sample, so the window never gets narrower than 10.
     const double period = m_plot->m_samplePeriod;
-    const int a = std::max(1, period > 0 ? static_cast<int>(std::trunc(text.toDouble() / period)) : 1);
+    double ms = 0;
+    if (!typednum::Decimal(text, &ms)) return;
+    const int a = std::max(1, period > 0 ? static_cast<int>(std::trunc(ms / period)) : 1);
     m_plot->SetXSpan(a);
     m_samplesPerDiv = a;
     m_scroll->setRange(0, std::max(0, n - 1));
@@ -203,18 +208,34 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
     Message(text, L("IDS_NewScopeView_36"));
     return false;
   }
-  // Bit channels stored without names get the names of the drive's definitions.
+  // Bit channels stored without names get the names of the drive's
+  // definitions: their places at once, their names when the function texts
+  // are read on the queue (a later file drops them).
+  const uint64_t opened = ++m_openGeneration;
   for (int di = 0; di < 2; ++di) {
     CBitChannelSel& sel = di ? loaded.info.di : loaded.info.dout;
     if (sel.bitset != 0 && sel.names.empty()) {
       std::unique_ptr<CBitSelecDlg> dlg;
       if (di) dlg = std::make_unique<CDISelecDlg>(m_context, sel.bitset, this);
       else dlg = std::make_unique<CDOSelecDlg>(m_context, sel.bitset, this);
-      dlg->ResolveSelection();
+      dlg->ResolveSelection(std::vector<std::string>());
+      const int given = sel.bitset;
       sel.bitset = dlg->m_bitset;
       sel.names = dlg->m_names;
       sel.colours = dlg->m_colours;
       (di ? loaded.live.di : loaded.live.dout).SetBitSelection(sel.bitset, sel.names, sel.colours);
+      const ScopeWindowContext context = m_context;
+      auto texts = std::make_shared<std::vector<std::string>>();
+      RunDrive([texts, context, di] { *texts = CBitSelecDlg::ReadFunctionTexts(context, di != 0); },
+               [this, texts, di, given, opened] {
+                 if (opened != m_openGeneration) return;
+                 std::unique_ptr<CBitSelecDlg> named;
+                 if (di) named = std::make_unique<CDISelecDlg>(m_context, given, this);
+                 else named = std::make_unique<CDOSelecDlg>(m_context, given, this);
+                 named->ResolveSelection(*texts);
+                 (di ? m_plot->m_di : m_plot->m_do).SetBitSelection(named->m_bitset, named->m_names, named->m_colours);
+                 m_plot->update();
+               });
     }
   }
   // The channel boxes show the file's channels, and the curves are named
@@ -268,7 +289,7 @@ void CNewScopeView::OnSaveWave() {
                                                         Program() + " Scope Files (*.csv);;All Files (*)");
     if (path.isEmpty()) return;
     const QString target = HasCsvExtension(path) ? path : path + ".csv";
-    if (QFileInfo::exists(target) && !m_messageBox(L("IDS_NewScopeView_38"), L("IDS_NewScopeView_39"), true)) continue;
+    if (QFileInfo::exists(target) && !Ask(L("IDS_NewScopeView_38"), L("IDS_NewScopeView_39"))) continue;
     SaveWaveFile(target);
     return;
   }

@@ -19,11 +19,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "CDriveWork.h"
-#include "CThread.h"
 #include "CVScope.h"
 #include "ScopeRegisters.h"
-#include "CPrompt.h"
+#include "TypedNumber.h"
 
 namespace {
 
@@ -44,12 +42,9 @@ const int kTemplates[5][4] = {{130, 131, 133, 186}, {134, 135, 142, 143}, {138, 
 
 COSCSettingChildDialog::COSCSettingChildDialog(const ScopeWindowContext& context, CVScope* plot, int points,
                                                QWidget* parent)
-    : TCard(parent), m_context(context), m_plot(plot), m_points(points) {
+    : TCard(parent), CDriveWindow(this), m_context(context), m_plot(plot), m_points(points) {
   setParent(parent, Qt::Widget);  // a child panel, not a window of its own
   setObjectName("IDD_6247");
-  m_message = [this](const QString& text) {
-    CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kInformation);
-  };
   BuildControls();
   // Catalogue: the first entry of a code wins.
   for (const COscChanel& row : m_context.catalogue) {
@@ -74,12 +69,9 @@ COSCSettingChildDialog::COSCSettingChildDialog(const ScopeWindowContext& context
   }
   // The drive's base frequency arrives when read; sampling reads it again.
   if (m_context.drive.connected()) {
-    m_worker = std::make_unique<CThread>();
     const ScopeDrive drive = m_context.drive;
-    m_worker->Start([this, drive](CThread*) {
-      const BaseFrequency f = ::ReadBaseFrequency(drive);
-      QMetaObject::invokeMethod(this, [this, f] { ShowBaseFrequency(f); }, Qt::QueuedConnection);
-    });
+    auto f = std::make_shared<BaseFrequency>();
+    RunDrive([drive, f] { *f = ::ReadBaseFrequency(drive); }, [this, f] { ShowBaseFrequency(*f); });
   }
   for (int k = 0; k < 4; ++k) {
     m_plot->m_ch[size_t(k)].m_colour = kChannelColours[size_t(k)];
@@ -100,11 +92,7 @@ COSCSettingChildDialog::COSCSettingChildDialog(const ScopeWindowContext& context
   ApplyTemplate(0);
 }
 
-COSCSettingChildDialog::~COSCSettingChildDialog() {
-  drivework::Stop(m_diWorker);
-  drivework::Stop(m_doWorker);
-  drivework::Stop(m_worker);
-}
+COSCSettingChildDialog::~COSCSettingChildDialog() = default;
 
 void COSCSettingChildDialog::BuildControls() {
   auto* row = new QHBoxLayout(this);
@@ -206,12 +194,12 @@ void COSCSettingChildDialog::BuildControls() {
   }
   for (QComboBox* c : {m_conditionA, m_conditionB})
     c->addItems({U("上升沿触发"), U("下降沿触发"), U("沿变化"), U("水平之上"), U("水平之下")});
-  m_levelA = new QLineEdit("0");
-  m_levelB = new QLineEdit("0");
+  m_levelA = Add(kLevelAEdit, new QLineEdit("0"));
+  m_levelB = Add(kLevelBEdit, new QLineEdit("0"));
   for (QLineEdit* e : {m_levelA, m_levelB}) e->setMaximumWidth(64);
   m_levelA->setToolTip("[--, --]");
   m_levelB->setToolTip("[--, --]");
-  m_percent = new QLineEdit("30");
+  m_percent = Add(kPercentEdit, new QLineEdit("30"));
   m_percent->setValidator(new QIntValidator(0, 999, m_percent));
   tg->addWidget(new QLabel(U("逻辑")), 0, 0);
   tg->addWidget(m_logic, 0, 1);
@@ -241,7 +229,7 @@ void COSCSettingChildDialog::BuildControls() {
   connect(m_triggered, &QRadioButton::clicked, this, &COSCSettingChildDialog::OnMethodChanged);
   connect(m_continuous, &QRadioButton::clicked, this, &COSCSettingChildDialog::OnMethodChanged);
   auto* intervalBox = new QGroupBox(U("采样间隔"));
-  m_interval = new QLineEdit("10");
+  m_interval = Add(kIntervalEdit, new QLineEdit("10"));
   m_interval->setValidator(new QIntValidator(0, 1000000, m_interval));
   m_interval->setMaximumWidth(70);
   m_baseLabel = new QLabel("*125us");
@@ -292,7 +280,7 @@ void COSCSettingChildDialog::ApplyTemplate(int index) {
       m_doList->item(row)->setCheckState(Qt::Checked);
       m_doSel.bitset |= 1 << row;
     } else {
-      m_message(U("DO没有配置位置到达(coin)信号，无法使用定位时长功能。\n请在数字量配置界面，配置DO-coin功能后使用。"));
+      Tell(U("DO没有配置位置到达(coin)信号，无法使用定位时长功能。\n请在数字量配置界面，配置DO-coin功能后使用。"));
     }
   }
   OnChannel34Changed(2);
@@ -334,29 +322,35 @@ void COSCSettingChildDialog::RefillBitList(bool di) {
   FitBitList(list);
   if (!di) m_doValues.assign(defs.size(), -1);
   if (!m_context.drive.connected() || defs.empty()) return;
-  std::unique_ptr<CThread>& worker = di ? m_diWorker : m_doWorker;
-  drivework::Stop(worker);
-  worker = std::make_unique<CThread>();
+  // Only the latest read of a list fills it.
+  const uint64_t read = ++m_bitReads[di ? 1 : 0];
   const ScopeWindowContext context = m_context;
-  worker->Start([this, context, di](CThread* thread) {
-    const std::vector<IOConfigParam>& defs = di ? context.diDefs : context.doDefs;
-    std::vector<std::string> texts(defs.size());
-    std::vector<int> values(defs.size(), -1);
-    for (size_t i = 0; i < defs.size() && !thread->IsQuit(); ++i) {
-      if (di) {
-        texts[i] = context.diFunctionText(defs[i]);
-      } else {
-        int v = -1;
-        std::string t;
-        if (context.doFunction(defs[i], v, t)) {
-          texts[i] = t;
-          values[i] = v;
+  struct Texts {
+    std::vector<std::string> texts;
+    std::vector<int> values;
+  };
+  auto out = std::make_shared<Texts>();
+  RunDrive(
+      [context, di, out](const Context& ctx) {
+        const std::vector<IOConfigParam>& defs = di ? context.diDefs : context.doDefs;
+        out->texts.assign(defs.size(), std::string());
+        out->values.assign(defs.size(), -1);
+        for (size_t i = 0; i < defs.size() && !ctx.Interrupted(); ++i) {
+          if (di) {
+            out->texts[i] = context.diFunctionText(defs[i]);
+          } else {
+            int v = -1;
+            std::string t;
+            if (context.doFunction(defs[i], v, t)) {
+              out->texts[i] = t;
+              out->values[i] = v;
+            }
+          }
         }
-      }
-    }
-    if (thread->IsQuit()) return;
-    QMetaObject::invokeMethod(this, [this, di, texts, values] { OnBitTexts(di, texts, values); }, Qt::QueuedConnection);
-  });
+      },
+      [this, di, read, out] {
+        if (read == m_bitReads[di ? 1 : 0]) OnBitTexts(di, out->texts, out->values);
+      });
 }
 
 void COSCSettingChildDialog::OnBitTexts(bool di, const std::vector<std::string>& texts, const std::vector<int>& values) {
@@ -385,7 +379,8 @@ void COSCSettingChildDialog::OnChannel34Changed(int k) {
 }
 
 void COSCSettingChildDialog::OnScaleChanged(int k) {
-  scopescale::ApplyDivision(m_plot, k, m_scale[size_t(k)]->currentText().toDouble());
+  double division = 0;
+  if (typednum::Decimal(m_scale[size_t(k)]->currentText(), &division)) scopescale::ApplyDivision(m_plot, k, division);
 }
 
 void COSCSettingChildDialog::OnShift(int k, int direction) {
@@ -544,13 +539,17 @@ void COSCSettingChildDialog::OnMethodChanged() {
   }
 }
 
-void COSCSettingChildDialog::ReadBaseFrequency() {
-  BaseFrequency f;
-  if (m_context.drive.connected()) {
-    const ScopeDrive drive = m_context.drive;
-    drivework::RunAndWait(this, m_worker, [&](CThread*) { f = ::ReadBaseFrequency(drive); });
-  }
-  ShowBaseFrequency(f);
+void COSCSettingChildDialog::TakeBaseFrequency(const BaseFrequency* f) { ShowBaseFrequency(f ? *f : BaseFrequency{}); }
+
+bool COSCSettingChildDialog::CheckFields() {
+  int64_t whole = 0;
+  double level = 0;
+  if (!IntegerOf(kIntervalEdit, whole, INT32_MIN, INT32_MAX)) return false;
+  if (!m_triggered->isChecked()) return true;
+  // Disabled fields belong to no trigger source and are not sent.
+  if (m_levelA->isEnabled() && !NumberOf(kLevelAEdit, level)) return false;
+  if (m_levelB->isEnabled() && !NumberOf(kLevelBEdit, level)) return false;
+  return !m_percent->isEnabled() || IntegerOf(kPercentEdit, whole, INT32_MIN, INT32_MAX);
 }
 
 void COSCSettingChildDialog::ShowBaseFrequency(const BaseFrequency& f) {
@@ -568,11 +567,12 @@ ScopeCardState COSCSettingChildDialog::CardState() const {
   t.logic = m_logic->currentIndex();
   t.sourceA = m_sourceA->currentData().toInt();
   t.conditionA = m_conditionA->currentIndex();
-  t.levelA = m_levelA->text().toDouble();
+  typednum::Decimal(m_levelA->text(), &t.levelA);
   t.sourceB = m_sourceB->currentData().toInt();
   t.conditionB = m_conditionB->currentIndex();
-  t.levelB = m_levelB->text().toDouble();
-  t.prePercent = m_percent->text().toInt();
+  typednum::Decimal(m_levelB->text(), &t.levelB);
+  t.prePercent = 0;
+  typednum::Int32(m_percent->text(), &t.prePercent);
   t.points = m_points;
   return s;
 }
@@ -583,7 +583,10 @@ void COSCSettingChildDialog::SetContinuous(bool on) {
   OnMethodChanged();
 }
 int COSCSettingChildDialog::TemplateIndex() const { return m_templates->currentRow(); }
-int COSCSettingChildDialog::Interval() const { return m_interval->text().toInt(); }
+int COSCSettingChildDialog::Interval() const {
+  int interval = 0;
+  return typednum::Int32(m_interval->text(), &interval) ? interval : 0;
+}
 void COSCSettingChildDialog::SetInterval(int interval) { m_interval->setText(QString::number(interval)); }
 
 void COSCSettingChildDialog::ApplyReadBack(const TriggerReadBack& t) {

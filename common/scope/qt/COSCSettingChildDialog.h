@@ -1,7 +1,8 @@
 // The scope settings card along the bottom of the oscilloscope view: the
 // sampling template, the four channels from the drive's catalogue, the DI
 // and DO bits, per-channel scale, shift and visibility; and the method,
-// interval and trigger group. It holds choices and starts nothing.
+// interval and trigger group. It holds choices and starts nothing; its own
+// reads (the base frequency, the bit rows' function texts) go on its queue.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "IScopeControls.h"
 #include "ScopeRegisters.h"
 #include "ScopeSetup.h"
@@ -17,7 +19,6 @@
 #include "ScopeWindowContext.h"
 #include "TCard.h"
 
-class CThread;
 class CVScope;
 class QCheckBox;
 class QComboBox;
@@ -28,9 +29,12 @@ class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 
-class COSCSettingChildDialog : public TCard, public IScopeControls {
+class COSCSettingChildDialog : public TCard, public IScopeControls, public CDriveWindow {
   Q_OBJECT
  public:
+  // Ids of the typed fields.
+  enum : int { kLevelAEdit = 1046, kLevelBEdit = 1047, kPercentEdit = 1048, kIntervalEdit = 1049 };
+
   COSCSettingChildDialog(const ScopeWindowContext& context, CVScope* plot, int points, QWidget* parent);
   ~COSCSettingChildDialog() override;
 
@@ -49,7 +53,8 @@ class COSCSettingChildDialog : public TCard, public IScopeControls {
   void RefillBitList(bool di);
   static void FitBitList(QListWidget* list);
   void RebuildTriggerSources();
-  void ReadBaseFrequency() override;
+  void TakeBaseFrequency(const BaseFrequency* f) override;
+  bool CheckFields() override;
   // What the set-up collection reads: channels, interval, period and trigger.
   ScopeCardState CardState() const override;
   bool IsContinuous() const override;
@@ -77,9 +82,6 @@ class COSCSettingChildDialog : public TCard, public IScopeControls {
   QLineEdit* PercentEdit() const { return m_percent; }
   QComboBox* LogicList() const { return m_logic; }
 
-  // Shows a message (the program's box by default; tests replace it).
-  std::function<void(const QString&)> m_message;
-
  signals:
   void BitTextsRead(bool di);  // a bit list got its function texts
 
@@ -104,8 +106,7 @@ class COSCSettingChildDialog : public TCard, public IScopeControls {
   std::vector<int> m_doValues;  // item data of the DO rows (-1: not read)
   double m_basePeriodMs = 0.125;
   int m_storedSource[2] = {0, 0};
-  std::unique_ptr<CThread> m_worker;
-  std::unique_ptr<CThread> m_diWorker, m_doWorker;  // read the bit rows' texts
+  uint64_t m_bitReads[2] = {0, 0};  // the latest read of the DO (0) and DI (1) rows' texts
 
   QListWidget* m_templates = nullptr;
   std::array<QLabel*, 4> m_swatch{};

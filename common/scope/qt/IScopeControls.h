@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopeRegisters.h"
 #include "ScopeSetup.h"
 #include "ScopeTypes.h"
 
@@ -51,7 +52,13 @@ class IScopeControls {
   virtual void AutoScaleChannels() = 0;
   virtual void SyncScaleLists() = 0;
 
-  virtual void ReadBaseFrequency() = 0;
+  // The drive's base frequency as the view read it before sampling, on its
+  // queue; null when it was not read (no link).
+  virtual void TakeBaseFrequency(const BaseFrequency* f) = 0;
+  // The typed fields sampling reads (interval, levels, percentage), each
+  // wholly one finite number of its kind: otherwise false after the field's
+  // message, and nothing is sent.
+  virtual bool CheckFields() { return true; }
   virtual bool IsContinuous() const = 0;
   virtual int Interval() const = 0;
   virtual void SetInterval(int interval) = 0;
@@ -62,7 +69,7 @@ class IScopeControls {
   virtual ScopeCardState CardState() const = 0;
 
   // The set-up of a triggered capture, made on the window's thread; the
-  // collector runs on a worker with the drive. By default the card's
+  // collector runs on the view's queue with the drive. By default the card's
   // collection.
   virtual std::function<ScopeResult(const ScopeDrive&, CollectedSetup&)> MakeCollector() const {
     const ScopeCardState card = CardState();

@@ -21,6 +21,7 @@
 #include "CNewScopeFrame.h"
 #include "CBaseDIDOStatusControl.h"
 #include "CDIDOStatusPDlg.h"
+#include "CScriptedPrompt.h"
 #include "CDlgParamUserLogin.h"
 #include "common/ini/IniProfile.h"
 #include <QCheckBox>
@@ -819,12 +820,13 @@ TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
   ASSERT_EQ(page->DoRows().size(), 5u);
   EXPECT_EQ(page->DiRows()[3]->Pin(), "[5]");
   EXPECT_EQ(page->DoRows()[4]->Pin(), "[+20]\n[-19]");
-  page->m_ask = [](const QString&) { return true; };
+  CScriptedPrompt yes;  // Yes to the forcing questions
   CBaseDIDOStatusControl* di3 = page->DiRows()[2];
   ASSERT_TRUE(WaitFor([&] { return di3->ShownIcon() == CBaseDIDOStatusControl::kIconSet && !di3->FunctionText().isEmpty(); }, 5000));
   EXPECT_EQ(page->DiRows()[1]->ShownIcon(), CBaseDIDOStatusControl::kIconClear);
   ASSERT_TRUE(WaitFor([&] { return page->OpeningModeShown(); }, 5000));
   page->OnForceMode(1);
+  ASSERT_TRUE(WaitFor([&] { return !page->IsBusy(); }, 5000));
   EXPECT_EQ(slave.Registers().Get16(0x031E), 1);
   ASSERT_TRUE(di3->ForceButton()->isEnabled());
   di3->ForceButton()->click();
@@ -832,6 +834,7 @@ TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
   EXPECT_EQ(slave.Registers().Get16(0x031F), 0x01FB);  // bit 2 forced low
   EXPECT_FALSE(page->DoRows()[3]->ForceButton()->isEnabled());
   page->OnForceMode(2);
+  ASSERT_TRUE(WaitFor([&] { return !page->IsBusy(); }, 5000));
   EXPECT_EQ(slave.Registers().Get16(0x031E), 2);
   page->DoRows()[3]->ForceButton()->click();
   ASSERT_TRUE(WaitFor([&] { return page->DoRows()[3]->ForceButton()->text() == U("强制-H"); }, 5000));
@@ -839,9 +842,10 @@ TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
   QDir().mkpath(TW_ARTIFACT_DIR);
   EXPECT_TRUE(page->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen_dido_status.png"));
   page->close();
-  ASSERT_TRUE(WaitFor([&] { return slave.Registers().Get16(0x031E) == 0; }, 5000));
+  // The release is the page's close write on its queue: mode, then DI, then DO.
+  ASSERT_TRUE(WaitFor([&] { return slave.Registers().Get16(0x0320) == 0; }, 5000));
+  EXPECT_EQ(slave.Registers().Get16(0x031E), 0);
   EXPECT_EQ(slave.Registers().Get16(0x031F), 0x01FF);
-  EXPECT_EQ(slave.Registers().Get16(0x0320), 0);
 }
 
 TEST_F(QuillfenTest, TheThreeOutputDiDoPageOfTheDriveSeriesWithThreeOutputs) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "CNewTrigerDlg.h"
 #include "CProjectModule.h"
 #include "CVScope.h"
+#include "../../../common/scope/qt/tests/ScopeTestPrompt.h"
 #include "ScopeRegisters.h"
 #include "DataFolder.h"
 #include "EcatScope.h"
@@ -207,11 +209,11 @@ TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
   UseDataFolder(dir);
   ecat::CSysParam sys;
   ASSERT_TRUE(SelectShippedSlave(sys));
+  CScriptedPrompt quiet;  // every box answered at once
   auto quillfen = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
   ScopeWindowContext plain;
   plain.programFolder = dir.Path() + "/";
   auto tarnwick = std::make_unique<CNewScopeView>(plain);
-  for (auto* v : {quillfen.get(), tarnwick.get()}) v->m_messageBox = [](const QString&, const QString&, bool) { return true; };
 
   auto* column = dynamic_cast<CEcatScopeColumn*>(quillfen->Controls());
   ASSERT_NE(column, nullptr);
@@ -234,7 +236,6 @@ TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
   ASSERT_TRUE(tarnwick->SaveWaveFile(second));
   quillfen.reset();
   quillfen = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
-  quillfen->m_messageBox = [](const QString&, const QString&, bool) { return true; };
   ASSERT_TRUE(quillfen->OpenWaveFile(second));
   EXPECT_EQ(quillfen->Plot()->m_ch[0].m_count, 1500);
   EXPECT_DOUBLE_EQ(quillfen->Plot()->m_ch[0].m_samples[10], 5.0);
@@ -292,12 +293,9 @@ TEST(EcatScopeSettings, TheLayoutComesFromTheSettingsFileAndTheChoicesGoBack) {
   ecat::CSysParam sys;
   ASSERT_TRUE(SelectShippedSlave(sys));
   std::vector<QString> said;
+  ScopeTestPrompt sayings([&](const QString& text) { said.push_back(text); });
   {
     auto view = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
-    view->m_messageBox = [&](const QString& text, const QString&, bool) {
-      said.push_back(text);
-      return true;
-    };
     auto* column = dynamic_cast<CEcatScopeColumn*>(view->Controls());
     ASSERT_NE(column, nullptr);
     EXPECT_EQ(column->Layout(), 2);
@@ -328,9 +326,22 @@ TEST(EcatScopeSettings, TheLayoutComesFromTheSettingsFileAndTheChoicesGoBack) {
     ASSERT_EQ(said.size(), 2u);
     EXPECT_EQ(said[0], QString::fromStdString(GetLangString("IDS_NewScopeView_110")));
     EXPECT_EQ(said[1], QString::fromStdString(GetLangString("IDS_NewScopeView_111")));
+    // The interval is read wholly: a text that is not one whole number is
+    // refused with its message before anything else, and stays.
+    for (const char* text : {"", "abc", "12abc", "nan", "inf", "-inf", "1e309", "1,5", "2.5"}) {
+      interval->setText(QString::fromUtf8(text));
+      said.clear();
+      column->OnSingleSampling();
+      ASSERT_EQ(said.size(), 1u) << text;
+      EXPECT_EQ(said[0], CDriveWindow::NotAnInteger()) << text;
+      EXPECT_FALSE(view->IsStarting()) << text;
+      EXPECT_EQ(interval->text(), QString::fromUtf8(text));
+    }
+    interval->setText("9999");
     // Offline a capture is refused before anything else.
     column->OnSingleSampling();
-    EXPECT_EQ(said.back(), QString::fromStdString(GetLangString("IDS_NewScopeView_46")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return said.back() == QString::fromStdString(GetLangString("IDS_NewScopeView_46")); }, 5000));
     EXPECT_EQ(view->m_state, 0);
   }
   const std::string ini = ReadAll(dir.File("config/scope.ini"));

@@ -26,6 +26,7 @@
 #include "CNewScopeView.h"
 #include "CProjectModule.h"
 #include "CVScope.h"
+#include "../../../common/scope/qt/tests/ScopeTestPrompt.h"
 #include "DataFolder.h"
 #include "EcSimScope.h"
 #include "ScopeSignals.h"
@@ -87,10 +88,6 @@ class EcatScopeTest : public ectest::SegmentFixture {
     sys.m_bConnected = 1;
     frame = std::make_unique<CNewScopeFrame>(ecatscope::SelectedSlaveScopeContext(sys), L("IDS_MainFrm_10"));
     view = frame->View();
-    view->m_messageBox = [this](const QString& text, const QString&, bool) {
-      said.push_back(text);
-      return true;
-    };
     column = dynamic_cast<CEcatScopeColumn*>(view->Controls());
     ASSERT_NE(column, nullptr);
     frame->resize(1400, 820);
@@ -128,6 +125,7 @@ class EcatScopeTest : public ectest::SegmentFixture {
   CNewScopeView* view = nullptr;
   CEcatScopeColumn* column = nullptr;
   std::vector<QString> said;
+  ScopeTestPrompt prompt{[this](const QString& text) { said.push_back(text); }};
   TempDir dir;
 };
 
@@ -237,10 +235,9 @@ TEST_F(EcatScopeTest, ACaptureIsRefusedOfflineAndWithoutAnInterval) {
   if (IsSkipped() || HasFatalFailure()) return;
   // The settings gave 0; a message box takes the focus from the edit the
   // refusal focused, as a real one does.
-  view->m_messageBox = [this](const QString& text, const QString&, bool) {
+  prompt.m_onShow = [this](const QString& text) {
     said.push_back(text);
     if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
-    return true;
   };
   Interval()->setText("0");
   Interval()->setModified(false);
@@ -307,7 +304,6 @@ TEST_F(EcatScopeTest, TheTriggerDialogsChoiceGoesIntoTheCaptureSetUp) {
     auto* t = qobject_cast<CNewTrigerDlg*>(&d);
     if (!t) return 0;
     for (const CTrigerObject& o : t->Objects()) objects.push_back(o.name);
-    t->m_message = [&](const QString& text) { refused = text; };
     t->ObjectList(0)->setCurrentIndex(1);
     t->ConditionList(0)->setCurrentIndex(2);
     t->LevelEdit(0)->setText(QString::number(level));
@@ -321,7 +317,9 @@ TEST_F(EcatScopeTest, TheTriggerDialogsChoiceGoesIntoTheCaptureSetUp) {
     return t->result();
   };
   level = 20000;  // outside the channel's range
+  said.clear();
   Button(1239)->click();
+  if (!said.empty()) refused = said.back();
   EXPECT_EQ(refused, QString::fromUtf8("速度指令超出范围[-10000, 10000]."));
   EXPECT_TRUE(ecatscope::Shared().TriggerUnset());
   // None, the four analog channels, nine inputs and five outputs, labelled
@@ -359,12 +357,12 @@ TEST_F(EcatScopeTest, ASeriesEndsAtItsFirstBlockWithTheMessagesAndNoRun) {
   };
   view->Action(32825)->trigger();
   ASSERT_NE(dlg, nullptr);
-  dlg->m_quiet = true;
+  said.clear();
   dlg->CountEdit()->setText("2");
   dlg->StartButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->Messages().empty() && dlg->Messages().back() == "Sample out!"; }, 10000));
-  ASSERT_GE(dlg->Messages().size(), 2u);
-  EXPECT_NE(dlg->Messages()[dlg->Messages().size() - 2].find("读取采样数据失败"), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !said.empty() && said.back() == "Sample out!"; }, 10000));
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_TRUE(said[said.size() - 2].contains(QString::fromUtf8("读取采样数据失败"))) << said[said.size() - 2].toStdString();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->IsSampling(); }, 5000));
   EXPECT_TRUE(dlg->Runs().empty());
   EXPECT_EQ(regs->Get16(0x310B), 2);
@@ -385,6 +383,8 @@ TEST_F(EcatScopeTest, TheDiButtonChoosesTheInputsWithTheSlavesLabelsAndColours) 
     auto* dlg = dynamic_cast<CBitSelecDlg*>(&d);
     if (!dlg) return 0;
     rows = int(dlg->m_rows.size());
+    // The rows show their pins at once and the slave's labels when read.
+    if (rows > 1) QTest::qWaitFor([&] { return dlg->m_rows[1]->GetFunctionText().startsWith("DI2:"); }, 5000);
     label = dlg->m_rows[1]->GetFunctionText();
     dlg->m_rows[1]->Check()->setChecked(true);
     dlg->m_rows[7]->Check()->setChecked(true);

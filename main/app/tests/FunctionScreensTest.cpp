@@ -302,8 +302,9 @@ TEST_F(FunctionScreensTest, ClosingTheProgramReleasesTheMonitorsForcing) {
   ASSERT_NE(monitor, nullptr);
   EXPECT_TRUE(monitor->isVisible());
   ASSERT_TRUE(WaitFor([&] { return monitor->OpeningModeShown(); }, 3000));
-  monitor->m_ask = [](const QString&) { return true; };
+  CScriptedPrompt yes;  // Yes to the forcing question
   monitor->OnForceMode(2);
+  ASSERT_TRUE(WaitFor([&] { return !monitor->IsBusy(); }, 3000));
   EXPECT_EQ(drive.Registers().Get16(CDIDOStatusDlg::kForceMode), 2);
   drive.Registers().Set16(CDIDOStatusDlg::kDoForce, 0x0003);
   SavePicture(monitor, "tarnwick-dido-monitor.png");

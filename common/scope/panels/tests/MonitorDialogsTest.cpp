@@ -11,8 +11,9 @@
 #include "CBaseDIDOStatusControl.h"
 #include "CControlServices.h"
 #include "CDIDOStatusDlg.h"
+#include "CDriveCommands.h"
 #include "CTriggerLocationTimeDlg.h"
-#include "ModalHelpers.h"
+#include "../../qt/tests/ScopeTestPrompt.h"
 #include "PanelsTestSupport.h"
 #include "ScopeSimFixture.h"
 
@@ -54,17 +55,30 @@ class MonitorTest : public ScopeSimFixture {
   std::unique_ptr<CDIDOStatusDlg> Open() {
     auto d = std::make_unique<CDIDOStatusDlg>(std::vector<IOConfigParam>{Def("DI1", "CN1-9", 0), Def("DI2", "CN1-10", 1)},
                                               std::vector<IOConfigParam>{Def("DO1", "CN1-20", 0)});
-    d->m_ask = [this](const QString&) { return answer; };
-    d->m_tell = [this](const QString& t) { told.push_back(t); };
     d->show();
     // The mode the drive had at opening comes from the poll worker.
     EXPECT_TRUE(WaitUntil([&] { return d->OpeningModeShown(); }, 5000));
     return d;
   }
+  // The mode asked for, the question answered as `answer` says; back when
+  // the drive work is done.
+  void Force(int mode) {
+    if (mode != 0) prompt.answers = {answer ? CPrompt::kIdYes : CPrompt::kIdNo};
+    dialog->OnForceMode(mode);
+    EXPECT_TRUE(WaitUntil([&] { return !dialog->IsBusy(); }, 5000));
+  }
+  // The messages shown (the questions left out).
+  std::vector<QString> Told() const {
+    std::vector<QString> t;
+    for (const auto& s : prompt.shown)
+      if (s.buttons == CPrompt::kOk) t.push_back(s.text);
+    return t;
+  }
   SimServices services;
+  QStringList shown;
+  ScopeTestPrompt prompt{shown};
   std::unique_ptr<CDIDOStatusDlg> dialog;
   bool answer = true;
-  std::vector<QString> told;
 };
 }  // namespace
 
@@ -76,7 +90,7 @@ TEST_F(MonitorTest, ForcingWrittenShownAtOpeningAndReleasedOnClose) {
   EXPECT_TRUE(dialog->DoRows()[0]->ForceButton()->isEnabled());
   EXPECT_FALSE(dialog->DiRows()[0]->ForceButton()->isEnabled());
 
-  dialog->OnForceMode(1);
+  Force(1);
   EXPECT_EQ(1, regs.Get16(CDIDOStatusDlg::kForceMode));
   EXPECT_EQ(1, dialog->ShownMode());
   EXPECT_TRUE(dialog->DiRows()[1]->ForceButton()->isEnabled());
@@ -85,17 +99,20 @@ TEST_F(MonitorTest, ForcingWrittenShownAtOpeningAndReleasedOnClose) {
 
   // No to the question: forcing goes off completely.
   answer = false;
-  dialog->OnForceMode(3);
+  Force(3);
   EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kForceMode));
   EXPECT_EQ(0x0005, regs.Get16(CDIDOStatusDlg::kDiForce));
   EXPECT_EQ(0, dialog->ShownMode());
 
   answer = true;
-  dialog->OnForceMode(3);
+  Force(3);
   EXPECT_EQ(3, regs.Get16(CDIDOStatusDlg::kForceMode));
   regs.Set16(CDIDOStatusDlg::kDiForce, 0x00FF);
   regs.Set16(CDIDOStatusDlg::kDoForce, 0x0002);
+  // The release goes on the queue; the window closes at once.
   dialog->close();
+  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return regs.Get16(CDIDOStatusDlg::kDoForce) == 0; }, 5000));
   EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kForceMode));
   EXPECT_EQ(0x0005, regs.Get16(CDIDOStatusDlg::kDiForce));
   EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kDoForce));
@@ -135,9 +152,9 @@ class RefusingDrive : public SharedDrive {
   }
 };
 
-// Each forcing exchange runs on a worker: the window's events go on while
+// Each forcing exchange runs on the queue: the window's events go on while
 // the drive answers slowly, and a close asked for meanwhile waits for it.
-TEST_F(MonitorTest, ForcingRunsOnWorkersAndTheWindowGoesOn) {
+TEST_F(MonitorTest, ForcingRunsOnTheQueueAndTheWindowGoesOn) {
   SharedDrive slow;
   services.drive = &slow;
   dialog = Open();
@@ -163,26 +180,29 @@ TEST_F(MonitorTest, ForcingRunsOnWorkersAndTheWindowGoesOn) {
       busySeen = dialog->IsBusy() || dialog->DiRows()[1]->IsForcing();
     });
     c.act();
-    twtest::WaitFor([&] { return eventsRan && c.done(); }, 10000);
+    EXPECT_TRUE(WaitUntil([&] { return eventsRan && c.done(); }, 10000)) << c.what;
+    EXPECT_TRUE(WaitUntil([&] { return !dialog->IsBusy() && !dialog->DiRows()[1]->IsForcing(); }, 5000)) << c.what;
     EXPECT_TRUE(eventsRan) << c.what << ": the window waited on the drive";
     EXPECT_TRUE(busySeen) << c.what;
-    EXPECT_TRUE(c.done()) << c.what;
   }
   // Closed during a mode change: the change ends, then forcing is released.
   slow.Set(CDIDOStatusDlg::kDiForce, 0x00FF);
   QTimer::singleShot(20, dialog.get(), [&] { dialog->close(); });
   dialog->OnForceMode(3);
-  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->isVisible(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return slow.Reg(CDIDOStatusDlg::kDiForce) == 0x0005u; }, 5000));
   EXPECT_EQ(0u, slow.Reg(CDIDOStatusDlg::kForceMode));
-  EXPECT_EQ(0x0005u, slow.Reg(CDIDOStatusDlg::kDiForce));
   std::vector<uint16_t> modeWrites;
+  dialog.reset();
+  // The release is the window's close write: its queue finishes it.
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   {
     std::lock_guard<std::mutex> lock(slow.m);
     for (uint16_t r : slow.writes)
       if (r == CDIDOStatusDlg::kForceMode) modeWrites.push_back(r);
   }
   EXPECT_EQ(3u, modeWrites.size()) << "mode 1, mode 3, released";
-  dialog.reset();
+  EXPECT_EQ(0u, slow.Reg(CDIDOStatusDlg::kDoForce));
 }
 
 TEST_F(MonitorTest, ARefusedWriteShowsWhatTheDriveDoes) {
@@ -191,16 +211,17 @@ TEST_F(MonitorTest, ARefusedWriteShowsWhatTheDriveDoes) {
   services.drive = &refusing;
   dialog = Open();
   EXPECT_EQ(1, dialog->ShownMode());
-  dialog->OnForceMode(2);
-  ASSERT_EQ(1u, told.size());
-  EXPECT_EQ(QString::fromUtf8("通信失败！"), told[0]);
+  Force(2);
+  ASSERT_EQ(1u, Told().size());
+  EXPECT_EQ(QString::fromUtf8("通信失败！"), Told()[0]);
   EXPECT_EQ(1, dialog->ShownMode()) << "the drive still forces DI";
   EXPECT_TRUE(dialog->DiRows()[0]->ForceButton()->isEnabled());
   EXPECT_FALSE(dialog->DoRows()[0]->ForceButton()->isEnabled());
-  dialog->OnForceMode(0);
-  EXPECT_EQ(2u, told.size());
+  Force(0);
+  EXPECT_EQ(2u, Told().size());
   EXPECT_EQ(1, dialog->ShownMode());
   dialog.reset();
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
 }
 
 TEST_F(MonitorTest, PollingShowsTheStateWords) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CNewScopeParDlg.h"
+#include "../../qt/tests/ScopeTestPrompt.h"
 #include "PanelsTestSupport.h"
 #include "ScopeParamList.h"
 #include "ScopeTestSupport.h"
@@ -46,8 +47,9 @@ class SlowDrive : public MemoryDrive {
 struct PanelFixture {
   SlowDrive memory;
   ScopeDrive drive;
+  QStringList told;
+  ScopeTestPrompt prompt{told};
   std::unique_ptr<CNewScopeParDlg> panel;
-  std::vector<QString> told;
   PanelFixture() {
     PanelsApp();
     UseBuildLanguage();
@@ -55,8 +57,9 @@ struct PanelFixture {
     panel = std::make_unique<CNewScopeParDlg>(
         drive, std::vector<CDBPARAMETER>{Param("P0320", 0x0314, 16, 0, 30, true), Param("P0101", 0x0101, 16, 0, 65535),
                                          Param("P0201", 0x0201, 32, -100000, 100000)});
-    panel->m_tell = [this](const QString& t, const QString&) { told.push_back(t); };
   }
+  // Back when the exchange on the panel's queue is done.
+  void Settle() { EXPECT_TRUE(WaitUntil([&] { return !panel->IsBusy(); }, 5000)); }
   void Tick(int row) { panel->Table()->item(row, 0)->setCheckState(Qt::Checked); }
   QString Cell(int row) { return panel->Table()->item(row, 2)->text(); }
 };
@@ -70,9 +73,10 @@ TEST(ScopeParamPanel, ReadShowsNumbersAndStopsAtTheFailedRow) {
   f.memory.refuse.insert(0x0201);
   f.panel->OnSelectAll(true);
   f.panel->OnReadParams();
+  f.Settle();
   EXPECT_EQ("0", f.Cell(0));
   EXPECT_EQ("65535", f.Cell(1));
-  ASSERT_EQ(1u, f.told.size());
+  ASSERT_EQ(1, f.told.size());
   EXPECT_EQ(QString::fromStdString(GetLangString("IDS_NewScopeParDlg_10")), f.told[0]);
 }
 
@@ -93,9 +97,10 @@ TEST(ScopeParamPanel, WriteMapsOptionTextsAndRefusesWhatIsNoValue) {
     f.Tick(c.row);
     f.panel->Table()->item(c.row, 2)->setText(QString::fromUtf8(c.cell));
     f.panel->OnWriteParams();
+    f.Settle();
     EXPECT_EQ(c.written, f.memory.regs.count(c.reg) == 1) << c.cell;
     if (c.written) EXPECT_EQ(c.value, f.memory.regs[c.reg]) << c.cell;
-    ASSERT_EQ(1u, f.told.size()) << c.cell;
+    ASSERT_EQ(1, f.told.size()) << c.cell;
     EXPECT_EQ(c.written, f.told[0] == QString::fromStdString(GetLangString("IDS_NewScopeParDlg_22"))) << c.cell;
   }
   std::vector<CDBPARAMETER> list{Param("P0320", 0x0314, 16, 0, 30)};
@@ -104,9 +109,9 @@ TEST(ScopeParamPanel, WriteMapsOptionTextsAndRefusesWhatIsNoValue) {
   EXPECT_EQ(0, SetCommonParamValue(list, "P9999", 1));
 }
 
-// Reads and writes run on a worker: the panel's events go on meanwhile, and a
-// close asked for during a read waits for it and hands back the values read.
-TEST(ScopeParamPanel, ExchangesRunOnAWorkerAndACloseWaitsForThem) {
+// Reads and writes run on the panel's queue: its events go on meanwhile, and
+// a close asked for during a read waits for it and hands back the values read.
+TEST(ScopeParamPanel, ExchangesRunOnTheQueueAndACloseWaitsForThem) {
   PanelFixture f;
   f.memory.slowMs = 60;
   f.memory.regs[0x0314] = 5;
@@ -120,6 +125,7 @@ TEST(ScopeParamPanel, ExchangesRunOnAWorkerAndACloseWaitsForThem) {
     busySeen = f.panel->IsBusy();
   });
   f.panel->OnReadParams();
+  f.Settle();
   EXPECT_TRUE(eventsRan) << "the panel waited on the drive";
   EXPECT_TRUE(busySeen);
   EXPECT_EQ("7", f.Cell(1));
@@ -130,7 +136,7 @@ TEST(ScopeParamPanel, ExchangesRunOnAWorkerAndACloseWaitsForThem) {
                    [&](const std::vector<CDBPARAMETER>& list) { handedBack = list; });
   QTimer::singleShot(20, f.panel.get(), [&] { f.panel->close(); });
   f.panel->OnReadParams();
-  EXPECT_FALSE(f.panel->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return !f.panel->isVisible(); }, 5000));
   ASSERT_EQ(3u, handedBack.size());
   EXPECT_EQ(8, handedBack[1].CurValue) << "the list handed back holds the read that was under way";
 }

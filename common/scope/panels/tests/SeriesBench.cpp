@@ -12,6 +12,7 @@
 
 #include "CFenwyTraceAPI.h"
 #include "CRepeatSingSampleDlg.h"
+#include "CScriptedPrompt.h"
 #include "ResidentMemory.h"
 #include "ScopeWaveFile.h"
 
@@ -49,8 +50,8 @@ static void BM_SeriesAddRunAndRepaint(benchmark::State& state) {
   long rss = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    CScriptedPrompt quiet;  // no box waits for a hand
     CRepeatSingSampleDlg dialog(SeriesOwner{});
-    dialog.m_quiet = true;
     dialog.resize(1200, 700);
     dialog.show();
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 // The repeated single sampling window against the simulated drive: a series
 // of three runs with DI/DO bit bands on screen and in files, loading them
-// back with a broken file, closing during a series, the count checks.
+// back with a broken file, closing or stopping during a series (the window
+// never waits for the drive), the count checks.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +12,8 @@
 #include "CFenwyTraceAPI.h"
 #include "CFileChooser.h"
 #include "CRepeatSingSampleDlg.h"
+#include "../../qt/tests/ScopeTestPrompt.h"
+#include "../../qt/tests/ScopeWindowStall.h"
 #include "PanelsTestSupport.h"
 #include "ScopeSimFixture.h"
 #include "ScopeWaveFile.h"
@@ -59,12 +62,16 @@ class SeriesDialogTest : public ScopeSimFixture {
     SeriesOwner o;
     o.drive = scope;
     o.runFolder = folder;
-    o.collectSetup = [](SeriesSettings& s) {
-      const int codes[4] = {131, 132, 1, 2};
-      for (size_t k = 0; k < 4; ++k) s.setup.channels[k] = Channel(codes[k], 1, 0.01, k == 0 ? "位置" : "速度");
-      s.block = {10, 1, ChannelWord(131, 132), ChannelWord(1, 2), 0, 0, 0, 0, 0, 100, 1};
+    o.prepareSetup = [](SeriesSettings& s, SeriesOwner::Collector& collect) {
       s.scopePoints = 2048;
       s.pauseMs = 1000;
+      collect = [](const ScopeDrive&, CollectedSetup& c) {
+        const int codes[4] = {131, 132, 1, 2};
+        for (size_t k = 0; k < 4; ++k) c.setup.channels[k] = Channel(codes[k], 1, 0.01, k == 0 ? "位置" : "速度");
+        c.block = {10, 1, ChannelWord(131, 132), ChannelWord(1, 2), 0, 0, 0, 0, 0, 100, 1};
+        c.samplePeriodMs = 0.125;
+        return ScopeResult::Ok();
+      };
       return true;
     };
     // A load names its channels by the codes of its first file.
@@ -77,15 +84,16 @@ class SeriesDialogTest : public ScopeSimFixture {
     o.programName = "Quillfen";
     return o;
   }
-  // The dialog on screen and quiet; `ended` takes the run count of each
-  // series that ends.
+  // The dialog on screen; `ended` takes the run count of each series that
+  // ends.
   void OpenDialog() {
     dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
-    dialog->m_quiet = true;
     dialog->show();
     QObject::connect(dialog.get(), &CRepeatSingSampleDlg::seriesEnded, [this](int n) { ended = n; });
   }
   std::vector<std::array<int, 4>> loadCodes;
+  QStringList messages;
+  ScopeTestPrompt prompt{messages};
   int ended = -1;
   std::unique_ptr<CRepeatSingSampleDlg> dialog;
   std::string folder;
@@ -100,7 +108,7 @@ TEST_F(SeriesDialogTest, ThreeRunsWithBitBandsThenLoadingWithABrokenFile) {
   EXPECT_FALSE(dialog->StartButton()->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return ended >= 0; }));
   EXPECT_EQ(3, ended);
-  EXPECT_TRUE(dialog->Messages().empty());
+  EXPECT_TRUE(messages.empty()) << messages.join("|").toStdString();
   EXPECT_TRUE(dialog->StartButton()->isEnabled());
   ASSERT_EQ(3u, dialog->Runs().size());
   EXPECT_EQ(3, dialog->RunList()->topLevelItemCount());
@@ -144,8 +152,8 @@ TEST_F(SeriesDialogTest, ThreeRunsWithBitBandsThenLoadingWithABrokenFile) {
   ASSERT_EQ(1u, loadCodes.size());
   EXPECT_EQ((std::array<int, 4>{131, 132, 1, 2}), loadCodes[0]);
   EXPECT_EQ("ID:1-file-131", dialog->Runs()[0].curves[0]->GetLabel());
-  ASSERT_FALSE(dialog->Messages().empty());
-  EXPECT_EQ("Load sample file failed!", dialog->Messages().back());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(QString("Load sample file failed!"), messages.back());
 }
 
 // The import's file dialog: cancelled, or confirmed with no file.
@@ -169,17 +177,16 @@ TEST_F(SeriesDialogTest, ACancelledImportSaysNothingAndKeepsTheRuns) {
 
   dialog->OnToolButton(0);
   EXPECT_EQ(1, chooser.asked);
-  EXPECT_TRUE(dialog->Messages().empty());
+  EXPECT_TRUE(messages.empty()) << messages.join("|").toStdString();
   EXPECT_EQ(1u, dialog->Runs().size()) << "the run shown stays";
   dialog->LoadRuns({});
-  ASSERT_EQ(1u, dialog->Messages().size());
-  EXPECT_EQ("No file selected!", dialog->Messages().back());
+  ASSERT_EQ(1, messages.size());
+  EXPECT_EQ(QString("No file selected!"), messages.back());
   EXPECT_EQ(1u, dialog->Runs().size());
 }
 
 TEST_F(SeriesDialogTest, CountChecks) {
   dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
-  dialog->m_quiet = true;
   struct Case {
     const char* text;
     bool accepted;
@@ -210,9 +217,8 @@ class StuckSeriesDialogTest : public SeriesDialogTest {
   }
 };
 
-TEST_F(StuckSeriesDialogTest, ClosingDuringASeriesStopsAndJoinsTheWorker) {
+TEST_F(StuckSeriesDialogTest, ClosingDuringASeriesStopsIt) {
   dialog = std::make_unique<CRepeatSingSampleDlg>(Owner());
-  dialog->m_quiet = true;
   dialog->show();
   dialog->CountEdit()->setText("5");
   dialog->OnStart();
@@ -220,8 +226,46 @@ TEST_F(StuckSeriesDialogTest, ClosingDuringASeriesStopsAndJoinsTheWorker) {
   EXPECT_TRUE(dialog->IsSampling());
   const auto t0 = std::chrono::steady_clock::now();
   dialog->close();
-  EXPECT_FALSE(dialog->IsSampling());
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->IsSampling(); }, 3000));
   EXPECT_TRUE(dialog->StartButton()->isEnabled());
   dialog.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+}
+
+// Stop while the series waits for its capture on a slow line (every reply
+// 150 ms late, a read always in flight): the stop is taken at once, the
+// window's thread never waits for the drive, the series ends and sends no
+// more requests, and the dialog finishes in the stop's completion.
+TEST_F(StuckSeriesDialogTest, StopDuringAReadInFlightNeverBlocksTheWindow) {
+  OpenDialog();
+  dialog->CountEdit()->setText("5");
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+  dialog->OnStart();
+  ASSERT_TRUE(dialog->IsSampling());
+  // The set-up writes and the run's start are out; the capture is awaited.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const sim::RequestRecord& r : drive.RequestLog())
+          if (r.function == 0x03 && r.address == scopereg::kState) return true;
+        return false;
+      },
+      10000));
+  QTest::qWait(60);  // into the next read's delay
+  QElapsedTimer call;
+  call.start();
+  dialog->OnStop();
+  const qint64 callMs = call.elapsed();
+  bool ended = false;
+  const qint64 stall = LongestStall([&] { return !dialog->IsSampling(); }, 5000, &ended);
+  ASSERT_TRUE(ended) << "the series ends";
+  EXPECT_LT(callMs, 50) << "the stop returns at once";
+  EXPECT_LT(stall, 50) << "the window's thread never waits for the drive";
+  EXPECT_TRUE(dialog->StartButton()->isEnabled());
+  EXPECT_EQ(-1, this->ended) << "a stopped series is not reported as ended";
+  // Nothing more of the series goes out.
+  QTest::qWait(200);
+  const size_t after = drive.RequestLog().size();
+  QTest::qWait(400);
+  EXPECT_EQ(after, drive.RequestLog().size());
+  EXPECT_TRUE(messages.empty()) << messages.join("|").toStdString();
 }

@@ -21,6 +21,7 @@
 #include "CVScope.h"
 #include "IniProfile.h"
 #include "ScopeQtTestSupport.h"
+#include "ScopeTestPrompt.h"
 #include "TempDir.h"
 #include "../../tests/ScopeTestSupport.h"
 
@@ -63,9 +64,7 @@ class DialogsTest : public ::testing::Test {
     };
   }
   std::unique_ptr<COSCSettingChildDialog> Card() {
-    auto card = std::make_unique<COSCSettingChildDialog>(context, &plot, 4096, nullptr);
-    card->m_message = [this](const QString& t) { messages << t; };
-    return card;
+    return std::make_unique<COSCSettingChildDialog>(context, &plot, 4096, nullptr);
   }
   bool connected = false;
   bool failFirstDo = false;
@@ -75,6 +74,7 @@ class DialogsTest : public ::testing::Test {
   } init;
   CVScope plot;
   QStringList messages;
+  ScopeTestPrompt prompt{messages};
 };
 
 }  // namespace
@@ -173,6 +173,7 @@ TEST_F(DialogsTest, BitSelectionResolve) {
   // Bits 0 and 2 with ForceIndex in definition order.
   CDISelecDlg di(context, 0b101);
   di.ResolveSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return di.Resolved(); }, 5000));
   EXPECT_EQ(0b101, di.m_bitset);
   ASSERT_EQ(2u, di.m_names.size());
   EXPECT_EQ("FDI1", di.m_names[0]);
@@ -183,6 +184,8 @@ TEST_F(DialogsTest, BitSelectionResolve) {
   context.diDefs = {Def("DI1", 2), Def("DI2", 0), Def("DI3", 1)};
   CDISelecDlg moved(context, 0b100);
   moved.ResolveSelection();
+  EXPECT_EQ(0b001, moved.m_bitset & 0b111) << "the places at once";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return moved.Resolved(); }, 5000));
   EXPECT_EQ(0b001, moved.m_bitset & 0b111);
   ASSERT_EQ(1u, moved.m_names.size());
   EXPECT_EQ("FDI1", moved.m_names[0]);
@@ -206,6 +209,7 @@ TEST_F(DialogsTest, BitSelectionResolveKeepsTheWindowAnswering) {
   timer.start(10);
   CDISelecDlg di(context, 0b111);
   di.ResolveSelection();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return di.Resolved(); }, 5000));
   EXPECT_GE(ticks, 5);
   EXPECT_EQ(3u, di.m_names.size());
 }
@@ -215,8 +219,8 @@ TEST_F(DialogsTest, FolderDialogStoresAndReportsAFailedWrite) {
   const std::string ini = dir.File("scope.ini");
   QStringList shown;
   {
+    ScopeTestPrompt shownPrompt(shown);
     CNewScopeContiPathDlg dialog(ini);
-    dialog.m_message = [&](const QString& t, const QString&) { shown << t; };
     EXPECT_EQ("/", dialog.Edit()->text());  // nothing stored yet
     dialog.Edit()->setText(QString::fromStdString(dir.Path() + "/data"));
     dialog.OnOK();
@@ -228,8 +232,8 @@ TEST_F(DialogsTest, FolderDialogStoresAndReportsAFailedWrite) {
   }
   // A settings file that cannot be written: said so, not confirmed.
   const std::string blocked = dir.File("no/such/folder/scope.ini");
+  ScopeTestPrompt shownPrompt(shown);
   CNewScopeContiPathDlg dialog(blocked);
-  dialog.m_message = [&](const QString& t, const QString&) { shown << t; };
   dialog.OnOK();
   ASSERT_EQ(2, shown.size());
   EXPECT_EQ(QString::fromStdString(GetLangString("IDS_NewScopeContiPathDlg_3")), shown[1]);

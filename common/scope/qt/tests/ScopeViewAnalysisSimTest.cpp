@@ -85,12 +85,12 @@ TEST_F(AnalysisViewSimTest, RepeatedSamplingOfThreeRunsThroughTheView) {
   ChooseMoveChannels();
   const std::string runFolder = context.programFolder + "WaveFiles/MultiSampSData";
   int runs = -1, curves = 0;
-  std::vector<std::string> dialogMessages;
+  QStringList dialogMessages;
   view->m_runModal = [&](QDialog& d) {
     auto* series = dynamic_cast<CRepeatSingSampleDlg*>(&d);
     ASSERT_NE(nullptr, series);
-    series->m_quiet = true;
     series->show();
+    const int before = static_cast<int>(messages.size());
     int ended = -1;
     QObject::connect(series, &CRepeatSingSampleDlg::seriesEnded, [&](int n) { ended = n; });
     series->CountEdit()->setText("3");
@@ -98,7 +98,7 @@ TEST_F(AnalysisViewSimTest, RepeatedSamplingOfThreeRunsThroughTheView) {
     ASSERT_TRUE(WaitUntil([&] { return ended >= 0; }, 60000)) << messages.join("|").toStdString();
     runs = static_cast<int>(series->Runs().size());
     curves = series->Trace()->GetCurveCount();
-    dialogMessages = series->Messages();
+    dialogMessages = messages.mid(before);
     EXPECT_EQ(3, series->RunList()->topLevelItemCount());
     series->grab().save(QString::fromStdString(Artifacts() + "/scope_view_repeated_sampling.png"));
     series->close();
@@ -106,7 +106,7 @@ TEST_F(AnalysisViewSimTest, RepeatedSamplingOfThreeRunsThroughTheView) {
   view->UpdateCommandStates();
   ASSERT_TRUE(view->Action(scopecmd::kRepeat)->isEnabled());
   view->Action(scopecmd::kRepeat)->trigger();
-  EXPECT_TRUE(dialogMessages.empty()) << dialogMessages.front();
+  EXPECT_TRUE(dialogMessages.empty()) << dialogMessages.join("|").toStdString();
   EXPECT_EQ(3, runs);
   // Three measured channels a run; the DO word gets bands only once a wave
   // file has set up the program-wide DO bit selection.
@@ -124,8 +124,7 @@ TEST_F(AnalysisViewSimTest, PositioningTimeOfASimulatedMoveThroughTheView) {
   view->UpdateCommandStates();
   EXPECT_FALSE(view->Action(scopecmd::kPositioning)->isEnabled()) << "nothing recorded yet";
   ChooseMoveChannels();
-  view->OnStartSampling();
-  ASSERT_EQ(1, view->m_state) << messages.join("|").toStdString();
+  ASSERT_TRUE(StartSampling(1)) << messages.join("|").toStdString();
   ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 10000));
   ASSERT_EQ(1, view->m_dataPresent);
   view->UpdateCommandStates();
@@ -158,24 +157,26 @@ TEST_F(AnalysisViewSimTest, ParameterPanelReadsAndWritesThroughTheView) {
   CNewScopeParDlg* panel = view->ParamPanel();
   ASSERT_NE(nullptr, panel);
   EXPECT_TRUE(panel->isVisible());
-  std::vector<QString> told;
-  panel->m_tell = [&](const QString& text, const QString&) { told.push_back(text); };
+  messages.clear();
+  const QStringList& told = messages;
   QTableWidget* table = panel->Table();
   ASSERT_EQ(3, table->rowCount());
   panel->OnSelectAll(true);
   panel->OnReadParams();
+  ASSERT_TRUE(WaitUntil([&] { return !panel->IsBusy(); }, 10000));
   EXPECT_EQ("1234", table->item(0, 2)->text());
   EXPECT_EQ(QString::number(0x00012345), table->item(1, 2)->text());
-  ASSERT_EQ(1u, told.size());
+  ASSERT_EQ(1, told.size());
   EXPECT_EQ(QString::fromStdString(GetLangString("IDS_NewScopeParDlg_10")), told[0]) << "the failed row is reported";
 
   table->item(2, 0)->setCheckState(Qt::Unchecked);
   table->item(0, 2)->setText("77");
   table->item(1, 2)->setText("-5");
   panel->OnWriteParams();
+  ASSERT_TRUE(WaitUntil([&] { return !panel->IsBusy(); }, 10000));
   EXPECT_EQ(77, regs.Get16(0x0101));
   EXPECT_EQ(static_cast<uint32_t>(-5), regs.Get32(0x0201));
-  ASSERT_EQ(2u, told.size());
+  ASSERT_EQ(2, told.size());
   EXPECT_EQ(QString::fromStdString(GetLangString("IDS_NewScopeParDlg_22")), told[1]);
   panel->close();
   ASSERT_EQ(3u, view->m_scopeParams.size());

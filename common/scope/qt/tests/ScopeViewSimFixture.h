@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "CNewScopeView.h"
 #include "COSCSettingChildDialog.h"
 #include "ScopeQtTestSupport.h"
+#include "ScopeTestPrompt.h"
 #include "TempDir.h"
 
 inline QApplication& App() { return ScopeTestApp(); }
@@ -85,6 +87,7 @@ class ViewSimTest : public ScopeSimFixture {
   }
   void TearDown() override {
     view.reset();
+    prompt.reset();
     ScopeSimFixture::TearDown();
   }
   sim::ScopeSimOptions simOptions() override {
@@ -93,11 +96,8 @@ class ViewSimTest : public ScopeSimFixture {
     return o;
   }
   void MakeView() {
+    if (!prompt) prompt = std::make_unique<ScopeTestPrompt>(messages);
     view = std::make_unique<CNewScopeView>(context);
-    view->m_messageBox = [this](const QString& text, const QString&, bool) {
-      messages << text;
-      return true;
-    };
     view->resize(1230, 950);
     view->show();
     QTest::qWait(20);
@@ -111,13 +111,29 @@ class ViewSimTest : public ScopeSimFixture {
     card->SourceList(0)->setCurrentIndex(card->SourceList(0)->findData(1));
     card->LevelEdit(0)->setText("2500");
     card->PercentEdit()->setText("30");
-    view->OnStartSampling();
-    ASSERT_EQ(1, view->m_state) << messages.join("|").toStdString();
+    ASSERT_TRUE(StartSampling(1)) << messages.join("|").toStdString();
     ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 10000));
+  }
+  // Starts sampling and waits until the start's reads and writes are done:
+  // true when the view went into the state asked for (a capture may be over
+  // by then).
+  bool StartSampling(int state) {
+    std::vector<int> states;  // the view's state at each change
+    const auto seen = QObject::connect(view.get(), &CNewScopeView::StateChanged, [&] { states.push_back(view->m_state); });
+    view->OnStartSampling();
+    WaitUntil([&] { return !view->IsStarting(); }, 10000);
+    QObject::disconnect(seen);
+    return view->m_state == state || std::find(states.begin(), states.end(), state) != states.end();
+  }
+  // Stops and waits for the stop's completion.
+  bool StopSampling() {
+    view->OnStopSampling();
+    return WaitUntil([&] { return !view->IsStopping() && view->m_state == 0; }, 10000);
   }
 
   TempDir folder;
   ScopeWindowContext context;
-  std::unique_ptr<CNewScopeView> view;
   QStringList messages;
+  std::unique_ptr<ScopeTestPrompt> prompt;
+  std::unique_ptr<CNewScopeView> view;
 };

@@ -27,6 +27,7 @@
 #include "ScopeSignals.h"
 #include "GbkText.h"
 #include "ScopeViewSimFixture.h"
+#include "ScopeWindowStall.h"
 
 namespace {
 
@@ -183,8 +184,7 @@ TEST_F(ViewSimTest, ACaptureWithoutTriggerHasNoTriggerMark) {
   const int none = card->SourceList(0)->findData(0);
   ASSERT_GE(none, 0);
   card->SourceList(0)->setCurrentIndex(none);
-  view->OnStartSampling();
-  ASSERT_EQ(1, view->m_state) << messages.join("|").toStdString();
+  ASSERT_TRUE(StartSampling(1)) << messages.join("|").toStdString();
   ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 10000));
   CVScope* plot = view->Plot();
   ASSERT_GT(plot->m_ch[0].m_count, 0);
@@ -350,11 +350,9 @@ TEST_F(ViewSimTest, ToolbarEnableAndTickTable) {
   EXPECT_FALSE(view->Action(kReadout)->isChecked());
 
   view->Card()->SetContinuous(true);
-  view->OnStartSampling();
-  ASSERT_EQ(2, view->m_state) << messages.join("|").toStdString();
+  ASSERT_TRUE(StartSampling(2)) << messages.join("|").toStdString();
   check("stream", &Row::stream);
-  view->OnStopSampling();
-  EXPECT_EQ(0, view->m_state);
+  EXPECT_TRUE(StopSampling());
   connected = false;
   check("disconnected", &Row::disconnected);
 }
@@ -366,8 +364,7 @@ TEST_F(ViewSimTest, StreamWithAutosaveRollover) {
   drive.SetStreamPeriod(std::chrono::microseconds(700));
   view->SetStreamRollover(400);  // 50 frames, about 0.6 s at the line rate
   view->Card()->SetContinuous(true);
-  view->OnStartSampling();
-  ASSERT_EQ(2, view->m_state) << messages.join("|").toStdString();
+  ASSERT_TRUE(StartSampling(2)) << messages.join("|").toStdString();
   EXPECT_EQ(1, view->Plot()->m_gridStyle);
   ASSERT_TRUE(WaitUntil([&] { return view->m_streamFiles.size() >= 3; }, 15000));
   view->grab().save(QString::fromStdString(Artifacts() + "/scope_view_stream.png"));
@@ -380,8 +377,7 @@ TEST_F(ViewSimTest, StreamWithAutosaveRollover) {
   EXPECT_TRUE(view->Card()->VisibleBox(0)->isEnabled());
   // The method radio no longer decides the stop: the stream is stopped.
   view->Card()->TriggeredRadio()->setChecked(true);
-  view->OnStopSampling();
-  EXPECT_EQ(0, view->m_state);
+  EXPECT_TRUE(StopSampling());
   EXPECT_FALSE(drive.IsStreaming());
   ASSERT_GE(view->m_streamFiles.size(), 4u);
   const ScopeFileTexts texts = ScopeFileTexts::FromLanguage();
@@ -404,8 +400,7 @@ TEST_F(ViewSimTest, CommLossDuringAStream) {
   MakeView();
   drive.SetStreamPeriod(std::chrono::microseconds(1000));
   view->Card()->SetContinuous(true);
-  view->OnStartSampling();
-  ASSERT_EQ(2, view->m_state);
+  ASSERT_TRUE(StartSampling(2));
   ASSERT_TRUE(WaitUntil([&] { return view->Plot()->m_live.Length() > 200; }, 5000));
   // The user switched the method meanwhile; the loss still ends the stream.
   view->Card()->TriggeredRadio()->setChecked(true);
@@ -438,8 +433,7 @@ TEST_F(ViewSimTest, CommLossDuringAStream) {
   // A drive that stops sending ends the recording the same way.
   messages.clear();
   view->Card()->SetContinuous(true);
-  view->OnStartSampling();
-  ASSERT_EQ(2, view->m_state) << messages.join("|").toStdString();
+  ASSERT_TRUE(StartSampling(2)) << messages.join("|").toStdString();
   ASSERT_TRUE(WaitUntil([&] { return view->Plot()->m_live.Length() > 200; }, 5000));
   drive.StopStream();
   ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 8000));
@@ -485,14 +479,12 @@ class StuckViewSimTest : public ViewSimTest {
 TEST_F(StuckViewSimTest, StopDuringTheUploadStopsTheDriveAndNoResultFollows) {
   MakeView();
   view->Card()->SetContinuous(false);
-  view->OnStartSampling();
-  ASSERT_EQ(1, view->m_state);
+  ASSERT_TRUE(StartSampling(1));
   EXPECT_TRUE(view->Progress()->isVisible());
   EXPECT_FALSE(view->Action(scopecmd::kStart)->isEnabled());
   QTest::qWait(100);
   drive.ClearRequestLog();
-  view->OnStopSampling();
-  EXPECT_EQ(0, view->m_state);
+  EXPECT_TRUE(StopSampling());
   EXPECT_FALSE(view->Progress()->isVisible());
   bool stopped = false;
   for (const sim::RequestRecord& r : drive.RequestLog())
@@ -501,6 +493,129 @@ TEST_F(StuckViewSimTest, StopDuringTheUploadStopsTheDriveAndNoResultFollows) {
   QTest::qWait(100);
   EXPECT_EQ(0, view->m_dataPresent);
   EXPECT_TRUE(view->Card()->ChannelList(0)->isEnabled());
+}
+
+namespace {
+bool StopWritten(const std::vector<sim::RequestRecord>& log) {
+  for (const sim::RequestRecord& r : log)
+    if (r.function == 0x06 && r.address == scopereg::kRunControl && !r.values.empty() && r.values[0] == 2) return true;
+  return false;
+}
+}  // namespace
+
+// 停止采集 on a slow line while the capture's reads are in flight (every
+// reply 150 ms late): the stop is taken at once, never refused, the upload
+// ends at its next step, the drive's capture is stopped, and the window's
+// thread never waits for the drive meanwhile.
+TEST_F(StuckViewSimTest, StopWhileTheCapturesReadsAreInFlightNeverBlocksTheWindow) {
+  MakeView();
+  view->Card()->SetContinuous(false);
+  ASSERT_TRUE(StartSampling(1));
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+  QTest::qWait(220);  // a read of the capture's state is on the line
+  drive.ClearRequestLog();
+  view->UpdateCommandStates();
+  EXPECT_TRUE(view->Action(scopecmd::kStop)->isEnabled());
+  QElapsedTimer call;
+  call.start();
+  view->Action(scopecmd::kStop)->trigger();
+  const qint64 callMs = call.elapsed();
+  bool ended = false;
+  const qint64 stall = LongestStall([&] { return !view->IsStopping() && view->m_state == 0; }, 5000, &ended);
+  ASSERT_TRUE(ended);
+  EXPECT_LT(callMs, 50) << "the stop returns at once";
+  EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+  EXPECT_TRUE(StopWritten(drive.RequestLog()));
+  EXPECT_FALSE(view->Progress()->isVisible());
+  // The upload has ended: nothing more is read.
+  QTest::qWait(200);
+  const size_t after = drive.RequestLog().size();
+  QTest::qWait(400);
+  EXPECT_EQ(after, drive.RequestLog().size());
+  EXPECT_EQ(0, view->m_dataPresent);
+  EXPECT_TRUE(messages.empty()) << messages.join("|").toStdString();
+}
+
+// A stop while the start's reads and writes are still on the slow line is
+// not refused as busy: the start goes no further, the drive's capture is
+// stopped after what the start wrote, and no capture follows.
+TEST_F(StuckViewSimTest, StopDuringTheStartEndsItAndNoCaptureFollows) {
+  MakeView();
+  view->Card()->SetContinuous(false);
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+  std::vector<int> states;
+  QObject::connect(view.get(), &CNewScopeView::StateChanged, [&] { states.push_back(view->m_state); });
+  view->OnStartSampling();
+  ASSERT_TRUE(view->IsStarting());
+  QTest::qWait(100);
+  view->UpdateCommandStates();
+  EXPECT_TRUE(view->Action(scopecmd::kStop)->isEnabled()) << "the stop is offered while the start runs";
+  EXPECT_FALSE(view->Action(scopecmd::kStart)->isEnabled());
+  QElapsedTimer call;
+  call.start();
+  view->OnStopSampling();
+  EXPECT_LT(call.elapsed(), 50);
+  EXPECT_FALSE(view->IsStarting());
+  bool ended = false;
+  const qint64 stall = LongestStall([&] { return !view->IsStopping(); }, 8000, &ended);
+  ASSERT_TRUE(ended);
+  EXPECT_LT(stall, 50);
+  QTest::qWait(300);
+  EXPECT_EQ(0, view->m_state);
+  EXPECT_EQ(std::count(states.begin(), states.end(), 1), 0) << "no capture state after the stop";
+  // The last run-control word the drive got is the stop.
+  int last = -1;
+  for (const sim::RequestRecord& r : drive.RequestLog())
+    if (r.function == 0x06 && r.address == scopereg::kRunControl && !r.values.empty()) last = r.values[0];
+  EXPECT_EQ(2, last);
+  view->UpdateCommandStates();
+  EXPECT_TRUE(view->Action(scopecmd::kStart)->isEnabled());
+}
+
+// The card's typed fields are read wholly before anything is sent: a text
+// that is not one finite number of the field's kind is refused with the
+// field's message, and the drive hears nothing.
+TEST_F(ViewSimTest, TheCardsTypedFieldsAreReadWhollyBeforeAnythingIsSent) {
+  MakeView();
+  COSCSettingChildDialog* card = view->Card();
+  card->SetContinuous(false);
+  card->SourceList(0)->setCurrentIndex(card->SourceList(0)->findData(1));
+  ASSERT_TRUE(card->LevelEdit(0)->isEnabled());
+  ASSERT_TRUE(card->PercentEdit()->isEnabled());
+  struct Field {
+    const char* name;
+    QLineEdit* edit;
+    QString good;
+    QString message;
+  } fields[] = {
+      {"interval", card->findChild<QLineEdit*>("c1049"), "1", CDriveWindow::NotAnInteger()},
+      {"level A", card->LevelEdit(0), "2500", CDriveWindow::NotANumber()},
+      {"percent", card->PercentEdit(), "30", CDriveWindow::NotAnInteger()},
+  };
+  const char* bad[] = {"", "abc", "12abc", "nan", "inf", "-inf", "1e309", "1,5", "1 2"};
+  for (Field& f : fields) {
+    ASSERT_NE(nullptr, f.edit) << f.name;
+    for (const char* text : bad) {
+      for (Field& g : fields) g.edit->setText(g.good);
+      f.edit->setText(QString::fromUtf8(text));
+      messages.clear();
+      drive.ClearRequestLog();
+      view->OnStartSampling();
+      EXPECT_FALSE(view->IsStarting()) << f.name << " '" << text << "'";
+      ASSERT_EQ(1, messages.size()) << f.name << " '" << text << "'";
+      EXPECT_EQ(f.message, messages[0]) << f.name << " '" << text << "'";
+      EXPECT_EQ(QString::fromUtf8(text), f.edit->text()) << "the typed text stays";
+      QTest::qWait(20);
+      EXPECT_TRUE(drive.RequestLog().empty()) << f.name << " '" << text << "': something was sent";
+    }
+  }
+  // Whole numbers of their kinds go through.
+  for (Field& g : fields) g.edit->setText(g.good);
+  card->LevelEdit(0)->setText(" 2.5e3 ");
+  messages.clear();
+  ASSERT_TRUE(StartSampling(1)) << messages.join("|").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 10000));
+  EXPECT_TRUE(messages.empty()) << messages.join("|").toStdString();
 }
 
 // The time axis of a recording: the box's entries, a choice, the scroll bar.
