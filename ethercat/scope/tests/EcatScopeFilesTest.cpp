@@ -190,6 +190,51 @@ TEST(EcatScopeDialogs, TheTriggerDialogsResultsAndRememberedChoices) {
   EXPECT_EQ(CNewTrigerDlg::LevelToRaw(12.34, 0.1), 123);
 }
 
+// The trigger dialog's level and percentage are read wholly: a text that is
+// not one finite number of its kind is refused with its message, the
+// dialog stays open and nothing is taken.
+TEST(EcatScopeDialogs, TheTriggerDialogsTypedFieldsAreReadWholly) {
+  EnsureApplication();
+  ScopeWindowContext offline;
+  offline.drive.connected = [] { return false; };
+  const std::vector<TrigerObj> levels = {{"speed", -10000, 10000, 1, 1.0}};
+  QStringList shown;
+  ScopeTestPrompt prompt(shown);
+  struct Case {
+    const char* level;
+    const char* percent;
+    QString message;  // empty: taken
+  } cases[] = {
+      {"", "50", CDriveWindow::NotANumber()},      {"abc", "50", CDriveWindow::NotANumber()},
+      {"12abc", "50", CDriveWindow::NotANumber()}, {"nan", "50", CDriveWindow::NotANumber()},
+      {"inf", "50", CDriveWindow::NotANumber()},   {"-inf", "50", CDriveWindow::NotANumber()},
+      {"1e309", "50", CDriveWindow::NotANumber()}, {"1,5", "50", CDriveWindow::NotANumber()},
+      {"150", "", CDriveWindow::NotAnInteger()},   {"150", "abc", CDriveWindow::NotAnInteger()},
+      {"150", "5.5", CDriveWindow::NotAnInteger()}, {"150", "nan", CDriveWindow::NotAnInteger()},
+      {"150", "101", CDriveWindow::NotAnInteger()}, {" 1.5e2 ", "50", QString()},
+  };
+  for (const Case& c : cases) {
+    CNewTrigerDlg dlg(offline, levels, 1000, true);
+    dlg.ObjectList(0)->setCurrentIndex(1);  // speed, with a level
+    ASSERT_TRUE(dlg.LevelEdit(0)->isEnabled());
+    dlg.LevelEdit(0)->setText(QString::fromUtf8(c.level));
+    dlg.PercentEdit()->setText(QString::fromUtf8(c.percent));
+    shown.clear();
+    dlg.accept();
+    if (c.message.isEmpty()) {
+      EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.level << " / " << c.percent;
+      EXPECT_TRUE(shown.isEmpty()) << c.level << " / " << c.percent;
+      EXPECT_EQ(dlg.Results()[1], 150);
+      continue;
+    }
+    EXPECT_NE(dlg.result(), QDialog::Accepted) << c.level << " / " << c.percent;
+    ASSERT_EQ(shown.size(), 1) << c.level << " / " << c.percent;
+    EXPECT_EQ(shown[0], c.message) << c.level << " / " << c.percent;
+    EXPECT_EQ(dlg.Results(), (std::array<int32_t, 6>{})) << "nothing taken";
+  }
+  CNewTrigerDlg::ResetRemembered();
+}
+
 TEST(EcatScopeCatalogue, ANullEntryIsPutFirstWhenTheSlavesTableLacksIt) {
   COscChanel di;
   di.ChanelAddress = 1;
