@@ -162,7 +162,8 @@ TEST_F(DialogsTest, TemplateFourWithoutCoinOutputSaysSo) {
   };
   connected = true;
   auto card = Card();
-  QTest::qWait(50);
+  // The DO rows' functions are read on the card's queue.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->BitList(false)->item(1)->text() == "DO2: x"; }, 3000));
   card->ApplyTemplate(4);
   ASSERT_EQ(1, messages.size());
   EXPECT_TRUE(messages[0].contains("coin"));
