@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -19,7 +20,29 @@ class DialogFrameFilter : public QObject {
       auto* dialog = qobject_cast<QDialog*>(watched);
       if (dialog && dialog->isWindow() && dialog->isModal()) Apply(dialog);
     }
+    // Some window managers offer minimise and maximise on every window,
+    // whatever its hints say; minimising a modal box there takes the whole
+    // program off the screen with it. Such a box is put back as it was.
+    if (event->type() == QEvent::WindowStateChange && watched->isWidgetType()) {
+      auto* dialog = qobject_cast<QDialog*>(watched);
+      if (dialog && dialog->isWindow() && dialog->isModal() && dialog->isVisible() && (dialog->windowState() & kNotAsShown))
+        Restore(dialog);
+    }
     return QObject::eventFilter(watched, event);
+  }
+
+  static constexpr Qt::WindowStates kNotAsShown{Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen};
+
+  // After the state change has been handled, so the window manager's own
+  // step is over when the request to undo it goes out.
+  static void Restore(QDialog* dialog) {
+    QPointer<QDialog> guard(dialog);
+    QTimer::singleShot(0, dialog, [guard] {
+      if (!guard || !guard->isVisible() || !(guard->windowState() & kNotAsShown)) return;
+      guard->setWindowState(guard->windowState() & ~kNotAsShown);
+      guard->raise();
+      guard->activateWindow();
+    });
   }
 
   static void Apply(QDialog* dialog) {
