@@ -21,7 +21,7 @@
 #include "CThread.h"
 #include "ColorRef.h"
 #include "FrfAnalysis.h"
-#include "FrfServices.h"
+#include "CPrompt.h"
 #include "TypedNumber.h"
 
 using namespace frf;
@@ -186,7 +186,7 @@ bool CMechanicalBodeChart::UpdateData(bool save) {
 }
 
 void CMechanicalBodeChart::Message(const QString& text, const QString& caption) {
-  FrfServices::Instance().prompt(this, text, caption, FrfServices::kOk);
+  CPrompt::Instance()->Show(this, text, caption, CPrompt::kOk, CPrompt::kNoIcon);
 }
 
 void CMechanicalBodeChart::OnInitDialog() {

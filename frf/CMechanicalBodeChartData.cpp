@@ -13,12 +13,13 @@
 #include "CQornEdit.h"
 #include "ColorRef.h"
 #include "FrfFile.h"
-#include "FrfServices.h"
+#include "CFileChooser.h"
+#include "CPrompt.h"
 
 using namespace frf;
 
 namespace {
-const QString kFilter = QStringLiteral("FRF Files(*.frf)|*.frf|All Files(*.*)|*.*||");
+const QString kFilter = QStringLiteral("FRF Files(*.frf);;All Files(*.*)");
 }
 
 void CMechanicalBodeChart::ShowAnalyseWave(const double* gain, const double* phase, const double* frequency,
@@ -123,10 +124,11 @@ void CMechanicalBodeChart::OnBnClickedClear() {
 // ---------------------------------------------------------------- files
 
 void CMechanicalBodeChart::OnBntSaveScopeData() {
-  const QString path = FrfServices::Instance().saveFile(this, QStringLiteral("frf"), kFilter);
+  const QString path =
+      CFileChooser::Instance()->Save(this, QString(), QString(), QString(), QStringLiteral("frf"), kFilter);
   if (!path.isEmpty() && QFileInfo::exists(path) &&
-      FrfServices::Instance().prompt(this, QStringLiteral("目录下存在同名文件，是否覆盖？"), QString(),
-                                     FrfServices::kYesNo) != FrfServices::kIdYes)
+      CPrompt::Instance()->Show(this, QStringLiteral("目录下存在同名文件，是否覆盖？"), QString(), CPrompt::kYesNo,
+                                CPrompt::kNoIcon) != CPrompt::kIdYes)
     return;
   if (path.isEmpty()) return;
   FrfFileHeader header;
@@ -143,7 +145,7 @@ void CMechanicalBodeChart::OnBntSaveScopeData() {
 }
 
 void CMechanicalBodeChart::OnBntScopeLoad() {
-  const QString path = FrfServices::Instance().openFile(this, QStringLiteral("frf"), kFilter);
+  const QString path = CFileChooser::Instance()->Open(this, QString(), QString(), kFilter);
   if (path.isEmpty()) return;
   LoadFileToData(path);
 }

@@ -24,15 +24,22 @@
 #include <QTreeWidget>
 
 #include "CComPortTable.h"
+#include "CFileChooser.h"
 #include "CLabel.h"
 #include "CPortTable.h"
+#include "CPrompt.h"
 #include "FirmwarePackage.h"
 #include "LabelCheck.h"
-#include "LoaderPrompts.h"
 #include "ProgramFolder.h"
 #include "SuiteFonts.h"
 
 namespace {
+
+// The program's message box: its name as caption, the information icon, OK.
+void Message(QWidget* owner, const QString& text)
+{
+    CPrompt::Instance()->Show(owner, text, QStringLiteral("Morrowgate"), CPrompt::kOk, CPrompt::kInformation);
+}
 
 // Dialog units of the layout to pixels (the 8-point dialog font at 96 DPI).
 QRect Dlu(int x, int y, int w, int h)
@@ -238,8 +245,8 @@ void CMorrowgateDlg::FitPortList()
 
 void CMorrowgateDlg::OnBrowse()
 {
-    const QString path = LoaderPrompts()->OpenFile(this, QStringLiteral("打开App文件"),
-                                                   QStringLiteral("App文件(*.bin);;All Files(*)"));
+    const QString path = CFileChooser::Instance()->Open(this, QStringLiteral("打开App文件"), QString(),
+                                                        QStringLiteral("App文件(*.bin);;All Files(*)"));
     if (path.isEmpty())
         return;
     m_pathEdit->setPlainText(path);
@@ -253,7 +260,7 @@ void CMorrowgateDlg::OnBrowse()
         // them, so the field never names a file that nothing was read from.
         m_recordList->clear();
         m_pathEdit->clear();
-        LoaderPrompts()->Message(this, QStringLiteral("文件解析失败！") + "\n" + QString::fromStdString(reason));
+        Message(this, QStringLiteral("文件解析失败！") + "\n" + QString::fromStdString(reason));
     }
 }
 
@@ -331,7 +338,7 @@ void CMorrowgateDlg::OnStart()
     bool ok = false;
     const int station = m_stationEdit->text().trimmed().toInt(&ok);
     if (!ok) {
-        LoaderPrompts()->Message(this, QStringLiteral("请输入一个整数。"));
+        Message(this, QStringLiteral("请输入一个整数。"));
         m_stationEdit->setFocus();
         m_stationEdit->selectAll();
         return;
@@ -340,7 +347,7 @@ void CMorrowgateDlg::OnStart()
     m_runAfterDownload = m_runAfterCheck->isChecked();
 
     if (m_records.Count() == 0) {
-        LoaderPrompts()->Message(this, QStringLiteral("请选择下载文件"));
+        Message(this, QStringLiteral("请选择下载文件"));
         StopDownloadThread();
         return;
     }
@@ -351,11 +358,11 @@ void CMorrowgateDlg::OnStart()
     m_portNumber = portIndex < 0 ? -1 : m_portCombo->itemData(portIndex).toInt();
     m_baudIndex = baudIndex;
     if (m_baudIndex == -1) {
-        LoaderPrompts()->Message(this, QStringLiteral("请选择波特率"));
+        Message(this, QStringLiteral("请选择波特率"));
         return;
     }
     if (m_portNumber == -1) {
-        LoaderPrompts()->Message(this, QStringLiteral("请选择串口"));
+        Message(this, QStringLiteral("请选择串口"));
         return;
     }
     m_packagePath = m_pathEdit->toPlainText().toStdString();

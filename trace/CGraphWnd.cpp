@@ -4,7 +4,7 @@
 
 #include "CCurve.h"
 #include "TraceMessageEvent.h"
-#include "TracePrompt.h"
+#include "CPrompt.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -563,7 +563,8 @@ std::unique_ptr<BitmapInfo> CGraphWnd::CreateBitmapInfoStruct(const QImage& bitm
 {
     auto info = std::make_unique<BitmapInfo>();
     if (!BmpWriter::DescribeImage(bitmap, *info)) {
-        TraceShowError(this, QStringLiteral("Unable to retrieve colour format, width and height of bitmap"));
+        CPrompt::Instance()->Show(this, QStringLiteral("Unable to retrieve colour format, width and height of bitmap"),
+                                  QString(), CPrompt::kOk, CPrompt::kError);
         return nullptr;
     }
     return info;
@@ -578,5 +579,5 @@ void CGraphWnd::SaveAsBmpFile(const QString& path)
         return;
     const QString failure = BmpWriter::WriteFile(path, *info, m_frame);
     if (!failure.isEmpty())
-        TraceShowError(this, failure);
+        CPrompt::Instance()->Show(this, failure, QString(), CPrompt::kOk, CPrompt::kError);
 }

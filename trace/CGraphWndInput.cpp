@@ -4,7 +4,6 @@
 
 #include "CCurve.h"
 #include "TraceMessageEvent.h"
-#include "TracePrompt.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

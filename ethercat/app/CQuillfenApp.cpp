@@ -12,8 +12,9 @@
 #include "CFactoryParamLoginDlg.h"
 #include "CFactoryPasswordLoginDlg.h"
 #include "CPrompt.h"
+#include "DataPrompts.h"
 #include "CSingleInstance.h"
-#include "EcatPrompt.h"
+#include "EcatWindowHooks.h"
 #include "LanguageTexts.h"
 #include "ParamWindowServices.h"
 #include "QuillfenCommands.h"
@@ -24,9 +25,10 @@ namespace ecat {
 CQuillfenApp::CQuillfenApp() = default;
 
 CQuillfenApp::~CQuillfenApp() {
-  Prompt().openPoleIdentification = nullptr;
+  WindowHooks().openPoleIdentification = nullptr;
   m_pMainFrame.reset();
-  SetPrompt({});
+  SetWindowHooks({});
+  dataprompt::SetHandler({});
   ParamWindowServices::Reset();
 }
 
@@ -40,16 +42,9 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   QCoreApplication::setOrganizationName(QStringLiteral("Quillfen_EtherCAT"));
   m_settings.m_ErrorDictionary.LoadFaultDictionary(tw::DataFolder() + "InnerData.sqlite");
 
-  // The core's messages and questions appear as the windows' own.
-  SetPrompt({[](const std::string& text) {
-               CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(), CPrompt::kOk,
-                                         CPrompt::kNoIcon);
-             },
-             [](const std::string& text) {
-               return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(), CPrompt::kYesNo,
-                                                CPrompt::kQuestion) == CPrompt::kIdYes;
-             },
-             nullptr, nullptr});
+  // The core's and the data services' messages and questions appear as the
+  // windows' own.
+  CPrompt::RouteDataPrompts();
   auto& services = ParamWindowServices::Instance();
   services.factoryPassword = [](QWidget* owner) { return CFactoryPasswordLoginDlg(owner).exec() == QDialog::Accepted; };
   services.factoryPermission = [](QWidget* owner) { return CFactoryParamLoginDlg(owner).exec() == QDialog::Accepted; };
@@ -61,7 +56,7 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   // The pole check's Yes opens the pole identification (on the window's
   // thread: the check may ask from a worker).
   CMainFrame* frame = m_pMainFrame.get();
-  Prompt().openPoleIdentification = [frame] {
+  WindowHooks().openPoleIdentification = [frame] {
     QMetaObject::invokeMethod(frame, [frame] { frame->ExecuteCommand(qcmd::kPoleIdentify); }, Qt::QueuedConnection);
   };
   // The main window stands as it will be before the scan dialog opens on it.
@@ -81,7 +76,7 @@ void CQuillfenApp::SetUpDesktop() {
 }
 
 int CQuillfenApp::ExitInstance() {
-  Prompt().openPoleIdentification = nullptr;
+  WindowHooks().openPoleIdentification = nullptr;
   m_pMainFrame.reset();
   return 0;
 }

@@ -5,8 +5,9 @@
 #include <thread>
 
 #include "CNumberText.h"
+#include "DataPrompts.h"
+#include "EcatWindowHooks.h"
 #include "common/ini/DataFolder.h"
-#include "EcatPrompt.h"
 #include "common/ini/IniProfile.h"
 #include "ProtectedAccess.h"
 #include "common/ini/ThreadLocale.h"
@@ -188,12 +189,14 @@ int ConfirmMotorParamWrite(CSysParam& sys) {
   if (!master || !master->WriteRegister16(sys.m_nStation, 0x2006, 1, 10)) {
     std::string text = "操作失败，可能原因：需停机状态设定；设备通信失败。";
     if (std::string why = master ? master->GetLastErrorText() : std::string(); !why.empty()) text += "\n" + why;
-    ShowMessage(text);
+    dataprompt::Show(nullptr, text);
     return 0;
   }
   const std::string text = "电机参数下载中...";
-  bool ok = Prompt().pollRegister ? Prompt().pollRegister(text, 0x2006, 10000) : PollUntilZero(sys, 0x2006, 10000);
-  if (ok && AskYesNo("电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”"))
+  const auto& poll = WindowHooks().pollRegister;
+  const bool ok = poll ? poll(text, 0x2006, 10000) : PollUntilZero(sys, 0x2006, 10000);
+  if (ok && dataprompt::Show(nullptr, "电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”",
+                             dataprompt::kYesNo) == dataprompt::kIdYes)
     master->WriteRegister16(sys.m_nStation, 0x2004, 1, 10);
   return 1;
 }
@@ -224,8 +227,8 @@ int CheckPoleIdentification(CSysParam& sys) {
   auto master = sys.GetMaster();
   int v = -1;
   if (!master || !master->ReadRegister16(sys.m_nStation, 0x3044, v, 10) || v != 0) return 0;
-  if (!AskYesNo("未进行磁极辨识，是否进入磁极辨识界面")) return 1;
-  if (Prompt().openPoleIdentification) Prompt().openPoleIdentification();
+  if (dataprompt::Show(nullptr, "未进行磁极辨识，是否进入磁极辨识界面", dataprompt::kYesNo) != dataprompt::kIdYes) return 1;
+  if (WindowHooks().openPoleIdentification) WindowHooks().openPoleIdentification();
   return 1;
 }
 

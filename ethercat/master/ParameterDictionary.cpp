@@ -3,7 +3,7 @@
 #include "CADODataBase.h"
 #include "CADORecordset.h"
 #include "CNumberText.h"
-#include "EcatPrompt.h"
+#include "DataPrompts.h"
 
 namespace ecat {
 
@@ -38,7 +38,7 @@ int LoadParameterDatabase(CGlobalModule* module, CADODataBase* connection, const
   std::string cs = numtext::Format("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s;Jet OLEDB:Database Password=%s;",
                                    path.c_str(), DatabasePassword().c_str());
   if (!connection->Open(cs)) {
-    ShowMessage(connection->GetLastErrorString());
+    dataprompt::Show(nullptr, connection->GetLastErrorString());
     return 0;
   }
   LoadParameterTable(module, connection);
@@ -51,7 +51,7 @@ int LoadParameterTable(CGlobalModule* module, CADODataBase* connection) {
   if (connection == nullptr || !connection->IsOpen()) return 0;
   CADORecordset rs(connection);
   if (!rs.Open("select * from parameter where isshow  = true order by NUM asc", connection)) {
-    ShowMessage("table parameter open failed.");
+    dataprompt::Show(nullptr, "table parameter open failed.");
     return 0;
   }
   for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
@@ -107,7 +107,7 @@ int LoadGroupTable(CGlobalModule* module, CADODataBase* connection) {
   if (connection == nullptr || !connection->IsOpen()) return 0;
   CADORecordset rs(connection);
   if (!rs.Open("select * from GROUPS order by GROUPNO", connection)) {
-    ShowMessage("Open table Groups failed");
+    dataprompt::Show(nullptr, "Open table Groups failed");
     return 0;
   }
   for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
@@ -125,7 +125,7 @@ int LoadOscChannelTable(CGlobalModule* module, CADODataBase* connection) {
   if (connection == nullptr || !connection->IsOpen()) return 0;
   CADORecordset rs(connection);
   if (!rs.Open("select * from OSCChanel", connection)) {
-    ShowMessage("Open table Osc failed");
+    dataprompt::Show(nullptr, "Open table Osc failed");
     return 0;
   }
   for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {

@@ -5,7 +5,7 @@
 
 #include "CEcatStationDrive.h"
 #include "CProgressCustomDlg.h"
-#include "EcatPrompt.h"
+#include "EcatWindowHooks.h"
 #include "EcatSysParam.h"
 #include "PositionJogSequence.h"
 #include "ProtectedAccess.h"
@@ -36,9 +36,9 @@ MotionTarget SelectedSlaveTarget(ecat::CSysParam& sys) {
 }
 
 void InstallProgressDialog(ecat::CSysParam& sys, QWidget* owner) {
-  ecat::EcatPrompt prompt = ecat::Prompt();
+  ecat::EcatWindowHooks hooks = ecat::WindowHooks();
   QPointer<QWidget> parent(owner);
-  prompt.pollRegister = [&sys, parent](const std::string& text, uint16_t reg, int limitMs) {
+  hooks.pollRegister = [&sys, parent](const std::string& text, uint16_t reg, int limitMs) {
     CEcatStationDrive drive(sys, sys.m_nStation);
     CProgressCustomDlg dlg(parent.data(), &drive);
     dlg.m_strText = QString::fromStdString(text);
@@ -49,7 +49,7 @@ void InstallProgressDialog(ecat::CSysParam& sys, QWidget* owner) {
     dlg.m_bClosable = true;
     return dlg.DoModal() == 1;
   };
-  ecat::SetPrompt(prompt);
+  ecat::SetWindowHooks(hooks);
 }
 
 }  // namespace ecatmotion

@@ -14,7 +14,7 @@
 #include <iostream>
 
 #include "CEtherCATDeviceScanDlg.h"
-#include "EcatPrompt.h"
+#include "DataPrompts.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
 #include "common/ini/DataFolder.h"
@@ -29,10 +29,10 @@ class ScanDialogTest : public ectest::SegmentFixture {
     data = ectest::MakeTempDir() + "/";
     ectest::RunCommand("mkdir -p " + data + "Devices && touch " + data + "Devices/Q_210.1.mdb");
     tw::SetDataFolder(data);
-    SetPrompt({[](const std::string&) {}, nullptr, nullptr, nullptr});
+    dataprompt::SetHandler([](void*, const std::string&, unsigned) { return int(dataprompt::kIdOk); });
   }
   void TearDown() override {
-    SetPrompt({});
+    dataprompt::SetHandler({});
     tw::SetDataFolder("");
     SegmentFixture::TearDown();
     ectest::RunCommand("rm -rf " + data);

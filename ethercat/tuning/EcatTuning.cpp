@@ -4,7 +4,6 @@
 
 #include "CEcatStationDrive.h"
 #include "EcatSysParam.h"
-#include "EcatPrompt.h"
 #include "PositionJogSequence.h"
 
 namespace ecattuning {

@@ -32,7 +32,8 @@
 #include "CCompareListBox.h"
 #include "CMechanicalBodeChart.h"
 #include "CQornEdit.h"
-#include "FrfServices.h"
+#include "CScriptedFileChooser.h"
+#include "CScriptedPrompt.h"
 #include "FrfSimDrive.h"
 #include "TempDir.h"
 
@@ -63,22 +64,28 @@ bool WaitFor(const std::function<bool()>& pred, int ms = 10000) {
   return true;
 }
 
+// The window's message boxes and file choosers, scripted while they live:
+// the texts and captions shown, every open request answered with openPath
+// and every save request with savePath.
+class ScriptedServices : public CScriptedPrompt, public CScriptedFileChooser {
+ public:
+  int Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) override {
+    texts.push_back(text);
+    captions.push_back(caption);
+    return CScriptedPrompt::Show(owner, text, caption, buttons, icon);
+  }
+  QString Open(QWidget*, const QString&, const QString&, const QString&) override { return openPath; }
+  QString Save(QWidget*, const QString&, const QString&, const QString&, const QString& suffix,
+               const QString&) override {
+    suffixes.push_back(suffix);
+    return savePath;
+  }
+  std::vector<QString> texts, captions, suffixes;
+  QString openPath, savePath;
+};
+
 class FrfWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto& s = FrfServices::Instance();
-    s.prompt = [this](QWidget*, const QString& text, const QString& caption, int buttons) {
-      shown.push_back(text);
-      captions.push_back(caption);
-      if (answers.empty()) return buttons == FrfServices::kYesNo ? int(FrfServices::kIdYes) : int(FrfServices::kIdOk);
-      const int a = answers.front();
-      answers.pop_front();
-      return a;
-    };
-    s.openFile = [this](QWidget*, const QString&, const QString&) { return openPath; };
-    s.saveFile = [this](QWidget*, const QString&, const QString&) { return savePath; };
-  }
-  void TearDown() override { FrfServices::Reset(); }
 
   // A window on the simulated drive, opened as the wrapper opens it.
   std::unique_ptr<CMechanicalBodeChart> Open(CInterfaceModbusRtu* drive) {
@@ -117,9 +124,12 @@ class FrfWindowTest : public ::testing::Test {
     dlg.ShowAnalyseWave(shown.gain.data(), shown.phase.data(), shown.frequency.data(), shown.count);
   }
 
-  std::vector<QString> shown, captions;
-  std::deque<int> answers;
-  QString openPath, savePath;
+  ScriptedServices services;
+  std::vector<QString>& shown = services.texts;
+  std::vector<QString>& captions = services.captions;
+  std::deque<int>& answers = services.CScriptedPrompt::answers;
+  QString& openPath = services.openPath;
+  QString& savePath = services.savePath;
 };
 
 }  // namespace
@@ -352,6 +362,7 @@ TEST_F(FrfWindowTest, FilesSaveLoadAndRefuse) {
   dlg.Button(CMechanicalBodeChart::IDC_SAVE)->click();
   ASSERT_TRUE(QFileInfo::exists(savePath));
   EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(services.suffixes, std::vector<QString>{QStringLiteral("frf")});  // a name typed bare gets .frf
 
   // Over an existing file: asked first; No leaves it alone.
   std::ofstream(dir.File("a.frf"), std::ios::app) << "";
@@ -359,7 +370,7 @@ TEST_F(FrfWindowTest, FilesSaveLoadAndRefuse) {
   {
     std::ofstream(dir.File("keep.frf")) << "keep";
     savePath = QString::fromStdString(dir.File("keep.frf"));
-    answers = {FrfServices::kIdNo};
+    answers = {CPrompt::kIdNo};
     dlg.Button(CMechanicalBodeChart::IDC_SAVE)->click();
     EXPECT_EQ(std::vector<QString>{QStringLiteral("目录下存在同名文件，是否覆盖？")}, shown);
     std::ifstream in(dir.File("keep.frf"));
@@ -528,7 +539,7 @@ TEST_F(FrfWindowTest, SaveToAFullDiskIsReportedAndKeepsTheFormerFile) {
   }
   Show(dlg, Curve(900));
   savePath = QString::fromStdString(target);
-  answers = {FrfServices::kIdYes};
+  answers = {CPrompt::kIdYes};
   shown.clear();
   dlg.Button(CMechanicalBodeChart::IDC_SAVE)->click();
   ASSERT_EQ(2u, shown.size());

@@ -25,20 +25,27 @@
 #include "BootSimFixture.h"
 #include "CLabel.h"
 #include "FirmwarePackage.h"
-#include "LoaderPrompts.h"
-#include "ModalHelpers.h"
+#include "CScriptedFileChooser.h"
+#include "CScriptedPrompt.h"
 
 namespace {
 
-class ScriptedPrompts : public ILoaderPrompts {
+// The window's message boxes and file chooser, scripted while it lives:
+// every open request gets nextFile.
+class ScriptedPrompts : public CScriptedPrompt, public CScriptedFileChooser {
 public:
-    void Message(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
-    QString OpenFile(QWidget*, const QString& title, const QString&) override
+    int Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) override
+    {
+        messages.push_back(text.toStdString());
+        captions.push_back(caption.toStdString());
+        return CScriptedPrompt::Show(owner, text, caption, buttons, icon);
+    }
+    QString Open(QWidget*, const QString& title, const QString&, const QString&) override
     {
         titles.push_back(title.toStdString());
         return QString::fromStdString(nextFile);
     }
-    std::vector<std::string> messages, titles;
+    std::vector<std::string> messages, captions, titles;
     std::string nextFile;
 };
 
@@ -91,7 +98,6 @@ protected:
     {
         App();
         BootSimFixture::SetUp();
-        SetLoaderPrompts(&prompts);
         WriteFile(dir.File("config.dat"), kOneDeviceCatalogue);
         dlg = std::make_unique<CMorrowgateDlg>();
         dlg->m_sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 4)); };
@@ -100,7 +106,6 @@ protected:
     void TearDown() override
     {
         dlg.reset();
-        SetLoaderPrompts(nullptr);
         BootSimFixture::TearDown();
     }
     void LoadPackage(const std::vector<CBootData>& records)
@@ -197,18 +202,6 @@ TEST_F(MorrowgateDlgTest, RunCommandOpensOnTheSimulatedPortBesideTheMachinesOwn)
     SaveOnFailure("loader_dialog_run_command");
 }
 
-// The program's own message box is as wide as its caption needs beside the
-// frame's buttons, a short text notwithstanding.
-TEST(MorrowgatePrompts, MessageTitleShowsWhole)
-{
-    App();
-    SetLoaderPrompts(nullptr);
-    const twtest::ShownMessageBox box =
-        twtest::AcceptMessageBox([] { LoaderPrompts()->Message(nullptr, QStringLiteral("好")); });
-    EXPECT_EQ(box.title.toStdString(), "Morrowgate");
-    EXPECT_GE(box.width, twtest::WidthForCaption(box.title));
-}
-
 // Each port's name shows whole in the box's edit field and in its popup
 // list, and the box stays clear of the online-device read-out beside it.
 TEST_F(MorrowgateDlgTest, PortNamesShowWhole)
@@ -243,6 +236,9 @@ TEST_F(MorrowgateDlgTest, StartRefusals)
     dlg->m_portCombo->setEditText("COM99");
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     EXPECT_EQ(prompts.messages, (std::vector<std::string> {"请选择下载文件", "请选择波特率", "请选择串口"}));
+    // The program's own box: its name as caption (shown whole, as the
+    // prompt's own test checks for this caption).
+    EXPECT_EQ(prompts.captions, std::vector<std::string>(3, "Morrowgate"));
     EXPECT_FALSE(dlg->WorkerRunning());
     EXPECT_TRUE(dlg->m_startButton->isEnabled());
 }

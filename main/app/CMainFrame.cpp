@@ -68,7 +68,6 @@
 #include "CWebWnd.h"
 #include "DriveServices.h"
 #include "TuneResult.h"
-#include "FrfServices.h"
 #include "LanguageTexts.h"
 #include "LinkOperations.h"
 #include "ParamOperations.h"

@@ -15,17 +15,14 @@
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CPositionJog.h"
 #include "CPrecisionManageDlg.h"
-#include "CPrompt.h"
 #include "CSpeedJogDlg.h"
 #include "CSysParam.h"
 #include "CTuneDlg.h"
 #include "CZeroDlg.h"
 #include "DataPrompts.h"
-#include "FrfServices.h"
 #include "LanguageTexts.h"
 #include "MotionDrive.h"
 #include "ParamOperations.h"
-#include "ParamWindowServices.h"
 #include "ProtectedAccess.h"
 #include "DriveServices.h"
 #include "SerialDriveLink.h"
@@ -219,17 +216,6 @@ void CMainFrame::OnFrequencyResponse() {
     Message(U("示波器连续采样过程中，无法进行频域分析。"));
     return;
   }
-  // The FRF window asks through the program's own prompt and file choosers.
-  FrfServices& services = FrfServices::Instance();
-  services.prompt = [](QWidget* owner, const QString& text, const QString& caption, int buttons) {
-    return CPrompt::Instance()->Show(owner, text, caption, buttons, CPrompt::kNoIcon);
-  };
-  services.openFile = [](QWidget* owner, const QString& ext, const QString& filter) {
-    return ParamWindowServices::Instance().openFile(owner, QString(), ext, FrfServices::ChooserFilter(filter));
-  };
-  services.saveFile = [](QWidget* owner, const QString& ext, const QString& filter) {
-    return ParamWindowServices::Instance().saveFile(owner, QString(), QString(), ext, FrfServices::ChooserFilter(filter));
-  };
   QWidget* window = m_chartWrapper.Create(m_sys.GetDriveAccess(), this);
   placement::ShowCentred(window, this);
 }

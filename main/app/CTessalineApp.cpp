@@ -66,10 +66,7 @@ bool CTessalineApp::InitInstance(const QStringList& arguments) {
   OpenInnerDatabase();
 
   // Message boxes of the data services appear as the windows' own.
-  dataprompt::SetHandler([](void*, const std::string& text, unsigned buttons) {
-    return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(),
-                                     buttons == dataprompt::kYesNo ? CPrompt::kYesNo : CPrompt::kOk, CPrompt::kNoIcon);
-  });
+  CPrompt::RouteDataPrompts();
   // The register waits of the data services (the motor-parameter store
   // among them) show their progress window.
   InstallProgressDialogRunner();

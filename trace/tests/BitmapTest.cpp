@@ -2,7 +2,7 @@
 #include "TraceTestSupport.h"
 
 #include "BmpWriter.h"
-#include "TracePrompt.h"
+#include "CScriptedPrompt.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,11 +28,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        SetTraceErrorPrompt([this](QWidget*, const QString& text) { prompts << text; });
     }
     void TearDown() override
     {
-        SetTraceErrorPrompt({});
         TraceWindowTest::TearDown();
     }
     QByteArray Read(const QString& path)
@@ -42,7 +40,15 @@ protected:
     }
 
     QTemporaryDir dir;
-    QStringList prompts;
+    CScriptedPrompt prompt;
+    // The texts shown, in order.
+    QStringList Prompts() const
+    {
+        QStringList out;
+        for (const auto& s : prompt.shown)
+            out << s.text;
+        return out;
+    }
 };
 
 }  // namespace
@@ -57,7 +63,7 @@ TEST_F(BitmapTest, HeaderAndPixelsOfTheWindowPicture)
     Paint();
     const QString path = dir.filePath("trace.bmp");
     api->SaveAsBmpFile(path);
-    EXPECT_TRUE(prompts.isEmpty()) << prompts.join("; ").toStdString();
+    EXPECT_TRUE(Prompts().isEmpty()) << Prompts().join("; ").toStdString();
 
     const QByteArray b = Read(path);
     ASSERT_EQ(b.size(), 14 + 40 + 1024000);
@@ -107,15 +113,16 @@ TEST_F(BitmapTest, EmptyPathAndFailuresAreReported)
     MakeWindow(200, 100);
     Paint();
     api->SaveAsBmpFile(QString());
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(Prompts().isEmpty());
 
     api->SaveAsBmpFile(dir.filePath("missing/folder/x.bmp"));
-    ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0], "Unable to open the file when saving bitmap");
+    ASSERT_EQ(Prompts().size(), 1);
+    EXPECT_EQ(Prompts()[0], "Unable to open the file when saving bitmap");
+    EXPECT_EQ(prompt.shown[0].icon, CPrompt::kError);
 
     EXPECT_EQ(api->CreateBitmapInfoStruct(QImage()), nullptr);
-    ASSERT_EQ(prompts.size(), 2);
-    EXPECT_EQ(prompts[1], "Unable to retrieve colour format, width and height of bitmap");
+    ASSERT_EQ(Prompts().size(), 2);
+    EXPECT_EQ(Prompts()[1], "Unable to retrieve colour format, width and height of bitmap");
 }
 
 TEST(BmpWriter, BitsPerPixelAndColourTable)

@@ -12,8 +12,6 @@
 #include <QTimer>
 
 #include "CCardContainerDlg.h"
-#include "CPrompt.h"
-#include "ModalHelpers.h"
 #include "WindowPlacement.h"
 #include "TCard.h"
 
@@ -242,19 +240,6 @@ TEST(WindowPlacement, FrameRectIsTheMaximisedFrameBeforeItIsResized) {
   const QPoint offset = dialog.frameGeometry().center() - area.center();
   EXPECT_LE(std::abs(offset.x()), 2);
   EXPECT_LE(std::abs(offset.y()), 2);
-}
-
-// The message box names the program when its caller gives no caption, and
-// is wide enough for the caption beside the frame's buttons.
-TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
-  QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
-  for (const QString& caption : {QString(), QStringLiteral("参数写入")}) {
-    const twtest::ShownMessageBox box = twtest::AcceptMessageBox(
-        [&] { CPrompt().Show(nullptr, QStringLiteral("好"), caption, CPrompt::kOk, CPrompt::kInformation); });
-    const QString want = caption.isEmpty() ? QStringLiteral("Tarnwick") : caption;
-    EXPECT_EQ(box.title, want);
-    EXPECT_GE(box.width, twtest::WidthForCaption(want));
-  }
 }
 
 }  // namespace

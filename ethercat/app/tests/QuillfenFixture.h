@@ -20,7 +20,6 @@
 #include "CParaModel.h"
 #include "CParaView.h"
 #include "CScriptedPrompt.h"
-#include "EcatPrompt.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
 #include "LanguageTexts.h"

@@ -44,7 +44,7 @@
 #include "QuillfenFixture.h"
 #include "CPositionJog.h"
 #include "CZeroDlg.h"
-#include "EcatPrompt.h"
+#include "EcatWindowHooks.h"
 #include "NotNumberTexts.h"
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CPositionTaskEditor.h"
@@ -651,7 +651,7 @@ TEST_F(QuillfenTest, TheMotionDialogsReadTheSelectedSlaveAndTheStoreWaitsInThePr
       d->close();
     }
   EXPECT_TRUE(jog);
-  EXPECT_TRUE(static_cast<bool>(ecat::Prompt().pollRegister));
+  EXPECT_TRUE(static_cast<bool>(ecat::WindowHooks().pollRegister));
 }
 
 TEST_F(QuillfenTest, ThePresetTaskDialogRunsTheTaskOnTheSelectedSlave) {

@@ -33,7 +33,7 @@
 #include "CUVWIdentifyDlg.h"
 #include "EcatIdentify.h"
 #include "EcatWindowFixture.h"
-#include "EcatPrompt.h"
+#include "DataPrompts.h"
 #include "EcatSysParam.h"
 #include "IdentifySequence.h"
 #include "MotorSequence.h"
@@ -59,19 +59,14 @@ class EcatIdentifyTest : public ectest::WindowFixture {
     sequence = std::make_unique<sim::IdentifySequence>(*regs, o, nullptr);
     motor = sim::InstallMotorSequence(*regs);
     OpenLogged(*regs);
-    ecat::EcatPrompt p;
-    p.message = [this](const std::string& t) { prompt.shown.push_back({QString::fromStdString(t), {}, 0, 0}); };
-    p.askYesNo = [this](const std::string& t) {
-      prompt.shown.push_back({QString::fromStdString(t), {}, 0, 0});
-      return true;
-    };
-    ecat::SetPrompt(p);
+    // The core's messages and questions reach the scripted prompt (Yes).
+    CPrompt::RouteDataPrompts();
   }
   void TearDown() override {
     WindowFixture::TearDown();
     sequence.reset();
     motor.reset();
-    ecat::SetPrompt({});
+    dataprompt::SetHandler({});
   }
   QString Last() const { return prompt.shown.empty() ? QString() : prompt.shown.back().text; }
 

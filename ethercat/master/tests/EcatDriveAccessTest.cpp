@@ -10,8 +10,9 @@
 
 #include "CDriveAccessLock.h"
 #include "CEcatStationDrive.h"
+#include "DataPrompts.h"
 #include "EcatEmergencyStop.h"
-#include "EcatPrompt.h"
+#include "EcatWindowHooks.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
 
@@ -62,7 +63,8 @@ class DriveAccessTest : public ectest::SegmentFixture {
   void TearDown() override {
     sys.SetMaster(nullptr);
     master.reset();
-    SetPrompt({});
+    dataprompt::SetHandler({});
+    SetWindowHooks({});
     SegmentFixture::TearDown();
   }
   CSysParam sys;  // settings never loaded: nothing is written at exit
@@ -164,7 +166,11 @@ TEST_F(DriveAccessTest, MotorParameterConfirmation) {
   Build(1);
   std::vector<std::string> asked;
   bool answer = false;
-  SetPrompt({nullptr, [&](const std::string& q) { asked.push_back(q); return answer; }, nullptr, nullptr});
+  dataprompt::SetHandler([&](void*, const std::string& q, unsigned buttons) {
+    EXPECT_EQ(buttons, dataprompt::kYesNo);
+    asked.push_back(q);
+    return int(answer ? dataprompt::kIdYes : dataprompt::kIdNo);
+  });
   // The drive clears 0x2006 once the parameters are stored.
   seg.Slave(1).SetRegister(0x2006, 0);
   seg.Slave(1).SetRegister(0x2004, 0);
@@ -182,7 +188,10 @@ TEST_F(DriveAccessTest, MotorParameterConfirmation) {
   seg.Slave(1).Registers().RemoveHook(hook);
   // The first write failing: the message, result 0.
   std::vector<std::string> shown;
-  SetPrompt({[&](const std::string& t) { shown.push_back(t); }, nullptr, nullptr, nullptr});
+  dataprompt::SetHandler([&](void*, const std::string& t, unsigned) {
+    shown.push_back(t);
+    return int(dataprompt::kIdOk);
+  });
   seg.Slave(1).SetAbort(0x2020, 0x07, 0x08000020);
   EXPECT_EQ(ConfirmMotorParamWrite(sys), 0);
   // The message names the slave's abort code and its meaning.
@@ -200,7 +209,8 @@ TEST_F(DriveAccessTest, PoleIdentificationCheckNeedsAFlagFirst) {
   EXPECT_EQ(master->VerifyPoleIdentification(), 0);
   EXPECT_EQ(seg.Slave(1).sdoRequests, before);  // neither flag set: no drive access
   int opened = 0;
-  SetPrompt({nullptr, [](const std::string&) { return true; }, nullptr, [&] { ++opened; }});
+  dataprompt::SetHandler([](void*, const std::string&, unsigned) { return int(dataprompt::kIdYes); });
+  WindowHooks().openPoleIdentification = [&] { ++opened; };
   sys.m_bDirectDriveLinear = 1;
   EXPECT_EQ(master->IsLinearDirectDrive(), 1);
   EXPECT_EQ(CheckPoleIdentification(sys), 1);

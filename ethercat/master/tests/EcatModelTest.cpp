@@ -8,7 +8,7 @@
 #include "CGlobalVariable.h"
 #include "CProjectModule.h"
 #include "EcTestSupport.h"
-#include "EcatPrompt.h"
+#include "DataPrompts.h"
 #include "NotNumberTexts.h"
 #include "ParameterDictionary.h"
 
@@ -107,10 +107,13 @@ class DictionaryFile : public ::testing::Test {
       insert into GROUPS values ('b', 'second', 1), ('a1', 'first', 0);
       insert into OSCChanel values (0x0902, 'current', 1, 2, -10.5, 10.5, 'A');
     )");
-    SetPrompt({[this](const std::string& t) { messages.push_back(t); }, nullptr, nullptr, nullptr});
+    dataprompt::SetHandler([this](void*, const std::string& t, unsigned) {
+      messages.push_back(t);
+      return int(dataprompt::kIdOk);
+    });
   }
   void TearDown() override {
-    SetPrompt({});
+    dataprompt::SetHandler({});
     ectest::RunCommand("rm -rf " + dir);
   }
   void Exec(const std::string& sql) {

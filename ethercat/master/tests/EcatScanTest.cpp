@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "CEtherCATDeviceScan.h"
-#include "EcatPrompt.h"
+#include "DataPrompts.h"
 #include "EcatSegmentFixture.h"
 #include "EtherCATAdapters.h"
 #include "EcatSysParam.h"
@@ -97,10 +97,10 @@ class ScanTest : public ectest::SegmentFixture {
     data = ectest::MakeTempDir() + "/";
     ectest::RunCommand("mkdir -p " + data + "Devices");
     tw::SetDataFolder(data);
-    SetPrompt({[](const std::string&) {}, nullptr, nullptr, nullptr});
+    dataprompt::SetHandler([](void*, const std::string&, unsigned) { return int(dataprompt::kIdOk); });
   }
   void TearDown() override {
-    SetPrompt({});
+    dataprompt::SetHandler({});
     tw::SetDataFolder("");
     SegmentFixture::TearDown();
     ectest::RunCommand("rm -rf " + data);

@@ -27,7 +27,8 @@
 #include "DriveServices.h"
 #include "EcatReadyDrive.h"
 #include "EcatMotion.h"
-#include "EcatPrompt.h"
+#include "DataPrompts.h"
+#include "EcatWindowHooks.h"
 #include "EcatSegmentFixture.h"
 #include "EcatWindowFixture.h"
 #include "EcatSysParam.h"
@@ -67,7 +68,8 @@ class EcatMotionTest : public ectest::WindowFixture {
     CPrompt::RouteDataPrompts();
   }
   void TearDown() override {
-    ecat::SetPrompt({});
+    ecat::SetWindowHooks({});
+    dataprompt::SetHandler({});
     WindowFixture::TearDown();
   }
   Writes_t Writes() {
@@ -401,12 +403,10 @@ TEST_F(EcatMotionTest, MotorParameterStoreWaitsInTheProgressDialog) {
   QWidget owner;
   ecatmotion::InstallProgressDialog(sys, &owner);
   std::vector<std::string> asked;
-  ecat::EcatPrompt p = ecat::Prompt();
-  p.askYesNo = [&](const std::string& text) {
+  dataprompt::SetHandler([&](void*, const std::string& text, unsigned) {
     asked.push_back(text);
-    return true;
-  };
-  ecat::SetPrompt(p);
+    return int(dataprompt::kIdYes);
+  });
   int percent = -1;
   QTimer::singleShot(250, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
