@@ -123,6 +123,17 @@ TEST_F(MotorWindows, WizardStepsBackNextAndFinish) {
   EXPECT_EQ(w.CurrentStep(), 0);
   ASSERT_FALSE(prompt.shown.empty());
   EXPECT_TRUE(prompt.shown.back().text.contains(U("超出设定范围")));
+  // A text that is not wholly one finite number keeps step 1 with the
+  // field's message, whatever number its start reads as.
+  for (const char* text : {"", "abc", "1000abc", "nan", "inf", "-inf", "1e309", "1000,5"}) {
+    SCOPED_TRACE(text);
+    motorPage->Field(6498)->setText(text);
+    prompt.shown.clear();
+    w.OnNext();
+    EXPECT_EQ(w.CurrentStep(), 0);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, CDriveWindow::NotANumber());
+  }
   motorPage->Field(6498)->setText("1000");
   w.OnNext();
   ASSERT_EQ(w.CurrentStep(), 1);
