@@ -740,12 +740,13 @@ void CEcatScopeColumn::OnTrigger() {
   emit TriggerChosen();
 }
 
-// The caption follows the view's state: idle starts, a capture stops.
+// The caption follows the view's state: idle starts, a capture (or its
+// start under way) stops; the stop is never refused.
 void CEcatScopeColumn::OnSingleSampling() {
-  if (m_view.m_state == 0) {
+  if (m_view.m_state == 0 && !m_view.IsStarting()) {
     m_continuous = false;
     m_view.OnStartSampling();
-  } else if (m_view.m_state != 2) {
+  } else if (m_view.m_state == 1 || m_view.m_state == 3 || (m_view.m_state == 0 && !m_continuous)) {
     m_view.OnStopSampling();
   }
 }
@@ -753,18 +754,19 @@ void CEcatScopeColumn::OnSingleSampling() {
 void CEcatScopeColumn::OnContinuousSampling() {
   m_plot->m_triggerMark = 0;
   m_plot->m_firstSample = 0;
-  if (m_view.m_state == 0) {
+  if (m_view.m_state == 0 && !m_view.IsStarting()) {
     m_continuous = true;
     m_view.OnStartSampling();
-  } else if (m_view.m_state == 2) {
+  } else if (m_view.m_state == 2 || (m_view.m_state == 0 && m_continuous)) {
     m_view.OnStopSampling();
   }
 }
 
 void CEcatScopeColumn::UpdateCaptions() {
   const int state = m_view.m_state;
-  m_single->setText(state == 1 ? L("IDS_NewScopeView_50") : L("IDS_NewScopeView_45"));
-  m_conti->setText(state == 2 ? L("IDS_NewScopeView_63") : L("IDS_NewScopeView_58"));
+  const bool starting = state == 0 && m_view.IsStarting();
+  m_single->setText(state == 1 || (starting && !m_continuous) ? L("IDS_NewScopeView_50") : L("IDS_NewScopeView_45"));
+  m_conti->setText(state == 2 || (starting && m_continuous) ? L("IDS_NewScopeView_63") : L("IDS_NewScopeView_58"));
 }
 
 void CEcatScopeColumn::Message(const QString& text, const QString& caption) const { m_view.Message(text, caption); }

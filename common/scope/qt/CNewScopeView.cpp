@@ -292,8 +292,10 @@ void CNewScopeView::Later(std::function<void()> fn) {
 }
 
 void CNewScopeView::SetBusy(bool busy) {
+  if (m_busy == busy) return;
   m_busy = busy;
   UpdateCommandStates();
+  emit StateChanged();
 }
 
 void CNewScopeView::ReadBaseFrequency(std::function<void()> then) {
@@ -550,7 +552,7 @@ void CNewScopeView::OnStopSampling() { StopSampling({}); }
 void CNewScopeView::StopSampling(std::function<void()> then) {
   if (m_stopping || (m_state == 0 && !m_busy)) return;
   ++m_startGeneration;  // a start under way goes no further
-  m_busy = false;
+  SetBusy(false);
   if (m_state == 2 || m_stream) {
     FinishStream(m_state == 2, std::move(then));
     return;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -228,6 +229,30 @@ TEST_F(EcatScopeTest, AFailedBlockEndsInTheUploadMessageAndTheStopEndsTheDrivesC
   said.clear();
   Button(1240)->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Said(L("IDS_NewScopeView_144")) && view->m_state == 0; }, 10000));
+}
+
+// The single-sampling button stops a capture whose start is still under way
+// on the view's queue: the stop is not refused as busy, the start goes no
+// further, and the slave's capture is stopped after what the start wrote.
+TEST_F(EcatScopeTest, TheSingleButtonStopsACaptureStillStarting) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  regs->Set16(0x3114, 0);
+  std::vector<int> states;
+  QObject::connect(view, &CNewScopeView::StateChanged, [&] { states.push_back(view->m_state); });
+  Button(1240)->click();
+  ASSERT_TRUE(view->IsStarting());
+  EXPECT_EQ(Button(1240)->text(), L("IDS_NewScopeView_50")) << "the button now stops";
+  Button(1240)->click();
+  EXPECT_FALSE(view->IsStarting());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsStopping(); }, 5000));
+  QTest::qWait(300);
+  EXPECT_EQ(view->m_state, 0);
+  EXPECT_EQ(std::count(states.begin(), states.end(), 1), 0) << "no capture after the stop";
+  EXPECT_EQ(regs->Get16(0x3114), 2);
+  EXPECT_TRUE(said.empty()) << said.front().toStdString();
+  EXPECT_EQ(Button(1240)->text(), L("IDS_NewScopeView_45"));
+  EXPECT_TRUE(Button(1240)->isEnabled());
 }
 
 TEST_F(EcatScopeTest, ACaptureIsRefusedOfflineAndWithoutAnInterval) {
