@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QScreen>
@@ -159,17 +160,23 @@ TEST_F(ModelessWindowsTest, TheScopeShowsAStreamAndACaptureAtTheDesk) {
     layoutprobe::ExpectClear(card, layoutprobe::Controls(card), card->rect(), std::string("scope card, ") + what);
   };
 
+  // The start's reads and writes, and the stop, run on the view's queue.
+  std::vector<int> states;
+  QObject::connect(view, &CNewScopeView::StateChanged, [&] { states.push_back(view->m_state); });
   view->Card()->SetContinuous(true);
   view->OnStartSampling();
+  ASSERT_TRUE(WaitFor([&] { return !view->IsStarting(); }, 15000));
   ASSERT_EQ(2, view->m_state);
   ASSERT_TRUE(WaitFor([&] { return plot->m_live.Length() > 1200; }, 15000));
   check("stream");
   view->OnStopSampling();
-  ASSERT_EQ(0, view->m_state);
+  ASSERT_TRUE(WaitFor([&] { return !view->IsStopping() && view->m_state == 0; }, 15000));
 
   view->Card()->SetContinuous(false);
+  states.clear();
   view->OnStartSampling();
-  ASSERT_EQ(1, view->m_state);
+  ASSERT_TRUE(WaitFor([&] { return !view->IsStarting(); }, 15000));
+  ASSERT_NE(std::find(states.begin(), states.end(), 1), states.end()) << "a capture ran";
   ASSERT_TRUE(WaitFor([&] { return view->m_state == 0; }, 15000));
   QTest::qWait(100);
   check("capture");
