@@ -1,6 +1,7 @@
 #include "PositionJogSequence.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CThread.h"
 #include "MotionDrive.h"
@@ -86,10 +87,13 @@ std::string SwitchOn(const MotionTarget& t, MotionForm form, int jogSpeed, int j
   return std::string();
 }
 
+void ServoOffStep(const MotionTarget& t, int step, int tries) {
+  static const std::pair<uint16_t, uint32_t> writes[kServoOffSteps] = {{0x301D, 1}, {0x3008, 0}, {0x3000, 40}};
+  if (step >= 0 && step < kServoOffSteps) Write16(t, writes[step].first, writes[step].second, tries);
+}
+
 void ServoOff(const MotionTarget& t, int tries) {
-  Write16(t, 0x301D, 1, tries);
-  Write16(t, 0x3008, 0, tries);
-  Write16(t, 0x3000, 40, tries);
+  for (int step = 0; step < kServoOffSteps; ++step) ServoOffStep(t, step, tries);
 }
 
 void Close(const MotionTarget& t) {

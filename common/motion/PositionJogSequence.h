@@ -36,6 +36,10 @@ bool ReadPosition(const MotionTarget& t, uint16_t reg, int64_t& position);
 // ends early when the calling worker must quit (nothing more is written).
 std::string SwitchOn(const MotionTarget& t, MotionForm form, int jogSpeed, int jogAccelerationMs);
 void ServoOff(const MotionTarget& t, int tries = 10);  // 0x301D := 1, 0x3008 := 0, 0x3000 := 40
+// The servo-off's writes one at a time (step 0 to kServoOffSteps - 1), for
+// a stop whose message must not wait for all of them over a lost link.
+constexpr int kServoOffSteps = 3;
+void ServoOffStep(const MotionTarget& t, int step, int tries);
 void Close(const MotionTarget& t);     // 0x3000 := 0, 0x3008 := 0, 0x301D := 0, then ServoOff
 void JogPress(const MotionTarget& t, bool forward);
 void JogRelease(const MotionTarget& t);  // 0x300B := 0

@@ -1,15 +1,14 @@
 #include "CMultiPrePositionChildDialog.h"
 
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 
 #include "CControlServices.h"
-#include "CDriveWork.h"
 #include "CPositionTaskEditor.h"
 #include "CPrompt.h"
 #include "CSysParam.h"
-#include "CThread.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -25,7 +24,7 @@ CMultiPrePositionChildDialog::CMultiPrePositionChildDialog(const FunctionLinks& 
   auto* top = new QVBoxLayout(this);
   m_editor = new CPositionTaskEditor(o, this);
   top->addWidget(m_editor);
-  auto* download = new QPushButton(U("下载至驱动器"), this);
+  auto* download = m_download = new QPushButton(U("下载至驱动器"), this);
   download->setObjectName(QString::number(IDC_DOWNLOAD));
   download->setAutoDefault(false);
   download->setMaximumWidth(160);
@@ -36,16 +35,22 @@ CMultiPrePositionChildDialog::CMultiPrePositionChildDialog(const FunctionLinks& 
   resize(1129, 700);
 }
 
-
-
-
 void CMultiPrePositionChildDialog::OnLoad() {
-  const MotionTarget t = Target();
-  std::vector<PositionSegment> rows = m_editor->Segments();
-  positiontask::LoadResult r;
-  if (!RunDrive([&] { r = positiontask::Load(t, rows, true); })) return;
-  m_editor->Segments() = rows;
-  m_editor->ShowLoad(r);
+  // A second click while the table is read does nothing.
+  if (m_loading) return;
+  m_loading = true;
+  struct Load {
+    std::vector<PositionSegment> rows;
+    positiontask::LoadResult result;
+  };
+  auto l = std::make_shared<Load>();
+  l->rows = m_editor->Segments();
+  RunDrive([l, t = Target()] { l->result = positiontask::Load(t, l->rows, true); },
+           [this, l] {
+             m_loading = false;
+             m_editor->Segments() = l->rows;
+             m_editor->ShowLoad(l->result);
+           });
 }
 
 void CMultiPrePositionChildDialog::OnDownload() {
@@ -59,9 +64,12 @@ void CMultiPrePositionChildDialog::OnDownload() {
     Tell(QString::fromStdString(m));
     return;
   }
-  const MotionTarget t = Target();
-  const std::vector<PositionSegment> rows = m_editor->Segments();
-  bool ok = false;
-  if (!RunDrive([&] { ok = positiontask::Download(t, rows, settings); })) return;
-  Tell(U(ok ? "下载参数成功" : "下载参数失败"));
+  // The button waits for its writes.
+  m_download->setEnabled(false);
+  auto ok = std::make_shared<bool>(false);
+  RunDrive([ok, t = Target(), rows = m_editor->Segments(), settings] { *ok = positiontask::Download(t, rows, settings); },
+           [this, ok] {
+             m_download->setEnabled(true);
+             Tell(U(*ok ? "下载参数成功" : "下载参数失败"));
+           });
 }

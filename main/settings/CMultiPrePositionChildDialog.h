@@ -5,6 +5,7 @@
 #include "CTaskTableCard.h"
 
 class CPositionTaskEditor;
+class QPushButton;
 
 // The preset position table ("预设位置任务"): the same 16 segments and run
 // settings as the position task dialog, loaded from the drive or a task
@@ -22,4 +23,6 @@ class CMultiPrePositionChildDialog : public CTaskTableCard {
 
  private:
   CPositionTaskEditor* m_editor = nullptr;
+  QPushButton* m_download = nullptr;
+  bool m_loading = false;  // the table being read from the drive
 };

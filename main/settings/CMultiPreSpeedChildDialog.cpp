@@ -7,20 +7,19 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "CBaseControlEditControl.h"
 #include "CControlServices.h"
-#include "CDriveWork.h"
 #include "CPositionTaskEditor.h"
 #include "CPrompt.h"
 #include "CSegmentListModel.h"
 #include "CSysParam.h"
-#include "CThread.h"
 #include "ParamWindowServices.h"
 #include "TypedNumber.h"
 
@@ -39,15 +38,8 @@ int64_t DefaultOf(const std::string& code, int64_t fallback) {
 }
 }  // namespace
 
-template <class T>
-T* CMultiPreSpeedChildDialog::Add(int id, T* w) {
-  m_controls.insert(id, w);
-  w->setObjectName(QString("c%1").arg(id));
-  return w;
-}
-
-QComboBox* CMultiPreSpeedChildDialog::Combo(int id) const { return qobject_cast<QComboBox*>(Control(id)); }
-QLineEdit* CMultiPreSpeedChildDialog::Edit(int id) const { return qobject_cast<QLineEdit*>(Control(id)); }
+QComboBox* CMultiPreSpeedChildDialog::Combo(int id) const { return ControlAs<QComboBox>(id); }
+QLineEdit* CMultiPreSpeedChildDialog::Edit(int id) const { return ControlAs<QLineEdit>(id); }
 
 CMultiPreSpeedChildDialog::CMultiPreSpeedChildDialog(const FunctionLinks& links, QWidget* parent)
     : CTaskTableCard(links, parent) {
@@ -175,9 +167,6 @@ CMultiPreSpeedChildDialog::CMultiPreSpeedChildDialog(const FunctionLinks& links,
   resize(1129, 720);
 }
 
-
-
-
 void CMultiPreSpeedChildDialog::UnitCaption() {
   m_model->SetHeader(2, U(Combo(IDC_UNIT)->currentIndex() == 0 ? "运行时间(s)" : "运行时间(Min)"));
 }
@@ -227,18 +216,53 @@ void CMultiPreSpeedChildDialog::RestoreDefaults() {
   Combo(IDC_END)->setCurrentIndex(0);
 }
 
+QString CMultiPreSpeedChildDialog::RampFailedText(size_t ramp, bool read) const {
+  const CBaseVariableControl* c = m_ramps[ramp];
+  const std::string& name = c->Record().Name;
+  const QString code = QString::fromStdString(c->Code());
+  if (name.empty()) return read ? U("参数[%1]上传失败。").arg(code) : U("参数[%1]下载失败。").arg(code);
+  return read ? U("参数[%1]上传失败。").arg(QString::fromStdString(name))
+              : U("参数[%1]下载失败。").arg(QString::fromStdString(name));
+}
+
 void CMultiPreSpeedChildDialog::OnLoad() {
-  for (CBaseVariableControl* c : m_ramps) {
-    QString error;
-    if (!c->ReadFromDevice(&error)) {
-      Tell(error.isEmpty() || error.contains("[]") ? U("参数[%1]上传失败。").arg(QString::fromStdString(c->Code())) : error);
-      return;
-    }
-  }
-  const MotionTarget t = Target();
-  std::vector<SpeedSegment> rows = m_segments;
-  speedtask::LoadResult r;
-  if (!RunDrive([&] { r = speedtask::Load(t, rows); })) return;
+  // The ramp pairs and the table in one turn on the queue; the button
+  // waits for them.
+  struct Load {
+    std::vector<std::string> codes;
+    std::vector<double> ramps;
+    int failedRamp = -1;
+    std::vector<SpeedSegment> rows;
+    speedtask::LoadResult result;
+  };
+  auto l = std::make_shared<Load>();
+  for (CBaseVariableControl* c : m_ramps) l->codes.push_back(c->Code());
+  l->rows = m_segments;
+  SetEnabled(IDC_LOAD, false);
+  RunDrive(
+      [l, t = Target()] {
+        for (size_t i = 0; i < l->codes.size(); ++i) {
+          double v = 0;
+          if (!CControlServices::Instance().ReadParamValue(l->codes[i], v, 10)) {
+            l->failedRamp = static_cast<int>(i);
+            return;
+          }
+          l->ramps.push_back(v);
+        }
+        l->result = speedtask::Load(t, l->rows);
+      },
+      [this, l] {
+        SetEnabled(IDC_LOAD, true);
+        for (size_t i = 0; i < l->ramps.size(); ++i) m_ramps[i]->SetValue(l->ramps[i]);
+        if (l->failedRamp >= 0) {
+          Tell(RampFailedText(static_cast<size_t>(l->failedRamp), true));
+          return;
+        }
+        ShowLoad(l->rows, l->result);
+      });
+}
+
+void CMultiPreSpeedChildDialog::ShowLoad(const std::vector<SpeedSegment>& rows, const speedtask::LoadResult& r) {
   m_segments = rows;
   auto select = [this](int id, int64_t index) {
     QComboBox* c = Combo(id);
@@ -254,24 +278,57 @@ void CMultiPreSpeedChildDialog::OnLoad() {
 }
 
 void CMultiPreSpeedChildDialog::OnDownload() {
+  // The ramp values are checked against their limits before any traffic.
+  struct Ramp {
+    std::string code;
+    double value;
+  };
+  auto ramps = std::make_shared<std::vector<Ramp>>();
   for (CBaseVariableControl* c : m_ramps) {
-    QString error;
-    if (!c->WriteToDevice(&error)) {
-      Tell(error.isEmpty() || error.contains("[]") ? U("参数[%1]下载失败。").arg(QString::fromStdString(c->Code())) : error);
+    if (c->Record().RW == 2) continue;  // read-only: nothing to write
+    const double v = c->GetValue();
+    std::string message;
+    if (!CControlServices::Instance().CheckParamRange(c->Code(), v, message)) {
+      Tell(message.empty() ? U("参数[%1]下载失败。").arg(QString::fromStdString(c->Code())) : QString::fromStdString(message));
       return;
     }
+    ramps->push_back({c->Code(), v});
   }
+  SetEnabled(IDC_DOWNLOAD, false);
+  auto failed = std::make_shared<std::string>();
+  RunDrive(
+      [ramps, failed] {
+        for (const Ramp& r : *ramps)
+          if (!CControlServices::Instance().WriteParamValue(r.code, r.value)) {
+            *failed = r.code;
+            return;
+          }
+      },
+      [this, failed] {
+        if (!failed->empty()) {
+          SetEnabled(IDC_DOWNLOAD, true);
+          for (size_t i = 0; i < m_ramps.size(); ++i)
+            if (m_ramps[i]->Code() == *failed) Tell(RampFailedText(i, false));
+          return;
+        }
+        DownloadTable();
+      });
+}
+
+void CMultiPreSpeedChildDialog::DownloadTable() {
   const speedtask::RunSettings settings{Combo(IDC_MODE)->currentIndex(), Combo(IDC_END)->currentIndex(),
                                         Combo(IDC_UNIT)->currentIndex()};
   if (const std::string m = speedtask::CheckDownload(m_segments, settings, CPositionTaskEditor::CatalogueLimits()); !m.empty()) {
+    SetEnabled(IDC_DOWNLOAD, true);
     Tell(QString::fromStdString(m));
     return;
   }
-  const MotionTarget t = Target();
-  const std::vector<SpeedSegment> rows = m_segments;
-  bool ok = false;
-  if (!RunDrive([&] { ok = speedtask::Download(t, rows, settings); })) return;
-  Tell(U(ok ? "下载参数成功" : "下载参数失败"));
+  auto ok = std::make_shared<bool>(false);
+  RunDrive([ok, t = Target(), rows = m_segments, settings] { *ok = speedtask::Download(t, rows, settings); },
+           [this, ok] {
+             SetEnabled(IDC_DOWNLOAD, true);
+             Tell(U(*ok ? "下载参数成功" : "下载参数失败"));
+           });
 }
 
 bool CMultiPreSpeedChildDialog::OpenFile(const QString& path) {

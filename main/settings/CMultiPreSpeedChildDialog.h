@@ -1,5 +1,4 @@
 #pragma once
-#include <QHash>
 #include <memory>
 #include <vector>
 
@@ -28,7 +27,6 @@ class CMultiPreSpeedChildDialog : public CTaskTableCard {
   };
   explicit CMultiPreSpeedChildDialog(const FunctionLinks& links, QWidget* parent = nullptr);
 
-  QWidget* Control(int id) const { return m_controls.value(id); }
   QComboBox* Combo(int id) const;
   QLineEdit* Edit(int id) const;
   CSegmentListModel* Model() const { return m_model; }
@@ -45,11 +43,13 @@ class CMultiPreSpeedChildDialog : public CTaskTableCard {
   bool SaveFile(const QString& path);
 
  private:
-  template <class T>
-  T* Add(int id, T* w);
   void UnitCaption();
+  void ShowLoad(const std::vector<SpeedSegment>& rows, const speedtask::LoadResult& r);
+  // The table's checks and download, after the ramp pairs were written.
+  void DownloadTable();
+  // "参数[…]上传失败。" / "…下载失败。" of a ramp control, by its name.
+  QString RampFailedText(size_t ramp, bool read) const;
 
-  QHash<int, QWidget*> m_controls;
   CSegmentListModel* m_model = nullptr;
   std::vector<SpeedSegment> m_segments;
   std::vector<CBaseVariableControl*> m_ramps;

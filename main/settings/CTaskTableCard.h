@@ -1,15 +1,13 @@
 #pragma once
-#include <functional>
-#include <memory>
+#include <QString>
 
+#include "CDriveWindow.h"
 #include "FunctionLinks.h"
 #include "TCard.h"
 
-class CThread;
-
-// What the preset table cards share: their drive, drive work on a worker
-// while the card keeps answering, and their messages.
-class CTaskTableCard : public TCard {
+// What the preset table cards share: their drive, and drive work on the
+// card's queue with completions (the drive window), and their messages.
+class CTaskTableCard : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
   CTaskTableCard(const FunctionLinks& links, QWidget* parent);
@@ -17,13 +15,8 @@ class CTaskTableCard : public TCard {
 
  protected:
   MotionTarget Target() const { return m_links.motionTarget ? m_links.motionTarget() : MotionTarget(); }
-  // False when another drive work runs or the card went away meanwhile.
-  bool RunDrive(const std::function<void()>& work);
+  // The cards' messages carry no icon.
   void Tell(const QString& text);
 
   FunctionLinks m_links;
-
- private:
-  std::unique_ptr<CThread> m_worker;
-  bool m_busy = false;
 };

@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 
 #include "CControlServices.h"
-#include "CDriveWork.h"
 #include "CPositionTaskEditor.h"
 #include "CSegmentListModel.h"
 #include "CSingleWaveChart.h"
-#include "CThread.h"
 #include "MotionDrive.h"
 
 namespace {
@@ -93,32 +93,40 @@ CMultiMotionTaskSettingDlg::CMultiMotionTaskSettingDlg(const MotionTarget& targe
   connect(m_editor, &CPositionTaskEditor::distanceEdited, this, [this] { SetText(IDC_TRAVEL_VALUE, QString()); });
 }
 
-CMultiMotionTaskSettingDlg::~CMultiMotionTaskSettingDlg() { drivework::Stop(m_poll); }
+CMultiMotionTaskSettingDlg::~CMultiMotionTaskSettingDlg() = default;
 
 void CMultiMotionTaskSettingDlg::OnInitDialog() {
   const bool serial = m_form == MotionForm::kSerial;
   CDBPARAMETER rec;
   const bool hasOffline = serial && CControlServices::Instance().FindParameter("P0554", rec);
-  positiontask::Opening opening;
-  bool offlineOn = false, offlineRead = false;
-  if (!RunDrive([&] {
-        opening = positiontask::ReadOpening(m_target, serial);
+  struct Read {
+    positiontask::Opening opening;
+    bool offlineOn = false, offlineRead = false;
+  };
+  auto r = std::make_shared<Read>();
+  // Nothing to run with until the opening values are in.
+  SetEnabled(IDC_RUN, false);
+  RunDrive(
+      [r, target = m_target, serial, hasOffline] {
+        r->opening = positiontask::ReadOpening(target, serial);
         double v = 0;
-        if (hasOffline && m_target.readParam && m_target.readParam("P0554", v)) {
-          offlineRead = true;
-          offlineOn = v == 65535;
+        if (hasOffline && target.readParam && target.readParam("P0554", v)) {
+          r->offlineRead = true;
+          r->offlineOn = v == 65535;
         }
-      }))
-    return;
-  m_opening = opening;
-  m_offlineSupported = hasOffline;
-  if (offlineRead) ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(offlineOn);
-  Control(IDC_OFFLINE)->setVisible(hasOffline);
-  Control(IDC_OFFLINE_NOTE)->setVisible(hasOffline);
-  m_editor->SetMaxSpeed(opening.maxSpeed);
-  m_editor->UpdateAccLimit();
-  m_editor->ShowEditor();
-  UpdateChart();
+      },
+      [this, r, hasOffline] {
+        SetEnabled(IDC_RUN, true);
+        m_opening = r->opening;
+        m_offlineSupported = hasOffline;
+        if (r->offlineRead) ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(r->offlineOn);
+        Control(IDC_OFFLINE)->setVisible(hasOffline);
+        Control(IDC_OFFLINE_NOTE)->setVisible(hasOffline);
+        m_editor->SetMaxSpeed(r->opening.maxSpeed);
+        m_editor->UpdateAccLimit();
+        m_editor->ShowEditor();
+        UpdateChart();
+      });
 }
 
 bool CMultiMotionTaskSettingDlg::UpdateChart() {
@@ -138,12 +146,23 @@ void CMultiMotionTaskSettingDlg::OnTravel() {
 }
 
 void CMultiMotionTaskSettingDlg::OnLoad() {
-  std::vector<PositionSegment> rows = m_editor->Segments();
-  positiontask::LoadResult r;
-  const bool settings = m_form == MotionForm::kSerial;
-  if (!RunDrive([&] { r = positiontask::Load(m_target, rows, settings); })) return;
-  m_editor->Segments() = rows;
-  m_editor->ShowLoad(r);
+  // A second click while the table is read does nothing.
+  if (m_loading) return;
+  m_loading = true;
+  struct Load {
+    std::vector<PositionSegment> rows;
+    positiontask::LoadResult result;
+  };
+  auto l = std::make_shared<Load>();
+  l->rows = m_editor->Segments();
+  RunDrive([l, target = m_target, settings = m_form == MotionForm::kSerial] {
+             l->result = positiontask::Load(target, l->rows, settings);
+           },
+           [this, l] {
+             m_loading = false;
+             m_editor->Segments() = l->rows;
+             m_editor->ShowLoad(l->result);
+           });
 }
 
 void CMultiMotionTaskSettingDlg::ShowRunButton(bool running) {
@@ -160,7 +179,6 @@ void CMultiMotionTaskSettingDlg::OnRun() {
     StopRun();
     return;
   }
-  if (Busy()) return;
   StartRun();
 }
 
@@ -181,20 +199,25 @@ void CMultiMotionTaskSettingDlg::StartRun() {
   m_running = true;
   ShowRunButton(true);
   m_editor->SetRunControlsEnabled(false);
-  const bool ready = ReadyToSwitchOn();
-  if (!m_running) return;  // stopped during the checks (the stop is posted)
-  if (!ready) {
-    m_running = false;
-    ShowRunButton(false);
-    m_editor->SetRunControlsEnabled(true);
-    return;
-  }
-  auto started = std::make_shared<bool>(false);
   const int run = ++m_run;
+  ReadyToSwitchOn([this, run](bool ready) {
+    if (run != m_run || !m_running) return;  // stopped during the checks (the stop is posted)
+    if (!ready) {
+      m_running = false;
+      ShowRunButton(false);
+      m_editor->SetRunControlsEnabled(true);
+      return;
+    }
+    PostStart(run);
+  });
+}
+
+void CMultiMotionTaskSettingDlg::PostStart(int run) {
+  auto started = std::make_shared<bool>(false);
   // The offline switch waits for the start: its write would end the start.
   SetEnabled(IDC_OFFLINE, false);
   PostPress(
-      [target = m_target, rows = m_editor->Segments(), settings, started](const Context& ctx) {
+      [target = m_target, rows = m_editor->Segments(), settings = m_editor->Settings(), started](const Context& ctx) {
         const auto quit = [&ctx] { return ctx.Interrupted(); };
         *started = positiontask::Download(target, rows, settings, quit) && positiontask::Start(target, quit);
       },
@@ -271,10 +294,6 @@ void CMultiMotionTaskSettingDlg::OnOffline() {
 }
 
 void CMultiMotionTaskSettingDlg::closeEvent(QCloseEvent* event) {
-  if (DeferCloseWhileBusy()) {
-    event->ignore();
-    return;
-  }
   if (!m_closed) {
     m_closed = true;
     StopWatch();

@@ -40,6 +40,8 @@ class CMultiMotionTaskSettingDlg : public CMotionDialog {
 
  private:
   void StartRun();
+  // The download and start, a press ended by the stop.
+  void PostStart(int run);
   void StopRun();
   void EndedByWorker(int code);
   void OnSegmentReport(uint32_t value);
@@ -52,5 +54,6 @@ class CMultiMotionTaskSettingDlg : public CMotionDialog {
   bool m_offlineSupported = false;
   bool m_running = false;
   int m_run = 0;  // the run started last
+  bool m_loading = false;  // the table being read from the drive
   bool m_closed = false;
 };

@@ -1,139 +1,126 @@
 #include "CMotionDialog.h"
 
+#include <QAction>
+#include <QHideEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPointer>
+#include <QShortcut>
 #include <QTimer>
+#include <memory>
 
 #include "CDriveAccessLock.h"
-#include "CDriveWork.h"
 #include "CJOGButton.h"
 #include "CPrompt.h"
-#include "CThread.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
-#include "TypedNumber.h"
 
 CMotionDialog::CMotionDialog(const MotionTarget& target, MotionForm form, QWidget* parent)
-    : QDialog(parent), m_target(target), m_form(form) {}
-
-CMotionDialog::~CMotionDialog() { drivework::Stop(m_poll); }
-
-void CMotionDialog::Tell(const QString& text) {
-  CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kInformation);
+    : QDialog(parent), CDriveWindow(this), m_target(target), m_form(form) {
+  // Before the focused control sees the key: a held JOG button would take
+  // Escape as its own release.
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  esc->setContext(Qt::WindowShortcut);
+  connect(esc, &QShortcut::activated, this, &CMotionDialog::EmergencyStop);
 }
 
-bool CMotionDialog::Ask(const QString& text) {
-  return CPrompt::Instance()->Show(this, text, QString(), CPrompt::kYesNo, CPrompt::kQuestion) == CPrompt::kIdYes;
+CMotionDialog::~CMotionDialog() = default;
+
+void CMotionDialog::RunDrive(std::function<void()> work, std::function<void()> then) {
+  RunDrive([work = std::move(work)](const Context&) { work(); }, std::move(then));
 }
 
-bool CMotionDialog::RunDrive(const std::function<void()>& work) {
-  if (!m_cmds.RunAndWait(work)) return false;
+void CMotionDialog::RunDrive(std::function<void(const Context&)> work, std::function<void()> then) {
+  std::function<void()> step;
+  if (then)
+    step = [this, shown = m_shown, then = std::move(then)] {
+      if (shown == m_shown && isVisible()) then();
+    };
+  CDriveWindow::RunDrive(std::move(work), std::move(step));
+}
+
+bool CMotionDialog::WaitForDrive(const std::function<void()>& work) {
+  if (m_waiting) return false;
+  m_waiting = true;
+  if (!Commands().RunAndWait(work)) return false;
+  m_waiting = false;
   if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
   return true;
 }
 
 bool CMotionDialog::DeferCloseWhileBusy() {
-  if (!Busy()) return false;
+  if (!m_waiting) return false;
   m_closeRequested = true;
-  m_cmds.Interrupt();
+  Commands().Interrupt();
   return true;
-}
-
-void CMotionDialog::PostPress(std::function<void(const Context&)> work, std::function<void(bool ran)> done) {
-  m_cmds.Press(std::move(work), std::move(done));
-}
-
-void CMotionDialog::PostStop(std::function<void()> work, std::function<void()> done) {
-  m_cmds.Stop(std::move(work), std::move(done));
-}
-
-void CMotionDialog::StartWatch(std::function<int(const Context&)> pass, std::function<void(int)> onEnd, int restMs) {
-  m_cmds.Watch(std::move(pass), std::move(onEnd), restMs);
-}
-
-void CMotionDialog::StopWatch() { m_cmds.StopWatch(); }
-
-void CMotionDialog::StopThenTell(int code, const std::function<void(int)>& stop) {
-  StopWatch();
-  const int tries = code == motiondrive::kLinkLost ? 1 : 10;
-  // Ahead of other windows' work on the line, as the look that found it.
-  PostStop(
-      [stop, tries] {
-        CDriveAccessLock::Urgent urgent;
-        stop(tries);
-      },
-      [this, code] { Tell(QString::fromUtf8(motiondrive::StopText(code))); });
-}
-
-void CMotionDialog::TellNotANumber(int id, const QString& text) {
-  // Checked as the edit loses the focus to a JOG button being pressed: the
-  // message follows that press, which starts nothing.
-  CJOGButton::TellAfterPress(this, [this, id, text] {
-    Tell(text);
-    if (QWidget* w = Control(id)) w->setFocus();
-  });
-}
-
-bool CMotionDialog::IntegerOf(int id, int64_t& value) {
-  int64_t v = 0;
-  if (!typednum::Integer(Text(id), &v)) {
-    TellNotANumber(id, QString::fromUtf8("请输入一个整数。"));
-    return false;
-  }
-  value = v;
-  return true;
-}
-
-bool CMotionDialog::NumberOf(int id, double& value) {
-  double v = 0;
-  if (!typednum::Decimal(Text(id), &v)) {
-    TellNotANumber(id, QString::fromUtf8("请输入一个数字。"));
-    return false;
-  }
-  value = v;
-  return true;
-}
-
-void CMotionDialog::SetText(int id, const QString& text) {
-  if (auto* e = ControlAs<QLineEdit>(id)) e->setText(text);
-  else if (QWidget* w = Control(id)) w->setProperty("text", text);
-}
-
-QString CMotionDialog::Text(int id) const {
-  if (auto* e = ControlAs<QLineEdit>(id)) return e->text();
-  QWidget* w = Control(id);
-  return w ? w->property("text").toString() : QString();
-}
-
-void CMotionDialog::SetEnabled(int id, bool on) {
-  if (QWidget* w = Control(id)) w->setEnabled(on);
 }
 
 bool CMotionDialog::CheckServoReady() {
   int state = kDriveNoAnswer;
-  m_checksCancelled = false;
-  if (!RunDrive([&] { state = GetDriveState(m_target.drive, 10); }) || m_checksCancelled) return false;
+  const int run = ++m_checkRun;
+  if (!RunDrive([&] { state = GetDriveState(m_target.drive, 10); }) || run != m_checkRun) return false;
   const char* text = ServoNotReadyText(state);
   if (!text) return true;
   CPrompt::Instance()->Show(this, QString::fromUtf8(text), QString(), CPrompt::kOk, CPrompt::kNoIcon);
   return false;
 }
 
-bool CMotionDialog::ReadyToSwitchOn() {
-  if (!CheckServoReady()) return false;
-  int stop = 0;
-  bool estop = false;
-  if (!RunDrive([&] {
-        stop = motiondrive::PoleGate(m_target, m_form == MotionForm::kSerial);
-        if (!stop) estop = motiondrive::EmergencyStopActive(m_target);
-      }) ||
-      m_checksCancelled)
-    return false;
-  if (stop) return false;
-  if (!estop) return true;
-  if (!Ask(QString::fromUtf8("设备处于急停状态，取消急停继续请点击“是”"))) return false;
-  return RunDrive([&] { motiondrive::ClearEmergencyStop(m_target); });
+void CMotionDialog::CheckServoReady(std::function<void(bool)> next) {
+  const int run = ++m_checkRun;
+  auto state = std::make_shared<int>(kDriveNoAnswer);
+  RunDrive([state, drive = m_target.drive] { *state = GetDriveState(drive, 10); },
+           [this, run, state, next = std::move(next)] {
+             if (run != m_checkRun) return next(false);
+             const char* text = ServoNotReadyText(*state);
+             if (text)
+               CPrompt::Instance()->Show(this, QString::fromUtf8(text), QString(), CPrompt::kOk, CPrompt::kNoIcon);
+             next(!text);
+           });
+}
+
+void CMotionDialog::ReadyToSwitchOn(std::function<void(bool)> next) {
+  CheckServoReady([this, next = std::move(next)](bool ready) {
+    if (!ready) return next(false);
+    const int run = m_checkRun;
+    struct Gate {
+      int stop = 0;
+      bool estop = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    RunDrive(
+        [gate, target = m_target, serial = m_form == MotionForm::kSerial] {
+          gate->stop = motiondrive::PoleGate(target, serial);
+          if (!gate->stop) gate->estop = motiondrive::EmergencyStopActive(target);
+        },
+        [this, run, gate, next] {
+          if (run != m_checkRun || gate->stop) return next(false);
+          if (!gate->estop) return next(true);
+          if (!Ask(QString::fromUtf8("设备处于急停状态，取消急停继续请点击“是”"))) return next(false);
+          RunDrive([target = m_target] { motiondrive::ClearEmergencyStop(target); },
+                   [this, run, next] { next(run == m_checkRun); });
+        });
+  });
+}
+
+void CMotionDialog::StopThenTell(int code, std::vector<std::function<void(int)>> steps) {
+  StopWatch();
+  const bool lost = code == motiondrive::kLinkLost;
+  const int tries = lost ? 1 : 10;
+  const QString text = QString::fromUtf8(motiondrive::StopText(code));
+  const auto tell = [this, text] { Tell(text); };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const bool last = i + 1 == steps.size();
+    // Ahead of other windows' work on the line, as the look that found it.
+    PostStop(
+        [step = steps[i], tries] {
+          CDriveAccessLock::Urgent urgent;
+          step(tries);
+        },
+        (lost ? i == 0 : last) ? std::function<void()>(tell) : std::function<void()>());
+  }
+  if (steps.empty()) Tell(text);
+}
+
+void CMotionDialog::Refuse(int id, const QString& message) {
+  CJOGButton::TellAfterPress(this, [this, id, message] { CDriveWindow::Refuse(id, message); });
 }
 
 void CMotionDialog::showEvent(QShowEvent* event) {
@@ -141,6 +128,24 @@ void CMotionDialog::showEvent(QShowEvent* event) {
   if (m_initialised) return;
   m_initialised = true;
   OnInitDialog();
+}
+
+void CMotionDialog::hideEvent(QHideEvent* event) {
+  // Hidden by the program (a close): what the window's completions would
+  // still do is no longer asked for. A minimised window keeps them.
+  if (!event->spontaneous()) ++m_shown;
+  QDialog::hideEvent(event);
+}
+
+void CMotionDialog::EmergencyStop() {
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner) return;
+  const QKeySequence esc(Qt::Key_Escape);
+  for (QAction* a : owner->actions())
+    if (a->shortcut() == esc && a->isEnabled()) {
+      a->trigger();
+      return;
+    }
 }
 
 void CMotionDialog::keyPressEvent(QKeyEvent* event) {

@@ -1,104 +1,88 @@
 #pragma once
 #include <QDialog>
-#include <QHash>
 #include <QString>
-#include <atomic>
 #include <functional>
-#include <memory>
+#include <utility>
+#include <vector>
 
-#include "CWindowCommands.h"
+#include "CDriveWindow.h"
 #include "MotionTarget.h"
 
-class CThread;
-class QLineEdit;
-
-// What the motion dialogs share: their drive target and form, controls
-// found by their ids, message boxes through the prompt service, drive work
-// on a worker while the window keeps answering, and the key filter (Enter
-// and Escape close nothing).
-class CMotionDialog : public QDialog {
+// What the motion dialogs share beyond the drive window: their drive
+// target and form, the checks before the servo goes on (chained on the
+// window's queue), the stop after the watch found one, and the keys: Enter
+// closes nothing, Escape is the emergency stop of the window that opened
+// the dialog (what Escape does there), and closes nothing either.
+class CMotionDialog : public QDialog, public CDriveWindow {
   Q_OBJECT
 
  public:
   CMotionDialog(const MotionTarget& target, MotionForm form, QWidget* parent);
   ~CMotionDialog() override;
 
-  QWidget* Control(int id) const { return m_controls.value(id); }
-  template <class T>
-  T* ControlAs(int id) const {
-    return qobject_cast<T*>(Control(id));
-  }
   const MotionTarget& Target() const { return m_target; }
-  // The text a control shows (edits, labels, buttons).
-  QString Text(int id) const;
   MotionForm Form() const { return m_form; }
-  // No drive command queued or running (the watch does not count).
-  bool DriveIdle() const { return m_cmds.Idle(); }
 
  protected:
-  template <class T>
-  T* Add(int id, T* widget) {
-    m_controls.insert(id, widget);
-    widget->setObjectName(QString("c%1").arg(id));
-    return widget;
-  }
-  void Tell(const QString& text);
-  bool Ask(const QString& text);
-  using Context = CWindowCommands::Context;
-  // Runs drive work in its turn on the window's command queue and waits for
-  // it; false when the window went away meanwhile (the caller must not touch
-  // it then) or another such wait runs.
-  bool RunDrive(const std::function<void()>& work);
-  bool Busy() const { return m_cmds.Waiting(); }
-  // A close while a command runs: the command is told to quit (its pauses
-  // wake, its remaining steps are skipped) and the window closes after it.
-  bool DeferCloseWhileBusy();
-  // A hold-to-run press: ends at its next step when its release follows.
-  void PostPress(std::function<void(const Context&)> work, std::function<void(bool ran)> done = {});
-  // A release, stop, abort or servo-off: never refused, never overtaken by
-  // an earlier press; it also wakes the command running. Returns at once.
-  void PostStop(std::function<void()> work, std::function<void()> done = {});
-  // The keep-alive and watch pass, every restMs between commands, until it
-  // returns a motiondrive::Stop code (handed to onEnd) or StopWatch().
-  void StartWatch(std::function<int(const Context&)> pass, std::function<void(int code)> onEnd, int restMs = 100);
-  void StopWatch();
-  // The axis may be moving: the watch found a stop. The stop writes go out
-  // first, then the message (over a lost link tried once).
-  void StopThenTell(int code, const std::function<void(int tries)>& stop);
-  CWindowCommands& Commands() { return m_cmds; }
-  // Text of an edit as a whole number; false (after the message) when it
-  // is not one.
-  bool IntegerOf(int id, int64_t& value);
-  // The message of an edit whose text is not a number, the focus back in it.
-  void TellNotANumber(int id, const QString& text);
-  bool NumberOf(int id, double& value);
-  void SetText(int id, const QString& text);
-  void SetEnabled(int id, bool on);
+  // Drive work in its turn on the window's queue; then runs after it on the
+  // window's thread while the window is shown (a window closed meanwhile
+  // goes on with nothing). Returns at once.
+  void RunDrive(std::function<void()> work, std::function<void()> then);
+  void RunDrive(std::function<void(const Context&)> work, std::function<void()> then);
 
-  // The servo-ready check, its status read on the command worker; false
-  // after its message when the drive is not ready.
-  bool CheckServoReady();
+  // The servo-ready check, its status read on the queue; next(true) when
+  // the drive is ready, next(false) after its message when it is not, or
+  // without one when the checks were cancelled meanwhile.
+  void CheckServoReady(std::function<void(bool ready)> next);
   // The checks before the servo goes on: the servo-ready check, the pole
-  // identification and the emergency-stop question (whose Yes clears it).
-  // False when the action must not go on (the reason has been shown).
-  bool ReadyToSwitchOn();
-  // Ends the checks waited for now: they return false without a message or
-  // question (a stop was clicked meanwhile; its must-run write cut their reads).
-  void CancelChecks() { m_checksCancelled = true; }
+  // identification and the emergency-stop question (whose Yes clears it),
+  // one after another; next(false) when the action must not go on (the
+  // reason has been shown, or a stop cancelled the checks).
+  void ReadyToSwitchOn(std::function<void(bool ready)> next);
+  // Ends the checks under way: they go on with next(false), without a
+  // message or question (a stop was clicked meanwhile; its must-run write
+  // cut their reads).
+  void CancelChecks() { ++m_checkRun; }
+
+  // The axis may be moving: the watch found a stop. The stop's steps go out
+  // in order, each a must-run command, then the message; over a lost link
+  // each step is tried once and the message follows the first, the others
+  // still being tried, so the user hears of it within about a second.
+  void StopThenTell(int code, std::vector<std::function<void(int tries)>> steps);
+
+  // A typed field refused as it loses the focus to a hold-to-run button
+  // being pressed: the message follows that press, which starts nothing.
+  void Refuse(int id, const QString& message) override;
 
   // Runs once, when the window is first shown: the start-up reads.
   virtual void OnInitDialog() {}
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+  // Left for the gantry's windows derived from these until they move onto
+  // completions: work waited for in a local loop (false when the window went
+  // away or another such wait runs), the refusal while one runs, the close
+  // deferred until it ends, and the waited servo-ready check.
+  template <class F>
+  bool RunDrive(F&& work) {
+    return WaitForDrive(std::function<void()>(std::forward<F>(work)));
+  }
+  bool Busy() const { return m_waiting; }
+  bool DeferCloseWhileBusy();
+  bool CheckServoReady();
 
   MotionTarget m_target;
   MotionForm m_form;
-  std::unique_ptr<CThread> m_poll;
 
  private:
-  QHash<int, QWidget*> m_controls;
-  CWindowCommands m_cmds{this};
-  bool m_closeRequested = false;
+  bool WaitForDrive(const std::function<void()>& work);
+  // The emergency stop of the window that opened this one.
+  void EmergencyStop();
+
   bool m_initialised = false;
-  bool m_checksCancelled = false;
+  int m_shown = 0;     // counts the showings: a completion runs in its own
+  int m_checkRun = 0;  // the checks under way; a cancel moves it on
+  bool m_waiting = false;
+  bool m_closeRequested = false;
 };

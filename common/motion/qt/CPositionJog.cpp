@@ -11,11 +11,12 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "CDriveWork.h"
 #include "CJOGButton.h"
 #include "CSingleWaveChart.h"
-#include "CThread.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
 #include "MotionUnits.h"
@@ -184,9 +185,16 @@ void CPositionJog::BuildLayout() {
 void CPositionJog::OnInitDialog() {
   ControlAs<QComboBox>(IDC_MODE)->setCurrentIndex(1);
   EnableJogControls(false);
-  positionjog::Setup s;
-  if (!RunDrive([&] { s = positionjog::ReadSetup(m_target, m_form); })) return;
+  // Nothing to switch on with until the set-up is in.
+  SetEnabled(IDC_SERVO, false);
+  auto s = std::make_shared<positionjog::Setup>();
+  RunDrive([s, target = m_target, form = m_form] { *s = positionjog::ReadSetup(target, form); },
+           [this, s] { ShowSetup(*s); });
+}
+
+void CPositionJog::ShowSetup(const positionjog::Setup& s) {
   m_setup = s;
+  SetEnabled(IDC_SERVO, true);
   const QString range = QString(m_target.linear ? "mm/s [1, %1]" : "rpm [1, %1]").arg(s.speedLimit);
   m_chart->SetSpeedUnit(m_target.linear ? "mm/s" : "rpm");
   SetText(IDC_JOG_SPEED_RANGE, range);
@@ -337,14 +345,31 @@ bool CPositionJog::SwitchOnDrive(int64_t speed, int64_t acc) {
         failure = positionjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));
       }))
     return false;
+  return SwitchedOn(speed, acc, position, failure);
+}
+
+void CPositionJog::SwitchOnDrive(int64_t speed, int64_t acc, std::function<void(bool)> on) {
+  struct Result {
+    int64_t position = 0;
+    std::string failure;
+  };
+  auto r = std::make_shared<Result>();
+  r->position = m_position;
+  RunDrive(
+      [r, target = m_target, form = m_form, reg = m_setup.positionRegister, speed, acc] {
+        positionjog::ReadPosition(target, reg, r->position);
+        r->failure = positionjog::SwitchOn(target, form, static_cast<int>(speed), static_cast<int>(acc));
+      },
+      [this, r, speed, acc, on = std::move(on)] { on(SwitchedOn(speed, acc, r->position, r->failure)); });
+}
+
+bool CPositionJog::SwitchedOn(int64_t speed, int64_t acc, int64_t position, const std::string& failure) {
   m_jogSpeed = static_cast<int>(speed);
   m_jogAcc = static_cast<int>(acc);
   OnPositionReport(static_cast<int32_t>(position));
-  if (!failure.empty()) {
-    Tell(U(failure));
-    return false;
-  }
-  return true;
+  if (failure.empty()) return true;
+  Tell(U(failure));
+  return false;
 }
 
 void CPositionJog::ShowServoOn(const QString& text) {
@@ -358,7 +383,8 @@ void CPositionJog::ShowServoOn(const QString& text) {
 }
 
 void CPositionJog::OnServo() {
-  if (Busy()) return;
+  // The servo-off is never refused: it goes out after what was asked before
+  // (a limit being taken ends at its next try).
   if (m_bServoOn) {
     ServoOffDisplay();
     ClearLimits();
@@ -370,10 +396,21 @@ void CPositionJog::OnServo() {
     Tell(U(m));
     return;
   }
-  if (!ReadyToSwitchOn() || !SwitchOnDrive(speed, acc)) return;
-  ShowServoOn(U("使能OFF"));
-  SetActive(true);
-  EnableJogControls(true);
+  // One switch-on at a time: the button waits for its checks and writes.
+  SetEnabled(IDC_SERVO, false);
+  ReadyToSwitchOn([this, speed, acc](bool ready) {
+    if (!ready) {
+      SetEnabled(IDC_SERVO, true);
+      return;
+    }
+    SwitchOnDrive(speed, acc, [this](bool on) {
+      SetEnabled(IDC_SERVO, true);
+      if (!on) return;
+      ShowServoOn(U("使能OFF"));
+      SetActive(true);
+      EnableJogControls(true);
+    });
+  });
 }
 
 void CPositionJog::ServoOffDisplay() {
@@ -383,6 +420,7 @@ void CPositionJog::ServoOffDisplay() {
 
 void CPositionJog::ShowServoOff() {
   m_bServoOn = false;
+  ++m_servoRun;
   *m_bWatch = 0;
   StopWatch();
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
@@ -405,17 +443,25 @@ void CPositionJog::OnJog(unsigned wParam) {
 }
 
 void CPositionJog::OnTakeLimit(bool positive) {
-  if (Busy()) return;
+  // A second click while the first is still written does nothing.
+  bool& taking = m_taking[positive ? 1 : 0];
+  if (!m_bServoOn || taking) return;
+  taking = true;
   const int64_t position = m_position;
-  bool ok = false;
-  if (!RunDrive([&] { ok = positionjog::TakeLimit(m_target, positive, position); })) return;
-  if (!ok) {
-    Tell(U("通信失败"));
-    return;
-  }
-  (positive ? m_positive : m_negative) = position;
-  SetText(positive ? IDC_POSITIVE : IDC_NEGATIVE, Count(position));
-  SetText(positive ? IDC_POSITIVE_SHOWN : IDC_NEGATIVE_SHOWN, Shown(position));
+  auto ok = std::make_shared<bool>(false);
+  RunDrive([ok, target = m_target, positive, position] { *ok = positionjog::TakeLimit(target, positive, position); },
+           [this, ok, positive, position, run = m_servoRun] {
+             m_taking[positive ? 1 : 0] = false;
+             // Switched off meanwhile: the limits were cleared with it.
+             if (run != m_servoRun) return;
+             if (!*ok) {
+               Tell(U("通信失败"));
+               return;
+             }
+             (positive ? m_positive : m_negative) = position;
+             SetText(positive ? IDC_POSITIVE : IDC_NEGATIVE, Count(position));
+             SetText(positive ? IDC_POSITIVE_SHOWN : IDC_NEGATIVE_SHOWN, Shown(position));
+           });
 }
 
 bool CPositionJog::ReadRun(positionjog::Run& run) {
@@ -432,7 +478,7 @@ bool CPositionJog::ReadRun(positionjog::Run& run) {
 }
 
 void CPositionJog::OnStart(bool forward) {
-  if (Busy() || !m_bServoOn) return;
+  if (!m_bServoOn) return;
   *m_bWatch = 0;
   positionjog::Run run;
   const auto limits = [&] {
@@ -504,7 +550,10 @@ void CPositionJog::OnPositionReport(int position) {
 
 void CPositionJog::OnWorkerEnded(int code) {
   ShowServoOff();
-  StopThenTell(code, [target = m_target](int tries) { positionjog::ServoOff(target, tries); });
+  std::vector<std::function<void(int)>> steps;
+  for (int step = 0; step < positionjog::kServoOffSteps; ++step)
+    steps.push_back([target = m_target, step](int tries) { positionjog::ServoOffStep(target, step, tries); });
+  StopThenTell(code, std::move(steps));
 }
 
 void CPositionJog::OnFinished(unsigned value) {
@@ -517,10 +566,6 @@ void CPositionJog::OnFinished(unsigned value) {
 
 void CPositionJog::closeEvent(QCloseEvent* event) {
   *m_stopRequested = true;
-  if (DeferCloseWhileBusy()) {
-    event->ignore();
-    return;
-  }
   if (!m_closed) {
     // The close writes go out after the window has gone.
     SetActive(false);

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "CMotionDialog.h"
@@ -77,9 +78,13 @@ class CPositionJog : public CMotionDialog {
   void ServoOffDisplay();
   void ShowServoOff();
   virtual void StartThread();
-  // The position read and the switch-on list on the command worker; false
-  // (after its message) when the drive did not take it.
+  // The position read and the switch-on list on the window's queue; then
+  // on(false) after its message when the drive did not take it.
+  void SwitchOnDrive(int64_t speed, int64_t acc, std::function<void(bool on)> on);
+  // The same waited for (the gantry's window, until it moves onto completions).
   bool SwitchOnDrive(int64_t speed, int64_t acc);
+  bool SwitchedOn(int64_t speed, int64_t acc, int64_t position, const std::string& failure);
+  void ShowSetup(const positionjog::Setup& s);
   // Servo on: the worker started, the button's text, the run controls.
   void ShowServoOn(const QString& text);
   void SetActive(bool on);
@@ -96,6 +101,8 @@ class CPositionJog : public CMotionDialog {
   std::shared_ptr<std::atomic<int>> m_bWatch = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<bool>> m_stopRequested = std::make_shared<std::atomic<bool>>(false);
   bool m_closed = false;
+  int m_servoRun = 0;  // moves on with each servo-off: a limit taken before is not shown
+  bool m_taking[2] = {false, false};  // a limit being taken (negative, positive)
   CSingleWaveChart* m_chart = nullptr;
   QSlider* m_track = nullptr;
   QLabel *m_positiveIcon = nullptr, *m_negativeIcon = nullptr;

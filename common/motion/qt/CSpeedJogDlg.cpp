@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <memory>
+#include <string>
 
-#include "CDriveWork.h"
 #include "CJOGButton.h"
-#include "CThread.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
 #include "SpeedJogSequence.h"
@@ -59,13 +59,18 @@ CSpeedJogDlg::~CSpeedJogDlg() {
 void CSpeedJogDlg::OnInitDialog() {
   SetEnabled(IDC_FORWARD, false);
   SetEnabled(IDC_REVERSE, false);
-  int limit = 3000;
-  if (!RunDrive([&] { limit = speedjog::SpeedLimit(m_target); })) return;
-  m_speedLimit = limit;
-  SetText(IDC_SPEED_RANGE, QString(m_target.linear ? "mm/s [1, %1]" : "rpm [1, %1]").arg(limit));
-  SetText(IDC_SPEED, QString::number(m_speed));
-  SetText(IDC_ACC, QString::number(m_acc));
-  AccelerationLimit();
+  // Nothing to switch on with until the speed limit is in.
+  SetEnabled(IDC_SERVO, false);
+  auto limit = std::make_shared<int>(3000);
+  RunDrive([limit, target = m_target] { *limit = speedjog::SpeedLimit(target); },
+           [this, limit] {
+             m_speedLimit = *limit;
+             SetEnabled(IDC_SERVO, true);
+             SetText(IDC_SPEED_RANGE, QString(m_target.linear ? "mm/s [1, %1]" : "rpm [1, %1]").arg(*limit));
+             SetText(IDC_SPEED, QString::number(m_speed));
+             SetText(IDC_ACC, QString::number(m_acc));
+             AccelerationLimit();
+           });
 }
 
 void CSpeedJogDlg::AccelerationLimit() {
@@ -78,7 +83,7 @@ void CSpeedJogDlg::AccelerationLimit() {
 }
 
 void CSpeedJogDlg::OnServo() {
-  if (Busy()) return;
+  // The servo-off is never refused.
   if (m_bServoOn) {
     SwitchOff();
     return;
@@ -89,18 +94,32 @@ void CSpeedJogDlg::OnServo() {
     Tell(U(m));
     return;
   }
-  if (!ReadyToSwitchOn()) return;
-  std::string failure;
-  if (!RunDrive([&] {
-        failure = speedjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));
-      }))
-    return;
-  if (!failure.empty()) {
-    Tell(U(failure));
-    return;
-  }
-  m_speed = static_cast<int>(speed);
-  m_acc = static_cast<int>(acc);
+  // One switch-on at a time: the button waits for its checks and writes.
+  SetEnabled(IDC_SERVO, false);
+  ReadyToSwitchOn([this, speed, acc](bool ready) {
+    if (!ready) {
+      SetEnabled(IDC_SERVO, true);
+      return;
+    }
+    auto failure = std::make_shared<std::string>();
+    RunDrive(
+        [failure, target = m_target, form = m_form, speed, acc] {
+          *failure = speedjog::SwitchOn(target, form, static_cast<int>(speed), static_cast<int>(acc));
+        },
+        [this, failure, speed, acc] {
+          SetEnabled(IDC_SERVO, true);
+          if (!failure->empty()) {
+            Tell(U(*failure));
+            return;
+          }
+          m_speed = static_cast<int>(speed);
+          m_acc = static_cast<int>(acc);
+          ShowOn();
+        });
+  });
+}
+
+void CSpeedJogDlg::ShowOn() {
   *m_state = speedjog::kOn;
   m_bServoOn = true;
   StartWatch([target = m_target, state = m_state](const Context&) { return speedjog::WatchPass(target, state->load()); },
@@ -157,17 +176,13 @@ void CSpeedJogDlg::OnJog(unsigned wParam) {
 void CSpeedJogDlg::OnWorkerEnded(int code) {
   m_bServoOn = false;
   ShowOff();
-  StopThenTell(code, [target = m_target, state = m_state](int tries) {
-    *state = speedjog::kSwitchingOff;
-    speedjog::SwitchOff(target, tries);
-  });
+  StopThenTell(code, {[target = m_target, state = m_state](int tries) {
+                 *state = speedjog::kSwitchingOff;
+                 speedjog::SwitchOff(target, tries);
+               }});
 }
 
 void CSpeedJogDlg::closeEvent(QCloseEvent* event) {
-  if (DeferCloseWhileBusy()) {
-    event->ignore();
-    return;
-  }
   if (!m_closed) {
     m_closed = true;
     SwitchOff();  // goes out after the window has gone

@@ -39,6 +39,7 @@ class CSpeedJogDlg : public CMotionDialog {
  private:
   void AccelerationLimit();
   void SwitchOff();
+  void ShowOn();
   void ShowOff();
 
   int m_speed = 60;

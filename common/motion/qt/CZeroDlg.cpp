@@ -11,10 +11,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <memory>
 
-#include "CDriveWork.h"
 #include "CHomingPicture.h"
-#include "CThread.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
 
@@ -126,20 +125,30 @@ void CZeroDlg::OnInitDialog() {
     for (const auto& [value, text] : m_target.paramOptions(homing::kOffsetTypeCode)) types->addItem(U(text), value);
     if (types->count() > 0) types->setCurrentIndex(0);
   }
-  int method = 0;
-  bool methodRead = false;
-  HomingParams p = m_params;
-  if (!RunDrive([&] { homing::Read(m_target, m_homingForm, p, method, methodRead); })) return;
-  m_params = p;
-  if (methodRead) m_selector.SelectMethod(method);
-  if (auto* types = ControlAs<QComboBox>(IDC_OFFSET_TYPE); types && p.offsetType >= 0 && p.offsetType < types->count())
-    types->setCurrentIndex(p.offsetType);
-  ShowLists();
+  struct Read {
+    HomingParams params;
+    int method = 0;
+    bool methodRead = false;
+  };
+  auto r = std::make_shared<Read>();
+  r->params = m_params;
+  // Nothing to write or switch on with until the values are in.
+  for (int id : {IDC_WRITE, IDC_SERVO}) SetEnabled(id, false);
   Control(IDC_WRITE)->setVisible(m_bParamOnly);
   Control(IDC_SERVO)->setVisible(!m_bParamOnly);
   Control(IDC_HOMING)->setVisible(!m_bParamOnly);
   if (m_bParamOnly) setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-  TransferToControls();
+  RunDrive([r, target = m_target, form = m_homingForm] { homing::Read(target, form, r->params, r->method, r->methodRead); },
+           [this, r] {
+             for (int id : {IDC_WRITE, IDC_SERVO}) SetEnabled(id, true);
+             m_params = r->params;
+             if (r->methodRead) m_selector.SelectMethod(r->method);
+             if (auto* types = ControlAs<QComboBox>(IDC_OFFSET_TYPE);
+                 types && r->params.offsetType >= 0 && r->params.offsetType < types->count())
+               types->setCurrentIndex(r->params.offsetType);
+             ShowLists();
+             TransferToControls();
+           });
 }
 
 void CZeroDlg::ShowLists() {
@@ -204,36 +213,58 @@ void CZeroDlg::ShowHoming(bool on) {
   m_busy->setVisible(on);
 }
 
+std::optional<HomingModeItem> CZeroDlg::CurrentRow() const {
+  if (const HomingModeItem* row = m_selector.Current()) return *row;
+  return std::nullopt;
+}
+
 void CZeroDlg::OnWrite() {
-  if (Busy() || !CheckHomingParams()) return;
-  bool ok = false;
-  const HomingModeItem* row = m_selector.Current();
-  const HomingParams p = m_params;
-  if (!RunDrive([&] { ok = homing::Download(m_target, m_homingForm, row, p); })) return;
-  Tell(ok ? U("回零参数下载成功！") : U("下载参数失败，请检查连接是否断开！"));
+  if (!CheckHomingParams()) return;
+  // The button waits for its writes: a second click does nothing.
+  SetEnabled(IDC_WRITE, false);
+  auto ok = std::make_shared<bool>(false);
+  RunDrive([ok, target = m_target, form = m_homingForm, row = CurrentRow(), p = m_params] {
+             *ok = homing::Download(target, form, row ? &*row : nullptr, p);
+           },
+           [this, ok] {
+             SetEnabled(IDC_WRITE, true);
+             Tell(*ok ? U("回零参数下载成功！") : U("下载参数失败，请检查连接是否断开！"));
+           });
 }
 
 void CZeroDlg::OnServo() {
-  if (Busy()) return;
-  if (!m_bServoOn) {
-    if (!CheckServoReady()) return;
-    int stop = 0;
-    if (!RunDrive([&] { stop = motiondrive::PoleGate(m_target, m_homingForm.familyGate); })) return;
-    if (stop) return;
-    if (!CheckHomingParams()) return;
-    bool ok = false;
-    const HomingModeItem* row = m_selector.Current();
-    const HomingParams p = m_params;
-    if (!RunDrive([&] { ok = homing::Download(m_target, m_homingForm, row, p) && homing::ServoOn(m_target); }))
-      return;
-    if (!ok) return;
-    m_bServoOn = true;
-    ShowServo(true);
-    EnableParamControls(false);
-    SetEnabled(IDC_HOMING, true);
-    StartThread();
+  if (m_bServoOn) {
+    SwitchOff();
     return;
   }
+  // One switch-on at a time: the button waits for its checks and writes.
+  SetEnabled(IDC_SERVO, false);
+  const auto failed = [this] { SetEnabled(IDC_SERVO, true); };
+  CheckServoReady([this, failed](bool ready) {
+    if (!ready) return failed();
+    auto stop = std::make_shared<int>(0);
+    RunDrive([stop, target = m_target, gate = m_homingForm.familyGate] { *stop = motiondrive::PoleGate(target, gate); },
+             [this, stop, failed] {
+               if (*stop || !CheckHomingParams()) return failed();
+               auto ok = std::make_shared<bool>(false);
+               RunDrive(
+                   [ok, target = m_target, form = m_homingForm, row = CurrentRow(), p = m_params] {
+                     *ok = homing::Download(target, form, row ? &*row : nullptr, p) && homing::ServoOn(target);
+                   },
+                   [this, ok, failed] {
+                     failed();
+                     if (!*ok) return;
+                     m_bServoOn = true;
+                     ShowServo(true);
+                     EnableParamControls(false);
+                     SetEnabled(IDC_HOMING, true);
+                     StartThread();
+                   });
+             });
+  });
+}
+
+void CZeroDlg::SwitchOff() {
   m_bServoOn = false;
   StopWatch();
   PostStop([target = m_target, flag = m_bHoming] {
@@ -322,10 +353,6 @@ void CZeroDlg::OnWorkerReport(int report) {
 }
 
 void CZeroDlg::closeEvent(QCloseEvent* event) {
-  if (DeferCloseWhileBusy()) {
-    event->ignore();
-    return;
-  }
   if (!m_closed) {
     // The close writes go out after the window has gone.
     StopWatch();

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "CMotionDialog.h"
 #include "HomingModes.h"
@@ -52,6 +53,8 @@ class CZeroDlg : public CMotionDialog {
 
  protected:
   bool CheckHomingParams();  // controls -> members, then the ranges
+  // A copy of the chosen row, for work that may run after the window has gone.
+  std::optional<HomingModeItem> CurrentRow() const;
   HomingForm m_homingForm;
   HomingModeSelector m_selector;
 
@@ -65,6 +68,7 @@ class CZeroDlg : public CMotionDialog {
   void ShowServo(bool on);
   void ShowHoming(bool on);
   void StartThread();
+  void SwitchOff();
 
   QComboBox* m_lists[5] = {};
   CHomingPicture* m_picture = nullptr;

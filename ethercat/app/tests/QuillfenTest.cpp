@@ -639,6 +639,7 @@ TEST_F(QuillfenTest, TheMotionDialogsReadTheSelectedSlaveAndTheStoreWaitsInThePr
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<CZeroDlg*>(w); d && d->isVisible()) homing = d;
   ASSERT_NE(homing, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return homing->DriveIdle(); }, 5000));  // its values read in
   // The EtherCAT form: 33 methods, the slave's method chosen.
   EXPECT_EQ(homing->ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->count(), 33);
   EXPECT_EQ(homing->ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->currentText(), "3");
@@ -734,6 +735,7 @@ TEST_F(QuillfenTest, TheSelectedSlavesMotorKindSetsUnitsIdentificationAndPrecisi
     ASSERT_TRUE(frame->ExecuteCommand(qcmd::kSpeedJog));
     CSpeedJogDlg* jog = Shown<CSpeedJogDlg>();
     ASSERT_NE(jog, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return jog->DriveIdle(); }));  // its speed limit read in
     EXPECT_TRUE(jog->Text(CSpeedJogDlg::IDC_SPEED_RANGE).startsWith(U(c.speedUnit)))
         << jog->Text(CSpeedJogDlg::IDC_SPEED_RANGE).toStdString();
     jog->close();
@@ -770,6 +772,7 @@ TEST_F(QuillfenTest, ASlaveChangeStopsAndClosesThePreviousSlavesMotionWindows) {
   ASSERT_TRUE(homing);
   EXPECT_EQ(homing->windowTitle(), U("回零 - 从站[1]"));
   // The axis runs while the reverse button is held.
+  ASSERT_TRUE(WaitFor([&] { return jog->DriveIdle() && homing->DriveIdle(); }));  // their start-up reads in
   qobject_cast<QAbstractButton*>(jog->Control(CSpeedJogDlg::IDC_SERVO))->click();
   ASSERT_TRUE(WaitFor([&] { return jog->ServoOn(); }));
   auto* reverse = jog->ControlAs<CJOGButton>(CSpeedJogDlg::IDC_REVERSE);

@@ -131,6 +131,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
          auto* d = new CSpeedJogDlg(t, MotionForm::kEtherCAT);
          window.reset(d);
          d->show();
+         motiontest::Settle(d);  // its start-up read in
          motiontest::Click(d->Control(CSpeedJogDlg::IDC_SERVO));
          QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
          return d;
@@ -141,6 +142,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
          auto* d = new CPositionJog(t, MotionForm::kEtherCAT);
          window.reset(d);
          d->show();
+         motiontest::Settle(d);  // its start-up read in
          static_cast<QLineEdit*>(d->Control(CPositionJog::IDC_JOG_ACC))->setText("50");
          motiontest::Click(d->Control(CPositionJog::IDC_SERVO));
          QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
@@ -152,6 +154,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
          auto* d = new CZeroDlg(t, MotionForm::kEtherCAT);
          window.reset(d);
          d->show();
+         motiontest::Settle(d);  // its start-up read in
          sim::SetMotionPosition(motion, 50000000);
          motiontest::Click(d->Control(CZeroDlg::IDC_SERVO));
          motiontest::Click(d->Control(CZeroDlg::IDC_HOMING));
@@ -283,6 +286,7 @@ TEST(EcatSimProgramLinkLossTest, ASilentOrStoppedSegmentProgramEndsAHeldJogWithi
         auto dlg = std::make_unique<CSpeedJogDlg>(target, MotionForm::kEtherCAT);
         dlg->show();
         EXPECT_TRUE(WaitFor([&] { return sys.m_bConnected == 1; }));
+        motiontest::Settle(dlg.get());  // its start-up read in
         motiontest::Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
         ASSERT_TRUE(dlg->ServoOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
         QTest::mousePress(dlg->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);

@@ -138,6 +138,7 @@ TEST_F(EcatMotionTest, HomingOnTheSlave) {
   seg.Slave(1).Registers().Set16(0x132D, 3);
   CZeroDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
   dlg.show();
+  motiontest::Settle(&dlg);  // its start-up read in
   EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->currentText(), "3");
   EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->count(), 33);
   dlg.resize(dlg.sizeHint());
@@ -166,6 +167,7 @@ TEST_F(EcatMotionTest, PositionJogOnTheSlave) {
   CPositionJog dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
   dlg.resize(1000, 640);
   dlg.show();
+  motiontest::Settle(&dlg);  // its start-up read in
   EXPECT_EQ(dlg.Setup().scale, 131072.0);
   static_cast<QLineEdit*>(dlg.Control(CPositionJog::IDC_JOG_ACC))->setText("0");
   ClearWrites();
@@ -208,6 +210,7 @@ TEST_F(EcatMotionTest, SpeedJogOnTheSlave) {
   if (IsSkipped() || HasFatalFailure()) return;
   CSpeedJogDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
   dlg.show();
+  motiontest::Settle(&dlg);  // its start-up read in
   ClearWrites();
   Click(dlg.Control(CSpeedJogDlg::IDC_SERVO));
   ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
@@ -243,6 +246,7 @@ TEST_F(EcatMotionTest, EveryTapOfTheSlavesJogButtonsEndsStopped) {
   {
     CSpeedJogDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
     dlg.show();
+    motiontest::Settle(&dlg);  // its start-up read in
     Click(dlg.Control(CSpeedJogDlg::IDC_SERVO));
     ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
     for (int t : taps) {
@@ -255,6 +259,7 @@ TEST_F(EcatMotionTest, EveryTapOfTheSlavesJogButtonsEndsStopped) {
   {
     CPositionJog dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
     dlg.show();
+    motiontest::Settle(&dlg);  // its start-up read in
     static_cast<QLineEdit*>(dlg.Control(CPositionJog::IDC_JOG_ACC))->setText("50");
     Click(dlg.Control(CPositionJog::IDC_SERVO));
     ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
@@ -278,6 +283,7 @@ TEST_F(EcatMotionTest, EveryJogButtonOfTheSlavesWindowsEndsStoppedWhateverEndsIt
   {
     CSpeedJogDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
     dlg.show();
+    motiontest::Settle(&dlg);  // its start-up read in
     Click(dlg.Control(CSpeedJogDlg::IDC_SERVO));
     ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
     for (int id : {CSpeedJogDlg::IDC_FORWARD, CSpeedJogDlg::IDC_REVERSE}) {
@@ -292,6 +298,7 @@ TEST_F(EcatMotionTest, EveryJogButtonOfTheSlavesWindowsEndsStoppedWhateverEndsIt
   {
     CPositionJog dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
     dlg.show();
+    motiontest::Settle(&dlg);  // its start-up read in
     static_cast<QLineEdit*>(dlg.Control(CPositionJog::IDC_JOG_ACC))->setText("50");
     Click(dlg.Control(CPositionJog::IDC_SERVO));
     ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
@@ -318,6 +325,7 @@ TEST_F(EcatMotionTest, TheHomingStopEndsTheHomingAfterEveryTap) {
   r.Set16(0x132D, 3);
   CZeroDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
   dlg.show();
+  motiontest::Settle(&dlg);  // its start-up read in
   Click(dlg.Control(CZeroDlg::IDC_SERVO));
   ASSERT_TRUE(dlg.ServoOn()) << Last().toStdString();
   auto* button = static_cast<QAbstractButton*>(dlg.Control(CZeroDlg::IDC_HOMING));
@@ -353,6 +361,7 @@ TEST_F(EcatMotionTest, TheTaskStopEndsTheTaskDuringItsDownloadAndWhileItRuns) {
   auto task = sim::InstallTaskSequence(r, o);
   CMultiMotionTaskSettingDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT);
   dlg.show();
+  motiontest::Settle(&dlg);  // its start-up read in
   ASSERT_TRUE(WaitFor([&] { return dlg.DriveIdle(); }));
   auto* run = static_cast<QAbstractButton*>(dlg.Control(CMultiMotionTaskSettingDlg::IDC_RUN));
   const auto segment = [&] { return static_cast<int64_t>(r.Get16(0x175C)) + (sim::TaskRunning(task) ? 1000 : 0); };

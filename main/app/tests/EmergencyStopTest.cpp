@@ -41,10 +41,11 @@ TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateL
   struct Case {
     const char* name;
     std::function<void()> strike;
-    // A JOG held meanwhile (Esc goes to the main window, which a held
-    // JOG's window would lose: there the refresh and the poll alone).
+    // A JOG held meanwhile (Esc in the main window, which a held JOG's
+    // window would lose: there the refresh and the poll alone).
     bool jogHeld;
   };
+  QPointer<CPositionJog> jog;
   const Case cases[] = {
       {"the 急停 button", [&] { frame->Action(cmd::kEmergencyStop)->trigger(); }, true},
       {"Esc",
@@ -54,16 +55,22 @@ TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateL
          QTest::keyClick(frame->windowHandle(), Qt::Key_Escape);
        },
        false},
+      // Esc in the JOG window, its button held: the frame's emergency stop,
+      // the JOG window stays open.
+      {"Esc in the JOG window", [&] { QTest::keyClick(jog->windowHandle(), Qt::Key_Escape); }, true},
   };
   for (const Case& c : cases) {
     UseBaud(kPort, 57600);
     drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
-    QPointer<CPositionJog> jog;
+    jog = nullptr;
     if (c.jogHeld) {
       ASSERT_TRUE(frame->ExecuteCommand(cmd::kPositionJog));
       for (CPositionJog* w : frame->findChildren<CPositionJog*>())
         if (w->isVisible()) jog = w;
       ASSERT_NE(jog, nullptr);
+      jog->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(jog)) << c.name;
+      ASSERT_TRUE(WaitFor([&] { return jog->DriveIdle(); }, 5000)) << c.name;  // its set-up read in
       jog->ControlAs<QAbstractButton>(CPositionJog::IDC_SERVO)->click();
       ASSERT_TRUE(WaitFor([&] { return jog->ServoOn(); }, 5000))
           << c.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
@@ -94,6 +101,7 @@ TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateL
     QTest::qWait(20);  // its completion in
     EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked()) << c.name;
     if (c.jogHeld) {
+      EXPECT_TRUE(jog->isVisible()) << c.name;
       // The axis stands.
       const int32_t at = sim::MotionPosition(motion);
       QTest::qWait(150);

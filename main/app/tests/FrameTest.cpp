@@ -668,6 +668,7 @@ TEST_F(ShellTest, ClosingAfterAMotionWindowWasSwitchedOnIsQuick) {
         if (auto* d = qobject_cast<CMotionDialog*>(w); d && d->isVisible()) window = d;
       return window != nullptr;
     })) << name;
+    ASSERT_TRUE(WaitFor([&] { return window->DriveIdle(); })) << name;  // its start-up read in
     drive.ClearRequestLog();
     QTest::mouseClick(window->Control(6704), Qt::LeftButton);  // the servo switch of each
     ASSERT_TRUE(WaitFor([&] { return lastWrite(servo) == on; }))

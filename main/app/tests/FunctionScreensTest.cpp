@@ -230,6 +230,7 @@ TEST_F(FunctionScreensTest, TheMotionCommandsOpenTheirDialogsOnTheConnectedDrive
   };
   auto* homing = qobject_cast<CZeroDlg*>(open(cmd::kHoming));
   ASSERT_NE(homing, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return homing->DriveIdle(); }));  // its values read in
   EXPECT_EQ(homing->ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->count(), 38);
   // The offset type's options come from the parameter catalogue.
   EXPECT_EQ(homing->ControlAs<QComboBox>(CZeroDlg::IDC_OFFSET_TYPE)->count(), 2);
@@ -243,13 +244,14 @@ TEST_F(FunctionScreensTest, TheMotionCommandsOpenTheirDialogsOnTheConnectedDrive
 
   auto* jog = qobject_cast<CPositionJog*>(open(cmd::kPositionJog));
   ASSERT_NE(jog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return jog->DriveIdle(); }));  // its set-up read in
   EXPECT_TRUE(jog->Text(CPositionJog::IDC_JOG_SPEED_RANGE)
                   .endsWith("[1, " + QString::number(drive.Registers().Get16(0x0011)) + "]"));
   SavePicture(jog, "tarnwick-position-jog.png");
   // While the axis jogs the status bar shows its speed, position and torque;
   // they settle when it stops.
   jog->ControlAs<QAbstractButton>(CPositionJog::IDC_SERVO)->click();
-  ASSERT_TRUE(jog->ServoOn());
+  ASSERT_TRUE(WaitFor([&] { return jog->ServoOn(); }));
   auto* forward = jog->ControlAs<CJOGButton>(CPositionJog::IDC_JOG_FORWARD);
   QTest::mousePress(forward, Qt::LeftButton);
   const QString jogging = QString::asprintf("%s%11d %s", "速度：", 60, "mm/s");

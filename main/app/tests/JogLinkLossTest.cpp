@@ -1,9 +1,9 @@
 // A JOG held in the program's position JOG and speed JOG windows, the
 // program's status poll on the line (its reads of ten tries each), when the
 // drive falls silent, at three points of the poll's round: the stop is
-// tried and "通信已断开" shows within about a second (the position JOG,
-// with its three servo-off writes, in about one and a half), not after the
-// poll's tries.
+// tried and "通信已断开" shows within about a second, not after the poll's
+// tries (the position JOG's other two servo-off writes are still tried
+// after the message).
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -68,9 +68,9 @@ TEST_F(JogLinkLossTest, AHeldJogEndsWithTheMessageWithinASecondWhenTheDriveStops
       {"position JOG",
        [&]() -> QWidget* {
          auto* d = Open<CPositionJog>(cmd::kPositionJog);
-         if (!d) return nullptr;
+         if (!d || !WaitFor([&] { return d->DriveIdle(); }, 5000)) return nullptr;  // its start-up read in
          d->ControlAs<QAbstractButton>(CPositionJog::IDC_SERVO)->click();
-         if (!d->ServoOn()) return nullptr;
+         if (!WaitFor([&] { return d->ServoOn(); }, 5000)) return nullptr;
          QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
          return d;
        },
@@ -78,9 +78,9 @@ TEST_F(JogLinkLossTest, AHeldJogEndsWithTheMessageWithinASecondWhenTheDriveStops
       {"speed JOG",
        [&]() -> QWidget* {
          auto* d = Open<CSpeedJogDlg>(cmd::kSpeedJog);
-         if (!d) return nullptr;
+         if (!d || !WaitFor([&] { return d->DriveIdle(); }, 5000)) return nullptr;  // its start-up read in
          d->ControlAs<QAbstractButton>(CSpeedJogDlg::IDC_SERVO)->click();
-         if (!d->ServoOn()) return nullptr;
+         if (!WaitFor([&] { return d->ServoOn(); }, 5000)) return nullptr;
          QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
          return d;
        },
@@ -110,8 +110,11 @@ TEST_F(JogLinkLossTest, AHeldJogEndsWithTheMessageWithinASecondWhenTheDriveStops
         const auto ms = duration_cast<milliseconds>(prompt.at.front() - cut).count();
         std::cout << "[ figure ] " << what << ": message after " << ms << " ms\n";
         EXPECT_EQ(prompt.shown.front().text, QString::fromUtf8("通信已断开"));
-        EXPECT_LT(ms, 2000);
-        if (outage.seesRequests) EXPECT_TRUE(WriteArrived(since, win.stopRegister, win.stopValue)) << "the stop was not tried";
+        EXPECT_LT(ms, 1400);
+        // The stop's other writes may still be tried after the message.
+        if (outage.seesRequests)
+          EXPECT_TRUE(WaitFor([&] { return WriteArrived(since, win.stopRegister, win.stopValue); }, 3000))
+              << "the stop was not tried";
         QTest::mouseRelease(w, Qt::LeftButton);
         w->close();
         outage.end();

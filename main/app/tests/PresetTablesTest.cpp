@@ -87,6 +87,7 @@ TEST_F(PresetTablesTest, PositionTableDownloadsAndSharesTaskFilesWithTheDialog) 
   ed->Segments()[6].distance = -123;
   drive.ClearRequestLog();
   card->findChild<QPushButton*>(QString::number(CMultiPrePositionChildDialog::IDC_DOWNLOAD))->click();
+  ASSERT_TRUE(WaitFor([&] { return card->DriveIdle(); }));
   EXPECT_EQ(prompt.shown.back().text, U("下载参数成功"));
   EXPECT_EQ(TableWrites(), 68u);
   EXPECT_EQ(drive.Registers().Get16(0x1701), 16);
@@ -133,6 +134,7 @@ TEST_F(PresetTablesTest, SpeedTableDownloadsChecksAndKeepsSpeedTaskFiles) {
   card->Combo(CMultiPreSpeedChildDialog::IDC_UNIT)->setCurrentIndex(1);
   EXPECT_EQ(card->Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), U("运行时间(Min)"));
   card->findChild<QPushButton*>("c6623")->click();
+  ASSERT_TRUE(WaitFor([&] { return card->DriveIdle(); }));
   EXPECT_EQ(prompt.shown.back().text, U("下载参数成功"));
   EXPECT_EQ(static_cast<int16_t>(drive.Registers().Get16(0x1617)), -300);
   EXPECT_EQ(drive.Registers().Get16(0x1618), 12);
@@ -143,6 +145,7 @@ TEST_F(PresetTablesTest, SpeedTableDownloadsChecksAndKeepsSpeedTaskFiles) {
   card->Segments()[3].speed = 20000;
   drive.ClearRequestLog();
   card->findChild<QPushButton*>("c6623")->click();
+  ASSERT_TRUE(WaitFor([&] { return card->DriveIdle(); }));
   EXPECT_TRUE(prompt.shown.back().text.startsWith(U("参数[P1629]超出设定范围"))) << prompt.shown.back().text.toStdString();
   for (const auto& r : drive.RequestLog())
     if (r.function == 0x06) EXPECT_LT(r.address, 0x1614) << "only the ramp pairs went down";
@@ -193,6 +196,7 @@ TEST_F(PresetTablesTest, SpeedTableDownloadsChecksAndKeepsSpeedTaskFiles) {
   // Loading reads the pairs, the table and the run settings.
   drive.Registers().Set16(0x1615, 655);
   card->findChild<QPushButton*>("c6703")->click();
+  ASSERT_TRUE(WaitFor([&] { return card->DriveIdle(); }));
   EXPECT_DOUBLE_EQ(card->Segments()[0].runTime, 65.5);
   Save(card, "preset-speed-card.png");
 }

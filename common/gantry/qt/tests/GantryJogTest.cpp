@@ -171,6 +171,7 @@ TEST_F(GantryJogTest, HomingSettingsGoToTheMasterThenTheSlave) {
   Master().Set16(0x132D, static_cast<uint16_t>(-52));
   CGantryZeroDlg dlg(m_shared, m_context.masterMotion);
   dlg.show();
+  Settle(&dlg);  // its values read in
   EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->currentText(), "-52");
   EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_ORIGIN)->currentText(), U("以外部原点开关为原点"));
   EXPECT_EQ(dlg.ControlAs<QComboBox>(CZeroDlg::IDC_METHOD)->count(), 4);

@@ -40,6 +40,7 @@ TEST_F(HoldToRunTest, SpeedJogStopsAfterEveryTap) {
     auto* dlg = new CSpeedJogDlg(m_target, MotionForm::kSerial);
     m_window.reset(dlg);
     dlg->show();
+    Settle(dlg);
     Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
     ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
     for (int tap : kTaps) {
@@ -60,6 +61,7 @@ TEST_F(HoldToRunTest, PositionJogStopsAfterEveryTapAndItsStopEndsARunBeingStarte
     auto* dlg = new CPositionJog(m_target, MotionForm::kSerial);
     m_window.reset(dlg);
     dlg->show();
+    Settle(dlg);
     Click(dlg->Control(CPositionJog::IDC_SERVO));
     ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
     Click(dlg->Control(CPositionJog::IDC_TAKE_NEGATIVE));
@@ -116,6 +118,7 @@ TEST_F(HoldToRunTest, HomingStopWhileTheHomingRuns) {
     auto* dlg = new CZeroDlg(m_target, MotionForm::kSerial);
     m_window.reset(dlg);
     dlg->show();
+    Settle(dlg);
     Click(dlg->Control(CZeroDlg::IDC_SERVO));
     ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
     for (int tap : {0, 20, 150}) {
@@ -192,6 +195,7 @@ TEST_F(HoldToRunTest, ALineCutMidJogOrMidHomingTriesTheStopBeforeTheMessage) {
          auto* d = new CSpeedJogDlg(m_target, MotionForm::kSerial);
          m_window.reset(d);
          d->show();
+         Settle(d);
          Click(d->Control(CSpeedJogDlg::IDC_SERVO));
          QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
          return d;
@@ -200,6 +204,7 @@ TEST_F(HoldToRunTest, ALineCutMidJogOrMidHomingTriesTheStopBeforeTheMessage) {
          auto* d = new CPositionJog(m_target, MotionForm::kSerial);
          m_window.reset(d);
          d->show();
+         Settle(d);
          Click(d->Control(CPositionJog::IDC_SERVO));
          QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
          return d;
@@ -208,6 +213,7 @@ TEST_F(HoldToRunTest, ALineCutMidJogOrMidHomingTriesTheStopBeforeTheMessage) {
          auto* d = new CZeroDlg(m_target, MotionForm::kSerial);
          m_window.reset(d);
          d->show();
+         Settle(d);
          Click(d->Control(CZeroDlg::IDC_SERVO));
          Click(d->Control(CZeroDlg::IDC_HOMING));
          return d;
@@ -249,6 +255,7 @@ TEST_F(HoldToRunTest, ClosingOnASilentDriveIsImmediateAndTheCloseWritesAreTried)
   auto* d = new CPositionJog(m_target, MotionForm::kSerial);
   m_window.reset(d);
   d->show();
+  Settle(d);
   Click(d->Control(CPositionJog::IDC_SERVO));
   ASSERT_TRUE(d->ServoOn());
   m_sim.GetFaults().DropReplies();  // no reply from now on

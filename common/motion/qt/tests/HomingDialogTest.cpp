@@ -42,6 +42,7 @@ class HomingDialogTest : public MotionDialogFixture {
   std::unique_ptr<CZeroDlg> Open(MotionForm form = MotionForm::kSerial, bool paramOnly = false) {
     auto dlg = std::make_unique<CZeroDlg>(m_target, form, nullptr, paramOnly);
     dlg->show();
+    Settle(dlg.get());
     return dlg;
   }
   QPushButton* Button(CZeroDlg& d, int id) { return d.ControlAs<QPushButton>(id); }

@@ -26,6 +26,7 @@ class PositionJogTest : public MotionDialogFixture {
     auto dlg = std::make_unique<CPositionJog>(m_target, form);
     dlg->resize(1000, 640);
     dlg->show();
+    Settle(dlg.get());  // the set-up read in
     return dlg;
   }
   QAbstractButton* B(CPositionJog& d, int id) { return d.ControlAs<QAbstractButton>(id); }
@@ -34,6 +35,31 @@ class PositionJogTest : public MotionDialogFixture {
     ASSERT_TRUE(d.ServoOn()) << LastText().toStdString();
   }
 };
+
+// The servo-off while a travel limit is still being written (replies late):
+// it is not refused, the window shows it at once, it reaches the drive, and
+// the limit written before it is not shown afterwards. A second click of
+// 应用 while the first is written writes nothing more.
+TEST_F(PositionJogTest, ServoOffIsNotRefusedWhileALimitIsBeingTaken) {
+  auto dlg = Open();
+  SwitchOn(*dlg);
+  m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+  m_sim.ClearRequestLog();
+  QTest::mouseClick(B(*dlg, CPositionJog::IDC_TAKE_POSITIVE), Qt::LeftButton);
+  QTest::mouseClick(B(*dlg, CPositionJog::IDC_TAKE_POSITIVE), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !WritesTo({0x300E}).empty(); }));
+  EXPECT_FALSE(dlg->DriveIdle());  // the limit's reply still to come
+  QTest::mouseClick(B(*dlg, CPositionJog::IDC_SERVO), Qt::LeftButton);
+  EXPECT_FALSE(dlg->ServoOn());
+  EXPECT_EQ(dlg->Text(CPositionJog::IDC_SERVO), U("使能ON"));
+  Settle(dlg.get());
+  m_sim.GetFaults().Clear();
+  EXPECT_EQ(WritesTo({0x300E}).size(), 1u);
+  EXPECT_EQ(WritesTo({0x301D, 0x3008, 0x3000}), (Writes_t{{0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
+  EXPECT_EQ(m_sim.Registers().Get16(0x3008), 0);
+  EXPECT_TRUE(dlg->Text(CPositionJog::IDC_POSITIVE_SHOWN).isEmpty());
+  EXPECT_TRUE(m_prompt.shown.empty()) << LastText().toStdString();
+}
 
 TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   bool active = false;
@@ -246,6 +272,7 @@ class SpeedJogTest : public MotionDialogFixture {
   std::unique_ptr<CSpeedJogDlg> Open(MotionForm form = MotionForm::kSerial) {
     auto dlg = std::make_unique<CSpeedJogDlg>(m_target, form);
     dlg->show();
+    Settle(dlg.get());
     return dlg;
   }
 };

@@ -36,6 +36,7 @@ TEST_F(JogHoldEndsTest, SpeedJog) {
     auto* dlg = new CSpeedJogDlg(m_target, MotionForm::kSerial);
     m_window.reset(dlg);
     dlg->show();
+    Settle(dlg);
     Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
     ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
     for (int id : {CSpeedJogDlg::IDC_FORWARD, CSpeedJogDlg::IDC_REVERSE})
@@ -53,6 +54,7 @@ TEST_F(JogHoldEndsTest, PositionJog) {
     auto* dlg = new CPositionJog(m_target, MotionForm::kSerial);
     m_window.reset(dlg);
     dlg->show();
+    Settle(dlg);
     Click(dlg->Control(CPositionJog::IDC_SERVO));
     ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
     for (int id : {CPositionJog::IDC_JOG_FORWARD, CPositionJog::IDC_JOG_REVERSE})
