@@ -39,6 +39,7 @@ void ServoOff(const MotionTarget& t, int tries = 10);  // 0x301D := 1, 0x3008 :=
 // The servo-off's writes one at a time (step 0 to kServoOffSteps - 1), for
 // a stop whose message must not wait for all of them over a lost link.
 constexpr int kServoOffSteps = 3;
+constexpr int kServoStep = 1;  // the servo's own 0x3008 := 0
 void ServoOffStep(const MotionTarget& t, int step, int tries);
 void Close(const MotionTarget& t);     // 0x3000 := 0, 0x3008 := 0, 0x301D := 0, then ServoOff
 void JogPress(const MotionTarget& t, bool forward);

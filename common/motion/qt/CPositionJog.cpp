@@ -550,8 +550,15 @@ void CPositionJog::OnPositionReport(int position) {
 
 void CPositionJog::OnWorkerEnded(int code) {
   ShowServoOff();
-  std::vector<std::function<void(int)>> steps;
+  // Over a lost link the message follows the first write, so the servo's
+  // own write goes first; the others are still tried after it.
+  const bool lost = code == motiondrive::kLinkLost;
+  std::vector<int> order;
+  if (lost) order.push_back(positionjog::kServoStep);
   for (int step = 0; step < positionjog::kServoOffSteps; ++step)
+    if (!lost || step != positionjog::kServoStep) order.push_back(step);
+  std::vector<std::function<void(int)>> steps;
+  for (int step : order)
     steps.push_back([target = m_target, step](int tries) { positionjog::ServoOffStep(target, step, tries); });
   StopThenTell(code, std::move(steps));
 }
