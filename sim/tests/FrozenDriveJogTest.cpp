@@ -72,6 +72,7 @@ TEST_F(FrozenDriveJogTest, AHeldJogEndsWithTheStopTriedAndTheMessageWhenTheDrive
          auto* d = new CSpeedJogDlg(m_target, MotionForm::kSerial);
          m_window.reset(d);
          d->show();
+         Settle(d);  // its start-up read in
          Click(d->Control(CSpeedJogDlg::IDC_SERVO));
          if (!d->ServoOn()) return nullptr;
          QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
@@ -83,6 +84,7 @@ TEST_F(FrozenDriveJogTest, AHeldJogEndsWithTheStopTriedAndTheMessageWhenTheDrive
          auto* d = new CPositionJog(m_target, MotionForm::kSerial);
          m_window.reset(d);
          d->show();
+         Settle(d);  // its start-up read in
          Click(d->Control(CPositionJog::IDC_SERVO));
          if (!d->ServoOn()) return nullptr;
          QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
