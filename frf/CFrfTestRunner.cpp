@@ -1,6 +1,9 @@
 #include "CFrfTestRunner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "CInterfaceModbusRtu.h"
 #include "CThread.h"
@@ -25,7 +28,7 @@ constexpr uint32_t kExitTimeoutMs = 2000;
 CFrfTestRunner::CFrfTestRunner(IFrfTestSink& sink) : m_sink(sink) {}
 
 CFrfTestRunner::~CFrfTestRunner() {
-  StopThreads();
+  WaitThreadsEnded();
   std::lock_guard lock(m_resultLock);
   m_results.DeleteAll();
 }
@@ -86,11 +89,11 @@ bool CFrfTestRunner::PrepareStart(const FrfTestParams& params, std::string& mess
 
 void CFrfTestRunner::StartThreads() {
   ClearResults();
-  m_pHeartBeat = std::make_unique<CThread>();
+  m_pHeartBeat = std::make_shared<CThread>();
   m_pHeartBeat->m_dwExitTimeout = kExitTimeoutMs;
   m_pHeartBeat->m_pCustomData = this;
   m_pHeartBeat->Start([this](CThread* t) { Thread_HeartBeat(t); });
-  m_pMotion = std::make_unique<CThread>();
+  m_pMotion = std::make_shared<CThread>();
   m_pMotion->m_dwExitTimeout = kExitTimeoutMs;
   m_pMotion->m_pCustomData = this;
   m_pMotion->Start([this](CThread* t) { Thread_Motion(t); });
@@ -112,6 +115,36 @@ void CFrfTestRunner::StopThreads() {
 }
 
 bool CFrfTestRunner::IsMotionRunning() const { return m_pMotion && !m_pMotion->HasEnded(); }
+
+namespace {
+void WaitEnded(const std::shared_ptr<CThread>& worker) {
+  while (worker && worker->HasThread() && !worker->HasEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+}  // namespace
+
+std::function<void()> CFrfTestRunner::QuitThreads() {
+  std::erase_if(m_quitting, [](const std::shared_ptr<CThread>& t) { return t->HasEnded(); });
+  std::vector<std::shared_ptr<CThread>> workers;
+  for (std::shared_ptr<CThread>* t : {&m_pHeartBeat, &m_pMotion}) {
+    if (!*t) continue;
+    (*t)->SetQuit();
+    workers.push_back(*t);
+    m_quitting.push_back(std::move(*t));
+    t->reset();
+  }
+  return [workers] {
+    for (const std::shared_ptr<CThread>& t : workers) WaitEnded(t);
+  };
+}
+
+void CFrfTestRunner::WaitThreadsEnded() {
+  StopThreads();
+  for (const std::shared_ptr<CThread>& t : m_quitting) {
+    t->SetQuit();
+    WaitEnded(t);
+  }
+  m_quitting.clear();
+}
 
 void CFrfTestRunner::Stop() { StopDrive(m_pDrive); }
 
@@ -190,6 +223,7 @@ bool CFrfTestRunner::UploadRun(CThread* thread, int run) {
       if (thread->IsQuit()) return false;
       uint32_t status = 0;
       if (!Read(kSegmentStatus, status, 3)) {
+        if (thread->IsQuit()) return false;  // the read was cut short by the stop
         m_sink.ReportTestEnded(kStatusCommunication);
         return false;
       }

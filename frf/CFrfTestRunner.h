@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,14 @@ class CFrfTestRunner {
   void StopMotion();
   void StopThreads();
   bool IsMotionRunning() const;
+  // Tells both workers to quit without waiting for them. The returned wait
+  // blocks until both routines have returned; it is for a queue's worker
+  // (a routine may be inside a request on a slow line), never the window's
+  // thread, and it may outlive the runner. The runner itself waits for the
+  // workers before it goes, as their routines use it.
+  std::function<void()> QuitThreads();
+  // Blocks until every worker this runner started has returned.
+  void WaitThreadsEnded();
 
   // Stop registers: 0x3008 := 0, 0x3036 := 0, 0x3000 := 40, results ignored.
   void Stop();
@@ -108,7 +117,9 @@ class CFrfTestRunner {
   FrfTestParams m_params;
   std::atomic<int> m_nSampleFrequency{0};
   std::atomic<bool> m_bLimit4000{false};
-  std::unique_ptr<CThread> m_pHeartBeat, m_pMotion;
+  std::shared_ptr<CThread> m_pHeartBeat, m_pMotion;
+  // Workers told to quit and not waited for (on the window's thread only).
+  std::vector<std::shared_ptr<CThread>> m_quitting;
   std::vector<uint8_t> m_runBuffer = std::vector<uint8_t>(frf::kRunBytes);
 
   mutable std::mutex m_resultLock;

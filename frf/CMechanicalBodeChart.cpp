@@ -60,6 +60,9 @@ CMechanicalBodeChart::CMechanicalBodeChart(QWidget* parent) : QDialog(parent) {
 
 CMechanicalBodeChart::~CMechanicalBodeChart() {
   OnDestroy();
+  // The workers report to this window: they have been told to quit and
+  // end before it goes.
+  m_runner.WaitThreadsEnded();
   m_cmds->Release(kCloseBoundMs);  // the stop writes go on after the window
 }
 
@@ -234,7 +237,7 @@ void CMechanicalBodeChart::RunDriveTask(std::function<void()> work, std::functio
                });
 }
 
-bool CMechanicalBodeChart::IsDriveTaskRunning() const { return !m_cmds->Idle(); }
+bool CMechanicalBodeChart::IsDriveTaskRunning() const { return m_nStopping > 0 || !m_cmds->Idle(); }
 
 void CMechanicalBodeChart::SetFrequencyHighlight(CQornEdit* edit, bool on) {
   edit->m_controls.m_bkColor[0] = on ? kHighlight : QColor(255, 255, 255);
@@ -271,10 +274,28 @@ bool CMechanicalBodeChart::DoStart() {
 
 void CMechanicalBodeChart::Stop() { m_runner.Stop(); }
 
-void CMechanicalBodeChart::StopOnWorker() {
-  // The stop writes may take their tries on a dead link: not on this thread;
-  // never refused, they follow what the window asked before.
-  RunDriveTask([drive = m_pDrive] { CFrfTestRunner::StopDrive(drive); }, [] {}, true);
+void CMechanicalBodeChart::StopTest() {
+  // The workers are told to quit and not waited for here: one may be inside
+  // a request on a slow line. The stop writes may take their tries on a dead
+  // link: on the window's queue, never refused, after what the window asked
+  // before, and once both workers have ended (a heart-beat after them would
+  // put the drive back into its test mode). No new test starts before they
+  // are written.
+  std::function<void()> ended = m_runner.QuitThreads();
+  ++m_nStopping;
+  m_pQuick->setEnabled(false);
+  m_pFine->setEnabled(false);
+  RunDriveTask(
+      [ended, drive = m_pDrive] {
+        ended();
+        CFrfTestRunner::StopDrive(drive);
+      },
+      [this] {
+        if (--m_nStopping > 0) return;
+        m_pQuick->setEnabled(!m_bRunning);
+        m_pFine->setEnabled(!m_bRunning);
+      },
+      true);
 }
 
 void CMechanicalBodeChart::EnableSettingControls(bool enable) {
@@ -282,7 +303,7 @@ void CMechanicalBodeChart::EnableSettingControls(bool enable) {
   m_pAmplitude->setEnabled(enable);
   m_pSpeed->setEnabled(enable);
   m_pExcite->setEnabled(enable);
-  if (enable) {
+  if (enable && m_nStopping == 0) {
     m_pQuick->setEnabled(true);
     m_pFine->setEnabled(true);
   }
@@ -300,9 +321,8 @@ void CMechanicalBodeChart::StartPressed(int runs, int mode, QPushButton* own, QP
     }
     return;
   }
-  m_runner.StopThreads();
-  StopOnWorker();
   m_bRunning = false;
+  StopTest();
   EnableSettingControls(true);
   m_nMode = 0;
   m_pProgress->setValue(0);
@@ -317,7 +337,10 @@ void CMechanicalBodeChart::OnBntStartTestDetail() {
 void CMechanicalBodeChart::OnUpdateProgress(int block, int run) { m_pProgress->setValue(run * kBlocksPerRun + block); }
 
 void CMechanicalBodeChart::OnShowNCLWaveform(int status) {
-  m_runner.StopHeartBeat();
+  // The end of a test already stopped (its report was on its way) is not shown.
+  if (!m_bRunning) return;
+  m_bRunning = false;
+  StopTest();
   if (status == kStatusDone) {
     // The results and their axis are copied now: the next test cannot
     // change what is shown, saved or compared.
@@ -343,9 +366,7 @@ void CMechanicalBodeChart::OnShowNCLWaveform(int status) {
   m_nMode = 0;
   m_runner.ClearResults();
   m_pProgress->setValue(0);
-  StopOnWorker();
   EnableSettingControls(true);
-  m_bRunning = false;
   emit testEnded(status);
 }
 
@@ -431,8 +452,7 @@ void CMechanicalBodeChart::closeEvent(QCloseEvent* event) {
 void CMechanicalBodeChart::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  m_runner.StopThreads();
-  StopOnWorker();  // goes out after the window has gone, within the queue's bound
+  StopTest();  // goes out after the window has gone, within the queue's bound
   OnBntClearScopeCompare();
   m_runner.ClearResults();
 }

@@ -93,7 +93,8 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   QLabel* Label(int id) const;
   int CompareCount() const { return m_compare.GetCount(); }
   // True while a drive task of the window (the opening reads, a download,
-  // the stop writes) runs.
+  // the stop writes) runs or its completion is still to come. The test
+  // buttons stay disabled until a stop has been written.
   bool IsDriveTaskRunning() const;
   // True once the window was closed (the wrapper then replaces it).
   bool IsDestroyed() const;
@@ -119,7 +120,7 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   void PostNotice(std::function<void()> notice);
   void ProcessNotices();
   void RunDriveTask(std::function<void()> work, std::function<void()> done, bool mustRun = false);
-  void StopOnWorker();
+  void StopTest();
   void SetFrequencyHighlight(CQornEdit* edit, bool on);
 
   CFrfTestRunner m_runner{*this};
@@ -147,6 +148,7 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   int m_nFrequency3 = 5000;
   int m_nFrequency4 = 5000;
   bool m_bDestroyed = false;
+  int m_nStopping = 0;  // stops posted and not yet written
 
   frf::FrfCurve m_display;
   CTemplateList<std::string, frf::AnalyseDataHistoryItem*> m_compare;

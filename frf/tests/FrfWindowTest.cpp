@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -96,12 +98,12 @@ class FrfWindowTest : public ::testing::Test {
     QApplication::processEvents();
     return dlg;
   }
-  // Runs a test from its button and waits for its end.
+  // Runs a test from its button and waits for its end and its stop writes.
   int RunTest(CMechanicalBodeChart& dlg, int button) {
     QSignalSpy ended(&dlg, &CMechanicalBodeChart::testEnded);
     dlg.Button(button)->click();
     if (!dlg.IsRunning()) return -2;
-    if (!WaitFor([&] { return ended.count() > 0; }, 60000)) return -1;
+    if (!WaitFor([&] { return ended.count() > 0 && !dlg.IsDriveTaskRunning(); }, 60000)) return -1;
     return ended[0][0].toInt();
   }
   // A mechanical curve with a peak at `resonance` Hz (none when 0).
@@ -263,6 +265,63 @@ TEST_F(FrfWindowTest, StoppingAFineTestRestoresTheButtons) {
   EXPECT_EQ(std::vector<uint16_t>{40}, sim.Writes(0x3000));
   QTest::qWait(50);
   EXPECT_TRUE(shown.empty());  // no status message after a stop
+}
+
+// 停止 on a late line: the window's thread goes on at once (the workers are
+// told to quit, the stop writes go out on the window's queue after they
+// ended), and the test buttons come back once the stop is written.
+TEST_F(FrfWindowTest, StopOnALateLineNeverHoldsTheWindow) {
+  FrfSimDrive sim;
+  sim.sequence->SetFailure(sim::FrfFailure::NeverReady, 1);
+  auto dlg = Open(&sim.oper);
+  QPushButton* fine = dlg->Button(CMechanicalBodeChart::IDC_FINE);
+  QPushButton* quick = dlg->Button(CMechanicalBodeChart::IDC_QUICK);
+  fine->click();
+  ASSERT_TRUE(dlg->IsRunning());
+  ASSERT_TRUE(WaitFor([&] { return dlg->Progress()->value() > 100; }));
+  // From now on every reply comes 300 ms late: a worker is always inside a
+  // request when the stop is clicked.
+  sim.drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitFor([&] { return dlg->Progress()->value() > 110; }));
+
+  // A timer of the window's thread: the longest gap between its ticks is the
+  // longest time the thread was held.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  sim.drive.ClearRequestLog();
+  const qint64 before = clock.elapsed();
+  fine->click();
+  const qint64 clickMs = clock.elapsed() - before;
+  EXPECT_FALSE(dlg->IsRunning());
+  EXPECT_EQ(QStringLiteral("精调FRF"), fine->text());
+  EXPECT_FALSE(quick->isEnabled()) << "no new test before the stop is written";
+  EXPECT_FALSE(fine->isEnabled());
+  last = clock.elapsed();
+  tick.start();
+  ASSERT_TRUE(WaitFor([&] { return !dlg->IsDriveTaskRunning(); }, 20000));
+  tick.stop();
+  EXPECT_LT(clickMs, 50);
+  EXPECT_LT(longest, 50);
+  EXPECT_TRUE(quick->isEnabled());
+  EXPECT_TRUE(fine->isEnabled());
+  // The stop was written, after the heart-beat had ended.
+  // Replies this late are tried again: a register may be written twice.
+  QTest::qWait(400);
+  const std::vector<uint16_t> mode = sim.Writes(0x3000);
+  ASSERT_FALSE(mode.empty());
+  EXPECT_EQ(40, mode.back());
+  const std::vector<uint16_t> servo = sim.Writes(0x3008);
+  EXPECT_FALSE(servo.empty());
+  EXPECT_TRUE(std::all_of(servo.begin(), servo.end(), [](uint16_t v) { return v == 0; }));
+  EXPECT_EQ(0, sim.drive.Registers().Get16(0x3036));
+  EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(FrfWindowTest, DisplayRulesOfTheTestTypes) {

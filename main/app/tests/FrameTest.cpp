@@ -630,7 +630,8 @@ TEST_F(ShellTest, FrequencyResponseRunsQuickAndFineTestsAndShowsTheResonance) {
     QSignalSpy ended(dlg, &CMechanicalBodeChart::testEnded);
     dlg->Button(id)->click();
     ASSERT_TRUE(dlg->IsRunning());
-    ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }, 60000));
+    // The end, then its stop writes: the next test starts after them.
+    ASSERT_TRUE(WaitFor([&] { return ended.count() == 1 && !dlg->IsDriveTaskRunning(); }, 60000));
     EXPECT_EQ(ended[0][0].toInt(), 1);
     EXPECT_NEAR(dlg->Frequency3(), 600, 4);
     EXPECT_EQ(dlg->Edit(CMechanicalBodeChart::IDC_FREQ3)->text().toInt(), dlg->Frequency3());
