@@ -4,7 +4,6 @@
 #include <atomic>
 #include <memory>
 
-#include "CDriveCommands.h"
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "FrfSequence.h"
@@ -19,10 +18,7 @@ class FrfSimDrive {
     opened = simPort.Open(drive, &master, 57600);
     port = simPort.Number();
   }
-  ~FrfSimDrive() {
-    // A closed window's stop and close writes still run on its queue: they
-    // end before the port and the drive access they use go.
-    CDriveCommands::DrainReleased(5000);
+  virtual ~FrfSimDrive() {
     simPort.Close(&oper);
     sequence.reset();
   }

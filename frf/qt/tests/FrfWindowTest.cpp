@@ -31,6 +31,7 @@
 
 #include "CBodeChartCtrl.h"
 #include "CChartWrapper.h"
+#include "CDriveCommands.h"
 #include "CCompareListBox.h"
 #include "CMechanicalBodeChart.h"
 #include "CQornEdit.h"
@@ -86,6 +87,15 @@ class ScriptedServices : public CScriptedPrompt, public CScriptedFileChooser {
   QString openPath, savePath;
 };
 
+// The simulated drive of a window: a closed window's stop and close writes
+// still run on its queue; they end before the port and the drive access
+// they use go.
+class WindowSimDrive : public FrfSimDrive {
+ public:
+  using FrfSimDrive::FrfSimDrive;
+  ~WindowSimDrive() override { CDriveCommands::DrainReleased(5000); }
+};
+
 class FrfWindowTest : public ::testing::Test {
  protected:
 
@@ -138,7 +148,7 @@ class FrfWindowTest : public ::testing::Test {
 
 TEST_F(FrfWindowTest, OpeningReadsTheDriveAndSetsTheUnits) {
   {
-    FrfSimDrive sim;
+    WindowSimDrive sim;
     sim.drive.Registers().Set16(0x0710, 620);
     sim.drive.Registers().Set16(0x0713, 1800);
     auto dlg = Open(&sim.oper);
@@ -151,7 +161,7 @@ TEST_F(FrfWindowTest, OpeningReadsTheDriveAndSetsTheUnits) {
     EXPECT_EQ(QStringLiteral("推荐范围：±[15, 30]rpm。"), dlg->Label(CMechanicalBodeChart::IDC_SPEED_HINT)->text());
   }
   {
-    FrfSimDrive sim;
+    WindowSimDrive sim;
     sim.context.m_nLinear = 1;
     sim.drive.Registers().Set16(0x0713, 1800);
     sim.drive.GetFaults().SetException(0x0710, 2);
@@ -166,7 +176,7 @@ TEST_F(FrfWindowTest, OpeningReadsTheDriveAndSetsTheUnits) {
 }
 
 TEST_F(FrfWindowTest, Download) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   auto dlg = Open(&sim.oper);
   auto download = [&](const QString& f3, const QString& f4) {
     shown.clear();
@@ -196,7 +206,7 @@ TEST_F(FrfWindowTest, Download) {
 }
 
 TEST_F(FrfWindowTest, QuickTestShowsTheResonanceAndHighlightsItsField) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   auto dlg = Open(&sim.oper);
   ASSERT_EQ(1, RunTest(*dlg, CMechanicalBodeChart::IDC_QUICK));
   EXPECT_TRUE(shown.empty());
@@ -216,7 +226,7 @@ TEST_F(FrfWindowTest, QuickTestShowsTheResonanceAndHighlightsItsField) {
 }
 
 TEST_F(FrfWindowTest, DriveErrorShowsItsMessageAndStopsTheDrive) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   sim.sequence->SetFailure(sim::FrfFailure::SegmentError, 0);
   auto dlg = Open(&sim.oper);
   sim.drive.ClearRequestLog();
@@ -230,7 +240,7 @@ TEST_F(FrfWindowTest, DriveErrorShowsItsMessageAndStopsTheDrive) {
 }
 
 TEST_F(FrfWindowTest, StartRefusedByTheServoStateWritesNothing) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   sim.drive.Registers().Set16(0x2028, 0x3000);
   auto dlg = Open(&sim.oper);
   sim.drive.ClearRequestLog();
@@ -241,7 +251,7 @@ TEST_F(FrfWindowTest, StartRefusedByTheServoStateWritesNothing) {
 }
 
 TEST_F(FrfWindowTest, StoppingAFineTestRestoresTheButtons) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   sim.sequence->SetFailure(sim::FrfFailure::NeverReady, 1);
   auto dlg = Open(&sim.oper);
   QPushButton* fine = dlg->Button(CMechanicalBodeChart::IDC_FINE);
@@ -271,7 +281,7 @@ TEST_F(FrfWindowTest, StoppingAFineTestRestoresTheButtons) {
 // told to quit, the stop writes go out on the window's queue after they
 // ended), and the test buttons come back once the stop is written.
 TEST_F(FrfWindowTest, StopOnALateLineNeverHoldsTheWindow) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   sim.sequence->SetFailure(sim::FrfFailure::NeverReady, 1);
   auto dlg = Open(&sim.oper);
   QPushButton* fine = dlg->Button(CMechanicalBodeChart::IDC_FINE);
@@ -687,7 +697,7 @@ TEST_F(FrfWindowTest, OwnerDrawnEditStates) {
 }
 
 TEST_F(FrfWindowTest, WrapperKeepsOneWindowAndReplacesAClosedOne) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   CChartWrapper wrapper;
   wrapper.Destroy();  // nothing to do
   QWidget* first = wrapper.Create(&sim.oper, nullptr);
@@ -712,7 +722,7 @@ TEST_F(FrfWindowTest, WrapperKeepsOneWindowAndReplacesAClosedOne) {
 }
 
 TEST_F(FrfWindowTest, PictureWithAResultAndAComparison) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   auto dlg = Open(&sim.oper);
   dlg->show();
   dlg->Runner().m_pauses = {1, 0, 1, 1};
@@ -768,7 +778,7 @@ TEST_F(FrfWindowTest, PictureWithAResultAndAComparison) {
 }
 
 TEST_F(FrfWindowTest, PicturesOfTheLoopTests) {
-  FrfSimDrive sim;
+  WindowSimDrive sim;
   sim.sequence.reset();
   sim::FrfOptions loop;
   loop.plant.loopGain = 0.5;
