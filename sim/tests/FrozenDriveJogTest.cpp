@@ -3,8 +3,7 @@
 // processor stopped, and once it resumes it answers only new requests. A
 // status poll of ten tries a read is on the line, as the program's. The
 // window tries its stop (its request reaches the frozen drive) and
-// "通信已断开" shows within about a second (the position JOG, with its three
-// servo-off writes, in about one and a half), at three points of the poll's
+// "通信已断开" shows within about a second, at three points of the poll's
 // round; the drive, resumed, stops on its own keep-alive watchdog.
 #include <QAbstractButton>
 #include <QTest>
@@ -118,7 +117,7 @@ TEST_F(FrozenDriveJogTest, AHeldJogEndsWithTheStopTriedAndTheMessageWhenTheDrive
       const auto ms = duration_cast<milliseconds>(told - cut).count();
       std::cout << "[ figure ] " << what << ": message after " << ms << " ms\n";
       EXPECT_EQ(LastText(), QString::fromUtf8("通信已断开"));
-      EXPECT_LT(ms, 2000);
+      EXPECT_LT(ms, 1400);
       EXPECT_TRUE(TriedWhileFrozen(since, win.stopRegister, win.stopValue)) << "the stop was not tried";
       EXPECT_EQ(m_sim.Registers().Get16(0x2002), 0);
       QTest::mouseRelease(w, Qt::LeftButton);

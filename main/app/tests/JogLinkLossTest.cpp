@@ -1,9 +1,9 @@
 // A JOG held in the program's position JOG and speed JOG windows, the
 // program's status poll on the line (its reads of ten tries each), when the
-// drive falls silent, at three points of the poll's round: the stop is
-// tried and "通信已断开" shows within about a second, not after the poll's
-// tries (the position JOG's other two servo-off writes are still tried
-// after the message).
+// drive falls silent or freezes, at three points of the poll's round: the
+// stop is tried and "通信已断开" shows within about a second, not after the
+// poll's tries (the position JOG's other two servo-off writes are still
+// tried after the message).
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -57,6 +57,18 @@ TEST_F(JogLinkLossTest, AHeldJogEndsWithTheMessageWithinASecondWhenTheDriveStops
   };
   const Outage outages[] = {
       {"the drive silent", [&] { drive.GetFaults().DropReplies(); }, [&] { drive.GetFaults().Clear(); }, true},
+      // It answers nothing and carries nothing out; resumed, it knows nothing
+      // of the stop and goes on until its keep-alive watchdog stops the axis.
+      {"the drive frozen", [&] { drive.Freeze(); },
+       [&] {
+         drive.Resume();
+         EXPECT_TRUE(WaitFor([&] {
+           const int32_t at = sim::MotionPosition(motion);
+           QTest::qWait(700);
+           return sim::MotionPosition(motion) == at;
+         }, 10000)) << "the resumed drive moves on";
+       },
+       true},
   };
   struct Window {
     const char* name;
