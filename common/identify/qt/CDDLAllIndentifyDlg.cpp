@@ -31,7 +31,7 @@ QLabel* StepBox(const QString& text, QWidget* parent) {
 }  // namespace
 
 CDDLAllIndentifyDlg::CDDLAllIndentifyDlg(const IdentifyWindowContext& c, QWidget* parent)
-    : QDialog(parent), m_context(c) {
+    : QDialog(parent), CDriveWindow(this), m_context(c) {
   setWindowTitle(U("辨识"));
   setAttribute(Qt::WA_DeleteOnClose);
   auto* grid = new QGridLayout(this);

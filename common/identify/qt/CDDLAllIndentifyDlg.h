@@ -17,11 +17,9 @@ class QPushButton;
 // live electrical angle and feedback pulse counter, and the emergency stop.
 // The steps are not locked against each other. Closing destroys the window
 // and stops every worker.
-class CDDLAllIndentifyDlg : public QDialog {
+class CDDLAllIndentifyDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
-  // No drive command of the window queued or running.
-  bool DriveIdle() const { return m_work.Idle(); }
   explicit CDDLAllIndentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
   ~CDDLAllIndentifyDlg() override;
 
@@ -42,6 +40,6 @@ class CDDLAllIndentifyDlg : public QDialog {
   CDDlEleLoopTuneChildDlg* m_loop;
   QLineEdit *m_angle, *m_pulses;
   QPushButton* m_stop;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   std::unique_ptr<CThread> m_status;
 };

@@ -18,6 +18,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 CDDLHallIdentifyDlg::CDDLHallIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent, bool page)
     : QDialog(parent),
+      CDriveWindow(this),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.hall) {
   setWindowTitle(U("霍尔辨识"));
@@ -100,9 +101,13 @@ void CDDLHallIdentifyDlg::ShowHallWord(uint32_t word) {
 
 void CDDLHallIdentifyDlg::OnStart() {
   if (m_mode) m_session.selected = m_mode->currentIndex();
-  bool started = false;
-  if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
-  if (started) m_start->setEnabled(false);
+  // The button stays off while the start is queued, and for the run.
+  m_start->setEnabled(false);
+  auto started = std::make_shared<bool>(false);
+  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+                  [this, started] {
+                    if (!*started) m_start->setEnabled(true);
+                  });
 }
 
 void CDDLHallIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
@@ -111,7 +116,6 @@ void CDDLHallIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
   } else if (msg == HallSession::kAngle) {
     m_gauge->SetPointer(0, static_cast<double>(static_cast<uint32_t>(w)));
   } else if (msg == HallSession::kEnd) {
-    if (!m_work.Run([this, w] { m_session.OnEnd(static_cast<int>(w)); })) return;
-    m_start->setEnabled(true);
+    m_work.RunDrive([this, w] { m_session.OnEnd(static_cast<int>(w)); }, [this] { m_start->setEnabled(true); });
   }
 }

@@ -14,7 +14,7 @@ class QPushButton;
 // with the electrical angle on a gauge, the wiring warning, "UVW反向", the
 // mode list (EtherCAT program) and the start. A dialog of its own in the
 // serial program, a page inside the pole step in the EtherCAT program.
-class CDDLHallIdentifyDlg : public QDialog {
+class CDDLHallIdentifyDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   CDDLHallIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr, bool page = false);
@@ -44,6 +44,6 @@ class CDDLHallIdentifyDlg : public QDialog {
   QComboBox* m_mode = nullptr;
   QPushButton* m_start;
   uint32_t m_word = 0;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   HallSession m_session;
 };

@@ -18,6 +18,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 CDDLIdentifyDlg::CDDLIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent)
     : QWidget(parent),
+      CDriveWindow(this),
       m_context(c),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.pole) {
@@ -46,16 +47,25 @@ CDDLIdentifyDlg::CDDLIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
   top->addWidget(m_own);
   connect(m_start, &QPushButton::clicked, this, &CDDLIdentifyDlg::OnStart);
 
-  bool hall = false;
-  m_work.Run([this, &hall] {
-    m_session.Open();
-    if (m_context.hallInsidePoleStep) hall = m_session.HasHallSensors();
-  });
-  for (const auto& [value, text] : m_session.methods) m_methods->addItem(QString::fromStdString(text), value);
-  m_methods->setCurrentIndex(m_session.selected);
   if (c.hallInsidePoleStep) {
+    // Shown in the step's place once the motor is known to have Hall sensors.
     m_hallPage = new CDDLHallIdentifyDlg(c, this, true);
     top->addWidget(m_hallPage);
+    m_hallPage->hide();
+  }
+  auto hall = std::make_shared<bool>(false);
+  m_work.Open(
+      [this, hall] {
+        m_session.Open();
+        if (m_context.hallInsidePoleStep) *hall = m_session.HasHallSensors();
+      },
+      [this, hall] { ShowOpened(*hall); });
+}
+
+void CDDLIdentifyDlg::ShowOpened(bool hall) {
+  for (const auto& [value, text] : m_session.methods) m_methods->addItem(QString::fromStdString(text), value);
+  m_methods->setCurrentIndex(m_session.selected);
+  if (m_hallPage) {
     m_hallPage->setVisible(hall);
     m_own->setVisible(!hall);
   }
@@ -73,11 +83,14 @@ void CDDLIdentifyDlg::keyPressEvent(QKeyEvent* e) {
 
 void CDDLIdentifyDlg::OnStart() {
   m_session.selected = m_methods->currentIndex();
-  bool started = false;
-  if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
-  if (!started) return;
+  // The button stays off while the start is queued, and for the run.
   m_start->setEnabled(false);
-  m_busy->Play(true);
+  auto started = std::make_shared<bool>(false);
+  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+                  [this, started] {
+                    if (*started) m_busy->Play(true);
+                    else m_start->setEnabled(true);
+                  });
 }
 
 void CDDLIdentifyDlg::OnHall() {
@@ -87,7 +100,9 @@ void CDDLIdentifyDlg::OnHall() {
 
 void CDDLIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg != identify::kEndReport) return;
-  if (!m_work.Run([this, w] { m_session.OnEnd(static_cast<int>(w)); })) return;
-  m_start->setEnabled(true);
-  m_busy->Play(false);
+  m_work.RunDrive([this, w] { m_session.OnEnd(static_cast<int>(w)); },
+                  [this] {
+                    m_start->setEnabled(true);
+                    m_busy->Play(false);
+                  });
 }

@@ -14,7 +14,7 @@ class QPushButton;
 // method. With Hall sensors, either the box "装有霍尔" shows the button that
 // opens the Hall dialog (serial program), or the Hall page takes the step's
 // place (EtherCAT program, decided once from the motor configuration).
-class CDDLIdentifyDlg : public QWidget {
+class CDDLIdentifyDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
   CDDLIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
@@ -34,6 +34,9 @@ class CDDLIdentifyDlg : public QWidget {
 
  private:
   void OnReport(int msg, int64_t w, int64_t l);
+  // The methods read, and (Hall page inside the step) whether the motor has
+  // Hall sensors.
+  void ShowOpened(bool hall);
 
   IdentifyWindowContext m_context;
   QWidget* m_own;
@@ -43,6 +46,6 @@ class CDDLIdentifyDlg : public QWidget {
   QPushButton* m_hallButton = nullptr;
   CBusyAnimation* m_busy;
   CDDLHallIdentifyDlg* m_hallPage = nullptr;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   DirectPoleSession m_session;
 };

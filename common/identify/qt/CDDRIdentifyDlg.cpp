@@ -18,6 +18,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 CDDRIdentifyDlg::CDDRIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent)
     : QDialog(parent),
+      CDriveWindow(this),
       m_context(c),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.rotary) {
@@ -64,9 +65,12 @@ CDDRIdentifyDlg::CDDRIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
 
   connect(m_start, &QPushButton::clicked, this, &CDDRIdentifyDlg::OnStart);
   connect(m_stop, &QPushButton::clicked, this, &CDDRIdentifyDlg::OnStop);
-  m_work.Run([this] { m_session.Open(); });
-  if (m_phaseBox) m_phaseBox->setChecked(m_session.identifyPhaseOrder);
   ShowValues();
+  m_work.Open([this] { m_session.Open(); },
+              [this] {
+                if (m_phaseBox) m_phaseBox->setChecked(m_session.identifyPhaseOrder);
+                ShowValues();
+              });
 }
 
 CDDRIdentifyDlg::~CDDRIdentifyDlg() {
@@ -87,11 +91,14 @@ void CDDRIdentifyDlg::ShowValues() {
 
 void CDDRIdentifyDlg::OnStart() {
   if (m_phaseBox) m_session.identifyPhaseOrder = m_phaseBox->isChecked();
-  bool started = false;
-  if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
-  if (!started) return;
+  // The button stays off while the start is queued, and for the run.
   m_start->setEnabled(false);
-  m_busy->Play(true);
+  auto started = std::make_shared<bool>(false);
+  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+                  [this, started] {
+                    if (*started) m_busy->Play(true);
+                    else m_start->setEnabled(true);
+                  });
 }
 
 void CDDRIdentifyDlg::OnStop() {
@@ -107,11 +114,13 @@ void CDDRIdentifyDlg::OnReport(int msg, int64_t w, int64_t l) {
     return;
   }
   if (msg != identify::kEndReport) return;
-  bool store = false;
-  if (!m_work.Run([this, w, &store] { store = m_session.OnEnd(static_cast<int>(w)); })) return;
-  // The store may show its progress window: it runs on this thread.
-  if (store && m_context.rotary.storeMotorParameters) m_context.rotary.storeMotorParameters();
-  m_start->setEnabled(true);
-  m_busy->Play(false);
-  ShowValues();
+  auto store = std::make_shared<bool>(false);
+  m_work.RunDrive([this, w, store] { *store = m_session.OnEnd(static_cast<int>(w)); },
+                  [this, store] {
+                    // The store may show its progress window: it runs on this thread.
+                    if (*store && m_context.rotary.storeMotorParameters) m_context.rotary.storeMotorParameters();
+                    m_start->setEnabled(true);
+                    m_busy->Play(false);
+                    ShowValues();
+                  });
 }

@@ -14,11 +14,9 @@ class QPushButton;
 // and state, the live initial position offset and Z-signal angle, start and
 // stop, the busy animation, and (serial program) the current-loop panel.
 // Closing hides the window; a run goes on and its end is still shown.
-class CDDRIdentifyDlg : public QDialog {
+class CDDRIdentifyDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
-  // No drive command of the window queued or running.
-  bool DriveIdle() const { return m_work.Idle(); }
   explicit CDDRIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
   ~CDDRIdentifyDlg() override;
 
@@ -43,6 +41,6 @@ class CDDRIdentifyDlg : public QDialog {
   QPushButton *m_start, *m_stop;
   CBusyAnimation* m_busy;
   CDDlEleLoopTuneChildDlg* m_loop = nullptr;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   RotaryPoleSession m_session;
 };

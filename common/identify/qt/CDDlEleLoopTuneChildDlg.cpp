@@ -15,6 +15,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 CDDlEleLoopTuneChildDlg::CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& c, QWidget* parent)
     : QWidget(parent),
+      CDriveWindow(this),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.loop) {
   auto* row = new QHBoxLayout(this);
@@ -60,8 +61,8 @@ CDDlEleLoopTuneChildDlg::CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& c,
   connect(m_down, &QPushButton::clicked, this, &CDDlEleLoopTuneChildDlg::OnDown);
   connect(m_up, &QPushButton::clicked, this, &CDDlEleLoopTuneChildDlg::OnUp);
   connect(m_start, &QPushButton::clicked, this, &CDDlEleLoopTuneChildDlg::OnStart);
-  m_work.Run([this] { m_session.Open(); });
   ShowLevel();
+  m_work.Open([this] { m_session.Open(); }, [this] { ShowLevel(); });
 }
 
 CDDlEleLoopTuneChildDlg::~CDDlEleLoopTuneChildDlg() {
@@ -105,10 +106,17 @@ bool CDDlEleLoopTuneChildDlg::TakeLevel() {
 
 void CDDlEleLoopTuneChildDlg::OnStart() {
   if (!TakeLevel()) return;
-  bool started = false;
-  if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
-  if (!started) return;
+  // The button stays off while the start is queued, and for the run.
   m_start->setEnabled(false);
+  auto started = std::make_shared<bool>(false);
+  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+                  [this, started] {
+                    if (*started) ShowStarted();
+                    else m_start->setEnabled(true);
+                  });
+}
+
+void CDDlEleLoopTuneChildDlg::ShowStarted() {
   m_lamp->SetColours(QColor(255, 140, 0), QColor(255, 69, 0), true);
   m_lamp->SetBlinking(true);
   m_lamp->show();
@@ -118,7 +126,10 @@ void CDDlEleLoopTuneChildDlg::OnStart() {
 void CDDlEleLoopTuneChildDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg != identify::kEndReport) return;
   const int outcome = static_cast<int>(w);
-  if (!m_work.Run([this, outcome] { m_session.OnEnd(outcome); })) return;
+  m_work.RunDrive([this, outcome] { m_session.OnEnd(outcome); }, [this, outcome] { ShowEnd(outcome); });
+}
+
+void CDDlEleLoopTuneChildDlg::ShowEnd(int outcome) {
   if (outcome == identify::kDone) {
     m_result->show();
     if (m_session.identifiedLevel >= 0) m_result->setText(U("辨识等级：%1").arg(m_session.identifiedLevel));

@@ -12,7 +12,7 @@ class QPushButton;
 // "+", the start, the lamp that blinks while the drive tunes and turns green
 // or red, and the level the drive settled on. Embedded by the rotary pole
 // identification window and as step 3 of the direct-drive window.
-class CDDlEleLoopTuneChildDlg : public QWidget {
+class CDDlEleLoopTuneChildDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
   CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
@@ -36,12 +36,15 @@ class CDDlEleLoopTuneChildDlg : public QWidget {
   // refusal shown) for any other text.
   bool TakeLevel();
   void ShowLevel();
+  // The lamp blinking while the drive tunes; its colour and the level after.
+  void ShowStarted();
+  void ShowEnd(int outcome);
 
   CIdentifyGauge* m_gauge;
   QLineEdit* m_level;
   QPushButton *m_down, *m_up, *m_start;
   QLabel* m_result;
   CColorLamp* m_lamp;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   CurrentLoopSession m_session;
 };

@@ -26,6 +26,7 @@ QWidget* IdentifyNote(const QString& text, QWidget* parent) {
 
 CUVWIdentifyDlg::CUVWIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent)
     : QWidget(parent),
+      CDriveWindow(this),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.phase) {
   auto* row = new QHBoxLayout(this);
@@ -36,8 +37,8 @@ CUVWIdentifyDlg::CUVWIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
   row->addWidget(m_start);
   connect(m_start, &QPushButton::clicked, this, &CUVWIdentifyDlg::OnStart);
   m_state->setVisible(c.phase.stateText);
-  m_work.Run([this] { m_session.RefreshStateText(); });
-  m_state->setText(QString::fromStdString(m_session.stateText));
+  m_work.Open([this] { m_session.RefreshStateText(); },
+              [this] { m_state->setText(QString::fromStdString(m_session.stateText)); });
 }
 
 CUVWIdentifyDlg::~CUVWIdentifyDlg() {
@@ -51,14 +52,20 @@ void CUVWIdentifyDlg::keyPressEvent(QKeyEvent* e) {
 }
 
 void CUVWIdentifyDlg::OnStart() {
-  bool started = false;
-  if (!m_work.Run([this, &started] { started = m_session.Start(); })) return;
-  if (started) m_start->setEnabled(false);
+  // The button stays off while the start is queued, and for the run.
+  m_start->setEnabled(false);
+  auto started = std::make_shared<bool>(false);
+  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+                  [this, started] {
+                    if (!*started) m_start->setEnabled(true);
+                  });
 }
 
 void CUVWIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg != identify::kEndReport) return;
-  if (!m_work.Run([this, w] { m_session.OnEnd(static_cast<int>(w)); })) return;
-  m_state->setText(QString::fromStdString(m_session.stateText));
-  m_start->setEnabled(true);
+  m_work.RunDrive([this, w] { m_session.OnEnd(static_cast<int>(w)); },
+                  [this] {
+                    m_state->setText(QString::fromStdString(m_session.stateText));
+                    m_start->setEnabled(true);
+                  });
 }

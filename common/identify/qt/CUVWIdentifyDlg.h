@@ -9,7 +9,7 @@ class QPushButton;
 
 // Step 1 of the direct-drive window: the UVW phase-order identification,
 // with the phase-order state (serial program).
-class CUVWIdentifyDlg : public QWidget {
+class CUVWIdentifyDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
   CUVWIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
@@ -28,7 +28,7 @@ class CUVWIdentifyDlg : public QWidget {
 
   QPushButton* m_start;
   QLabel* m_state;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   PhaseOrderSession m_session;
 };
 

@@ -38,6 +38,7 @@ TuneDrive WithFaultCopy(TuneDrive d, const std::shared_ptr<std::string>& copy) {
 
 CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
     : QWidget(parent),
+      CDriveWindow(this),
       m_context(c),
       m_faultCopy(std::make_shared<std::string>()),
       m_session(WithFaultCopy(c.drive, m_faultCopy), m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }),
@@ -157,9 +158,13 @@ CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
     Refresh();
   });
 
-  m_work.Run([this] { m_session.Open(); });
-  m_speedRange->setText(SpeedRangeText(c.drive.linear, m_session.speedLimit));
   Refresh();
+  // The page shows the drive's speed limit and fine factor once read.
+  m_work.Open([this] { m_session.Open(); },
+              [this] {
+                m_speedRange->setText(SpeedRangeText(m_context.drive.linear, m_session.speedLimit));
+                Refresh();
+              });
 }
 
 CETuneDlg::~CETuneDlg() {
@@ -217,8 +222,14 @@ void CETuneDlg::OnStartStop() {
     }
   };
   if (before == 0) {
-    if (!m_work.Run([this] { m_session.StartStop(); })) return;
-    shown();
+    // The button comes back with the start's outcome: a second click while
+    // the start is queued is not taken for an abort.
+    m_start->setEnabled(false);
+    m_work.RunDrive([this] { m_session.StartStop(); },
+                    [this, shown] {
+                      m_start->setEnabled(true);
+                      shown();
+                    });
     return;
   }
   // The abort (or the end of a finished run) is never refused: it goes out
@@ -241,8 +252,8 @@ void CETuneDlg::OnSetFineFactor() {
     return;
   }
   m_session.fineFactor = fine;
-  m_work.Run([this] { m_session.SetFineFactor(); });
-  Refresh();
+  m_setFine->setEnabled(false);
+  m_work.RunDrive([this] { m_session.SetFineFactor(); }, [this] { Refresh(); });
 }
 
 void CETuneDlg::OnTravelLimits() {
@@ -267,7 +278,8 @@ void CETuneDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg == ETuneSession::kProgress) {
     m_session.OnProgress(static_cast<int>(w));
   } else if (msg == ETuneSession::kStopped) {
-    if (!m_work.Run([this, w] { m_session.OnStopped(static_cast<int>(w)); })) return;
+    m_work.RunDrive([this, w] { m_session.OnStopped(static_cast<int>(w)); }, [this] { Refresh(); });
+    return;
   }
   Refresh();
 }

@@ -15,11 +15,9 @@ class QSlider;
 
 // Automatic tuning page ("自调整"): travel limits, curve, scene and level;
 // start, abort or accept; progress by stage; the fine factor after a run.
-class CETuneDlg : public QWidget {
+class CETuneDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
-  // No drive command of the window queued or running.
-  bool DriveIdle() const { return m_work.Idle(); }
   explicit CETuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CETuneDlg() override;
 
@@ -46,7 +44,7 @@ class CETuneDlg : public QWidget {
   QLabel *m_speedRange, *m_accRange, *m_done, *m_busy;
   QProgressBar* m_progress;
   QList<QWidget*> m_settings, m_fineGroup;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   std::shared_ptr<std::string> m_faultCopy;
   ETuneSession m_session;
 };

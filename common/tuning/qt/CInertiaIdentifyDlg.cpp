@@ -19,7 +19,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* parent)
-    : QDialog(parent), m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) {
+    : QDialog(parent), CDriveWindow(this), m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) {
                                    OnReport(m, w, l);
                                  }), c.inertia) {
   setWindowTitle(U("惯量推定"));
@@ -92,14 +92,19 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* pa
 
   // The poll (with the JOG word) runs between the window's commands, on its queue.
   m_session.UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
-  m_work.Run([this] { m_session.Open(); });
   m_mode->setCurrentIndex(m_session.mode);
+  m_accSlider->setValue(125);
+  m_unit->setText(c.drive.linear ? U("mm/s") : U("rpm"));
+  Refresh();
+  m_work.Open([this] { m_session.Open(); },
+              [this, fromDrive = c.inertia.speedLimitFromDrive] { ShowOpened(fromDrive); });
+}
+
+void CInertiaIdentifyDlg::ShowOpened(bool speedLimitFromDrive) {
   m_speedSlider->setRange(m_session.speedMin, m_session.speedLimit);
   m_speedSlider->setValue(m_session.sliderPosition);
-  m_accSlider->setValue(125);
-  if (c.inertia.speedLimitFromDrive)
+  if (speedLimitFromDrive)
     m_speedGroup->setTitle(U("惯量推定时最大速度[%1, %2]").arg(m_session.speedMin).arg(m_session.speedLimit));
-  m_unit->setText(c.drive.linear ? U("mm/s") : U("rpm"));
   Refresh();
 }
 
@@ -156,13 +161,19 @@ void CInertiaIdentifyDlg::OnServo() {
     return;
   }
   if (!ReadControls(true)) return;
-  if (!m_work.Run([this] { m_session.Servo(); })) return;
-  Refresh();
+  // The button comes back with the servo-on's outcome (then as 使能OFF).
+  m_servo->setEnabled(false);
+  m_work.RunDrive([this] { m_session.Servo(); },
+                  [this] {
+                    m_servo->setEnabled(true);
+                    Refresh();
+                  });
 }
 
 void CInertiaIdentifyDlg::OnDownload() {
   if (!ReadControls(true)) return;
-  m_work.Run([this] { m_session.Download(); });
+  m_download->setEnabled(false);
+  m_work.RunDrive([this] { m_session.Download(); }, [this] { m_download->setEnabled(true); });
 }
 
 void CInertiaIdentifyDlg::OnJog(int direction, bool pressed) {

@@ -13,11 +13,9 @@ class QSlider;
 
 // Offline inertia estimation ("惯量推定"): mode, maximum speed and
 // acceleration, servo on, JOG by holding, estimate shown and downloaded.
-class CInertiaIdentifyDlg : public QDialog {
+class CInertiaIdentifyDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
-  // No drive command of the window queued or running.
-  bool DriveIdle() const { return m_work.Idle(); }
   explicit CInertiaIdentifyDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CInertiaIdentifyDlg() override;
 
@@ -36,6 +34,8 @@ class CInertiaIdentifyDlg : public QDialog {
   // False (and with tell a message) when a field holds no whole number of its kind.
   bool ReadControls(bool tell);
   void Refresh();
+  // The start-up reads are in: the slider ranges and the speed caption.
+  void ShowOpened(bool speedLimitFromDrive);
 
   QComboBox* m_mode;
   QGroupBox* m_speedGroup;
@@ -44,6 +44,6 @@ class CInertiaIdentifyDlg : public QDialog {
   QLabel* m_unit;
   QPushButton *m_servo, *m_download;
   CJOGButton *m_forward, *m_reverse;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   InertiaSession m_session;
 };

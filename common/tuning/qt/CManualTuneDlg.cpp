@@ -20,7 +20,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
-    : QWidget(parent), m_polledState(c.drive.polledState), m_session(c.drive, m_work.Prompts(), c.manual) {
+    : QWidget(parent), CDriveWindow(this), m_polledState(c.drive.polledState), m_session(c.drive, m_work.Prompts(), c.manual) {
   auto* top = new QHBoxLayout(this);
   auto* command = new QGroupBox(U("指令设定"), this);
   auto* g = new QGridLayout(command);
@@ -73,7 +73,9 @@ CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
   connect(m_run, &QPushButton::clicked, this, &CManualTuneDlg::OnRun);
   connect(m_apply, &QPushButton::clicked, this, &CManualTuneDlg::OnApply);
 
-  m_work.Run([this] { m_session.Open(); });
+  // The unlock and the modes kept for the restore go first on the queue;
+  // the fields show the session's defaults meanwhile.
+  m_work.RunDrive([this] { m_session.Open(); });
   m_frequency->setText(QString::fromStdString(m_session.frequency));
   m_amplitude->setText(QString::fromStdString(m_session.amplitude));
   m_offset->setText(QString::fromStdString(m_session.offset));
@@ -153,8 +155,11 @@ void CManualTuneDlg::OnRun() {
 }
 
 void CManualTuneDlg::OnApply() {
+  // The button comes back once the download is done: a second click meanwhile
+  // cannot change the fields under it.
   ReadControls();
-  m_work.Run([this] { m_session.Download(); });
+  m_apply->setEnabled(false);
+  m_work.RunDrive([this] { m_session.Download(); }, [this] { m_apply->setEnabled(true); });
 }
 
 void CManualTuneDlg::OnTimer() {

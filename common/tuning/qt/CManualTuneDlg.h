@@ -12,7 +12,7 @@ class TStackedDialog;
 
 // Manual gain adjustment ("手动增益调整"): a sine or step test command of the
 // drive in position, speed or torque mode, with the gains of that loop.
-class CManualTuneDlg : public QWidget {
+class CManualTuneDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
   explicit CManualTuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
@@ -27,8 +27,6 @@ class CManualTuneDlg : public QWidget {
   TStackedDialog* Cards() const { return m_cards; }
   QPushButton* RunButton() const { return m_run; }
   QPushButton* ApplyButton() const { return m_apply; }
-  // The page's drive commands done.
-  bool DriveIdle() const { return m_work.Idle(); }
 
  private:
   void ReadControls();
@@ -44,6 +42,6 @@ class CManualTuneDlg : public QWidget {
   bool m_shownRunning = false;  // what the button shows: the last run or stop asked
   uint64_t m_clicks = 0;         // a start's end changes the button only when no click came since
   bool m_faultStopPosted = false;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   ManualTuneSession m_session;
 };

@@ -18,6 +18,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 CSTuneDlg::CSTuneDlg(const TuneWindowContext& c, QWidget* parent)
     : QWidget(parent),
+      CDriveWindow(this),
       m_openJog(c.openPositionJog),
       m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t) {
                   if (m == STuneSession::kLevel) {
@@ -95,8 +96,9 @@ CSTuneDlg::CSTuneDlg(const TuneWindowContext& c, QWidget* parent)
   connect(m_finish, &QPushButton::clicked, this, &CSTuneDlg::OnFinish);
 
   m_local->setChecked(true);
-  m_work.Run([this] { m_session.Open(); });
   Refresh();
+  // The scene and level the drive holds show once read.
+  m_work.Open([this] { m_session.Open(); }, [this] { Refresh(); });
 }
 
 CSTuneDlg::~CSTuneDlg() {
@@ -124,8 +126,7 @@ void CSTuneDlg::Refresh() {
 }
 
 void CSTuneDlg::OnSceneSelected(int scene) {
-  if (!m_work.Run([this, scene] { m_session.SelectScene(scene); })) return;
-  Refresh();
+  m_work.RunDrive([this, scene] { m_session.SelectScene(scene); }, [this] { Refresh(); });
 }
 
 void CSTuneDlg::OnSetLevel() {
@@ -136,11 +137,11 @@ void CSTuneDlg::OnSetLevel() {
     return;
   }
   m_session.level = static_cast<int>(level);
-  if (!m_work.Run([this] { m_session.SetLevel(); })) return;
-  Refresh();
+  m_set->setEnabled(false);  // back with the completion's refresh
+  m_work.RunDrive([this] { m_session.SetLevel(); }, [this] { Refresh(); });
 }
 
 void CSTuneDlg::OnFinish() {
-  if (!m_work.Run([this] { m_session.Finish(); })) return;
-  Refresh();
+  m_finish->setEnabled(false);  // back with the completion's refresh
+  m_work.RunDrive([this] { m_session.Finish(); }, [this] { Refresh(); });
 }

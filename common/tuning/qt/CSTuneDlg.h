@@ -10,7 +10,7 @@ class QSlider;
 
 // Response-level tuning page ("单参数"): scene, command source, level 0..40
 // written to the drive, and the level the drive holds now.
-class CSTuneDlg : public QWidget {
+class CSTuneDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
   explicit CSTuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
@@ -29,6 +29,6 @@ class CSTuneDlg : public QWidget {
   QLineEdit *m_level, *m_realTime;
   QPushButton *m_minus, *m_plus, *m_set, *m_finish, *m_jog;
   std::function<void()> m_openJog;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   STuneSession m_session;
 };

@@ -18,6 +18,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* parent)
     : QDialog(parent),
+      CDriveWindow(this),
       m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }),
                 c.limit) {
   setWindowTitle(U("极限位置"));
@@ -83,9 +84,12 @@ CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* 
 
   // The poll runs between the window's commands, on its queue.
   m_session.UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
-  m_work.Run([this] { m_session.Open(); });
-  m_speedRange->setText(SpeedRangeText(c.drive.linear, m_session.speedLimit));
   Refresh();
+  m_work.Open([this] { m_session.Open(); },
+              [this, linear = c.drive.linear] {
+                m_speedRange->setText(SpeedRangeText(linear, m_session.speedLimit));
+                Refresh();
+              });
 }
 
 CTuneLimitSettingDlg::~CTuneLimitSettingDlg() {
@@ -139,13 +143,17 @@ void CTuneLimitSettingDlg::OnServo() {
     return;
   }
   if (!ReadControls(true)) return;
-  if (!m_work.Run([this] { m_session.Servo(); })) return;
-  Refresh();
+  // The button comes back with the servo-on's outcome (then as 使能OFF).
+  m_servo->setEnabled(false);
+  m_work.RunDrive([this] { m_session.Servo(); },
+                  [this] {
+                    m_servo->setEnabled(true);
+                    Refresh();
+                  });
 }
 
 void CTuneLimitSettingDlg::OnApply(bool positive) {
-  if (!m_work.Run([this, positive] { m_session.Apply(positive); })) return;
-  Refresh();
+  m_work.RunDrive([this, positive] { m_session.Apply(positive); }, [this] { Refresh(); });
 }
 
 void CTuneLimitSettingDlg::OnJog(int direction, bool pressed) {
@@ -166,11 +174,19 @@ void CTuneLimitSettingDlg::OnPollEnd(int reason) {
 }
 
 void CTuneLimitSettingDlg::accept() {
-  if (!ReadControls(true)) return;
-  const std::string pos = m_positive->text().toStdString(), neg = m_negative->text().toStdString();
-  bool ok = false;
-  if (!m_work.Run([&] { ok = m_session.Ok(pos, neg); })) return;
-  if (!ok) return;
+  // A second 确定 while the check is queued does nothing. The check takes
+  // the limits the read-only fields show once an 应用 queued before it is in.
+  if (m_accepting || !ReadControls(true)) return;
+  auto ok = std::make_shared<bool>(false);
+  m_accepting = true;
+  m_work.RunDrive([this, ok] { *ok = m_session.Ok(m_session.positiveText, m_session.negativeText); },
+                  [this, ok] {
+                    m_accepting = false;
+                    if (*ok && !m_closed) Close();
+                  });
+}
+
+void CTuneLimitSettingDlg::Close() {
   m_session.StopPoll();
   m_work.Close(m_session.CloseWrites());  // on the queue: the window does not wait for them
   m_closed = true;

@@ -10,11 +10,9 @@ class QPushButton;
 
 // Travel limits of the automatic tuning ("极限位置"), run modally: servo on
 // in the limit-setting JOG, hold to move, apply the current position.
-class CTuneLimitSettingDlg : public QDialog {
+class CTuneLimitSettingDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
-  // No drive command of the window queued or running.
-  bool DriveIdle() const { return m_work.Idle(); }
   explicit CTuneLimitSettingDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CTuneLimitSettingDlg() override;
 
@@ -35,12 +33,15 @@ class CTuneLimitSettingDlg : public QDialog {
   // False (and with tell a message) when a field holds no whole integer.
   bool ReadControls(bool tell);
   void Refresh();
+  // 确定 checked: the close writes go on the queue and the dialog ends.
+  void Close();
 
   QLineEdit *m_speed, *m_acc, *m_position, *m_positive, *m_negative;
   QLabel *m_speedRange, *m_accRange;
   QPushButton *m_servo, *m_applyPositive, *m_applyNegative;
   CJOGButton *m_forward, *m_reverse;
-  TuneWindowWork m_work{this};
+  TuneWindowWork m_work{this, Commands()};
   TuneLimitSession m_session;
   bool m_closed = false;
+  bool m_accepting = false;  // the check of 确定 is queued
 };

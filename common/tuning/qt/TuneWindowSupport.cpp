@@ -28,20 +28,20 @@ void ConnectJog(CJOGButton* button, int direction, QObject* context, std::functi
   });
 }
 
-TuneWindowWork::TuneWindowWork(QWidget* owner) : m_owner(owner), m_cmds(owner) {}
+TuneWindowWork::TuneWindowWork(QWidget* owner, CWindowCommands& commands) : m_owner(owner), m_commands(commands) {}
 
 TuneWindowWork::~TuneWindowWork() { Stop(); }
 
 void TuneWindowWork::Stop() {
   if (m_over->load()) return;
   ++*m_pollGeneration;
-  m_cmds.StopWatch();
+  Commands().StopWatch();
   // Stops still queued that use the window's session get a short while to
   // go out before the window goes; stop writes on copies go on after it.
-  if (m_sessionStops->load() > 0) m_cmds.Queue().WaitIdle(kLastWorkMs);
+  if (m_sessionStops->load() > 0) Commands().Queue().WaitIdle(kLastWorkMs);
   *m_over = true;
   if (m_inside->load() == 0) return;
-  m_cmds.Queue().QuitRunning();
+  Commands().Queue().QuitRunning();
   QElapsedTimer t;
   t.start();
   while (m_inside->load() != 0 && t.elapsed() < 2000) QThread::msleep(2);
@@ -59,12 +59,12 @@ std::function<void()> TuneWindowWork::Guarded(std::function<void()> work) {
 void TuneWindowWork::Press(std::function<void()> work, std::function<void()> done) {
   std::function<void(bool)> delivered;
   if (done) delivered = [done = std::move(done)](bool) { done(); };
-  m_cmds.Press([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); }, std::move(delivered));
+  Commands().Press([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); }, std::move(delivered));
 }
 
 void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> done) {
   ++*m_sessionStops;
-  m_cmds.Stop(
+  Commands().Stop(
       [work = Guarded(std::move(work)), pending = m_sessionStops] {
         --*pending;
         work();
@@ -74,7 +74,7 @@ void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> d
 
 void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<void()> then,
                                    std::function<void()> done) {
-  m_cmds.Stop(
+  Commands().Stop(
       [writes = std::move(writes), then = then ? Guarded(std::move(then)) : std::function<void()>()] {
         if (writes) writes();
         if (then) then();
@@ -91,7 +91,7 @@ TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
     const uint64_t mine = ++*generation;
     auto start = [this, onEnd, generation, mine, pass = std::move(pass)] {
       if (generation->load() != mine || m_over->load()) return;
-      m_cmds.Watch(
+      Commands().Watch(
           [pass, over = m_over, inside = m_inside](const CWindowCommands::Context&) {
             if (over->load()) return 0;
             ++*inside;
@@ -107,12 +107,12 @@ TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
   };
   p.stop = [this, generation = m_pollGeneration] {
     ++*generation;
-    m_cmds.StopWatch();
+    Commands().StopWatch();
   };
   return p;
 }
 
-void TuneWindowWork::Close(std::function<void()> work) { m_cmds.Stop(std::move(work)); }
+void TuneWindowWork::Close(std::function<void()> work) { Commands().Stop(std::move(work)); }
 
 TunePrompts TuneWindowWork::Prompts() {
   QPointer<QWidget> owner(m_owner);
@@ -157,4 +157,19 @@ TunePost TuneWindowWork::Post(std::function<void(int, int64_t, int64_t)> handle)
   };
 }
 
-bool TuneWindowWork::Run(const std::function<void()>& work) { return m_cmds.RunAndWait(Guarded(work)); }
+void TuneWindowWork::RunDrive(std::function<void()> work, std::function<void()> then) {
+  ++m_ordinary;
+  Commands().Post([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); },
+                  [this, then = std::move(then)] {
+                    --m_ordinary;
+                    if (then) then();
+                  });
+}
+
+void TuneWindowWork::Open(std::function<void()> work, std::function<void()> then) {
+  m_owner->setEnabled(false);
+  RunDrive(std::move(work), [owner = m_owner, then = std::move(then)] {
+    owner->setEnabled(true);
+    if (then) then();
+  });
+}

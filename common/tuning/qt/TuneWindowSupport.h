@@ -1,6 +1,7 @@
 // What the tuning windows share: the drive they are given with the
 // differences of their program, their message boxes, the hand-off of worker
-// reports to the window's thread, and drive work run off that thread.
+// reports to the window's thread, and the tuning part of their drive work on
+// the window's queue (CDriveWindow).
 #pragma once
 
 #include <QPointer>
@@ -10,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "CWindowCommands.h"
+#include "CDriveWindow.h"
 #include "ETune.h"
 #include "InertiaIdentify.h"
 #include "ManualTune.h"
@@ -44,21 +45,30 @@ struct TuneWindowContext {
   std::function<void()> openPositionJog;
 };
 
-// One window's drive work, in order on the window's command queue:
-// handlers run their sequence off the window's thread while it keeps
-// painting; worker reports wait while such work is waited for.
+// The tuning part of a window on its CDriveWindow queue: the session's
+// message boxes and worker reports, the session's poll as the queue's watch,
+// its stop writes, and work that uses the session only while the window's
+// work is not over. Nothing here waits for drive work: each step that needs a
+// result goes on in its completion.
 class TuneWindowWork {
  public:
-  explicit TuneWindowWork(QWidget* owner);
+  // owner's queue: CDriveWindow::Commands() of the window.
+  TuneWindowWork(QWidget* owner, CWindowCommands& commands);
   ~TuneWindowWork();
 
   // Message boxes owned by the window, shown on its thread.
   TunePrompts Prompts();
-  // Reports of a worker, handed to handle on the window's thread.
+  // Reports of a worker, handed to handle on the window's thread; a report
+  // waits while ordinary work of the window is queued or running, so that it
+  // is handled after that work's completion.
   TunePost Post(std::function<void(int, int64_t, int64_t)> handle);
-  // Runs work in its turn and waits for it; false when the window went away
-  // or another such wait runs (the work is then not run).
-  bool Run(const std::function<void()>& work);
+  // Ordinary work in its turn on the window's queue, run only while the
+  // window's work is not over; then runs on the window's thread after it,
+  // only while the window exists. Returns at once.
+  void RunDrive(std::function<void()> work, std::function<void()> then = {});
+  // The window's start-up reads: the window is disabled until their
+  // completion, which enables it and then runs then.
+  void Open(std::function<void()> work, std::function<void()> then = {});
   // A hold-to-run press, and a release, stop or abort that must run: never
   // refused, never overtaken by an earlier press. Both return at once.
   void Press(std::function<void()> work, std::function<void()> done = {});
@@ -76,8 +86,8 @@ class TuneWindowWork {
   // Close writes that use nothing of the window (copies only): they go out
   // after the window has gone, within the queue's bound.
   void Close(std::function<void()> work);
-  bool Busy() const { return m_cmds.Waiting(); }
-  bool Idle() const { return m_cmds.Idle(); }
+  // Ordinary work of RunDrive queued or running, its completion not yet run.
+  bool Busy() const { return m_ordinary > 0; }
   // The window's own work is over: the poll ends; queued stop writes of
   // RunStopWrites and Close go on after the window (CWindowCommands::kCloseBoundMs);
   // other work on the window's session that has not started is dropped
@@ -92,7 +102,11 @@ class TuneWindowWork {
   // work, run only while the window's work is not over.
   std::function<void()> Guarded(std::function<void()> work);
 
+  CWindowCommands& Commands() { return m_commands; }
+
   QWidget* m_owner;
+  CWindowCommands& m_commands;
+  int m_ordinary = 0;  // RunDrive work whose completion has not run
   std::shared_ptr<std::atomic<bool>> m_over = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<int>> m_inside = std::make_shared<std::atomic<int>>(0);
   // RunStop commands on the window's session not yet run.
@@ -100,5 +114,4 @@ class TuneWindowWork {
   // Raised by each start and stop of the poll: a start handed to the
   // window's thread after a later stop does nothing.
   std::shared_ptr<std::atomic<uint64_t>> m_pollGeneration = std::make_shared<std::atomic<uint64_t>>(0);
-  CWindowCommands m_cmds;
 };

@@ -30,6 +30,7 @@
 #include "CProjectModule.h"
 #include "CEcatStationDrive.h"
 #include "CScriptedPrompt.h"
+#include "DriveWindowWaits.h"
 #include "CUVWIdentifyDlg.h"
 #include "EcatIdentify.h"
 #include "EcatWindowFixture.h"
@@ -82,10 +83,12 @@ TEST_F(EcatIdentifyTest, RotaryWindowOnTheSelectedSlave) {
   CDDRIdentifyDlg dlg(ecatidentify::SelectedSlaveIdentifyContext(sys));
   dlg.show();
   EXPECT_EQ(dlg.LoopPanel(), nullptr);
+  ASSERT_TRUE(windowwaits::Opened(&dlg));
   // The emergency stop is active: Yes releases it and the run starts.
   regs->Set16(0x2002, 1);
   ClearWrites();
   dlg.OnStart();
+  ASSERT_TRUE(WaitFor([&] { return dlg.Animation()->Playing(); }, 5000)) << Last().toStdString();
   ASSERT_FALSE(dlg.StartButton()->isEnabled()) << Last().toStdString();
   EXPECT_EQ(WritesTo(0x2002), std::vector<uint32_t>{0});
   EXPECT_TRUE(WritesTo(0x1E03).empty()) << "no phase-order box in this form";
@@ -100,6 +103,7 @@ TEST_F(EcatIdentifyTest, RotaryWindowOnTheSelectedSlave) {
   sequence->SetOptions(o);
   regs->Set16(0x2108, 0x0426);
   dlg.OnStart();
+  ASSERT_TRUE(WaitFor([&] { return dlg.Animation()->Playing(); }, 5000)) << Last().toStdString();
   ASSERT_FALSE(dlg.StartButton()->isEnabled()) << Last().toStdString();
   QElapsedTimer t;
   t.start();
@@ -123,6 +127,9 @@ TEST_F(EcatIdentifyTest, ThreeStepWindowOnTheSelectedSlave) {
   dlg.setAttribute(Qt::WA_DeleteOnClose, false);
   dlg.show();
   CDDLIdentifyDlg* pole = dlg.PoleStep();
+  for (QWidget* step : {static_cast<QWidget*>(dlg.PhaseStep()), static_cast<QWidget*>(pole),
+                        static_cast<QWidget*>(dlg.LoopStep())})
+    ASSERT_TRUE(windowwaits::Opened(step));
   EXPECT_FALSE(pole->HallPage()->isVisible());
   EXPECT_EQ(pole->Methods()->count(), 7) << "every option of P1E00";
   // Step 1: reversed wiring on a family-2 slave: bit 4 inverted, the restart, P1E02 := 0.
@@ -136,7 +143,9 @@ TEST_F(EcatIdentifyTest, ThreeStepWindowOnTheSelectedSlave) {
   // Step 3 refuses before the pole identification.
   regs->Set16(0x3044, 0);
   dlg.LoopStep()->OnStart();
-  EXPECT_EQ(Last(), QString::fromUtf8("电流环调谐前请先进行磁极辨识!"));
+  EXPECT_TRUE(WaitFor([&] { return Last() == QString::fromUtf8("电流环调谐前请先进行磁极辨识!"); }))
+      << Last().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return dlg.LoopStep()->StartButton()->isEnabled(); }));
   // Step 2, then step 3.
   pole->OnStart();
   ASSERT_TRUE(WaitFor([&] { return pole->StartButton()->isEnabled(); }));
@@ -155,6 +164,7 @@ TEST_F(EcatIdentifyTest, ThreeStepWindowOnTheSelectedSlave) {
   ClearWrites();
   level->setText("64");
   dlg.LoopStep()->OnStart();
+  ASSERT_TRUE(WaitFor([&] { return !WritesTo(0x1E16).empty(); })) << Last().toStdString();
   EXPECT_EQ(WritesTo(0x1E16), std::vector<uint32_t>{35});
   EXPECT_EQ(dlg.LoopStep()->Session().level, 64);
   ASSERT_TRUE(WaitFor([&] { return dlg.LoopStep()->StartButton()->isEnabled(); }));
@@ -172,7 +182,9 @@ TEST_F(EcatIdentifyTest, HallPageInsideThePoleStep) {
   CDDLAllIndentifyDlg dlg(ecatidentify::SelectedSlaveIdentifyContext(sys));
   dlg.setAttribute(Qt::WA_DeleteOnClose, false);
   dlg.show();
+  ASSERT_TRUE(windowwaits::Opened(dlg.PoleStep()));
   CDDLHallIdentifyDlg* hall = dlg.PoleStep()->HallPage();
+  ASSERT_NE(hall, nullptr);
   ASSERT_TRUE(hall->isVisible()) << "the motor has Hall sensors";
   EXPECT_FALSE(dlg.PoleStep()->StartButton()->isVisible());
   ASSERT_TRUE(WaitFor([&] { return hall->Gauge()->Pointer(1) == 60; }, 3000));
@@ -185,6 +197,7 @@ TEST_F(EcatIdentifyTest, HallPageInsideThePoleStep) {
   ClearWrites();
   hall->OnStart();
   ASSERT_FALSE(hall->StartButton()->isEnabled()) << Last().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !WritesTo(0x1E00).empty(); })) << Last().toStdString();
   EXPECT_EQ(WritesTo(0x1E00), std::vector<uint32_t>{static_cast<uint32_t>(modes->itemData(4).toInt())});
   ASSERT_TRUE(WaitFor([&] { return hall->StartButton()->isEnabled(); }));
   EXPECT_EQ(Last(), QString::fromUtf8("辨识完成"));
@@ -269,7 +282,7 @@ TEST_F(EcatIdentifyTest, ThePoleIdentificationStopEndsTheRunAfterEveryTap) {
       if (tap == taptable::kInFlight) {
         EXPECT_TRUE(WaitFor([&] { return !inFlight.isActive(); })) << what << ": the start wrote no 0x200B, " << Last().toStdString();
       } else {
-        ASSERT_TRUE(WaitForWriteTo(0x200B, before, 0)) << what << ": not started, " << Last().toStdString();
+        ASSERT_TRUE(WaitForWriteTo(0x200B, before)) << what << ": not started, " << Last().toStdString();
         if (tap > 0) QTest::qWait(tap);
         row.stop();
       }

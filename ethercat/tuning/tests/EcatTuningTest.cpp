@@ -18,6 +18,7 @@
 #include "CPrompt.h"
 #include "CSTuneDlg.h"
 #include "CScriptedPrompt.h"
+#include "DriveWindowWaits.h"
 #include "CTuneDlg.h"
 #include "CDriveCommands.h"
 #include "CTuneLimitSettingDlg.h"
@@ -50,6 +51,7 @@ void SelectSlave(ecat::CSysParam& sys, const std::shared_ptr<ecat::CECATMaster>&
 
 // Travel limits with room for the tuning moves, the speed and acceleration time.
 void SetTuningMoves(CETuneDlg* page) {
+  EXPECT_TRUE(windowwaits::Opened(page));  // the start-up reads in first
   page->Session().positiveLimit = 100;
   page->Session().negativeLimit = -100;
   page->Session().speed = 600;
@@ -82,11 +84,12 @@ TEST_F(EcatTuningTest, AutomaticTuningRunsOnTheSelectedSlave) {
   CTuneDlg tune(ecattuning::SelectedSlaveTuneContext(sys));
   tune.show();
   CETuneDlg* page = tune.AutoPage()->AutoTunePage();
+  ASSERT_TRUE(windowwaits::Opened(page));
   EXPECT_EQ(page->Session().speed, 1000);  // not from the speed limit
   SetTuningMoves(page);
   page->OnStartStop();
-  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
-  QTest::qWait(20);  // its completion in
+  // Its completion in: the button comes back with the outcome.
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle() && page->StartButton()->isEnabled(); }, 5000));
   ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(WritesTo(0x301F), std::vector<uint32_t>{100}) << "the acceleration time itself";
   EXPECT_EQ(WritesTo(0x3022), std::vector<uint32_t>{0x40}) << "P2P at the medium level checked at start";
@@ -96,8 +99,8 @@ TEST_F(EcatTuningTest, AutomaticTuningRunsOnTheSelectedSlave) {
   tune.AutoPage()->Tabs()->setCurrentIndex(1);
   Save(&tune, "quillfen-tune-auto-complete.png");
   page->OnStartStop();  // the end of the run goes out on the window's queue
-  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
-  QTest::qWait(20);  // its completion in
+  // Its completion in: the button comes back with the outcome.
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle() && page->StartButton()->isEnabled(); }, 5000));
   EXPECT_TRUE(WaitFor([&] { return !WritesTo(0x3023).empty() && WritesTo(0x3023).back() == 2u; }, 3000));
   EXPECT_EQ(page->ResultTable(), nullptr);
   // The manual page scales by the mode of the last run: before any run the
@@ -119,9 +122,10 @@ TEST_F(EcatTuningTest, TravelLimitsAndInertiaOnTheSelectedSlave) {
   {
     CTuneLimitSettingDlg limits(c);
     limits.show();
+    ASSERT_TRUE(windowwaits::Opened(&limits));
     limits.Session().jogAcceleration = 50;
     limits.OnServo();
-    ASSERT_TRUE(limits.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    ASSERT_TRUE(windowwaits::ServoOnShown(&limits)) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     EXPECT_EQ(WritesTo(0x300A), std::vector<uint32_t>{50}) << "the time itself";
     limits.OnJog(1, true);
     ASSERT_TRUE(WaitFor([&] { return limits.Session().currentPosition > 300; }));
@@ -137,8 +141,9 @@ TEST_F(EcatTuningTest, TravelLimitsAndInertiaOnTheSelectedSlave) {
   inertia.show();
   EXPECT_EQ(inertia.findChild<QComboBox*>()->count(), 2);
   EXPECT_EQ(inertia.Session().mode, 0);
+  ASSERT_TRUE(windowwaits::Opened(&inertia));
   inertia.OnServo();
-  ASSERT_TRUE(inertia.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  ASSERT_TRUE(windowwaits::ServoOnShown(&inertia)) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   inertia.OnJog(2, true);
   ASSERT_TRUE(WaitFor([&] { return inertia.Session().ratio.load() > 3.0; }));
   const auto words = WritesTo(0x200A);
@@ -164,8 +169,9 @@ TEST_F(EcatTuningTest, EveryTapOfTheInertiaJogButtonsEndsStopped) {
   sim::RegisterMap& r = seg.Slave(1).Registers();
   CInertiaIdentifyDlg inertia(ecattuning::SelectedSlaveTuneContext(sys));
   inertia.show();
+  ASSERT_TRUE(windowwaits::Opened(&inertia));
   inertia.OnServo();
-  ASSERT_TRUE(inertia.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  ASSERT_TRUE(windowwaits::ServoOnShown(&inertia)) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   const QList<CJOGButton*> buttons = inertia.findChildren<CJOGButton*>();
   ASSERT_EQ(buttons.size(), 2);
   // A hold moves the axis: the rows below watch a real motion.
@@ -216,9 +222,10 @@ TEST_F(EcatTuningTest, EveryTuningJogButtonEndsStoppedWhateverEndsItsHold) {
   {
     CTuneLimitSettingDlg limits(c);
     limits.show();
+    ASSERT_TRUE(windowwaits::Opened(&limits));
     limits.Session().jogAcceleration = 50;
     limits.OnServo();
-    ASSERT_TRUE(limits.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    ASSERT_TRUE(windowwaits::ServoOnShown(&limits)) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     for (CJOGButton* b : limits.findChildren<CJOGButton*>()) {
       const std::string where = "travel limits, " + b->text().toStdString();
       const auto t = hold(b, b->ControlId() == 6715 ? 0x300C : 0x301D, [](uint32_t) { return true; }, 0x300B, 0,
@@ -232,8 +239,9 @@ TEST_F(EcatTuningTest, EveryTuningJogButtonEndsStoppedWhateverEndsItsHold) {
   ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   CInertiaIdentifyDlg inertia(c);
   inertia.show();
+  ASSERT_TRUE(windowwaits::Opened(&inertia));
   inertia.OnServo();
-  ASSERT_TRUE(inertia.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  ASSERT_TRUE(windowwaits::ServoOnShown(&inertia)) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   for (CJOGButton* b : inertia.findChildren<CJOGButton*>()) {
     const std::string where = "inertia, " + b->text().toStdString();
     // The press's JOG word (0x11 or 0x21); at rest the keep-alive writes 1.
@@ -277,8 +285,8 @@ class EcatSimProgramTuningTest : public ::testing::Test {
     CETuneDlg* page = tune.AutoPage()->AutoTunePage();
     SetTuningMoves(page);
     page->OnStartStop();
-    EXPECT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
-    QTest::qWait(20);  // its completion in
+    // Its completion in: the button comes back with the outcome.
+    EXPECT_TRUE(WaitFor([&] { return page->DriveIdle() && page->StartButton()->isEnabled(); }, 5000));
     EXPECT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     return page;
   }
@@ -299,8 +307,8 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
     CETuneDlg* page = StartTuning(tune);
     ASSERT_TRUE(WaitFor([&] { return page->Session().state == 2; }, 20000)) << "the stages reach 7";
     page->OnStartStop();
-    ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
-    QTest::qWait(20);  // its completion in
+    // Its completion in: the button comes back with the outcome.
+    ASSERT_TRUE(WaitFor([&] { return page->DriveIdle() && page->StartButton()->isEnabled(); }, 5000));
     EXPECT_EQ(Read(0x3024), 0) << "accepted, the tuning ends";
     for (size_t i = 0; i < std::size(sim::kTunedGainRegisters); ++i)
       EXPECT_EQ(Read(sim::kTunedGainRegisters[i]), sim::kTunedGainValues[i]) << "the tuned gains stay";
@@ -332,8 +340,9 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
   {
     CTuneLimitSettingDlg limits(c);
     limits.show();
+    ASSERT_TRUE(windowwaits::Opened(&limits));
     limits.OnServo();
-    ASSERT_TRUE(limits.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    ASSERT_TRUE(windowwaits::ServoOnShown(&limits)) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     limits.OnJog(1, true);
     ASSERT_TRUE(WaitFor([&] { return limits.Session().currentPosition > 300; })) << "the JOG moves 0x0924";
     limits.OnJog(1, false);
@@ -344,8 +353,9 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
   ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   CInertiaIdentifyDlg inertia(c);
   inertia.show();
+  ASSERT_TRUE(windowwaits::Opened(&inertia));
   inertia.OnServo();
-  ASSERT_TRUE(inertia.Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  ASSERT_TRUE(windowwaits::ServoOnShown(&inertia)) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   inertia.OnJog(2, true);
   ASSERT_TRUE(WaitFor([&] { return inertia.Session().ratio.load() > 3.5; }, 20000)) << "the estimate converges to 4.20";
   inertia.OnJog(2, false);

@@ -22,6 +22,7 @@
 #include "CDDlEleLoopTuneChildDlg.h"
 #include "CMainFrame.h"
 #include "CScriptedPrompt.h"
+#include "DriveWindowWaits.h"
 #include "CSysParam.h"
 #include "CTessalineApp.h"
 #include "CUVWIdentifyDlg.h"
@@ -83,10 +84,11 @@ TEST_F(IdentifyScreensTest, RotaryWindowStoresAndOffersTheRestart) {
   auto* dlg = frame->findChild<CDDRIdentifyDlg*>();
   ASSERT_NE(dlg, nullptr);
   ASSERT_NE(dlg->LoopPanel(), nullptr) << "the current-loop panel below";
+  ASSERT_TRUE(windowwaits::Opened(dlg));
   drive.ClearRequestLog();
   dlg->OnStart();
+  ASSERT_TRUE(WaitFor([&] { return dlg->Animation()->Playing(); }, 5000)) << Last().toStdString();
   ASSERT_FALSE(dlg->StartButton()->isEnabled()) << Last().toStdString();
-  EXPECT_TRUE(dlg->Animation()->Playing());
   dlg->resize(720, 420);
   SavePicture(dlg, "tarnwick-pole-rotary-running.png");
   // The store's progress window ends, then Yes restarts the drive.
@@ -109,18 +111,21 @@ TEST_F(IdentifyScreensTest, CurrentLoopPanelBlocksThePoleStartWhileItTunes) {
   auto* dlg = frame->findChild<CDDRIdentifyDlg*>();
   ASSERT_NE(dlg, nullptr);
   CDDlEleLoopTuneChildDlg* loop = dlg->LoopPanel();
+  ASSERT_TRUE(windowwaits::Opened(dlg));
+  ASSERT_TRUE(windowwaits::Opened(loop));
   EXPECT_EQ(loop->Session().level, 49);
   // Here only "-" and "+" change the level; the start takes what the edit shows.
   EXPECT_FALSE(loop->LevelEdit()->isEnabled());
   EXPECT_EQ(loop->LevelEdit()->text(), "49");
   drive.ClearRequestLog();
   loop->OnStart();
+  ASSERT_TRUE(WaitFor([&] { return loop->Lamp()->Blinking(); }, 5000)) << Last().toStdString();
   EXPECT_EQ(Writes(0x1E16), std::vector<uint32_t>{50});
   ASSERT_FALSE(loop->StartButton()->isEnabled()) << Last().toStdString();
-  EXPECT_TRUE(loop->Lamp()->Blinking());
   dlg->OnStart();
-  EXPECT_EQ(Last(), QString::fromUtf8("电流环调谐中，无法启动磁极辨识"));
-  EXPECT_TRUE(dlg->StartButton()->isEnabled());
+  EXPECT_TRUE(WaitFor([&] { return Last() == QString::fromUtf8("电流环调谐中，无法启动磁极辨识"); }, 5000))
+      << Last().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return dlg->StartButton()->isEnabled(); }, 5000)) << "the refused start gives the button back";
   ASSERT_TRUE(WaitFor([&] { return loop->StartButton()->isEnabled(); }, 6000));
   EXPECT_EQ(Last(), QString::fromUtf8("调整完成"));
   EXPECT_EQ(loop->ResultText()->text(), QString::fromUtf8("辨识等级：47"));
@@ -135,6 +140,9 @@ TEST_F(IdentifyScreensTest, DirectDriveWindowRunsItsSteps) {
   auto* dlg = frame->findChild<CDDLAllIndentifyDlg*>();
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(frame->findChild<CDDRIdentifyDlg*>(), nullptr);
+  for (QWidget* step : {static_cast<QWidget*>(dlg->PhaseStep()), static_cast<QWidget*>(dlg->PoleStep()),
+                        static_cast<QWidget*>(dlg->LoopStep())})
+    ASSERT_TRUE(windowwaits::Opened(step));
   // Live values of the status worker.
   drive.Registers().Set16(0x0911, 1237);
   ASSERT_TRUE(WaitFor([&] { return dlg->AngleField()->text() == "123"; }, 3000));
@@ -203,6 +211,7 @@ TEST_F(IdentifyScreensTest, RotaryDirectDriveHidesTheJogMethods) {
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kPoleIdentify));
   auto* dlg = frame->findChild<CDDLAllIndentifyDlg*>();
   ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(windowwaits::Opened(dlg->PoleStep()));
   QComboBox* methods = dlg->PoleStep()->Methods();
   for (int i = 0; i < methods->count(); ++i) {
     const int v = methods->itemData(i).toInt();

@@ -16,6 +16,7 @@
 #include "CJOGButton.h"
 #include "CMainFrame.h"
 #include "CScriptedPrompt.h"
+#include "DriveWindowWaits.h"
 #include "CTuneLimitSettingDlg.h"
 #include "MotionSequence.h"
 #include "TapTable.h"
@@ -46,8 +47,9 @@ TEST_F(TuningHoldEndsTest, TravelLimitAndInertiaJogButtons) {
     {
       CTuneLimitSettingDlg limits(frame->TuneContext(), frame);
       limits.show();
+      ASSERT_TRUE(windowwaits::Opened(&limits)) << line.name;
       limits.OnServo();
-      ASSERT_TRUE(limits.Session().servoOn) << line.name;
+      ASSERT_TRUE(windowwaits::ServoOnShown(&limits)) << line.name;
       for (CJOGButton* b : limits.findChildren<CJOGButton*>())
         Rows(taptable::SerialHold(drive, b, b->ControlId() == 6715 ? 0x300C : 0x301D,
                                   [&](const std::string& what) {
@@ -61,8 +63,9 @@ TEST_F(TuningHoldEndsTest, TravelLimitAndInertiaJogButtons) {
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kInertia));
     auto* inertia = frame->findChild<CInertiaIdentifyDlg*>();
     ASSERT_NE(inertia, nullptr);
+    ASSERT_TRUE(windowwaits::Opened(inertia)) << line.name;
     inertia->OnServo();
-    ASSERT_TRUE(inertia->Session().servoOn)
+    ASSERT_TRUE(windowwaits::ServoOnShown(inertia))
         << line.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     for (CJOGButton* b : inertia->findChildren<CJOGButton*>()) {
       // The JOG word of the press (17 or 33) and, at rest, 1 under the keep-alive.

@@ -37,6 +37,7 @@
 #include "CManualTuneDlg.h"
 #include "CSTuneDlg.h"
 #include "CScriptedPrompt.h"
+#include "DriveWindowWaits.h"
 #include "CTessalineApp.h"
 #include "CTuneDlg.h"
 #include "CTuneLimitSettingDlg.h"
@@ -130,11 +131,12 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   ASSERT_NE(tune, nullptr);
   tune->AutoPage()->Tabs()->setCurrentIndex(1);
   CETuneDlg* page = tune->AutoPage()->AutoTunePage();
+  ASSERT_TRUE(windowwaits::Opened(page));
   page->Session().positiveLimit = 5000;
   page->Session().negativeLimit = -5000;
   page->OnStartStop();
-  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 5000));
-  QTest::qWait(20);  // its completion in
+  // Its completion in: the button comes back with the start's outcome.
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle() && page->StartButton()->isEnabled(); }, 5000));
   ASSERT_EQ(page->Session().state, 1) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("中止"));
   // While it runs, the busy text stands whole beside the progress bar, at
@@ -240,8 +242,9 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
 TEST_F(TuningScreensTest, TravelLimitDialogAndInertiaWindow) {
   CTuneLimitSettingDlg limits(frame->TuneContext(), frame);
   limits.show();
+  ASSERT_TRUE(windowwaits::Opened(&limits));
   limits.OnServo();
-  ASSERT_TRUE(limits.Session().servoOn);
+  ASSERT_TRUE(windowwaits::ServoOnShown(&limits));
   limits.OnJog(1, true);
   ASSERT_TRUE(WaitFor([&] { return limits.Session().currentPosition > 300; }, 3000));
   limits.OnJog(1, false);
@@ -252,14 +255,15 @@ TEST_F(TuningScreensTest, TravelLimitDialogAndInertiaWindow) {
   limits.OnApply(false);
   SavePicture(&limits, "tarnwick-tune-travel-limits.png");
   limits.accept();
-  EXPECT_EQ(limits.result(), QDialog::Accepted);
+  EXPECT_TRUE(WaitFor([&] { return limits.result() == QDialog::Accepted; }, 5000));
   EXPECT_GT(limits.PositiveLimit(), limits.NegativeLimit());
 
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kInertia));
   auto* inertia = frame->findChild<CInertiaIdentifyDlg*>();
   ASSERT_NE(inertia, nullptr);
+  ASSERT_TRUE(windowwaits::Opened(inertia));
   inertia->OnServo();
-  ASSERT_TRUE(inertia->Session().servoOn) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+  ASSERT_TRUE(windowwaits::ServoOnShown(inertia)) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
   inertia->OnJog(1, true);
   ASSERT_TRUE(WaitFor([&] { return inertia->Session().ratio.load() > 3.0; }, 4000));
   inertia->OnJog(1, false);
@@ -346,8 +350,9 @@ TEST_F(TuningScreensTest, TuningServoOffClickedWhileOtherWorkOfTheWindowRunsSwit
       other = [w] { w->OnApply(true); };
     }
     window->show();
+    ASSERT_TRUE(windowwaits::Opened(window.get())) << c.name;
     servo();
-    ASSERT_TRUE(servoOn()) << c.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    ASSERT_TRUE(WaitFor([&] { return servoOn() && windowwaits::JogsEnabled(window.get()); }, 5000)) << c.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     taptable::PaceLike(drive, {"57600 baud, paced, replies 60 ms late", 57600, 60});
     QTimer::singleShot(20, window.get(), servo);
     other();
@@ -375,8 +380,9 @@ TEST_F(TuningScreensTest, TravelLimitAndInertiaJogStopAfterEveryTap) {
     {
       CTuneLimitSettingDlg limits(frame->TuneContext(), frame);
       limits.show();
+      ASSERT_TRUE(windowwaits::Opened(&limits)) << line.name;
       limits.OnServo();
-      ASSERT_TRUE(limits.Session().servoOn) << line.name;
+      ASSERT_TRUE(windowwaits::ServoOnShown(&limits)) << line.name;
       const auto jogs = buttons(&limits);
       ASSERT_EQ(jogs.size(), 2u);
       for (const auto& [button, name] : jogs)
@@ -392,8 +398,9 @@ TEST_F(TuningScreensTest, TravelLimitAndInertiaJogStopAfterEveryTap) {
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kInertia));
     auto* inertia = frame->findChild<CInertiaIdentifyDlg*>();
     ASSERT_NE(inertia, nullptr);
+    ASSERT_TRUE(windowwaits::Opened(inertia)) << line.name;
     inertia->OnServo();
-    ASSERT_TRUE(inertia->Session().servoOn) << line.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
+    ASSERT_TRUE(windowwaits::ServoOnShown(inertia)) << line.name << " " << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     for (const auto& [button, name] : buttons(inertia))
       for (int tap : taptable::kTaps) {
         const std::string what = std::string("inertia, ") + name + ", " + taptable::Case(line, tap);
@@ -434,16 +441,18 @@ TEST_F(TuningScreensTest, TuningJogWindowsWriteTheServoOffBeforeTheEmergencyStop
       auto* w = new CInertiaIdentifyDlg(frame->TuneContext(), frame);
       window.reset(w);
       w->show();
+      ASSERT_TRUE(windowwaits::Opened(w)) << c.name;
       w->OnServo();
       servoOn = [w] { return w->Session().servoOn; };
     } else {
       auto* w = new CTuneLimitSettingDlg(frame->TuneContext(), frame);
       window.reset(w);
       w->show();
+      ASSERT_TRUE(windowwaits::Opened(w)) << c.name;
       w->OnServo();
       servoOn = [w] { return w->Session().servoOn; };
     }
-    ASSERT_TRUE(servoOn()) << c.name;
+    ASSERT_TRUE(WaitFor([&] { return servoOn() && windowwaits::JogsEnabled(window.get()); }, 5000)) << c.name;
     uint32_t atMessage = 0xFFFF;
     recording.shown.clear();
     recording.onShow = [&] { atMessage = drive.Registers().Get16(c.reg); };
@@ -472,8 +481,9 @@ TEST_F(TuningScreensTest, TravelLimitReleaseQueuedAtCloseStillGoesOut) {
   taptable::PaceLike(drive, {"9600 baud, replies 120 ms late", 9600, 120});
   auto* limits = new CTuneLimitSettingDlg(frame->TuneContext(), frame);
   limits->show();
+  ASSERT_TRUE(windowwaits::Opened(limits));
   limits->OnServo();
-  ASSERT_TRUE(limits->Session().servoOn);
+  ASSERT_TRUE(windowwaits::ServoOnShown(limits, 30000));  // about 9 s of requests on this line
   const size_t before = drive.RequestLog().size();
   limits->OnJog(1, true);
   ASSERT_TRUE(taptable::WaitForWriteTo(drive, 0x301D, before));
@@ -519,10 +529,15 @@ TEST_F(TuningScreensTest, StopClickedAtCloseStillGoesOut) {
        [&]() -> QWidget* {
          auto* page = new CETuneDlg(frame->TuneContext(), frame);
          page->show();
+         if (!windowwaits::Opened(page)) return nullptr;
          page->Session().positiveLimit = 5000;
          page->Session().negativeLimit = -5000;
          page->OnStartStop();
-         return page->Session().state == 1 ? page : nullptr;
+         // On the slow line the start's reads of the result table take their time.
+         return windowwaits::Until([page] { return page->Session().state == 1 && page->StartButton()->isEnabled(); },
+                                   30000)
+                    ? page
+                    : nullptr;
        },
        [](QWidget* w) { static_cast<CETuneDlg*>(w)->OnStartStop(); }, 0x3023, 0, 2, true},
       {"rotary pole identification stop",
@@ -530,8 +545,9 @@ TEST_F(TuningScreensTest, StopClickedAtCloseStillGoesOut) {
          app->Settings().m_nDirectDriveRotary = 0;
          auto* dlg = new CDDRIdentifyDlg(frame->IdentifyContext(), frame);
          dlg->show();
+         if (!windowwaits::Opened(dlg)) return nullptr;
          dlg->OnStart();
-         return dlg->StartButton()->isEnabled() ? nullptr : dlg;
+         return windowwaits::Until([dlg] { return dlg->Animation()->Playing(); }) ? dlg : nullptr;
        },
        [](QWidget* w) { static_cast<CDDRIdentifyDlg*>(w)->OnStop(); }, 0x2002, 1, 1, false},
       {"direct-drive identification emergency stop",
@@ -579,8 +595,9 @@ TEST_F(TuningScreensTest, StopClickedAtCloseStillGoesOut) {
 TEST_F(TuningScreensTest, TravelLimitDialogClosesAtOnceOnASilentDrive) {
   auto* limits = new CTuneLimitSettingDlg(frame->TuneContext(), frame);
   limits->show();
+  ASSERT_TRUE(windowwaits::Opened(limits));
   limits->OnServo();
-  ASSERT_TRUE(limits->Session().servoOn);
+  ASSERT_TRUE(windowwaits::ServoOnShown(limits));
   drive.ClearRequestLog();
   drive.GetFaults().DropReplies(sim::Faults::kAlways);
   QElapsedTimer t;
