@@ -71,11 +71,14 @@ void CGantryIdentifySettingChildDlg::FillMethods() {
   m_pole = std::make_unique<DirectPoleSession>(AxisTuneDrive(m_bMaster), m_work.Prompts(),
                                                m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }),
                                                GantryPole());
-  if (!m_work.Run([this] { m_pole->Open(); })) return;
-  auto* combo = ControlAs<QComboBox>(IDC_METHOD);
-  combo->clear();
-  for (const auto& [value, text] : m_pole->methods) combo->addItem(U(text), value);
-  combo->setCurrentIndex(m_pole->selected);
+  m_work.Open([this] { m_pole->Open(); },
+              [this] {
+                auto* combo = ControlAs<QComboBox>(IDC_METHOD);
+                combo->clear();
+                for (const auto& [value, text] : m_pole->methods) combo->addItem(U(text), value);
+                combo->setCurrentIndex(m_pole->selected);
+                m_methodsRead = true;
+              });
 }
 
 void CGantryIdentifySettingChildDlg::EnableAxis() {
@@ -96,32 +99,38 @@ bool CGantryIdentifySettingChildDlg::FollowEnableOff(bool master) {
 }
 
 void CGantryIdentifySettingChildDlg::OnPhaseOrder() {
-  if (m_work.Busy() || m_phaseRuns) return;
+  if (m_phaseRuns) return;  // a second click while the start is queued
   const bool master = m_bMaster;
   if (m_phase) m_phase->Stop();
   m_phase = std::make_unique<PhaseOrderSession>(
       AxisTuneDrive(master), m_work.Prompts(),
       m_work.Post([this](int, int64_t w, int64_t) { OnPhaseEnd(static_cast<int>(w)); }), GantryPhaseOrder());
-  bool started = false;
-  if (!m_work.Run([&] {
-        if (!FollowEnableOff(master)) return;
-        m_link.Unlock(GantryLink::kMaster);
-        started = m_phase->Start();
-      }))
-    return;
-  if (!started) return;
   m_phaseRuns = true;
   EnableAxis();
+  auto started = std::make_shared<bool>(false);
+  m_work.RunDrive(
+      [this, master, started] {
+        if (!FollowEnableOff(master)) return;
+        m_link.Unlock(GantryLink::kMaster);
+        *started = m_phase->Start();
+      },
+      [this, started] {
+        if (*started) return;
+        m_phaseRuns = false;
+        EnableAxis();
+      });
 }
 
 void CGantryIdentifySettingChildDlg::OnPhaseEnd(int outcome) {
-  m_phaseRuns = false;
-  m_work.Run([&] { m_phase->OnEnd(outcome); });
-  EnableAxis();
+  m_work.RunDrive([this, outcome] { m_phase->OnEnd(outcome); },
+                  [this] {
+                    m_phaseRuns = false;
+                    EnableAxis();
+                  });
 }
 
 void CGantryIdentifySettingChildDlg::OnPole() {
-  if (m_work.Busy() || m_poleRuns) return;
+  if (m_poleRuns || !m_methodsRead) return;  // a second click while the start is queued
   const bool master = m_bMaster;
   auto* combo = ControlAs<QComboBox>(IDC_METHOD);
   // The session of the axis chosen now, with the method picked in the list.
@@ -131,22 +140,30 @@ void CGantryIdentifySettingChildDlg::OnPole() {
                                                GantryPole());
   m_pole->methods = methods;
   m_pole->selected = combo->currentIndex();
-  bool started = false;
-  if (!m_work.Run([&] {
+  m_poleRuns = true;
+  EnableAxis();
+  auto started = std::make_shared<bool>(false);
+  m_work.RunDrive(
+      [this, master, started] {
         if (!FollowEnableOff(master)) return;
         m_link.Unlock(GantryLink::kMaster);
-        started = m_pole->Start();
-      }))
-    return;
-  if (!started) return;
-  m_poleRuns = true;
-  Control(IDC_BUSY)->show();
-  EnableAxis();
+        *started = m_pole->Start();
+      },
+      [this, started] {
+        if (*started) {
+          Control(IDC_BUSY)->show();
+          return;
+        }
+        m_poleRuns = false;
+        EnableAxis();
+      });
 }
 
 void CGantryIdentifySettingChildDlg::OnPoleEnd(int outcome) {
-  m_poleRuns = false;
-  m_work.Run([&] { m_pole->OnEnd(outcome); });
-  Control(IDC_BUSY)->hide();
-  EnableAxis();
+  m_work.RunDrive([this, outcome] { m_pole->OnEnd(outcome); },
+                  [this] {
+                    m_poleRuns = false;
+                    Control(IDC_BUSY)->hide();
+                    EnableAxis();
+                  });
 }

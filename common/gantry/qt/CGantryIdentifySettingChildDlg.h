@@ -21,6 +21,7 @@ class CGantryIdentifySettingChildDlg : public CGantryPage {
                                  QWidget* parent = nullptr);
   ~CGantryIdentifySettingChildDlg() override;
   int GetStepStatus() override { return m_bRunning ? 1 : 0; }
+  bool DriveIdle() const override { return m_commands.Idle() && CGantryPage::DriveIdle(); }
 
  public slots:
   void OnPhaseOrder();
@@ -33,10 +34,14 @@ class CGantryIdentifySettingChildDlg : public CGantryPage {
   bool FollowEnableOff(bool master);  // on the drive work's worker
   void EnableAxis();
 
-  TuneWindowWork m_work{this};
+  CWindowCommands m_commands{this};
+  TuneWindowWork m_work{this, m_commands};
   bool m_bMaster = true;
   bool m_bRunning = false;
+  // From the click of a start until its end's completion (or the start's
+  // refusal): the session is not replaced while work of it is queued.
   bool m_phaseRuns = false, m_poleRuns = false;
+  bool m_methodsRead = false;
   std::unique_ptr<PhaseOrderSession> m_phase;
   std::unique_ptr<DirectPoleSession> m_pole;
 };

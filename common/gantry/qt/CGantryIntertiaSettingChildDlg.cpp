@@ -159,17 +159,26 @@ void CGantryIntertiaSettingChildDlg::OnEnable() {
         });
     return;
   }
-  if (m_work.Busy()) return;
-  if (!m_session->servoOn && !ReadControls()) return;
-  if (!m_work.Run([this] { m_session->Servo(); })) return;
-  Refresh();
+  // A second click while the servo-on is queued does nothing; the button
+  // comes back with its outcome.
+  if (m_servoAsked || !ReadControls()) return;
+  m_servoAsked = true;
+  SetEnabled(IDC_ENABLE, false);
+  m_work.RunDrive([this] { m_session->Servo(); },
+                  [this] {
+                    m_servoAsked = false;
+                    SetEnabled(IDC_ENABLE, true);
+                    Refresh();
+                  });
 }
 
 void CGantryIntertiaSettingChildDlg::OnDownload() {
-  if (m_work.Busy() || !ReadControls()) return;
+  if (!ReadControls()) return;
   // Goes out whole to both drives in its turn: a switch-off clicked
-  // meanwhile follows it instead of cutting it short.
-  m_work.RunStop([this] { m_session->Download(); });
+  // meanwhile follows it instead of cutting it short. The button comes back
+  // once it has gone out.
+  SetEnabled(IDC_DOWNLOAD, false);
+  m_work.RunStop([this] { m_session->Download(); }, [this] { SetEnabled(IDC_DOWNLOAD, true); });
 }
 
 void CGantryIntertiaSettingChildDlg::OnReport(int msg, int64_t) {

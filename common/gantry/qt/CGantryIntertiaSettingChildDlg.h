@@ -23,7 +23,7 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
   int GetStepStatus() override { return m_session && m_session->servoOn ? 1 : 0; }
   InertiaSession& Session() { return *m_session; }
   // The page's drive commands and its estimation's done.
-  bool DriveIdle() const override { return m_work.Idle() && CGantryPage::DriveIdle(); }
+  bool DriveIdle() const override { return m_commands.Idle() && CGantryPage::DriveIdle(); }
 
  public slots:
   void OnEnable();
@@ -35,6 +35,8 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
   void OnReport(int msg, int64_t w);
   void OnPollEnd(int reason);
 
-  TuneWindowWork m_work{this};
+  CWindowCommands m_commands{this};
+  TuneWindowWork m_work{this, m_commands};
+  bool m_servoAsked = false;  // the servo-on is queued
   std::unique_ptr<InertiaSession> m_session;
 };
