@@ -71,14 +71,20 @@ void CGantryIdentifySettingChildDlg::FillMethods() {
   m_pole = std::make_unique<DirectPoleSession>(AxisTuneDrive(m_bMaster), m_work.Prompts(),
                                                m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }),
                                                GantryPole());
-  m_work.Open([this] { m_pole->Open(); },
-              [this] {
-                auto* combo = ControlAs<QComboBox>(IDC_METHOD);
-                combo->clear();
-                for (const auto& [value, text] : m_pole->methods) combo->addItem(U(text), value);
-                combo->setCurrentIndex(m_pole->selected);
-                m_methodsRead = true;
-              });
+  // The pole identification waits for its methods; the rest of the page
+  // answers meanwhile.
+  SetEnabled(IDC_METHOD, false);
+  SetEnabled(IDC_POLE, false);
+  m_work.RunDrive([this] { m_pole->Open(); },
+                  [this] {
+                    auto* combo = ControlAs<QComboBox>(IDC_METHOD);
+                    combo->clear();
+                    for (const auto& [value, text] : m_pole->methods) combo->addItem(U(text), value);
+                    combo->setCurrentIndex(m_pole->selected);
+                    m_methodsRead = true;
+                    SetEnabled(IDC_METHOD, true);
+                    EnableAxis();
+                  });
 }
 
 void CGantryIdentifySettingChildDlg::EnableAxis() {
@@ -86,7 +92,7 @@ void CGantryIdentifySettingChildDlg::EnableAxis() {
   SetEnabled(IDC_MASTER, idle);
   SetEnabled(IDC_SLAVE, idle);
   SetEnabled(IDC_PHASE, !m_phaseRuns);
-  SetEnabled(IDC_POLE, !m_poleRuns);
+  SetEnabled(IDC_POLE, !m_poleRuns && m_methodsRead);
   m_bRunning = !idle;
 }
 

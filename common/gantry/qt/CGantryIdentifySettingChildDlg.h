@@ -21,7 +21,7 @@ class CGantryIdentifySettingChildDlg : public CGantryPage {
                                  QWidget* parent = nullptr);
   ~CGantryIdentifySettingChildDlg() override;
   int GetStepStatus() override { return m_bRunning ? 1 : 0; }
-  bool DriveIdle() const override { return m_commands.Idle() && CGantryPage::DriveIdle(); }
+  bool DriveIdle() const override { return CGantryPage::DriveIdle() && m_work.Settled(); }
 
  public slots:
   void OnPhaseOrder();
@@ -34,14 +34,13 @@ class CGantryIdentifySettingChildDlg : public CGantryPage {
   bool FollowEnableOff(bool master);  // on the drive work's worker
   void EnableAxis();
 
-  CWindowCommands m_commands{this};
-  TuneWindowWork m_work{this, m_commands};
+  TuneWindowWork m_work{this, Commands()};
   bool m_bMaster = true;
   bool m_bRunning = false;
   // From the click of a start until its end's completion (or the start's
   // refusal): the session is not replaced while work of it is queued.
   bool m_phaseRuns = false, m_poleRuns = false;
-  bool m_methodsRead = false;
+  bool m_methodsRead = false;  // the pole start waits for the methods
   std::unique_ptr<PhaseOrderSession> m_phase;
   std::unique_ptr<DirectPoleSession> m_pole;
 };

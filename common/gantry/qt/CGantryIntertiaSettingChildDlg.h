@@ -23,7 +23,7 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
   int GetStepStatus() override { return m_session && m_session->servoOn ? 1 : 0; }
   InertiaSession& Session() { return *m_session; }
   // The page's drive commands and its estimation's done.
-  bool DriveIdle() const override { return m_commands.Idle() && CGantryPage::DriveIdle(); }
+  bool DriveIdle() const override { return CGantryPage::DriveIdle() && m_work.Settled(); }
 
  public slots:
   void OnEnable();
@@ -35,8 +35,7 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
   void OnReport(int msg, int64_t w);
   void OnPollEnd(int reason);
 
-  CWindowCommands m_commands{this};
-  TuneWindowWork m_work{this, m_commands};
+  TuneWindowWork m_work{this, Commands()};
   bool m_servoAsked = false;  // the servo-on is queued
   std::unique_ptr<InertiaSession> m_session;
 };

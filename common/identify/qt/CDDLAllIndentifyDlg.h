@@ -20,6 +20,8 @@ class QPushButton;
 class CDDLAllIndentifyDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   explicit CDDLAllIndentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
   ~CDDLAllIndentifyDlg() override;
 

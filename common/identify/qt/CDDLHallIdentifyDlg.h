@@ -17,6 +17,8 @@ class QPushButton;
 class CDDLHallIdentifyDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   CDDLHallIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr, bool page = false);
   ~CDDLHallIdentifyDlg() override;
 

@@ -17,6 +17,8 @@ class QPushButton;
 class CDDRIdentifyDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   explicit CDDRIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
   ~CDDRIdentifyDlg() override;
 

@@ -15,6 +15,8 @@ class QPushButton;
 class CDDlEleLoopTuneChildDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
   ~CDDlEleLoopTuneChildDlg() override;
 

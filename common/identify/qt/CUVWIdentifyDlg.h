@@ -12,6 +12,8 @@ class QPushButton;
 class CUVWIdentifyDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   CUVWIdentifyDlg(const IdentifyWindowContext& context, QWidget* parent = nullptr);
   ~CUVWIdentifyDlg() override;
 

@@ -18,6 +18,8 @@ class QSlider;
 class CETuneDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   explicit CETuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CETuneDlg() override;
 

@@ -16,6 +16,8 @@ class QSlider;
 class CInertiaIdentifyDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   explicit CInertiaIdentifyDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CInertiaIdentifyDlg() override;
 

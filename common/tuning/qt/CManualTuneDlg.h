@@ -15,6 +15,8 @@ class TStackedDialog;
 class CManualTuneDlg : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   explicit CManualTuneDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CManualTuneDlg() override;
 

@@ -13,6 +13,8 @@ class QPushButton;
 class CTuneLimitSettingDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
+  // No drive command of the window queued or running, and every completion in.
+  bool DriveIdle() const override { return CDriveWindow::DriveIdle() && m_work.Settled(); }
   explicit CTuneLimitSettingDlg(const TuneWindowContext& context, QWidget* parent = nullptr);
   ~CTuneLimitSettingDlg() override;
 

@@ -56,9 +56,17 @@ std::function<void()> TuneWindowWork::Guarded(std::function<void()> work) {
   };
 }
 
+std::function<void()> TuneWindowWork::Counted(std::function<void()> then) {
+  ++m_completions;
+  // Counted down before it runs: a completion may close its window.
+  return [this, then = std::move(then)] {
+    --m_completions;
+    if (then) then();
+  };
+}
+
 void TuneWindowWork::Press(std::function<void()> work, std::function<void()> done) {
-  std::function<void(bool)> delivered;
-  if (done) delivered = [done = std::move(done)](bool) { done(); };
+  std::function<void(bool)> delivered = [done = Counted(std::move(done))](bool) { done(); };
   Commands().Press([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); }, std::move(delivered));
 }
 
@@ -69,7 +77,7 @@ void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> d
         --*pending;
         work();
       },
-      std::move(done));
+      Counted(std::move(done)));
 }
 
 void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<void()> then,
@@ -79,7 +87,7 @@ void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<v
         if (writes) writes();
         if (then) then();
       },
-      std::move(done));
+      Counted(std::move(done)));
 }
 
 TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
@@ -160,10 +168,10 @@ TunePost TuneWindowWork::Post(std::function<void(int, int64_t, int64_t)> handle)
 void TuneWindowWork::RunDrive(std::function<void()> work, std::function<void()> then) {
   ++m_ordinary;
   Commands().Post([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); },
-                  [this, then = std::move(then)] {
+                  Counted([this, then = std::move(then)] {
                     --m_ordinary;
                     if (then) then();
-                  });
+                  }));
 }
 
 void TuneWindowWork::Open(std::function<void()> work, std::function<void()> then) {

@@ -88,6 +88,9 @@ class TuneWindowWork {
   void Close(std::function<void()> work);
   // Ordinary work of RunDrive queued or running, its completion not yet run.
   bool Busy() const { return m_ordinary > 0; }
+  // Every completion handed to the queue here has run (the window's
+  // DriveIdle adds it).
+  bool Settled() const { return m_completions == 0; }
   // The window's own work is over: the poll ends; queued stop writes of
   // RunStopWrites and Close go on after the window (CWindowCommands::kCloseBoundMs);
   // other work on the window's session that has not started is dropped
@@ -106,7 +109,11 @@ class TuneWindowWork {
 
   QWidget* m_owner;
   CWindowCommands& m_commands;
-  int m_ordinary = 0;  // RunDrive work whose completion has not run
+  // The completion as handed to the queue: counted until it has run.
+  std::function<void()> Counted(std::function<void()> then);
+
+  int m_ordinary = 0;     // RunDrive work whose completion has not run
+  int m_completions = 0;  // completions not yet run (window's thread only)
   std::shared_ptr<std::atomic<bool>> m_over = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<int>> m_inside = std::make_shared<std::atomic<int>>(0);
   // RunStop commands on the window's session not yet run.
