@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QStyle>
 
-#include "CDriveWork.h"
 #include "CGantryZeroDlg.h"
 #include "CInterfaceModbusRtu.h"
 #include "CThread.h"
@@ -80,31 +79,41 @@ CGantryPositionJogDlg::~CGantryPositionJogDlg() {
   // The base's close writes nothing more: the gantry's own end has run, or
   // with offline run the drives go on with what they do.
   m_closed = true;
+  // The watch uses the window's members: a pass running ends before they go;
+  // the close writes go on after the window.
+  Commands().Queue().Release(CWindowCommands::kCloseBoundMs);
 }
 
 void CGantryPositionJogDlg::OnInitDialog() {
   CPositionJog::OnInitDialog();
   EnableJogControls(false);
   SetText(IDC_SERVO, U("龙门使能ON"));
-  uint32_t offline = 0, method = 0;
-  bool offlineRead = false, methodRead = false;
-  if (!RunDrive([&] {
-        offlineRead = m_target.drive->ReadRegister16(kOffline, offline, 10) != 0;
-        methodRead = m_target.drive->ReadRegister16(kMethod, method, 10) != 0;
-      }))
-    return;
-  if (offlineRead) ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(offline == kOfflineOn);
   setWindowTitle(U("龙门运行"));
   ControlAs<QRadioButton>(IDC_MASTER_SLAVE)->setChecked(true);
   OnRunMode();
-  if (methodRead) SetText(IDC_METHOD_SHOWN, U("当前回原模式: %1").arg(static_cast<int16_t>(method)));
+  struct Read {
+    uint32_t offline = 0, method = 0;
+    bool offlineRead = false, methodRead = false;
+  };
+  auto r = std::make_shared<Read>();
+  RunDrive(
+      [t = m_target, r] {
+        r->offlineRead = t.drive->ReadRegister16(kOffline, r->offline, 10) != 0;
+        r->methodRead = t.drive->ReadRegister16(kMethod, r->method, 10) != 0;
+      },
+      [this, r] {
+        if (r->offlineRead) ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(r->offline == kOfflineOn);
+        if (r->methodRead) SetText(IDC_METHOD_SHOWN, U("当前回原模式: %1").arg(static_cast<int16_t>(r->method)));
+      });
 }
 
 void CGantryPositionJogDlg::ShowMethod() {
-  uint32_t method = 0;
-  bool read = false;
-  if (!RunDrive([&] { read = m_target.drive->ReadRegister16(kMethod, method, 10) != 0; })) return;
-  if (read) SetText(IDC_METHOD_SHOWN, U("当前回原模式: %1").arg(static_cast<int16_t>(method)));
+  auto method = std::make_shared<uint32_t>(0);
+  auto read = std::make_shared<bool>(false);
+  RunDrive([t = m_target, method, read] { *read = t.drive->ReadRegister16(kMethod, *method, 10) != 0; },
+           [this, method, read] {
+             if (*read) SetText(IDC_METHOD_SHOWN, U("当前回原模式: %1").arg(static_cast<int16_t>(*method)));
+           });
 }
 
 void CGantryPositionJogDlg::OnRunMode() {
@@ -119,7 +128,8 @@ void CGantryPositionJogDlg::EnableJogControls(bool on) {
 }
 
 void CGantryPositionJogDlg::OnServo() {
-  if (Busy()) return;
+  // The switch-off is never refused: it goes out after what was asked before
+  // (a limit being taken ends at its next try).
   if (m_bServoOn) {
     m_nSyncStep = 0;
     GantryJogServoOff();
@@ -128,25 +138,42 @@ void CGantryPositionJogDlg::OnServo() {
     return;
   }
   int64_t speed = 0, acc = 0;
-  if (!ReadJog(speed, acc) || !CheckServoReady()) return;
-  bool slaveRead = false, masterRead = false;
-  uint32_t slavePole = 1, masterPole = 1;
-  if (!RunDrive([&] {
-        slaveRead = m_link->ReadSlaveRegister(10, kPoleDone, slavePole);
-        if (!(slaveRead && slavePole == 0)) masterRead = m_target.drive->ReadRegister16(kPoleDone, masterPole, 10) != 0;
-      }))
-    return;
-  const bool slaveMissing = slaveRead && (slavePole & 0xFFFF) == 0, masterMissing = masterRead && masterPole == 0;
-  if (slaveMissing || masterMissing) {
-    Tell(slaveMissing ? U("从轴未进行磁极辨识！") : U("主轴未进行磁极辨识！"));
-    if (m_host) m_host->ChangeStep(1);
-    return;
-  }
-  if (!SwitchOnDrive(speed, acc)) return;
-  m_bMasterSlave = ControlAs<QRadioButton>(IDC_MASTER_SLAVE)->isChecked();
-  m_nSyncStep = 0;
-  ShowServoOn(U("龙门使能OFF"));
-  EnableJogControls(true);
+  if (!ReadJog(speed, acc)) return;
+  // One switch-on at a time: the button waits for its checks and writes.
+  SetEnabled(IDC_SERVO, false);
+  CheckServoReady([this, speed, acc](bool ready) {
+    if (!ready) return SetEnabled(IDC_SERVO, true);
+    CheckPoles([this, speed, acc] {
+      SwitchOnDrive(speed, acc, [this](bool on) {
+        SetEnabled(IDC_SERVO, true);
+        if (!on) return;
+        m_bMasterSlave = ControlAs<QRadioButton>(IDC_MASTER_SLAVE)->isChecked();
+        m_nSyncStep = 0;
+        ShowServoOn(U("龙门使能OFF"));
+        EnableJogControls(true);
+      });
+    });
+  });
+}
+
+void CGantryPositionJogDlg::CheckPoles(std::function<void()> next) {
+  struct Poles {
+    bool slaveRead = false, masterRead = false;
+    uint32_t slave = 1, master = 1;
+  };
+  auto p = std::make_shared<Poles>();
+  RunDrive(
+      [link = m_link, t = m_target, p] {
+        p->slaveRead = link->ReadSlaveRegister(10, kPoleDone, p->slave);
+        if (!(p->slaveRead && p->slave == 0)) p->masterRead = t.drive->ReadRegister16(kPoleDone, p->master, 10) != 0;
+      },
+      [this, p, next = std::move(next)] {
+        const bool slaveMissing = p->slaveRead && (p->slave & 0xFFFF) == 0, masterMissing = p->masterRead && p->master == 0;
+        if (!slaveMissing && !masterMissing) return next();
+        SetEnabled(IDC_SERVO, true);
+        Tell(slaveMissing ? U("从轴未进行磁极辨识！") : U("主轴未进行磁极辨识！"));
+        if (m_host) m_host->ChangeStep(1);
+      });
 }
 
 void CGantryPositionJogDlg::PostCloseWrites() {
@@ -157,6 +184,7 @@ void CGantryPositionJogDlg::PostCloseWrites() {
 
 void CGantryPositionJogDlg::GantryJogServoOff(std::function<void()> done, int tries) {
   m_bServoOn = false;
+  ++m_servoRun;  // a limit taken meanwhile is not shown
   *m_bWatch = 0;
   StopWatch();
   // The pause runs on the queue's worker; the link is kept for the writes.
@@ -271,14 +299,17 @@ void CGantryPositionJogDlg::OnHomingSettings() {
 }
 
 void CGantryPositionJogDlg::OnOffline() {
-  auto* box = ControlAs<QCheckBox>(IDC_OFFLINE);
-  const bool on = box->isChecked();
-  bool ok = false;
-  const MotionTarget t = m_target;
-  if (!RunDrive([&] { ok = t.drive->WriteRegister16(kOffline, on ? kOfflineOn : kOfflineOff, 10) != 0; }) || !ok) {
-    box->setChecked(!on);
-    if (!ok) Tell(U("下载参数失败，请检查通信是否正常。"));
-  }
+  const bool on = ControlAs<QCheckBox>(IDC_OFFLINE)->isChecked();
+  auto ok = std::make_shared<bool>(false);
+  // The box waits for its write: a second click does nothing.
+  SetEnabled(IDC_OFFLINE, false);
+  RunDrive([t = m_target, on, ok] { *ok = t.drive->WriteRegister16(kOffline, on ? kOfflineOn : kOfflineOff, 10) != 0; },
+           [this, on, ok] {
+             SetEnabled(IDC_OFFLINE, true);
+             if (*ok) return;
+             ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(!on);
+             Tell(U("下载参数失败，请检查通信是否正常。"));
+           });
 }
 
 void CGantryPositionJogDlg::OnWorkerEnded(int code) {
@@ -290,10 +321,6 @@ void CGantryPositionJogDlg::OnWorkerEnded(int code) {
 
 void CGantryPositionJogDlg::closeEvent(QCloseEvent* event) {
   *m_stopRequested = true;
-  if (DeferCloseWhileBusy()) {
-    event->ignore();
-    return;
-  }
   if (!m_gantryClosed) {
     // The close writes go out after the window has gone.
     StopWatch();

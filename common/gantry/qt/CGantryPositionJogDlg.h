@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "CPositionJog.h"
@@ -46,6 +47,9 @@ class CGantryPositionJogDlg : public CPositionJog {
   // Both axes switched off; tries per write (1 over a lost link).
   void GantryJogServoOff(std::function<void()> done = {}, int tries = 10);
   void PostCloseWrites();  // the close writes of a gantry left switched on
+  // The pole identification of both axes, read on the queue: next when
+  // both are identified; otherwise the message and the host's pole step.
+  void CheckPoles(std::function<void()> next);
   void ShowMethod();
   std::shared_ptr<GantryLink> m_link;
   InterfaceSetpChange* m_host;

@@ -25,24 +25,30 @@ CGantryZeroDlg::CGantryZeroDlg(std::shared_ptr<GantryLink> link, const MotionTar
 }
 
 void CGantryZeroDlg::OnWrite() {
-  if (Busy() || !CheckHomingParams()) return;
-  const HomingModeItem* row = m_selector.Current();
-  const HomingParams p = m_params;
+  if (!CheckHomingParams()) return;
+  struct Written {
+    bool master = false, slave = false;
+  };
+  auto w = std::make_shared<Written>();
   const int offsetType = ControlAs<QComboBox>(IDC_OFFSET_TYPE) ? ControlAs<QComboBox>(IDC_OFFSET_TYPE)->currentIndex() : -1;
-  bool master = false, slave = false;
-  GantryLink* link = m_link.get();
-  if (!RunDrive([&] {
-        master = homing::Download(m_target, m_homingForm, row, p);
-        if (!master) return;
-        slave = row && link->WriteSlaveRegister(10, homing::kMethod, static_cast<uint32_t>(row->method) & 0xFFFF) &&
-                link->WriteSlaveRegister(10, homing::kHighSpeed, static_cast<uint32_t>(p.highSpeed)) &&
-                link->WriteSlaveRegister(10, homing::kLowSpeed, static_cast<uint32_t>(p.lowSpeed)) &&
-                link->WriteSlaveRegister(10, homing::kAcceleration, static_cast<uint32_t>(p.acceleration)) &&
-                link->WriteSlaveRegister(10, homing::kOffset, static_cast<uint32_t>(p.offset)) &&
-                link->WriteSlaveRegister(10, homing::kTimeout, static_cast<uint32_t>(::TruncateToHundredths(p.timeout))) &&
-                link->WriteSlaveParamValue(homing::kOffsetTypeCode, offsetType);
-      }))
-    return;
-  if (!master) Tell(U("主轴下载参数失败，请检查连接是否断开！"));
-  else Tell(slave ? U("回零参数下载成功！") : U("从轴下载参数失败，请检查连接是否断开！"));
+  // The button waits for its writes: a second click does nothing.
+  SetEnabled(IDC_WRITE, false);
+  RunDrive(
+      [link = m_link, t = m_target, form = m_homingForm, row = CurrentRow(), p = m_params, offsetType, w] {
+        w->master = homing::Download(t, form, row ? &*row : nullptr, p);
+        if (!w->master) return;
+        w->slave = row && link->WriteSlaveRegister(10, homing::kMethod, static_cast<uint32_t>(row->method) & 0xFFFF) &&
+                   link->WriteSlaveRegister(10, homing::kHighSpeed, static_cast<uint32_t>(p.highSpeed)) &&
+                   link->WriteSlaveRegister(10, homing::kLowSpeed, static_cast<uint32_t>(p.lowSpeed)) &&
+                   link->WriteSlaveRegister(10, homing::kAcceleration, static_cast<uint32_t>(p.acceleration)) &&
+                   link->WriteSlaveRegister(10, homing::kOffset, static_cast<uint32_t>(p.offset)) &&
+                   link->WriteSlaveRegister(10, homing::kTimeout,
+                                            static_cast<uint32_t>(::TruncateToHundredths(p.timeout))) &&
+                   link->WriteSlaveParamValue(homing::kOffsetTypeCode, offsetType);
+      },
+      [this, w] {
+        SetEnabled(IDC_WRITE, true);
+        if (!w->master) Tell(U("主轴下载参数失败，请检查连接是否断开！"));
+        else Tell(w->slave ? U("回零参数下载成功！") : U("从轴下载参数失败，请检查连接是否断开！"));
+      });
 }

@@ -71,6 +71,7 @@ TEST_F(GantryHoldEndsTest, GantryPositionJog) {
     auto d = std::make_unique<CGantryPositionJogDlg>(shared, &m_host, m_context.masterMotion);
     d->resize(1000, 720);
     d->show();
+    Settle(d.get());  // its opening reads in
     Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
     ASSERT_TRUE(d->ServoOn()) << line.name << " " << LastText().toStdString();
     ASSERT_TRUE(WaitFor([&] { return d->SyncStep() == 2; })) << line.name;

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <chrono>
 
 #include "CGantryPositionJogDlg.h"
@@ -41,6 +42,7 @@ class GantryJogTest : public GantryWizardFixture {
     auto d = std::make_unique<CGantryPositionJogDlg>(m_shared, &m_host, m_context.masterMotion);
     d->resize(1000, 720);
     d->show();
+    Settle(d.get());  // its opening reads in
     return d;
   }
   // Master writes of one register, in order, with their times.
@@ -193,6 +195,35 @@ TEST_F(GantryJogTest, HomingSettingsGoToTheMasterThenTheSlave) {
   EXPECT_TRUE(m_sim.RequestLog().empty()) << "closing writes nothing";
 }
 
+// 龙门使能OFF clicked while a travel limit is being taken (its 应用): the
+// switch-off is never refused; both axes go off after the limit's write and
+// the limit it took is not shown.
+TEST_F(GantryJogTest, ServoOffWhileALimitIsTakenIsNeverRefused) {
+  UseLine(taptable::kLines[2]);  // replies 60 ms late: the limit's write is still on the line
+  auto d = OpenJog();
+  Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+  ASSERT_TRUE(d->ServoOn()) << LastText().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
+  ASSERT_TRUE(d->Control(CPositionJog::IDC_TAKE_POSITIVE)->isEnabled());
+  m_sim.ClearRequestLog();
+  bool takeOpen = false;
+  // The switch-off, as soon as the window answers after the 应用 click.
+  QTimer::singleShot(0, d.get(), [&] {
+    takeOpen = !d->DriveIdle();
+    QTest::mouseClick(d->Control(CGantryPositionJogDlg::IDC_SERVO), Qt::LeftButton);
+  });
+  QTest::mouseClick(d->Control(CPositionJog::IDC_TAKE_POSITIVE), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return !d->ServoOn(); })) << "the switch-off was refused";
+  EXPECT_TRUE(takeOpen) << "the limit was taken before the switch-off";
+  EXPECT_EQ(d->Text(CGantryPositionJogDlg::IDC_SERVO), U("龙门使能ON"));
+  ASSERT_TRUE(WaitFor([&] { return CountSlaveWrites(0x3008, 0) == 1; }, 8000));
+  EXPECT_GE(CountMasterWrites(0x3008, 0), 1);
+  Settle(d.get());
+  EXPECT_EQ(d->Text(CPositionJog::IDC_POSITIVE_SHOWN).trimmed(), QString()) << "a limit shown after the switch-off";
+  EXPECT_EQ(Master().Get16(0x3008), 0);
+  EXPECT_EQ(Slave().Get16(0x3008), 0);
+}
+
 // The gantry's JOG buttons tapped as users tap: whatever the tap, the
 // master's JOG register ends at its stop value, the axis still, the JOG
 // buttons usable again.
@@ -231,6 +262,7 @@ TEST_F(GantryJogTest, ALineCutMidJogSwitchesOffBeforeTheMessage) {
     auto d = std::make_unique<CGantryPositionJogDlg>(link, &m_host, motion);
     d->resize(1000, 720);
     d->show();
+    Settle(d.get());  // its opening reads in
     Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
     ASSERT_TRUE(d->ServoOn()) << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
     ASSERT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
