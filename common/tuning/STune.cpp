@@ -16,11 +16,16 @@ void STuneSession::Open() {
   }
   TuneDrive drive = m_drive;
   TunePost post = m_post;
-  m_poll = tuning::StartWorker(this, [drive, post] {
+  auto pass = [drive, post] {
     uint32_t v = 0;
     if (drive.Read(0x1A01, v, 1)) post(kLevel, v, 0);
-    return true;
-  });
+    return 0;
+  };
+  if (m_poller.start) {
+    m_poller.start(std::move(pass));
+    return;
+  }
+  m_poll = tuning::StartWorker(this, [pass] { return pass() == 0; });
 }
 
 void STuneSession::SelectScene(int s) {
@@ -54,4 +59,7 @@ void STuneSession::Finish() {
   groupEnabled = false;
 }
 
-void STuneSession::Close() { tuning::StopWorker(m_poll); }
+void STuneSession::Close() {
+  if (m_poller.stop) m_poller.stop();
+  tuning::StopWorker(m_poll);
+}

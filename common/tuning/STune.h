@@ -21,6 +21,9 @@ class STuneSession {
   STuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, STuneVariant variant = {});
   ~STuneSession();
 
+  // The level poll as a pass between the window's commands (else on a
+  // worker of its own).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   void Open();
   // A scene radio: 0 point to point, 1 interpolation.
   void SelectScene(int scene);
@@ -42,4 +45,5 @@ class STuneSession {
   TunePost m_post;
   STuneVariant m_variant;
   std::unique_ptr<CThread> m_poll;
+  TunePoller m_poller;
 };

@@ -97,7 +97,9 @@ CSTuneDlg::CSTuneDlg(const TuneWindowContext& c, QWidget* parent)
 
   m_local->setChecked(true);
   Refresh();
-  // The scene and level the drive holds show once read.
+  // The level poll runs between the page's commands, on its queue; the scene
+  // and level the drive holds show once read.
+  m_session.UsePoller(m_work.Poller([](int) {}));
   m_work.Open([this] { m_session.Open(); }, [this] { Refresh(); });
 }
 
