@@ -25,7 +25,7 @@
 
 #include "CComPortTable.h"
 #include "CFileChooser.h"
-#include "CLabel.h"
+#include "LoaderLabel.h"
 #include "CPortTable.h"
 #include "CPrompt.h"
 #include "FirmwarePackage.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CModbusRTU.h"
+#include "LoaderModbusRTU.h"
 #include "ICallbackEvent.h"
 
 // YModem-1K sender in the drive boot loader's variant: every block carries

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CBootData.h"
-#include "CModbusRTU.h"
+#include "LoaderModbusRTU.h"
 #include "CSeriesPort.h"
 #include "Catalogue.h"
 #include "ICallbackEvent.h"

@@ -23,7 +23,7 @@
 #include <QTreeWidget>
 
 #include "BootSimFixture.h"
-#include "CLabel.h"
+#include "LoaderLabel.h"
 #include "FirmwarePackage.h"
 #include "CScriptedFileChooser.h"
 #include "CScriptedPrompt.h"

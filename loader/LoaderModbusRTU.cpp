@@ -1,4 +1,4 @@
-#include "CModbusRTU.h"
+#include "LoaderModbusRTU.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "CLabel.h"
+#include "LoaderLabel.h"
 
 #include <QPainter>
 
