@@ -110,8 +110,14 @@ void CMainFrame::OnPrecisionCompensation() {
         drive, [this] { return m_sys.m_nConnected.load() != 0; }, [this] { return m_sys.GetWordOrder(); });
     t.drive = t.ownedDrive.get();
     t.kind = kind;
-    t.checkServoReady = [drive](QWidget* owner) { return CheckServoReady(owner, drive); };
-    t.checkPoleIdentification = [this] { return motiondrive::PoleGate(MotionContext(), true); };
+    // The checks before the servo goes on read on the window's queue.
+    t.servoState = [drive] { return GetDriveState(drive, 10); };
+    t.poleUnidentified = [drive] {
+      uint32_t type = 0, identified = 1;
+      return drive->ReadRegister16(0x0100, type, 10) && IsPoleIdentifyFamily(static_cast<int>(type & 0xFFFF)) &&
+             drive->ReadRegister16(0x3044, identified, 10) && identified == 0;
+    };
+    t.openPoleIdentification = [this] { OnPoleIdentify(); };
     t.openHomingSettings = [this](QWidget* owner) {
       CZeroDlg dlg(MotionContext(), MotionForm::kSerial, owner, true);
       dlg.exec();

@@ -390,22 +390,27 @@ void CPrecisionMeasureDlg::OnServo() {
     return;
   }
   if (!TakeValues()) return;
-  if (m_target.checkServoReady && m_target.checkServoReady(this) != 1) return;
-  if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
   const int method = ControlAs<QComboBox>(kMethod) ? ControlAs<QComboBox>(kMethod)->currentData().toInt() : 0;
   // The button takes no click until the servo-on has ended.
   SetEnabled(kServo, false);
-  auto message = std::make_shared<std::string>();
-  // The keep-alive starts on the worker right after the servo-on writes.
+  struct Steps {
+    ServoChecks checks;
+    std::string message;
+  };
+  auto st = std::make_shared<Steps>();
+  // The program's checks, then the servo-on; the keep-alive starts on the
+  // worker right after its writes.
   RunDrive(
-      [message, pass = m_pass, form = m_form, scale = m_scale, speed = m_speed, acc = m_accTime,
+      [st, target = m_target, pass = m_pass, form = m_form, scale = m_scale, speed = m_speed, acc = m_accTime,
        method](DriveLink& d) {
-        *message = ServoOn(d, form, scale, speed, acc, method);
-        if (message->empty()) pass->StartKeepAlive(kKeepServo);
+        if (!ReadServoChecks(target, st->checks)) return;
+        st->message = ServoOn(d, form, scale, speed, acc, method);
+        if (st->message.empty()) pass->StartKeepAlive(kKeepServo);
       },
-      [this, message] {
+      [this, st] {
         SetEnabled(kServo, true);
-        if (!message->empty()) return Tell(QString::fromStdString(*message));
+        if (!ServoChecksPassed(st->checks)) return;
+        if (!st->message.empty()) return Tell(QString::fromStdString(st->message));
         ServoOnState();
       });
 }
@@ -633,24 +638,29 @@ void CPrecisionMeasureDlg::OnSpeedJogSwitch() {
   if (m_speedJog) return SpeedJogOff();
   if (!TakeValues()) return;
   if (m_jogSpeed < 1 || m_jogSpeed > 1000) return Tell(QStringLiteral("JOG速度超限[1, 1000]"));
-  if (m_target.checkServoReady && m_target.checkServoReady(this) != 1) return;
-  if (m_target.checkPoleIdentification && m_target.checkPoleIdentification() == 1) return;
   // The switch takes no click until its commands have ended.
   SetEnabled(kJogSwitch, false);
-  auto estop = std::make_shared<bool>(false);
+  struct Steps {
+    ServoChecks checks;
+    bool estop = false;
+  };
+  auto st = std::make_shared<Steps>();
+  // The program's checks, then the emergency stop's state.
   RunDrive(
-      [estop](DriveLink& d) {
+      [st, target = m_target](DriveLink& d) {
         uint16_t v = 0;
-        *estop = d.Read16(0x2002, v, 5) && v != 0;
+        st->estop = ReadServoChecks(target, st->checks) && d.Read16(0x2002, v, 5) && v != 0;
       },
-      [this, estop, speed = static_cast<uint16_t>(m_jogSpeed)] {
-        if (*estop && !Ask(QStringLiteral("设备处于急停状态，取消急停继续请点击“是”"))) {
+      [this, st, speed = static_cast<uint16_t>(m_jogSpeed)] {
+        if (!ServoChecksPassed(st->checks)) return SetEnabled(kJogSwitch, true);
+        const bool estop = st->estop;
+        if (estop && !Ask(QStringLiteral("设备处于急停状态，取消急停继续请点击“是”"))) {
           SetEnabled(kJogSwitch, true);
           return;
         }
         auto ok = std::make_shared<bool>(false);
         RunDrive(
-            [ok, clear = *estop, speed](DriveLink& d) {
+            [ok, clear = estop, speed](DriveLink& d) {
               if (clear) d.Write16(0x2002, 0);
               *ok = d.Write16(0x1406, speed);
             },

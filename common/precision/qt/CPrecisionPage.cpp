@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "CJOGButton.h"
+#include "DriveServices.h"
 
 CPrecisionPage::CPrecisionPage(const PrecisionTarget& target, QWidget* parent)
     : QWidget(parent), CDriveWindow(this), m_target(target) {}
@@ -41,6 +42,24 @@ bool CPrecisionPage::IntegerOf(int id, int& value) {
   if (!CDriveWindow::IntegerOf(id, v, INT32_MIN, INT32_MAX, NotAnIntegerText())) return false;
   value = static_cast<int>(v);
   return true;
+}
+
+bool CPrecisionPage::ReadServoChecks(const PrecisionTarget& target, ServoChecks& found) {
+  if (target.servoState) found.state = target.servoState();
+  if (ServoNotReadyText(found.state)) return false;
+  found.poleUnidentified = target.poleUnidentified && target.poleUnidentified();
+  return !found.poleUnidentified;
+}
+
+bool CPrecisionPage::ServoChecksPassed(const ServoChecks& found) {
+  if (const char* text = ServoNotReadyText(found.state)) {
+    Tell(QString::fromUtf8(text));
+    return false;
+  }
+  if (!found.poleUnidentified) return true;
+  if (Ask(QStringLiteral("未进行磁极辨识，是否进入磁极辨识界面")) && m_target.openPoleIdentification)
+    m_target.openPoleIdentification();
+  return false;
 }
 
 void CPrecisionPage::Refuse(int, const QString& message) {

@@ -43,5 +43,18 @@ class CPrecisionPage : public QWidget, public CDriveWindow {
   void Refuse(int id, const QString& message) override;
   void keyPressEvent(QKeyEvent* event) override;
 
+  // What the target's checks before a servo-on found on the drive.
+  struct ServoChecks {
+    int state = 1;  // ready
+    bool poleUnidentified = false;
+  };
+  // The checks' drive reads, on the page's queue (the pole only once the
+  // drive is ready); true when the action may go on.
+  static bool ReadServoChecks(const PrecisionTarget& target, ServoChecks& found);
+  // On the page's thread afterwards: true when they passed; otherwise the
+  // state's message, or the pole question (whose yes opens the program's
+  // identification), has been shown.
+  bool ServoChecksPassed(const ServoChecks& found);
+
   PrecisionTarget m_target;
 };

@@ -20,10 +20,18 @@ struct PrecisionTarget {
   precision::AxisKind kind = precision::AxisKind::Linear;
   bool ethercat = false;
   precision::ImportFormats formats;
-  // 1 when ready (the check shows its own message otherwise); missing: ready.
-  std::function<int(QWidget*)> checkServoReady;
-  // 1 when the action must stop because the pole is not identified.
-  std::function<int()> checkPoleIdentification;
+  // The program's checks before the servo or the speed JOG goes on. Their
+  // drive reads run on the page's queue, never on the window's thread; the
+  // page shows what they found there afterwards.
+  // The servo state as GetDriveState gives it (DriveServices.h); anything
+  // but ready refuses with its text. Missing: ready.
+  std::function<int()> servoState;
+  // True when the pole is still to be identified: the action stops and the
+  // page asks whether to go to the identification. Missing: identified.
+  std::function<bool()> poleUnidentified;
+  // On the window's thread after a yes to that question: the program's pole
+  // identification window.
+  std::function<void()> openPoleIdentification;
   // The homing settings dialog in its parameter-only form; missing: none.
   std::function<void(QWidget*)> openHomingSettings;
   // The unlock value written when a measurement page opens.

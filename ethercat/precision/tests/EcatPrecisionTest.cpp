@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "CDriveCommands.h"
+#include "CEcatStationDrive.h"
 #include "CPrecisionCompensateDialog.h"
 #include "CPrecisionManageDlg.h"
 #include "CPrecisionMeasureDlg.h"
@@ -25,11 +26,13 @@
 #include "EcatPrecision.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
+#include "EcatWindowHooks.h"
 #include "FaultSequence.h"
 #include "EcatReadyDrive.h"
 #include "MotionSequence.h"
 #include "TapTable.h"
 #include "TempDir.h"
+#include "ThreadStall.h"
 
 namespace {
 
@@ -190,6 +193,59 @@ TEST_F(EcatPrecisionTest, MeasurementRunsTheEtherCATFormOnTheSlave) {
   ASSERT_TRUE(CDriveCommands::DrainReleased(5000));  // the close writes, after the window
   EXPECT_EQ(r.Get16(0x3000), 0);
   EXPECT_EQ(r.Get16(0x3008), 0);
+}
+
+// The program's checks before the servo-on and before the speed JOG's
+// switch read the slave on the page's queue: on a slave that answers
+// nothing the window goes on answering (no drive read waited for on its
+// thread) and the check's message follows. A pole still to be identified
+// asks, and its yes opens the program's pole identification; the servo
+// stays off.
+TEST_F(EcatPrecisionTest, ServoChecksOnASilentSlaveLeaveTheWindowAnswering) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  for (int id : {6797, 6805}) {
+    const std::string what = id == 6797 ? "servo on" : "speed JOG switch";
+    auto* button = C<QPushButton>(page, id);
+    prompt.shown.clear();
+    seg.Slave(1).silentMailbox = -1;
+    const qint64 stall = twtest::LongestStallMs(
+        [&] { button->click(); }, [&] { return !prompt.shown.empty() && button->isEnabled(); }, 15000);
+    EXPECT_EQ(LastText(), "设备通信已断开！") << what;
+    EXPECT_LT(stall, 50) << what << ": the window's thread waited for the slave";
+    seg.Slave(1).silentMailbox = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->DriveIdle(); }, 8000)) << what;
+    EXPECT_FALSE(page->ServoIsOn()) << what;
+    EXPECT_FALSE(C<QPushButton>(page, 6716)->isEnabled()) << what;
+    // The slave's access asks a slave that went silent again only after a while.
+    QTest::qWait(CEcatStationDrive::kSilentMs + 50);
+  }
+
+  int opened = 0;
+  const ecat::EcatWindowHooks kept = ecat::WindowHooks();
+  ecat::WindowHooks().openPoleIdentification = [&] { ++opened; };
+  sys.m_bDirectDriveLinear = 1;
+  r.Set16(0x3044, 0);
+  for (int answer : {CPrompt::kIdNo, CPrompt::kIdYes}) {
+    prompt.shown.clear();
+    prompt.answers = {answer};
+    auto* servo = C<QPushButton>(page, 6797);
+    const qint64 stall = twtest::LongestStallMs(
+        [&] { servo->click(); }, [&] { return !prompt.shown.empty() && servo->isEnabled(); }, 8000);
+    EXPECT_EQ(LastText(), "未进行磁极辨识，是否进入磁极辨识界面");
+    EXPECT_LT(stall, 50);
+    EXPECT_EQ(opened, answer == CPrompt::kIdYes ? 1 : 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->DriveIdle(); }, 8000));
+    EXPECT_FALSE(page->ServoIsOn());
+    EXPECT_NE(r.Get16(0x3008), 1);
+  }
+  ecat::WindowHooks() = kept;
+  // Identified: the servo goes on.
+  r.Set16(0x3044, 1);
+  C<QPushButton>(page, 6797)->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->ServoIsOn(); }, 8000)) << LastText();
 }
 
 // The page's speed JOG tapped as users tap (taps of 0-150 ms, and a release

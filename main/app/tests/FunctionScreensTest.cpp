@@ -48,6 +48,10 @@
 #include "CPositionJog.h"
 #include "CSpeedJogDlg.h"
 #include "CPrecisionManageDlg.h"
+#include "CPrecisionMeasureDlg.h"
+#include "CDDLAllIndentifyDlg.h"
+#include "CDDRIdentifyDlg.h"
+#include "ThreadStall.h"
 #include "CZeroDlg.h"
 #include "CompensationSequence.h"
 #include "SimRegisterLoader.h"
@@ -294,6 +298,58 @@ TEST_F(FunctionScreensTest, ThePrecisionCommandOpensOneWindowPerAxisKind) {
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kPrecision));
   EXPECT_NE(shown(), nullptr);
   shown()->close();
+}
+
+// The precision page's servo-on: the program's checks read the drive on the
+// page's queue. On a drive that answers nothing the window goes on
+// answering and the check's message follows; with the pole of a drive of
+// that family not identified, the yes of the question opens the pole
+// identification. The servo stays off.
+TEST_F(FunctionScreensTest, ThePrecisionServoOnChecksLeaveTheWindowAnswering) {
+  auto motion = sim::InstallMotionSequence(drive.Registers());
+  sim::InstallCompensationSequence(drive.Registers());
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kPrecision));
+  CPrecisionManageDlg* window = nullptr;
+  for (auto* d : frame->findChildren<CPrecisionManageDlg*>())
+    if (d->isVisible()) window = d;
+  ASSERT_NE(window, nullptr);
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  auto* servo = page->findChild<QPushButton*>("c6797");
+  ASSERT_TRUE(WaitFor([&] { return servo->isEnabled(); }, 8000));
+  const auto said = [&](const char* text) {
+    for (const auto& s : prompt.shown)
+      if (s.text == U(text)) return true;
+    return false;
+  };
+
+  prompt.shown.clear();
+  drive.GetFaults().DropReplies();
+  qint64 stall = twtest::LongestStallMs([&] { servo->click(); },
+                                        [&] { return said("设备通信已断开！") && servo->isEnabled(); }, 15000);
+  EXPECT_TRUE(said("设备通信已断开！"));
+  EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+  drive.GetFaults().Clear();
+  EXPECT_FALSE(page->ServoIsOn());
+  ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 8000));
+
+  const uint16_t type = drive.Registers().Get16(0x0100);
+  drive.Registers().Set16(0x0100, static_cast<uint16_t>(type / 1000 * 1000 + 100 + type % 100));  // a family with a pole to identify
+  drive.Registers().Set16(0x3044, 0);
+  prompt.shown.clear();
+  prompt.answers = {CPrompt::kIdYes};
+  stall = twtest::LongestStallMs([&] { servo->click(); },
+                                 [&] { return said("未进行磁极辨识，是否进入磁极辨识界面") && servo->isEnabled(); }, 8000);
+  EXPECT_TRUE(said("未进行磁极辨识，是否进入磁极辨识界面"));
+  EXPECT_LT(stall, 50);
+  EXPECT_TRUE(WaitFor([&] {
+    for (QDialog* d : frame->findChildren<QDialog*>())
+      if (d->isVisible() && (qobject_cast<CDDLAllIndentifyDlg*>(d) || qobject_cast<CDDRIdentifyDlg*>(d))) return true;
+    return false;
+  }, 3000)) << "the pole identification did not open";
+  EXPECT_FALSE(page->ServoIsOn());
+  drive.Registers().Set16(0x0100, type);
+  drive.Registers().Set16(0x3044, 1);
+  window->close();
 }
 
 // The DI/DO monitor forces on the connected drive; closing the program with

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 
 #include "CDriveCommands.h"
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include "FaultSequence.h"
 #include "MotionSequence.h"
 #include "TempDir.h"
+#include "ThreadStall.h"
 #include "TransferFixture.h"
 
 using namespace precision;
@@ -65,11 +67,12 @@ class PrecisionWindowTest : public precisiontest::SimDriveFixture {
     CDriveCommands::DrainReleased(5000);
     SimDriveFixture::TearDown();
   }
-  void OpenWindow(AxisKind kind) {
+  void OpenWindow(AxisKind kind, const std::function<void(PrecisionTarget&)>& program = {}) {
     PrecisionTarget t;
     t.drive = link.get();
     t.kind = kind;
     t.settingsPath = dir.File("Correct.ini");
+    if (program) program(t);
     window = std::make_unique<CPrecisionManageDlg>(t);
     window->resize(980, 800);
     window->show();
@@ -210,6 +213,72 @@ TEST_F(PrecisionWindowTest, LinearMeasurementHomesAndRunsTheGridOnTheSimulatedAx
   sim::RaiseFault(drive.Registers(), 0x00000E10);
   ASSERT_TRUE(WaitFor([&] { return !page->ServoIsOn(); }));
   EXPECT_TRUE(Said("设备故障，已停止运行"));
+}
+
+// The program's checks before the servo goes on read the drive on the
+// page's queue, never on the window's thread, which goes on answering while
+// they take their time; the page then shows a refusal's message, or asks
+// about a pole still to be identified (a yes opens the program's
+// identification). Nothing is written and the servo stays off.
+TEST_F(PrecisionWindowTest, ServoChecksReadOnThePagesQueueAndTheirMessageFollows) {
+  struct Case {
+    int state;
+    bool poleUnidentified;
+    int answer;
+    const char* text;
+    int opened;
+  };
+  const Case cases[] = {{0, false, CPrompt::kIdOk, "设备通信已断开！", 0},
+                        {2, false, CPrompt::kIdOk, "设备使能冲突！", 0},
+                        {3, false, CPrompt::kIdOk, "设备故障！", 0},
+                        {4, false, CPrompt::kIdOk, "设备未准备好！", 0},
+                        {1, true, CPrompt::kIdNo, "未进行磁极辨识，是否进入磁极辨识界面", 0},
+                        {1, true, CPrompt::kIdYes, "未进行磁极辨识，是否进入磁极辨识界面", 1}};
+  auto checks = std::make_shared<Case>();
+  std::atomic<int> onWindowThread{0}, reads{0};
+  int opened = 0;
+  OpenWindow(AxisKind::Linear, [&](PrecisionTarget& t) {
+    const auto read = [&](int ms) {
+      onWindowThread += QThread::currentThread() == qApp->thread();
+      ++reads;
+      QThread::msleep(ms);  // a drive taking its time to answer
+    };
+    t.servoState = [checks, read] {
+      read(400);
+      return checks->state;
+    };
+    t.poleUnidentified = [checks, read] {
+      read(400);
+      return checks->poleUnidentified;
+    };
+    t.openPoleIdentification = [&] { ++opened; };
+  });
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  auto* servo = C<QPushButton>(page, 6797);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + std::string(c.answer == CPrompt::kIdYes ? " (yes)" : ""));
+    *checks = c;
+    opened = 0;
+    reads = 0;
+    prompt.shown.clear();
+    prompt.answers = {c.answer};
+    drive.ClearRequestLog();
+    const qint64 stall = twtest::LongestStallMs([&] { servo->click(); },
+                                                [&] { return !prompt.shown.empty() && servo->isEnabled(); }, 8000);
+    ASSERT_EQ(prompt.shown.size(), 1u) << LastText();
+    EXPECT_EQ(LastText(), c.text);
+    EXPECT_EQ(reads, c.poleUnidentified ? 2 : 1);
+    EXPECT_LT(stall, 50) << "the window's thread waited for the checks";
+    EXPECT_EQ(opened, c.opened);
+    ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }));
+    EXPECT_FALSE(page->ServoIsOn());
+    EXPECT_EQ(servo->text(), "使能ON");
+    EXPECT_EQ(Writes(), 0u);
+  }
+  EXPECT_EQ(onWindowThread, 0);
+  // Passed: the servo goes on after them.
+  *checks = {1, false, CPrompt::kIdOk, "", 0};
+  ASSERT_TRUE(SwitchOn(page)) << LastText();
 }
 
 TEST_F(PrecisionWindowTest, BallScrewLaserFileDownloadUploadAndSwitch) {
