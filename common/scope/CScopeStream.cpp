@@ -58,8 +58,8 @@ ScopeResult CScopeStream::Start(const CaptureSetup& setup, int interval, double 
 
 void CScopeStream::Stop() {
   m_drain.reset();  // raises the quit flag and joins
-  // While the link is down nothing can reach the drive; the link's connect
-  // sequence silences a drive that still streams.
+  // While the link is down nothing can reach the drive: an owner that wants
+  // the stop once the link is back waits for linkBack before stopping.
   if (m_stopPending.exchange(false) && m_drive.stream && m_drive.connected()) m_drive.stream->StopScopeStream();
   Unregister();
 }
@@ -99,9 +99,10 @@ void CScopeStream::Drain(CThread* thread) {
         m_queue.clear();
       }
       if (m_callbacks.commLost) m_callbacks.commLost();
-      // The drive goes on streaming; silence it once the link is back.
+      // The drive goes on streaming; once the link is back its owner is told,
+      // and the stop goes out with the owner's other commands, not from here.
       while (!thread->IsQuit() && !m_drive.connected()) thread->WaitQuit(50);
-      if (!thread->IsQuit() && m_stopPending.exchange(false) && m_drive.stream) m_drive.stream->StopScopeStream();
+      if (!thread->IsQuit() && m_stopPending && m_drive.stream && m_callbacks.linkBack) m_callbacks.linkBack();
       return;
     }
     bool silent = false;

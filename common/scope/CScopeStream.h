@@ -6,9 +6,12 @@
 // or Stop(), which wait for the drain thread).
 //
 // A lost link ends the drain: the receiver is unregistered, the queue
-// cleared and commLost reported once; the drive's stream is stopped as soon
-// as the link is back (or at the next Stop()). So does a stream port that
-// hangs up (the link drops a port whose device has gone).
+// cleared and commLost reported once. The drive goes on streaming meanwhile:
+// once the link is back, linkBack is reported, and the owner's Stop() (on
+// the owner's command queue, in order with its other commands) writes the
+// drive's stream stop. The drain thread itself never writes to the drive.
+// A stream port that hangs up (the link drops a port whose device has gone)
+// counts as a lost link.
 //
 // A stream that brings no frame for a few frame periods (at least a second)
 // has stopped: silent is reported once and the drain ends; the drive is
@@ -36,7 +39,10 @@ class CScopeStream : public InterfaceOSCDataChang {
   struct Callbacks {
     std::function<void(StreamFrame&&)> frame;
     std::function<void()> commLost;
-    std::function<void()> silent;
+    std::function<void()> silent = {};
+    // After commLost: the link is back and the drive still streams; the
+    // stop is the owner's to write (Stop()). Reported at most once.
+    std::function<void()> linkBack = {};
   };
   // Frames a stream may miss in a row before it counts as silent, and the
   // shortest silence that counts.
@@ -65,7 +71,9 @@ class CScopeStream : public InterfaceOSCDataChang {
   // The silence after which a running stream counts as stopped.
   int SilenceLimitMs() const { return m_silenceMs; }
   // Ends the drain thread (joined), stops the drive's stream under the
-  // drive-access lock and removes the registration. Safe to call twice.
+  // drive-access lock and removes the registration. The stop is written
+  // once per Start(); while the link is down it is given up (nothing can
+  // reach the drive). Safe to call twice.
   void Stop();
   bool IsRunning() const;
 

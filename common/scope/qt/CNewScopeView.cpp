@@ -99,7 +99,7 @@ CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
 CNewScopeView::~CNewScopeView() {
   // An upload running on the queue ends at its next step; the stream's
   // drain is joined and the drive told to stop after the view, on the queue.
-  std::shared_ptr<CScopeStream> stream = std::move(m_stream);
+  std::shared_ptr<CScopeStream> stream = m_stream ? std::move(m_stream) : std::move(m_owedStop);
   IScopeStreamPort* port = m_context.drive.stream;
   PostStop([stream, port, keepPort = m_context.streamOwner, keepDrive = m_context.driveOwner] {
     if (stream) stream->Stop();
@@ -282,11 +282,11 @@ void CNewScopeView::Report(const ScopeResult& r) {
   if (!r.ok && !r.message.empty()) Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
 }
 
-void CNewScopeView::Later(std::function<void()> fn) {
+void CNewScopeView::Later(const QPointer<CNewScopeView>& view, std::function<void()> fn) {
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
-      [guard = QPointer<CNewScopeView>(this), fn = std::move(fn)] {
-        if (guard) fn();
+      [view, fn = std::move(fn)] {
+        if (view) fn();
       },
       Qt::QueuedConnection);
 }
@@ -360,6 +360,7 @@ void CNewScopeView::OnStartSampling() {
   m_plot->m_firstSample = 0;
   ++m_startGeneration;
   SetBusy(true);
+  PostOwedStop();
   ReadBaseFrequency([this] {
     if (m_card->IsContinuous())
       StartStream();
@@ -424,13 +425,16 @@ void CNewScopeView::StartStream() {
   m_streamDi = m_card->CollectDIBits();
   m_streamDo = m_card->CollectDOBits();
   m_streamSaveFailed = false;
+  const QPointer<CNewScopeView> view(this);
+  const uint64_t id = ++m_streamId;
   m_stream = std::make_shared<CScopeStream>(
       m_context.drive,
-      CScopeStream::Callbacks{[this](StreamFrame&& f) {
-                                Later([this, f = std::move(f)] { OnStreamFrame(f); });
+      CScopeStream::Callbacks{[this, view](StreamFrame&& f) {
+                                Later(view, [this, f = std::move(f)] { OnStreamFrame(f); });
                               },
-                              [this] { Later([this] { OnCommLost(); }); },
-                              [this] { Later([this] { EndStreamUnasked(L("IDS_NewScopeView_141")); }); }});
+                              [this, view] { Later(view, [this] { OnCommLost(); }); },
+                              [this, view] { Later(view, [this] { EndStreamUnasked(L("IDS_NewScopeView_141")); }); },
+                              [this, view, id] { Later(view, [this, id] { OnStreamLinkBack(id); }); }});
   auto started = std::make_shared<ScopeResult>();
   std::shared_ptr<CScopeStream> stream = m_stream;
   const CaptureSetup setup = m_streamSetup;
@@ -522,11 +526,16 @@ bool CNewScopeView::WriteStreamFile(const ScopeLiveChannels& live) {
   return w.ok;
 }
 
-void CNewScopeView::FinishStream(bool writeFile, std::function<void()> then) {
+void CNewScopeView::FinishStream(bool writeFile, std::function<void()> then, bool linkLost) {
   if (m_stopping) return;
   m_stopping = true;
   UpdateCommandStates();
   std::shared_ptr<CScopeStream> stream = std::move(m_stream);
+  if (linkLost && stream) {
+    // Nothing reaches the drive now; its stop waits for the link.
+    m_owedStop = std::move(stream);
+    m_owedStopId = m_streamId;
+  }
   PostStop(
       [stream] {
         if (stream) stream->Stop();
@@ -585,6 +594,7 @@ void CNewScopeView::OnReadDriveCapture() {
   if (!m_card->CheckFields()) return;
   ++m_startGeneration;
   SetBusy(true);
+  PostOwedStop();
   Collect([this](const CollectedSetup& collected) {
     struct ReadBack {
       DriveSetupReadBack back;
@@ -663,7 +673,7 @@ void CNewScopeView::OnUploadLost(uint64_t generation) {
 
 void CNewScopeView::OnCommLost() {
   if (m_state == 0 || m_stopping) return;
-  if (m_state == 2) return EndStreamUnasked(L("IDS_NewScopeView_140"));
+  if (m_state == 2) return EndStreamUnasked(L("IDS_NewScopeView_140"), true);
   ++m_uploadGeneration;
   m_plot->update();
   BackToIdle();
@@ -673,7 +683,7 @@ void CNewScopeView::OnCommLost() {
 // drive that stopped sending) keeps what it recorded since the last
 // autosave: that goes into the next wave file, and the user is told the
 // recording ended and where its last part is.
-void CNewScopeView::EndStreamUnasked(const QString& why) {
+void CNewScopeView::EndStreamUnasked(const QString& why, bool linkLost) {
   if (m_state != 2 || m_stopping) return;
   FinishStream(false, [this, why] {
     QString text = why;
@@ -686,7 +696,20 @@ void CNewScopeView::EndStreamUnasked(const QString& why) {
         text += "\n" + L("IDS_NewScopeView_143");
     }
     Message(text, L("IDS_NewScopeView_113"));
-  });
+  }, linkLost);
+}
+
+// The stop of a stream that lost its link, on the queue in order with what
+// is already there: written once (the stream's Stop() writes it only while
+// the drive still owes it), from the queue's worker, never from the drain.
+void CNewScopeView::OnStreamLinkBack(uint64_t id) {
+  if (m_owedStop && id == m_owedStopId) PostOwedStop();
+}
+
+void CNewScopeView::PostOwedStop() {
+  if (!m_owedStop) return;
+  std::shared_ptr<CScopeStream> stream = std::move(m_owedStop);
+  PostStop([stream] { stream->Stop(); });
 }
 
 void CNewScopeView::OnPlotRButton() {

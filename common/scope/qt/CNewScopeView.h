@@ -3,8 +3,10 @@
 // Drive work runs on the view's queue and goes on in its completions: the
 // set-up, a triggered capture's upload (a run that a stop ends at its next
 // step) and the stream's start and stop. The stream's drain thread reports
-// by queued calls that find no view once it has gone. Closing the view
-// posts the stream's stop and returns at once.
+// by queued calls that find no view once it has gone, and never writes to
+// the drive: after a lost link, the stream's stop is posted on the view's
+// queue once the link is back (or before the next start, or at closing).
+// Closing the view posts the stream's stop and returns at once.
 #pragma once
 
 #include <QPointer>
@@ -173,20 +175,27 @@ class CNewScopeView : public QWidget, public CDriveWindow {
   void PrepareAcquisition();
   void ResetPlotBuffers();
   // The stream's drain joined and the drive told to stop, on the queue; then
-  // the record is finished (written when asked) and then runs.
-  void FinishStream(bool writeFile, std::function<void()> then = {});
+  // the record is finished (written when asked) and then runs. After a lost
+  // link the stream is kept instead (its drain watching for the link) and
+  // its stop is owed.
+  void FinishStream(bool writeFile, std::function<void()> then = {}, bool linkLost = false);
   void OnUploadDone(const CaptureResult& result);
   void OnUploadProgress(uint64_t generation, int running);
   void OnUploadLost(uint64_t generation);
   void OnCommLost();
-  void EndStreamUnasked(const QString& why);
+  // linkLost: the drive may still stream; its stop is owed (see m_owedStop).
+  void EndStreamUnasked(const QString& why, bool linkLost = false);
+  // The stream with this id saw the link back: its owed stop is posted.
+  void OnStreamLinkBack(uint64_t id);
+  // A stop still owed goes on the queue before the next start.
+  void PostOwedStop();
   void OnUploadFailed(uint64_t generation, const std::string& message);
   void OnStreamFrame(const StreamFrame& frame);
   void OnPlotRButton();
   void RefreshCursorPanel();
   // A call from a worker (the stream's drain) handed to the view's thread,
-  // run only while the view exists.
-  void Later(std::function<void()> fn);
+  // run only while the view exists. The guard is made on the view's thread.
+  static void Later(const QPointer<CNewScopeView>& view, std::function<void()> fn);
   ScopeRecordingInfo RecordingInfo() const;
   std::array<std::string, 4> ChannelNames() const;
   std::string ConfigPath() const;
@@ -206,6 +215,12 @@ class CNewScopeView : public QWidget, public CDriveWindow {
   QComboBox* m_timeDiv = nullptr;
   std::map<int, QAction*> m_actions;
   std::shared_ptr<CScopeStream> m_stream;
+  // A stream ended by a lost link while the drive may still stream: its
+  // drain waits for the link, and its stop goes on the queue when the link
+  // is back, before the next start or at closing, whichever comes first.
+  std::shared_ptr<CScopeStream> m_owedStop;
+  uint64_t m_streamId = 0;     // the stream made last
+  uint64_t m_owedStopId = 0;   // the id of m_owedStop
   uint64_t m_uploadGeneration = 0;  // reports of other uploads are dropped
   uint64_t m_startGeneration = 0;   // a stop cancels the start under way
   uint64_t m_openGeneration = 0;    // the wave file opened last

@@ -11,6 +11,7 @@
 #include "ScopeSignals.h"
 #include "ScopeSimFixture.h"
 #include "ScopeWaveFile.h"
+#include "RequestLogQuery.h"
 #include "TempDir.h"
 
 namespace {
@@ -101,10 +102,12 @@ TEST_F(StreamSimTest, TenThousandFramesWithCorruptionGapsAndWraps) {
   EXPECT_EQ(0, buffer.Channels().ch[0].m_count - buffer.Channels().di.m_count);
 }
 
-TEST_F(StreamSimTest, ALostLinkUnregistersAndStopsTheDriveWhenItIsBack) {
+// The drain only reports the link's return; the stream stop is written by
+// the owner's Stop() (from the owner's thread, its command queue in a window).
+TEST_F(StreamSimTest, ALostLinkUnregistersAndTheOwnerStopsTheDriveWhenItIsBack) {
   drive.SetStreamPeriod(microseconds(1000));
-  std::atomic<int> frames{0}, lost{0};
-  CScopeStream stream(scope, {[&](StreamFrame&&) { ++frames; }, [&] { ++lost; }});
+  std::atomic<int> frames{0}, lost{0}, back{0};
+  CScopeStream stream(scope, {[&](StreamFrame&&) { ++frames; }, [&] { ++lost; }, {}, [&] { ++back; }});
   ASSERT_TRUE(stream.Start(StreamSetup(), 60).ok);
   ASSERT_TRUE(WaitFor([&] { return frames > 20; }, seconds(20)));
   connected = false;
@@ -119,9 +122,18 @@ TEST_F(StreamSimTest, ALostLinkUnregistersAndStopsTheDriveWhenItIsBack) {
   const int seen = frames;
   std::this_thread::sleep_for(milliseconds(50));
   EXPECT_EQ(seen, frames.load());
+  EXPECT_EQ(0, back.load());
+  drive.ClearRequestLog();
   connected = true;
-  EXPECT_TRUE(WaitFor([&] { return !drive.IsStreaming(); }, seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return back == 1 && !stream.IsRunning(); }, seconds(20)));
+  // The drain has ended without a word to the drive.
+  EXPECT_TRUE(drive.RequestLog().empty());
+  EXPECT_TRUE(drive.IsStreaming());
+  stream.Stop();
+  EXPECT_FALSE(drive.IsStreaming());
+  EXPECT_EQ(std::vector<uint32_t>{2}, requestlog::WritesTo(drive.RequestLog(), scopereg::kRunControl));
   EXPECT_EQ(1, lost.load());
+  EXPECT_EQ(1, back.load());
   // Stop afterwards sends nothing more.
   drive.ClearRequestLog();
   stream.Stop();
