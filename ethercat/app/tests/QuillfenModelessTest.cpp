@@ -78,6 +78,8 @@ TEST_F(QuillfenModelessTest, ClosingWithASwitchedOnJogWindowSwitchesTheSlaveOffF
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kPositionJog));
   auto* jog = layoutprobe::ShownWindow<CPositionJog>();
   ASSERT_NE(jog, nullptr);
+  // The servo button takes clicks once the window's start-up read is in.
+  ASSERT_TRUE(WaitFor([&] { return jog->Control(CPositionJog::IDC_SERVO)->isEnabled(); }));
   QTest::mouseClick(jog->Control(CPositionJog::IDC_SERVO), Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return jog->ServoOn() && seg.Slave(1).Registers().Get16(0x3008) == 1; }))
       << (prompt.shown.empty() ? "" : prompt.shown.back().text.toStdString());
