@@ -4,7 +4,6 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QShortcut>
-#include <QTimer>
 #include <memory>
 
 #include "CDriveAccessLock.h"
@@ -35,32 +34,6 @@ void CMotionDialog::RunDrive(std::function<void(const Context&)> work, std::func
       if (shown == m_shown && isVisible()) then();
     };
   CDriveWindow::RunDrive(std::move(work), std::move(step));
-}
-
-bool CMotionDialog::WaitForDrive(const std::function<void()>& work) {
-  if (m_waiting) return false;
-  m_waiting = true;
-  if (!Commands().RunAndWait(work)) return false;
-  m_waiting = false;
-  if (m_closeRequested) QTimer::singleShot(0, this, &QWidget::close);
-  return true;
-}
-
-bool CMotionDialog::DeferCloseWhileBusy() {
-  if (!m_waiting) return false;
-  m_closeRequested = true;
-  Commands().Interrupt();
-  return true;
-}
-
-bool CMotionDialog::CheckServoReady() {
-  int state = kDriveNoAnswer;
-  const int run = ++m_checkRun;
-  if (!RunDrive([&] { state = GetDriveState(m_target.drive, 10); }) || run != m_checkRun) return false;
-  const char* text = ServoNotReadyText(state);
-  if (!text) return true;
-  CPrompt::Instance()->Show(this, QString::fromUtf8(text), QString(), CPrompt::kOk, CPrompt::kNoIcon);
-  return false;
 }
 
 void CMotionDialog::CheckServoReady(std::function<void(bool)> next) {

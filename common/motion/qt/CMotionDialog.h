@@ -2,7 +2,6 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
-#include <utility>
 #include <vector>
 
 #include "CDriveWindow.h"
@@ -60,29 +59,14 @@ class CMotionDialog : public QDialog, public CDriveWindow {
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
-  // Left for the gantry's windows derived from these until they move onto
-  // completions: work waited for in a local loop (false when the window went
-  // away or another such wait runs), the refusal while one runs, the close
-  // deferred until it ends, and the waited servo-ready check.
-  template <class F>
-  bool RunDrive(F&& work) {
-    return WaitForDrive(std::function<void()>(std::forward<F>(work)));
-  }
-  bool Busy() const { return m_waiting; }
-  bool DeferCloseWhileBusy();
-  bool CheckServoReady();
-
   MotionTarget m_target;
   MotionForm m_form;
 
  private:
-  bool WaitForDrive(const std::function<void()>& work);
   // The emergency stop of the window that opened this one.
   void EmergencyStop();
 
   bool m_initialised = false;
   int m_shown = 0;     // counts the showings: a completion runs in its own
   int m_checkRun = 0;  // the checks under way; a cancel moves it on
-  bool m_waiting = false;
-  bool m_closeRequested = false;
 };

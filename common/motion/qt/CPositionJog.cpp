@@ -336,18 +336,6 @@ bool CPositionJog::ReadJog(int64_t& speed, int64_t& acc) {
   return true;
 }
 
-bool CPositionJog::SwitchOnDrive(int64_t speed, int64_t acc) {
-  std::string failure;
-  int64_t position = m_position;
-  const uint16_t reg = m_setup.positionRegister;
-  if (!RunDrive([&] {
-        positionjog::ReadPosition(m_target, reg, position);
-        failure = positionjog::SwitchOn(m_target, m_form, static_cast<int>(speed), static_cast<int>(acc));
-      }))
-    return false;
-  return SwitchedOn(speed, acc, position, failure);
-}
-
 void CPositionJog::SwitchOnDrive(int64_t speed, int64_t acc, std::function<void(bool)> on) {
   struct Result {
     int64_t position = 0;

@@ -81,8 +81,6 @@ class CPositionJog : public CMotionDialog {
   // The position read and the switch-on list on the window's queue; then
   // on(false) after its message when the drive did not take it.
   void SwitchOnDrive(int64_t speed, int64_t acc, std::function<void(bool on)> on);
-  // The same waited for (the gantry's window, until it moves onto completions).
-  bool SwitchOnDrive(int64_t speed, int64_t acc);
   bool SwitchedOn(int64_t speed, int64_t acc, int64_t position, const std::string& failure);
   void ShowSetup(const positionjog::Setup& s);
   // Servo on: the worker started, the button's text, the run controls.
