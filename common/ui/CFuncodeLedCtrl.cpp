@@ -28,7 +28,7 @@ CFuncodeLedCtrl::~CFuncodeLedCtrl() { DestroyChildren(); }
 
 bool CFuncodeLedCtrl::SelfAdjustCheckPending() { return g_selfAdjustCheck; }
 
-void CFuncodeLedCtrl::SetFunctionCode(const std::string& code) {
+void CFuncodeLedCtrl::SetFunctionCode(const std::string& code, bool readNow) {
   CControlServices& s = CControlServices::Instance();
   CDBPARAMETER rec;
   if (!s.FindParameter(code, rec)) return;
@@ -42,10 +42,9 @@ void CFuncodeLedCtrl::SetFunctionCode(const std::string& code) {
   m_min = static_cast<int>(rec.Min);
   m_max = static_cast<int>(rec.Max);
   m_decimals = rec.DecimalPlaces;
+  m_default = static_cast<int>(rec.DefaultValue);
   uint32_t v = 0;
-  CInterfaceModbusRtu* drive = s.Drive();
-  if (drive && drive->ReadRegister16(static_cast<uint16_t>(m_address), v, 10)) m_value = static_cast<int>(v);
-  else m_value = static_cast<int>(rec.DefaultValue);
+  m_value = readNow && ReadDrive(m_address, v, 10) ? static_cast<int>(v) : m_default;
 
   char maxText[32];
   std::snprintf(maxText, sizeof maxText, "%05d", m_max);
@@ -87,11 +86,15 @@ void CFuncodeLedCtrl::ShowValue(int value) {
   }
 }
 
+bool CFuncodeLedCtrl::ReadDrive(int address, uint32_t& value, int tries) {
+  CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
+  return drive && drive->ReadRegister16(static_cast<uint16_t>(address), value, tries);
+}
+
 bool CFuncodeLedCtrl::Refresh(int tries) {
   if (m_address == 0) return false;
-  CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
   uint32_t v = 0;
-  if (!drive || !drive->ReadRegister16(static_cast<uint16_t>(m_address), v, tries)) return false;
+  if (!ReadDrive(m_address, v, tries)) return false;
   ShowValue(static_cast<int>(v));
   return true;
 }

@@ -34,7 +34,10 @@ class CFuncodeLedCtrl : public QWidget {
   explicit CFuncodeLedCtrl(QWidget* parent = nullptr);
   ~CFuncodeLedCtrl() override;
 
-  void SetFunctionCode(const std::string& code);
+  // Binds the display to a parameter; with readNow it reads the drive's value
+  // here (the parameter's default when the read fails), without it shows the
+  // default until ShowValue is given what was read elsewhere.
+  void SetFunctionCode(const std::string& code, bool readNow = true);
   // Command 0xE00 + 2i is the "+" of digit i, 0xE00 + 2i + 1 its "-".
   void OnCommand(unsigned id);
   // The value the digits compose.
@@ -42,6 +45,14 @@ class CFuncodeLedCtrl : public QWidget {
   // Reads the parameter from the drive again and shows it; false, the
   // display unchanged, when the read fails.
   bool Refresh(int tries = 3);
+  // The parameter's register (0 when unbound) and default, for reading it on
+  // a window's queue.
+  int Address() const { return m_address; }
+  int DefaultValue() const { return m_default; }
+  // Reads a 16-bit register of the program's drive; safe on any thread.
+  static bool ReadDrive(int address, uint32_t& value, int tries);
+  // Shows a raw value in the digits (aligned with the maximum's digits).
+  void ShowValue(int value);
   // Room for the caption and every digit with its buttons.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -60,8 +71,6 @@ class CFuncodeLedCtrl : public QWidget {
 
  private:
   void DestroyChildren();
-  // Shows a raw value in the digits (aligned with the maximum's digits).
-  void ShowValue(int value);
 
   QString m_caption;
   std::string m_code;
@@ -69,6 +78,7 @@ class CFuncodeLedCtrl : public QWidget {
   int m_min = 0, m_max = 0;
   int m_decimals = 0;
   int m_value = 0;
+  int m_default = 0;
   std::vector<Digit> m_digits;
   QLabel* m_captionLabel = nullptr;
   CxStatic* m_point = nullptr;

@@ -62,9 +62,13 @@ CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
   m_cards = new TStackedDialog(this);
   m_cards->Create(TStackedDialog::kEmptyTemplateId, this);
   top->addWidget(m_cards, 1);
-  m_cards->AddPage(CTuneCurrentLoopSettingDlg::kTemplate, new CTuneCurrentLoopSettingDlg(c.drive));
-  m_cards->AddPage(CTuneSpeedLoopSettingDlg::kTemplate, new CTuneSpeedLoopSettingDlg);
-  m_cards->AddPage(CTunePositionLoopSettingDlg::kTemplate, new CTunePositionLoopSettingDlg);
+  // The cards read their gains on the page's queue.
+  const TuneCardPost post = [this](std::function<void()> work, std::function<void()> then) {
+    m_work.RunDrive(std::move(work), std::move(then));
+  };
+  m_cards->AddPage(CTuneCurrentLoopSettingDlg::kTemplate, new CTuneCurrentLoopSettingDlg(c.drive, post));
+  m_cards->AddPage(CTuneSpeedLoopSettingDlg::kTemplate, new CTuneSpeedLoopSettingDlg(post));
+  m_cards->AddPage(CTunePositionLoopSettingDlg::kTemplate, new CTunePositionLoopSettingDlg(post));
   m_cards->setMinimumSize(660, 380);
   m_cards->show();
 

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <set>
 #include <QLabel>
 
 #include "AppCommands.h"
@@ -51,6 +52,7 @@
 #include "LayoutProbe.h"
 #include "MonitorSequence.h"
 #include "MotionSequence.h"
+#include "ProtectedAccess.h"
 #include "SimRegisterLoader.h"
 #include "TStackedDialog.h"
 #include "TapTable.h"
@@ -224,7 +226,9 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   ASSERT_EQ(manual->Cards()->ActivePage()->id, 6138u);
   auto* card = static_cast<CTuneLoopCard*>(manual->Cards()->ActivePage()->page);
   CFuncodeLedCtrl* p0602 = card->Displays().at(0);
-  EXPECT_EQ(p0602->ComposeValue(), sim::kTunedGainValues[2]) << "P0602 after the run: 22.70";
+  EXPECT_TRUE(WaitFor([&] { return p0602->ComposeValue() == sim::kTunedGainValues[2]; }, 3000))
+      << "P0602 after the run: 22.70, shown " << p0602->ComposeValue();
+  ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 3000));
   drive.Registers().Set16(0x0602, 500);  // changed behind the page's back
   prompt.answers = {CPrompt::kIdNo};     // the self-adjustment question, if asked
   drive.ClearRequestLog();
@@ -588,6 +592,64 @@ TEST_F(TuningScreensTest, StopClickedAtCloseStillGoesOut) {
     EXPECT_EQ(n, c.expected) << c.name << ": the stop was dropped";
     EXPECT_EQ(drive.Registers().Get16(c.reg), c.value) << c.name;
   }
+}
+
+// The manual page's gain cards read the drive on the page's queue: on a line
+// whose replies come 150 ms late the page is built at once, the current-loop
+// card's unlock goes out before any gain is read, and the displays then show
+// what the drive holds.
+TEST_F(TuningScreensTest, ManualPageCardsReadOnTheQueueAfterTheUnlock) {
+  // Values unlike the defaults in two gains, one of the current-loop card.
+  const auto addressOf = [](const char* code) {
+    CFuncodeLedCtrl probe;
+    probe.SetFunctionCode(code, false);
+    return static_cast<uint16_t>(probe.Address());
+  };
+  const uint16_t current = addressOf("P0034"), position = addressOf("P0602");
+  ASSERT_NE(current, 0);
+  drive.Registers().Set16(current, 1234);
+  drive.Registers().Set16(position, 2270);
+  drive.ClearRequestLog();
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+  QElapsedTimer t;
+  t.start();
+  auto* manual = new CManualTuneDlg(frame->TuneContext(), frame);
+  manual->show();
+  QApplication::processEvents();
+  // One late reply alone takes 150 ms: the bound leaves room for a loaded machine.
+  EXPECT_LT(t.elapsed(), 120) << "built and shown while its reads wait for the line";
+  // Every gain register of the three cards.
+  std::set<uint16_t> gains;
+  for (CFuncodeLedCtrl* led : manual->findChildren<CFuncodeLedCtrl*>()) gains.insert(static_cast<uint16_t>(led->Address()));
+  ASSERT_EQ(gains.size(), 18u);
+  const auto gainRead = [&] {
+    for (const auto& r : drive.RequestLog())
+      if (r.function == 0x03 && gains.count(r.address)) return true;
+    return false;
+  };
+  // The first gain read on the late line; the rest at full speed.
+  ASSERT_TRUE(WaitFor(gainRead, 8000));
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
+  ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 15000));
+  const auto log = drive.RequestLog();
+  size_t unlock = log.size(), firstRead = log.size();
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (unlock == log.size() && log[i].function == 0x06 && log[i].address == kProtectedAccessRegister) unlock = i;
+    if (firstRead == log.size() && log[i].function == 0x03 && gains.count(log[i].address)) firstRead = i;
+  }
+  ASSERT_LT(unlock, log.size()) << "no unlock written";
+  ASSERT_LT(firstRead, log.size()) << "no gain read";
+  EXPECT_LT(unlock, firstRead) << "a gain was read before the unlock";
+  // The displays show the values read.
+  const auto shown = [&](uint16_t reg) {
+    for (CFuncodeLedCtrl* led : manual->findChildren<CFuncodeLedCtrl*>())
+      if (led->Address() == reg) return led->ComposeValue();
+    return -1;
+  };
+  EXPECT_EQ(shown(current), 1234);
+  EXPECT_EQ(shown(position), 2270);
+  delete manual;
+  ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
 }
 
 // The travel-limit dialog cancelled on a silent drive goes at once; its
