@@ -20,7 +20,7 @@ CECATMaster::~CECATMaster() {
   m_stack.Close();
 }
 
-bool CECATMaster::StationOk(uint8_t station, Clock::time_point called) {
+bool CECATMaster::StationOk(uint8_t station, Clock::time_point called, bool read) {
   if (m_bOpen.load() == 0) {
     SetErrorText(MasterFill(24, "the network on %s is not open", {m_strDescription}));
     return false;
@@ -30,7 +30,7 @@ bool CECATMaster::StationOk(uint8_t station, Clock::time_point called) {
                             {Dec(station), Dec(m_stack.SlaveCount())}));
     return false;
   }
-  auto late = m_stationTimedOut.find(station);
+  auto late = read ? m_stationTimedOut.find(station) : m_stationTimedOut.end();
   if (late != m_stationTimedOut.end() && late->second.at > called) {
     SetErrorText(late->second.text, false, true);
     return false;
@@ -77,6 +77,11 @@ int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
   return 0;
 }
 
+int CECATMaster::Written(uint8_t station) {
+  m_stationTimedOut.erase(station);
+  return 1;
+}
+
 int CECATMaster::Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]) {
   for (uint8_t& b : buffer) b = 0;
   int size = 9;
@@ -86,7 +91,7 @@ int CECATMaster::Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]
 int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
-  if (!StationOk(station, called)) return 0;
+  if (!StationOk(station, called, true)) return 0;
   for (int t = 0; t < tries; ++t) {
     uint8_t buf[10];
     if (Upload(station, address, buf) > 0) {
@@ -104,7 +109,7 @@ int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, i
 int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, int /*wordOrder*/, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
-  if (!StationOk(station, called)) return 0;
+  if (!StationOk(station, called, true)) return 0;
   uint8_t buf[10];
   int wkc = Upload(station, address, buf);
   value = static_cast<int>(GetLE32(buf));
@@ -114,22 +119,22 @@ int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, i
 int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
-  if (!StationOk(station, called)) return 0;
+  if (!StationOk(station, called, false)) return 0;
   uint8_t buf[2];
   PutLE16(buf, value);
   if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 2, buf, kSdoTimeoutUs) > 0)
-    return 1;
+    return Written(station);
   return TransferFailed(station, address);
 }
 
 int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t value, int /*wordOrder*/, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
-  if (!StationOk(station, called)) return 0;
+  if (!StationOk(station, called, false)) return 0;
   uint8_t buf[4];
   PutLE32(buf, static_cast<uint32_t>(value));
   if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 4, buf, kSdoTimeoutUs) > 0)
-    return 1;
+    return Written(station);
   return TransferFailed(station, address);
 }
 

@@ -26,10 +26,12 @@ class CProjectModule;
 // every call into the stack, an emergency stop's turn first, and a caller
 // between two tries of its request steps aside for it; why a thread's last operation failed is kept
 // under a lock of its own, so that asking never waits for another thread's
-// transfer. A register transfer that waited for the stack while another
+// transfer. A register read that waited for the stack while another
 // transfer to the same slave timed out fails at once with that reason: the
 // slave has just been silent for a whole reply time-out, and a second one
-// would only double the time until the caller knows.
+// would only double the time until the caller knows. A write is sent
+// whatever came before it (it may be the stop of a moving axis), and one
+// that gets through ends that.
 class CECATMaster : public CInterfaceModbusRtu {
  public:
   static constexpr int kSdoTimeoutUs = 700000;
@@ -94,7 +96,9 @@ class CECATMaster : public CInterfaceModbusRtu {
  private:
   using Clock = std::chrono::steady_clock;
   // Under m_lock, called: when the caller asked for the transfer.
-  bool StationOk(uint8_t station, Clock::time_point called);
+  bool StationOk(uint8_t station, Clock::time_point called, bool read);
+  // Under m_lock: a write to station got through; returns 1.
+  int Written(uint8_t station);
   void SetErrorText(std::string text, bool linkLost = false, bool timedOut = false);
   // Records the stack's last SDO failure for this register; returns 0.
   int TransferFailed(uint8_t station, uint16_t address);

@@ -23,8 +23,8 @@ void CEcatStationDrive::KeepReason(std::optional<std::string> text) {
   else m_reasons.erase(std::this_thread::get_id());
 }
 
-CEcatStationDrive::Master CEcatStationDrive::Begin(uint8_t station) {
-  {
+CEcatStationDrive::Master CEcatStationDrive::Begin(uint8_t station, bool read) {
+  if (read) {
     std::lock_guard<std::mutex> g(m_mutex);
     auto it = m_silent.find(station);
     if (it != m_silent.end() && NowMs() < it->second.untilMs) {
@@ -45,23 +45,30 @@ int CEcatStationDrive::Failed(ecat::CInterfaceModbusRtu& master, uint8_t station
   return 0;
 }
 
+int CEcatStationDrive::Written(uint8_t station) {
+  std::lock_guard<std::mutex> g(m_mutex);
+  m_silent.erase(station);
+  return 1;
+}
+
 int CEcatStationDrive::WriteRegister32(uint16_t reg, uint32_t value, int wordOrder, int tries) {
   const uint8_t station = Station();
-  Master m = Begin(station);
+  Master m = Begin(station, false);
   if (!m) return 0;
-  return m->WriteRegister32(station, reg, static_cast<int32_t>(value), wordOrder, tries) ? 1 : Failed(*m, station);
+  return m->WriteRegister32(station, reg, static_cast<int32_t>(value), wordOrder, tries) ? Written(station)
+                                                                                       : Failed(*m, station);
 }
 
 int CEcatStationDrive::WriteRegister16(uint16_t reg, uint32_t value, int tries) {
   const uint8_t station = Station();
-  Master m = Begin(station);
+  Master m = Begin(station, false);
   if (!m) return 0;
-  return m->WriteRegister16(station, reg, static_cast<uint16_t>(value), tries) ? 1 : Failed(*m, station);
+  return m->WriteRegister16(station, reg, static_cast<uint16_t>(value), tries) ? Written(station) : Failed(*m, station);
 }
 
 int CEcatStationDrive::ReadRegister32(uint16_t reg, uint32_t& value, int wordOrder, int tries) {
   const uint8_t station = Station();
-  Master m = Begin(station);
+  Master m = Begin(station, true);
   if (!m) return 0;
   int v = 0;
   if (!m->ReadRegister32(station, reg, v, wordOrder, tries)) return Failed(*m, station);
@@ -71,7 +78,7 @@ int CEcatStationDrive::ReadRegister32(uint16_t reg, uint32_t& value, int wordOrd
 
 int CEcatStationDrive::ReadRegister16(uint16_t reg, uint32_t& value, int tries) {
   const uint8_t station = Station();
-  Master m = Begin(station);
+  Master m = Begin(station, true);
   if (!m) return 0;
   // One try at a time: a silent or gone slave ends the tries.
   for (int t = 0; t < tries; ++t) {

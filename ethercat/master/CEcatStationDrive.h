@@ -29,13 +29,15 @@ class CInterfaceModbusRtu;
 //   tries are made only after a refusal, not after a transfer that timed
 //   out or found the slave gone, since the next would fail the same way one
 //   whole time-out later;
-// - a slave that let a transfer time out, or was found gone, is not asked
-//   again for kSilentMs: this adapter's next transfers to it fail at once,
-//   as over a closed network, with the reason of that failure. A window
-//   that finds the link lost so tries its stop and tells the user within
-//   one time-out of the slave falling silent, not after one more time-out
-//   per transfer. (The emergency stop does not go through here: it asks the
-//   master itself, whatever a window found.)
+// - a slave that let a transfer time out, or was found gone, is not read
+//   again for kSilentMs: this adapter's next reads of it fail at once, as
+//   over a closed network, with the reason of that failure, so a window's
+//   polling learns of the lost link after one time-out, not one more per
+//   read. Writes are always sent, each with its own tries and reported by
+//   its own outcome: a JOG release, stop, servo-off or close write after one
+//   lost frame may be what halts a moving axis. A write that gets through
+//   ends the hold-off. (The emergency stop does not go through here: it
+//   asks the master itself, whatever a window found.)
 class CEcatStationDrive : public ::CInterfaceModbusRtu {
  public:
   // The slave selected in the settings at each call.
@@ -60,8 +62,11 @@ class CEcatStationDrive : public ::CInterfaceModbusRtu {
  private:
   using Master = std::shared_ptr<::ecat::CInterfaceModbusRtu>;
   // The master in service for a transfer to station, or null when there is
-  // none or the station counts as silent (the reason kept for this thread).
-  Master Begin(uint8_t station);
+  // none or, for a read, the station counts as silent (the reason kept for
+  // this thread).
+  Master Begin(uint8_t station, bool read);
+  // Notes a write that got through to station; returns 1.
+  int Written(uint8_t station);
   // Notes a failed transfer to station; returns 0.
   int Failed(::ecat::CInterfaceModbusRtu& master, uint8_t station);
   void KeepReason(std::optional<std::string> text);

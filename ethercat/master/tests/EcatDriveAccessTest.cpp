@@ -252,8 +252,8 @@ bool WaitFor(const std::function<bool()>& cond, int ms) {
 // The station adapter: the station fixed or the one selected at each call;
 // a failure is reported with its reason and never changes the caller's
 // value; a read's tries go on after a refusal but end with a time-out, and
-// a slave that timed out is not asked again for a while (the other slaves
-// are).
+// a slave that timed out is not read again for a while (the other slaves
+// are), while writes to it are always sent.
 TEST_F(DriveAccessTest, TheStationAdapterReportsEveryFailureAndNeverAWrongValue) {
   Build(2);
   if (IsSkipped() || HasFatalFailure()) return;
@@ -322,10 +322,11 @@ TEST_F(DriveAccessTest, TheStationAdapterReportsEveryFailureAndNeverAWrongValue)
   EXPECT_EQ(v, 4321u);
   seg.Slave(2).Registers().RemoveHook(hook);
 
-  // A silent slave: ten tries end with the first time-out, its next
-  // transfers fail at once with that reason for a while, and the other
-  // slave is asked meanwhile.
-  seg.Slave(1).silentMailbox = -1;
+  // A silent slave: ten tries end with the first time-out, its next reads
+  // fail at once with that reason for a while, and the other slave is
+  // asked meanwhile.
+  ecsim::SimSlave& silent = seg.Slave(1);
+  silent.silentMailbox = -1;
   v = 77;
   auto t0 = steady_clock::now();
   EXPECT_EQ(selected.ReadRegister16(0x030C, v, 10), 0);
@@ -333,18 +334,95 @@ TEST_F(DriveAccessTest, TheStationAdapterReportsEveryFailureAndNeverAWrongValue)
   EXPECT_EQ(v, 77u);
   const std::string why = selected.GetLastErrorText();
   EXPECT_FALSE(why.empty());
-  t0 = steady_clock::now();
-  EXPECT_EQ(selected.WriteRegister16(0x030C, 1, 1), 0);
-  EXPECT_LT(MsSince(t0), 100) << "a silent slave was asked again at once";
-  EXPECT_EQ(selected.GetLastErrorText(), why);
+  // Reads of it fail at once with the reason of its last time-out.
+  const auto heldOff = [&](const char* what, const std::string& reason) {
+    SCOPED_TRACE(what);
+    const std::function<int(CEcatStationDrive&, uint32_t&)> reads[] = {read16, read32};
+    for (const auto& read : reads) {
+      uint32_t kept = 77;
+      const int requests = silent.sdoRequests;
+      const auto t = steady_clock::now();
+      EXPECT_EQ(read(selected, kept), 0);
+      EXPECT_LT(MsSince(t), 100) << "a silent slave was read again at once";
+      EXPECT_EQ(silent.sdoRequests, requests) << "a silent slave was read again at once";
+      EXPECT_EQ(kept, 77u);
+      EXPECT_EQ(selected.GetLastErrorText(), reason);
+    }
+  };
+  heldOff("silent", why);
   sys.m_nStation = 2;
   EXPECT_TRUE(selected.ReadRegister16(0x030C, v, 1)) << "another slave counts as silent: " << selected.GetLastErrorText();
   EXPECT_EQ(v, 7u);
   sys.m_nStation = 1;
-  seg.Slave(1).silentMailbox = 0;
+
+  // A write within that while is sent all the same (it may be the stop of a
+  // moving axis) and reported by its own outcome: here its own time-out.
+  int requests = silent.sdoRequests;
+  t0 = steady_clock::now();
+  EXPECT_EQ(selected.WriteRegister32(0x0924, 0x0C0FFEE, 0, 1), 0);
+  EXPECT_GE(MsSince(t0), 600) << "the write was not waited for";
+  EXPECT_EQ(silent.sdoRequests, requests + 1) << "the write was not sent";
+  const std::string writeWhy = selected.GetLastErrorText();
+  EXPECT_NE(writeWhy.find("0x0924"), std::string::npos) << writeWhy;
+  EXPECT_NE(writeWhy, why);
+  // The slave answers again: reads are still held off; a write gets
+  // through, and with it the reads at once.
+  silent.silentMailbox = 0;
+  const auto writeEnded = steady_clock::now();
+  heldOff("answering again", writeWhy);
+  EXPECT_TRUE(selected.WriteRegister16(0x030C, 9, 1)) << selected.GetLastErrorText();
+  EXPECT_EQ(silent.Registers().Get16(0x030C), 9);
+  EXPECT_TRUE(selected.ReadRegister16(0x030C, v, 1)) << selected.GetLastErrorText();
+  EXPECT_EQ(v, 9u);
+  EXPECT_LT(MsSince(writeEnded), CEcatStationDrive::kSilentMs) << "read after the hold-off, not within it";
+
+  // Without a write the hold-off ends after its while.
+  silent.silentMailbox = -1;
+  EXPECT_EQ(selected.ReadRegister16(0x030C, v, 1), 0);
+  silent.silentMailbox = 0;
+  heldOff("silent again", why);
   std::this_thread::sleep_for(milliseconds(CEcatStationDrive::kSilentMs + 50));
   EXPECT_TRUE(WaitFor([&] { return selected.ReadRegister16(0x030C, v, 1) != 0; }, 3000)) << selected.GetLastErrorText();
-  EXPECT_EQ(v, 0u);
+  EXPECT_EQ(v, 9u);
+}
+
+// At the master: callers in line while a read of a slave times out. The
+// read behind it fails at once with that time-out; the write behind it is
+// sent, and gets through once the slave answers again.
+TEST_F(DriveAccessTest, AWriteInLineBehindATimedOutReadIsSentAndAReadIsNot) {
+  Build(1);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ecsim::SimSlave& s = seg.Slave(1);
+  s.silentMailbox = 1;  // only the first request goes unanswered
+  std::thread first([&] {
+    int x = 0;
+    master->ReadRegister16(1, 0x030C, x, 1);
+  });
+  ASSERT_TRUE(WaitFor([&] { return s.sdoRequests.load() >= 1; }, 2000));
+  int readOk = -1, readTimedOut = -1, writeOk = -1;
+  int readValue = 77;
+  std::string readWhy;
+  std::thread reader([&] {
+    readOk = master->ReadRegister16(1, 0x030D, readValue, 1);
+    readTimedOut = master->LastFailureTimedOut();
+    readWhy = master->GetLastErrorText();
+  });
+  ASSERT_TRUE(WaitFor([&] { return master->Lock().Waiting() >= 1; }, 2000));
+  std::thread writer([&] { writeOk = master->WriteRegister16(1, 0x030D, 5, 1); });
+  ASSERT_TRUE(WaitFor([&] { return master->Lock().Waiting() >= 2; }, 2000));
+  first.join();
+  reader.join();
+  writer.join();
+  EXPECT_EQ(readOk, 0) << "the read in line asked the silent slave again";
+  EXPECT_EQ(readTimedOut, 1);
+  EXPECT_NE(readWhy.find("0x030C"), std::string::npos) << readWhy;
+  EXPECT_EQ(readValue, 77);
+  EXPECT_EQ(writeOk, 1) << "the write in line was not sent";
+  EXPECT_EQ(s.Registers().Get16(0x030D), 5);
+  EXPECT_EQ(s.sdoRequests.load(), 2) << "one read, one write on the wire";
+  int v = 0;
+  EXPECT_TRUE(master->ReadRegister16(1, 0x030D, v, 1)) << master->GetLastErrorText();
+  EXPECT_EQ(v, 5);
 }
 
 // Another slave's read loop takes the master back to back, each read with
