@@ -20,6 +20,18 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 using Writes_t = std::vector<std::pair<uint16_t, uint32_t>>;
 
+// Sees a widget switched off at any moment while it lives.
+struct EnabledWatch : QObject {
+  explicit EnabledWatch(QWidget* w) : widget(w) { w->installEventFilter(this); }
+  ~EnabledWatch() override { widget->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == widget && e->type() == QEvent::EnabledChange && !widget->isEnabled()) sawDisabled = true;
+    return false;
+  }
+  QWidget* widget;
+  bool sawDisabled = false;
+};
+
 class PositionJogTest : public MotionDialogFixture {
  protected:
   std::unique_ptr<CPositionJog> Open(MotionForm form = MotionForm::kSerial) {
@@ -86,7 +98,10 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   QTest::qWait(400);
   QTest::mouseRelease(fwd, Qt::LeftButton);
   Settle(fwd);
-  EXPECT_EQ(Writes().back(), (std::pair<uint16_t, uint32_t>{0x300B, 0})) << LastText().toStdString();
+  // The release's write is the last JOG write (a keep-alive may follow it).
+  const Writes_t jogWrites = WritesTo({0x300B});
+  ASSERT_FALSE(jogWrites.empty());
+  EXPECT_EQ(jogWrites.back(), (std::pair<uint16_t, uint32_t>{0x300B, 0})) << LastText().toStdString();
   ASSERT_TRUE(WaitFor([&] { return dlg->CurrentPosition() > negative + 20000; })) << LastText().toStdString();
   QTest::qWait(250);
   Click(B(*dlg, CPositionJog::IDC_TAKE_POSITIVE));
@@ -98,11 +113,14 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   SetEdit(dlg->Control(CPositionJog::IDC_DISTANCE), "10000");
   dlg->ControlAs<QComboBox>(CPositionJog::IDC_MODE)->setCurrentIndex(0);
   m_sim.ClearRequestLog();
+  // The run is short: watch the forward button for being switched off while
+  // it runs rather than look at it afterwards, when the run may be over.
+  EnabledWatch forwardWatch(B(*dlg, CPositionJog::IDC_FORWARD));
   Click(B(*dlg, CPositionJog::IDC_REVERSE));
   const Writes_t run = {{0x301D, 0}, {0x3017, 0},   {0x3014, 10000}, {0x301E, 1500}, {0x301F, 66},
                         {0x3018, 0}, {0x300C, 1},   {0x300D, 1},     {0x3016, 0},    {0x3017, 2}};
   EXPECT_EQ(WritesTo({0x301D, 0x3017, 0x3014, 0x301E, 0x301F, 0x3018, 0x300C, 0x300D, 0x3016}), run);
-  EXPECT_FALSE(B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled());
+  EXPECT_TRUE(forwardWatch.sawDisabled);
   Click(B(*dlg, CPositionJog::IDC_PREVIEW));  // the preview of this run
   // 10000 counts is too short to reach 1500 rpm: a triangle with a lower peak.
   EXPECT_EQ(dlg->Chart()->SpeedLabel(), U("速度:262 rpm"));
