@@ -4,17 +4,10 @@
 #include <cstdint>
 
 class CThread;
-class QObject;
 
-// Drive work of a window on a worker, waited for with a local event loop so
-// that the window keeps painting and answering while the drive is busy.
+// A window's polling worker (monitor pages that read the drive again and
+// again on a worker of their own).
 namespace drivework {
-
-// Starts work on a new worker kept in `worker` (the owner's member, so the
-// owner's destructor can stop it and wait for it), and runs the event loop
-// until the work has returned. False when the owner was destroyed meanwhile:
-// the caller must not touch it then.
-bool RunAndWait(QObject* owner, std::unique_ptr<CThread>& worker, const std::function<void(CThread*)>& work);
 
 // Starts a polling worker in `worker` (when none runs): pass runs again and
 // again, with a rest of restMs between passes, until the quit flag is set.
