@@ -1,51 +1,8 @@
 #include "CWindowCommands.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
-#include <QThread>
-
 CWindowCommands::CWindowCommands(QObject* window) : m_window(window) {}
 
-CWindowCommands::~CWindowCommands() {
-  if (m_waiting) {
-    int pending = kPending;
-    if (!m_waiting->compare_exchange_strong(pending, kCancelled) && pending == kRunning) {
-      // Told to quit, its tries and pauses end at once.
-      Interrupt();
-      QElapsedTimer t;
-      t.start();
-      while (m_waiting->load() == kRunning && t.elapsed() < 2000) QThread::msleep(2);
-    }
-  }
-  m_queue->Release(kCloseBoundMs);
-}
-
-bool CWindowCommands::RunAndWait(const std::function<void()>& work) {
-  if (m_inWait) return false;
-  m_inWait = true;
-  QPointer<QObject> self(m_window);
-  QEventLoop loop;
-  QPointer<QEventLoop> loopGuard(&loop);
-  QObject::connect(m_window, &QObject::destroyed, &loop, &QEventLoop::quit);
-  auto stage = std::make_shared<std::atomic<int>>(kPending);
-  m_waiting = stage;
-  m_queue->Post(
-      CDriveCommands::kOrdinary,
-      [work, stage](const Context&) {
-        int pending = kPending;
-        if (!stage->compare_exchange_strong(pending, kRunning)) return;
-        work();
-        *stage = kDone;
-      },
-      m_window, [loopGuard] {
-        if (loopGuard) loopGuard->quit();
-      });
-  loop.exec();
-  if (!self) return false;
-  m_inWait = false;
-  return true;
-}
+CWindowCommands::~CWindowCommands() { m_queue->Release(kCloseBoundMs); }
 
 void CWindowCommands::Post(std::function<void(const Context&)> work, std::function<void()> done) {
   m_queue->Post(CDriveCommands::kOrdinary, std::move(work), m_window, std::move(done));

@@ -7,11 +7,11 @@
 
 class QObject;
 
-// A window's side of its drive-command queue: hold-to-run presses, the
-// must-run releases and stops, the keep-alive and watch pass, and, for
-// start-up reads and switch-on lists that still want their result before
-// the next step, a wait for one command. Made by the window, destroyed with
-// it: the close writes it posted go on for up to kCloseBoundMs after that.
+// A window's side of its drive-command queue: ordinary commands with their
+// completions, hold-to-run presses, the must-run releases and stops, the
+// keep-alive and watch pass. Nothing waits for the drive on the window's
+// thread. Made by the window, destroyed with it: the close writes it posted
+// go on for up to kCloseBoundMs after that.
 class CWindowCommands {
  public:
   using Context = CDriveCommands::Context;
@@ -21,13 +21,6 @@ class CWindowCommands {
   ~CWindowCommands();
   CWindowCommands(const CWindowCommands&) = delete;
   CWindowCommands& operator=(const CWindowCommands&) = delete;
-
-  // Runs work in its turn and waits for it, the window answering meanwhile;
-  // false when the window went away (the caller must not touch it then) or
-  // another such wait runs. A window destroyed meanwhile cancels the work
-  // when it has not started, or waits (briefly: it is told to quit) for it.
-  bool RunAndWait(const std::function<void()>& work);
-  bool Waiting() const { return m_waiting != nullptr && m_inWait; }
 
   void Post(std::function<void(const Context&)> work, std::function<void()> done = {});
   // A hold-to-run press (or the start of a run): ends at its next step when
@@ -49,9 +42,6 @@ class CWindowCommands {
   CDriveCommands& Queue() { return *m_queue; }
 
  private:
-  enum { kPending, kRunning, kDone, kCancelled };
   QObject* m_window;
   std::unique_ptr<CDriveCommands> m_queue = std::make_unique<CDriveCommands>();
-  std::shared_ptr<std::atomic<int>> m_waiting;  // the work RunAndWait waits for
-  bool m_inWait = false;
 };
