@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "CDriveAccessLock.h"
@@ -456,16 +457,28 @@ TEST_F(DriveAccessTest, TheEmergencyStopGoesBeforeWaitingCallersAndBetweenAnothe
       master->ReadRegister16(2, 0x030D, x, 10);
     }
   });
-  for (int round = 0; round < 5; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round + 1));
+  // The reading thread ends however the test ends.
+  const std::shared_ptr<void> endLoop(nullptr, [&](void*) {
+    reading = false;
+    loop.join();
+  });
+  int shown = 0;
+  for (int attempt = 0; attempt < 40 && shown < 5; ++attempt) {
     stopAt = 0;
     waiterAt = 0;
     // The read under way at its first tries, so that eight or more follow.
     ASSERT_TRUE(WaitFor([&] { return tries.load() % 10 == 1; }, 5000));
-    std::thread waiter([&] { master->WriteRegister16(2, 0x030C, static_cast<uint16_t>(round), 1); });
-    ASSERT_TRUE(WaitFor([&] { return master->Lock().Waiting() >= 1; }, 2000));
+    std::thread waiter([&] { master->WriteRegister16(2, 0x030C, static_cast<uint16_t>(attempt), 1); });
+    const bool inLine = WaitFor([&] { return master->Lock().Waiting() >= 1; }, 2000);
     const int triesAtCall = tries.load();
-    ASSERT_LE(triesAtCall % 10, 7) << "the read under way is nearly through: no place to show the turn";
+    if (!inLine || triesAtCall % 10 > 7) {
+      // A loaded machine let the read under way get nearly through before
+      // the caller was in line: no place to show the turn this time.
+      waiter.join();
+      continue;
+    }
+    ++shown;
+    SCOPED_TRACE("round " + std::to_string(shown));
     std::string why;
     const auto t0 = steady_clock::now();
     EXPECT_EQ(ecat::WriteEmergencyStop(master.get(), 1, 1, why), estop::Failure::kNone) << why;
@@ -477,8 +490,7 @@ TEST_F(DriveAccessTest, TheEmergencyStopGoesBeforeWaitingCallersAndBetweenAnothe
     EXPECT_LE(triesAtStop.load() - triesAtCall, 2) << "the read under way did not step aside between its tries";
     seg.Slave(1).Registers().Set16(0x2002, 0);
   }
-  reading = false;
-  loop.join();
+  EXPECT_EQ(shown, 5) << "too few rounds found the other read early enough to show the turn";
 }
 
 // The master in service may be replaced while another thread is in the
