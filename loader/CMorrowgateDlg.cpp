@@ -31,6 +31,7 @@
 #include "FirmwarePackage.h"
 #include "LabelCheck.h"
 #include "ProgramFolder.h"
+#include "TypedNumber.h"
 #include "SuiteFonts.h"
 
 namespace {
@@ -333,17 +334,22 @@ void CMorrowgateDlg::OnStart()
     m_stepLog->clear();
     m_validationMessage.clear();
 
-    // The station must be a whole number: anything else would go out as
-    // station 0, which every drive on the line takes as a broadcast.
-    bool ok = false;
-    const int station = m_stationEdit->text().trimmed().toInt(&ok);
-    if (!ok) {
-        Message(this, QStringLiteral("请输入一个整数。"));
+    // The station must be wholly one number of a single drive's address:
+    // anything else would go out as station 0 (or wrap to it in the one byte
+    // of the request), which every drive on the line takes as a broadcast.
+    int64_t station = 0;
+    QString refusal;
+    if (!typednum::Integer(m_stationEdit->text(), &station))
+        refusal = QStringLiteral("请输入一个整数。");
+    else if (station < kFirstStation || station > kLastStation)
+        refusal = QStringLiteral("请输入%1到%2之间的站号。").arg(kFirstStation).arg(kLastStation);
+    if (!refusal.isEmpty()) {
+        Message(this, refusal);
         m_stationEdit->setFocus();
         m_stationEdit->selectAll();
         return;
     }
-    m_station = station;
+    m_station = static_cast<int>(station);
     m_runAfterDownload = m_runAfterCheck->isChecked();
 
     if (m_records.Count() == 0) {

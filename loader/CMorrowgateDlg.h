@@ -26,6 +26,11 @@ public:
     explicit CMorrowgateDlg(QWidget* parent = nullptr);
     ~CMorrowgateDlg() override;
 
+    // The stations a download may address: one drive each (0 is the
+    // broadcast, the addresses above these are reserved on the line).
+    static constexpr int kFirstStation = 1;
+    static constexpr int kLastStation = 247;
+
     void PostLoaderMessage(const LoaderMessage& message) override;
 
     // The handlers, public so that tests drive them as the buttons do.

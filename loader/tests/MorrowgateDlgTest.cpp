@@ -421,18 +421,27 @@ TEST_F(MorrowgateDlgTest, ReturnDuringDownloadChangesNothing)
     EXPECT_EQ(sim->Images()[0].data, mcu.data);
 }
 
-TEST_F(MorrowgateDlgTest, StationThatIsNotANumberIsRefused)
+TEST_F(MorrowgateDlgTest, StationThatIsNotWhollyANumberOfOneDriveIsRefused)
 {
     StartSim();
     LoadPackage({Record(kBootMainMcu, 100, 1)});
     dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
-    for (const char* text : {"abc", "", "1x", "2.5"}) {
+    const std::string range = "请输入1到247之间的站号。";
+    // A number outside a single drive's addresses would go out as (or wrap
+    // in the request's one byte to) the broadcast.
+    const struct {
+        const char* text;
+        std::string message;
+    } cases[] = {{"abc", "请输入一个整数。"}, {"", "请输入一个整数。"}, {"1x", "请输入一个整数。"},
+                 {"2.5", "请输入一个整数。"}, {"1e2", "请输入一个整数。"}, {"0x10", "请输入一个整数。"},
+                 {"0", range}, {"-1", range}, {"248", range}, {"256", range}, {"99999999999999999999", "请输入一个整数。"}};
+    for (const auto& c : cases) {
         prompts.messages.clear();
-        dlg->m_stationEdit->setText(QString::fromUtf8(text));
+        dlg->m_stationEdit->setText(QString::fromUtf8(c.text));
         QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
-        EXPECT_EQ(prompts.messages, std::vector<std::string> {"请输入一个整数。"}) << text;
-        EXPECT_FALSE(dlg->WorkerRunning()) << text;
-        EXPECT_TRUE(dlg->m_startButton->isEnabled()) << text;
+        EXPECT_EQ(prompts.messages, std::vector<std::string> {c.message}) << c.text;
+        EXPECT_FALSE(dlg->WorkerRunning()) << c.text;
+        EXPECT_TRUE(dlg->m_startButton->isEnabled()) << c.text;
     }
     EXPECT_EQ(sim->Stats().labelRequests, 0);  // nothing went out, broadcast least of all
 }
