@@ -17,9 +17,13 @@ CGantryPage::~CGantryPage() { HandOverCommands(); }
 void CGantryPage::HandOverCommands() { Commands().Queue().Release(CWindowCommands::kCloseBoundMs); }
 
 void CGantryPage::RunDriveFrom(int id, std::function<void()> work, std::function<void()> then) {
-  SetEnabled(id, false);
-  RunDrive(std::move(work), [this, id, then = std::move(then)] {
-    SetEnabled(id, true);
+  RunDriveFrom(std::vector<int>{id}, std::move(work), std::move(then));
+}
+
+void CGantryPage::RunDriveFrom(const std::vector<int>& ids, std::function<void()> work, std::function<void()> then) {
+  for (int id : ids) SetEnabled(id, false);
+  RunDrive(std::move(work), [this, ids, then = std::move(then)] {
+    for (int id : ids) SetEnabled(id, true);
     if (then) then();
   });
 }
@@ -38,6 +42,7 @@ void CGantryPage::CheckAxis(int id, bool master, std::function<void()> then) {
     std::string message;
   };
   auto c = std::make_shared<Checks>();
+  m_starting = true;
   RunDriveFrom(
       id,
       [link = m_linkHold, master, c] {
@@ -47,6 +52,8 @@ void CGantryPage::CheckAxis(int id, bool master, std::function<void()> then) {
         if (!c->poleMissing && master) c->followOff = link->CheckFollowEnableOff(&c->message);
       },
       [this, c, then = std::move(then)] {
+        // A check that fails ends the start before its message.
+        if (c->state != 1 || c->poleMissing || !c->followOff) m_starting = false;
         if (!DriveCheck(c->state)) return;
         if (c->poleMissing) {
           Tell(c->message);
@@ -58,6 +65,7 @@ void CGantryPage::CheckAxis(int id, bool master, std::function<void()> then) {
           return;
         }
         if (then) then();
+        else m_starting = false;
       });
 }
 

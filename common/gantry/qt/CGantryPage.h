@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "CDriveWindow.h"
 #include "InterfaceSetpChange.h"
@@ -32,6 +33,9 @@ class CGantryPage : public TCard, public CDriveWindow, public InterfaceGantrySte
   // The drive work of control id's click: the control is disabled until its
   // completion, so a second click while the work is queued does nothing.
   void RunDriveFrom(int id, std::function<void()> work, std::function<void()> then = {});
+  // The same for several controls: a read's fields stay disabled until its
+  // completion has filled them, so nothing typed meanwhile is overwritten.
+  void RunDriveFrom(const std::vector<int>& ids, std::function<void()> work, std::function<void()> then = {});
   // The message of a start's drive state: 1 passes (true); otherwise its
   // message shows (false).
   bool DriveCheck(int state);
@@ -42,7 +46,14 @@ class CGantryPage : public TCard, public CDriveWindow, public InterfaceGantrySte
   // failure's message shows (a missing pole identification also sends the
   // host to its step) and nothing follows. Control id (the start's button)
   // is disabled meanwhile.
+  // The page counts as starting (Starting()) from the checks on: a failed
+  // check ends it; after then, the page's own start ends it with EndStart().
   void CheckAxis(int id, bool master, std::function<void()> then);
+  // An axis being switched on (its checks and writes queued or running): the
+  // page is busy for a change of step, as when it is on, so no step shown
+  // later finds an axis switched on by a page no longer shown.
+  bool Starting() const { return m_starting; }
+  void EndStart() { m_starting = false; }
   // Ends the page's queue while the page is still whole (the first step of
   // a page's end whose watch refers to the page): a watch pass running is
   // waited for, what was posted goes on after the page. Nothing is posted
@@ -51,4 +62,7 @@ class CGantryPage : public TCard, public CDriveWindow, public InterfaceGantrySte
 
   std::shared_ptr<GantryLink> m_linkHold;  // the wizard's link outlives every page
   GantryLink& m_link;
+
+ private:
+  bool m_starting = false;
 };

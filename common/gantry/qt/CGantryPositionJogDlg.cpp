@@ -96,12 +96,15 @@ void CGantryPositionJogDlg::OnInitDialog() {
     bool offlineRead = false, methodRead = false;
   };
   auto r = std::make_shared<Read>();
+  // The offline box takes no click before the drive's state is in.
+  SetEnabled(IDC_OFFLINE, false);
   RunDrive(
       [t = m_target, r] {
         r->offlineRead = t.drive->ReadRegister16(kOffline, r->offline, 10) != 0;
         r->methodRead = t.drive->ReadRegister16(kMethod, r->method, 10) != 0;
       },
       [this, r] {
+        SetEnabled(IDC_OFFLINE, true);
         if (r->offlineRead) ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(r->offline == kOfflineOn);
         if (r->methodRead) SetText(IDC_METHOD_SHOWN, U("当前回原模式: %1").arg(static_cast<int16_t>(r->method)));
       });

@@ -77,8 +77,11 @@ CGantryRunDirectionSettingChildDlg::CGantryRunDirectionSettingChildDlg(std::shar
 }
 
 CGantryRunDirectionSettingChildDlg::~CGantryRunDirectionSettingChildDlg() {
-  // Going away while on leaves the axis off.
-  if (!m_bEnabled) return;
+  // Going away while on leaves the axis off. While it is being switched on
+  // the switch-off follows the checks already posted (their completions, and
+  // with them the writes of the JOG mode, no longer run).
+  if (!m_bEnabled && !Starting()) return;
+  if (!m_bEnabled) m_bMaster = m_startMaster;
   Stop();  // the switch-off goes out after the page has gone
 }
 
@@ -99,7 +102,7 @@ void CGantryRunDirectionSettingChildDlg::OnEnable() {
   }
   int64_t speed = 0;
   if (!IntegerOf(IDC_SPEED, speed)) return;
-  const bool master = m_bMaster;
+  const bool master = m_startMaster = m_bMaster;
   // The checks, then the JOG mode and speed; the button waits for their end.
   CheckAxis(IDC_ENABLE, master, [this, master, speed] {
     auto ok = std::make_shared<bool>(false);
@@ -110,6 +113,7 @@ void CGantryRunDirectionSettingChildDlg::OnEnable() {
           *ok = link->WriteAxisRegister16(static_cast<uint32_t>(speed), kJogSpeed, master);
         },
         [this, master, speed, ok] {
+          EndStart();
           if (!*ok) {
             Tell(U("设备通信异常"));
             return;

@@ -21,7 +21,8 @@ class CGantryRunDirectionSettingChildDlg : public CGantryPage {
   CGantryRunDirectionSettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
                                      QWidget* parent = nullptr);
   ~CGantryRunDirectionSettingChildDlg() override;
-  int GetStepStatus() override { return m_bEnabled ? 1 : 0; }
+  // Busy while on, and while being switched on.
+  int GetStepStatus() override { return m_bEnabled || Starting() ? 1 : 0; }
   int JogState() const { return m_nJogState->load(); }
 
  public slots:
@@ -36,6 +37,7 @@ class CGantryRunDirectionSettingChildDlg : public CGantryPage {
   void Stop(std::function<void()> done = {});
   void ShowOff();
   bool m_bMaster = true;
+  bool m_startMaster = true;  // the axis of the start under way
   bool m_bEnabled = false;
   int m_nSpeed = 60;
   // Set by the commands in their order; shared with them (they may run after the page).

@@ -53,10 +53,13 @@ CGantrySettingWizardChildDlg::CGantrySettingWizardChildDlg(const GantryContext& 
   ControlAs<QComboBox>(IDC_SLAVE_MODE)->setCurrentIndex(1);
   auto follow = std::make_shared<uint32_t>(0);
   auto read = std::make_shared<bool>(false);
-  RunDrive([link = m_linkHold, follow, read] { *read = link->Master()->ReadRegister16(kFollowEnable, *follow, 10) != 0; },
-           [this, follow, read] {
-             if (*read) ControlAs<QCheckBox>(IDC_FOLLOW)->setChecked(*follow == 1);
-           });
+  // The follow enable's box takes no click before the drive's state is in.
+  RunDriveFrom(
+      IDC_FOLLOW,
+      [link = m_linkHold, follow, read] { *read = link->Master()->ReadRegister16(kFollowEnable, *follow, 10) != 0; },
+      [this, follow, read] {
+        if (*read) ControlAs<QCheckBox>(IDC_FOLLOW)->setChecked(*follow == 1);
+      });
   // The status poll between the commands; each snapshot goes to the window whole.
   StartWatch(
       [this](const Context& ctx) {

@@ -87,8 +87,10 @@ CGantryZeroSettingChildDlg::CGantryZeroSettingChildDlg(std::shared_ptr<GantryLin
 
 CGantryZeroSettingChildDlg::~CGantryZeroSettingChildDlg() {
   StopWatch();
-  // Leaving the page leaves the axis off, after the page has gone.
-  PostStop([link = m_linkHold, t = AxisTarget(m_bMaster)] { homing::Close(t, HomingFormFor(MotionForm::kSerial)); });
+  // Leaving the page leaves the axis off, after the page has gone; while it
+  // is being switched on, the axis of that start, after its queued writes.
+  const bool master = Starting() && !m_bEnabled ? m_startMaster : m_bMaster;
+  PostStop([link = m_linkHold, t = AxisTarget(master)] { homing::Close(t, HomingFormFor(MotionForm::kSerial)); });
   HandOverCommands();  // the watch uses the page
 }
 
@@ -96,27 +98,33 @@ void CGantryZeroSettingChildDlg::ReadParams() {
   struct Read {
     HomingParams p;
     int method = 0;
-    bool methodRead = false;
+    bool methodRead = false, read = false;
   };
   auto r = std::make_shared<Read>();
   r->p.offsetType = -1;
-  RunDrive([link = m_linkHold, t = AxisTarget(m_bMaster), r] {
-    homing::Read(t, HomingFormFor(MotionForm::kSerial), r->p, r->method, r->methodRead);
-  },
-           [this, r] {
-             const HomingParams& p = r->p;
-             if (r->methodRead) {
-               auto* combo = ControlAs<QComboBox>(IDC_METHOD);
-               const int i = combo->findText(Num(r->method));
-               if (i >= 0) combo->setCurrentIndex(i);
-             }
-             if (p.offsetType >= 0) ControlAs<QComboBox>(IDC_OFFSET_TYPE)->setCurrentIndex(p.offsetType);
-             SetText(IDC_HIGH, Num(p.highSpeed));
-             SetText(IDC_LOW, Num(p.lowSpeed));
-             SetText(IDC_ACC, Num(p.acceleration));
-             SetText(IDC_OFFSET, Num(p.offset));
-             SetText(IDC_TIMEOUT, QString::number(p.timeout, 'f', 2));
-           });
+  // Nothing typed before the values are in is overwritten by them; a failed
+  // read leaves the fields as they were (the method and the offset type when
+  // read before the failure take their values).
+  RunDriveFrom(
+      {IDC_METHOD, IDC_OFFSET_TYPE, IDC_ACC, IDC_HIGH, IDC_LOW, IDC_OFFSET, IDC_TIMEOUT},
+      [link = m_linkHold, t = AxisTarget(m_bMaster), r] {
+        r->read = homing::Read(t, HomingFormFor(MotionForm::kSerial), r->p, r->method, r->methodRead);
+      },
+      [this, r] {
+        const HomingParams& p = r->p;
+        if (r->methodRead) {
+          auto* combo = ControlAs<QComboBox>(IDC_METHOD);
+          const int i = combo->findText(Num(r->method));
+          if (i >= 0) combo->setCurrentIndex(i);
+        }
+        if (p.offsetType >= 0) ControlAs<QComboBox>(IDC_OFFSET_TYPE)->setCurrentIndex(p.offsetType);
+        if (!r->read) return;
+        SetText(IDC_HIGH, Num(p.highSpeed));
+        SetText(IDC_LOW, Num(p.lowSpeed));
+        SetText(IDC_ACC, Num(p.acceleration));
+        SetText(IDC_OFFSET, Num(p.offset));
+        SetText(IDC_TIMEOUT, QString::number(p.timeout, 'f', 2));
+      });
 }
 
 void CGantryZeroSettingChildDlg::OnEnable() {
@@ -128,20 +136,22 @@ void CGantryZeroSettingChildDlg::OnEnable() {
     ShowOff();
     return;
   }
-  const bool master = m_bMaster;
+  const bool master = m_startMaster = m_bMaster;
   CheckAxis(IDC_ENABLE, master, [this, master] { SwitchOn(master); });
 }
 
 void CGantryZeroSettingChildDlg::SwitchOn(bool master) {
   HomingParams p;
   double timeout = 0;
+  // A refused setting ends the start (after its message).
   if (!IntegerOf(IDC_ACC, p.acceleration) || !IntegerOf(IDC_HIGH, p.highSpeed) || !IntegerOf(IDC_LOW, p.lowSpeed) ||
       !IntegerOf(IDC_OFFSET, p.offset) || !NumberOf(IDC_TIMEOUT, timeout))
-    return;
+    return EndStart();
   p.timeout = timeout;
   p.offsetType = ControlAs<QComboBox>(IDC_OFFSET_TYPE)->currentIndex();
   const HomingForm form = HomingFormFor(MotionForm::kSerial);
   if (const std::string m = homing::Check(p, form); !m.empty()) {
+    EndStart();
     Tell(U(m));
     return;
   }
@@ -152,6 +162,7 @@ void CGantryZeroSettingChildDlg::SwitchOn(bool master) {
   RunDriveFrom(
       IDC_ENABLE, [link = m_linkHold, t, form, row, p, on] { *on = homing::Download(t, form, &row, p) && homing::ServoOn(t); },
       [this, master, t, on] {
+        EndStart();
         if (*on) SwitchedOn(master, t);
       });
 }

@@ -18,7 +18,8 @@ class CGantryZeroSettingChildDlg : public CGantryPage {
   CGantryZeroSettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
                              QWidget* parent = nullptr);
   ~CGantryZeroSettingChildDlg() override;
-  int GetStepStatus() override { return m_bEnabled ? 1 : 0; }
+  // Busy while on, and while being switched on.
+  int GetStepStatus() override { return m_bEnabled || Starting() ? 1 : 0; }
   bool Homing() const { return m_bHoming.load() != 0; }
 
  public slots:
@@ -27,6 +28,8 @@ class CGantryZeroSettingChildDlg : public CGantryPage {
   void OnReport(int code);
 
  private:
+  // The settings of the master as the page opens; their fields are disabled
+  // until the read's completion.
   void ReadParams();
   // After the checks: the typed settings, then their download and the servo.
   void SwitchOn(bool master);
@@ -34,6 +37,7 @@ class CGantryZeroSettingChildDlg : public CGantryPage {
   void ShowOff();
   GantryContext m_context;
   bool m_bMaster = true;
+  bool m_startMaster = true;  // the axis of the start under way
   bool m_bEnabled = false;
   std::atomic<int> m_bHoming{0};
 };
