@@ -1,6 +1,7 @@
 #include "WindowPlacement.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
@@ -69,6 +70,47 @@ void Place(QWidget* window, QWidget* frame, QWidget* region) {
   window->move(CentredInside(on, outer, area));
 }
 
+// Keeps a placed window placed while its own layout changes its size (a
+// part shown once the window's start-up reads are in), until the user moves
+// or resizes it: then it stays where the user put it.
+class KeepPlaced : public QObject {
+ public:
+  KeepPlaced(QWidget* window, QWidget* frame, QWidget* region)
+      : QObject(window), m_window(window), m_frame(frame), m_region(region) {
+    window->installEventFilter(this);
+  }
+  void Placed() { m_at = m_window->pos(); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != m_window || m_placing || e->type() != QEvent::Resize) return false;
+    if (e->spontaneous() || m_window->pos() != m_at) {
+      // The user (or the window manager for the user) moved or sized it.
+      m_window->removeEventFilter(this);
+      return false;
+    }
+    if (m_window->isVisible() && !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+      m_placing = true;
+      Place(m_window, m_frame.data(), m_region.data());
+      m_placing = false;
+      Placed();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* m_window;
+  QPointer<QWidget> m_frame, m_region;
+  QPoint m_at;
+  bool m_placing = false;
+};
+
+KeepPlaced* KeeperOf(QWidget* window) {
+  for (QObject* child : window->children())
+    if (auto* keep = dynamic_cast<KeepPlaced*>(child)) return keep;
+  return nullptr;
+}
+
 // Places the window once its layout has given it its size, and again after
 // its first show: work done then may change the size, and the window
 // manager reports the frame only once the window is mapped.
@@ -76,10 +118,15 @@ void PlaceNowAndShown(QWidget* window, QWidget* frame, QWidget* region, const st
   if (QLayout* layout = window->layout()) layout->activate();
   if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
   Place(window, frame, region);
+  KeepPlaced* keep = KeeperOf(window);
+  if (!keep) keep = new KeepPlaced(window, frame, region);
+  keep->Placed();
   QPointer<QWidget> regionGuard(region);
   QTimer::singleShot(0, window, [window, frame, regionGuard, size = window->size()] {
-    if (window->size() != size || !window->windowHandle() || !window->windowHandle()->frameMargins().isNull())
+    if (window->size() != size || !window->windowHandle() || !window->windowHandle()->frameMargins().isNull()) {
       Place(window, frame, regionGuard.data());
+      if (KeepPlaced* keep = KeeperOf(window)) keep->Placed();
+    }
   });
   if (show) show();
 }
