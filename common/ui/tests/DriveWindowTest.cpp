@@ -11,6 +11,7 @@
 
 #include "CDriveWindow.h"
 #include "CScriptedPrompt.h"
+#include "DriveWindowWaits.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ class Window : public QWidget, public CDriveWindow {
   using CDriveWindow::RunDrive;
 };
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(2);
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& cond) { return windowwaits::Until(cond, 3000); }
 
 TEST(DriveWindow, WorkRunsOffTheWindowThreadAndItsCompletionOnIt) {
   Window w;
