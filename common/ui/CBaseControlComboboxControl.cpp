@@ -65,33 +65,42 @@ void CBaseControlComboboxControl::SetValue(double value) {
   SelectValue(static_cast<int64_t>(static_cast<int>(std::trunc(value))));
 }
 
-bool CBaseControlComboboxControl::WriteToDevice(QString* error) {
+bool CBaseControlComboboxControl::TakeWrite(DriveStep* step, QString* error) {
+  *step = {};
   int i = m_combo->currentIndex();
   if (i < 0) return false;
-  double value = m_combo->itemData(i).toInt();
-  if (!CControlServices::Instance().WriteParamValue(m_lookupCode, value)) {
-    if (error) *error = WriteFailedText(m_record.Name);
+  const double value = m_combo->itemData(i).toInt();
+  *step = [code = m_lookupCode, value, failed = WriteFailedText(m_record.Name)](QString* e) {
+    if (CControlServices::Instance().WriteParamValue(code, value)) return true;
+    if (e) *e = failed;
     return false;
-  }
+  };
   return true;
 }
 
-bool CBaseControlComboboxControl::ReadFromDevice(QString* error) {
-  CControlServices& s = CControlServices::Instance();
-  CDBPARAMETER rec;
-  int64_t raw = 0;
-  if (s.FindParameter(m_lookupCode, rec)) {
-    // Read through the width- and sign-aware access, so negative and 32-bit
-    // options are found.
-    double value = 0;
-    if (!s.ReadParamValue(m_lookupCode, value, 10)) {
-      if (error) *error = ReadFailedText(m_record.Name);
-      return false;
+DriveStep CBaseControlComboboxControl::ReadStep(std::shared_ptr<Reading> reading) const {
+  return [reading, code = m_lookupCode, failed = ReadFailedText(m_record.Name)](QString* e) {
+    CControlServices& s = CControlServices::Instance();
+    CDBPARAMETER rec;
+    int64_t raw = 0;
+    if (s.FindParameter(code, rec)) {
+      // Read through the width- and sign-aware access, so negative and
+      // 32-bit options are found.
+      double value = 0;
+      if (!s.ReadParamValue(code, value, 10)) {
+        if (e) *e = failed;
+        return false;
+      }
+      raw = rec.ValueToRaw(value);
     }
-    raw = rec.ValueToRaw(value);
-  }
-  SelectValue(raw);
-  return true;
+    reading->raw = raw;
+    reading->read = true;
+    return true;
+  };
+}
+
+void CBaseControlComboboxControl::ApplyRead(const Reading& reading) {
+  if (reading.read) SelectValue(reading.raw);
 }
 
 void CBaseControlComboboxControl::RefreshFromRecord() {

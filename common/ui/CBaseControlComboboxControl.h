@@ -16,8 +16,9 @@ class CBaseControlComboboxControl : public CBaseVariableControl {
   void CreateAt(const QPoint* position, QWidget* parent) override;
   double GetValue() override;
   void SetValue(double value) override;
-  bool WriteToDevice(QString* error) override;
-  bool ReadFromDevice(QString* error) override;
+  bool TakeWrite(DriveStep* step, QString* error) override;
+  DriveStep ReadStep(std::shared_ptr<Reading> reading) const override;
+  void ApplyRead(const Reading& reading) override;
   void RefreshFromRecord() override;
   void EnableInput(bool enable);
 

@@ -78,33 +78,45 @@ void CBaseControlEditControl::SetValue(double value) {
   UpdateData(false);
 }
 
-bool CBaseControlEditControl::WriteToDevice(QString* error) {
+bool CBaseControlEditControl::TakeWrite(DriveStep* step, QString* error) {
   UpdateData(true);
+  *step = {};
   if (m_record.RW == 2) return true;
   CControlServices& s = CControlServices::Instance();
-  double value = m_record.ParseValueText(m_valueText.toStdString());
+  // The whole text through the one reader of shown values: a text that is
+  // no number of the parameter's kind is NaN, which no range takes.
+  const double value = m_record.ParseValueText(m_valueText.toStdString());
   // Values outside the parameter's limits are refused before any traffic.
   std::string message;
   if (!s.CheckParamRange(m_code, value, message)) {
     if (error) *error = QString::fromStdString(message);
     return false;
   }
-  if (!s.WriteParamValue(m_code, value)) {
-    if (error) *error = WriteFailedText(m_record.Name);
+  *step = [code = m_code, value, failed = WriteFailedText(m_record.Name)](QString* e) {
+    if (CControlServices::Instance().WriteParamValue(code, value)) return true;
+    if (e) *e = failed;
     return false;
-  }
+  };
   return true;
 }
 
-bool CBaseControlEditControl::ReadFromDevice(QString* error) {
-  std::string text;
-  if (!CControlServices::Instance().ReadParamText(m_code, text, 10)) {
-    if (error) *error = ReadFailedText(m_record.Name);
-    return false;
-  }
-  m_valueText = QString::fromStdString(text);
+DriveStep CBaseControlEditControl::ReadStep(std::shared_ptr<Reading> reading) const {
+  return [reading, code = m_code, failed = ReadFailedText(m_record.Name)](QString* e) {
+    std::string text;
+    if (!CControlServices::Instance().ReadParamText(code, text, 10)) {
+      if (e) *e = failed;
+      return false;
+    }
+    reading->text = text;
+    reading->read = true;
+    return true;
+  };
+}
+
+void CBaseControlEditControl::ApplyRead(const Reading& reading) {
+  if (!reading.read) return;
+  m_valueText = QString::fromStdString(reading.text);
   UpdateData(false);
-  return true;
 }
 
 void CBaseControlEditControl::RefreshFromRecord() {

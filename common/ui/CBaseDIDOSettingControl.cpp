@@ -53,33 +53,64 @@ void CBaseDIDOSettingControl::LoadOptions() {
   LoadList(m_second, m_secondCode);
 }
 
-bool CBaseDIDOSettingControl::ReadList(QComboBox* list, const std::string& code, QString* error) {
+namespace {
+// The option key of a value read: its integer part, 0 for no number.
+int64_t OptionKey(double value) {
+  return std::isfinite(value) ? static_cast<int64_t>(static_cast<int>(std::trunc(value))) : 0;
+}
+
+bool ReadOne(const std::string& code, int64_t* key, bool* got, QString* error) {
   double value = 0;
   if (!CControlServices::Instance().ReadParamValue(code, value, 10)) {
     if (error) *error = QStringLiteral("参数[%1]上传失败。").arg(QString::fromStdString(code));
     return false;
   }
-  SelectByValue(list, std::isfinite(value) ? static_cast<int64_t>(static_cast<int>(std::trunc(value))) : 0);
+  *key = OptionKey(value);
+  *got = true;
   return true;
 }
 
-bool CBaseDIDOSettingControl::ReadFromDevice(QString* error) {
-  return ReadList(m_first, m_firstCode, error) && ReadList(m_second, m_secondCode, error);
+bool WriteOne(const std::string& code, double value, QString* error) {
+  if (CControlServices::Instance().WriteParamValue(code, value)) return true;
+  if (error) *error = QStringLiteral("参数[%1]下载失败。").arg(QString::fromStdString(code));
+  return false;
+}
+}  // namespace
+
+DriveStep CBaseDIDOSettingControl::ReadStep(std::shared_ptr<Reading> reading) const {
+  return [reading, first = m_firstCode, second = m_secondCode](QString* e) {
+    return ReadOne(first, &reading->first, &reading->firstRead, e) &&
+           ReadOne(second, &reading->second, &reading->secondRead, e);
+  };
 }
 
-bool CBaseDIDOSettingControl::WriteList(QComboBox* list, const std::string& code, QString* error) {
-  int i = list->currentIndex();
-  if (i < 0) return false;
-  double value = static_cast<uint32_t>(list->itemData(i).toInt());
-  if (!CControlServices::Instance().WriteParamValue(code, value)) {
-    if (error) *error = QStringLiteral("参数[%1]下载失败。").arg(QString::fromStdString(code));
-    return false;
-  }
+void CBaseDIDOSettingControl::ApplyRead(const Reading& reading) {
+  if (reading.firstRead) SelectByValue(m_first, reading.first);
+  if (reading.secondRead) SelectByValue(m_second, reading.second);
+}
+
+bool CBaseDIDOSettingControl::ReadFromDevice(QString* error) {
+  auto reading = std::make_shared<Reading>();
+  const bool ok = ReadStep(reading)(error);
+  ApplyRead(*reading);
+  return ok;
+}
+
+bool CBaseDIDOSettingControl::TakeWrite(DriveStep* step, QString* error) const {
+  *step = {};
+  const int i = m_first->currentIndex(), j = m_second->currentIndex();
+  if (i < 0 || j < 0) return false;
+  const double first = static_cast<uint32_t>(m_first->itemData(i).toInt());
+  const double second = static_cast<uint32_t>(m_second->itemData(j).toInt());
+  *step = [firstCode = m_firstCode, secondCode = m_secondCode, first, second](QString* e) {
+    return WriteOne(firstCode, first, e) && WriteOne(secondCode, second, e);
+  };
   return true;
 }
 
 bool CBaseDIDOSettingControl::WriteToDevice(QString* error) {
-  return WriteList(m_first, m_firstCode, error) && WriteList(m_second, m_secondCode, error);
+  DriveStep step;
+  return TakeWrite(&step, error) && step(error);
 }
 
 void CBaseDIDOSettingControl::keyPressEvent(QKeyEvent* event) {

@@ -1,13 +1,18 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <memory>
 #include <string>
+
+#include "DriveStep.h"
 
 class QComboBox;
 class QLabel;
 
 // Function-assignment row of one digital terminal: its caption and two
 // drop-down lists bound to the two parameter codes of its definition.
+// Like the parameter-bound controls, its read and write come in halves for
+// windows whose drive work runs on their queue (see CBaseVariableControl).
 class CBaseDIDOSettingControl : public QDialog {
   Q_OBJECT
  public:
@@ -23,6 +28,18 @@ class CBaseDIDOSettingControl : public QDialog {
   bool ReadFromDevice(QString* error);
   bool WriteToDevice(QString* error);
 
+  // What a read brought, function value first; a list whose read failed
+  // or did not come holds nothing.
+  struct Reading {
+    bool firstRead = false, secondRead = false;
+    int64_t first = 0, second = 0;
+  };
+  // Both selections as their writes (function first): false without text
+  // when a list has no selection, and nothing is to be sent.
+  bool TakeWrite(DriveStep* step, QString* error) const;
+  DriveStep ReadStep(std::shared_ptr<Reading> reading) const;
+  void ApplyRead(const Reading& reading);
+
   QComboBox* FirstList() const { return m_first; }
   QComboBox* SecondList() const { return m_second; }
   QLabel* CaptionLabel() const { return m_captionLabel; }
@@ -33,8 +50,6 @@ class CBaseDIDOSettingControl : public QDialog {
 
  private:
   void LoadList(QComboBox* list, const std::string& code);
-  bool ReadList(QComboBox* list, const std::string& code, QString* error);
-  bool WriteList(QComboBox* list, const std::string& code, QString* error);
 
   QString m_caption;
   std::string m_firstCode, m_secondCode;

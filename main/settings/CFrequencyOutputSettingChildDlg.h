@@ -8,6 +8,6 @@ class CFrequencyOutputSettingChildDlg : public CSettingCard {
  public:
   static constexpr unsigned kTemplateId = 6866;
   explicit CFrequencyOutputSettingChildDlg(QWidget* parent = nullptr);
-  bool ReadPageFromDevice(QString* error) override { return WalkOrder({2, 0, 1}, false, error); }
-  bool WritePageToDevice(QString* error) override { return WalkOrder({2, 0, 1}, true, error); }
+  void ReadPageFromDevice(PageDone done) override { ReadControls({2, 0, 1}, std::move(done)); }
+  void WritePageToDevice(PageDone done) override { WriteControls({2, 0, 1}, std::move(done)); }
 };

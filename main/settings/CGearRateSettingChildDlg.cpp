@@ -9,7 +9,6 @@
 #include <QRadioButton>
 
 #include "CControlServices.h"
-#include "CPrompt.h"
 #include "CTransmissionPage.h"
 #include "GearRatio.h"
 #include "TStackedDialog.h"
@@ -19,7 +18,7 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
-CGearRateSettingChildDlg::CGearRateSettingChildDlg(QWidget* parent) : TCard(parent) {
+CGearRateSettingChildDlg::CGearRateSettingChildDlg(QWidget* parent) : CSettingCard(parent, false) {
   auto edit = [this](int id, int x, int y, bool enabled) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::number(id));
@@ -112,13 +111,15 @@ void CGearRateSettingChildDlg::ModeSwitch() {
   findChild<QPushButton*>(QString::number(IDC_CALCULATE))->setEnabled(!manual);
 }
 
-bool CGearRateSettingChildDlg::TakeControls() {
+bool CGearRateSettingChildDlg::TakeControls(QString* message) {
   const int ids[4] = {IDC_NUMERATOR, IDC_DENOMINATOR, IDC_RESOLUTION, IDC_COUNT};
   uint32_t* fields[4] = {&m_numerator, &m_denominator, &m_resolution, &m_count};
   uint32_t v[4];
   for (int i = 0; i < 4; ++i) {
     if (!typednum::UInt32(Edit(ids[i])->text(), &v[i])) {
-      CPrompt::Instance()->Show(this, U("请输入一个0到4294967295之间的整数。"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
+      const QString text = U("请输入一个0到4294967295之间的整数。");
+      if (message) *message = text;
+      else Say(text);
       Edit(ids[i])->setFocus();
       return false;
     }
@@ -161,41 +162,38 @@ void CGearRateSettingChildDlg::Calculate() {
   ShowMembers();
 }
 
-bool CGearRateSettingChildDlg::ReadPageFromDevice(QString* error) {
-  CControlServices& s = CControlServices::Instance();
-  double v[3];
-  const char* codes[3] = {"P1303", "P1305", "P0105"};
-  for (int i = 0; i < 3; ++i)
-    if (!s.ReadParamValue(codes[i], v[i], 10)) {
-      if (error) *error = U("参数[%1]上传失败。").arg(codes[i]);
-      return false;
-    }
-  m_numerator = gearratio::Low32(v[0]);
-  m_denominator = gearratio::Low32(v[1]);
-  m_resolution = gearratio::Low32(v[2]);
-  gearratio::Ratio(m_numerator, m_denominator, m_ratio);
-  ShowMembers();
-  return true;
+void CGearRateSettingChildDlg::ReadPageFromDevice(PageDone done) {
+  if (PageBusy()) return;
+  Steps steps;
+  std::vector<std::shared_ptr<double>> v;
+  for (const char* code : {"P1303", "P1305", "P0105"}) {
+    v.push_back(std::make_shared<double>(0));
+    steps.push_back(ReadValueStep(code, v.back()));
+  }
+  std::vector<QWidget*> held;
+  for (int id : {IDC_NUMERATOR, IDC_DENOMINATOR, IDC_RATIO, IDC_RESOLUTION, IDC_DERIVED_RATIO}) held.push_back(Edit(id));
+  RunPage(std::move(steps), false, std::move(held),
+          [this, v](bool ok) {
+            if (!ok) return;
+            m_numerator = gearratio::Low32(*v[0]);
+            m_denominator = gearratio::Low32(*v[1]);
+            m_resolution = gearratio::Low32(*v[2]);
+            gearratio::Ratio(m_numerator, m_denominator, m_ratio);
+            ShowMembers();
+          },
+          std::move(done));
 }
 
-bool CGearRateSettingChildDlg::WritePageToDevice(QString* error) {
-  if (!TakeControls()) return false;
+void CGearRateSettingChildDlg::WritePageToDevice(PageDone done) {
+  if (PageBusy()) return;
+  QString message;
+  if (!TakeControls(&message)) return Refused(done, message);
   const bool manual = Radio(IDC_MANUAL)->isChecked();
   const uint32_t first = manual ? m_numerator : m_resolution, second = manual ? m_denominator : m_count;
-  if (const std::string m = gearratio::CheckGearPair(first, second); !m.empty()) {
-    if (error) *error = QString::fromStdString(m);
-    return false;
-  }
-  CControlServices& s = CControlServices::Instance();
-  if (!s.WriteParamValue("P1303", static_cast<double>(first))) {
-    if (error) *error = U("参数[P1303]下载失败。");
-    return false;
-  }
-  if (!s.WriteParamValue("P1305", static_cast<double>(second))) {
-    if (error) *error = U("参数[P1305]下载失败。");
-    return false;
-  }
-  return true;
+  if (const std::string m = gearratio::CheckGearPair(first, second); !m.empty())
+    return Refused(done, QString::fromStdString(m));
+  RunPage({WriteValueStep("P1303", static_cast<double>(first)), WriteValueStep("P1305", static_cast<double>(second))},
+          true, {}, {}, std::move(done));
 }
 
 void CGearRateSettingChildDlg::ResetPage() {

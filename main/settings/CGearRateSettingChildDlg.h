@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "IntetrfaceDiagramSetting.h"
-#include "TCard.h"
+#include "CSettingCard.h"
 
 class QComboBox;
 class QLineEdit;
@@ -12,8 +11,9 @@ class TStackedDialog;
 
 // The electronic gear ratio P1303 / P1305 ("齿轮比设置"): typed by hand, or
 // derived as the encoder resolution P0105 over the command count that one
-// of five transmission pages computes from the mechanics.
-class CGearRateSettingChildDlg : public TCard, public IntetrfaceDiagramSetting {
+// of five transmission pages computes from the mechanics. A page read or
+// write runs on the card's queue like every setting card's.
+class CGearRateSettingChildDlg : public CSettingCard {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6197;
@@ -23,8 +23,10 @@ class CGearRateSettingChildDlg : public TCard, public IntetrfaceDiagramSetting {
   };
   explicit CGearRateSettingChildDlg(QWidget* parent = nullptr);
 
-  bool ReadPageFromDevice(QString* error) override;
-  bool WritePageToDevice(QString* error) override;
+  // P1303, P1305 and P0105; shown only when all three are read.
+  void ReadPageFromDevice(PageDone done) override;
+  // The manual pair, or the derived one, to P1303 and P1305.
+  void WritePageToDevice(PageDone done) override;
   void ResetPage() override;
 
   void ModeSwitch();
@@ -42,9 +44,10 @@ class CGearRateSettingChildDlg : public TCard, public IntetrfaceDiagramSetting {
   uint32_t Count() const { return m_count; }
 
  private:
-  // The unsigned fields from the edits; false after the message when one is
-  // not a whole number of 32 bits.
-  bool TakeControls();
+  // The unsigned fields from the edits; false with the focus in the field
+  // when one is not a whole number of 32 bits, after its message unless
+  // message is given to hold it.
+  bool TakeControls(QString* message = nullptr);
   void ShowMembers();
 
   TStackedDialog* m_pages = nullptr;

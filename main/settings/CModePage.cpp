@@ -63,24 +63,31 @@ std::function<void()> CModePage::ShowTab(int index) {
   };
 }
 
-void CModePage::OnWrite() {
-  auto* card = dynamic_cast<IntetrfaceDiagramSetting*>(m_tabs->currentWidget());
-  if (!card) return;
-  QString error;
-  const bool ok = card->WritePageToDevice(&error);
-  CPrompt::Instance()->Show(this, ok ? QString::fromUtf8("下载成功") : error, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+void CModePage::EnableButtons(bool on) {
+  for (int id : {kWriteButton, kReadButton, kResetButton})
+    if (QPushButton* b = Button(id)) b->setEnabled(on);
 }
 
-void CModePage::OnRead() {
+void CModePage::RunOnCard(bool write, const QString& success) {
   auto* card = dynamic_cast<IntetrfaceDiagramSetting*>(m_tabs->currentWidget());
-  if (!card) return;
-  QString error;
-  const bool ok = card->ReadPageFromDevice(&error);
-  CPrompt::Instance()->Show(this, ok ? QString::fromUtf8("读取成功") : error, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+  if (!card || card->PageBusy()) return;
+  EnableButtons(false);
+  // Runs only while the card exists; the card is a page of this page's tabs.
+  auto done = [this, success](bool ok, const QString& error) {
+    EnableButtons(true);
+    CPrompt::Instance()->Show(this, ok ? success : error, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+  };
+  if (write) card->WritePageToDevice(done);
+  else card->ReadPageFromDevice(done);
 }
+
+void CModePage::OnWrite() { RunOnCard(true, QString::fromUtf8("下载成功")); }
+
+void CModePage::OnRead() { RunOnCard(false, QString::fromUtf8("读取成功")); }
 
 void CModePage::OnReset() {
-  if (auto* card = dynamic_cast<IntetrfaceDiagramSetting*>(m_tabs->currentWidget())) card->ResetPage();
+  auto* card = dynamic_cast<IntetrfaceDiagramSetting*>(m_tabs->currentWidget());
+  if (card && !card->PageBusy()) card->ResetPage();
 }
 
 bool CModePage::HitTest(const QPoint& point) {

@@ -40,7 +40,9 @@ class CModePage : public TCard {
   QPoint Dpi() const { return m_dpi; }
 
   // The host routing of the three buttons to the card in front; a card that
-  // is not a setting card is left alone.
+  // is not a setting card is left alone. A read or write runs on the card's
+  // queue; the page's three buttons are off until its completion, which
+  // shows the one message.
   void OnWrite();
   void OnRead();
   void OnReset();
@@ -60,6 +62,9 @@ class CModePage : public TCard {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void EnableButtons(bool on);
+  // The card's read or write; done's outcome shown with success.
+  void RunOnCard(bool write, const QString& success);
   CModeDiagram* m_diagram = nullptr;
   QTabWidget* m_tabs = nullptr;
   QWidget* m_placeholder = nullptr;

@@ -4,12 +4,11 @@
 #include <QPushButton>
 
 #include "CBaseVariableControl.h"
-#include "CControlServices.h"
-#include "CInterfaceModbusRtu.h"
 
 namespace {
 enum { kP1313 = 0, kP0774 = 1, kP1314 = 2 };
-}
+const std::vector<int> kWalk{kP1313, kP1314, kP0774};
+}  // namespace
 
 CPulseSourceSettingChildDlg::CPulseSourceSettingChildDlg(const FunctionLinks& links, QWidget* parent)
     : CSettingCard(parent, false), m_links(links) {
@@ -38,30 +37,28 @@ void CPulseSourceSettingChildDlg::ApplySelector() {
   m_preset->setEnabled(s == 1);
 }
 
-bool CPulseSourceSettingChildDlg::ReadPageFromDevice(QString* error) {
-  CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
-  uint32_t v = 0;
-  if (!drive || !drive->ReadRegister16(kSourceRegister, v, 10)) {
-    if (error) *error = QString::fromUtf8("通信异常");
-    return false;
-  }
-  m_source->setCurrentIndex(v == 0 ? 0 : 1);
-  ApplySelector();
-  return WalkOrder({kP1313, kP1314, kP0774}, false, error);
+void CPulseSourceSettingChildDlg::ReadPageFromDevice(PageDone done) {
+  if (PageBusy()) return;
+  auto source = std::make_shared<uint32_t>(0);
+  Steps steps{ReadRegisterStep(kSourceRegister, source, QString::fromUtf8("通信异常"))};
+  steps.front().apply = [this, source] {
+    m_source->setCurrentIndex(*source == 0 ? 0 : 1);
+    ApplySelector();
+  };
+  AddReads(kWalk, &steps);
+  std::vector<QWidget*> held = Fields(kWalk);
+  held.push_back(m_source);
+  RunPage(std::move(steps), false, std::move(held), {}, std::move(done));
 }
 
-bool CPulseSourceSettingChildDlg::WritePageToDevice(QString* error) {
-  CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
+void CPulseSourceSettingChildDlg::WritePageToDevice(PageDone done) {
+  if (PageBusy()) return;
   const int s = m_source->currentIndex();
-  if (s < 0) {
-    if (error) *error = QString::fromUtf8("参数[P1300]没有选择，未下载。");
-    return false;
-  }
-  if (!drive || !drive->WriteRegister16(kSourceRegister, static_cast<uint32_t>(s), 10)) {
-    if (error) *error = QString::fromUtf8("通信异常");
-    return false;
-  }
-  return WalkOrder({kP1313, kP1314, kP0774}, true, error);
+  if (s < 0) return Refused(done, QString::fromUtf8("参数[P1300]没有选择，未下载。"));
+  Steps steps{WriteRegisterStep(kSourceRegister, static_cast<uint32_t>(s), QString::fromUtf8("通信异常"))};
+  QString error;
+  if (!AddWrites(kWalk, &steps, &error)) return Refused(done, error);
+  RunPage(std::move(steps), true, {}, {}, std::move(done));
 }
 
 void CPulseSourceSettingChildDlg::ResetPage() {

@@ -20,8 +20,9 @@ class CPulseSourceSettingChildDlg : public CSettingCard {
   // Position 0 enables the three inputs, position 1 the preset button.
   void ApplySelector();
 
-  bool ReadPageFromDevice(QString* error) override;
-  bool WritePageToDevice(QString* error) override;
+  // The source register first, then P1313, P1314, P0774.
+  void ReadPageFromDevice(PageDone done) override;
+  void WritePageToDevice(PageDone done) override;
   void ResetPage() override;
 
  private:

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "CControlServices.h"
-#include "CInterfaceModbusRtu.h"
 
 CSelectorList::CSelectorList(const std::string& code, QWidget* parent) : QComboBox(parent), m_code(code) { Fill(); }
 
@@ -24,16 +23,3 @@ void CSelectorList::SelectValue(int64_t value) {
 }
 
 int64_t CSelectorList::Value() const { return currentIndex() < 0 ? -1 : currentData().toLongLong(); }
-
-bool CSelectorList::ReadRegister(uint16_t reg) {
-  CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
-  uint32_t v = 0;
-  if (!drive || !drive->ReadRegister16(reg, v, 10)) return false;
-  SelectValue(v);
-  return true;
-}
-
-bool CSelectorList::WriteParameter() const {
-  if (currentIndex() < 0) return false;
-  return CControlServices::Instance().WriteParamValue(m_code, static_cast<double>(Value())) != 0;
-}

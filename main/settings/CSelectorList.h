@@ -4,8 +4,8 @@
 
 // A plain drop-down list that selects a drive parameter's option: the
 // catalogue's option texts in text order, each entry carrying the option's
-// value. Reading selects the entry of the value read, writing writes the
-// selected entry's value (not its position in the sorted list).
+// value. A card's read selects the entry of the value read, its write
+// writes the selected entry's value (not its position in the sorted list).
 class CSelectorList : public QComboBox {
   Q_OBJECT
  public:
@@ -19,11 +19,6 @@ class CSelectorList : public QComboBox {
   void SelectValue(int64_t value);
   // The selected entry's value, -1 without a selection.
   int64_t Value() const;
-
-  // Register reads and parameter writes through the drive; false on a
-  // failed transfer (and, for a write, without a selection).
-  bool ReadRegister(uint16_t reg);
-  bool WriteParameter() const;
 
  private:
   std::string m_code;

@@ -104,34 +104,38 @@ void CSourceSettingCard::SourceRule() {
   }
 }
 
-bool CSourceSettingCard::ReadPageFromDevice(QString* error) {
+void CSourceSettingCard::ReadPageFromDevice(PageDone done) {
+  if (PageBusy()) return;
   const int ids[3] = {IDC_MODE, IDC_SOURCE_A, IDC_SOURCE_B};
-  for (int i = 0; i < 3; ++i)
-    if (!List(ids[i])->ReadRegister(static_cast<uint16_t>(m_form.firstRegister + i))) {
-      if (error) *error = U(kCommError);
-      return false;
-    }
-  SourceModeRule();
-  return WalkOrder({kDigital, kCommunication, kGain}, false, error);
+  Steps steps;
+  std::vector<QWidget*> held = Fields({kDigital, kCommunication, kGain});
+  for (int i = 0; i < 3; ++i) {
+    auto value = std::make_shared<uint32_t>(0);
+    CSelectorList* l = List(ids[i]);
+    steps.push_back(ReadRegisterStep(static_cast<uint16_t>(m_form.firstRegister + i), value, U(kCommError)));
+    steps.back().apply = [l, value] { l->SelectValue(*value); };
+    held.push_back(l);
+  }
+  AddReads({kDigital, kCommunication, kGain}, &steps);
+  RunPage(std::move(steps), false, std::move(held), [this](bool) { SourceModeRule(); }, std::move(done));
 }
 
-bool CSourceSettingCard::WritePageToDevice(QString* error) {
+void CSourceSettingCard::WritePageToDevice(PageDone done) {
+  if (PageBusy()) return;
+  Steps steps;
   for (int id : {IDC_MODE, IDC_SOURCE_A, IDC_SOURCE_B}) {
     CSelectorList* l = List(id);
     if (id != IDC_MODE && !l->isEnabled()) continue;
-    if (l->currentIndex() < 0) {
-      if (error) *error = U("参数[%1]没有选择，未下载。").arg(QString::fromStdString(l->Code()));
-      return false;
-    }
-    if (!l->WriteParameter()) {
-      if (error) *error = U(kCommError);
-      return false;
-    }
+    if (l->currentIndex() < 0)
+      return Refused(done, U("参数[%1]没有选择，未下载。").arg(QString::fromStdString(l->Code())));
+    steps.push_back(WriteValueStep(l->Code(), static_cast<double>(l->Value()), U(kCommError)));
   }
   std::vector<int> enabled;
   for (int c : {kDigital, kCommunication, kGain})
     if (m_enabled[c]) enabled.push_back(c);
-  return WalkOrder(enabled, true, error);
+  QString error;
+  if (!AddWrites(enabled, &steps, &error)) return Refused(done, error);
+  RunPage(std::move(steps), true, {}, {}, std::move(done));
 }
 
 void CSourceSettingCard::ResetPage() {

@@ -36,8 +36,10 @@ class CSourceSettingCard : public CSettingCard {
   void SourceModeRule();
   void SourceRule();
 
-  bool ReadPageFromDevice(QString* error) override;
-  bool WritePageToDevice(QString* error) override;
+  // The three lists from their registers, then the three controls.
+  void ReadPageFromDevice(PageDone done) override;
+  // The mode list, A and B when enabled, then the enabled controls.
+  void WritePageToDevice(PageDone done) override;
   void ResetPage() override;
 
  private:

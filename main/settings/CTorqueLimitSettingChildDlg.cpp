@@ -11,6 +11,7 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 // Control indices in creation (and walk) order.
 enum { k1505, k1506, k1507, k1508, k1504, k1510, k1511, k1512 };
+const std::vector<int> kWalk{k1505, k1506, k1507, k1508, k1504, k1510, k1511, k1512};
 }  // namespace
 
 CTorqueLimitSettingChildDlg::CTorqueLimitSettingChildDlg(QWidget* parent) : CSettingCard(parent, false) {
@@ -78,29 +79,38 @@ void CTorqueLimitSettingChildDlg::SpeedLimitRule() {
   }
 }
 
-bool CTorqueLimitSettingChildDlg::ReadPageFromDevice(QString* error) {
-  if (!List(IDC_TORQUE_SOURCE)->ReadRegister(0x1503) || !List(IDC_SPEED_SOURCE)->ReadRegister(0x1509)) {
-    if (error) *error = U("通信异常");
-    return false;
+void CTorqueLimitSettingChildDlg::ReadPageFromDevice(PageDone done) {
+  if (PageBusy()) return;
+  Steps steps;
+  std::vector<QWidget*> held = Fields(kWalk);
+  for (const auto& [id, reg] : {std::pair{IDC_TORQUE_SOURCE, 0x1503}, std::pair{IDC_SPEED_SOURCE, 0x1509}}) {
+    auto value = std::make_shared<uint32_t>(0);
+    CSelectorList* l = List(id);
+    steps.push_back(ReadRegisterStep(static_cast<uint16_t>(reg), value, U("通信异常")));
+    steps.back().apply = [l, value] { l->SelectValue(*value); };
+    held.push_back(l);
   }
-  TorqueLimitRule();
-  SpeedLimitRule();
-  return WalkOrder({k1505, k1506, k1507, k1508, k1504, k1510, k1511, k1512}, false, error);
+  AddReads(kWalk, &steps);
+  RunPage(std::move(steps), false, std::move(held),
+          [this](bool) {
+            TorqueLimitRule();
+            SpeedLimitRule();
+          },
+          std::move(done));
 }
 
-bool CTorqueLimitSettingChildDlg::WritePageToDevice(QString* error) {
+void CTorqueLimitSettingChildDlg::WritePageToDevice(PageDone done) {
+  if (PageBusy()) return;
+  Steps steps;
   for (int id : {IDC_TORQUE_SOURCE, IDC_SPEED_SOURCE}) {
     CSelectorList* l = List(id);
-    if (l->currentIndex() < 0) {
-      if (error) *error = U("参数[%1]没有选择，未下载。").arg(QString::fromStdString(l->Code()));
-      return false;
-    }
-    if (!l->WriteParameter()) {
-      if (error) *error = U("通信异常");
-      return false;
-    }
+    if (l->currentIndex() < 0)
+      return Refused(done, U("参数[%1]没有选择，未下载。").arg(QString::fromStdString(l->Code())));
+    steps.push_back(WriteValueStep(l->Code(), static_cast<double>(l->Value()), U("通信异常")));
   }
-  return WalkOrder({k1505, k1506, k1507, k1508, k1504, k1510, k1511, k1512}, true, error);
+  QString error;
+  if (!AddWrites(kWalk, &steps, &error)) return Refused(done, error);
+  RunPage(std::move(steps), true, {}, {}, std::move(done));
 }
 
 void CTorqueLimitSettingChildDlg::ResetPage() {

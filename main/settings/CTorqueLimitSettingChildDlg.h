@@ -17,8 +17,9 @@ class CTorqueLimitSettingChildDlg : public CSettingCard {
   void TorqueLimitRule();
   void SpeedLimitRule();
 
-  bool ReadPageFromDevice(QString* error) override;
-  bool WritePageToDevice(QString* error) override;
+  // The two source lists from their registers, then the eight controls.
+  void ReadPageFromDevice(PageDone done) override;
+  void WritePageToDevice(PageDone done) override;
   void ResetPage() override;
 
  private:

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 
 #include "CBaseVariableControl.h"
-#include "CControlServices.h"
 
 CBrakeSettingChildDlg::CBrakeSettingChildDlg(QWidget* parent) : CSettingCard(parent, false) {
   AddNumeric("P0513", 20, 40);
@@ -19,23 +18,26 @@ CBrakeSettingChildDlg::CBrakeSettingChildDlg(QWidget* parent) : CSettingCard(par
   });
 }
 
-bool CBrakeSettingChildDlg::ReadPageFromDevice(QString* error) {
-  double v = 0;
-  if (!CControlServices::Instance().ReadParamValue("P0512", v, 10)) {
-    if (error) *error = FailureText("P0512", false);
-    return false;
+void CBrakeSettingChildDlg::ReadPageFromDevice(PageDone done) {
+  if (PageBusy()) return;
+  // P0512 first; the four fields are read only when it is 1.
+  auto brake = std::make_shared<double>(0);
+  Steps steps{ReadValueStep("P0512", brake)};
+  steps.front().apply = [this, brake] { m_box->setChecked(*brake == 1); };
+  AddReads(AllControls(), &steps);
+  for (size_t i = 1; i < steps.size(); ++i) {
+    steps[i].run = [brake, run = std::move(steps[i].run)](QString* e) { return *brake != 1 || run(e); };
   }
-  m_box->setChecked(v == 1);
-  if (v != 1) return true;
-  return CSettingCard::ReadPageFromDevice(error);
+  std::vector<QWidget*> held = Fields(AllControls());
+  held.push_back(m_box);
+  RunPage(std::move(steps), false, std::move(held), {}, std::move(done));
 }
 
-bool CBrakeSettingChildDlg::WritePageToDevice(QString* error) {
+void CBrakeSettingChildDlg::WritePageToDevice(PageDone done) {
+  if (PageBusy()) return;
   const bool on = m_box->isChecked();
-  if (!CControlServices::Instance().WriteParamValue("P0512", on ? 1 : 0)) {
-    if (error) *error = FailureText("P0512", true);
-    return false;
-  }
-  if (!on) return true;
-  return CSettingCard::WritePageToDevice(error);
+  Steps steps{WriteValueStep("P0512", on ? 1 : 0)};
+  QString error;
+  if (on && !AddWrites(AllControls(), &steps, &error)) return Refused(done, error);
+  RunPage(std::move(steps), true, {}, {}, std::move(done));
 }

@@ -13,8 +13,8 @@ class CBrakeSettingChildDlg : public CSettingCard {
   explicit CBrakeSettingChildDlg(QWidget* parent = nullptr);
   QCheckBox* BrakeBox() const { return m_box; }
   // P0512 through the check box, then the four fields when it is on.
-  bool ReadPageFromDevice(QString* error) override;
-  bool WritePageToDevice(QString* error) override;
+  void ReadPageFromDevice(PageDone done) override;
+  void WritePageToDevice(PageDone done) override;
 
  private:
   QCheckBox* m_box = nullptr;

@@ -61,6 +61,13 @@ class ModePagesTest : public AppDriveTest {
     view->OnTreeClick(view->FindItem(U(item)));
     return qobject_cast<T*>(view->CardOf(view->FindItem(U(item))));
   }
+  // A page button, then its completion: the page's buttons take clicks
+  // again once the card's work is in.
+  void Click(CModePage* page, int id) {
+    QPushButton* b = page->Button(id);
+    b->click();
+    ASSERT_TRUE(WaitFor([b] { return b->isEnabled(); }, 20000));
+  }
   void Press(CModePage* page, QPoint p) {
     QTest::mousePress(page->Diagram(), Qt::LeftButton, {}, p);
     QTest::mouseRelease(page->Diagram(), Qt::LeftButton, {}, p);
@@ -162,7 +169,7 @@ TEST_F(ModePagesTest, LinksActAtTheLeftAndTopEdgesAndNotAtTheRightAndBottom) {
   EXPECT_EQ(wizard->Tabs()->currentWidget(), wizard->StopCard());
   drive.ClearRequestLog();
   prompt.shown.clear();
-  wizard->Button(CModePage::kWriteButton)->click();
+  Click(wizard, CModePage::kWriteButton);
   EXPECT_EQ(prompt.shown.back().text, U("下载成功"));
   const auto written = WrittenRegisters();
   EXPECT_EQ(written.size(), 6u);
@@ -174,11 +181,32 @@ TEST_F(ModePagesTest, LinksActAtTheLeftAndTopEdgesAndNotAtTheRightAndBottom) {
   EXPECT_TRUE(wizard->isVisible());
 }
 
+// The page's buttons are off while the card in front works on its queue:
+// a second click of the write button writes nothing more.
+TEST_F(ModePagesTest, TheHostButtonsAreOffWhileTheCardInFrontWorks) {
+  auto* wizard = Card<CCommonSettingWizardChildDlg>("初始化");
+  ASSERT_NE(wizard, nullptr);
+  wizard->Tabs()->setCurrentWidget(wizard->StopCard());
+  drive.ClearRequestLog();
+  prompt.shown.clear();
+  QPushButton* write = wizard->Button(CModePage::kWriteButton);
+  write->click();
+  EXPECT_FALSE(write->isEnabled());
+  EXPECT_FALSE(wizard->Button(CModePage::kReadButton)->isEnabled());
+  EXPECT_FALSE(wizard->Button(CModePage::kResetButton)->isEnabled());
+  EXPECT_TRUE(wizard->StopCard()->PageBusy());
+  write->click();
+  ASSERT_TRUE(WaitFor([&] { return write->isEnabled(); }, 20000));
+  EXPECT_EQ(WrittenRegisters().size(), 6u);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("下载成功"));
+}
+
 TEST_F(ModePagesTest, SpeedSourceCardFollowsTheDrivesSourceModeAndWritesOnlyWhatIsEnabled) {
   auto* speed = Card<CSpeedSettingWizardChildDlg>("速度模式");
   CSpeedSourceSettingChildDlg* source = speed->SourceCard();
   drive.Registers().Set16(0x1400, 4);
-  speed->Button(CModePage::kReadButton)->click();
+  Click(speed, CModePage::kReadButton);
   EXPECT_EQ(prompt.shown.back().text, U("读取成功"));
   EXPECT_EQ(source->List(CSourceSettingCard::IDC_MODE)->Value(), 4);
   EXPECT_FALSE(source->List(CSourceSettingCard::IDC_SOURCE_A)->isEnabled());
@@ -186,7 +214,7 @@ TEST_F(ModePagesTest, SpeedSourceCardFollowsTheDrivesSourceModeAndWritesOnlyWhat
   EXPECT_TRUE(source->InputEnabled(1));
   EXPECT_FALSE(source->LinkButton(CSourceSettingCard::IDC_PRESET)->isEnabled());
   drive.ClearRequestLog();
-  speed->Button(CModePage::kWriteButton)->click();
+  Click(speed, CModePage::kWriteButton);
   auto w = WrittenRegisters();
   EXPECT_EQ(w, (std::vector<uint16_t>{0x1400, 0x2034}));
   EXPECT_EQ(drive.Registers().Get16(0x1400), 4) << "the option's value, whatever its place in the sorted list";
@@ -194,24 +222,24 @@ TEST_F(ModePagesTest, SpeedSourceCardFollowsTheDrivesSourceModeAndWritesOnlyWhat
   drive.Registers().Set16(0x1400, 2);
   drive.Registers().Set16(0x1401, 0);
   drive.Registers().Set16(0x1402, 3);
-  speed->Button(CModePage::kReadButton)->click();
+  Click(speed, CModePage::kReadButton);
   EXPECT_TRUE(source->InputEnabled(0));
   EXPECT_TRUE(source->InputEnabled(2));
   EXPECT_TRUE(source->LinkButton(CSourceSettingCard::IDC_AI)->isEnabled());
   EXPECT_FALSE(source->LinkButton(CSourceSettingCard::IDC_PRESET)->isEnabled());
   drive.ClearRequestLog();
-  speed->Button(CModePage::kWriteButton)->click();
+  Click(speed, CModePage::kWriteButton);
   w = WrittenRegisters();
   EXPECT_EQ(w, (std::vector<uint16_t>{0x1400, 0x1401, 0x1402, 0x1407, 0x033E}));
   // A failed register read: one message, the mode list already changed.
   drive.Registers().Set16(0x1400, 1);
   drive.GetFaults().SetException(0x1401, 2);
-  speed->Button(CModePage::kReadButton)->click();
+  Click(speed, CModePage::kReadButton);
   EXPECT_EQ(prompt.shown.back().text, U("通信异常"));
   drive.GetFaults().SetException(0x1401, 0);
   // Reset: no traffic, mode 0 with A enabled and B showing its second option.
   drive.ClearRequestLog();
-  speed->Button(CModePage::kResetButton)->click();
+  Click(speed, CModePage::kResetButton);
   EXPECT_TRUE(WrittenRegisters().empty());
   EXPECT_TRUE(source->List(CSourceSettingCard::IDC_SOURCE_A)->isEnabled());
   EXPECT_FALSE(source->List(CSourceSettingCard::IDC_SOURCE_B)->isEnabled());
@@ -219,7 +247,7 @@ TEST_F(ModePagesTest, SpeedSourceCardFollowsTheDrivesSourceModeAndWritesOnlyWhat
   // Tabs without the setting interface are left alone; the ramp card is read on its own.
   Press(speed, speed->Diagram()->BlockRect(5).center());
   drive.ClearRequestLog();
-  speed->Button(CModePage::kReadButton)->click();
+  Click(speed, CModePage::kReadButton);
   for (const auto& r : drive.RequestLog()) EXPECT_TRUE(r.address == 0x1408 || r.address == 0x1409 || r.address < 0x1000);
 }
 
@@ -229,18 +257,18 @@ TEST_F(ModePagesTest, TorqueLimitRulesAndAFailedParameterNamesItsCode) {
   torque->Tabs()->setCurrentIndex(2);
   drive.Registers().Set16(0x1503, 2);
   drive.Registers().Set16(0x1509, 2);
-  torque->Button(CModePage::kReadButton)->click();
+  Click(torque, CModePage::kReadButton);
   EXPECT_EQ(prompt.shown.back().text, U("读取成功"));
   for (int c = 0; c < 4; ++c) EXPECT_TRUE(limit->InputEnabled(c)) << c;
   EXPECT_FALSE(limit->InputEnabled(4));
   EXPECT_TRUE(limit->InputEnabled(5));
   EXPECT_FALSE(limit->InputEnabled(6));
   drive.ClearRequestLog();
-  torque->Button(CModePage::kWriteButton)->click();
+  Click(torque, CModePage::kWriteButton);
   EXPECT_EQ(WrittenRegisters().size(), 10u) << "both sources and all eight parameters";
   torque->Tabs()->setCurrentIndex(1);
   drive.GetFaults().SetException(0x0702, 2);
-  torque->Button(CModePage::kReadButton)->click();
+  Click(torque, CModePage::kReadButton);
   EXPECT_TRUE(prompt.shown.back().text.contains(U("上传失败"))) << prompt.shown.back().text.toStdString();
   EXPECT_TRUE(prompt.shown.back().text.contains(QString::fromStdString(torque->FilterCard()->Controls()[0]->Record().Name)) ||
               prompt.shown.back().text.contains("P0702"));
@@ -258,7 +286,7 @@ TEST_F(ModePagesTest, GearRatioCardDerivesAndWritesTheRatio) {
   EXPECT_EQ(gear->Count(), 31400u);
   EXPECT_EQ(gear->Edit(CGearRateSettingChildDlg::IDC_DERIVED_RATIO)->text(), "33.3941401273885");
   drive.ClearRequestLog();
-  position->Button(CModePage::kWriteButton)->click();
+  Click(position, CModePage::kWriteButton);
   EXPECT_EQ(prompt.shown.back().text, U("下载成功"));
   EXPECT_EQ(drive.Registers().Get32(0x1303), 1048576u);
   EXPECT_EQ(drive.Registers().Get32(0x1305), 31400u);
@@ -275,24 +303,24 @@ TEST_F(ModePagesTest, GearRatioCardDerivesAndWritesTheRatio) {
   // Reading fills the manual pair and the resolution; reset shows the defaults.
   drive.Registers().Set32(0x1303, 4096);
   drive.Registers().Set32(0x1305, 0);
-  position->Button(CModePage::kReadButton)->click();
+  Click(position, CModePage::kReadButton);
   EXPECT_EQ(gear->Numerator(), 4096u);
   EXPECT_EQ(gear->Edit(CGearRateSettingChildDlg::IDC_RATIO)->text(), "104.8576") << "a denominator of 0 keeps the ratio";
   gear->Radio(CGearRateSettingChildDlg::IDC_MANUAL)->click();
   drive.ClearRequestLog();
-  position->Button(CModePage::kWriteButton)->click();
+  Click(position, CModePage::kWriteButton);
   EXPECT_EQ(prompt.shown.back().text, U("参数[P1305]超出设定范围[1, 4294967295]"));
   EXPECT_TRUE(WrittenRegisters().empty());
-  position->Button(CModePage::kResetButton)->click();
+  Click(position, CModePage::kResetButton);
   EXPECT_EQ(gear->Denominator(), 10000u);
   // The command source card: register 0x1300 = 2 shows the preset command; written back as 1.
   Press(position, position->Diagram()->BlockRect(7).center());
   drive.Registers().Set16(0x1300, 2);
-  position->Button(CModePage::kReadButton)->click();
+  Click(position, CModePage::kReadButton);
   CPulseSourceSettingChildDlg* src = position->SourceCard();
   EXPECT_EQ(src->Source()->currentIndex(), 1);
   EXPECT_TRUE(src->PresetButton()->isEnabled());
-  position->Button(CModePage::kWriteButton)->click();
+  Click(position, CModePage::kWriteButton);
   EXPECT_EQ(drive.Registers().Get16(0x1300), 1);
   src->PresetButton()->click();
   EXPECT_EQ(view->Tree()->currentItem(), view->FindItem(U("预设位置任务")));

@@ -35,8 +35,13 @@
 #include "CMainFrame.h"
 #include "CScriptedPrompt.h"
 #include "CTempratureSettingChildDlg.h"
+#include "CAMSEdit.h"
+#include "CBaseControlEditControl.h"
+#include "NotNumberTexts.h"
 #include "RegisterMap.h"
+#include "RequestLogQuery.h"
 #include "SimRegisterLoader.h"
+#include "ThreadStall.h"
 
 namespace {
 
@@ -68,6 +73,12 @@ class SettingCardsTest : public AppDriveTest {
       if (r.function == 0x06 || r.function == 0x10) ++n;
     return n;
   }
+  // A card's button, then its completion.
+  void Click(CSettingCard* card, int id) {
+    card->Button(id)->click();
+    Settle(card);
+  }
+  void Settle(CDriveWindow* window) { ASSERT_TRUE(WaitFor([window] { return window->DriveIdle(); }, 20000)); }
   CScriptedPrompt prompt;
 };
 
@@ -81,7 +92,7 @@ TEST_F(SettingCardsTest, BrakeResistorCardFromTheTreeReadsWritesAndResets) {
   EXPECT_EQ(card->Controls()[0]->Code(), "P0234");
   EXPECT_EQ(card->Controls()[6]->pos(), QPoint(220, 220));
   drive.Registers().Set16(0x0224, 321);
-  card->Button(CSettingCard::kReadButton)->click();
+  Click(card, CSettingCard::kReadButton);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("读取成功"));
   EXPECT_EQ(card->Controls()[2]->GetValue(), 321);
@@ -89,17 +100,17 @@ TEST_F(SettingCardsTest, BrakeResistorCardFromTheTreeReadsWritesAndResets) {
   SavePicture(frame, "tarnwick-card-brake-resistor.png");
   // Reset shows the defaults and sends nothing; a write then writes them.
   drive.ClearRequestLog();
-  card->Button(CSettingCard::kResetButton)->click();
+  Click(card, CSettingCard::kResetButton);
   QApplication::processEvents();
   EXPECT_EQ(AllWrites(), 0u);
-  card->Button(CSettingCard::kWriteButton)->click();
+  Click(card, CSettingCard::kWriteButton);
   EXPECT_EQ(prompt.shown.back().text, U("下载成功"));
   EXPECT_NE(drive.Registers().Get16(0x0224), 321);
   // A read failing on one parameter: one message naming it, nothing after it read.
   prompt.shown.clear();
   drive.GetFaults().SetException(0x0224, 2);
   drive.ClearRequestLog();
-  card->Button(CSettingCard::kReadButton)->click();
+  Click(card, CSettingCard::kReadButton);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("参数[%1]上传失败。").arg(QString::fromStdString(card->Controls()[2]->Record().Name)));
   for (const auto& r : drive.RequestLog()) EXPECT_NE(r.address, 0x0225) << "P0237 is not read after the failure";
@@ -112,6 +123,7 @@ TEST_F(SettingCardsTest, CardsShowTheirSuccessTextsAndPictures) {
   // This model's catalogue lacks the temperature codes: the message names the code.
   prompt.shown.clear();
   temperature.OnRead();
+  Settle(&temperature);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_TRUE(prompt.shown[0].text == U("读取成功") || prompt.shown[0].text.contains("[P08"))
       << prompt.shown[0].text.toStdString();
@@ -120,6 +132,7 @@ TEST_F(SettingCardsTest, CardsShowTheirSuccessTextsAndPictures) {
   CControlSettingWizardChildDlg mode;
   mode.show();
   mode.OnWrite();
+  Settle(&mode);
   EXPECT_EQ(prompt.shown.back().text, U("写入成功"));
   SavePicture(&mode, "tarnwick-card-control-mode.png");
 
@@ -130,6 +143,7 @@ TEST_F(SettingCardsTest, CardsShowTheirSuccessTextsAndPictures) {
   // This model's catalogue lacks the analog output codes (its tree has no
   // such item): the read stops at the first, named by its code.
   out.OnRead();
+  Settle(&out);
   EXPECT_EQ(prompt.shown.back().text, U("参数[P0357]上传失败。"));
   SavePicture(&out, "tarnwick-card-analog-output.png");
 
@@ -168,11 +182,13 @@ TEST_F(SettingCardsTest, AnalogInputZeroCalibrationAndTheSharedField) {
   EXPECT_EQ(card.Controls()[7]->Code(), "P0922");
   EXPECT_EQ(card.Controls()[4]->pos(), QPoint(130, 292 + 116 + 25));
   card.OnRead();
+  Settle(&card);
   EXPECT_EQ(card.Controls()[3]->GetValue(), card.Controls()[7]->GetValue());
   drive.ClearRequestLog();
   prompt.shown.clear();
   QTest::mousePress(card.ZeroButton(1), Qt::LeftButton);
   QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(5, 5));
+  Settle(&card);
   EXPECT_EQ(WritesTo(0x200F), 1u);
   EXPECT_EQ(drive.Registers().Get16(0x200F), 1);
   ASSERT_EQ(prompt.shown.size(), 1u);
@@ -180,6 +196,7 @@ TEST_F(SettingCardsTest, AnalogInputZeroCalibrationAndTheSharedField) {
   // A failed calibration is shown too.
   drive.GetFaults().SetException(0x200F, 4);
   QTest::mouseClick(card.ZeroButton(2), Qt::LeftButton);
+  Settle(&card);
   EXPECT_EQ(prompt.shown.back().text, U("AI2零点校正失败"));
   SavePicture(&card, "tarnwick-card-analog-input.png");
 }
@@ -208,6 +225,7 @@ TEST_F(SettingCardsTest, DigitalCardHasOneRowPerTerminalAndNamesTheFailingCode) 
   card.Rows()[9]->SecondList()->setCurrentIndex(-1);
   prompt.shown.clear();
   card.OnWrite();
+  Settle(&card);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("参数[P0321]下载失败。"));
   // Reset twice: each option once, the default selected.
@@ -217,6 +235,102 @@ TEST_F(SettingCardsTest, DigitalCardHasOneRowPerTerminalAndNamesTheFailingCode) 
   QStringList seen;
   for (int i = 0; i < list->count(); ++i) seen << list->itemText(i);
   EXPECT_EQ(seen.removeDuplicates(), 0);
+}
+
+// The page buttons' drive work runs on the card's queue. On a drive that
+// answers nothing the window's thread goes on running its events while a
+// read or write is tried; meanwhile the buttons and the fields the read
+// fills take no input, and the one message follows. A read failing on one
+// parameter shows what came before it and leaves the typed text of that
+// field and the fields after it.
+TEST_F(SettingCardsTest, PageWorkOnASilentDriveLeavesTheWindowAnswering) {
+  auto* card = qobject_cast<CBrakeResistanceSettingChildDlg*>(OpenFunctionCard(U("制动电阻")));
+  ASSERT_NE(card, nullptr);
+  auto edit = [card](size_t i) { return static_cast<CBaseControlEditControl*>(card->Controls()[i])->Edit(); };
+  const auto name = [card](size_t i) { return QString::fromStdString(card->Controls()[i]->Record().Name); };
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    QPushButton* button = card->Button(write ? CSettingCard::kWriteButton : CSettingCard::kReadButton);
+    // A write takes the defaults, which lie within their limits.
+    if (write) Click(card, CSettingCard::kResetButton);
+    else edit(1)->setText("12");
+    const QString typed = edit(1)->text();
+    prompt.shown.clear();
+    bool held = false;
+    drive.Freeze();
+    const qint64 stall = twtest::LongestStallMs(
+        [&] {
+          button->click();
+          held = !button->isEnabled() && !card->Button(CSettingCard::kResetButton)->isEnabled() &&
+                 (write || !edit(1)->isEnabled());
+        },
+        [&] { return card->DriveIdle() && !prompt.shown.empty(); }, 30000);
+    drive.Resume();
+    EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+    EXPECT_TRUE(held) << "the buttons (and the fields a read fills) take input while the work is queued";
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, U(write ? "参数[%1]下载失败。" : "参数[%1]上传失败。").arg(name(0)));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(edit(1)->isEnabled());
+    EXPECT_EQ(edit(1)->text(), typed) << "nothing read: the typed text stays";
+  }
+  // Failing on the third control: the second shows the drive's value, the
+  // third and fourth keep what was typed.
+  drive.Registers().Set16(0x0223, 77);
+  edit(1)->setText("5");
+  edit(2)->setText("6");
+  edit(3)->setText("7");
+  drive.GetFaults().SetException(0x0224, 2);
+  prompt.shown.clear();
+  Click(card, CSettingCard::kReadButton);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("参数[%1]上传失败。").arg(name(2)));
+  EXPECT_NE(edit(1)->text(), "5") << "the control before the failing one shows what was read";
+  EXPECT_EQ(edit(2)->text(), "6");
+  EXPECT_EQ(edit(3)->text(), "7");
+  drive.GetFaults().SetException(0x0224, 0);
+}
+
+// A double click of the write button writes the page once, with one
+// message; the second click finds the buttons off.
+TEST_F(SettingCardsTest, ADoubleClickOfTheWriteButtonWritesThePageOnce) {
+  auto* card = qobject_cast<CBrakeResistanceSettingChildDlg*>(OpenFunctionCard(U("制动电阻")));
+  ASSERT_NE(card, nullptr);
+  QPushButton* write = card->Button(CSettingCard::kWriteButton);
+  drive.ClearRequestLog();
+  Click(card, CSettingCard::kWriteButton);
+  const auto once = requestlog::Writes(drive.RequestLog());
+  ASSERT_EQ(once.size(), card->Controls().size());
+  drive.ClearRequestLog();
+  prompt.shown.clear();
+  QTest::mouseDClick(write, Qt::LeftButton);
+  write->click();
+  Settle(card);
+  EXPECT_EQ(requestlog::Writes(drive.RequestLog()), once);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("下载成功"));
+}
+
+// A typed text that is not wholly a number of the parameter's kind is
+// refused with the field's message (its range) before anything is sent,
+// also on a field after others that could be written.
+TEST_F(SettingCardsTest, ATypedTextThatIsNoNumberWritesNothing) {
+  auto* card = qobject_cast<CBrakeResistanceSettingChildDlg*>(OpenFunctionCard(U("制动电阻")));
+  ASSERT_NE(card, nullptr);
+  CBaseVariableControl* field = card->Controls()[3];
+  std::string range;
+  CControlServices::Instance().CheckParamRange(field->Code(), std::nan(""), range);
+  ASSERT_FALSE(range.empty());
+  for (const std::string& text : TextsThatAreNoDecimal()) {
+    SCOPED_TRACE("'" + text + "'");
+    static_cast<CBaseControlEditControl*>(field)->Edit()->setText(QString::fromStdString(text));
+    drive.ClearRequestLog();
+    prompt.shown.clear();
+    Click(card, CSettingCard::kWriteButton);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text.toStdString(), range);
+    EXPECT_EQ(requestlog::WriteCount(drive.RequestLog()), 0u);
+  }
 }
 
 // Every code the function view's cards look up when they are built.
