@@ -8,7 +8,6 @@
 #include "CAnalogOutputSettingChildDlg.h"
 #include "CControlServices.h"
 #include "CInterfaceModbusRtu.h"
-#include "CPrompt.h"
 #include "CardPictures.h"
 
 CAnalogInputSettingChildDlg::CAnalogInputSettingChildDlg(QWidget* parent) : CSettingCard(parent) {
@@ -34,11 +33,20 @@ CAnalogInputSettingChildDlg::CAnalogInputSettingChildDlg(QWidget* parent) : CSet
 }
 
 void CAnalogInputSettingChildDlg::ZeroCalibrate(int input) {
+  QPushButton* button = ZeroButton(input);
+  if (!button->isEnabled()) return;
+  button->setEnabled(false);
   CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
-  const bool ok = drive && drive->WriteRegister16(kZeroCalibrationRegister, static_cast<uint32_t>(input), 10);
-  // A failed calibration is said too, so the user does not take it as done.
-  const QString text = QString::fromUtf8(ok ? "AI%1零点校正成功" : "AI%1零点校正失败").arg(input);
-  CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+  auto ok = std::make_shared<bool>(false);
+  RunDrive(
+      [drive, input, ok] {
+        *ok = drive && drive->WriteRegister16(kZeroCalibrationRegister, static_cast<uint32_t>(input), 10);
+      },
+      [this, button, input, ok] {
+        button->setEnabled(true);
+        // A failed calibration is said too, so the user does not take it as done.
+        Say(QString::fromUtf8(*ok ? "AI%1零点校正成功" : "AI%1零点校正失败").arg(input));
+      });
 }
 
 bool CAnalogInputSettingChildDlg::eventFilter(QObject* watched, QEvent* event) {

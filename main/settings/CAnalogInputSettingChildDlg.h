@@ -14,7 +14,8 @@ class CAnalogInputSettingChildDlg : public CSettingCard {
   static constexpr uint16_t kZeroCalibrationRegister = 0x200F;
   explicit CAnalogInputSettingChildDlg(QWidget* parent = nullptr);
   QPushButton* ZeroButton(int input) const { return input == 1 ? m_zero1 : m_zero2; }
-  // Writes 0x200F := input and shows the result.
+  // Writes 0x200F := input on the card's queue and shows the result; the
+  // input's button is off until then.
   void ZeroCalibrate(int input);
 
  protected:
