@@ -18,7 +18,7 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
-CMACSettingChildDialog::CMACSettingChildDialog(QWidget* parent) : TCard(parent) {
+CMACSettingChildDialog::CMACSettingChildDialog(QWidget* parent) : TCard(parent), CDriveWindow(this) {
   auto label = [this](const char* text, int x, int y) { (new QLabel(U(text), this))->move(x, y); };
   auto edit = [this](int id, const QString& text, int x, int y, int w) {
     auto* e = new QLineEdit(text, this);
@@ -100,15 +100,36 @@ void CMACSettingChildDialog::OnGenerate() {
   m_model->SetRowCount(static_cast<int>(m_items.size()));
 }
 
-void CMACSettingChildDialog::OnRead() {
-  Edit(IDC_ADDRESS)->clear();
+void CMACSettingChildDialog::Hold(bool busy) {
+  for (int id : {IDC_READ, IDC_WRITE}) Button(id)->setEnabled(!busy);
+  Edit(IDC_ADDRESS)->setEnabled(!busy);
+}
+
+namespace {
+// The address block the drive keeps; false when the read fails.
+bool ReadBlock(CInterfaceModbusRtu* drive, std::vector<uint8_t>* block) {
   uint8_t data[16] = {};
   int bytes = 0;
-  if (!ReadHoldingRegisters(data, bytes, CControlServices::Instance().Drive(), macaddress::kRegister,
-                            macaddress::kRegisterCount))
-    return;
-  const std::vector<uint8_t> block(data, data + std::min(bytes, 16));
-  Edit(IDC_ADDRESS)->setText(QString::fromStdString(macaddress::TextOfBlock(block)));
+  if (!ReadHoldingRegisters(data, bytes, drive, macaddress::kRegister, macaddress::kRegisterCount)) return false;
+  block->assign(data, data + std::min(bytes, 16));
+  return true;
+}
+}  // namespace
+
+void CMACSettingChildDialog::OnRead() {
+  Edit(IDC_ADDRESS)->clear();
+  Hold(true);
+  struct Read {
+    bool ok = false;
+    std::vector<uint8_t> block;
+  };
+  auto r = std::make_shared<Read>();
+  RunDrive([r, drive = CControlServices::Instance().Drive()] { r->ok = ReadBlock(drive, &r->block); },
+           [this, r] {
+             Hold(false);
+             // A failed read leaves the field empty, without a message.
+             if (r->ok) Edit(IDC_ADDRESS)->setText(QString::fromStdString(macaddress::TextOfBlock(r->block)));
+           });
 }
 
 void CMACSettingChildDialog::OnWrite() {
@@ -121,24 +142,45 @@ void CMACSettingChildDialog::OnWrite() {
     Tell(U("MAC地址格式错误，应为六组以“:”分隔的十六进制数，如00:1b:2c:3d:4e:5f"));
     return;
   }
-  CInterfaceModbusRtu* drive = CControlServices::Instance().Drive();
-  uint8_t data[16] = {};
-  int bytes = 0;
-  const bool read = ReadHoldingRegisters(data, bytes, drive, macaddress::kRegister, macaddress::kRegisterCount) != 0;
-  const bool blank = read && macaddress::BlankAddress(std::vector<uint8_t>(data, data + std::min(bytes, 16)));
-  if (!blank && CPrompt::Instance()->Show(this, U("当前设备已经烧录过MAC地址，是否继续烧录？"), QString(), CPrompt::kYesNo,
-                                          CPrompt::kQuestion) != CPrompt::kIdYes)
-    return;
-  const std::vector<uint8_t> block = macaddress::Block(address);
-  if (!WriteDataBlock(block.data(), drive, static_cast<int>(block.size()))) {
-    Tell(U("写入MAC地址失败"));
-    return;
-  }
-  Tell(U("写入MAC地址成功"));
-  for (MacItem& item : m_items)
-    if (item.address == text) {
-      item.used = true;
-      item.usedAt = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
-    }
-  m_model->Redraw();
+  // Whether the drive already holds an address, then (asked when it does)
+  // the write.
+  Hold(true);
+  auto blank = std::make_shared<bool>(false);
+  RunDrive(
+      [blank, drive = CControlServices::Instance().Drive()] {
+        std::vector<uint8_t> block;
+        *blank = ReadBlock(drive, &block) && macaddress::BlankAddress(block);
+      },
+      [this, blank, text] {
+        if (!*blank && CPrompt::Instance()->Show(this, U("当前设备已经烧录过MAC地址，是否继续烧录？"), QString(),
+                                                 CPrompt::kYesNo, CPrompt::kQuestion) != CPrompt::kIdYes) {
+          Hold(false);
+          return;
+        }
+        WriteAddress(text);
+      });
+}
+
+void CMACSettingChildDialog::WriteAddress(const QString& text) {
+  macaddress::Bytes address{};
+  macaddress::Parse(text.toStdString(), address);
+  auto ok = std::make_shared<bool>(false);
+  RunDrive(
+      [ok, block = macaddress::Block(address), drive = CControlServices::Instance().Drive()] {
+        *ok = WriteDataBlock(block.data(), drive, static_cast<int>(block.size())) != 0;
+      },
+      [this, ok, text] {
+        Hold(false);
+        if (!*ok) {
+          Tell(U("写入MAC地址失败"));
+          return;
+        }
+        Tell(U("写入MAC地址成功"));
+        for (MacItem& item : m_items)
+          if (item.address == text) {
+            item.used = true;
+            item.usedAt = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+          }
+        m_model->Redraw();
+      });
 }

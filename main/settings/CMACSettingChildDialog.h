@@ -2,6 +2,7 @@
 #include <QString>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "TCard.h"
 
 class CSegmentListModel;
@@ -13,7 +14,9 @@ class QTableView;
 // 0xFFC0 to 0xFFC3, writes a new one with its CRC, and keeps a pool of
 // addresses generated from a start, count and step, each written one
 // flagged as used with the time of writing. The pool lives with the card.
-class CMACSettingChildDialog : public TCard {
+// Its reads and writes run on the card's queue; the read and write buttons
+// and the address field take no input until their completion.
+class CMACSettingChildDialog : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6209;
@@ -38,6 +41,8 @@ class CMACSettingChildDialog : public TCard {
 
  private:
   void Tell(const QString& text);
+  void Hold(bool busy);
+  void WriteAddress(const QString& text);
   CSegmentListModel* m_model = nullptr;
   QTableView* m_list = nullptr;
   std::vector<MacItem> m_items;

@@ -4,21 +4,19 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QTableView>
 
 #include "CControlServices.h"
-#include "CDriveWork.h"
 #include "CSegmentListModel.h"
 #include "CSysParam.h"
-#include "CThread.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 constexpr int kEmptyRows = 12;
 }  // namespace
 
-CTelegramMonitorChildDialog::CTelegramMonitorChildDialog(const QString& path, QWidget* parent) : TCard(parent) {
+CTelegramMonitorChildDialog::CTelegramMonitorChildDialog(const QString& path, QWidget* parent)
+    : TCard(parent), CDriveWindow(this) {
   const std::string file = path.isEmpty() ? GetTelegramPath(CSysParam::GetExePath()) : path.toStdString();
   LoadTelegrams(file, &m_set);
   (new QLabel(U("当前报文："), this))->setGeometry(10, 10, 110, 24);
@@ -66,27 +64,12 @@ CTelegramMonitorChildDialog::CTelegramMonitorChildDialog(const QString& path, QW
   resize(968, 450);
   // Polls for as long as the card lives, shown or not; the drive is asked
   // only while it is connected.
-  QPointer<CTelegramMonitorChildDialog> self(this);
-  drivework::StartPolling(
-      m_worker, this,
-      [this, self](CThread*) {
-        if (!CControlServices::Instance().IsConnected()) return;
-        Poll();
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-              if (!self) return;
-              self->m_sendModel->Redraw();
-              self->m_receiveModel->Redraw();
-            },
-            Qt::QueuedConnection);
-      },
-      510);
+  StartWatch([watched = m_watched, this](const Context& ctx) { return Poll(watched, ctx, this); }, {}, kPollRestMs);
 }
 
 CTelegramMonitorChildDialog::~CTelegramMonitorChildDialog() {
-  // The worker reads the words: it ends before they go.
-  drivework::Stop(m_worker);
+  // The watch refers to no word: the words may go before it ends.
+  StopWatch();
   FreeTelegrams(m_set);
 }
 
@@ -124,32 +107,56 @@ void CTelegramMonitorChildDialog::OnTelegram() {
 void CTelegramMonitorChildDialog::OnSendWord() {
   auto* w = static_cast<CControlWord*>(Combo(IDC_SEND_WORD)->currentData().value<void*>());
   if (!w) return;
-  {
-    std::lock_guard<std::mutex> lock(m_sendLock);
-    m_send = w;
-  }
+  m_send = w;
+  Watch(w, true);
   m_sendModel->SetRowCount(static_cast<int>(w->bits.size()) + 1);
 }
 
 void CTelegramMonitorChildDialog::OnReceiveWord() {
   auto* w = static_cast<CControlWord*>(Combo(IDC_RECEIVE_WORD)->currentData().value<void*>());
   if (!w) return;
-  {
-    std::lock_guard<std::mutex> lock(m_receiveLock);
-    m_receive = w;
-  }
+  m_receive = w;
+  Watch(w, false);
   m_receiveModel->SetRowCount(static_cast<int>(w->bits.size()) + 1);
 }
 
-void CTelegramMonitorChildDialog::Poll() {
+void CTelegramMonitorChildDialog::Watch(CControlWord* word, bool send) {
+  std::lock_guard<std::mutex> lock(m_watched->lock);
+  (send ? m_watched->send : m_watched->receive) = word;
+  (send ? m_watched->sendCode : m_watched->receiveCode) = word->NumAddress;
+}
+
+int CTelegramMonitorChildDialog::Poll(const std::shared_ptr<Watched>& watched, const Context& ctx,
+                                      CTelegramMonitorChildDialog* self) {
   CControlServices& s = CControlServices::Instance();
-  auto read = [&s](std::mutex& lock, CControlWord* const& word) {
-    std::lock_guard<std::mutex> guard(lock);
-    CDBPARAMETER rec;
-    if (!word || word->NumAddress.empty() || !s.FindParameter(word->NumAddress, rec)) return;
-    double v = 0;
-    if (s.ReadParamValue(word->NumAddress, v, 10)) word->value = TelegramWordValue(v);
+  if (!s.IsConnected()) return 0;
+  struct Read {
+    CControlWord* word;
+    std::string code;
+    bool read = false;
+    uint32_t value = 0;
   };
-  read(m_sendLock, m_send);
-  read(m_receiveLock, m_receive);
+  Read reads[2];
+  {
+    std::lock_guard<std::mutex> lock(watched->lock);
+    reads[0] = {watched->send, watched->sendCode};
+    reads[1] = {watched->receive, watched->receiveCode};
+  }
+  for (Read& r : reads) {
+    CDBPARAMETER rec;
+    if (!r.word || r.code.empty() || !s.FindParameter(r.code, rec)) continue;
+    double v = 0;
+    if (s.ReadParamValue(r.code, v, 10)) {
+      r.read = true;
+      r.value = TelegramWordValue(v);
+    }
+  }
+  if (ctx.Interrupted()) return 0;
+  ctx.Report([self, r0 = reads[0], r1 = reads[1]] {
+    for (const Read& r : {r0, r1})
+      if (r.read) r.word->value = r.value;
+    self->m_sendModel->Redraw();
+    self->m_receiveModel->Redraw();
+  });
+  return 0;
 }

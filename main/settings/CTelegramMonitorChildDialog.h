@@ -2,20 +2,24 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "CDriveWindow.h"
 #include "TCard.h"
 #include "TelegramDefinitions.h"
 
 class CSegmentListModel;
-class CThread;
 class QComboBox;
 class QTableView;
 
 // The fieldbus telegram monitor ("PN报文监控"): for the telegram chosen from
 // Telegram.dat, one word of the transmission and one of the receive
 // direction bit by bit, each word read from its parameter about twice a
-// second while the drive is connected.
-class CTelegramMonitorChildDialog : public TCard {
+// second while the drive is connected. The reads are a watch on the card's
+// command queue, for as long as the card lives: the watch reads the codes
+// of the words chosen and hands the values back; only the window's thread
+// touches the words.
+class CTelegramMonitorChildDialog : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6814;
@@ -33,15 +37,26 @@ class CTelegramMonitorChildDialog : public TCard {
   void OnTelegram();
   void OnSendWord();
   void OnReceiveWord();
-  // One poll of both selected words (the worker's pass).
-  void Poll();
+  static constexpr int kPollRestMs = 510;
 
  private:
+  // The words chosen, as the watch reads them: each word's record (never
+  // touched off the window's thread) and its parameter code.
+  struct Watched {
+    std::mutex lock;
+    CControlWord* send = nullptr;
+    CControlWord* receive = nullptr;
+    std::string sendCode, receiveCode;
+  };
+  void Watch(CControlWord* word, bool send);
+  // One pass of the watch: both chosen words read, the values handed back
+  // to self (not touched here).
+  static int Poll(const std::shared_ptr<Watched>& watched, const Context& ctx, CTelegramMonitorChildDialog* self);
+
   TelegramSet m_set;
-  std::mutex m_sendLock, m_receiveLock;
   CControlWord* m_send = nullptr;
   CControlWord* m_receive = nullptr;
   CSegmentListModel* m_sendModel = nullptr;
   CSegmentListModel* m_receiveModel = nullptr;
-  std::unique_ptr<CThread> m_worker;
+  std::shared_ptr<Watched> m_watched = std::make_shared<Watched>();
 };

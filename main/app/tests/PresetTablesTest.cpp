@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <filesystem>
 
 #include "AppDriveTest.h"
@@ -28,6 +29,7 @@
 #include "CPositionTaskEditor.h"
 #include "CScriptedPrompt.h"
 #include "CTelegramMonitorChildDialog.h"
+#include "RequestLogQuery.h"
 #include "CSegmentListModel.h"
 #include "ParamWindowServices.h"
 #include "TaskSequence.h"
@@ -214,6 +216,7 @@ TEST_F(PresetTablesTest, MacCardWritesTheAddressWithItsCrcAndRefusesBadTexts) {
   card.Edit(CMACSettingChildDialog::IDC_ADDRESS)->setText("00:1b:2c:3d:4e:02");
   prompt.shown.clear();
   card.OnWrite();
+  ASSERT_TRUE(WaitFor([&] { return card.DriveIdle(); }, 20000));
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("写入MAC地址成功"));
   const std::vector<uint8_t> block = drive.Registers().Block(0xFFC0);
@@ -227,10 +230,12 @@ TEST_F(PresetTablesTest, MacCardWritesTheAddressWithItsCrcAndRefusesBadTexts) {
   prompt.answers.push_back(CPrompt::kIdNo);
   drive.ClearRequestLog();
   card.OnWrite();
+  ASSERT_TRUE(WaitFor([&] { return card.DriveIdle(); }, 20000));
   EXPECT_EQ(prompt.shown.back().text, U("当前设备已经烧录过MAC地址，是否继续烧录？"));
   for (const auto& r : drive.RequestLog()) EXPECT_NE(r.function, 0x10);
   prompt.answers.push_back(CPrompt::kIdYes);
   card.OnWrite();
+  ASSERT_TRUE(WaitFor([&] { return card.DriveIdle(); }, 20000));
   EXPECT_EQ(prompt.shown.back().text, U("写入MAC地址成功"));
   bool seen = false;
   for (const auto& r : drive.RequestLog())
@@ -239,12 +244,14 @@ TEST_F(PresetTablesTest, MacCardWritesTheAddressWithItsCrcAndRefusesBadTexts) {
   EXPECT_EQ(drive.Registers().Block(0xFFC0),
             (std::vector<uint8_t>{0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0xDD, 0x88}));
   card.OnRead();
+  ASSERT_TRUE(WaitFor([&] { return card.DriveIdle(); }, 20000));
   EXPECT_EQ(card.Edit(CMACSettingChildDialog::IDC_ADDRESS)->text(), "00:1b:2c:3d:4e:5f");
   // A malformed text is refused before the drive is asked.
   for (const char* bad : {"00:1b:2c:3d:4e", "00-1b-2c-3d-4e-5f", "00:1b:2c:3d:4e:5f:60", "zz:1b:2c:3d:4e:5f"}) {
     card.Edit(CMACSettingChildDialog::IDC_ADDRESS)->setText(bad);
     drive.ClearRequestLog();
     card.OnWrite();
+    ASSERT_TRUE(WaitFor([&] { return card.DriveIdle(); }, 20000));
     EXPECT_TRUE(prompt.shown.back().text.startsWith(U("MAC地址格式错误"))) << bad;
     EXPECT_TRUE(drive.RequestLog().empty()) << bad;
   }
@@ -276,6 +283,19 @@ TEST_F(PresetTablesTest, TelegramMonitorPollsTheChosenWordsBitByBit) {
   EXPECT_EQ(cell(card.SendModel(), 0, 0), "P2054");
   card.resize(970, 450);
   Save(&card, "telegram-monitor.png");
+}
+
+// The poll is a watch on the card's queue: it ends with the card.
+TEST_F(PresetTablesTest, TelegramMonitorsPollEndsWithTheCard) {
+  auto card = std::make_unique<CTelegramMonitorChildDialog>(QString(TW_PROGRAM_DIR) + "/Telegram.dat");
+  card->show();
+  CSegmentListModel* receive = card->ReceiveModel();
+  drive.Registers().Set16(0x0912, 0x4321);
+  ASSERT_TRUE(WaitFor([&] { return receive->data(receive->index(0, 2), Qt::DisplayRole).toString() == "4321H"; }, 4000));
+  card.reset();
+  drive.ClearRequestLog();
+  QTest::qWait(3 * CTelegramMonitorChildDialog::kPollRestMs);
+  EXPECT_TRUE(requestlog::Requests(drive.RequestLog(), 0x03, 0x0912).empty()) << "the word is read after its card went";
 }
 
 }  // namespace
