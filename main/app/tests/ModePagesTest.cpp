@@ -17,6 +17,8 @@
 
 #include "AppDriveTest.h"
 #include "RequestLogQuery.h"
+#include "CAMSEdit.h"
+#include "CBaseControlEditControl.h"
 #include "CBaseVariableControl.h"
 #include "CCardContainerDlg.h"
 #include "CCommonSettingWizardChildDlg.h"
@@ -200,6 +202,55 @@ TEST_F(ModePagesTest, TheHostButtonsAreOffWhileTheCardInFrontWorks) {
   EXPECT_EQ(WrittenRegisters().size(), 6u);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("下载成功"));
+}
+
+// The brake step: a drive whose P0512 is 0 clears the box and is not asked
+// for the four fields, whose shown values stay; a write with the box clear
+// writes P0512 := 0 alone.
+TEST_F(ModePagesTest, TheBrakeStepReadsAndWritesItsFieldsOnlyWithTheBrakeOn) {
+  auto* wizard = Card<CCommonSettingWizardChildDlg>("初始化");
+  ASSERT_NE(wizard, nullptr);
+  CBrakeSettingChildDlg* brake = wizard->BrakeCard();
+  wizard->Tabs()->setCurrentWidget(brake);
+  auto* field = static_cast<CBaseControlEditControl*>(brake->Controls()[0]);
+  field->Edit()->setText("3");
+  drive.Registers().Set16(0x050C, 0);
+  drive.ClearRequestLog();
+  prompt.shown.clear();
+  Click(wizard, CModePage::kReadButton);
+  EXPECT_EQ(prompt.shown.back().text, U("读取成功"));
+  EXPECT_FALSE(brake->BrakeBox()->isChecked());
+  EXPECT_EQ(field->Edit()->text(), "3");
+  const auto reads = requestlog::ReadRegisters(drive.RequestLog());
+  EXPECT_TRUE(Has(reads, 0x050C));
+  for (uint16_t reg = 0x050D; reg <= 0x0510; ++reg) EXPECT_FALSE(Has(reads, reg)) << reg;
+  drive.ClearRequestLog();
+  Click(wizard, CModePage::kWriteButton);
+  EXPECT_EQ(prompt.shown.back().text, U("下载成功"));
+  EXPECT_EQ(requestlog::Writes(drive.RequestLog()), (std::vector<std::pair<uint16_t, uint32_t>>{{0x050C, 0}}));
+  // With the brake on, a read fills the four fields.
+  drive.Registers().Set16(0x050C, 1);
+  Click(wizard, CModePage::kReadButton);
+  EXPECT_TRUE(brake->BrakeBox()->isChecked());
+  EXPECT_NE(field->Edit()->text(), "3");
+}
+
+// A typed gear pair that is no whole number is refused with its one
+// message (no empty box after it), and nothing is written.
+TEST_F(ModePagesTest, TheGearCardRefusesATypedPairThatIsNoNumberWithOneMessage) {
+  auto* position = Card<CPulseSettingWizardChildDlg>("位置模式");
+  CGearRateSettingChildDlg* gear = position->GearCard();
+  position->Tabs()->setCurrentWidget(gear);
+  for (const char* text : {"nan", "12abc", "-1", "4294967296"}) {
+    SCOPED_TRACE(text);
+    gear->Edit(CGearRateSettingChildDlg::IDC_NUMERATOR)->setText(text);
+    drive.ClearRequestLog();
+    prompt.shown.clear();
+    Click(position, CModePage::kWriteButton);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, U("请输入一个0到4294967295之间的整数。"));
+    EXPECT_TRUE(WrittenRegisters().empty());
+  }
 }
 
 TEST_F(ModePagesTest, SpeedSourceCardFollowsTheDrivesSourceModeAndWritesOnlyWhatIsEnabled) {
