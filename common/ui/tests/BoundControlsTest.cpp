@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +266,59 @@ TEST_F(BoundControlsTest, EditOfReadOnlyAndHexadecimalParameters) {
   m_sim.Registers().Set32(0x0121, 0x1F);
   ASSERT_TRUE(hexEdit.ReadFromDevice(&error));
   EXPECT_EQ(hexEdit.Edit()->text(), "0x1F");
+}
+
+// The halves of a transfer: the steps run on another thread and leave the
+// controls as they are; only ApplyRead shows what was read, and a read that
+// failed shows nothing. A value taken for a write is what is written, even
+// when the field is typed over before the step runs.
+TEST_F(BoundControlsTest, TransferHalvesRunOffTheWindowThreadAndShowOnlyWhenApplied) {
+  CDBPARAMETER& gain = AddParam("P0600", 0x0600, 16, false, 250);
+  gain.DecimalPlaces = 1;
+  gain.Max = 1000;
+  CDBPARAMETER& dir = AddParam("P0513", 0x050D, 16, false, 1);
+  AddOption(dir, 0, "off");
+  AddOption(dir, 1, "on");
+  dir.CurValue = 0;
+  CBaseControlEditControl edit;
+  CBaseControlComboboxControl combo;
+  edit.BindParameter("P0600");
+  combo.BindParameter("P0513");
+  QPoint at(0, 0);
+  edit.CreateAt(&at, &m_card);
+  combo.CreateAt(&at, &m_card);
+  edit.Edit()->setText("7.5");
+  const auto offThread = [](const DriveStep& step) {
+    bool ok = false;
+    QString error;
+    std::thread([&] { ok = step(&error); }).join();
+    return ok;
+  };
+  auto editReading = std::make_shared<CBaseVariableControl::Reading>();
+  auto comboReading = std::make_shared<CBaseVariableControl::Reading>();
+  ASSERT_TRUE(offThread(edit.ReadStep(editReading)));
+  ASSERT_TRUE(offThread(combo.ReadStep(comboReading)));
+  EXPECT_EQ(edit.Edit()->text(), "7.5") << "read, not yet shown";
+  EXPECT_EQ(combo.Combo()->currentText(), "off");
+  edit.ApplyRead(*editReading);
+  combo.ApplyRead(*comboReading);
+  EXPECT_EQ(edit.Edit()->text(), "25.0");
+  EXPECT_EQ(combo.Combo()->currentText(), "on");
+
+  edit.Edit()->setText("12.5");
+  DriveStep write;
+  QString error;
+  ASSERT_TRUE(edit.TakeWrite(&write, &error));
+  edit.Edit()->setText("99.9");
+  EXPECT_EQ(Writes(), 0u) << "taking the value sends nothing";
+  ASSERT_TRUE(offThread(write));
+  EXPECT_EQ(Reg16(0x0600), 125);
+
+  m_sim.Registers().Undefine(0x0600);
+  auto failed = std::make_shared<CBaseVariableControl::Reading>();
+  EXPECT_FALSE(offThread(edit.ReadStep(failed)));
+  edit.ApplyRead(*failed);
+  EXPECT_EQ(edit.Edit()->text(), "99.9") << "a failed read leaves the typed text";
 }
 
 TEST_F(BoundControlsTest, HelpButtonOpensTheParameterPage) {

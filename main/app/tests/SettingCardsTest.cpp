@@ -221,13 +221,16 @@ TEST_F(SettingCardsTest, DigitalCardHasOneRowPerTerminalAndNamesTheFailingCode) 
   EXPECT_EQ(card.Rows()[8]->pos(), QPoint(w + 40, y0 + h));
   EXPECT_EQ(card.Rows()[12]->pos(), QPoint(w + 40, y0 + 5 * h));
   SavePicture(&card, "tarnwick-card-digital-io.png");
-  // A row whose list has no selection fails with its code named.
+  // A row whose list has no selection refuses the write with its code
+  // named, before anything is sent.
   card.Rows()[9]->SecondList()->setCurrentIndex(-1);
   prompt.shown.clear();
+  drive.ClearRequestLog();
   card.OnWrite();
   Settle(&card);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("参数[P0321]下载失败。"));
+  EXPECT_EQ(requestlog::WriteCount(drive.RequestLog()), 0u);
   // Reset twice: each option once, the default selected.
   card.OnReset();
   card.OnReset();
