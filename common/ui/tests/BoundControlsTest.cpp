@@ -36,6 +36,12 @@ class BoundControlsTest : public DriveFixture {
     m_card.resize(800, 400);
     m_card.show();
   }
+  // Bound to code and created at the card's origin.
+  void Place(CBaseVariableControl& control, const char* code) {
+    control.BindParameter(code);
+    const QPoint at(0, 0);
+    control.CreateAt(&at, &m_card);
+  }
   QWidget m_card;
 };
 
@@ -282,11 +288,8 @@ TEST_F(BoundControlsTest, TransferHalvesRunOffTheWindowThreadAndShowOnlyWhenAppl
   dir.CurValue = 0;
   CBaseControlEditControl edit;
   CBaseControlComboboxControl combo;
-  edit.BindParameter("P0600");
-  combo.BindParameter("P0513");
-  QPoint at(0, 0);
-  edit.CreateAt(&at, &m_card);
-  combo.CreateAt(&at, &m_card);
+  Place(edit, "P0600");
+  Place(combo, "P0513");
   edit.Edit()->setText("7.5");
   const auto offThread = [](const DriveStep& step) {
     bool ok = false;
