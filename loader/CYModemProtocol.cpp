@@ -38,7 +38,7 @@ CYModemProtocol::CYModemProtocol(ICallbackEvent* callback, BlockCrc crc) : m_cal
 
 void CYModemProtocol::AppendCrc(std::vector<uint8_t>& packet, const uint8_t* payload, size_t length) const
 {
-    const uint16_t crc = m_crc == BlockCrc::Drive ? Crc16Modbus(payload, length) : Crc16Xmodem(payload, length);
+    const uint16_t crc = m_crc == BlockCrc::Drive ? ModbusCrc16(payload, length) : XmodemCrc16(payload, length);
     packet.push_back(static_cast<uint8_t>(crc >> 8));
     packet.push_back(static_cast<uint8_t>(crc & 0xFF));
 }

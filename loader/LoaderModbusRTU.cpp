@@ -10,7 +10,7 @@ namespace {
 
 void AppendCrc(uint8_t* frame, int length)
 {
-    const uint16_t crc = Crc16Modbus(frame, static_cast<size_t>(length));
+    const uint16_t crc = ModbusCrc16(frame, static_cast<size_t>(length));
     frame[length] = static_cast<uint8_t>(crc & 0xFF);
     frame[length + 1] = static_cast<uint8_t>(crc >> 8);
 }
@@ -74,7 +74,7 @@ bool CModbusRTU::Exchange(IPort* port, const uint8_t* request, int requestLength
         WaitRxBytes(port, replyLength);
         if (port->Read(reply, replyLength) < replyLength)
             continue;
-        if (Crc16Modbus(reply, static_cast<size_t>(replyLength)) != 0)
+        if (ModbusCrc16(reply, static_cast<size_t>(replyLength)) != 0)
             continue;
         if (accept(reply))
             return true;

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "DefaultRegisters.h"
-#include "SimCrc.h"
+#include "Crc16.h"
 
 namespace sim {
 namespace {
@@ -338,7 +338,7 @@ std::vector<uint8_t> DriveSim::ExceptionFrame(uint8_t station, uint8_t function,
   std::vector<uint8_t> f{station, static_cast<uint8_t>(function | 0x80), code};
   // The drive refuses a multiple write in 8 bytes; a standard slave in 5.
   if (function == 0x10 && !standardForm) f.insert(f.end(), {0x00, 0x00, 0x00});
-  AppendCrc(f);
+  AppendModbusCrc(f);
   return f;
 }
 
@@ -449,7 +449,7 @@ void DriveSim::HandleInput(const uint8_t* data, size_t size) {
     if (len == SIZE_MAX) {
       // A function this drive does not know: a whole frame with a sound CRC
       // gets exception 01; anything else is noise, and the line resynchronises.
-      if (inbuf_.size() >= 4 && CrcIntact(inbuf_)) {
+      if (inbuf_.size() >= 4 && ModbusCrcHolds(inbuf_)) {
         std::vector<uint8_t> frame;
         frame.swap(inbuf_);
         HandleRequest(frame);
@@ -460,7 +460,7 @@ void DriveSim::HandleInput(const uint8_t* data, size_t size) {
     if (len == 0 || inbuf_.size() < len) break;
     std::vector<uint8_t> frame(inbuf_.begin(), inbuf_.begin() + static_cast<long>(len));
     inbuf_.erase(inbuf_.begin(), inbuf_.begin() + static_cast<long>(len));
-    if (!CrcIntact(frame)) continue;  // a damaged request gets no answer
+    if (!ModbusCrcHolds(frame)) continue;  // a damaged request gets no answer
     HandleRequest(frame);
   }
 }
@@ -599,7 +599,7 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
       }
       std::vector<uint8_t> f{a, fc, static_cast<uint8_t>(data.size())};
       f.insert(f.end(), data.begin(), data.end());
-      AppendCrc(f);
+      AppendModbusCrc(f);
       return f;
     }
     case 0x06: {
@@ -630,7 +630,7 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
       }
       if (ex) return ExceptionFrame(a, fc, ex);
       std::vector<uint8_t> f(req.begin(), req.begin() + 6);
-      AppendCrc(f);
+      AppendModbusCrc(f);
       return f;
     }
     case 0x45: {
@@ -650,7 +650,7 @@ std::optional<std::vector<uint8_t>> DriveSim::Answer(const std::vector<uint8_t>&
       if (data.empty()) return ExceptionFrame(a, fc, kExIllegalAddress);
       std::vector<uint8_t> f{a, fc, static_cast<uint8_t>(data.size())};
       f.insert(f.end(), data.begin(), data.end());
-      AppendCrc(f);
+      AppendModbusCrc(f);
       return f;
     }
     case 0x7B:

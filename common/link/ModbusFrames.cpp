@@ -2,20 +2,6 @@
 
 namespace {
 
-const uint16_t* CrcTable() {
-  static uint16_t table[256];
-  static bool built = [] {
-    for (int i = 0; i < 256; ++i) {
-      uint16_t crc = static_cast<uint16_t>(i);
-      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-      table[i] = crc;
-    }
-    return true;
-  }();
-  (void)built;
-  return table;
-}
-
 using modbusframe::FrameKind;
 using modbusframe::ReplyBody;
 
@@ -30,19 +16,6 @@ constexpr FrameKind kFrames[] = {
 };
 
 }  // namespace
-
-uint16_t ModbusCrc16(const uint8_t* data, size_t length) {
-  const uint16_t* table = CrcTable();
-  uint16_t crc = 0xFFFF;
-  for (size_t i = 0; i < length; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
-  return crc;
-}
-
-void AppendModbusCrc(std::vector<uint8_t>& frame) {
-  const uint16_t crc = ModbusCrc16(frame.data(), frame.size());
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
-}
 
 namespace modbusframe {
 

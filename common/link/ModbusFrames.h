@@ -3,15 +3,12 @@
 // link sends, the length of its request and of its reply, what the reply
 // carries, and the exception form the drive refuses it with. The splitter
 // cuts replies by it, the matcher tells by it which request a frame can
-// answer, and the master checks replies by it. Also the one CRC.
+// answer, and the master checks replies by it. Their CRC is Crc16.h's.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// CRC-16/MODBUS (reflected 0xA001, initial 0xFFFF, table-driven). A frame
-// with its CRC appended (low byte first) gives 0 over all its bytes.
-uint16_t ModbusCrc16(const uint8_t* data, size_t length);
-void AppendModbusCrc(std::vector<uint8_t>& frame);
+#include "Crc16.h"
 
 namespace modbusframe {
 

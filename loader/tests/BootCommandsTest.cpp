@@ -4,7 +4,6 @@
 
 #include "BootSimFixture.h"
 #include "CSeriesPort.h"
-#include "Crc16.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -50,9 +49,6 @@ TEST(BootFrames, RequestBytes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.built, c.expected) << c.what;
-    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(Crc16Modbus(check, 9), 0x4B37);
-    EXPECT_EQ(Crc16Xmodem(check, 9), 0x31C3);
 }
 
 class BootCommands : public BootSimFixture {

@@ -70,7 +70,7 @@ TEST(YModemPackets, BlocksOfA3000ByteImage)
                                image.begin() + static_cast<long>(position + e.dataBytes), packet.begin() + 3));
         for (size_t i = 3 + e.dataBytes; i < 3 + 1024; ++i)
             ASSERT_EQ(packet[i], 0x1A);
-        const uint16_t crc = Crc16Modbus(packet.data() + 3, 1024);
+        const uint16_t crc = ModbusCrc16(packet.data() + 3, 1024);
         EXPECT_EQ(packet[1027], crc >> 8) << "high byte first";
         EXPECT_EQ(packet[1028], crc & 0xFF);
         position += e.dataBytes;

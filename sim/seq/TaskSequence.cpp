@@ -5,7 +5,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "SimCrc.h"
+#include "Crc16.h"
 
 namespace sim {
 
@@ -139,7 +139,7 @@ std::shared_ptr<TaskSequence> InstallTaskSequence(RegisterMap& m, const TaskOpti
   // The MAC address block: an address whose CRC does not match is refused.
   m.OnBlockWrite(kMac, [](RegisterMap&, uint16_t, std::vector<uint8_t>& bytes) -> uint8_t {
     if (bytes.size() != 8) return 0;  // other transfers through the data window
-    const uint16_t crc = Crc16(bytes.data(), 6);
+    const uint16_t crc = ModbusCrc16(bytes.data(), 6);
     return bytes[6] == (crc >> 8) && bytes[7] == (crc & 0xFF) ? 0 : kExIllegalValue;
   });
   return seq;

@@ -1,41 +1,12 @@
-// Register map and CRC, without a line.
+// Register map, without a line.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "DefaultRegisters.h"
 #include "RegisterMap.h"
-#include "SimCrc.h"
 
 namespace {
-
-std::vector<uint8_t> Hex(const char* s) {
-  std::vector<uint8_t> out;
-  for (const char* p = s; *p;) {
-    while (*p == ' ') ++p;
-    if (!*p) break;
-    out.push_back(static_cast<uint8_t>(std::strtoul(std::string(p, 2).c_str(), nullptr, 16)));
-    p += 2;
-  }
-  return out;
-}
-
-TEST(SimCrc, CheckValueAndKnownFrames) {
-  const char* check = "123456789";
-  EXPECT_EQ(sim::Crc16(reinterpret_cast<const uint8_t*>(check), 9), 0x4B37);
-  for (const char* frame : {"01 03 01 00 00 01 85 F6", "01 03 02 05 19 7A DE", "01 45 00 10 00 10 CC 0C",
-                            "01 7B AD 3F 00 40 F4 90", "01 90 04 00 00 00 C0 E7", "01 86 03 02 61",
-                            "01 10 FF C0 00 04 08 00 1B 2C 3D 4E 5F DD 88 5E A1"}) {
-    SCOPED_TRACE(frame);
-    const auto f = Hex(frame);
-    EXPECT_TRUE(sim::CrcIntact(f));
-    std::vector<uint8_t> body(f.begin(), f.end() - 2);
-    sim::AppendCrc(body);
-    EXPECT_EQ(body, f);
-  }
-  auto bad = Hex("01 03 02 05 19 7A DF");
-  EXPECT_FALSE(sim::CrcIntact(bad));
-}
 
 TEST(RegisterMap, ThirtyTwoBitValuesHonourTheWordOrder) {
   sim::RegisterMap m;

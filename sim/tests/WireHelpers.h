@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SimCrc.h"
+#include "Crc16.h"
 #include "SimPty.h"
 
 namespace simtest {
@@ -40,7 +40,7 @@ class Port {
 };
 
 inline std::vector<uint8_t> WithCrc(std::vector<uint8_t> f) {
-  sim::AppendCrc(f);
+  AppendModbusCrc(f);
   return f;
 }
 

@@ -54,7 +54,7 @@ TEST_F(WireTest, AnswersTheReferenceFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(sim::CrcIntact(c.request));
+    ASSERT_TRUE(ModbusCrcHolds(c.request));
     EXPECT_EQ(port_->Ask(c.request, c.reply.size()), c.reply);
     EXPECT_TRUE(port_->Drain(20).empty());
   }
@@ -84,7 +84,7 @@ TEST_F(WireTest, DataWindowAndFaultRecordsAreStoredUnchanged) {
   EXPECT_EQ(reply[5], 0x11);
   EXPECT_EQ(reply[6], 0x0E);
   EXPECT_EQ(reply[9], 0x01);
-  EXPECT_TRUE(sim::CrcIntact(reply));
+  EXPECT_TRUE(ModbusCrcHolds(reply));
 }
 
 TEST_F(WireTest, DeviceQueryReturnsTheLabel) {
@@ -281,7 +281,7 @@ TEST_F(WireTest, ReplyFaultsOnTheWire) {
   f.CorruptCrc(1);
   auto bad = port_->Ask(req, 7);
   ASSERT_EQ(bad.size(), 7u);
-  EXPECT_FALSE(sim::CrcIntact(bad));
+  EXPECT_FALSE(ModbusCrcHolds(bad));
   EXPECT_EQ(std::vector<uint8_t>(bad.begin(), bad.end() - 1), std::vector<uint8_t>(good.begin(), good.end() - 1));
 
   f.SendNoise({0xFF, 0x00}, 1);
@@ -322,7 +322,7 @@ TEST_F(WireTest, SplitReplyArrivesInPieces) {
   EXPECT_EQ(rest.size(), 6u);
   auto whole = first;
   whole.insert(whole.end(), rest.begin(), rest.end());
-  EXPECT_TRUE(sim::CrcIntact(whole));
+  EXPECT_TRUE(ModbusCrcHolds(whole));
 }
 
 // A late reply is held until the next request, so the master takes it as that request's answer.
@@ -552,7 +552,7 @@ TEST(LinePacing, RepliesTakeTheirLineTime) {
     const auto reply = port.Ask(simtest::Read03(1, 0x1000, 100), 205, 1000);
     const auto took = std::chrono::steady_clock::now() - t0;
     ASSERT_EQ(reply.size(), 205u);
-    EXPECT_TRUE(sim::CrcIntact(reply));
+    EXPECT_TRUE(ModbusCrcHolds(reply));
     if (pacing) {
       EXPECT_GE(took, 200ms);
       EXPECT_LT(took, 400ms);

@@ -76,6 +76,53 @@ class LinkTest : public ::testing::Test {
 
 }  // namespace
 
+// Both CRCs of the line against their published check values and against
+// frames taken from the wire: a whole frame holds, its body rebuilds it, and
+// one changed bit or a frame too short to carry a CRC does not hold.
+TEST(Crc16, KnownValuesAndFrames) {
+  const auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+  struct Value {
+    const char* what;
+    Bytes data;
+    uint16_t modbus, xmodem;
+  } values[] = {
+      {"check string", text("123456789"), 0x4B37, 0x31C3},
+      {"nothing", {}, 0xFFFF, 0x0000},
+      {"one letter", text("A"), 0x707F, 0x58E5},
+      {"zeros", Bytes(4, 0), 0x2400, 0x0000},
+  };
+  for (const Value& v : values) {
+    SCOPED_TRACE(v.what);
+    EXPECT_EQ(v.modbus, ModbusCrc16(v.data));
+    EXPECT_EQ(v.xmodem, XmodemCrc16(v.data.data(), v.data.size()));
+  }
+  const Bytes frames[] = {
+      Hex({0x01, 0x03, 0x01, 0x00, 0x00, 0x01, 0x85, 0xF6}),
+      Hex({0x01, 0x03, 0x02, 0x05, 0x19, 0x7A, 0xDE}),
+      Hex({0x01, 0x45, 0x00, 0x10, 0x00, 0x10, 0xCC, 0x0C}),
+      Hex({0x01, 0x7B, 0xAD, 0x3F, 0x00, 0x40, 0xF4, 0x90}),
+      Hex({0x01, 0x90, 0x04, 0x00, 0x00, 0x00, 0xC0, 0xE7}),
+      Hex({0x01, 0x86, 0x03, 0x02, 0x61}),
+      Hex({0x01, 0x10, 0xFF, 0xC0, 0x00, 0x04, 0x08, 0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0xDD, 0x88, 0x5E, 0xA1}),
+  };
+  for (const Bytes& f : frames) {
+    SCOPED_TRACE(f.size());
+    EXPECT_TRUE(ModbusCrcHolds(f));
+    Bytes body(f.begin(), f.end() - 2);
+    AppendModbusCrc(body);
+    EXPECT_EQ(f, body);
+    for (size_t bit = 0; bit < f.size() * 8; bit += 7) {
+      Bytes flipped = f;
+      flipped[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+      EXPECT_FALSE(ModbusCrcHolds(flipped)) << "bit " << bit;
+    }
+  }
+  // A CRC of nothing over nothing is no frame.
+  Bytes empty;
+  AppendModbusCrc(empty);
+  EXPECT_FALSE(ModbusCrcHolds(empty));
+}
+
 TEST(ModbusFrames, CrcAndBuildersMatchKnownFrames) {
   const char* check = "123456789";
   EXPECT_EQ(0x4B37, ModbusCrc16(reinterpret_cast<const uint8_t*>(check), 9));
