@@ -20,7 +20,7 @@ struct CControlWord {
   std::string NumAddress;  // parameter code, upper case
   std::string Desc;
   std::vector<std::unique_ptr<CBitElement>> bits;
-  // The last polled value; written by the monitor's worker.
+  // The last polled value; the monitor sets it on its window's thread.
   std::atomic<uint32_t> value{0};
 
   // The element at position (null outside the list).
