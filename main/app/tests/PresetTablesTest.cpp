@@ -34,6 +34,7 @@
 #include "ParamWindowServices.h"
 #include "TaskSequence.h"
 #include "TempDir.h"
+#include "ThreadStall.h"
 
 namespace {
 
@@ -257,6 +258,47 @@ TEST_F(PresetTablesTest, MacCardWritesTheAddressWithItsCrcAndRefusesBadTexts) {
   }
   card.resize(800, 520);
   Save(&card, "mac-card.png");
+}
+
+// On a drive that answers nothing the MAC card's read and write leave the
+// window answering; their buttons and the address field take no input
+// until the completion. The failed read shows nothing and leaves the field
+// empty; the write whose probe failed asks before it writes.
+TEST_F(PresetTablesTest, MacCardOnASilentDriveLeavesTheWindowAnswering) {
+  CMACSettingChildDialog card;
+  card.show();
+  QLineEdit* address = card.Edit(CMACSettingChildDialog::IDC_ADDRESS);
+  address->setText("00:1b:2c:3d:4e:5f");
+  prompt.shown.clear();
+  bool held = false, started = false;
+  drive.Freeze();
+  qint64 stall = twtest::LongestStallMs(
+      [&] {
+        started = true;
+        card.OnRead();
+        held = !card.Button(CMACSettingChildDialog::IDC_READ)->isEnabled() &&
+               !card.Button(CMACSettingChildDialog::IDC_WRITE)->isEnabled() && !address->isEnabled();
+      },
+      [&] { return started && card.DriveIdle(); }, 30000);
+  EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(address->isEnabled());
+  EXPECT_TRUE(address->text().isEmpty());
+  EXPECT_TRUE(prompt.shown.empty());
+  address->setText("00:1b:2c:3d:4e:5f");
+  prompt.answers.push_back(CPrompt::kIdNo);
+  started = false;
+  stall = twtest::LongestStallMs(
+      [&] {
+        started = true;
+        card.OnWrite();
+      },
+      [&] { return started && card.DriveIdle(); }, 30000);
+  drive.Resume();
+  EXPECT_LT(stall, 50);
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("当前设备已经烧录过MAC地址，是否继续烧录？"));
+  EXPECT_TRUE(card.Button(CMACSettingChildDialog::IDC_WRITE)->isEnabled());
 }
 
 TEST_F(PresetTablesTest, TelegramMonitorPollsTheChosenWordsBitByBit) {
