@@ -3,10 +3,13 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Clcd7;
+class CWindowCommands;
 class CxStatic;
 class INotifyValueChange;
 class QLabel;
@@ -15,6 +18,13 @@ class QPushButton;
 // One drive parameter shown as the drive's front panel shows it: caption,
 // five seven-segment digits and a "+" and "-" per digit; every step writes
 // the composed value straight into the drive.
+//
+// The drive is read and written on the owning window's command queue (given
+// with SetPost), or on a queue of the control's own when none is given;
+// never on the window's thread. While a read or a step is queued the control
+// is busy: its buttons are off and a further step is refused, so no step is
+// lost or counted twice. The digits change only when the drive took the
+// value; a failed read or write leaves them as they were and says so.
 class CFuncodeLedCtrl : public QWidget {
   Q_OBJECT
  public:
@@ -31,26 +41,44 @@ class CFuncodeLedCtrl : public QWidget {
     QPushButton* minus = nullptr;
   };
 
+  // Posts drive work on the owning window's queue, in order; then runs on
+  // the window's thread afterwards, only while that window exists. Returns
+  // at once.
+  using Post = std::function<void(std::function<void()> work, std::function<void()> then)>;
+
   explicit CFuncodeLedCtrl(QWidget* parent = nullptr);
   ~CFuncodeLedCtrl() override;
 
-  // Binds the display to a parameter; with readNow it reads the drive's value
-  // here (the parameter's default when the read fails), without it shows the
-  // default until ShowValue is given what was read elsewhere.
+  // The queue the control's drive work goes on (set before the first read
+  // or step); without one the control uses a queue of its own.
+  void SetPost(Post post) { m_post = std::move(post); }
+
+  // Binds the display to a parameter and shows its default; with readNow
+  // the drive's value is read on the queue and shown once it is in (the
+  // default stays when the read fails), the control busy until then.
+  // Without it the default shows until ShowValue is given what was read
+  // elsewhere.
   void SetFunctionCode(const std::string& code, bool readNow = true);
   // Command 0xE00 + 2i is the "+" of digit i, 0xE00 + 2i + 1 its "-".
+  // Queued: the step starts from the value the drive holds then (the
+  // self-adjust mode asked about first, once); refused while busy.
   void OnCommand(unsigned id);
+  // A read or step queued and its completion not yet run.
+  bool Busy() const { return m_pending > 0; }
   // The value the digits compose.
   int ComposeValue() const;
-  // Reads the parameter from the drive again and shows it; false, the
-  // display unchanged, when the read fails.
-  bool Refresh(int tries = 3);
   // The parameter's register (0 when unbound) and default, for reading it on
   // a window's queue.
   int Address() const { return m_address; }
   int DefaultValue() const { return m_default; }
-  // Reads a 16-bit register of the program's drive; safe on any thread.
+  // Reads or writes a 16-bit register of the program's drive; safe on any
+  // thread (for the queue's worker).
   static bool ReadDrive(int address, uint32_t& value, int tries);
+  static bool WriteDrive(int address, uint32_t value, int tries);
+  // The value a step gives from now: digit i of now (aligned with the
+  // digits of the limits in uppers) one up or down, wrapping within the
+  // digit as it is drawn; a value outside min..max keeps now's digits.
+  static int StepValue(int now, const std::vector<int>& uppers, size_t i, bool plus, int min, int max);
   // Shows a raw value in the digits (aligned with the maximum's digits).
   void ShowValue(int value);
   // Room for the caption and every digit with its buttons.
@@ -71,6 +99,12 @@ class CFuncodeLedCtrl : public QWidget {
 
  private:
   void DestroyChildren();
+  void Queue(std::function<void()> work, std::function<void()> then);
+  // One more (or one fewer) read or step queued; the buttons follow.
+  void Pending(int change);
+  // The step on the queue, after the self-adjust question (offSelfAdjust:
+  // the user chose to switch self-adjustment off first).
+  void PostStep(size_t digit, bool plus, bool offSelfAdjust);
 
   QString m_caption;
   std::string m_code;
@@ -86,4 +120,8 @@ class CFuncodeLedCtrl : public QWidget {
   QColor m_background{192, 192, 192};
   QColor m_lit{11, 152, 143};
   bool m_built = false;
+  int m_pending = 0;       // reads and steps queued, their completions not yet run
+  unsigned m_binding = 0;  // counts the bindings: a read of an earlier one is not shown
+  Post m_post;
+  std::unique_ptr<CWindowCommands> m_ownQueue;
 };

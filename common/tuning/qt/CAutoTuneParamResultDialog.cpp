@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "CControlServices.h"
 #include "CFuncodeLedCtrl.h"
@@ -18,7 +19,7 @@ constexpr int kGroupRole = Qt::UserRole + 1;
 
 CAutoTuneParamResultDialog::CAutoTuneParamResultDialog(const TuneDrive& drive, const std::string& iniPath,
                                                        QWidget* parent)
-    : QDialog(parent), m_drive(drive) {
+    : QDialog(parent), CDriveWindow(this), m_drive(drive) {
   setWindowTitle(U("自调整结果"));
   m_table.Load(iniPath);
   auto* top = new QHBoxLayout(this);
@@ -102,15 +103,36 @@ void CAutoTuneParamResultDialog::Redraw() {
 void CAutoTuneParamResultDialog::OnRowClicked(int row) {
   if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
   const CControlServices& services = CControlServices::Instance();
-  m_help->View()->Navigate(QString::fromStdString(services.GetHelpPageUrl(m_rows[static_cast<size_t>(row)]->code)));
-  delete m_editor;
-  m_editor = new CFuncodeLedCtrl(m_editorHost);
-  m_editor->m_listener = this;
-  m_editor->SetFunctionCode(m_rows[static_cast<size_t>(row)]->code);
-  static_cast<QHBoxLayout*>(m_editorHost->layout())->insertWidget(0, m_editor, 0, Qt::AlignLeft | Qt::AlignTop);
-  m_editorHost->layout()->activate();
-  m_editor->EnsureChildren();
-  m_editor->show();
+  const std::string code = m_rows[static_cast<size_t>(row)]->code;
+  m_help->View()->Navigate(QString::fromStdString(services.GetHelpPageUrl(code)));
+  // The editor shown takes no more steps; a step of it already queued
+  // completes before the new editor comes up.
+  if (m_editor) m_editor->setEnabled(false);
+  const unsigned click = ++m_clicks;
+  CDBPARAMETER rec;
+  const int address = services.FindParameter(code, rec) ? rec.Address : 0;
+  auto read = std::make_shared<long long>(-1);
+  RunDrive(
+      [read, address] {
+        uint32_t v = 0;
+        if (address != 0 && CFuncodeLedCtrl::ReadDrive(address, v, 10)) *read = v;
+      },
+      [this, read, click, code] {
+        if (click != m_clicks) return;  // a later click's editor follows
+        delete m_editor;
+        m_editor = new CFuncodeLedCtrl(m_editorHost);
+        m_editor->m_listener = this;
+        m_editor->SetPost([this](std::function<void()> work, std::function<void()> then) {
+          RunDrive(std::move(work), std::move(then));
+        });
+        // The default when the read failed.
+        m_editor->SetFunctionCode(code, false);
+        if (*read >= 0) m_editor->ShowValue(static_cast<int>(*read));
+        static_cast<QHBoxLayout*>(m_editorHost->layout())->insertWidget(0, m_editor, 0, Qt::AlignLeft | Qt::AlignTop);
+        m_editorHost->layout()->activate();
+        m_editor->EnsureChildren();
+        m_editor->show();
+      });
 }
 
 int CAutoTuneParamResultDialog::OnValueChanged(const std::string& code, int32_t raw) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+#include "CDriveWindow.h"
 #include "INotifyValueChange.h"
 #include "TuneResult.h"
 
@@ -12,8 +13,11 @@ class QTableWidget;
 // The tuning result table ("自调整结果"): the parameters of the groups of
 // Tune.ini with their values before tuning, after tuning and by hand; the
 // digit editor on the selected row writes a manual value into the drive;
-// the help pane shows the selected parameter's help page.
-class CAutoTuneParamResultDialog : public QDialog, public INotifyValueChange {
+// the help pane shows the selected parameter's help page. The editor's
+// reads and writes go on the dialog's queue: a row click reads the row's
+// value there and puts up the row's editor in the completion (the editor of
+// the row before takes no steps meanwhile).
+class CAutoTuneParamResultDialog : public QDialog, public CDriveWindow, public INotifyValueChange {
   Q_OBJECT
  public:
   CAutoTuneParamResultDialog(const TuneDrive& drive, const std::string& iniPath, QWidget* parent = nullptr);
@@ -26,6 +30,8 @@ class CAutoTuneParamResultDialog : public QDialog, public INotifyValueChange {
   QTableWidget* List() const { return m_list; }
   QListWidget* Groups() const { return m_groups; }
   CWebWnd* HelpPane() const { return m_help; }
+  // The digit editor of the selected row (none until its value is read).
+  CFuncodeLedCtrl* Editor() const { return m_editor; }
   void Redraw();
 
  private:
@@ -37,4 +43,5 @@ class CAutoTuneParamResultDialog : public QDialog, public INotifyValueChange {
   QWidget* m_editorHost;
   CWebWnd* m_help;
   CFuncodeLedCtrl* m_editor = nullptr;
+  unsigned m_clicks = 0;  // the editor of the last row clicked is the one put up
 };

@@ -19,6 +19,8 @@ CTuneLoopCard::CTuneLoopCard(const std::vector<Group>& groups, TuneCardPost post
     for (const std::string& code : g.codes) {
       auto* led = new CFuncodeLedCtrl(box);
       led->setMinimumSize(205, 75);
+      // Its steps go on the window's queue, in order with the card's reads.
+      led->SetPost(m_post);
       led->SetFunctionCode(code, false);
       led->EnsureChildren();
       grid->addWidget(led, i / 3, i % 3);

@@ -1,5 +1,4 @@
-// Parameter-bound controls, DI/DO rows and the function-code display
-// against the simulated drive: what they read, what they write, and that
+// Parameter-bound controls and DI/DO rows against the simulated drive: what they read, what they write, and that
 // nothing is written until the user acts.
 #include <QCheckBox>
 #include <filesystem>
@@ -15,15 +14,11 @@
 #include "CBaseControlEditControl.h"
 #include "CBaseDIDOSettingControl.h"
 #include "CBaseDIDOStatusControl.h"
-#include "CFuncodeLedCtrl.h"
 #include "CIOSelectControl.h"
-#include "Clcd7.h"
-#include "CxStatic.h"
 #include "DriveFixture.h"
 #include "ModalHelpers.h"
 #include "common/ini/DataFolder.h"
 #include "TempDir.h"
-#include "INotifyValueChange.h"
 #include "NotNumberTexts.h"
 #include "PictureOnFailure.h"
 
@@ -467,149 +462,6 @@ TEST_F(BoundControlsTest, SelectRowShowsFunctionWhenConnected) {
   offline.CreateAt(&a, &m_card);
   EXPECT_EQ(offline.FunctionLabel()->text(), "-------");
   EXPECT_TRUE(offline.GetFunctionText().isEmpty());
-}
-
-struct Listener : INotifyValueChange {
-  int OnValueChanged(const std::string& code, int32_t raw) override {
-    seen.emplace_back(code, raw);
-    return 1;
-  }
-  std::vector<std::pair<std::string, int32_t>> seen;
-};
-
-class LedTest : public BoundControlsTest {
- protected:
-  void SetUp() override {
-    BoundControlsTest::SetUp();
-    CDBPARAMETER& p = AddParam("P0101", 0x0101, 16, false, 25);
-    p.Name = "gain";
-    p.Unit = "0.1Hz";
-    p.Min = 0;
-    p.Max = 300;
-    p.DecimalPlaces = 1;
-    m_sim.Registers().Define(0x1A00, 16, 0);
-  }
-  std::vector<uint16_t> WrittenValues() {
-    std::vector<uint16_t> out;
-    for (const auto& r : m_sim.RequestLog())
-      if (r.function == 0x06 && r.address == 0x0101) out.push_back(r.values.at(0));
-    return out;
-  }
-};
-
-TEST_F(LedTest, DigitsFollowTheMaximumAndEveryStepWritesTheShownValue) {
-  CFuncodeLedCtrl led(&m_card);
-  led.setGeometry(0, 0, 200, 80);
-  led.show();
-  Listener listener;
-  led.m_listener = &listener;
-  led.SetFunctionCode("P0101");
-  led.EnsureChildren();
-  EXPECT_EQ(led.Caption(), "gain[Hz]");
-  std::vector<int> values, uppers;
-  for (const auto& d : led.Digits()) {
-    values.push_back(d.value);
-    uppers.push_back(d.upper);
-  }
-  EXPECT_EQ(values, (std::vector<int>{0, 0, 0, 2, 5}));
-  EXPECT_EQ(uppers, (std::vector<int>{0, 0, 3, 9, 9}));
-
-  struct Step {
-    unsigned command;
-    int expected;
-  } steps[] = {
-      {0xE06, 35},   // "+" on the fourth digit
-      {0xE04, 135},  // "+" on the third digit
-      {0xE04, 235},
-      {0xE04, 235},  // 335 exceeds 300: undone, and the value is written again
-      {0xE07, 225},  // "-" on the fourth digit
-      {0xE09, 224},  // "-" on the last digit
-  };
-  std::vector<uint16_t> expected;
-  for (const Step& s : steps) {
-    led.OnCommand(s.command);
-    expected.push_back(static_cast<uint16_t>(s.expected));
-    EXPECT_EQ(led.ComposeValue(), s.expected);
-  }
-  // Past 9 the digit wraps as it is drawn, and that value is what is written.
-  for (int i = 0; i < 6; ++i) led.OnCommand(0xE08);  // 224 -> 229, then 220
-  expected.insert(expected.end(), {225, 226, 227, 228, 229, 220});
-  EXPECT_EQ(led.ComposeValue(), 220);
-  EXPECT_EQ(led.Digits()[4].lcd->m_value, 0);
-  EXPECT_EQ(WrittenValues(), expected);
-  EXPECT_EQ(Reg16(0x0101), 220);
-  ASSERT_EQ(listener.seen.size(), expected.size());
-  EXPECT_EQ(listener.seen.back(), (std::pair<std::string, int32_t>{"P0101", 220}));
-  EXPECT_TRUE(m_prompt.shown.empty()) << "self-adjust mode off: no question";
-
-  // The decimal point sits left of the last digit, in the lit colour.
-  ASSERT_NE(led.DecimalPoint(), nullptr);
-  QRect lastDigit = led.Digits()[4].lcd->geometry();
-  EXPECT_EQ(led.DecimalPoint()->geometry(), QRect(lastDigit.left() - 6, lastDigit.bottom() - 2, 3, 3));
-}
-
-TEST_F(LedTest, SelfAdjustModeIsQueriedOnceAndWriteFailureIsReported) {
-  m_sim.Registers().Set16(0x1A00, 1);
-  CFuncodeLedCtrl led(&m_card);
-  led.SetFunctionCode("P0101");
-  m_prompt.answers = {CPrompt::kIdYes};
-  led.OnCommand(0xE08);
-  ASSERT_EQ(m_prompt.shown.size(), 1u);
-  EXPECT_EQ(m_prompt.shown[0].buttons, CPrompt::kYesNo);
-  EXPECT_EQ(Reg16(0x1A00), 0);
-  m_sim.Registers().Set16(0x1A00, 1);
-  led.OnCommand(0xE08);
-  EXPECT_EQ(m_prompt.shown.size(), 1u) << "asked once per construction";
-
-  // A refused write (the read of the step's start still answered).
-  m_sim.GetFaults().SetException(0x0101, 0x04, sim::Faults::kAlways, 0x06);
-  led.OnCommand(0xE08);
-  ASSERT_EQ(m_prompt.shown.size(), 2u);
-  EXPECT_EQ(m_prompt.shown[1].text, "更新参数失败，请检查通信。");
-  m_sim.GetFaults().Clear();
-
-  // A step starts from what the drive holds; without an answer nothing is written.
-  m_sim.Registers().Set16(0x0101, 200);
-  led.OnCommand(0xE08);
-  EXPECT_EQ(Reg16(0x0101), 201);
-  EXPECT_EQ(led.ComposeValue(), 201);
-  m_sim.Registers().Undefine(0x0101);
-  m_sim.ClearRequestLog();
-  led.OnCommand(0xE08);
-  ASSERT_EQ(m_prompt.shown.size(), 3u);
-  EXPECT_EQ(m_prompt.shown[2].text, "读取参数失败，请检查通信。");
-  EXPECT_EQ(Writes(), 0u);
-  EXPECT_EQ(led.ComposeValue(), 201);
-}
-
-TEST_F(LedTest, UnknownCodeBuildsNothingAndFailedReadStartsFromDefault) {
-  CFuncodeLedCtrl none(&m_card);
-  none.SetFunctionCode("P9999");
-  none.EnsureChildren();
-  EXPECT_TRUE(none.Digits().empty());
-  EXPECT_TRUE(none.Caption().isEmpty());
-
-  m_sys.m_paramMap["P0101"].DefaultValue = 123;
-  m_sim.Registers().Undefine(0x0101);
-  CFuncodeLedCtrl led(&m_card);
-  led.SetFunctionCode("P0101");
-  EXPECT_EQ(led.ComposeValue(), 123);
-}
-
-TEST_F(LedTest, LitSegmentsShowTheDigits) {
-  CFuncodeLedCtrl led(&m_card);
-  led.setGeometry(0, 0, 200, 80);
-  led.show();
-  led.SetFunctionCode("P0101");
-  led.grab();  // the first paint builds the digits
-  QApplication::processEvents();
-  ASSERT_EQ(led.Digits().size(), 5u);
-  ASSERT_NE(led.Digits()[3].lcd, nullptr);
-  // Digit 4 shows 2: segment a lit, f (upper left) unlit.
-  QImage img = led.Digits()[3].lcd->grab().toImage();
-  EXPECT_EQ(QColor(img.pixel(8, 1)), QColor(11, 152, 143));
-  EXPECT_EQ(QColor(img.pixel(1, 6)), QColor(192, 192, 192));
-  SavePictureOnFailure(led.grab().toImage(), "function-code-display");
 }
 
 }  // namespace

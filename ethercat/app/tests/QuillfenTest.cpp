@@ -501,12 +501,14 @@ TEST_F(QuillfenTest, TheFunctionCodeDisplayStepsAndWritesTheSlavesRegister) {
   seg.Slave(1).SetRegister(0x1A00, 0);
   CFuncodeLedCtrl led;
   led.SetFunctionCode("P0600");
+  ASSERT_TRUE(WaitFor([&] { return !led.Busy(); }, 8000)) << "its read on its queue";
   ASSERT_EQ(led.Digits().size(), 5u);
   const ecat::CGlobalVariable& entry = *Variable("P0600")->m_pGlobalVariable;
   EXPECT_EQ(led.Caption(), QString::fromStdString(entry.GetName() + "[" + entry.GetUnitName() + "]"));
   EXPECT_EQ(led.ComposeValue(), static_cast<int>(seg.Slave(1).Registers().Get16(0x0600)));
   const int before = led.ComposeValue();
   led.OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * 2);  // "+" of the hundreds
+  ASSERT_TRUE(WaitFor([&] { return !led.Busy(); }, 8000));
   EXPECT_EQ(led.ComposeValue(), before + 100);
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0600), before + 100);
   led.SetFunctionCode("P9999");

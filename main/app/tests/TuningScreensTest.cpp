@@ -174,8 +174,9 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   // The digit editor shows the first row's whole value from the start (its
   // last digit and the point were cut off until another row was clicked).
   {
-    QApplication::processEvents();
-    auto* editor = table->findChild<CFuncodeLedCtrl*>();
+    // The editor comes up once the row's value is read on the table's queue.
+    ASSERT_TRUE(WaitFor([&] { return table->Editor() != nullptr && table->DriveIdle(); }, 5000));
+    auto* editor = table->Editor();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(list->item(0, 1)->text().startsWith("[P0600]"));
     EXPECT_EQ(editor->ComposeValue(), sim::kTunedGainValues[0]);
@@ -212,7 +213,9 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   EXPECT_TRUE(table->HelpPane()->View()->source().toString().endsWith("/" + secondCode + ".html"))
       << table->HelpPane()->View()->source().toString().toStdString();
   emit list->cellClicked(0, 1);
-  // The digit editor builds its digits once it has been painted.
+  // The digit editor of the row clicked comes up once its value is read and
+  // builds its digits once it has been painted.
+  ASSERT_TRUE(WaitFor([&] { return table->DriveIdle(); }, 5000));
   WaitFor([&] { return table->findChild<Clcd7*>() != nullptr; }, 1000);
   SavePicture(table, "tarnwick-tune-result-table.png");
   table->close();
@@ -233,11 +236,13 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   prompt.answers = {CPrompt::kIdNo};     // the self-adjustment question, if asked
   drive.ClearRequestLog();
   p0602->OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * 4);  // "+" of the last digit
+  ASSERT_TRUE(WaitFor([&] { return !p0602->Busy() && manual->DriveIdle(); }, 8000));
   EXPECT_EQ(drive.Registers().Get16(0x0602), 501) << "one step from the drive's 5.00, not from the shown 22.70";
   EXPECT_EQ(p0602->ComposeValue(), 501);
   // Without an answer to the read nothing is written.
   drive.GetFaults().DropReplies();
   p0602->OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * 4);
+  ASSERT_TRUE(WaitFor([&] { return !p0602->Busy() && manual->DriveIdle(); }, 8000));
   drive.GetFaults().Clear();
   EXPECT_EQ(drive.Registers().Get16(0x0602), 501);
   EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("读取参数失败，请检查通信。"));
