@@ -277,7 +277,7 @@ void CParaDisplay::SetVisibleRows(int top, int rowsPerPage) {
   m_rowsPerPage = rowsPerPage;
 }
 
-void CParaDisplay::CollectVisibleCodes() {
+std::vector<std::string> CParaDisplay::VisibleRefreshCodes() {
   const int first = std::max(0, m_top.load());
   std::vector<std::string> rows;
   {
@@ -296,8 +296,21 @@ void CParaDisplay::CollectVisibleCodes() {
     CDBPARAMETER unitSource;
     if (!p.Unit.empty() && m_sys.FindParameter(p.Unit, unitSource)) codes.push_back(p.Unit);
   }
+  return codes;
+}
+
+void CParaDisplay::CollectVisibleCodes() {
+  std::vector<std::string> codes = VisibleRefreshCodes();
   std::lock_guard<std::mutex> lock(m_refreshLock);
   m_refreshCodes = std::move(codes);
+}
+
+bool CParaDisplay::ReadValueText(CParamTarget& sys, const std::string& code, std::string& text) {
+  CDBPARAMETER p;
+  if (!sys.FindParameter(code, p) || p.NUM.empty()) return false;
+  RefreshParamText(p, sys.GetDriveAccess(), 1);
+  text = p.ValueText;
+  return true;
 }
 
 std::vector<std::string> CParaDisplay::RefreshCodes() const {
@@ -316,10 +329,8 @@ int CParaDisplay::RefreshVisibleParameters(CThread* worker) {
   int reads = 0;
   for (const std::string& code : codes) {
     if (worker != nullptr && worker->IsQuit()) break;
-    CDBPARAMETER p;
-    if (!m_sys.FindParameter(code, p) || p.NUM.empty()) continue;
-    RefreshParamText(p, m_sys.GetDriveAccess(), 1);
-    const std::string text = p.ValueText;
+    std::string text;
+    if (!ReadValueText(m_sys, code, text)) continue;
     m_sys.UpdateParameter(code, [&text](CDBPARAMETER& rec) { rec.ValueText = text; });
     ++reads;
     const int pause = m_readPauseMs.load();

@@ -96,11 +96,18 @@ class CParaDisplay {
   // Live refresh. The window reports the first row on screen and the rows a
   // page holds; the worker never asks the window.
   void SetVisibleRows(int top, int rowsPerPage);
+  // The codes a pass reads for the rows on screen plus one: each row's code
+  // followed by its limit and unit sources.
+  std::vector<std::string> VisibleRefreshCodes();
   void CollectVisibleCodes();
   std::vector<std::string> RefreshCodes() const;
   // One pass: reads the rows on screen plus one, with their limit and unit
   // sources, one try each. Returns the number of reads made.
   int RefreshVisibleParameters(CThread* worker);
+  // One read of the current value text of code (one try), on any thread:
+  // the value's text, or the failure text when the read failed. False, no
+  // read made, when the catalogue lacks the code.
+  static bool ReadValueText(CParamTarget& sys, const std::string& code, std::string& text);
   // Pause after each read of a pass, in milliseconds: the drive-access lock
   // is free then, so other requesters get their turn between two reads.
   std::atomic<int> m_readPauseMs{10};

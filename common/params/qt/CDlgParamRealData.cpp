@@ -5,18 +5,32 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <mutex>
 
-#include "CDriveWork.h"
 #include "CPrompt.h"
 #include "CParamTarget.h"
-#include "CThread.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 #include "RealTimeMonitor.h"
 #include "TranslateDialog.h"
 
+struct CDlgParamRealData::Shown {
+  std::vector<CDBPARAMETER> Get() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_records;
+  }
+  void Set(std::vector<CDBPARAMETER> records) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_records = std::move(records);
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<CDBPARAMETER> m_records;
+};
+
 CDlgParamRealData::CDlgParamRealData(CParamTarget& target, QWidget* parent, const realtimemonitor::MonitorSet& set)
-    : QDialog(parent), m_sys(target), m_set(set) {
+    : QDialog(parent), CDriveWindow(this), m_sys(target), m_set(set), m_shared(std::make_shared<Shown>()) {
   setWindowTitle(QString::fromUtf8("实时监控"));
   SetControlId(this, kTemplateId);
   auto* layout = new QVBoxLayout(this);
@@ -50,16 +64,15 @@ CDlgParamRealData::CDlgParamRealData(CParamTarget& target, QWidget* parent, cons
   OnInitDialog();
 }
 
-CDlgParamRealData::~CDlgParamRealData() { StopWorker(); }
+// The queue, released with the window, ends the pass.
+CDlgParamRealData::~CDlgParamRealData() = default;
 
 void CDlgParamRealData::OnInitDialog() {
   for (QComboBox* list : m_lists) list->clear();
   m_monitorRecords = realtimemonitor::MonitorRecords(m_sys, m_set);
   const std::vector<CDBPARAMETER> shown = realtimemonitor::DefaultRecords(m_monitorRecords, m_set);
-  {
-    std::lock_guard<std::mutex> lock(m_shownLock);
-    m_shown = shown;
-  }
+  m_shown = shown;
+  ShareShown();
   if (shown.size() != 3) {
     // The lists stay empty; the fields that were found are still refreshed.
     CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_DlgParamRealData_1")), QString(), CPrompt::kOk, CPrompt::kNoIcon);
@@ -79,17 +92,16 @@ void CDlgParamRealData::OnInitDialog() {
 
 void CDlgParamRealData::OnSelChange(int k, int index) {
   if (index < 0 || index >= static_cast<int>(m_monitorRecords.size())) return;
-  std::lock_guard<std::mutex> lock(m_shownLock);
-  if (k < static_cast<int>(m_shown.size())) m_shown[static_cast<size_t>(k)] = m_monitorRecords[static_cast<size_t>(index)];
+  if (k < 0 || k >= static_cast<int>(m_shown.size())) return;
+  m_shown[static_cast<size_t>(k)] = m_monitorRecords[static_cast<size_t>(index)];
+  ShareShown();
 }
 
-std::vector<CDBPARAMETER> CDlgParamRealData::ShownRecords() const {
-  std::lock_guard<std::mutex> lock(m_shownLock);
-  return m_shown;
-}
+void CDlgParamRealData::ShareShown() { m_shared->Set(m_shown); }
+
+std::vector<CDBPARAMETER> CDlgParamRealData::ShownRecords() const { return m_shown; }
 
 std::vector<std::string> CDlgParamRealData::ShownCodes() const {
-  std::lock_guard<std::mutex> lock(m_shownLock);
   std::vector<std::string> codes;
   for (const CDBPARAMETER& r : m_shown) codes.push_back(r.NUM);
   return codes;
@@ -97,33 +109,41 @@ std::vector<std::string> CDlgParamRealData::ShownCodes() const {
 
 void CDlgParamRealData::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  StartWorker();
+  StartWatching();
 }
 
 void CDlgParamRealData::hideEvent(QHideEvent* event) {
-  StopWorker();
+  StopWatching();
   QDialog::hideEvent(event);
 }
 
-void CDlgParamRealData::StartWorker() {
-  drivework::StartPolling(
-      m_worker, this,
-      [this](CThread* thread) {
-        std::vector<std::string> texts;
-        for (const CDBPARAMETER& record : ShownRecords()) {
-          if (thread->IsQuit()) return;
-          texts.push_back(realtimemonitor::ReadValueText(record, m_sys, m_set.tries));
+void CDlgParamRealData::StartWatching() {
+  if (m_polling) return;
+  m_polling = true;
+  // The pass sees the snapshot and the drive only; the texts reach the
+  // window as a report, and only while it exists.
+  StartWatch(
+      [this, shared = m_shared, target = &m_sys, tries = m_set.tries](const Context& ctx) {
+        std::vector<std::string> codes, texts;
+        for (const CDBPARAMETER& record : shared->Get()) {
+          if (ctx.Interrupted()) return 0;
+          codes.push_back(record.NUM);
+          texts.push_back(realtimemonitor::ReadValueText(record, *target, tries));
         }
-        // Posted; the window waits for this worker before it goes away.
-        QMetaObject::invokeMethod(this, [this, texts] { ShowTexts(texts); }, Qt::QueuedConnection);
+        ctx.Report([this, codes, texts] { ShowTexts(codes, texts); });
+        return 0;
       },
-      kRefreshMs);
+      {}, kRefreshMs);
 }
 
-void CDlgParamRealData::StopWorker() { drivework::Stop(m_worker); }
+void CDlgParamRealData::StopWatching() {
+  if (!m_polling) return;
+  m_polling = false;
+  StopWatch();
+}
 
-void CDlgParamRealData::ShowTexts(const std::vector<std::string>& texts) {
+void CDlgParamRealData::ShowTexts(const std::vector<std::string>& codes, const std::vector<std::string>& texts) {
   // A read that failed keeps the field's last text.
-  for (size_t k = 0; k < texts.size() && k < m_values.size(); ++k)
-    if (!texts[k].empty()) m_values[k]->setText(QString::fromStdString(texts[k]));
+  for (size_t k = 0; k < texts.size() && k < m_values.size() && k < m_shown.size(); ++k)
+    if (!texts[k].empty() && codes[k] == m_shown[k].NUM) m_values[k]->setText(QString::fromStdString(texts[k]));
 }

@@ -2,23 +2,24 @@
 #include <QDialog>
 #include <array>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "CDBPARAMETER.h"
+#include "CDriveWindow.h"
 #include "RealTimeMonitor.h"
 
 class CParamTarget;
-class CThread;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 
 // The real-time monitor: three monitoring parameters in large teal digits,
-// each chosen from a drop-down list, read once a second by a worker while
-// the window is shown.
-class CDlgParamRealData : public QDialog {
+// each chosen from a drop-down list, read once a second while the window is
+// shown, as the watch pass of the window's queue. The pass reads the
+// records of a snapshot the window makes when a choice changes, and hands
+// the texts back to the window, which shows them.
+class CDlgParamRealData : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr int kTemplateId = 175;
@@ -42,16 +43,22 @@ class CDlgParamRealData : public QDialog {
   std::vector<std::string> ShownCodes() const;
   std::vector<CDBPARAMETER> ShownRecords() const;
   const std::vector<CDBPARAMETER>& MonitorRecords() const { return m_monitorRecords; }
-  bool IsPolling() const { return m_worker != nullptr; }
+  bool IsPolling() const { return m_polling; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void StartWorker();
-  void StopWorker();
-  void ShowTexts(const std::vector<std::string>& texts);
+  struct Shown;  // the records the pass reads, shared with it
+
+  void StartWatching();
+  void StopWatching();
+  // The snapshot of the shown records, for the pass.
+  void ShareShown();
+  // Texts read for the codes given; a field whose choice changed since is
+  // left for the next pass.
+  void ShowTexts(const std::vector<std::string>& codes, const std::vector<std::string>& texts);
 
   CParamTarget& m_sys;
   realtimemonitor::MonitorSet m_set;
@@ -59,7 +66,7 @@ class CDlgParamRealData : public QDialog {
   std::array<QComboBox*, 3> m_lists{};
   std::array<QGroupBox*, 3> m_groups{};
   std::vector<CDBPARAMETER> m_monitorRecords;
-  mutable std::mutex m_shownLock;
-  std::vector<CDBPARAMETER> m_shown;  // guarded by m_shownLock
-  std::unique_ptr<CThread> m_worker;
+  std::vector<CDBPARAMETER> m_shown;
+  std::shared_ptr<Shown> m_shared;
+  bool m_polling = false;
 };

@@ -6,11 +6,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
+#include <mutex>
 
-#include "CDriveWork.h"
 #include "CNumberText.h"
 #include "CSysParam.h"
-#include "CThread.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 #include "TranslateDialog.h"
@@ -67,8 +66,23 @@ class CMonitorModel : public QAbstractTableModel {
   int m_rows = 0;
 };
 
+struct CMonitorChildDialog::Watched {
+  std::vector<std::string> Get() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_codes;
+  }
+  void Set(std::vector<std::string> codes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_codes = std::move(codes);
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_codes;
+};
+
 CMonitorChildDialog::CMonitorChildDialog(CSysParam& sys, QWidget* parent)
-    : TCard(parent), m_sys(sys), m_display(sys) {
+    : TCard(parent), CDriveWindow(this), m_sys(sys), m_display(sys), m_watched(std::make_shared<Watched>()) {
   SetControlId(this, kTemplateId);
   // Every monitoring parameter is shown, whatever its access level.
   m_display.SetAccessLevel(2);
@@ -94,7 +108,8 @@ CMonitorChildDialog::CMonitorChildDialog(CSysParam& sys, QWidget* parent)
   OnInitDialog();
 }
 
-CMonitorChildDialog::~CMonitorChildDialog() { StopWorker(); }
+// The queue, released with the page, ends the pass.
+CMonitorChildDialog::~CMonitorChildDialog() = default;
 
 void CMonitorChildDialog::OnInitDialog() {
   m_tree->clear();
@@ -146,6 +161,7 @@ void CMonitorChildDialog::ReportVisibleRows() {
   const int rowHeight = std::max(1, m_table->verticalHeader()->defaultSectionSize());
   const int top = std::max(0, m_table->rowAt(0));
   m_display.SetVisibleRows(top, std::max(1, m_table->viewport()->height() / rowHeight));
+  m_watched->Set(m_display.VisibleRefreshCodes());
 }
 
 void CMonitorChildDialog::OnSize(int, int width, int height) {
@@ -167,19 +183,43 @@ void CMonitorChildDialog::OnTimer() {
 void CMonitorChildDialog::showEvent(QShowEvent* event) {
   TCard::showEvent(event);
   ReportVisibleRows();
-  StartWorker();
+  StartWatching();
 }
 
 void CMonitorChildDialog::hideEvent(QHideEvent* event) {
-  StopWorker();
+  StopWatching();
   TCard::hideEvent(event);
 }
 
-void CMonitorChildDialog::StartWorker() {
-  // The worker reads the rows the window last reported; it never asks the
-  // window. About 110 ms pass between two passes.
-  drivework::StartPolling(
-      m_worker, this, [this](CThread* thread) { m_display.RefreshVisibleParameters(thread); }, 110);
+void CMonitorChildDialog::StartWatching() {
+  if (m_polling) return;
+  m_polling = true;
+  // The pass sees the snapshot of the codes and the drive only; each text
+  // read reaches the page as a report, and only while the page exists.
+  // Disconnected, it reads nothing and the table keeps its last texts.
+  StartWatch(
+      [this, watched = m_watched, sys = static_cast<CParamTarget*>(&m_sys),
+       pauseMs = m_display.m_readPauseMs.load()](const Context& ctx) {
+        if (!sys->IsConnected()) return 0;
+        for (const std::string& code : watched->Get()) {
+          if (ctx.Interrupted()) return 0;
+          std::string text;
+          if (!CParaDisplay::ReadValueText(*sys, code, text)) continue;
+          ctx.Report([this, code, text] { StoreValueText(code, text); });
+          // Other requesters get the drive between two reads.
+          if (pauseMs > 0 && !ctx.Sleep(pauseMs)) return 0;
+        }
+        return 0;
+      },
+      {}, kPassRestMs);
 }
 
-void CMonitorChildDialog::StopWorker() { drivework::Stop(m_worker); }
+void CMonitorChildDialog::StopWatching() {
+  if (!m_polling) return;
+  m_polling = false;
+  StopWatch();
+}
+
+void CMonitorChildDialog::StoreValueText(const std::string& code, const std::string& text) {
+  m_sys.UpdateParameter(code, [&text](CDBPARAMETER& rec) { rec.ValueText = text; });
+}

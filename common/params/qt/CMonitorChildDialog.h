@@ -2,11 +2,11 @@
 #include <memory>
 #include <string>
 
+#include "CDriveWindow.h"
 #include "CParaDisplay.h"
 #include "TCard.h"
 
 class CSysParam;
-class CThread;
 class QTableView;
 class QTimer;
 class QTreeWidget;
@@ -15,9 +15,12 @@ class CMonitorModel;
 
 // The monitor page of the function view: the monitoring group and its
 // sub-groups in a tree, the parameters of the chosen group in a table with
-// their current values. A worker re-reads the rows on screen, one try each,
-// and a timer repaints the table five times a second.
-class CMonitorChildDialog : public TCard {
+// their current values. While the page is shown the watch pass of its queue
+// re-reads the rows on screen, one try each: it reads the codes of a
+// snapshot the page makes whenever the rows on screen change, and hands the
+// texts back to the page, which stores them in the catalogue; a timer
+// repaints the table five times a second.
+class CMonitorChildDialog : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr unsigned kTemplateId = 6871;
@@ -33,8 +36,10 @@ class CMonitorChildDialog : public TCard {
   QTreeWidget* Tree() const { return m_tree; }
   QTableView* Table() const { return m_table; }
   CParaDisplay& Display() { return m_display; }
-  bool IsPolling() const { return m_worker != nullptr; }
-  // The rows on screen as the worker sees them (after a scroll or resize).
+  bool IsPolling() const { return m_polling; }
+  static constexpr int kPassRestMs = 110;
+  // The rows on screen as the pass reads them (after a scroll, resize or
+  // another group).
   void ReportVisibleRows();
 
   void OnSize(int sizeType, int width, int height) override;
@@ -47,8 +52,11 @@ class CMonitorChildDialog : public TCard {
   void AddSubgroups(QTreeWidgetItem* item, const std::string& group);
   void OnTreeSelection();
   void OnTimer();
-  void StartWorker();
-  void StopWorker();
+  struct Watched;  // the codes the pass reads, shared with it
+
+  void StartWatching();
+  void StopWatching();
+  void StoreValueText(const std::string& code, const std::string& text);
 
   CSysParam& m_sys;
   CParaDisplay m_display;
@@ -58,5 +66,6 @@ class CMonitorChildDialog : public TCard {
   QTreeWidgetItem* m_root = nullptr;
   QTreeWidgetItem* m_bold = nullptr;
   QTimer* m_timer = nullptr;
-  std::unique_ptr<CThread> m_worker;
+  std::shared_ptr<Watched> m_watched;
+  bool m_polling = false;
 };

@@ -2,7 +2,8 @@
 // under the offscreen platform against the simulated drive: a backup, a
 // restore that brings the drive back to the file, restores and backups that
 // fail in part and say so, a file of another database, monitor values that
-// change in the drive and show within the refresh period.
+// change in the drive and show within the refresh period, monitors that
+// keep their window running on a silent drive and end their reads with it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include "CBackAndRestoryChildDlg.h"
 #include "CDlgParamRealData.h"
+#include "CDriveCommands.h"
 #include "CMonitorChildDialog.h"
 #include "CMyProgressCtrl.h"
 #include "ParamOperations.h"
@@ -31,6 +33,7 @@
 #include "ParamsFixture.h"
 #include "ProtectedAccess.h"
 #include "RealTimeMonitor.h"
+#include "ThreadStall.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -339,3 +342,60 @@ TEST_F(ParamScreensTest, TheMonitorPageRefreshesTheRowsOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A monitor window of the parameter screens, made and shown on the test's
+// catalogue.
+struct MonitorWindow {
+  const char* name;
+  std::function<QWidget*(CSysParam&)> make;
+};
+
+const MonitorWindow kMonitors[] = {
+    {"monitor page",
+     [](CSysParam& sys) -> QWidget* {
+       auto* page = new CMonitorChildDialog(sys);
+       page->resize(760, 250);
+       page->OnSize(0, 760, 250);
+       return page;
+     }},
+    {"real-time monitor", [](CSysParam& sys) -> QWidget* { return new CDlgParamRealData(sys, nullptr); }},
+};
+
+}  // namespace
+
+// On a drive that stops answering, the monitors' reads wait on their queue:
+// the window's thread runs on while they try. Closed while a read waits,
+// the window goes within the bound of the read in flight, its reports
+// after that find no window, and nothing more is read for it.
+TEST_F(ParamScreensTest, MonitorsOnASilentDriveLeaveTheWindowRunningAndEndWithIt) {
+  sim::InstallMonitorSequence(m_sim.Registers());
+  for (const MonitorWindow& m : kMonitors) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(m.name) + " round " + std::to_string(round));
+      QWidget* window = m.make(*m_sys);
+      window->show();
+      // Reading: the drive has been asked for values.
+      ASSERT_TRUE(WaitFor([&] { return !ReadAddresses().empty(); }, 5000));
+      m_sim.Freeze();
+      m_sim.ClearRequestLog();
+      QElapsedTimer clock;
+      clock.start();
+      const int watchMs = 600 + 300 * round;
+      const qint64 stall =
+          twtest::LongestStallMs([] {}, [&] { return clock.elapsed() >= watchMs; }, watchMs + 1000);
+      EXPECT_LT(stall, 150) << "the window's thread waited for the drive";
+      EXPECT_FALSE(m_sim.RequestLog().empty()) << "the reads went on meanwhile";
+      clock.restart();
+      delete window;
+      EXPECT_LT(clock.elapsed(), 1500) << "closing waits only for the read in flight";
+      m_sim.Resume();
+      ASSERT_TRUE(CDriveCommands::DrainReleased(10000));
+      QTest::qWait(50);
+      m_sim.ClearRequestLog();
+      QTest::qWait(400);
+      EXPECT_TRUE(m_sim.RequestLog().empty()) << "read after its window was gone";
+    }
+  }
+}
