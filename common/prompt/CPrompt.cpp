@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 
 #include "DataPrompts.h"
 #include "MessageBoxTitle.h"
@@ -48,7 +49,16 @@ void CPrompt::SetInstance(CPrompt* prompt) { g_prompt = prompt; }
 void CPrompt::RouteDataPrompts() {
   dataprompt::SetHandler([](void*, const std::string& text, unsigned buttons) {
     // The owner the data services pass is not a window of ours to parent on.
-    return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(),
-                                     buttons == dataprompt::kYesNo ? kYesNo : kOk, kNoIcon);
+    const auto show = [&] {
+      return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(),
+                                       buttons == dataprompt::kYesNo ? kYesNo : kOk, kNoIcon);
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return show();
+    // Asked on a drive worker (a check on a window's queue): the box is
+    // shown on the windows' thread and the worker waits for the answer.
+    int answer = buttons == dataprompt::kYesNo ? kIdNo : kIdOk;
+    QMetaObject::invokeMethod(app, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
+    return answer;
   });
 }

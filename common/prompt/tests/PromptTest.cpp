@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "CPrompt.h"
 #include "CScriptedPrompt.h"
@@ -71,6 +76,32 @@ TEST(DataPrompts, HeadlessAnswersAndRoutedToThePrompt) {
   EXPECT_EQ(scripted.shown[0].buttons, CPrompt::kYesNo);
   EXPECT_EQ(scripted.shown[2].buttons, CPrompt::kOk);
   EXPECT_TRUE(scripted.shown[2].caption.isEmpty());
+  dataprompt::SetHandler({});
+}
+
+// Asked on a worker thread, the routed prompt is shown on the windows'
+// thread (a message box made on a worker is made where no window may be)
+// while the worker waits for the answer.
+TEST(DataPrompts, AskedOnAWorkerShowOnTheWindowsThread) {
+  App();
+  struct ThreadPrompt : CScriptedPrompt {
+    int Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) override {
+      threads.push_back(QThread::currentThread());
+      return CScriptedPrompt::Show(owner, text, caption, buttons, icon);
+    }
+    std::vector<QThread*> threads;
+  } scripted;
+  CPrompt::RouteDataPrompts();
+  scripted.answers = {CPrompt::kIdYes};
+  std::atomic<int> answer{0};
+  std::thread worker([&] { answer = dataprompt::Show(nullptr, "未进行磁极辨识，是否进入磁极辨识界面", dataprompt::kYesNo); });
+  QElapsedTimer clock;
+  clock.start();
+  while (answer == 0 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  worker.join();
+  EXPECT_EQ(answer, dataprompt::kIdYes);
+  ASSERT_EQ(scripted.threads.size(), 1u);
+  EXPECT_EQ(scripted.threads[0], QApplication::instance()->thread());
   dataprompt::SetHandler({});
 }
 
