@@ -46,9 +46,9 @@ bool CFrfTestRunner::Read(uint16_t reg, uint32_t& value, int tries) {
   return m_pDrive && m_pDrive->ReadRegister16(reg, value, tries) == 1;
 }
 
-bool CFrfTestRunner::CheckServoStatus(std::string& message) {
+bool CFrfTestRunner::CheckServoStatus(CInterfaceModbusRtu* drive, std::string& message) {
   uint32_t word = 0;
-  if (!Read(kStatusWord, word)) {
+  if (!drive || drive->ReadRegister16(kStatusWord, word, kTries) != 1) {
     message = "设备通信已断开！";
     return false;
   }
@@ -61,30 +61,44 @@ bool CFrfTestRunner::CheckServoStatus(std::string& message) {
   return false;
 }
 
-bool CFrfTestRunner::CheckH2F28() {
+bool CFrfTestRunner::CheckH2F28(CInterfaceModbusRtu* drive) {
   uint32_t word = 0;
-  if (!Read(kStartCondition, word)) return false;
+  if (!drive || drive->ReadRegister16(kStartCondition, word, kTries) != 1) return false;
   return (word & 0x8000) == 0 && (word & 0x4000) != 0;
 }
 
-bool CFrfTestRunner::CheckMechanismAnalysisVersion() {
+bool CFrfTestRunner::CheckMechanismAnalysisVersion(CInterfaceModbusRtu* drive) {
   uint32_t word = 0;
-  if (!Read(kCapabilities, word)) return true;  // an older drive that cannot say
+  if (!drive) return false;
+  if (drive->ReadRegister16(kCapabilities, word, kTries) != 1) return true;  // an older drive that cannot say
   return (word & 0x0008) != 0;
+}
+
+bool CFrfTestRunner::PrepareDrive(CInterfaceModbusRtu* drive, const FrfTestParams& params, std::string& message,
+                                  const std::function<bool()>& stopped) {
+  message.clear();
+  const auto goOn = [&] { return !stopped || !stopped(); };
+  if (!drive) return false;
+  if (!CheckServoStatus(drive, message) || !goOn()) return false;
+  if (drive->VerifyPoleIdentification() || !goOn()) return false;
+  if (!CheckH2F28(drive) || !goOn()) return false;
+  if (!CheckMechanismAnalysisVersion(drive) || !goOn()) return false;
+  if (drive->WriteRegister16(kPrepare, 1, kTries) != 1 || !goOn()) return false;
+  return drive->WriteRegister16(kTestType, static_cast<uint32_t>(params.testType + 1), kTries) == 1;
 }
 
 bool CFrfTestRunner::PrepareStart(const FrfTestParams& params, std::string& message) {
   message.clear();
   if (!m_pDrive) return false;
   StopThreads();
-  if (!CheckServoStatus(message)) return false;
-  if (m_pDrive->VerifyPoleIdentification()) return false;
-  if (!CheckH2F28()) return false;
-  if (!CheckMechanismAnalysisVersion()) return false;
-  if (!Write(kPrepare, 1)) return false;
-  if (!Write(kTestType, static_cast<uint32_t>(params.testType + 1))) return false;
+  if (!PrepareDrive(m_pDrive, params, message)) return false;
   m_params = params;
   return true;
+}
+
+void CFrfTestRunner::StartThreads(const FrfTestParams& params) {
+  m_params = params;
+  StartThreads();
 }
 
 void CFrfTestRunner::StartThreads() {

@@ -38,18 +38,25 @@ class CFrfTestRunner {
   void SetModbusRtu(CInterfaceModbusRtu* drive) { m_pDrive = drive; }
   CInterfaceModbusRtu* Drive() const { return m_pDrive; }
 
-  // Start checks. Each returns false when the test must not start; message
-  // receives the text to show (empty for the silent refusals).
-  bool CheckServoStatus(std::string& message);
-  bool CheckH2F28();
-  bool CheckMechanismAnalysisVersion();
+  // Start checks on a drive. Each returns false when the test must not
+  // start; message receives the text to show (empty for the silent refusals).
+  static bool CheckServoStatus(CInterfaceModbusRtu* drive, std::string& message);
+  static bool CheckH2F28(CInterfaceModbusRtu* drive);
+  static bool CheckMechanismAnalysisVersion(CInterfaceModbusRtu* drive);
 
-  // Everything of a start up to the set-up writes (old workers stopped,
-  // servo state, pole identification, start condition, capability, 0x3042
-  // and 0x3038); nothing is written before the checks passed.
+  // The drive's part of a start, for a queue's worker (it may run after the
+  // window has gone): servo state, pole identification, start condition and
+  // capability, then the set-up writes 0x3042 and 0x3038. Nothing is written
+  // before the checks passed. stopped, asked between the steps, ends the
+  // start there (false, no message).
+  static bool PrepareDrive(CInterfaceModbusRtu* drive, const FrfTestParams& params, std::string& message,
+                           const std::function<bool()>& stopped = {});
+  // Old workers stopped, then the drive's part of the start on this thread.
   bool PrepareStart(const FrfTestParams& params, std::string& message);
-  // Clears the results and starts the heart-beat, then the motion worker.
+  // Clears the results and starts the heart-beat, then the motion worker,
+  // with the parameters of the start that was prepared (or those given).
   void StartThreads();
+  void StartThreads(const FrfTestParams& params);
 
   // The heart-beat worker alone, then both workers: told to quit and joined.
   void StopHeartBeat();

@@ -237,7 +237,7 @@ void CMechanicalBodeChart::RunDriveTask(std::function<void()> work, std::functio
                });
 }
 
-bool CMechanicalBodeChart::IsDriveTaskRunning() const { return m_nStopping > 0 || !m_cmds->Idle(); }
+bool CMechanicalBodeChart::IsDriveTaskRunning() const { return m_bStarting || m_nStopping > 0 || !m_cmds->Idle(); }
 
 void CMechanicalBodeChart::SetFrequencyHighlight(CQornEdit* edit, bool on) {
   edit->m_controls.m_bkColor[0] = on ? kHighlight : QColor(255, 255, 255);
@@ -247,8 +247,11 @@ void CMechanicalBodeChart::SetFrequencyHighlight(CQornEdit* edit, bool on) {
 // ---------------------------------------------------------------- test
 
 bool CMechanicalBodeChart::DoStart() {
+  // The typed values and the test type are taken here; the drive's checks
+  // and set-up writes go on the window's queue, behind the stop writes of
+  // the last test, and the test starts in their completion. False when the
+  // start is refused at once (nothing goes out).
   if (!UpdateData(true)) return false;
-  m_cmds->WaitIdle(kStopWritesMs);  // the stop writes of the last test go first
   SetFrequencyHighlight(m_pFreq3, false);
   SetFrequencyHighlight(m_pFreq4, false);
   if (!m_pDrive) return false;
@@ -257,19 +260,53 @@ bool CMechanicalBodeChart::DoStart() {
   params.amplitude = m_nAmplitude;
   params.speed = m_nSpeed;
   params.testType = m_pType->currentIndex();
-  std::string message;
-  if (!m_runner.PrepareStart(params, message)) {
-    if (!message.empty()) Message(QString::fromStdString(message));
-    return false;
+  struct Checked {
+    bool ok = false;
+    std::string message;
+  };
+  auto checked = std::make_shared<Checked>();
+  const int start = ++m_nStart;
+  m_bStarting = true;
+  m_cmds->Post(
+      CDriveCommands::kPress,
+      [drive = m_pDrive, params, checked](const CDriveCommands::Context& ctx) {
+        // A stop posted meanwhile ends the checks at their next step.
+        checked->ok = CFrfTestRunner::PrepareDrive(drive, params, checked->message,
+                                                   [&ctx] { return ctx.Interrupted(); }) &&
+                      !ctx.Interrupted();
+      },
+      this, [this, start, params, checked](bool) { OnStartChecked(start, params, checked->ok, checked->message); });
+  return true;
+}
+
+void CMechanicalBodeChart::OnStartChecked(int start, const FrfTestParams& params, bool ok, const std::string& message) {
+  if (m_bDestroyed || start != m_nStart) return;
+  m_bStarting = false;
+  // Stopped while the checks ran: no test starts, nothing is said.
+  if (!m_bRunning) return;
+  if (!ok) {
+    EndStart();
+    if (!message.empty()) {
+      const QString text = QString::fromStdString(message);
+      PostNotice([this, text] { Message(text); });
+    }
+    return;
   }
   m_pChart->Clear();
   m_pChart->InvalidatePlot();
-  m_pProgress->setRange(0, m_nRuns * kBlocksPerRun);
+  m_pProgress->setRange(0, params.runs * kBlocksPerRun);
   m_pProgress->setValue(0);
-  m_runner.StartThreads();
+  m_runner.StartThreads(params);
   m_pProgress->show();
-  EnableSettingControls(false);
-  return true;
+}
+
+void CMechanicalBodeChart::EndStart() {
+  // The start buttons and settings as before the click.
+  m_bRunning = false;
+  if (m_nMode == 1) m_pQuick->setText(QStringLiteral("快速FRF"));
+  else if (m_nMode == 2) m_pFine->setText(QStringLiteral("精调FRF"));
+  m_nMode = 0;
+  EnableSettingControls(true);
 }
 
 void CMechanicalBodeChart::Stop() { m_runner.Stop(); }
@@ -314,13 +351,19 @@ void CMechanicalBodeChart::StartPressed(int runs, int mode, QPushButton* own, QP
   if (!m_bRunning) {
     m_nRuns = runs;
     if (DoStart()) {
+      // From the click on the own button reads "停止", also while the
+      // checks run; the settings are what the checks were given.
       m_nMode = mode;
       own->setText(QStringLiteral("停止"));
       other->setEnabled(false);
+      EnableSettingControls(false);
       m_bRunning = true;
     }
     return;
   }
+  // Only the button that reads "停止" stops; a click on the other start
+  // button while a test starts or runs does nothing.
+  if (mode != m_nMode) return;
   m_bRunning = false;
   StopTest();
   EnableSettingControls(true);

@@ -92,9 +92,12 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   CQornEdit* FrequencyEdit(int which) const { return which == 3 ? m_pFreq3 : m_pFreq4; }
   QLabel* Label(int id) const;
   int CompareCount() const { return m_compare.GetCount(); }
-  // True while a drive task of the window (the opening reads, a download,
-  // the stop writes) runs or its completion is still to come. The test
-  // buttons stay disabled until a stop has been written.
+  // True from a start's click until its checks' completion: the drive's
+  // start checks and set-up writes are on the window's queue.
+  bool IsStarting() const { return m_bStarting; }
+  // True while a drive task of the window (the opening reads, the start
+  // checks, a download, the stop writes) runs or its completion is still to
+  // come. The test buttons stay disabled until a stop has been written.
   bool IsDriveTaskRunning() const;
   // True once the window was closed (the wrapper then replaces it).
   bool IsDestroyed() const;
@@ -114,6 +117,8 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   void CreateControls();
   bool UpdateData(bool save);
   void StartPressed(int runs, int mode, QPushButton* own, QPushButton* other, const QString& ownText);
+  void OnStartChecked(int start, const FrfTestParams& params, bool ok, const std::string& message);
+  void EndStart();
   void StopPressed();
   void OnDestroy();
   void Message(const QString& text, const QString& caption = QString());
@@ -139,7 +144,9 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
               *m_pAddCompare = nullptr, *m_pClearCompare = nullptr, *m_pClear = nullptr;
   QLabel *m_pSpeedUnit = nullptr, *m_pSpeedHint = nullptr, *m_pAmplitudeHint = nullptr;
 
-  bool m_bRunning = false;
+  bool m_bRunning = false;   // a test starts or runs: the own start button reads "停止"
+  bool m_bStarting = false;  // its checks are on the queue
+  int m_nStart = 0;          // starts clicked; a check's completion is its start's only
   int m_nRuns = 1;
   int m_nMode = 0;
   int m_nAmplitude = 50;
@@ -155,7 +162,6 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   std::deque<std::function<void()>> m_notices;
   bool m_bInNotice = false;
   // The window's drive commands; last, so it goes first (its stop writes go on).
-  static constexpr int kStopWritesMs = 10000;
   static constexpr int kCloseBoundMs = 3000;
   std::unique_ptr<CDriveCommands> m_cmds = std::make_unique<CDriveCommands>();
 };

@@ -2,6 +2,7 @@
 // The simulated drive with its frequency-response sequence, on a pty that a
 // real master and drive-access object have opened.
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "CModbusRTU2.h"
@@ -9,6 +10,13 @@
 #include "FrfSequence.h"
 #include "RequestLogQuery.h"
 #include "SimDrivePort.h"
+
+// The settings object's pole-identification check, as a test gives it.
+class FrfLinkContext : public CSimpleLinkContext {
+ public:
+  int CheckPoleIdentification(CInterfaceModbusRtu* drive) override { return pole ? pole(drive) : 0; }
+  std::function<int(CInterfaceModbusRtu*)> pole;
+};
 
 class FrfSimDrive {
  public:
@@ -35,6 +43,6 @@ class FrfSimDrive {
   int port = 0;
   bool opened = false;
   CModbusRTU2 master;
-  CSimpleLinkContext context;
+  FrfLinkContext context;
   CModbusRTUOper oper{context};
 };

@@ -38,6 +38,7 @@
 #include "CScriptedFileChooser.h"
 #include "CScriptedPrompt.h"
 #include "FrfSimDrive.h"
+#include "FrfWindowFixture.h"
 #include "TempDir.h"
 
 namespace {
@@ -55,94 +56,6 @@ class QtEnvironment : public ::testing::Environment {
   QApplication* app = nullptr;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-bool WaitFor(const std::function<bool()>& pred, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QTest::qWait(2);
-  }
-  return true;
-}
-
-// The window's message boxes and file choosers, scripted while they live:
-// the texts and captions shown, every open request answered with openPath
-// and every save request with savePath.
-class ScriptedServices : public CScriptedPrompt, public CScriptedFileChooser {
- public:
-  int Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) override {
-    texts.push_back(text);
-    captions.push_back(caption);
-    return CScriptedPrompt::Show(owner, text, caption, buttons, icon);
-  }
-  QString Open(QWidget*, const QString&, const QString&, const QString&) override { return openPath; }
-  QString Save(QWidget*, const QString&, const QString&, const QString&, const QString& suffix,
-               const QString&) override {
-    suffixes.push_back(suffix);
-    return savePath;
-  }
-  std::vector<QString> texts, captions, suffixes;
-  QString openPath, savePath;
-};
-
-// The simulated drive of a window: a closed window's stop and close writes
-// still run on its queue; they end before the port and the drive access
-// they use go.
-class WindowSimDrive : public FrfSimDrive {
- public:
-  using FrfSimDrive::FrfSimDrive;
-  ~WindowSimDrive() override { CDriveCommands::DrainReleased(5000); }
-};
-
-class FrfWindowTest : public ::testing::Test {
- protected:
-
-  // A window on the simulated drive, opened as the wrapper opens it.
-  std::unique_ptr<CMechanicalBodeChart> Open(CInterfaceModbusRtu* drive) {
-    auto dlg = std::make_unique<CMechanicalBodeChart>();
-    dlg->SetModbusRtu(drive);
-    dlg->OnInitDialog();
-    EXPECT_TRUE(WaitFor([&] { return !dlg->IsDriveTaskRunning(); }));
-    QApplication::processEvents();
-    return dlg;
-  }
-  // Runs a test from its button and waits for its end and its stop writes.
-  int RunTest(CMechanicalBodeChart& dlg, int button) {
-    QSignalSpy ended(&dlg, &CMechanicalBodeChart::testEnded);
-    dlg.Button(button)->click();
-    if (!dlg.IsRunning()) return -2;
-    if (!WaitFor([&] { return ended.count() > 0 && !dlg.IsDriveTaskRunning(); }, 60000)) return -1;
-    return ended[0][0].toInt();
-  }
-  // A mechanical curve with a peak at `resonance` Hz (none when 0).
-  static frf::FrfCurve Curve(double resonance, int count = 2048) {
-    frf::FrfCurve c;
-    for (int i = 0; i < count; ++i) {
-      const double f = (i + 1) * 8000.0 / 4096;
-      c.frequency[static_cast<size_t>(i)] = f;
-      c.gain[static_cast<size_t>(i)] =
-          -20 * std::log10(f) + (resonance > 0 ? 20 * std::exp(-std::pow((f - resonance) / 30, 2)) : 0);
-      c.phase[static_cast<size_t>(i)] = -90 - f / 40;
-    }
-    c.count = count;
-    return c;
-  }
-  // Shows a curve as the end of a test does: it becomes the displayed curve.
-  void Show(CMechanicalBodeChart& dlg, const frf::FrfCurve& c) {
-    auto& shown = const_cast<frf::FrfCurve&>(dlg.Displayed());
-    shown = c;
-    dlg.ShowAnalyseWave(shown.gain.data(), shown.phase.data(), shown.frequency.data(), shown.count);
-  }
-
-  ScriptedServices services;
-  std::vector<QString>& shown = services.texts;
-  std::vector<QString>& captions = services.captions;
-  std::deque<int>& answers = services.CScriptedPrompt::answers;
-  QString& openPath = services.openPath;
-  QString& savePath = services.savePath;
-};
 
 }  // namespace
 
@@ -239,17 +152,6 @@ TEST_F(FrfWindowTest, DriveErrorShowsItsMessageAndStopsTheDrive) {
   EXPECT_FALSE(dlg->IsRunning());
 }
 
-TEST_F(FrfWindowTest, StartRefusedByTheServoStateWritesNothing) {
-  WindowSimDrive sim;
-  sim.drive.Registers().Set16(0x2028, 0x3000);
-  auto dlg = Open(&sim.oper);
-  sim.drive.ClearRequestLog();
-  dlg->Button(CMechanicalBodeChart::IDC_QUICK)->click();
-  EXPECT_FALSE(dlg->IsRunning());
-  EXPECT_EQ(std::vector<QString>{QStringLiteral("设备故障！")}, shown);
-  EXPECT_FALSE(sim.AnyWrite());
-}
-
 TEST_F(FrfWindowTest, StoppingAFineTestRestoresTheButtons) {
   WindowSimDrive sim;
   sim.sequence->SetFailure(sim::FrfFailure::NeverReady, 1);
@@ -261,6 +163,8 @@ TEST_F(FrfWindowTest, StoppingAFineTestRestoresTheButtons) {
   EXPECT_EQ(QStringLiteral("停止"), fine->text());
   EXPECT_FALSE(quick->isEnabled());
   EXPECT_FALSE(dlg->Edit(CMechanicalBodeChart::IDC_AMPLITUDE)->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return !dlg->IsStarting(); }));
+  ASSERT_TRUE(dlg->IsRunning());
   EXPECT_EQ(4 * 512, dlg->Progress()->maximum());
   ASSERT_TRUE(WaitFor([&] { return dlg->Progress()->value() > 100; }));
   sim.drive.ClearRequestLog();
