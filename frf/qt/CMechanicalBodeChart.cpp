@@ -309,8 +309,6 @@ void CMechanicalBodeChart::EndStart() {
   EnableSettingControls(true);
 }
 
-void CMechanicalBodeChart::Stop() { m_runner.Stop(); }
-
 void CMechanicalBodeChart::StopTest() {
   // The workers are told to quit and not waited for here: one may be inside
   // a request on a slow line. The stop writes may take their tries on a dead

@@ -61,8 +61,6 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   void OnBnClickedCheckMarker();
   void OnBnClickedClear();
 
-  bool DoStart();
-  void Stop();
   void EnableSettingControls(bool enable);
   void ShowAnalyseWave(const double* gain, const double* phase, const double* frequency, int count);
   bool AddHistoryItem(frf::AnalyseDataHistoryItem* item);
@@ -117,9 +115,9 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   void CreateControls();
   bool UpdateData(bool save);
   void StartPressed(int runs, int mode, QPushButton* own, QPushButton* other, const QString& ownText);
+  bool DoStart();
   void OnStartChecked(int start, const FrfTestParams& params, bool ok, const std::string& message);
   void EndStart();
-  void StopPressed();
   void OnDestroy();
   void Message(const QString& text, const QString& caption = QString());
   void PostNotice(std::function<void()> notice);
