@@ -117,22 +117,31 @@ void CAutoTuneParamResultDialog::OnRowClicked(int row) {
         uint32_t v = 0;
         if (address != 0 && CFuncodeLedCtrl::ReadDrive(address, v, 10)) *read = v;
       },
-      [this, read, click, code] {
-        if (click != m_clicks) return;  // a later click's editor follows
-        delete m_editor;
-        m_editor = new CFuncodeLedCtrl(m_editorHost);
-        m_editor->m_listener = this;
-        m_editor->SetPost([this](std::function<void()> work, std::function<void()> then) {
-          RunDrive(std::move(work), std::move(then));
-        });
-        // The default when the read failed.
-        m_editor->SetFunctionCode(code, false);
-        if (*read >= 0) m_editor->ShowValue(static_cast<int>(*read));
-        static_cast<QHBoxLayout*>(m_editorHost->layout())->insertWidget(0, m_editor, 0, Qt::AlignLeft | Qt::AlignTop);
-        m_editorHost->layout()->activate();
-        m_editor->EnsureChildren();
-        m_editor->show();
-      });
+      [this, read, click, code] { PutUpEditor(click, code, *read); });
+}
+
+void CAutoTuneParamResultDialog::PutUpEditor(unsigned click, const std::string& code, long long value) {
+  if (click != m_clicks) return;  // a later click's editor follows
+  if (m_editor && m_editor->Busy()) {
+    // A step of the editor shown went on the queue after this row's read
+    // (behind its self-adjust question): it completes first, its value
+    // reaching the table.
+    RunDrive([] {}, [this, click, code, value] { PutUpEditor(click, code, value); });
+    return;
+  }
+  delete m_editor;
+  m_editor = new CFuncodeLedCtrl(m_editorHost);
+  m_editor->m_listener = this;
+  m_editor->SetPost([this](std::function<void()> work, std::function<void()> then) {
+    RunDrive(std::move(work), std::move(then));
+  });
+  // The default when the read failed.
+  m_editor->SetFunctionCode(code, false);
+  if (value >= 0) m_editor->ShowValue(static_cast<int>(value));
+  static_cast<QHBoxLayout*>(m_editorHost->layout())->insertWidget(0, m_editor, 0, Qt::AlignLeft | Qt::AlignTop);
+  m_editorHost->layout()->activate();
+  m_editor->EnsureChildren();
+  m_editor->show();
 }
 
 int CAutoTuneParamResultDialog::OnValueChanged(const std::string& code, int32_t raw) {

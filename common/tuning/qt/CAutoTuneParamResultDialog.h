@@ -35,6 +35,10 @@ class CAutoTuneParamResultDialog : public QDialog, public CDriveWindow, public I
   void Redraw();
 
  private:
+  // Replaces the editor by the clicked row's, showing value (the default
+  // when negative: not read), once the editor shown has no step queued.
+  void PutUpEditor(unsigned click, const std::string& code, long long value);
+
   TuneDrive m_drive;
   TuneResultTable m_table;
   std::vector<TuneResultItem*> m_rows;

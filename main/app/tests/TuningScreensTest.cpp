@@ -27,6 +27,7 @@
 #include "Clcd7.h"
 #include "CHtmlViewEx.h"
 #include "CWebWnd.h"
+#include "CControlServices.h"
 #include "CDriveCommands.h"
 #include "CDDLAllIndentifyDlg.h"
 #include "CDDRIdentifyDlg.h"
@@ -56,6 +57,7 @@
 #include "SimRegisterLoader.h"
 #include "TStackedDialog.h"
 #include "TapTable.h"
+#include "ThreadStall.h"
 #include "TuningSequence.h"
 
 namespace {
@@ -246,6 +248,64 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   drive.GetFaults().Clear();
   EXPECT_EQ(drive.Registers().Get16(0x0602), 501);
   EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("读取参数失败，请检查通信。"));
+}
+
+// The result table's editor on a slow line, then on a silent one: a step of
+// the shown row's editor and a click on the next row both wait on the
+// table's queue, the window's thread runs on, the step's value reaches the
+// table before the next row's editor comes up, and that editor shows what
+// the drive holds (its default when the drive says nothing).
+TEST_F(TuningScreensTest, ResultTableRowsAndStepsLeaveTheWindowRunning) {
+  const TuneWindowContext context = frame->TuneContext();
+  CAutoTuneParamResultDialog table(context.drive, context.tuneIniPath, frame);
+  table.show();
+  ASSERT_TRUE(WaitFor([&] { return table.Editor() != nullptr && table.DriveIdle(); }, 8000));
+  QTableWidget* list = table.List();
+  ASSERT_GT(list->rowCount(), 2);
+  CDBPARAMETER first, second;
+  ASSERT_TRUE(CControlServices::Instance().FindParameter(list->item(0, 1)->text().mid(1, 5).toStdString(), first));
+  ASSERT_TRUE(CControlServices::Instance().FindParameter(list->item(1, 1)->text().mid(1, 5).toStdString(), second));
+  const uint16_t before = drive.Registers().Get16(static_cast<uint16_t>(first.Address));
+  const int last = static_cast<int>(table.Editor()->Digits().size()) - 1;
+  ASSERT_GE(last, 0);
+  prompt.answers = {CPrompt::kIdNo, CPrompt::kIdNo};  // the self-adjustment question, if asked
+
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(120));
+  CFuncodeLedCtrl* shown = table.Editor();
+  bool acted = false;
+  qint64 stall = twtest::LongestStallMs(
+      [&] {
+        acted = true;
+        shown->OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * static_cast<unsigned>(last));  // "+" of the last digit
+        emit list->cellClicked(1, 1);
+      },
+      [&] { return acted && table.DriveIdle(); }, 20000);
+  drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
+  EXPECT_LT(stall, 100) << "the window's thread waited for the drive";
+  const uint16_t stepped = drive.Registers().Get16(static_cast<uint16_t>(first.Address));
+  EXPECT_NE(stepped, before) << "the step was written";
+  EXPECT_EQ(list->item(0, 2)->text().toStdString(), first.RawToDisplayText(stepped)) << "the step reached the table";
+  ASSERT_NE(table.Editor(), nullptr);
+  EXPECT_EQ(table.Editor()->Address(), second.Address) << "the clicked row's editor is up";
+  EXPECT_EQ(table.Editor()->ComposeValue(), drive.Registers().Get16(static_cast<uint16_t>(second.Address)));
+
+  // Silent: the click waits on the queue; the editor then starts from the default.
+  drive.Freeze();
+  acted = false;
+  stall = twtest::LongestStallMs(
+      [&] {
+        acted = true;
+        emit list->cellClicked(0, 1);
+        EXPECT_FALSE(table.Editor()->isEnabled()) << "the row before takes no steps meanwhile";
+      },
+      [&] { return acted && table.DriveIdle(); }, 20000);
+  drive.Resume();
+  EXPECT_LT(stall, 150) << "the window's thread waited for the drive";
+  ASSERT_NE(table.Editor(), nullptr);
+  EXPECT_EQ(table.Editor()->Address(), first.Address);
+  EXPECT_EQ(table.Editor()->ComposeValue(), table.Editor()->DefaultValue());
+  EXPECT_TRUE(table.Editor()->isEnabled());
+  SavePicture(&table, "tarnwick-tune-result-table-silent-drive.png");
 }
 
 TEST_F(TuningScreensTest, TravelLimitDialogAndInertiaWindow) {
