@@ -8,15 +8,6 @@ namespace ecatidentify {
 IdentifyWindowContext SelectedSlaveIdentifyContext(ecat::CSysParam& sys) {
   IdentifyWindowContext c;
   c.drive = ecattuning::SelectedSlaveTuneContext(sys).drive;
-  const uint8_t station = sys.m_nStation;
-  c.drive.readParam = [&sys, station](const std::string& code, double& v, int tries) {
-    auto m = sys.GetMaster();
-    return m && m->ReadParamValue(station, code, v, tries) != 0;
-  };
-  c.drive.writeParam = [&sys, station](const std::string& code, double v) {
-    auto m = sys.GetMaster();
-    return m && m->WriteParamValue(station, code, v, 10) != 0;
-  };
   c.drive.paramOptions = [&sys](const std::string& code) {
     std::vector<std::pair<int, std::string>> out;
     auto module = sys.GetSelectedModule();

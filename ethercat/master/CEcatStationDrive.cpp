@@ -1,8 +1,13 @@
 #include "CEcatStationDrive.h"
 
 #include <chrono>
+#include <cmath>
 
+#include "CGlobalVariable.h"
+#include "CProjectModule.h"
+#include "EcTexts.h"
 #include "EcatSysParam.h"
+#include "EntryAccess.h"
 
 namespace {
 int64_t NowMs() {
@@ -90,6 +95,59 @@ int CEcatStationDrive::ReadRegister16(uint16_t reg, uint32_t& value, int tries) 
     if (m->LastFailureTimedOut() || m->LastFailureLostLink()) return Failed(*m, station);
   }
   return 0;
+}
+
+const ecat::CGlobalVariable* CEcatStationDrive::Entry(const std::string& code,
+                                                     std::shared_ptr<ecat::CProjectModule>& hold) {
+  hold = m_sys.GetSelectedModule();
+  const ecat::CGlobalVariable* v = hold ? ecat::FindGlobalVariable(code, hold->GetDictionary()) : nullptr;
+  if (!v)
+    KeepReason(hold ? ecat::MasterFill(25, "parameter %s is not in the dictionary of the selected slave", {code})
+                    : ecat::MasterText(26, "no slave with a parameter dictionary is selected"));
+  return v;
+}
+
+int CEcatStationDrive::ReadEntry(const ecat::CGlobalVariable& entry, int tries, int64_t& raw) {
+  uint32_t bits = 0;
+  const auto address = static_cast<uint16_t>(entry.m_nAddress);
+  const int ok = entry.m_nWidth == 16 ? ReadRegister16(address, bits, tries)
+                                      : ReadRegister32(address, bits, m_sys.m_nWordOrder, tries);
+  if (!ok) return 0;
+  raw = ecat::EntryRaw(entry, bits);
+  return 1;
+}
+
+int CEcatStationDrive::ReadParamValue(const std::string& code, double& value, int tries) {
+  std::shared_ptr<ecat::CProjectModule> hold;
+  const ecat::CGlobalVariable* v = Entry(code, hold);
+  int64_t raw = 0;
+  if (!v || !ReadEntry(*v, tries, raw)) return 0;
+  value = v->RawToValue(raw);
+  return 1;
+}
+
+int CEcatStationDrive::ReadParamText(const std::string& code, std::string& text, int tries) {
+  std::shared_ptr<ecat::CProjectModule> hold;
+  const ecat::CGlobalVariable* v = Entry(code, hold);
+  int64_t raw = 0;
+  if (!v || !ReadEntry(*v, tries, raw)) return 0;
+  text = v->FormatValue(v->RawToValue(raw));
+  return 1;
+}
+
+int CEcatStationDrive::WriteParamValue(const std::string& code, double value) {
+  std::shared_ptr<ecat::CProjectModule> hold;
+  const ecat::CGlobalVariable* v = Entry(code, hold);
+  if (!v) return 0;
+  if (!std::isfinite(value)) {
+    KeepReason(std::string());  // nothing was asked of the slave
+    return 0;
+  }
+  const auto address = static_cast<uint16_t>(v->m_nAddress);
+  const auto bits = static_cast<uint32_t>(static_cast<int32_t>(v->ValueToRaw(value)));
+  // Every write one transfer, as the register writes are.
+  return v->m_nWidth == 16 ? WriteRegister16(address, bits & 0xFFFFu, 1)
+                           : WriteRegister32(address, bits, m_sys.m_nWordOrder, 1);
 }
 
 int CEcatStationDrive::ReadBlock(uint16_t, uint8_t*) { return 0; }

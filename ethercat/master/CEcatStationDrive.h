@@ -12,6 +12,8 @@
 namespace ecat {
 class CSysParam;
 class CInterfaceModbusRtu;
+class CGlobalVariable;
+class CProjectModule;
 }  // namespace ecat
 
 // One EtherCAT slave seen through the serial drive-access interface, so the
@@ -52,6 +54,16 @@ class CEcatStationDrive : public ::CInterfaceModbusRtu {
   int ReadBlock(uint16_t blockIndex, uint8_t* data128) override;  // none over EtherCAT
   int IsLinearDirectDrive() override;
   int VerifyPoleIdentification() override;
+  // A parameter of the selected slave's dictionary, by code, through the
+  // register operations above (and so under the same policy): its value,
+  // its text as the dictionary formats it, or a write of a value (a value
+  // that is no number writes nothing). A code the dictionary lacks fails
+  // with that reason, nothing sent; a failed read leaves value and text
+  // alone.
+  int ReadParamValue(const std::string& code, double& value, int tries);
+  int ReadParamText(const std::string& code, std::string& text, int tries);
+  int WriteParamValue(const std::string& code, double value);
+
   // Why this thread's last failed operation of this adapter failed.
   std::string GetLastErrorText() override;
 
@@ -70,6 +82,10 @@ class CEcatStationDrive : public ::CInterfaceModbusRtu {
   // Notes a failed transfer to station; returns 0.
   int Failed(::ecat::CInterfaceModbusRtu& master, uint8_t station);
   void KeepReason(std::optional<std::string> text);
+  // The selected slave's dictionary entry of code (hold keeps its module
+  // alive), or null with the reason kept.
+  const ecat::CGlobalVariable* Entry(const std::string& code, std::shared_ptr<ecat::CProjectModule>& hold);
+  int ReadEntry(const ecat::CGlobalVariable& entry, int tries, int64_t& raw);
 
   ecat::CSysParam& m_sys;
   std::optional<uint8_t> m_station;  // empty: the selected one

@@ -20,15 +20,9 @@ MotionTarget SelectedSlaveTarget(ecat::CSysParam& sys) {
   t.wordOrder = [&sys] { return sys.m_nWordOrder; };
   t.connected = [&sys] { return sys.m_bConnected != 0; };
   t.linear = sys.m_bDirectDriveLinear != 0;
-  const uint8_t station = sys.m_nStation;
-  t.readParam = [&sys, station](const std::string& code, double& v) {
-    auto m = sys.GetMaster();
-    return m && m->ReadParamValue(station, code, v, 10) != 0;
-  };
-  t.writeParam = [&sys, station](const std::string& code, double v) {
-    auto m = sys.GetMaster();
-    return m && m->WriteParamValue(station, code, v, 10) != 0;
-  };
+  // Parameters by code under the adapter's failure policy, as the registers.
+  t.readParam = [drive](const std::string& code, double& v) { return drive->ReadParamValue(code, v, 10) != 0; };
+  t.writeParam = [drive](const std::string& code, double v) { return drive->WriteParamValue(code, v) != 0; };
   t.checkPoleIdentification = [&sys] { return ecat::CheckPoleIdentification(sys); };
   t.setPositionJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
   t.unlockValue = kProtectedAccessUnlockValue;

@@ -13,7 +13,6 @@ TuneWindowContext SelectedSlaveTuneContext(ecat::CSysParam& sys) {
   auto station = std::make_shared<CEcatStationDrive>(sys, sys.m_nStation);
   TuneWindowContext c;
   c.drive = tuning::MakeSerialTuneDrive(station.get(), nullptr);
-  const uint8_t number = sys.m_nStation;
   auto read16 = c.drive.read16;
   c.drive.read16 = [station, read16](uint16_t reg, uint32_t& v, int tries) { return read16(reg, v, tries); };
   c.drive.read32 = [station, &sys](uint16_t reg, int32_t& v, int tries) {
@@ -25,10 +24,15 @@ TuneWindowContext SelectedSlaveTuneContext(ecat::CSysParam& sys) {
   c.drive.write32 = [station, &sys](uint16_t reg, int32_t v, int tries) {
     return station->WriteRegister32(reg, static_cast<uint32_t>(v), sys.m_nWordOrder, tries) != 0;
   };
-  c.drive.readParamText = [&sys, number](const std::string& code, std::string& text, int tries) {
-    auto m = sys.GetMaster();
-    return m && m->ReadParamText(number, code, text, tries) != 0;
+  // Parameters by code from the slave's dictionary, under the adapter's
+  // failure policy as the registers are.
+  c.drive.readParamText = [station](const std::string& code, std::string& text, int tries) {
+    return station->ReadParamText(code, text, tries) != 0;
   };
+  c.drive.readParam = [station](const std::string& code, double& v, int tries) {
+    return station->ReadParamValue(code, v, tries) != 0;
+  };
+  c.drive.writeParam = [station](const std::string& code, double v) { return station->WriteParamValue(code, v) != 0; };
   c.drive.connected = [&sys] { return sys.m_bConnected != 0; };
   c.drive.polledState = [&sys] { return sys.m_nLastDriveState; };
   c.drive.currentFault = [&sys] { return sys.m_strCurrentFault; };

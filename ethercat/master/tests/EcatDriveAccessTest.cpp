@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -385,6 +386,96 @@ TEST_F(DriveAccessTest, TheStationAdapterReportsEveryFailureAndNeverAWrongValue)
   std::this_thread::sleep_for(milliseconds(CEcatStationDrive::kSilentMs + 50));
   EXPECT_TRUE(WaitFor([&] { return selected.ReadRegister16(0x030C, v, 1) != 0; }, 3000)) << selected.GetLastErrorText();
   EXPECT_EQ(v, 9u);
+}
+
+// Parameters by code through the station adapter, as the motion, tuning and
+// identification windows read and write them: the selected slave's
+// dictionary gives address, width, sign and scale, and the adapter's policy
+// holds as for its registers. A silent slave costs a read one time-out, not
+// one per try, and its next reads fail at once; a write is sent all the
+// same; an unknown code or a value that is no number sends nothing.
+TEST_F(DriveAccessTest, ParametersByCodeThroughTheStationAdapterKeepItsFailurePolicy) {
+  Build(2);
+  if (IsSkipped() || HasFatalFailure()) return;
+  CEcatStationDrive drive(sys, 2);
+  seg.Slave(2).Registers().Set16(0x030C, 0xFFFE);
+  seg.Slave(2).Registers().Set32(0x0105, static_cast<uint32_t>(-123456));
+  double v = 0;
+  ASSERT_TRUE(drive.ReadParamValue("P0312", v, 1)) << drive.GetLastErrorText();
+  EXPECT_EQ(v, -2);
+  ASSERT_TRUE(drive.ReadParamValue("P0105", v, 1)) << drive.GetLastErrorText();
+  EXPECT_DOUBLE_EQ(v, -1234.56);
+  std::string text;
+  ASSERT_TRUE(drive.ReadParamText("P0105", text, 1));
+  EXPECT_EQ(text, "-1234.56");
+  ASSERT_TRUE(drive.WriteParamValue("P0105", -12.345));
+  EXPECT_EQ(static_cast<int32_t>(seg.Slave(2).Registers().Get32(0x0105)), -1234);
+  ASSERT_TRUE(drive.WriteParamValue("P0312", -3));
+  EXPECT_EQ(seg.Slave(2).Registers().Get16(0x030C), 0xFFFD);
+
+  // Nothing sent: an unknown code, no dictionary, a value that is no number.
+  struct Refusal {
+    const char* what;
+    std::function<int()> call;
+    const char* reason;
+  };
+  v = 7;
+  text = "kept";
+  const Refusal refusals[] = {
+      {"unknown code", [&] { return drive.ReadParamValue("P9999", v, 10); },
+       "parameter P9999 is not in the dictionary of the selected slave"},
+      {"unknown code, text", [&] { return drive.ReadParamText("P9999", text, 10); },
+       "parameter P9999 is not in the dictionary of the selected slave"},
+      {"unknown code, write", [&] { return drive.WriteParamValue("P9999", 1); },
+       "parameter P9999 is not in the dictionary of the selected slave"},
+      {"no number", [&] { return drive.WriteParamValue("P0312", std::nan("")); }, ""},
+      {"infinite", [&] { return drive.WriteParamValue("P0312", HUGE_VAL); }, ""},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    const int before = seg.Slave(2).sdoRequests;
+    EXPECT_EQ(r.call(), 0);
+    EXPECT_EQ(drive.GetLastErrorText(), r.reason);
+    EXPECT_EQ(seg.Slave(2).sdoRequests, before);
+  }
+  {
+    auto selected = sys.GetSelectedModule();
+    sys.SetSelectedModule(nullptr);
+    EXPECT_EQ(drive.ReadParamValue("P0312", v, 10), 0);
+    EXPECT_EQ(drive.GetLastErrorText(), "no slave with a parameter dictionary is selected");
+    sys.SetSelectedModule(selected);
+  }
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(text, "kept");
+
+  // A silent slave.
+  ecsim::SimSlave& silent = seg.Slave(2);
+  silent.silentMailbox = -1;
+  int requests = silent.sdoRequests;
+  auto t0 = steady_clock::now();
+  EXPECT_EQ(drive.ReadParamValue("P0312", v, 10), 0);
+  EXPECT_LE(MsSince(t0), 900) << "the tries went on after the time-out";
+  EXPECT_EQ(silent.sdoRequests, requests + 1);
+  const std::string why = drive.GetLastErrorText();
+  EXPECT_NE(why.find("0x030C"), std::string::npos) << why;
+  requests = silent.sdoRequests;
+  t0 = steady_clock::now();
+  EXPECT_EQ(drive.ReadParamValue("P0105", v, 10), 0);
+  EXPECT_EQ(drive.ReadParamText("P0312", text, 10), 0);
+  EXPECT_LT(MsSince(t0), 100) << "a silent slave was read again at once";
+  EXPECT_EQ(silent.sdoRequests, requests);
+  EXPECT_EQ(drive.GetLastErrorText(), why);
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(text, "kept");
+  // The write goes out meanwhile, one transfer.
+  t0 = steady_clock::now();
+  EXPECT_EQ(drive.WriteParamValue("P0312", 5), 0);
+  EXPECT_LT(MsSince(t0), 1200);
+  EXPECT_EQ(silent.sdoRequests, requests + 1) << "the write was not sent, or sent more than once";
+  silent.silentMailbox = 0;
+  EXPECT_TRUE(drive.WriteParamValue("P0312", 6)) << drive.GetLastErrorText();
+  ASSERT_TRUE(drive.ReadParamValue("P0312", v, 1)) << drive.GetLastErrorText();
+  EXPECT_EQ(v, 6);
 }
 
 // At the master: callers in line while a read of a slave times out. The
