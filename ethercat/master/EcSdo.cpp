@@ -7,6 +7,7 @@
 #include "EcStack.h"
 #include "EcStackTime.h"
 #include "EcTexts.h"
+#include "RequestSentNotice.h"
 
 namespace ecat {
 
@@ -392,6 +393,9 @@ bool EcStack::SdoExchange(EcSlave& s, const std::vector<uint8_t>& req, const Sdo
                           std::vector<uint8_t>& rsp, MbxReply& reply) {
   m_lastFailure = SdoFailure::None;
   if (!MailboxSend(s, req, deadline)) return ExchangeFailed(s);
+  // The request is in the slave's mailbox: a caller waiting to hear that
+  // (a stop over a lost link) need not wait for the reply.
+  RequestSentNotice::Sent();
   for (;;) {
     if (!MailboxReceive(s, rsp, deadline)) return ExchangeFailed(s);
     reply = ParseMailboxReply(rsp.data(), rsp.size(), expect, s.mbxInCnt);

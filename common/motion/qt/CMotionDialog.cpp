@@ -11,6 +11,7 @@
 #include "CPrompt.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
+#include "RequestSentNotice.h"
 
 CMotionDialog::CMotionDialog(const MotionTarget& target, MotionForm form, QWidget* parent)
     : QDialog(parent), CDriveWindow(this), m_target(target), m_form(form) {
@@ -76,10 +77,12 @@ void CMotionDialog::ReadyToSwitchOn(std::function<void(bool)> next) {
 void CMotionDialog::StopThenTell(int code, std::vector<std::function<void(int)>> steps) {
   StopWatch();
   const bool lost = code == motiondrive::kLinkLost;
+  // The watch pass has sent the first step and had the message shown.
+  const bool firstSent = lost && m_lostStopSent->exchange(false);
   const int tries = lost ? 1 : 10;
   const QString text = QString::fromUtf8(motiondrive::StopText(code));
   const auto tell = [this, text] { Tell(text); };
-  for (size_t i = 0; i < steps.size(); ++i) {
+  for (size_t i = firstSent ? 1 : 0; i < steps.size(); ++i) {
     const bool last = i + 1 == steps.size();
     // Ahead of other windows' work on the line, as the look that found it.
     PostStop(
@@ -87,9 +90,35 @@ void CMotionDialog::StopThenTell(int code, std::vector<std::function<void(int)>>
           CDriveAccessLock::Urgent urgent;
           step(tries);
         },
-        (lost ? i == 0 : last) ? std::function<void()>(tell) : std::function<void()>());
+        !firstSent && (lost ? i == 0 : last) ? std::function<void()>(tell) : std::function<void()>());
   }
   if (steps.empty()) Tell(text);
+}
+
+std::function<int(const CMotionDialog::Context&, int)> CMotionDialog::LostLinkFirstStop(std::function<void(int)> step) {
+  // One flag per watch: what an earlier watch left is not this one's.
+  m_lostStopSent = std::make_shared<std::atomic<bool>>(false);
+  return [this, step = std::move(step), sent = m_lostStopSent,
+          text = QString::fromUtf8(motiondrive::StopText(motiondrive::kLinkLost))](const Context& ctx, int code) {
+    // Once until StopThenTell takes it: a pass that a release cut short
+    // after the stop reports nothing, and the next finds the link lost again.
+    if (code != motiondrive::kLinkLost || ctx.Interrupted() || sent->load()) return code;
+    bool told = false;
+    // Only reported to the window, which runs it while it exists.
+    const auto tell = [this, &ctx, &told, text] {
+      if (told) return;
+      told = true;
+      ctx.Report([this, text] { Tell(text); });
+    };
+    {
+      RequestSentNotice notice(tell);
+      CDriveAccessLock::Urgent urgent;
+      step(1);
+    }
+    tell();
+    sent->store(true);
+    return code;
+  };
 }
 
 void CMotionDialog::Refuse(int id, const QString& message) {

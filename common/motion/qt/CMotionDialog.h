@@ -1,7 +1,9 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "CDriveWindow.h"
@@ -47,7 +49,19 @@ class CMotionDialog : public QDialog, public CDriveWindow {
   // in order, each a must-run command, then the message; over a lost link
   // each step is tried once and the message follows the first, the others
   // still being tried, so the user hears of it within about a second.
+  // When a watch pass found the link lost, the first step goes out at once
+  // from that pass (see LostLinkFirstStop) and is not sent again here.
   void StopThenTell(int code, std::vector<std::function<void(int tries)>> steps);
+  // For the window's watch pass, made on the window's thread: handed the
+  // pass's code, and when that is a lost link of a pass not cut short by a
+  // stop posted meanwhile, first runs step (the first of the stop's steps,
+  // tried once) there and then, ahead of other threads' requests on the
+  // line, and has the message shown as soon as its request has left for the
+  // drive (or once the step has ended, where the drive access does not
+  // tell). A silent drive's reply time-out is not waited for before the
+  // message, nor does another thread's request get the line before the
+  // stop. Returns the code.
+  std::function<int(const Context&, int code)> LostLinkFirstStop(std::function<void(int tries)> step);
 
   // A typed field refused as it loses the focus to a hold-to-run button
   // being pressed: the message follows that press, which starts nothing.
@@ -69,4 +83,7 @@ class CMotionDialog : public QDialog, public CDriveWindow {
   bool m_initialised = false;
   int m_shown = 0;     // counts the showings: a completion runs in its own
   int m_checkRun = 0;  // the checks under way; a cancel moves it on
+  // Set by the current watch's pass that sent the first stop step over a
+  // lost link (and had the message shown); taken by StopThenTell.
+  std::shared_ptr<std::atomic<bool>> m_lostStopSent = std::make_shared<std::atomic<bool>>(false);
 };

@@ -513,10 +513,14 @@ void CPositionJog::OnPreview() {
 }
 
 void CPositionJog::StartThread() {
+  // Over a lost link the servo's own write goes out from the pass that found it.
+  auto firstStop = LostLinkFirstStop(
+      [target = m_target](int tries) { positionjog::ServoOffStep(target, positionjog::kServoStep, tries); });
   StartWatch(
-      [this, target = m_target, reg = m_setup.positionRegister, watch = m_bWatch](const Context& ctx) {
+      [this, target = m_target, reg = m_setup.positionRegister, watch = m_bWatch,
+       firstStop = std::move(firstStop)](const Context& ctx) {
         const positionjog::Watch w = positionjog::WatchPass(target, reg, watch->load() != 0);
-        if (w.stop) return w.stop;
+        if (w.stop) return firstStop(ctx, w.stop);
         // Reports reach the window only while it exists.
         if (w.havePosition) ctx.Report([this, p = w.position] { OnPositionReport(p); });
         if (w.haveFinished) ctx.Report([this, f = w.finished] { OnFinished(f); });

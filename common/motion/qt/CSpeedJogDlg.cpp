@@ -122,8 +122,11 @@ void CSpeedJogDlg::OnServo() {
 void CSpeedJogDlg::ShowOn() {
   *m_state = speedjog::kOn;
   m_bServoOn = true;
-  StartWatch([target = m_target, state = m_state](const Context&) { return speedjog::WatchPass(target, state->load()); },
-             [this](int code) { OnWorkerEnded(code); });
+  StartWatch(
+      [target = m_target, state = m_state, firstStop = LostLinkFirstStop(SwitchOffStep())](const Context& ctx) {
+        return firstStop(ctx, speedjog::WatchPass(target, state->load()));
+      },
+      [this](int code) { OnWorkerEnded(code); });
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
   b->setText(U("使能OFF"));
   b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
@@ -176,10 +179,14 @@ void CSpeedJogDlg::OnJog(unsigned wParam) {
 void CSpeedJogDlg::OnWorkerEnded(int code) {
   m_bServoOn = false;
   ShowOff();
-  StopThenTell(code, {[target = m_target, state = m_state](int tries) {
-                 *state = speedjog::kSwitchingOff;
-                 speedjog::SwitchOff(target, tries);
-               }});
+  StopThenTell(code, {SwitchOffStep()});
+}
+
+std::function<void(int)> CSpeedJogDlg::SwitchOffStep() const {
+  return [target = m_target, state = m_state](int tries) {
+    *state = speedjog::kSwitchingOff;
+    speedjog::SwitchOff(target, tries);
+  };
 }
 
 void CSpeedJogDlg::closeEvent(QCloseEvent* event) {

@@ -31,6 +31,8 @@ class CSpeedJogDlg : public CMotionDialog {
   void OnServo();
   void OnJog(unsigned wParam);
   void OnWorkerEnded(int code);
+  // The servo-off after the watch found a stop (tries as given).
+  std::function<void(int tries)> SwitchOffStep() const;
 
  protected:
   void OnInitDialog() override;

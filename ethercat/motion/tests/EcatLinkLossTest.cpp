@@ -4,9 +4,10 @@
 // program's status poll runs as the main frame runs it; the windows see the
 // link drop through it or through their own failed reads. Whatever the
 // outage, the window tries its stop first, then tells the user within about
-// a second (a few reply time-outs where the slave is on the segment but
-// silent: each stop is sent and waited for), and shows itself stopped; a
-// slave that comes back is found stopped.
+// a second, and shows itself stopped; a slave that comes back is found
+// stopped. A held JOG's message follows its first stop as soon as that has
+// been sent, also to a slave on the segment that answers nothing; the
+// homing and task windows wait for their stop writes' reply time-outs.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -47,10 +48,14 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 // How soon the message follows the outage. Where no frame comes back or the
 // slave is gone, the link is found lost at once. A slave on the segment that
-// answers nothing costs the transfer that finds it silent a reply time-out,
-// and every stop write after it one more of its own (they are sent whatever
-// came before them): up to four in all.
+// answers nothing costs the transfer that finds it silent a reply time-out;
+// a held JOG's stop then goes out from the look that found it, ahead of the
+// status poll, and its message follows as soon as the stop has been sent
+// (a keep-alive in flight at the cut adds the look's rest, about 100 ms).
+// The homing and task windows wait out every stop write's time-out before
+// their message: up to four in all.
 constexpr long kLinkFoundLostMs = 1200;
+constexpr long kJogSlaveSilentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 600;
 constexpr long kSlaveSilentMs = 4 * ecat::CECATMaster::kSdoTimeoutUs / 1000;
 
 class EcatLinkLossTest : public ectest::WindowFixture {
@@ -111,14 +116,15 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
     const char* name;
     std::function<void(bool)> set;
     long messageMs;  // the message within this of the outage
+    bool silent;     // the slave on the segment, answering nothing
   };
   const std::vector<Outage> outages = {
-      {"cable pulled", [&](bool on) { seg.unplugged = on; }, kLinkFoundLostMs},
+      {"cable pulled", [&](bool on) { seg.unplugged = on; }, kLinkFoundLostMs, false},
       {"link down", [&](bool on) { ectest::RunCommand("ip link set " + net.master + (on ? " down" : " up")); },
-       kLinkFoundLostMs},
-      {"slave gone", [&](bool on) { seg.Slave(1).dropped = on; }, kLinkFoundLostMs},
+       kLinkFoundLostMs, false},
+      {"slave gone", [&](bool on) { seg.Slave(1).dropped = on; }, kLinkFoundLostMs, false},
       // On the segment still, but its application answers no request.
-      {"slave silent", [&](bool on) { seg.Slave(1).silentMailbox = on ? -1 : 0; }, kSlaveSilentMs},
+      {"slave silent", [&](bool on) { seg.Slave(1).silentMailbox = on ? -1 : 0; }, kSlaveSilentMs, true},
   };
   struct Window {
     const char* name;
@@ -129,6 +135,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
     std::function<int64_t()> motion;                    // what moves on the slave
     std::function<bool()> moving;
     const char* message;  // the window's lost-link message
+    long silentMs;        // the message within this of a silent slave
   };
   const auto position = [&] { return static_cast<int64_t>(sim::MotionPosition(motion)); };
   // The simulated axis moves on at each access of the slave (the window's
@@ -148,7 +155,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
          QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
          return d;
        },
-       [](QWidget* w) { return !static_cast<CSpeedJogDlg*>(w)->ServoOn(); }, 0x2000, 0x41, position, moves, "通信已断开"},
+       [](QWidget* w) { return !static_cast<CSpeedJogDlg*>(w)->ServoOn(); }, 0x2000, 0x41, position, moves, "通信已断开", kJogSlaveSilentMs},
       {"position JOG held",
        [&](const MotionTarget& t) -> QWidget* {
          auto* d = new CPositionJog(t, MotionForm::kEtherCAT);
@@ -160,7 +167,8 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
          QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
          return d;
        },
-       [](QWidget* w) { return !static_cast<CPositionJog*>(w)->ServoOn(); }, 0x3008, 0, position, moves, "通信已断开"},
+       [](QWidget* w) { return !static_cast<CPositionJog*>(w)->ServoOn(); }, 0x3008, 0, position, moves, "通信已断开",
+       kJogSlaveSilentMs},
       {"homing",
        [&](const MotionTarget& t) -> QWidget* {
          auto* d = new CZeroDlg(t, MotionForm::kEtherCAT);
@@ -173,7 +181,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
          return d;
        },
        [](QWidget* w) { return !static_cast<CZeroDlg*>(w)->ServoOn() && !static_cast<CZeroDlg*>(w)->HomingRunning(); },
-       0x302E, 0, position, moves, "通信已断开"},
+       0x302E, 0, position, moves, "通信已断开", kSlaveSilentMs},
       {"task running",
        [&](const MotionTarget& t) -> QWidget* {
          auto* d = new CMultiMotionTaskSettingDlg(t, MotionForm::kEtherCAT);
@@ -185,7 +193,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
        },
        [](QWidget* w) { return !static_cast<CMultiMotionTaskSettingDlg*>(w)->Running(); }, 0x302F, 0,
        [&] { return static_cast<int64_t>(sim::TaskRunning(task)); }, [&] { return sim::TaskRunning(task); },
-       "下载参数失败，请检查通信是否正常"},  // the EtherCAT form's text for its failed keep-alive
+       "下载参数失败，请检查通信是否正常", kSlaveSilentMs},  // the EtherCAT form's text for its failed keep-alive
   };
   for (const Outage& outage : outages)
     for (const Window& win : windows) {
@@ -212,7 +220,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
       const auto ms = duration_cast<milliseconds>(told - cut).count();
       std::cout << "[ figure ] " << what << ": message after " << ms << " ms\n";
       EXPECT_EQ(LastText(), win.message);
-      EXPECT_LT(ms, outage.messageMs);
+      EXPECT_LT(ms, outage.silent ? win.silentMs : outage.messageMs);
       bool tried = false;
       for (const auto& t : noting.Writes())
         if (t.at > cut && t.reg == win.stopRegister && t.value == win.stopValue) tried = tried || t.at < told;
@@ -250,8 +258,7 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
 // it, its slave playing the drive's motion itself: the slave falls silent on
 // its own knob during a speed JOG held, or the whole program stops (no frame
 // comes back). The servo-off is tried first, the message follows within
-// about a second (a few reply time-outs for the silent slave), and a slave
-// that is back is found stopped.
+// about a second, and a slave that is back is found stopped.
 TEST(EcatSimProgramLinkLossTest, ASilentOrStoppedSegmentProgramEndsAHeldJogWithinASecond) {
   ectest::WindowApp();
   struct Case {
@@ -322,7 +329,7 @@ TEST(EcatSimProgramLinkLossTest, ASilentOrStoppedSegmentProgramEndsAHeldJogWithi
         const auto ms = duration_cast<milliseconds>(told - cut).count();
         std::cout << "[ figure ] speed JOG held, " << c.name << ": message after at most " << ms << " ms\n";
         EXPECT_EQ(prompt.shown.back().text, U("通信已断开"));
-        EXPECT_LT(ms, c.silentAfterMs > 0 ? kSlaveSilentMs : kLinkFoundLostMs);
+        EXPECT_LT(ms, c.silentAfterMs > 0 ? kJogSlaveSilentMs : kLinkFoundLostMs);
         bool tried = false;
         for (const auto& t : noting->Writes())
           if (t.reg == 0x2000 && t.value == 0x41) tried = tried || t.at < told;
