@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "EcatSegmentFixture.h"
+#include "RequestSentNotice.h"
 
 using namespace std::chrono;
 using ecat::CECATMaster;
@@ -169,6 +171,55 @@ TEST_F(MasterTest, FailuresOfTheSlaveAreFailuresOfTheCall) {
   seg.Slave(2).dropped = false;
   EXPECT_TRUE(m->ReadRegister16(3, 0x0200, v, 1));
   EXPECT_EQ(v, 2103);
+}
+
+// A caller that asked to hear when its request has left (a stop over a lost
+// link) hears it once the request is in the slave's mailbox, before the
+// reply: at once for a silent slave whose reply time-out the call still
+// waits out; never for a request that could not be handed over.
+TEST_F(MasterTest, ARequestIsToldSentWhenItIsInTheMailboxNotWhenItsReplyIsIn) {
+  StartSegment(2);
+  auto m = OpenMaster();
+  struct Case {
+    const char* what;
+    std::function<void(bool)> set;
+    bool ok;     // the write's outcome
+    bool told;   // heard as sent
+    long callMs; // the call's shortest time
+  };
+  const Case cases[] = {
+      {"answering", [](bool) {}, true, true, 0},
+      {"silent", [&](bool on) { seg.Slave(1).silentMailbox = on ? -1 : 0; }, false, true, 650},
+      {"gone", [&](bool on) { seg.Slave(1).dropped = on; }, false, false, 0},
+      {"cable pulled", [&](bool on) { seg.unplugged = on; }, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set(true);
+    int told = 0;
+    steady_clock::time_point heard;
+    const auto t0 = steady_clock::now();
+    int ok = 0;
+    {
+      RequestSentNotice notice([&] {
+        ++told;
+        heard = steady_clock::now();
+      });
+      ok = m->WriteRegister16(1, 0x0500, 3, 1);
+      // Once per notice, whatever the thread sends after.
+      if (c.ok) m->WriteRegister16(1, 0x0500, 4, 1);
+    }
+    const long callMs = ElapsedMs(t0);
+    c.set(false);
+    EXPECT_EQ(ok != 0, c.ok);
+    EXPECT_EQ(told, c.told ? 1 : 0);
+    EXPECT_GE(callMs, c.callMs);
+    if (told) EXPECT_LT(duration_cast<milliseconds>(heard - t0).count(), 150) << "heard only after the reply time-out";
+    // The slave answering again before the next case (a write gets through
+    // whatever came before it).
+    const auto until = steady_clock::now() + seconds(5);
+    while (!m->WriteRegister16(1, 0x0500, 0, 1) && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(50));
+  }
 }
 
 TEST_F(MasterTest, SlaveWithoutMailboxReachesPreOpButRefusesTransfers) {
