@@ -1,12 +1,32 @@
 // Time from an emergency-stop click to its write reaching the drive while
 // other windows keep the line busy (a JOG's keep-alive, a parameter refresh,
-// a status poll, each asking again as soon as it has its answer): median and
-// 99th percentile of the emergency-stop path, against the line time of one
-// request (goal: p99 within it) and against a plain write made from the
-// clicking thread, which waits its turn behind the others. line_free_p99_ms
-// leaves out the exchange already on the line at the click, which no
-// request can pass: what is left is the path's own time. The simulated
-// drive paces its replies to the baud rate the program set.
+// a status poll, each asking again as soon as it has its answer), against a
+// plain write made from the clicking thread, which waits its turn behind the
+// others. The simulated drive paces its replies to the baud rate the program
+// set.
+//
+// The figures (ms, and as a multiple of line_ms):
+//   p50_ms, p99_ms, max_ms  click to the drive's receipt of the 0x2002 frame.
+//                           The pseudo-terminal carries bytes without line
+//                           time, so this is the moment the frame goes onto
+//                           the line; the drive holds it whole request_ms
+//                           later.
+//   line_ms                 one request's line time, the goal's measure (p99
+//                           within it): a single-register request and its
+//                           reply, 16 characters of 11 bits, plus the drive's
+//                           reply delay.
+//   request_ms              the emergency stop's own frame, 8 characters.
+//   floor_ms                line_ms + request_ms: the physical floor of a
+//                           click that lands as another request goes out. That
+//                           exchange must end before the stop may go (no
+//                           request talks over a reply), then the stop's frame
+//                           takes its own time. *_at_drive_per_floor compares
+//                           the time until the drive holds the frame whole
+//                           with it.
+//   line_free_p99_ms        what is left once the exchange already on the line
+//                           at the click is taken off: the path's own time
+//                           (queue pick-up, the hand-over of the drive-access
+//                           lock, the reading of the reply, thread wake-ups).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,9 +48,10 @@ constexpr int kPort = 398;
 
 
 struct Figures {
-  std::vector<double> ms;
+  std::vector<double> ms;  // sorted
   double Median() const { return ms[ms.size() / 2]; }
   double P99() const { return ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]; }
+  double Max() const { return ms.back(); }
 };
 
 // path 0: the emergency-stop path; 1: a plain write from the clicking thread.
@@ -41,6 +62,16 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   const int baud = line.baud, replyDelayMs = line.replyDelayMs;
   sim::DriveSim& drive = line.drive;
   CModbusRTUOper& oper = line.oper;
+  // Connected, as the program is before any window queues work: the first
+  // read has shown whether the adapter echoes, so no write waits for the
+  // turn-around that tells an echo from a reply.
+  {
+    uint32_t v = 0;
+    if (!oper.ReadRegister16(0x2028, v, 10)) {
+      state.SkipWithError("the drive did not answer the first read");
+      return;
+    }
+  }
   // The other windows: a JOG's word written again and again and a parameter
   // refresh on their queues, and the status poll on a thread of its own.
   std::atomic<bool> quit{false};
@@ -108,19 +139,30 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   if (f.ms.empty()) return;
   std::sort(f.ms.begin(), f.ms.end());
   std::sort(after.ms.begin(), after.ms.end());
-  state.counters["median_ms"] = f.Median();
+  const double requestMs = RequestMs(baud), floorMs = lineMs + requestMs;
+  state.counters["p50_ms"] = f.Median();
   state.counters["p99_ms"] = f.P99();
-  state.counters["line_free_p99_ms"] = after.P99();
+  state.counters["max_ms"] = f.Max();
   state.counters["line_ms"] = lineMs;
+  state.counters["request_ms"] = requestMs;
+  state.counters["floor_ms"] = floorMs;
+  state.counters["p50_per_line"] = f.Median() / lineMs;
   state.counters["p99_per_line"] = f.P99() / lineMs;
+  state.counters["max_per_line"] = f.Max() / lineMs;
+  state.counters["p99_at_drive_per_floor"] = (f.P99() + requestMs) / floorMs;
+  state.counters["max_at_drive_per_floor"] = (f.Max() + requestMs) / floorMs;
+  state.counters["line_free_p99_ms"] = after.P99();
 }
 
 }  // namespace
 
 // baud, reply delay (ms), plain write (1) or the emergency-stop path (0)
 BENCHMARK(BM_EmergencyStopToDrive)
+    ->Args({9600, 0, 0})
     ->Args({9600, 60, 0})
     ->Args({9600, 60, 1})
+    ->Args({19200, 0, 0})
+    ->Args({19200, 0, 1})
     ->Args({57600, 0, 0})
     ->Args({57600, 0, 1})
     ->Iterations(200)
