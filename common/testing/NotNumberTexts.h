@@ -8,7 +8,7 @@
 // never written as 0 or as the number it starts with.
 inline const std::vector<std::string>& TextsThatAreNoDecimal() {
   static const std::vector<std::string> texts{
-      "", " ", "\t", "abc", "0xZZ", "0x10", "12abc", "1.2.3", "--1", "+", ".", "1e", "nan", "inf", "-inf", "1e309",
+      "", " ", "\t", "abc", "0xZZ", "0x10", "12abc", "1.2.3", "--1", "+", ".", "1e", "nan", "inf", "-inf", "1e309", "1,5",
   };
   return texts;
 }

@@ -19,6 +19,7 @@
 #include "CSysParam.h"
 #include "LinkOperations.h"
 #include "TranslateDialog.h"
+#include "TypedNumber.h"
 
 namespace {
 
@@ -47,6 +48,21 @@ QComboBox* MakeList(QWidget* parent, int id) {
   SetControlId(box, id);
   box->setMinimumWidth(150);
   return box;
+}
+
+// The whole number a list of the dialog's own numbers shows (baud rates,
+// stations). Nothing chosen, or a text that is no whole number: false, and
+// the setting keeps its value rather than becoming 0.
+bool ListNumber(const QComboBox* list, int& value) {
+  int v = 0;
+  if (list->currentIndex() < 0 || !typednum::Int32(list->currentText(), &v)) return false;
+  value = v;
+  return true;
+}
+
+void TakeStation(const QComboBox* list, uint8_t& station) {
+  int v = 0;
+  if (ListNumber(list, v) && v >= 1 && v <= 247) station = static_cast<uint8_t>(v);
 }
 
 void Message(QWidget* owner, const QString& text) {
@@ -245,8 +261,8 @@ void CDeviceAddDlg::OnIdentify() {
     return;
   }
   m_sys.ComNum = m_port->currentData().toInt();
-  m_sys.ComBaud = numtext::Atoi(m_baud->currentText().toStdString());
-  m_sys.ModAddr = static_cast<uint8_t>(numtext::Atoi(m_station->currentText().toStdString()));
+  ListNumber(m_baud, m_sys.ComBaud);
+  TakeStation(m_station, m_sys.ModAddr);
   m_sys.Protocol = m_format->currentText().toStdString();
   int parity = 0, stopBits = 2;
   CSysParam::ParseLineFormat(m_sys.Protocol, parity, stopBits);
@@ -301,9 +317,8 @@ void CDeviceAddDlg::OnConfirm() {
     }
   }
   if (m_port->currentIndex() >= 0) m_sys.ComNum = m_port->currentData().toInt();
-  if (m_baud->currentIndex() >= 0) m_sys.ComBaud = numtext::Atoi(m_baud->currentText().toStdString());
-  if (m_station->currentIndex() >= 0)
-    m_sys.ModAddr = static_cast<uint8_t>(numtext::Atoi(m_station->currentText().toStdString()));
+  ListNumber(m_baud, m_sys.ComBaud);
+  TakeStation(m_station, m_sys.ModAddr);
   if (m_format->currentIndex() >= 0) m_sys.Protocol = m_format->currentText().toStdString();
   m_sys.m_strDeviceName = m_model->currentIndex() >= 0 ? m_model->currentText().toStdString() : std::string();
   accept();

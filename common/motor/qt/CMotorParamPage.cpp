@@ -14,6 +14,7 @@
 #include "CNumberText.h"
 #include "MotorWizardValues.h"
 #include "ResistanceIdentify.h"
+#include "TypedNumber.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -140,13 +141,16 @@ void CMotorParamPage::OnBackEmfEdited(int field) {
   const MotorParamField& f = m_config.fields[static_cast<size_t>(field)];
   const QString text = m_edits[static_cast<size_t>(field)]->text();
   if (!m_lineEmf || text.isEmpty()) return;
+  // A text that is no number gives the other form no value (never the
+  // conversion of 0); the typed field is refused with its message at 下一步.
+  double v = 0;
+  const bool number = typednum::Decimal(text, &v);
   for (size_t i = 0; i < m_config.fields.size(); ++i) {
     const MotorParamField& other = m_config.fields[i];
-    const double v = motorwizard::FieldNumber(text.toStdString());
     if (f.code == "P0025" && m_lineEmf->isChecked() && other.kind == MotorParamField::kPhaseBackEmf)
-      m_edits[i]->setText(Q(motorwizard::LineToPhaseText(v)));
+      m_edits[i]->setText(number ? Q(motorwizard::LineToPhaseText(v)) : QString());
     if (f.kind == MotorParamField::kPhaseBackEmf && !m_lineEmf->isChecked() && other.code == "P0025")
-      m_edits[i]->setText(Q(motorwizard::PhaseToLineText(v)));
+      m_edits[i]->setText(number ? Q(motorwizard::PhaseToLineText(v)) : QString());
   }
 }
 
@@ -167,6 +171,13 @@ bool CMotorParamPage::OnWizardNext() {
   StopMonitor();
   m_identify->setEnabled(true);
   TakeTexts();
+  // The phase back-EMF typed in place of the line one is read first, so that
+  // its own field is named.
+  if (m_phaseEmf && m_phaseEmf->isChecked())
+    for (const MotorParamField& f : m_config.fields) {
+      double v = 0;
+      if (f.kind == MotorParamField::kPhaseBackEmf && !NumberOf(f.id, v)) return false;
+    }
   if (!NumbersIn(m_config.checks)) return false;
   for (const MotorFieldUse& use : m_config.checks) {
     std::string message;

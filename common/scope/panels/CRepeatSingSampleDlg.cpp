@@ -444,7 +444,11 @@ void CRepeatSingSampleDlg::HighlightRun(size_t i) {
 }
 
 void CRepeatSingSampleDlg::OnScaleChanged(int channel) {
-  const float v = m_scaleBox[static_cast<size_t>(channel)]->currentText().toFloat();
+  // The list holds the plot's own divisions; one that reads as no positive
+  // number leaves the scale as it is rather than collapsing it to zero.
+  double division = 0;
+  if (!typednum::Decimal(m_scaleBox[static_cast<size_t>(channel)]->currentText(), &division) || !(division > 0)) return;
+  const float v = static_cast<float>(division);
   for (auto& run : m_runs)
     if (ICurveBase* c = run.curves[static_cast<size_t>(channel)]) m_trace->SetYRange(m_trace->GetIndex(c), v);
   Repaint();

@@ -4,8 +4,8 @@
 #include <QSignalBlocker>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include "CNumberText.h"
 #include "CVScope.h"
 
 namespace scopescale {
@@ -39,7 +39,9 @@ void FillList(CVScope* plot, int k, QComboBox* list, bool plainLarge) {
   const double tenth = (ch.m_range[1] - ch.m_range[0]) / 10;
   for (const std::string& s : ch.GetScaleList(plainLarge)) {
     list->addItem(QString::fromStdString(s));
-    if (std::fabs(std::atof(s.c_str()) - tenth) < 0.000001) list->setCurrentIndex(list->count() - 1);
+    double division = 0;
+    if (numtext::ParseDecimal(s, &division) && std::fabs(division - tenth) < 0.000001)
+      list->setCurrentIndex(list->count() - 1);
   }
 }
 

@@ -189,6 +189,26 @@ TEST_F(DeviceAddTest, IdentificationSelectsTheConnectedDrivesDatabase) {
   EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess()));
 }
 
+// A stored baud rate the list does not hold leaves it without a choice:
+// identification opens the port at the stored rate, which does not become 0.
+TEST_F(DeviceAddTest, IdentificationKeepsAStoredBaudRateTheListDoesNotHold) {
+  Databases({"A_210.5.mdb"});
+  sim::DriveSim drive;
+  CPortTable::SetAlias(33, drive.Start());
+  sys->ComNum = 33;
+  sys->ComBaud = 9600;
+  drive.Registers().Set16(0x0200, 2105);
+  CScriptedPrompt prompt;
+  CDeviceAddDlg dialog(*sys);
+  ASSERT_EQ(dialog.BaudList()->currentIndex(), -1);
+  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  EXPECT_EQ(sys->ComBaud, 9600);
+  EXPECT_EQ(drive.CurrentLineSettings().baud, 9600) << "the port opened at another rate";
+  EXPECT_EQ(dialog.VersionList()->currentText(), "A_210.5") << "the drive was not identified";
+  dialog.OnConfirm();
+  EXPECT_EQ(sys->ComBaud, 9600);
+}
+
 TEST_F(DeviceAddTest, IdentificationWithoutPortsOrWithAPortThatWontOpenSaysSo) {
   CScriptedPrompt prompt;
   {

@@ -30,6 +30,7 @@
 #include "CThread.h"
 #include "DriveServices.h"
 #include "ModalHelpers.h"
+#include "NotNumberTexts.h"
 #include "MotorSequence.h"
 #include "ParamsFixture.h"
 #include "ProtectedAccess.h"
@@ -247,6 +248,34 @@ TEST_F(RotaryMotorWindows, RotaryPageSet) {
   EXPECT_DOUBLE_EQ(w.Values().at("P0100"), 21120);
   EXPECT_DOUBLE_EQ(w.Values().at("P0025"), 181.38);
   EXPECT_EQ(w.Values().count("P0105"), 1u);
+}
+
+// The phase back-EMF typed in place of the line one: a text that is no
+// number gives the line field no value (never the conversion of 0) and 下一步
+// refuses it with the field's message, the wizard staying on its page.
+TEST_F(RotaryMotorWindows, APhaseBackEmfThatIsNoNumberIsRefused) {
+  m_sim.Registers().Set16(0x0100, 21120);
+  CMotorSetupWizardDialog w(Context(false, true));
+  ASSERT_TRUE(ReadsOver(w));
+  auto* page = static_cast<CMotorParamPage*>(w.Page(0));
+  page->findChild<QRadioButton*>("6876")->click();
+  QLineEdit* phase = page->Field(6508);
+  const auto type = [phase](const QString& text) {
+    phase->setText(text);
+    emit phase->textEdited(text);
+  };
+  for (const std::string& text : TextsThatAreNoDecimal()) {
+    SCOPED_TRACE("'" + text + "'");
+    type("1.00");
+    ASSERT_EQ(page->Field(6507)->text(), "181.38");
+    type(QString::fromStdString(text));
+    if (!text.empty()) EXPECT_EQ(page->Field(6507)->text(), "") << "the line field took a value";
+    prompt.shown.clear();
+    w.OnNext();
+    EXPECT_EQ(w.CurrentStep(), 0);
+    ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_EQ(prompt.shown.back().text, CDriveWindow::NotANumber());
+  }
 }
 
 TEST_F(MotorWindows, QuillfenPageSet) {
