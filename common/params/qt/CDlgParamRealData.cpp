@@ -113,7 +113,8 @@ void CDlgParamRealData::showEvent(QShowEvent* event) {
 }
 
 void CDlgParamRealData::hideEvent(QHideEvent* event) {
-  StopWatching();
+  m_polling = false;
+  StopWatch();
   QDialog::hideEvent(event);
 }
 
@@ -134,12 +135,6 @@ void CDlgParamRealData::StartWatching() {
         return 0;
       },
       {}, kRefreshMs);
-}
-
-void CDlgParamRealData::StopWatching() {
-  if (!m_polling) return;
-  m_polling = false;
-  StopWatch();
 }
 
 void CDlgParamRealData::ShowTexts(const std::vector<std::string>& codes, const std::vector<std::string>& texts) {

@@ -53,7 +53,6 @@ class CDlgParamRealData : public QDialog, public CDriveWindow {
   struct Shown;  // the records the pass reads, shared with it
 
   void StartWatching();
-  void StopWatching();
   // The snapshot of the shown records, for the pass.
   void ShareShown();
   // Texts read for the codes given; a field whose choice changed since is

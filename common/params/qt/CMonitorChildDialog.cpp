@@ -187,7 +187,8 @@ void CMonitorChildDialog::showEvent(QShowEvent* event) {
 }
 
 void CMonitorChildDialog::hideEvent(QHideEvent* event) {
-  StopWatching();
+  m_polling = false;
+  StopWatch();
   TCard::hideEvent(event);
 }
 
@@ -212,12 +213,6 @@ void CMonitorChildDialog::StartWatching() {
         return 0;
       },
       {}, kPassRestMs);
-}
-
-void CMonitorChildDialog::StopWatching() {
-  if (!m_polling) return;
-  m_polling = false;
-  StopWatch();
 }
 
 void CMonitorChildDialog::StoreValueText(const std::string& code, const std::string& text) {

@@ -55,7 +55,6 @@ class CMonitorChildDialog : public TCard, public CDriveWindow {
   struct Watched;  // the codes the pass reads, shared with it
 
   void StartWatching();
-  void StopWatching();
   void StoreValueText(const std::string& code, const std::string& text);
 
   CSysParam& m_sys;
