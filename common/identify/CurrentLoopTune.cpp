@@ -15,7 +15,7 @@ void CurrentLoopSession::Open() {
 }
 
 bool CurrentLoopSession::Start() {
-  tuning::StopWorker(m_worker);
+  m_poller.Stop(kRunWatch);
   if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return false;
   if (!m_drive.Write(0x0500, m_drive.unlockValue)) {
     m_prompts.message("通信失败");
@@ -39,7 +39,7 @@ bool CurrentLoopSession::Start() {
   m_running = true;
   identifiedLevel = -1;
   SetCurrentLoopTuneBusy(this);
-  m_worker = StartRunWatch(this, m_drive, m_variant.watch, 50, kEndReport, m_post, BusyFlagCleared(m_drive, 0x2010));
+  StartRunWatch(m_poller, m_drive, m_variant.watch, 50, kEndReport, m_post, BusyFlagCleared(m_drive, 0x2010));
   return true;
 }
 
@@ -56,7 +56,7 @@ void CurrentLoopSession::OnEnd(int outcome) {
 }
 
 void CurrentLoopSession::Close() {
-  tuning::StopWorker(m_worker);
+  m_poller.Stop(kRunWatch);
   m_running = false;
   ClearCurrentLoopTuneBusy(this);
 }

@@ -11,7 +11,6 @@
 
 #include "IdentifyCommon.h"
 
-class CThread;
 
 struct CurrentLoopVariant {
   // Only families 1 and 3 need the pole identification first (0x0100 read);
@@ -30,6 +29,8 @@ class CurrentLoopSession {
   CurrentLoopSession(TuneDrive drive, TunePrompts prompts, TunePost post, CurrentLoopVariant variant = {});
   ~CurrentLoopSession();
 
+  // The watches run where the window says (before Start()).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   // Reads 0x1E16 into the level (unchanged when unreadable).
   void Open();
   void Down() { if (level > 0) --level; }
@@ -48,6 +49,6 @@ class CurrentLoopSession {
   TunePrompts m_prompts;
   TunePost m_post;
   CurrentLoopVariant m_variant;
-  std::unique_ptr<CThread> m_worker;
+  TunePoller m_poller;
   std::atomic<bool> m_running{false};
 };

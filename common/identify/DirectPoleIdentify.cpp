@@ -53,7 +53,7 @@ bool DirectPoleSession::Start() {
     return false;
   }
   m_running = true;
-  m_worker = StartRunWatch(this, m_drive, m_variant.watch, m_variant.periodMs, kEndReport, m_post,
+  StartRunWatch(m_poller, m_drive, m_variant.watch, m_variant.periodMs, kEndReport, m_post,
                            BusyFlagCleared(m_drive, 0x200B));
   return true;
 }
@@ -64,6 +64,6 @@ void DirectPoleSession::OnEnd(int outcome) {
 }
 
 void DirectPoleSession::Stop() {
-  tuning::StopWorker(m_worker);
+  m_poller.Stop(kRunWatch);
   m_running = false;
 }

@@ -16,7 +16,6 @@
 
 #include "IdentifyCommon.h"
 
-class CThread;
 
 struct DirectPoleVariant {
   // Leave out the methods 2, 3 and 4 for a rotary direct drive, and for a
@@ -33,6 +32,8 @@ class DirectPoleSession {
   DirectPoleSession(TuneDrive drive, TunePrompts prompts, TunePost post, DirectPoleVariant variant = {});
   ~DirectPoleSession();
 
+  // The watches run where the window says (before Start()).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   // Reads P1E00 and fills the method list; the item equal to it is selected.
   void Open();
   // The drive check (and the current-loop flag), P1E00 := the selected
@@ -55,7 +56,7 @@ class DirectPoleSession {
   TunePrompts m_prompts;
   TunePost m_post;
   DirectPoleVariant m_variant;
-  std::unique_ptr<CThread> m_worker;
+  TunePoller m_poller;
   std::atomic<bool> m_running{false};
 };
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "CThread.h"
 #include "DirectPoleIdentify.h"
 
 using namespace identify;
@@ -34,20 +33,18 @@ void HallSession::Open() {
 }
 
 void HallSession::StartDisplay() {
-  if (m_display) return;
+  if (m_displaying) return;
+  m_displaying = true;
   TuneDrive drive = m_drive;
   TunePost post = m_post;
-  m_display = tuning::StartWorker(
-      this,
-      [drive, post] {
-        uint32_t word = 0;
-        if (drive.Read(0x2102, word)) post(kHallWord, word, 0);
-        double angle = 0;
-        if (drive.readParam && drive.readParam("P0917", angle, 10))
-          post(kAngle, static_cast<int64_t>(std::trunc(angle)), 0);
-        return true;
-      },
-      500);
+  m_poller.Start(kDisplayPoll, 500, [drive, post] {
+    uint32_t word = 0;
+    if (drive.Read(0x2102, word)) post(kHallWord, word, 0);
+    double angle = 0;
+    if (drive.readParam && drive.readParam("P0917", angle, 10))
+      post(kAngle, static_cast<int64_t>(std::trunc(angle)), 0);
+    return 0;
+  });
 }
 
 bool HallSession::Start() {
@@ -87,10 +84,10 @@ bool HallSession::Start() {
     m_prompts.message("通信异常");
     return false;
   }
-  tuning::StopWorker(m_worker);
+  m_poller.Stop(kRunWatch);
   m_running = true;
   TuneDrive drive = m_drive;
-  m_worker = StartRunWatch(this, m_drive, m_variant.watch, 500, kEnd, m_post, [drive] {
+  StartRunWatch(m_poller, m_drive, m_variant.watch, 500, kEnd, m_post, [drive] {
     double armed = 1;
     if (!(drive.readParam && drive.readParam("P1E05", armed, 10))) return static_cast<int>(kAgainNow);
     if (armed != 0) return static_cast<int>(kGoOn);
@@ -109,9 +106,10 @@ void HallSession::OnEnd(int outcome) {
 }
 
 void HallSession::StopWorkers() {
-  tuning::StopWorker(m_worker);
+  m_poller.Stop(kRunWatch);
   m_running = false;
-  tuning::StopWorker(m_display);
+  m_poller.Stop(kDisplayPoll);
+  m_displaying = false;
 }
 
 std::function<void()> HallSession::CloseWrites() const {

@@ -17,7 +17,6 @@
 
 #include "IdentifyCommon.h"
 
-class CThread;
 
 // The three Hall signals of one state word and the sector they form.
 struct HallState {
@@ -42,15 +41,17 @@ class HallSession {
   HallSession(TuneDrive drive, TunePrompts prompts, TunePost post, HallVariant variant = {});
   ~HallSession();
 
+  // The watches run where the window says (before Start()).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   // The mode list (modeFromList only), the first entry selected.
   void Open();
-  // The display worker (the Hall word as kHallWord, the angle as kAngle)
+  // The display poll (the Hall word as kHallWord, the angle as kAngle)
   // when none runs; it runs until Close.
   void StartDisplay();
   bool Start();
   // End report (0x403): its message, then P1E05 := 0.
   void OnEnd(int outcome);
-  // Stops both workers and writes P1E05 := 0 (on every close).
+  // Stops both polls and writes P1E05 := 0 (on every close).
   void Close();
   void StopWorkers();
   // The close's write, on copies: it may go out after the window.
@@ -71,6 +72,7 @@ class HallSession {
   TunePrompts m_prompts;
   TunePost m_post;
   HallVariant m_variant;
-  std::unique_ptr<CThread> m_display, m_worker;
+  TunePoller m_poller;
+  bool m_displaying = false;
   std::atomic<bool> m_running{false};
 };

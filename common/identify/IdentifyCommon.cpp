@@ -42,22 +42,19 @@ int LookAtDrive(const TuneDrive& drive, const Watch& watch) {
   return kDone;
 }
 
-std::unique_ptr<CThread> StartRunWatch(void* owner, const TuneDrive& drive, const Watch& watch, unsigned periodMs,
-                                       int endMsg, TunePost post, std::function<int()> finished) {
-  return tuning::StartWorker(
-      owner,
-      [drive, watch, endMsg, post, finished] {
-        for (;;) {
-          const int look = LookAtDrive(drive, watch);
-          const int end = look != kDone ? look : finished();
-          if (end == kGoOn) return true;
-          if (CThread::CurrentQuitRequested()) return false;
-          if (end == kAgainNow) continue;
-          post(endMsg, end, 0);
-          return false;
-        }
+void StartRunWatch(const TunePoller& poller, const TuneDrive& drive, const Watch& watch, unsigned periodMs,
+                   int endMsg, TunePost post, std::function<int()> finished) {
+  // The pass hands the outcome on as outcome + 1: 0 goes on.
+  poller.Start(
+      kRunWatch, periodMs,
+      [drive, watch, finished] {
+        const int look = LookAtDrive(drive, watch);
+        const int end = look != kDone ? look : finished();
+        if (end == kGoOn) return 0;
+        if (end == kAgainNow) return TunePoller::kAgainNow;
+        return end + 1;
       },
-      periodMs);
+      [endMsg, post](int code) { post(endMsg, code - 1, 0); });
 }
 
 std::function<int()> BusyFlagCleared(const TuneDrive& drive, uint16_t reg) {
@@ -80,17 +77,14 @@ bool WaitReady(const TuneDrive& drive, uint16_t reg, int limitMs, bool* quit) {
   }
 }
 
-std::unique_ptr<CThread> StartStatusWatch(void* owner, const TuneDrive& drive, TunePost post) {
-  return tuning::StartWorker(
-      owner,
-      [drive, post] {
-        double v = 0;
-        if (drive.readParam && drive.readParam("P0917", v, 1)) post(kValuesReport, static_cast<int64_t>(std::trunc(v)), 0);
-        v = 0;
-        if (drive.readParam && drive.readParam("P0936", v, 1)) post(kThirdReport, static_cast<int64_t>(std::trunc(v)), 0);
-        return true;
-      },
-      200);
+void StartStatusWatch(const TunePoller& poller, const TuneDrive& drive, TunePost post) {
+  poller.Start(kDisplayPoll, 200, [drive, post] {
+    double v = 0;
+    if (drive.readParam && drive.readParam("P0917", v, 1)) post(kValuesReport, static_cast<int64_t>(std::trunc(v)), 0);
+    v = 0;
+    if (drive.readParam && drive.readParam("P0936", v, 1)) post(kThirdReport, static_cast<int64_t>(std::trunc(v)), 0);
+    return 0;
+  });
 }
 
 bool CurrentLoopTuneBusy() { return LoopOwner().load() != nullptr; }

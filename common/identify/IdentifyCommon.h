@@ -1,5 +1,5 @@
-// What the identification sequences share: the end codes of their watch
-// workers and their texts, the program-wide current-loop tuning flag, the
+// What the identification sequences share: the end codes of their watches
+// and their texts, the program-wide current-loop tuning flag, the
 // device family test and the one look at the drive a watch takes per pass.
 #pragma once
 
@@ -11,11 +11,9 @@
 
 #include "TuneDrive.h"
 
-class CThread;
-
 namespace identify {
 
-// End codes a watch worker posts (wParam of its end report).
+// End codes a watch posts (wParam of its end report).
 enum Outcome : int {
   kDone = 0,
   kFault = 1,
@@ -54,25 +52,29 @@ int LookAtDrive(const TuneDrive& drive, const Watch& watch);
 
 // What a run's check returns besides an outcome.
 enum : int { kGoOn = -1, kAgainNow = -2 };
-// The watch worker of a run: every periodMs one look at the drive (its end
-// code is posted as (endMsg, code)), then finished(): kGoOn waits for the
-// next pass, kAgainNow looks again at once, an outcome is posted and ends the
-// watch. A watch asked to quit ends without a report.
-std::unique_ptr<CThread> StartRunWatch(void* owner, const TuneDrive& drive, const Watch& watch, unsigned periodMs,
-                                       int endMsg, TunePost post, std::function<int()> finished);
+// The polls of the sessions on their poller.
+enum PollKey : int { kRunWatch = 1, kDisplayPoll = 2 };
+// The watch of a run as poll kRunWatch: every periodMs one look at the
+// drive (its end code is posted as (endMsg, code)), then finished(): kGoOn
+// waits for the next pass, kAgainNow looks again at once, an outcome is
+// posted and ends the watch. A watch stopped, or cut short by a stop of the
+// window, ends without a report.
+void StartRunWatch(const TunePoller& poller, const TuneDrive& drive, const Watch& watch, unsigned periodMs,
+                   int endMsg, TunePost post, std::function<int()> finished);
 // finished() of a run whose busy flag reg reads 0 when it is over (a failed
 // read is no finished run).
 std::function<int()> BusyFlagCleared(const TuneDrive& drive, uint16_t reg);
 
 // Reads reg every 100 ms until it reads 1, at most limitMs; false on time-out.
 // A failed read counts as not ready. Ends early (false) when the calling
-// worker is asked to quit; quit is then set.
+// work is asked to quit; quit is then set.
 bool WaitReady(const TuneDrive& drive, uint16_t reg, int limitMs, bool* quit = nullptr);
 
 // The live values of the direct-drive window: P0917 (electrical angle) as
 // (kValuesReport, value) and P0936 (feedback pulses) as (kThirdReport,
-// value), each read with one try and truncated, every 200 ms.
-std::unique_ptr<CThread> StartStatusWatch(void* owner, const TuneDrive& drive, TunePost post);
+// value), each read with one try and truncated, every 200 ms, as poll
+// kDisplayPoll of poller.
+void StartStatusWatch(const TunePoller& poller, const TuneDrive& drive, TunePost post);
 
 // The program-wide flag set while a current-loop tuning runs. Its owner is
 // the panel that set it; only that panel clears it.

@@ -40,7 +40,7 @@ bool PhaseOrderSession::Start() {
   m_running = true;
   TuneDrive drive = m_drive;
   const PhaseOrderVariant v = m_variant;
-  m_worker = StartRunWatch(this, m_drive, m_variant.watch, m_variant.periodMs, kEndReport, m_post, [drive, v] {
+  StartRunWatch(m_poller, m_drive, m_variant.watch, m_variant.periodMs, kEndReport, m_post, [drive, v] {
     uint32_t running = 1;
     if (!drive.Read(0x1E02, running) || running != 0) return static_cast<int>(kGoOn);
     return FinishRun(drive, v);
@@ -73,6 +73,6 @@ void PhaseOrderSession::OnEnd(int outcome) {
 }
 
 void PhaseOrderSession::Stop() {
-  tuning::StopWorker(m_worker);
+  m_poller.Stop(kRunWatch);
   m_running = false;
 }

@@ -12,7 +12,6 @@
 
 #include "IdentifyCommon.h"
 
-class CThread;
 
 struct PhaseOrderVariant {
   // The check and swap only for device families 1 and 3 (others finish as
@@ -33,6 +32,8 @@ class PhaseOrderSession {
   PhaseOrderSession(TuneDrive drive, TunePrompts prompts, TunePost post, PhaseOrderVariant variant = {});
   ~PhaseOrderSession();
 
+  // The watches run where the window says (before Start()).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   bool Start();
   void OnEnd(int outcome);
   void RefreshStateText();
@@ -53,6 +54,6 @@ class PhaseOrderSession {
   TunePrompts m_prompts;
   TunePost m_post;
   PhaseOrderVariant m_variant;
-  std::unique_ptr<CThread> m_worker;
+  TunePoller m_poller;
   std::atomic<bool> m_running{false};
 };

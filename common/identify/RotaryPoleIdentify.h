@@ -12,7 +12,6 @@
 
 #include "IdentifyCommon.h"
 
-class CThread;
 
 struct RotaryPoleVariant {
   // The phase-order box (0x1E03 at the start) and the phase-order state text.
@@ -38,17 +37,29 @@ class RotaryPoleSession {
   RotaryPoleSession(TuneDrive drive, TunePrompts prompts, TunePost post, RotaryPoleVariant variant = {});
   ~RotaryPoleSession();
 
+  // The watches run where the window says (before Start()).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   // Reads the offset, the angle, the phase-order box and state.
   void Open();
-  // The guards, then the run; true when the watch runs.
-  bool Start();
+  // The guards, then the run. kStartAsk: the drive is in its emergency
+  // stop (askEmergencyStop) and nothing more was written; the window asks
+  // tuning::EmergencyStopQuestion() and goes on with ContinueStart(answer)
+  // as the next step, true when the watch runs.
+  enum StartStep : int { kStartRefused = 0, kStarted = 1, kStartAsk = 2 };
+  int Start();
+  bool ContinueStart(bool releaseEmergencyStop);
   // Emergency stop of the drive (0x2002 := 1).
   void Stop();
   // The same write on copies only, to run also after the window has gone.
   std::function<void()> StopWrites() const;
-  // End report: its message; true when the motor parameters are to be
+  // End report: its message. kEndStore: the motor parameters are to be
   // stored now (storeMotorParameters on the window's thread).
-  bool OnEnd(int outcome);
+  // kEndAskRestart (a rotary direct drive's finished run): the window asks
+  // RestartQuestion() and goes on with AfterRestartQuestion(answer).
+  enum EndStep : int { kEndShown = 0, kEndStore = 1, kEndAskRestart = 2 };
+  int OnEnd(int outcome);
+  static const char* RestartQuestion();
+  void AfterRestartQuestion(bool restart);
   // The phase-order state text from 0x0116 (unchanged when unreadable).
   void RefreshPhaseText();
   // Live values of the report (wParam, lParam).
@@ -63,10 +74,13 @@ class RotaryPoleSession {
   const RotaryPoleVariant& Variant() const { return m_variant; }
 
  private:
+  // The phase-order box and the start of the drive's run, then the watch.
+  bool StartRun();
+
   TuneDrive m_drive;
   TunePrompts m_prompts;
   TunePost m_post;
   RotaryPoleVariant m_variant;
-  std::unique_ptr<CThread> m_worker;
+  TunePoller m_poller;
   std::atomic<bool> m_running{false};
 };

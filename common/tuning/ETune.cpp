@@ -14,10 +14,7 @@ std::atomic<uint32_t>& ETuneSession::KeepAliveCounter() {
 ETuneSession::ETuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, ETuneVariant variant)
     : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(std::move(variant)) {}
 
-ETuneSession::~ETuneSession() {
-  tuning::StopWorker(m_progress);
-  tuning::StopWorker(m_position);
-}
+ETuneSession::~ETuneSession() { StopPolls(); }
 
 void ETuneSession::Open() {
   uint32_t v = 0;
@@ -30,12 +27,12 @@ void ETuneSession::Open() {
     speed = m_drive.linear ? 400 : 1000;
   TuneDrive drive = m_drive;
   TunePost post = m_post;
-  m_position = tuning::StartWorker(this, [drive, post] {
+  m_poller.Start(kPositionPoll, 100, [drive, post] {
     if (drive.connected()) {
       int32_t pos = 0;
       if (drive.read32 && drive.read32(0x0924, pos, 1)) post(kPosition, pos, 0);
     }
-    return true;
+    return 0;
   });
   UpdateAccLimit();
 }
@@ -77,12 +74,8 @@ void ETuneSession::StartStop() {
 
 std::function<void()> ETuneSession::EndRunWrites() {
   const uint32_t word = state == 1 ? 0 : 2;
-  if (m_progress) m_progress->SetQuit();
-  auto worker = std::make_shared<std::unique_ptr<CThread>>(std::move(m_progress));
-  return [d = m_drive, worker, word] {
-    worker->reset();  // its last pass ends before the write
-    d.Write(0x3023, word);
-  };
+  StopProgress();
+  return [d = m_drive, word] { d.Write(0x3023, word); };
 }
 
 void ETuneSession::AfterEndRun(int before) {
@@ -118,43 +111,39 @@ void ETuneSession::Start() {
   lastStage = -1;
   TuneDrive drive = m_drive;
   TunePost post = m_post;
-  // The start goes out before the keep-alive worker's first pass, so that
+  // The start goes out before the keep-alive poll's first pass, so that
   // its requests never come between the two start writes.
   m_drive.Write(0x3023, 1);
   const bool second = m_drive.Write(0x3023, 1);
-  m_progress = tuning::StartWorker(this, [drive, post] {
-    if (!drive.connected()) {
-      post(kStopped, 3, 0);
-      return false;
-    }
+  *m_progressOn = true;
+  auto on = m_progressOn;
+  m_poller.Start(kProgressPoll, 100, [drive, post] {
+    if (!drive.connected()) return 3;
     uint32_t v = 0;
-    if (drive.Read(0x2028, v, 3) && ((v >> 12) & 3) == 3) {
-      post(kStopped, 1, 0);
-      return false;
-    }
+    if (drive.Read(0x2028, v, 3) && ((v >> 12) & 3) == 3) return 1;
     v = 0;
-    if (drive.Read(0x2002, v, 1) && v != 0) {
-      post(kStopped, 2, 0);
-      return false;
-    }
+    if (drive.Read(0x2002, v, 1) && v != 0) return 2;
     std::atomic<uint32_t>& counter = KeepAliveCounter();
     uint32_t c = counter.load();
     if (c >= 0xFFFF) c = 0;
     drive.Write(0x3006, c);
     counter.store(c + 1);
     if (drive.Read(0x3024, v, 1)) post(kProgress, v, 0);
-    return true;
+    return 0;
+  }, [post, on](int reason) {
+    *on = false;
+    post(kStopped, reason, 0);
   });
   state = 1;
   if (!second) m_prompts.message("通信失败");
 }
 
 void ETuneSession::OnProgress(int stage) {
-  // A report of the worker's last pass may arrive after the run has ended
+  // A report of the poll's last pass may arrive after the run has ended
   // (aborted or accepted): it does not make the page show a run again. A
-  // completed run's worker goes on, and a stage other than 7 from it means
+  // completed run's poll goes on, and a stage other than 7 from it means
   // the drive is tuning again.
-  if (state == 0 || !m_progress) return;
+  if (state == 0 || !m_progressOn->load()) return;
   if (stage == lastStage) return;
   lastStage = stage;
   if (stage == 3) progress = 30;
@@ -179,13 +168,16 @@ void ETuneSession::SetFineFactor() {
                                                                              : "响应系数更新失败！");
 }
 
-bool ETuneSession::ProgressRunning() const { return m_progress && !m_progress->HasEnded(); }
+bool ETuneSession::ProgressRunning() const { return m_progressOn->load(); }
 
-void ETuneSession::StopProgress() { tuning::StopWorker(m_progress); }
+void ETuneSession::StopProgress() {
+  *m_progressOn = false;
+  m_poller.Stop(kProgressPoll);
+}
 
-void ETuneSession::StopWorkers() {
-  tuning::StopWorker(m_position);
-  tuning::StopWorker(m_progress);
+void ETuneSession::StopPolls() {
+  m_poller.Stop(kPositionPoll);
+  StopProgress();
 }
 
 std::function<void()> ETuneSession::CloseWrites() const {
@@ -193,6 +185,6 @@ std::function<void()> ETuneSession::CloseWrites() const {
 }
 
 void ETuneSession::Close() {
-  StopWorkers();
+  StopPolls();
   CloseWrites()();
 }

@@ -1,8 +1,8 @@
 // Automatic tuning: the drive moves the axis between the travel limits and
 // tunes its loops while the page keeps it alive with a rolling counter
-// (0x3006) and shows the stage it reports (0x3024). Two workers: the position
-// poll for the page's life and the progress worker for one run; both only
-// touch the drive and post to the page.
+// (0x3006) and shows the stage it reports (0x3024). Two polls on the page's
+// poller: the position poll for the page's life and the progress poll for
+// one run; both only touch the drive and post to the page.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,6 @@
 #include <mutex>
 
 #include "TuneDrive.h"
-
-class CThread;
 
 struct ETuneVariant {
   // 0x301F carries the time for 1000 speed units (true) or the time itself.
@@ -32,14 +30,16 @@ class ETuneSession {
   ETuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, ETuneVariant variant = {});
   ~ETuneSession();
 
+  // The polls run where the window says (before Open()).
+  void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   // Start-up reads and the position poll.
   void Open();
   // Button 1182 by state: start, abort or accept.
   void StartStop();
-  // The abort (state 1) or accept (state 2) in two parts. The writes use
-  // copies only and may run after the page has gone: the progress worker
-  // (told to quit at once) is waited for, then 0x3023 := 0 or 2. Then the
-  // page's state, and after an accept the result table's after-values.
+  // The abort (state 1) or accept (state 2) in two parts. The progress poll
+  // ends at once; the writes use copies only and may run after the page has
+  // gone: 0x3023 := 0 or 2. Then the page's state, and after an accept the
+  // result table's after-values.
   std::function<void()> EndRunWrites();
   void AfterEndRun(int stateBefore);
   void SetFineFactor();
@@ -48,9 +48,9 @@ class ETuneSession {
   void OnPosition(int64_t position) { currentPosition = position; }
   // Running speed edited: the acceleration limit follows.
   void UpdateAccLimit();
-  // Both workers stopped and joined, the run aborted (0x3023 := 0).
-  void Close();  // StopWorkers, then the close writes
-  void StopWorkers();
+  // Both polls stopped, the run aborted (0x3023 := 0).
+  void Close();  // StopPolls, then the close writes
+  void StopPolls();
   // The close writes on copies, to run after the window has gone.
   std::function<void()> CloseWrites() const;
 
@@ -77,9 +77,13 @@ class ETuneSession {
   void Start();
   void StopProgress();
 
+  enum : int { kPositionPoll = 1, kProgressPoll = 2 };
+
   TuneDrive m_drive;
   TunePrompts m_prompts;
   TunePost m_post;
   ETuneVariant m_variant;
-  std::unique_ptr<CThread> m_position, m_progress;
+  TunePoller m_poller;
+  // The progress poll of a run goes on (cleared by its end and its stop).
+  std::shared_ptr<std::atomic<bool>> m_progressOn = std::make_shared<std::atomic<bool>>(false);
 };

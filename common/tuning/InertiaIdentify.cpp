@@ -12,7 +12,7 @@ InertiaSession::InertiaSession(TuneDrive drive, TunePrompts prompts, TunePost po
   mode = m_variant.initialMode;
 }
 
-InertiaSession::~InertiaSession() { tuning::StopWorker(m_worker); }
+InertiaSession::~InertiaSession() { StopWorker(); }
 
 void InertiaSession::Open() {
   if (!m_variant.speedLimitFromDrive) {
@@ -36,31 +36,42 @@ void InertiaSession::Open() {
   }
 }
 
-void InertiaSession::Servo() {
+int InertiaSession::Servo() {
   if (servoOn) {
     ServoOff();
-    return;
+    return kServoDone;
   }
   uint32_t v = 0;
   if (m_variant.onlineModeCheck && m_drive.Read(0x1A03, v) && v != 0) {
     m_prompts.message(
         "驱动器已开启在线惯量辨识模式，如需进行离线惯量辨识，请先关闭在线惯量辨识（P1A03=0）!");
-    return;
+    return kServoDone;
   }
   char text[160];
   if (maxSpeed < speedMin || maxSpeed > speedLimit) {
     std::snprintf(text, sizeof text, "最大速度超限[%d, %d]", speedMin, speedLimit);
     m_prompts.message(text);
-    return;
+    return kServoDone;
   }
   if (acceleration < 20 || acceleration > 800) {
     m_prompts.message("加速时间超限[20, 800]");
-    return;
+    return kServoDone;
   }
-  if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return;
-  if (m_drive.poleMissing()) return;
-  if (m_variant.beforeServo && !m_variant.beforeServo()) return;
-  if (m_variant.emergencyStop && !tuning::ReleaseEmergencyStop(m_drive, m_prompts)) return;
+  if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return kServoDone;
+  if (m_drive.poleMissing()) return kServoDone;
+  if (m_variant.beforeServo && !m_variant.beforeServo()) return kServoDone;
+  if (m_variant.emergencyStop && tuning::EmergencyStopActive(m_drive)) return kServoAsk;
+  ServoOn();
+  return kServoDone;
+}
+
+void InertiaSession::ContinueServo(bool releaseEmergencyStop) {
+  if (!releaseEmergencyStop) return;
+  m_drive.Write(0x2002, 0);
+  ServoOn();
+}
+
+void InertiaSession::ServoOn() {
   if (!(m_drive.Write(0x1A05, static_cast<uint32_t>(mode)) && m_drive.Write(0x1A06, static_cast<uint32_t>(maxSpeed)) &&
         m_drive.Write(0x1A07, static_cast<uint32_t>(acceleration)))) {
     m_prompts.message("设备通信异常");
@@ -90,15 +101,7 @@ void InertiaSession::Servo() {
     }
     return 0;
   };
-  if (m_poller.start) {
-    m_poller.start(std::move(pass));
-    return;
-  }
-  m_worker = tuning::StartWorker(this, [pass, post] {
-    const int end = pass();
-    if (end) post(kStopped, end, 0);
-    return end == 0;
-  });
+  m_poller.Start(kEstimatePoll, 100, std::move(pass));
 }
 
 void InertiaSession::ServoOff() {
@@ -129,10 +132,7 @@ void InertiaSession::Download() {
                         : "惯量比更新失败！");
 }
 
-void InertiaSession::StopWorker() {
-  tuning::StopWorker(m_worker);
-  if (m_poller.stop) m_poller.stop();
-}
+void InertiaSession::StopWorker() { m_poller.Stop(kEstimatePoll); }
 
 std::function<void()> InertiaSession::CloseWrites() const {
   return [d = m_drive] { d.Write(0x200A, 65); };

@@ -12,8 +12,6 @@
 
 #include "TuneDrive.h"
 
-class CThread;
-
 struct InertiaVariant {
   std::vector<std::string> modes{"0-速度模式，正反运行", "1-速度模式，点动运行", "2-位置模式，正反运行",
                                  "3-位置模式，单向运行"};
@@ -24,7 +22,7 @@ struct InertiaVariant {
   bool verticalAxisWarning = true;
   // The online-estimation check before the servo goes on.
   bool onlineModeCheck = true;
-  // The emergency-stop question before the servo goes on, and the worker's
+  // The emergency-stop question before the servo goes on, and the poll's
   // emergency-stop watch.
   bool emergencyStop = true;
   // A further check after the pole check (false: the servo stays off).
@@ -42,7 +40,13 @@ class InertiaSession {
   ~InertiaSession();
 
   void Open();
-  void Servo();
+  // The servo button: off when on; otherwise the checks and the servo-on.
+  // kServoAsk: the drive is in its emergency stop and nothing was written;
+  // the window asks tuning::EmergencyStopQuestion() and goes on with
+  // ContinueServo(answer) as the next step.
+  enum ServoStep : int { kServoDone = 0, kServoAsk = 1 };
+  int Servo();
+  void ContinueServo(bool releaseEmergencyStop);
   void ServoOff();
   void Press(int jog) { jogState = jog; }
   void Release() { jogState = 0; }
@@ -50,8 +54,10 @@ class InertiaSession {
   // The poll has ended: the servo off written, then the message.
   void OnStopped(int reason);
   void Close();  // StopWorker, then the close writes
+  // Ends the poll at once.
   void StopWorker();
-  // The poll runs where the window says (before Servo()).
+  // The poll runs where the window says (before Servo()); its end code goes
+  // to the window's handler of poll ends.
   void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   // The close writes on copies, to run after the window has gone (also the
   // servo off: 0x200A := 65).
@@ -74,10 +80,13 @@ class InertiaSession {
   const InertiaVariant& Variant() const { return m_variant; }
 
  private:
+  enum : int { kEstimatePoll = 1 };
+  // The drive's settings and the servo on, then the poll.
+  void ServoOn();
+
   TuneDrive m_drive;
   TunePrompts m_prompts;
   TunePost m_post;
   InertiaVariant m_variant;
   TunePoller m_poller;
-  std::unique_ptr<CThread> m_worker;
 };

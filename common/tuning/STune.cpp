@@ -1,7 +1,5 @@
 #include "STune.h"
 
-#include "CThread.h"
-
 STuneSession::STuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, STuneVariant variant)
     : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(std::move(variant)) {}
 
@@ -21,11 +19,7 @@ void STuneSession::Open() {
     if (drive.Read(0x1A01, v, 1)) post(kLevel, v, 0);
     return 0;
   };
-  if (m_poller.start) {
-    m_poller.start(std::move(pass));
-    return;
-  }
-  m_poll = tuning::StartWorker(this, [pass] { return pass() == 0; });
+  m_poller.Start(kLevelPoll, 100, std::move(pass));
 }
 
 void STuneSession::SelectScene(int s) {
@@ -59,7 +53,4 @@ void STuneSession::Finish() {
   groupEnabled = false;
 }
 
-void STuneSession::Close() {
-  if (m_poller.stop) m_poller.stop();
-  tuning::StopWorker(m_poll);
-}
+void STuneSession::Close() { m_poller.Stop(kLevelPoll); }

@@ -1,14 +1,12 @@
 // Response-level tuning: the drive's single-parameter adjustment for a scene
 // (0x1A00 := 7 point to point, 5 interpolation), the level 0..40 in 0x1A01,
-// and a worker that shows the level the drive holds now.
+// and a poll that shows the level the drive holds now.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "TuneDrive.h"
-
-class CThread;
 
 struct STuneVariant {
   std::string finishedText = "调整结束";
@@ -21,8 +19,7 @@ class STuneSession {
   STuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, STuneVariant variant = {});
   ~STuneSession();
 
-  // The level poll as a pass between the window's commands (else on a
-  // worker of its own).
+  // The level poll runs where the window says (before Open()).
   void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   void Open();
   // A scene radio: 0 point to point, 1 interpolation.
@@ -40,10 +37,11 @@ class STuneSession {
   bool localCommand = true;
 
  private:
+  enum : int { kLevelPoll = 1 };
+
   TuneDrive m_drive;
   TunePrompts m_prompts;
   TunePost m_post;
   STuneVariant m_variant;
-  std::unique_ptr<CThread> m_poll;
   TunePoller m_poller;
 };

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "CInterfaceModbusRtu.h"
-#include "CThread.h"
 #include "CSysParam.h"
 #include "DriveServices.h"
 #include "ParamOperations.h"
@@ -35,13 +34,12 @@ bool CheckServoReadyState(int state, const TunePrompts& prompts) {
   return false;
 }
 
-bool ReleaseEmergencyStop(const TuneDrive& drive, const TunePrompts& prompts) {
+bool EmergencyStopActive(const TuneDrive& drive) {
   uint32_t stop = 0;
-  if (!drive.Read(0x2002, stop, 5) || stop == 0) return true;
-  if (!prompts.ask("设备处于急停状态，取消急停继续请点击“是”")) return false;
-  drive.Write(0x2002, 0);
-  return true;
+  return drive.Read(0x2002, stop, 5) && stop != 0;
 }
+
+const char* EmergencyStopQuestion() { return "设备处于急停状态，取消急停继续请点击“是”"; }
 
 int32_t CommandValue(const std::string& text, bool tenths) {
   const char* s = text.c_str();
@@ -53,25 +51,6 @@ int32_t CommandValue(const std::string& text, bool tenths) {
   const double v = std::strtod(s, &end);
   if (end == s || !std::isfinite(v)) return 0;
   return static_cast<int32_t>(std::trunc(v * 10.0));
-}
-
-std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool()> pass, unsigned periodMs) {
-  auto t = std::make_unique<CThread>();
-  t->m_pCustomData = owner;
-  t->m_dwExitTimeout = 2000;
-  t->Start([pass, periodMs](CThread* self) {
-    while (!self->IsQuit()) {
-      if (!pass()) return;
-      if (!self->WaitQuit(periodMs)) return;
-    }
-  });
-  return t;
-}
-
-void StopWorker(std::unique_ptr<CThread>& t) {
-  if (!t) return;
-  t->SetQuit();
-  t.reset();  // waits for the routine
 }
 
 TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings) {

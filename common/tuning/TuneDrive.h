@@ -14,7 +14,6 @@
 #include <vector>
 
 class CInterfaceModbusRtu;
-class CThread;
 class CSysParam;
 
 struct TuneDrive {
@@ -56,40 +55,57 @@ struct TuneDrive {
   bool Read(uint16_t reg, uint32_t& value, int tries = 10) const { return read16 && read16(reg, value, tries); }
 };
 
-// Message boxes of a screen: a note with OK, and a Yes/No question.
+// Message boxes of a screen. A note may be given from the drive work: it is
+// handed to the window and shown there, the work going on. A question is
+// asked only on the window's thread: a session's step that needs an answer
+// ends its drive work and says so, the window asks, and the answer starts
+// the next step.
 struct TunePrompts {
   std::function<void(const std::string&)> message = [](const std::string&) {};
   std::function<bool(const std::string&)> ask = [](const std::string&) { return false; };
 };
 
-// Reports a worker posts to its window: message number, wParam, lParam.
+// Reports a session's drive work posts to its window: message number,
+// wParam, lParam.
 using TunePost = std::function<void(int msg, int64_t w, int64_t l)>;
 
-// Where a session's poll runs. Empty: on the session's own worker, its end
-// code posted as the session's stop report. A window gives its own: the
-// poll runs as the watch pass of its command queue, between its commands.
+// Where a session's polls and watches run. A window gives the watch of its
+// command queue: each pass runs between the window's commands, in the one
+// order of the window's requests, and a stop posted meanwhile cuts the pass
+// running short. A session may keep several polls, by key.
 struct TunePoller {
-  // pass runs every 100 ms until it returns non-zero (its end code).
-  std::function<void(std::function<int()> pass)> start;
-  std::function<void()> stop;
+  // Starts poll key (replacing one of that key): pass runs every periodMs;
+  // 0 goes on, kAgainNow goes on with the next pass at once (after what the
+  // window queued meanwhile), any other value ends the poll and is handed to
+  // end (on the queue's worker; without end, to the window's handler of poll
+  // ends), unless a stop posted meanwhile cut the pass short.
+  std::function<void(int key, unsigned periodMs, std::function<int()> pass, std::function<void(int code)> end)>
+      start;
+  // Ends poll key at once: no pass of it starts after this, and one
+  // running reports no end.
+  std::function<void(int key)> stop;
+  static constexpr int kAgainNow = -1;
+
+  void Start(int key, unsigned periodMs, std::function<int()> pass, std::function<void(int)> end = {}) const {
+    if (start) start(key, periodMs, std::move(pass), std::move(end));
+  }
+  void Stop(int key) const {
+    if (stop) stop(key);
+  }
 };
 
 namespace tuning {
 
 // Shows the text of a drive state other than ready; true for ready.
 bool CheckServoReadyState(int state, const TunePrompts& prompts);
-// The emergency-stop question: false when the drive is stopped and the user
-// keeps the stop (0x2002 read with 5 tries; Yes writes 0x2002 := 0).
-bool ReleaseEmergencyStop(const TuneDrive& drive, const TunePrompts& prompts);
+// The emergency-stop question of a start: the drive is in its emergency
+// stop when 0x2002 reads other than 0 (5 tries); the window then asks
+// EmergencyStopQuestion() and on Yes the next step writes 0x2002 := 0.
+bool EmergencyStopActive(const TuneDrive& drive);
+const char* EmergencyStopQuestion();
 // Decimal text as an integer, or as tenths (x 10, toward zero) for torque;
 // a text that is not a number gives 0.
 int32_t CommandValue(const std::string& text, bool tenths);
-
-// A worker of a window (exit time-out 2000 ms, owner as custom data): pass
-// runs every periodMs until it returns false or the quit flag is raised.
-std::unique_ptr<CThread> StartWorker(void* owner, std::function<bool()> pass, unsigned periodMs = 100);
-// Raises the worker's quit flag and waits for it to end (nothing when none).
-void StopWorker(std::unique_ptr<CThread>& worker);
 
 // The serial drive: the program's drive access and settings.
 TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings);

@@ -10,7 +10,7 @@
 TuneLimitSession::TuneLimitSession(TuneDrive drive, TunePrompts prompts, TunePost post, TuneLimitVariant variant)
     : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(variant) {}
 
-TuneLimitSession::~TuneLimitSession() { tuning::StopWorker(m_poll); }
+TuneLimitSession::~TuneLimitSession() { StopPoll(); }
 
 namespace {
 // Ends the limit-setting JOG function on the drive.
@@ -21,10 +21,7 @@ void EndJogWrites(const TuneDrive& d) {
 }
 }  // namespace
 
-void TuneLimitSession::StopPoll() {
-  tuning::StopWorker(m_poll);
-  if (m_poller.stop) m_poller.stop();
-}
+void TuneLimitSession::StopPoll() { m_poller.Stop(kJogPoll); }
 
 void TuneLimitSession::EndJogFunction() {
   StopPoll();
@@ -44,24 +41,35 @@ void TuneLimitSession::UpdateAccLimit() {
   if (jogAcceleration > accLimit) jogAcceleration = accLimit;
 }
 
-void TuneLimitSession::Servo() {
+int TuneLimitSession::Servo() {
   if (servoOn) {
     ServoOff();
-    return;
+    return kServoDone;
   }
   char text[160];
   if (jogSpeed <= 0 || jogSpeed > speedLimit) {
     std::snprintf(text, sizeof text, "JOG速度超限[1, %d]", speedLimit);
     m_prompts.message(text);
-    return;
+    return kServoDone;
   }
   if (jogAcceleration <= 0 || jogAcceleration > 5000) {
     m_prompts.message("JOG加减速时间超限[1, 5000]");
-    return;
+    return kServoDone;
   }
-  if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return;
-  if (m_drive.poleMissing()) return;
-  if (!tuning::ReleaseEmergencyStop(m_drive, m_prompts)) return;
+  if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return kServoDone;
+  if (m_drive.poleMissing()) return kServoDone;
+  if (tuning::EmergencyStopActive(m_drive)) return kServoAsk;
+  ServoOn();
+  return kServoDone;
+}
+
+void TuneLimitSession::ContinueServo(bool releaseEmergencyStop) {
+  if (!releaseEmergencyStop) return;
+  m_drive.Write(0x2002, 0);
+  ServoOn();
+}
+
+void TuneLimitSession::ServoOn() {
   int32_t v = 0;
   if (m_drive.read32(0x0924, v, 1)) currentPosition = v;
   if (m_drive.read32(0x300E, v, 1)) positiveLimit = v;
@@ -99,15 +107,7 @@ void TuneLimitSession::Servo() {
     if (d == 2 && drive.read32(0x3010, v, 1)) post(kLimit, 2, v);
     return 0;
   };
-  if (m_poller.start) {
-    m_poller.start(std::move(pass));
-  } else {
-    m_poll = tuning::StartWorker(this, [pass, post] {
-      const int end = pass();
-      if (end) post(kStopped, end, 0);
-      return end == 0;
-    });
-  }
+  m_poller.Start(kJogPoll, 100, std::move(pass));
   m_drive.setJogActive(true);
 }
 

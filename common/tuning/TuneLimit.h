@@ -11,8 +11,6 @@
 
 #include "TuneDrive.h"
 
-class CThread;
-
 struct TuneLimitVariant {
   // Acceleration limit min(5 x speed, 5000) shown and applied (serial form).
   bool accelerationFollowsSpeed = true;
@@ -30,8 +28,13 @@ class TuneLimitSession {
   ~TuneLimitSession();
 
   void Open();
-  // Servo button: on when off, off when on.
-  void Servo();
+  // Servo button: off when on; otherwise the checks and the servo-on.
+  // kServoAsk: the drive is in its emergency stop and nothing was written;
+  // the window asks tuning::EmergencyStopQuestion() and goes on with
+  // ContinueServo(answer) as the next step.
+  enum ServoStep : int { kServoDone = 0, kServoAsk = 1 };
+  int Servo();
+  void ContinueServo(bool releaseEmergencyStop);
   void ServoOff();
   // Hold-to-run buttons: direction 1 forward, 2 reverse; release 0.
   void Press(int direction);
@@ -44,7 +47,8 @@ class TuneLimitSession {
   // writes.
   void Close();
   void StopPoll();
-  // The poll runs where the window says (before Servo()).
+  // The poll runs where the window says (before Servo()); its end code goes
+  // to the window's handler of poll ends.
   void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   // Writes on copies only, to run also after the session has gone: the
   // close writes, the JOG release (0x300B := 0), the servo off.
@@ -71,6 +75,9 @@ class TuneLimitSession {
   std::string positiveText, negativeText;
 
  private:
+  enum : int { kJogPoll = 1 };
+  // The JOG function's settings and the servo on, then the poll.
+  void ServoOn();
   // Stops the poll and ends the JOG function (0x3000, 0x3008, 0x301D := 0).
   void EndJogFunction();
 
@@ -79,5 +86,4 @@ class TuneLimitSession {
   TunePost m_post;
   TuneLimitVariant m_variant;
   TunePoller m_poller;
-  std::unique_ptr<CThread> m_poll;
 };

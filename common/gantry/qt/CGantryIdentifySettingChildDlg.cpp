@@ -71,6 +71,7 @@ void CGantryIdentifySettingChildDlg::FillMethods() {
   m_pole = std::make_unique<DirectPoleSession>(AxisTuneDrive(m_bMaster), m_work.Prompts(),
                                                m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }),
                                                GantryPole());
+  m_pole->UsePoller(m_work.Poller());
   // The pole identification waits for its methods; the rest of the page
   // answers meanwhile.
   SetEnabled(IDC_METHOD, false);
@@ -111,6 +112,7 @@ void CGantryIdentifySettingChildDlg::OnPhaseOrder() {
   m_phase = std::make_unique<PhaseOrderSession>(
       AxisTuneDrive(master), m_work.Prompts(),
       m_work.Post([this](int, int64_t w, int64_t) { OnPhaseEnd(static_cast<int>(w)); }), GantryPhaseOrder());
+  m_phase->UsePoller(m_work.Poller());
   m_phaseRuns = true;
   EnableAxis();
   auto started = std::make_shared<bool>(false);
@@ -144,6 +146,7 @@ void CGantryIdentifySettingChildDlg::OnPole() {
   m_pole = std::make_unique<DirectPoleSession>(AxisTuneDrive(master), m_work.Prompts(),
                                                m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }),
                                                GantryPole());
+  m_pole->UsePoller(m_work.Poller());
   m_pole->methods = methods;
   m_pole->selected = combo->currentIndex();
   m_poleRuns = true;

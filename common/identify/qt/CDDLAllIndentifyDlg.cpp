@@ -14,7 +14,6 @@
 #include "AppIcons.h"
 #include "CDDLIdentifyDlg.h"
 #include "CDDlEleLoopTuneChildDlg.h"
-#include "CThread.h"
 #include "CUVWIdentifyDlg.h"
 
 namespace {
@@ -80,13 +79,11 @@ CDDLAllIndentifyDlg::CDDLAllIndentifyDlg(const IdentifyWindowContext& c, QWidget
     if (m == identify::kValuesReport) m_angle->setText(QString::number(w));
     if (m == identify::kThirdReport) m_pulses->setText(QString::number(w));
   });
-  m_status = identify::StartStatusWatch(this, c.drive, post);
+  // The live values between the window's commands, on its queue.
+  identify::StartStatusWatch(m_work.Poller(), c.drive, post);
 }
 
-CDDLAllIndentifyDlg::~CDDLAllIndentifyDlg() {
-  tuning::StopWorker(m_status);
-  m_work.Stop();
-}
+CDDLAllIndentifyDlg::~CDDLAllIndentifyDlg() { m_work.Stop(); }
 
 void CDDLAllIndentifyDlg::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;

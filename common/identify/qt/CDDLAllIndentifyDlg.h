@@ -7,7 +7,6 @@
 
 class CDDLIdentifyDlg;
 class CDDlEleLoopTuneChildDlg;
-class CThread;
 class CUVWIdentifyDlg;
 class QLineEdit;
 class QPushButton;
@@ -43,5 +42,4 @@ class CDDLAllIndentifyDlg : public QDialog, public CDriveWindow {
   QLineEdit *m_angle, *m_pulses;
   QPushButton* m_stop;
   TuneWindowWork m_work{this, Commands()};
-  std::unique_ptr<CThread> m_status;
 };

@@ -21,6 +21,7 @@ CDDLHallIdentifyDlg::CDDLHallIdentifyDlg(const IdentifyWindowContext& c, QWidget
       CDriveWindow(this),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.hall) {
+  m_session.UsePoller(m_work.Poller());  // the watches between the window's commands
   setWindowTitle(U("霍尔辨识"));
   if (page) setWindowFlags(Qt::Widget);  // a page inside its host, not a window
   auto* row = new QHBoxLayout(this);

@@ -22,6 +22,7 @@ CDDLIdentifyDlg::CDDLIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
       m_context(c),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.pole) {
+  m_session.UsePoller(m_work.Poller());  // the watches between the window's commands
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(0, 0, 0, 0);
   m_own = new QWidget(this);

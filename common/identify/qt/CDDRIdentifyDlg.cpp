@@ -65,6 +65,7 @@ CDDRIdentifyDlg::CDDRIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
 
   connect(m_start, &QPushButton::clicked, this, &CDDRIdentifyDlg::OnStart);
   connect(m_stop, &QPushButton::clicked, this, &CDDRIdentifyDlg::OnStop);
+  m_session.UsePoller(m_work.Poller());  // the run's watch between the window's commands
   ShowValues();
   m_work.Open([this] { m_session.Open(); },
               [this] {
@@ -93,12 +94,19 @@ void CDDRIdentifyDlg::OnStart() {
   if (m_phaseBox) m_session.identifyPhaseOrder = m_phaseBox->isChecked();
   // The button stays off while the start is queued, and for the run.
   m_start->setEnabled(false);
+  // A drive in its emergency stop is asked about between the steps.
   auto started = std::make_shared<bool>(false);
-  m_work.RunDrive([this, started] { *started = m_session.Start(); },
-                  [this, started] {
-                    if (*started) m_busy->Play(true);
-                    else m_start->setEnabled(true);
-                  });
+  m_work.RunAsking(
+      [this, started]() -> std::string {
+        const int step = m_session.Start();
+        *started = step == RotaryPoleSession::kStarted;
+        return step == RotaryPoleSession::kStartAsk ? tuning::EmergencyStopQuestion() : "";
+      },
+      [this, started](bool release) { *started = m_session.ContinueStart(release); },
+      [this, started] {
+        if (*started) m_busy->Play(true);
+        else m_start->setEnabled(true);
+      });
 }
 
 void CDDRIdentifyDlg::OnStop() {
@@ -114,13 +122,20 @@ void CDDRIdentifyDlg::OnReport(int msg, int64_t w, int64_t l) {
     return;
   }
   if (msg != identify::kEndReport) return;
-  auto store = std::make_shared<bool>(false);
-  m_work.RunDrive([this, w, store] { *store = m_session.OnEnd(static_cast<int>(w)); },
-                  [this, store] {
-                    // The store may show its progress window: it runs on this thread.
-                    if (*store && m_context.rotary.storeMotorParameters) m_context.rotary.storeMotorParameters();
-                    m_start->setEnabled(true);
-                    m_busy->Play(false);
-                    ShowValues();
-                  });
+  // A rotary direct drive's restart is asked between the steps.
+  auto next = std::make_shared<int>(RotaryPoleSession::kEndShown);
+  m_work.RunAsking(
+      [this, w, next]() -> std::string {
+        *next = m_session.OnEnd(static_cast<int>(w));
+        return *next == RotaryPoleSession::kEndAskRestart ? RotaryPoleSession::RestartQuestion() : "";
+      },
+      [this](bool restart) { m_session.AfterRestartQuestion(restart); },
+      [this, next] {
+        // The store may show its progress window: it runs on this thread.
+        if (*next == RotaryPoleSession::kEndStore && m_context.rotary.storeMotorParameters)
+          m_context.rotary.storeMotorParameters();
+        m_start->setEnabled(true);
+        m_busy->Play(false);
+        ShowValues();
+      });
 }

@@ -18,6 +18,7 @@ CDDlEleLoopTuneChildDlg::CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& c,
       CDriveWindow(this),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.loop) {
+  m_session.UsePoller(m_work.Poller());  // the watches between the window's commands
   auto* row = new QHBoxLayout(this);
   m_gauge = new CIdentifyGauge(0, CurrentLoopSession::kTopLevel, 1, false, this);
   m_gauge->setFixedSize(130, 130);

@@ -29,6 +29,7 @@ CUVWIdentifyDlg::CUVWIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
       CDriveWindow(this),
       m_session(c.drive, m_work.Prompts(),
                 m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.phase) {
+  m_session.UsePoller(m_work.Poller());  // the watches between the window's commands
   auto* row = new QHBoxLayout(this);
   row->addWidget(IdentifyNote(U("初次安装，请务必先进行相序辨识！"), this), 1);
   m_state = new QLabel(this);

@@ -52,6 +52,7 @@ class IdentifyEnds : public IdentifySim, public ::testing::WithParamInterface<En
 TEST_P(IdentifyEnds, RotaryPole) {
   Knobs();
   RotaryPoleSession s(target, prompts, post);
+  Polled(s);
   s.Open();
   EXPECT_FALSE(s.identifyPhaseOrder) << "0x1E03 reads 0 in the simulated drive";
   EXPECT_EQ(s.phaseText, "相序状态：未调整");
@@ -85,6 +86,7 @@ TEST_P(IdentifyEnds, RotaryPoleOfTheEtherCATForm) {
   v.failedBusyReadIsLinkLost = true;
   v.linkLostText = "通信已断开";
   RotaryPoleSession s(target, prompts, post, v);
+  Polled(s);
   s.Open();
   ASSERT_TRUE(s.Start());
   EXPECT_FALSE(Wrote(0x1E03));
@@ -98,6 +100,7 @@ TEST_P(IdentifyEnds, RotaryPoleOfTheEtherCATForm) {
 TEST_P(IdentifyEnds, DirectPole) {
   Knobs();
   DirectPoleSession s(target, prompts, post);
+  Polled(s);
   s.Open();
   ASSERT_TRUE(s.Start());
   EXPECT_EQ(Sent(0x1E00), std::vector<uint32_t>{0}) << "the method the drive holds";
@@ -111,6 +114,7 @@ TEST_P(IdentifyEnds, DirectPole) {
 TEST_P(IdentifyEnds, PhaseOrder) {
   Knobs();
   PhaseOrderSession s(target, prompts, post);
+  Polled(s);
   ASSERT_TRUE(s.Start());
   EXPECT_EQ(Sent(0x1E02), std::vector<uint32_t>{1});
   EXPECT_EQ(Sent(0x3045), std::vector<uint32_t>{1});
@@ -127,6 +131,7 @@ TEST_P(IdentifyEnds, CurrentLoop) {
   Knobs();
   drive.Registers().Set16(0x3044, 1);
   CurrentLoopSession s(target, prompts, post);
+  Polled(s);
   s.Open();
   EXPECT_EQ(s.level, 49);
   s.Up();
@@ -147,6 +152,7 @@ TEST_P(IdentifyEnds, CurrentLoop) {
 TEST_P(IdentifyEnds, Hall) {
   Knobs();
   HallSession s(target, prompts, post);
+  Polled(s);
   ASSERT_TRUE(s.Start()) << (Messages().empty() ? "" : Messages().back());
   EXPECT_EQ(Sent(0x1E05), std::vector<uint32_t>{1});
   EXPECT_EQ(Sent(0x1E00), std::vector<uint32_t>{1});
@@ -172,6 +178,7 @@ TEST_F(IdentifySim, RotaryPoleRefusalsWriteOnlyTheUnlock) {
   drive.Registers().Set16(0x200B, 1);
   {
     RotaryPoleSession s(target, prompts, post);
+    Polled(s);
     EXPECT_FALSE(s.Start());
     EXPECT_EQ(Messages().back(), "请确认设备是否正在运行或者故障！");
     const std::vector<uint16_t> written = WrittenRegisters();
@@ -183,9 +190,11 @@ TEST_F(IdentifySim, RotaryPoleRefusalsWriteOnlyTheUnlock) {
   int panel = 0;
   SetCurrentLoopTuneBusy(&panel);
   RotaryPoleSession rotary(target, prompts, post);
+  Polled(rotary);
   EXPECT_FALSE(rotary.Start());
   EXPECT_EQ(Messages().back(), "电流环调谐中，无法启动磁极辨识");
   DirectPoleSession direct(target, prompts, post);
+  Polled(direct);
   EXPECT_FALSE(direct.Start());
   EXPECT_EQ(Messages().back(), "电流环调谐中，无法启动磁极辨识");
   ClearCurrentLoopTuneBusy(&rotary);
@@ -203,6 +212,7 @@ TEST_F(IdentifySim, RotaryStopEndsTheRunAsAnEmergencyStop) {
   identify->SetOptions(o);
   drive.Registers().Set32(0x0107, 0xFFFFFFFF);
   RotaryPoleSession s(target, prompts, post);
+  Polled(s);
   s.Open();
   EXPECT_EQ(s.offset, 4294967295u) << "shown unsigned";
   ASSERT_TRUE(s.Start());
@@ -216,12 +226,15 @@ TEST_F(IdentifySim, RotaryStopEndsTheRunAsAnEmergencyStop) {
 
 TEST_F(IdentifySim, RotaryDirectDriveAsksForTheRestartOnly) {
   target.rotaryDirect = true;
-  answer = true;
   RotaryPoleSession s(target, prompts, post);
-  ASSERT_TRUE(s.Start());
-  bool store = true;
-  EXPECT_EQ(AwaitEnd([&](int e) { store = s.OnEnd(e); }), kDone);
-  EXPECT_FALSE(store);
+  Polled(s);
+  ASSERT_EQ(s.Start(), RotaryPoleSession::kStarted);
+  int next = RotaryPoleSession::kEndShown;
+  EXPECT_EQ(AwaitEnd([&](int e) { next = s.OnEnd(e); }), kDone);
+  // The question is the window's; nothing is written before its answer.
+  EXPECT_EQ(next, RotaryPoleSession::kEndAskRestart);
+  EXPECT_FALSE(Wrote(0x2004));
+  s.AfterRestartQuestion(true);
   EXPECT_EQ(Sent(0x2004), std::vector<uint32_t>{1});
   EXPECT_FALSE(Wrote(0x2006));
 }
@@ -243,6 +256,7 @@ TEST_F(IdentifySim, DirectPoleMethodsByMotorKindAndFamily) {
     drive.Registers().Set16(0x1E00, 3);
     target.rotaryDirect = c.rotaryDirect;
     DirectPoleSession s(target, prompts, post);
+    Polled(s);
     s.Open();
     std::vector<int> listed;
     for (auto& m : s.methods) listed.push_back(m.first);
@@ -253,6 +267,7 @@ TEST_F(IdentifySim, DirectPoleMethodsByMotorKindAndFamily) {
   // No selection: the start leaves P1E00 alone.
   drive.ClearRequestLog();
   DirectPoleSession s(target, prompts, post);
+  Polled(s);
   s.Open();
   ASSERT_LT(s.selected, 0);
   ASSERT_TRUE(s.Start());
@@ -287,6 +302,7 @@ TEST_F(IdentifySim, PhaseOrderSwapAndItsFailures) {
     identify->SetOptions(o);
     drive.ClearRequestLog();
     PhaseOrderSession s(target, prompts, post, v);
+    Polled(s);
     ASSERT_TRUE(s.Start()) << c.name;
     EXPECT_EQ(AwaitEnd([&](int e) { s.OnEnd(e); }), c.outcome) << c.name;
     EXPECT_EQ(Sent(0x0115), c.config) << c.name;
@@ -301,6 +317,7 @@ TEST_F(IdentifySim, PhaseOrderSwapAndItsFailures) {
   identify->SetOptions(o);
   drive.ClearRequestLog();
   PhaseOrderSession s(target, prompts, post, v);
+  Polled(s);
   ASSERT_TRUE(s.Start());
   EXPECT_EQ(AwaitEnd([&](int e) { s.OnEnd(e); }), kDone);
   EXPECT_FALSE(Wrote(0x0115));
@@ -310,6 +327,7 @@ TEST_F(IdentifySim, PhaseOrderSwapAndItsFailures) {
 TEST_F(IdentifySim, CurrentLoopRefusals) {
   drive.Registers().Set16(0x3044, 0);
   CurrentLoopSession s(target, prompts, post);
+  Polled(s);
   EXPECT_FALSE(s.Start());
   EXPECT_EQ(Messages().back(), "电流环调谐前请先进行磁极辨识!");
   // Hall mode on a linear motor without a jog.
@@ -317,6 +335,7 @@ TEST_F(IdentifySim, CurrentLoopRefusals) {
   drive.Registers().Set16(0x1E00, 2);
   target.linear = true;
   CurrentLoopSession linear(target, prompts, post);
+  Polled(linear);
   EXPECT_FALSE(linear.Start());
   EXPECT_EQ(Messages().back(), "请先对进行点动操作后，再进行电流环调谐！");
   EXPECT_FALSE(Wrote(0x1E16));
@@ -349,6 +368,7 @@ TEST_F(IdentifySim, HallRefusalsComeAfterTheArmingWritesAndTheCloseDisarms) {
     drive.ClearRequestLog();
     {
       HallSession s(target, prompts, post);
+      Polled(s);
       EXPECT_FALSE(s.Start()) << c.name;
       EXPECT_EQ(Messages().back(), c.message) << c.name;
       EXPECT_EQ(WrittenRegisters(), (std::vector<uint16_t>{0x1E05, 0x1E00, 0x0500})) << c.name;
@@ -364,6 +384,7 @@ TEST_F(IdentifySim, HallRefusalsComeAfterTheArmingWritesAndTheCloseDisarms) {
   drive.Registers().Set16(0x2102, 0x2000);
   drive.GetFaults().SetException(0x200B, 4);
   HallSession s(target, prompts, post);
+  Polled(s);
   EXPECT_FALSE(s.Start());
   EXPECT_EQ(Messages().back(), "通信异常");
 }

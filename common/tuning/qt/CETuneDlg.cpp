@@ -159,6 +159,8 @@ CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
   });
 
   Refresh();
+  // The position poll, and a run's progress poll, between the page's commands on its queue.
+  m_session.UsePoller(m_work.Poller());
   // The page shows the drive's speed limit and fine factor once read.
   m_work.Open([this] { m_session.Open(); },
               [this] {
@@ -169,7 +171,7 @@ CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
 
 CETuneDlg::~CETuneDlg() {
   m_work.Stop();
-  m_session.StopWorkers();
+  m_session.StopPolls();
   m_work.Close(m_session.CloseWrites());  // after the window, on the queue
 }
 

@@ -162,12 +162,17 @@ void CInertiaIdentifyDlg::OnServo() {
   }
   if (!ReadControls(true)) return;
   // The button comes back with the servo-on's outcome (then as 使能OFF).
+  // A drive in its emergency stop is asked about between the steps.
   m_servo->setEnabled(false);
-  m_work.RunDrive([this] { m_session.Servo(); },
-                  [this] {
-                    m_servo->setEnabled(true);
-                    Refresh();
-                  });
+  m_work.RunAsking(
+      [this]() -> std::string {
+        return m_session.Servo() == InertiaSession::kServoAsk ? tuning::EmergencyStopQuestion() : "";
+      },
+      [this](bool release) { m_session.ContinueServo(release); },
+      [this] {
+        m_servo->setEnabled(true);
+        Refresh();
+      });
 }
 
 void CInertiaIdentifyDlg::OnDownload() {

@@ -99,7 +99,7 @@ CSTuneDlg::CSTuneDlg(const TuneWindowContext& c, QWidget* parent)
   Refresh();
   // The level poll runs between the page's commands, on its queue; the scene
   // and level the drive holds show once read.
-  m_session.UsePoller(m_work.Poller([](int) {}));
+  m_session.UsePoller(m_work.Poller());
   m_work.Open([this] { m_session.Open(); }, [this] { Refresh(); });
 }
 

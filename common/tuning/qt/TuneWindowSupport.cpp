@@ -5,10 +5,14 @@
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "CJOGButton.h"
 #include "CPrompt.h"
-#include "CThread.h"
 
 QString SpeedRangeText(bool linear, int limit) {
   return (linear ? QString::fromUtf8("mm/s [1, %1]") : QString::fromUtf8("rpm [1, %1]")).arg(limit);
@@ -28,13 +32,85 @@ void ConnectJog(CJOGButton* button, int direction, QObject* context, std::functi
   });
 }
 
-TuneWindowWork::TuneWindowWork(QWidget* owner, CWindowCommands& commands) : m_owner(owner), m_commands(commands) {}
+// The polls of the window's sessions, run by the window's watch: each
+// (session, key) every periodMs, the one due first first.
+struct TuneWindowWork::Polls {
+  using Clock = std::chrono::steady_clock;
+  using Key = std::pair<int, int>;
+  struct Entry {
+    uint64_t id;
+    unsigned periodMs;
+    std::function<int()> pass;
+    std::function<void(int)> end;
+    Clock::time_point due;
+  };
+  std::mutex mutex;
+  std::map<Key, Entry> entries;
+  uint64_t nextId = 1;
+  bool watching = false;  // the window's watch runs them, or is being started
+
+  // One pass of the window's watch: every poll that is due. Non-zero when
+  // no poll is left (the watch ends).
+  int Run(const CWindowCommands::Context& ctx, const std::atomic<bool>& over, std::atomic<int>& inside) {
+    std::vector<std::pair<Key, Entry>> due;
+    {
+      std::lock_guard lock(mutex);
+      if (entries.empty() || over.load()) {
+        watching = false;
+        return 1;
+      }
+      const auto now = Clock::now();
+      for (const auto& [key, e] : entries)
+        if (e.due <= now) due.emplace_back(key, e);
+    }
+    for (auto& [key, e] : due) {
+      if (over.load() || ctx.Interrupted()) return 0;
+      {
+        std::lock_guard lock(mutex);
+        auto it = entries.find(key);
+        if (it == entries.end() || it->second.id != e.id) continue;  // stopped meanwhile
+      }
+      ++inside;
+      const int code = over.load() ? 0 : e.pass();
+      --inside;
+      // A pass cut short by a stop says nothing of the drive: it runs again.
+      if (ctx.Interrupted()) return 0;
+      std::function<void(int)> end;
+      {
+        std::lock_guard lock(mutex);
+        auto it = entries.find(key);
+        if (it == entries.end() || it->second.id != e.id) continue;
+        if (code == 0 || code == TunePoller::kAgainNow) {
+          it->second.due = code == 0 ? Clock::now() + std::chrono::milliseconds(e.periodMs) : Clock::now();
+        } else {
+          end = std::move(it->second.end);
+          entries.erase(it);
+        }
+      }
+      if (end && !over.load()) end(code);
+    }
+    return 0;
+  }
+};
+
+namespace {
+// How often the window's watch looks for a due poll while its queue is idle.
+constexpr int kPollRestMs = 10;
+}  // namespace
+
+TuneWindowWork::TuneWindowWork(QWidget* owner, CWindowCommands& commands)
+    : m_owner(owner), m_commands(commands), m_polls(std::make_shared<Polls>()) {}
 
 TuneWindowWork::~TuneWindowWork() { Stop(); }
 
 void TuneWindowWork::Stop() {
   if (m_over->load()) return;
-  ++*m_pollGeneration;
+  ++m_stops;
+  {
+    std::lock_guard lock(m_polls->mutex);
+    m_polls->entries.clear();
+    m_polls->watching = false;
+  }
   Commands().StopWatch();
   // Stops still queued that use the window's session get a short while to
   // go out before the window goes; stop writes on copies go on after it.
@@ -71,6 +147,7 @@ void TuneWindowWork::Press(std::function<void()> work, std::function<void()> don
 }
 
 void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> done) {
+  ++m_stops;
   ++*m_sessionStops;
   Commands().Stop(
       [work = Guarded(std::move(work)), pending = m_sessionStops] {
@@ -82,6 +159,7 @@ void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> d
 
 void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<void()> then,
                                    std::function<void()> done) {
+  ++m_stops;
   Commands().Stop(
       [writes = std::move(writes), then = then ? Guarded(std::move(then)) : std::function<void()>()] {
         if (writes) writes();
@@ -90,62 +168,103 @@ void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<v
       Counted(std::move(done)));
 }
 
+void TuneWindowWork::WatchPolls() {
+  if (m_over->load()) return;
+  Commands().Watch(
+      [polls = m_polls, over = m_over, inside = m_inside](const CWindowCommands::Context& ctx) {
+        return polls->Run(ctx, *over, *inside);
+      },
+      {}, kPollRestMs);
+}
+
 TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
-  TunePoller p;
+  const int session = ++m_pollers;
   QPointer<QWidget> owner(m_owner);
-  // Started on the window's thread (the watch's reports go to the window),
-  // stopped at once from any thread: a pass never runs after its stop.
-  p.start = [this, owner, onEnd, generation = m_pollGeneration](std::function<int()> pass) {
-    const uint64_t mine = ++*generation;
-    auto start = [this, onEnd, generation, mine, pass = std::move(pass)] {
-      if (generation->load() != mine || m_over->load()) return;
-      Commands().Watch(
-          [pass, over = m_over, inside = m_inside](const CWindowCommands::Context&) {
-            if (over->load()) return 0;
-            ++*inside;
-            const int code = over->load() ? 0 : pass();
-            --*inside;
-            return code;
+  // A poll's end without an end function of its own: onEnd on the
+  // window's thread, only while the window's work is not over.
+  std::function<void(int)> windowEnd;
+  if (onEnd)
+    windowEnd = [owner, onEnd, over = m_over](int code) {
+      if (!owner) return;
+      QMetaObject::invokeMethod(
+          owner,
+          [onEnd, over, code] {
+            if (!over->load()) onEnd(code);
           },
-          onEnd);
+          Qt::QueuedConnection);
     };
-    if (!owner) return;
-    if (QThread::currentThread() == owner->thread()) start();
-    else QMetaObject::invokeMethod(owner, start, Qt::QueuedConnection);
+  TunePoller p;
+  // Started and stopped from any thread: a pass never starts after its stop.
+  p.start = [this, owner, session, windowEnd, polls = m_polls, over = m_over](
+                int key, unsigned periodMs, std::function<int()> pass, std::function<void(int)> end) {
+    bool watch = false;
+    {
+      std::lock_guard lock(polls->mutex);
+      if (over->load()) return;
+      polls->entries[{session, key}] =
+          Polls::Entry{polls->nextId++, periodMs, std::move(pass), end ? std::move(end) : windowEnd,
+                       Polls::Clock::now()};
+      watch = !polls->watching;
+      polls->watching = true;
+    }
+    if (!watch || !owner) return;
+    // The window's watch is set on the window's thread.
+    if (QThread::currentThread() == owner->thread()) WatchPolls();
+    else QMetaObject::invokeMethod(owner, [this] { WatchPolls(); }, Qt::QueuedConnection);
   };
-  p.stop = [this, generation = m_pollGeneration] {
-    ++*generation;
-    Commands().StopWatch();
+  p.stop = [session, polls = m_polls](int key) {
+    std::lock_guard lock(polls->mutex);
+    polls->entries.erase({session, key});
   };
   return p;
 }
 
-void TuneWindowWork::Close(std::function<void()> work) { Commands().Stop(std::move(work)); }
+void TuneWindowWork::Close(std::function<void()> work) {
+  ++m_stops;
+  Commands().Stop(std::move(work));
+}
 
 TunePrompts TuneWindowWork::Prompts() {
   QPointer<QWidget> owner(m_owner);
-  auto onWindowThread = [owner](const std::function<void()>& fn) {
-    if (!owner) return;
-    if (QThread::currentThread() == owner->thread())
-      fn();
-    else
-      QMetaObject::invokeMethod(owner, fn, Qt::BlockingQueuedConnection);
-  };
   TunePrompts p;
-  p.message = [owner, onWindowThread](const std::string& text) {
-    onWindowThread([&] {
-      CPrompt::Instance()->Show(owner, QString::fromStdString(text), QString(), CPrompt::kOk, CPrompt::kNoIcon);
-    });
+  p.message = [owner](const std::string& text) {
+    if (!owner) return;
+    auto show = [owner, t = QString::fromStdString(text)] {
+      if (owner) CPrompt::Instance()->Show(owner, t, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+    };
+    // Drive work never waits for the box: it is shown in its turn on the
+    // window's thread, before the completion of the work that gave it.
+    if (QThread::currentThread() == owner->thread()) show();
+    else QMetaObject::invokeMethod(owner, show, Qt::QueuedConnection);
   };
-  p.ask = [owner, onWindowThread](const std::string& text) {
-    bool yes = false;
-    onWindowThread([&] {
-      yes = CPrompt::Instance()->Show(owner, QString::fromStdString(text), QString(), CPrompt::kYesNo,
-                                      CPrompt::kQuestion) == CPrompt::kIdYes;
-    });
-    return yes;
+  p.ask = [owner](const std::string& text) {
+    if (!owner || QThread::currentThread() != owner->thread()) return false;
+    return CPrompt::Instance()->Show(owner, QString::fromStdString(text), QString(), CPrompt::kYesNo,
+                                     CPrompt::kQuestion) == CPrompt::kIdYes;
   };
   return p;
+}
+
+void TuneWindowWork::RunAsking(std::function<std::string()> work, std::function<void(bool)> next,
+                               std::function<void()> then) {
+  auto question = std::make_shared<std::string>();
+  RunDrive([work = std::move(work), question] { *question = work(); },
+           [this, question, next = std::move(next), then = std::move(then)] {
+             if (question->empty() || m_over->load()) {
+               if (then) then();
+               return;
+             }
+             const uint64_t stops = m_stops;
+             QPointer<QWidget> owner(m_owner);
+             const bool yes = Prompts().ask(*question);
+             // The window may have gone while the box was open.
+             if (!owner) return;
+             if (m_over->load() || m_stops != stops || !owner->isVisible()) {
+               if (then) then();
+               return;
+             }
+             RunDrive([next, yes] { next(yes); }, then);
+           });
 }
 
 void TuneWindowWork::Deliver(std::function<void(int, int64_t, int64_t)> handle, int m, int64_t w, int64_t l) {

@@ -1,7 +1,7 @@
 // What the tuning windows share: the drive they are given with the
-// differences of their program, their message boxes, the hand-off of worker
-// reports to the window's thread, and the tuning part of their drive work on
-// the window's queue (CDriveWindow).
+// differences of their program, their message boxes, the hand-off of the
+// sessions' reports to the window's thread, and the tuning part of their
+// drive work on the window's queue (CDriveWindow), the sessions' polls too.
 #pragma once
 
 #include <QPointer>
@@ -20,7 +20,6 @@
 #include "TuneLimit.h"
 
 class CJOGButton;
-class CThread;
 class QLineEdit;
 
 // Speed range caption of the running speed: "mm/s [1, %d]" or "rpm [1, %d]".
@@ -46,19 +45,22 @@ struct TuneWindowContext {
 };
 
 // The tuning part of a window on its CDriveWindow queue: the session's
-// message boxes and worker reports, the session's poll as the queue's watch,
-// its stop writes, and work that uses the session only while the window's
-// work is not over. Nothing here waits for drive work: each step that needs a
-// result goes on in its completion.
+// message boxes and reports, the session's polls as the queue's watch, its
+// stop writes, and work that uses the session only while the window's work
+// is not over. Nothing here waits for drive work: each step that needs a
+// result or an answer goes on in its completion.
 class TuneWindowWork {
  public:
   // owner's queue: CDriveWindow::Commands() of the window.
   TuneWindowWork(QWidget* owner, CWindowCommands& commands);
   ~TuneWindowWork();
 
-  // Message boxes owned by the window, shown on its thread.
+  // Message boxes owned by the window, shown on its thread. A note given
+  // from drive work is handed to the window's thread and the work goes on;
+  // a question is asked on the window's thread only (see RunAsking): asked
+  // from drive work it is not shown and answered No.
   TunePrompts Prompts();
-  // Reports of a worker, handed to handle on the window's thread; a report
+  // Reports of drive work, handed to handle on the window's thread; a report
   // waits while ordinary work of the window is queued or running, so that it
   // is handled after that work's completion.
   TunePost Post(std::function<void(int, int64_t, int64_t)> handle);
@@ -66,6 +68,14 @@ class TuneWindowWork {
   // window's work is not over; then runs on the window's thread after it,
   // only while the window exists. Returns at once.
   void RunDrive(std::function<void()> work, std::function<void()> then = {});
+  // A session step that may need the user's answer: work runs in its turn
+  // on the queue and returns the question to ask (empty: none). The question
+  // is asked on the window's thread, and the answer runs next(yes) as the
+  // next step on the queue. A stop, release or close of the window posted
+  // meanwhile, or the window hidden, ends the steps there: next does not
+  // run. then runs on the window's thread after the last step.
+  void RunAsking(std::function<std::string()> work, std::function<void(bool yes)> next,
+                 std::function<void()> then = {});
   // The window's start-up reads: the window is disabled until their
   // completion, which enables it and then runs then.
   void Open(std::function<void()> work, std::function<void()> then = {});
@@ -79,10 +89,12 @@ class TuneWindowWork {
   // window's work is not over.
   void RunStopWrites(std::function<void()> writes, std::function<void()> then = {},
                      std::function<void()> done = {});
-  // A session's poll as the watch pass of the window's queue: it runs between
-  // the window's commands, is cut short by a release or stop posted meanwhile
-  // and goes on after it. Its end code goes to onEnd on the window's thread.
-  TunePoller Poller(std::function<void(int code)> onEnd);
+  // The polls of one session as the watch pass of the window's queue: each
+  // runs between the window's commands, is cut short by a release or stop
+  // posted meanwhile and goes on after it. A poll's end code goes to its own
+  // end function, or else to onEnd on the window's thread. Each call gives
+  // a poller of its own (its keys are its session's).
+  TunePoller Poller(std::function<void(int code)> onEnd = {});
   // Close writes that use nothing of the window (copies only): they go out
   // after the window has gone, within the queue's bound.
   void Close(std::function<void()> work);
@@ -91,7 +103,7 @@ class TuneWindowWork {
   // Every completion handed to the queue here has run (the window's
   // DriveIdle adds it).
   bool Settled() const { return m_completions == 0; }
-  // The window's own work is over: the poll ends; queued stop writes of
+  // The window's own work is over: the polls end; queued stop writes of
   // RunStopWrites and Close go on after the window (CWindowCommands::kCloseBoundMs);
   // other work on the window's session that has not started is dropped
   // (a RunStop still queued gets kLastWorkMs first), the work running is told
@@ -101,6 +113,9 @@ class TuneWindowWork {
   static constexpr int kLastWorkMs = 250;
 
  private:
+  struct Polls;
+  // The window's watch runs the polls (on the window's thread).
+  void WatchPolls();
   void Deliver(std::function<void(int, int64_t, int64_t)> handle, int m, int64_t w, int64_t l);
   // work, run only while the window's work is not over.
   std::function<void()> Guarded(std::function<void()> work);
@@ -118,7 +133,9 @@ class TuneWindowWork {
   std::shared_ptr<std::atomic<int>> m_inside = std::make_shared<std::atomic<int>>(0);
   // RunStop commands on the window's session not yet run.
   std::shared_ptr<std::atomic<int>> m_sessionStops = std::make_shared<std::atomic<int>>(0);
-  // Raised by each start and stop of the poll: a start handed to the
-  // window's thread after a later stop does nothing.
-  std::shared_ptr<std::atomic<uint64_t>> m_pollGeneration = std::make_shared<std::atomic<uint64_t>>(0);
+  std::shared_ptr<Polls> m_polls;
+  int m_pollers = 0;  // Poller() calls, each a session's keys
+  // Raised by every stop, release and close: a question open meanwhile
+  // lets its session's steps end there.
+  uint64_t m_stops = 0;
 };

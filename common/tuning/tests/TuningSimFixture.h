@@ -18,6 +18,7 @@
 #include "CModbusRTUOper.h"
 #include "MotionSequence.h"
 #include "RequestLogQuery.h"
+#include "SessionPoller.h"
 #include "SimDrivePort.h"
 #include "TuneDrive.h"
 #include "TuningSequence.h"
@@ -57,6 +58,14 @@ class TuningSim : public ::testing::Test {
   }
   void TearDown() override {
     simPort.Close(&oper);
+  }
+  // The polls of a session run on the fixture's poller; the end of one
+  // without an end function of its own is posted as (stoppedMsg, code).
+  template <class S>
+  S& Polled(S& session, int stoppedMsg = 0) {
+    if (stoppedMsg) polls.onEnd = [this, stoppedMsg](int code) { post(stoppedMsg, code, 0); };
+    session.UsePoller(polls.Poller());
+    return session;
   }
 
   // Hands the posted reports to handle on this thread until done says so.
@@ -103,4 +112,6 @@ class TuningSim : public ::testing::Test {
   std::mutex lock;
   std::vector<std::string> messages;
   std::deque<std::tuple<int, int64_t, int64_t>> posts;
+  // Declared last: gone first, with its polls, before what they use.
+  SessionPoller polls;
 };

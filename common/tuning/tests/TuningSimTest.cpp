@@ -127,6 +127,7 @@ TEST_F(ETuneSim, RunCompletesAndAcceptShowsTheAfterValues) {
   variant.readBefore = [&] { return table.ReadValuesBefore(d); };
   variant.readAfter = [&] { return table.ReadValuesAfter(d); };
   ETuneSession s(d, prompts, post, variant);
+  Polled(s);
   s.Open();
   EXPECT_EQ(600, s.speed);  // min(3000 / 2, 600)
   // Limits 0 and 0 refuse the start.
@@ -178,6 +179,7 @@ TEST_F(ETuneSim, RunCompletesAndAcceptShowsTheAfterValues) {
 
 TEST_F(ETuneSim, AReportOfTheLastPassAfterAnAbortLeavesTheRunEnded) {
   ETuneSession s(target, prompts, post);
+  Polled(s);
   StartRun(s);
   ASSERT_EQ(1, s.state);
   ASSERT_TRUE(Pump([&](int m, int64_t w, int64_t) { Handle(s, m, w); }, [&] { return s.progress >= 30; }, 20000));
@@ -205,6 +207,7 @@ class ETuneRetuneSim : public ETuneSim {
 
 TEST_F(ETuneRetuneSim, AStageAfterCompletionReturnsThePageToTuning) {
   ETuneSession s(target, prompts, post);
+  Polled(s);
   StartRun(s);
   ASSERT_EQ(1, s.state);
   const auto handle = [&](int m, int64_t w, int64_t) { Handle(s, m, w); };
@@ -223,6 +226,7 @@ TEST_F(ETuneRetuneSim, AStageAfterCompletionReturnsThePageToTuning) {
 
 TEST_F(ETuneSim, RangeChecksAndModeWord) {
   ETuneSession s(target, prompts, post);
+  Polled(s);
   s.Open();
   s.positiveLimit = 10;
   s.speed = 0;
@@ -256,6 +260,7 @@ TEST_F(ETuneSim, RunEndsOnFaultEmergencyStopAndLinkLoss) {
       posts.clear();
     }
     ETuneSession s(target, prompts, post);
+    Polled(s);
     s.Open();
     s.positiveLimit = 10;
     s.StartStop();
@@ -297,6 +302,7 @@ TEST_F(ETuneSim, DriveWatchdogStopsTuningWithoutKeepAlive) {
 
 TEST_F(TuningSim, TravelLimitJogMovesAndApplies) {
   TuneLimitSession s(target, prompts, post);
+  Polled(s, TuneLimitSession::kStopped);
   s.Open();
   EXPECT_EQ(3000, s.speedLimit);
   s.jogSpeed = 60;
@@ -339,6 +345,7 @@ TEST_F(TuningSim, TravelLimitJogMovesAndApplies) {
 
 TEST_F(TuningSim, TravelLimitRefusalsAndSameLimitTwice) {
   TuneLimitSession s(target, prompts, post);
+  Polled(s, TuneLimitSession::kStopped);
   drive.Registers().Set16(0x0011, 800);
   s.Open();
   s.jogSpeed = 1000;
@@ -360,6 +367,7 @@ TEST_F(TuningSim, TravelLimitRefusalsAndSameLimitTwice) {
 TEST_F(TuningSim, ResponseLevelSceneSetAndFinish) {
   drive.Registers().Set16(0x1A00, 3);
   STuneSession s(target, prompts, post);
+  Polled(s);
   s.Open();
   EXPECT_FALSE(s.groupEnabled);
   s.SelectScene(1);
@@ -396,6 +404,7 @@ TEST(InertiaRounding, DownloadTruncatesTheDecimalValue) {
 
 TEST_F(TuningSim, InertiaEstimateConvergesAndDownloads) {
   InertiaSession s(target, prompts, post);
+  Polled(s, InertiaSession::kStopped);
   s.Open();
   EXPECT_EQ(1000, s.speedLimit);  // 0x0012 reads 3000, never above 1000
   s.Servo();
@@ -421,6 +430,7 @@ TEST_F(TuningSim, InertiaEstimateConvergesAndDownloads) {
 TEST_F(TuningSim, InertiaRefusedByOnlineIdentificationAndRanges) {
   drive.Registers().Set16(0x1A03, 1);
   InertiaSession s(target, prompts, post);
+  Polled(s, InertiaSession::kStopped);
   s.Open();
   s.maxSpeed = 1200;
   s.Servo();
@@ -442,6 +452,7 @@ class InertiaStrike : public TuningSim {
 
 TEST_F(InertiaStrike, EmergencyStopEndsTheEstimation) {
   InertiaSession s(target, prompts, post);
+  Polled(s, InertiaSession::kStopped);
   s.Open();
   s.Servo();
   ASSERT_TRUE(s.servoOn);

@@ -27,6 +27,7 @@
 #include "HallIdentify.h"
 #include "PhaseOrderIdentify.h"
 #include "RotaryPoleIdentify.h"
+#include "SessionPoller.h"
 #include "CProjectModule.h"
 #include "CEcatStationDrive.h"
 #include "CScriptedPrompt.h"
@@ -339,27 +340,33 @@ TEST_F(EcatIdentifyTest, OutcomesOfEverySequenceOnTheSlave) {
   };
   const IdentifyWindowContext ctx = ecatidentify::SelectedSlaveIdentifyContext(sys);
   TunePrompts quiet;
+  SessionPoller polls;  // the sessions' watches, as a window's queue runs them
   for (const SlaveEnd& c : kSlaveEnds) {
     {
       RotaryPoleSession s(ctx.drive, quiet, post, ctx.rotary);
+      s.UsePoller(polls.Poller());
       EXPECT_EQ(run(c, identify::kEndReport, [&] { return s.Start(); }, c.rotary), c.rotary) << "rotary " << c.name;
     }
     {
       DirectPoleSession s(ctx.drive, quiet, post, ctx.pole);
+      s.UsePoller(polls.Poller());
       EXPECT_EQ(run(c, identify::kEndReport, [&] { return s.Start(); }, c.pole), c.pole) << "pole " << c.name;
     }
     {
       PhaseOrderSession s(ctx.drive, quiet, post, ctx.phase);
+      s.UsePoller(polls.Poller());
       EXPECT_EQ(run(c, identify::kEndReport, [&] { return s.Start(); }, c.phase), c.phase) << "phase " << c.name;
     }
     {
       CurrentLoopSession s(ctx.drive, quiet, post, ctx.loop);
+      s.UsePoller(polls.Poller());
       EXPECT_EQ(run(c, identify::kEndReport, [&] { return s.Start(); }, c.loop), c.loop) << "loop " << c.name;
       s.Close();
     }
     {
       regs->Set16(0x2102, 0x2000);
       HallSession s(ctx.drive, quiet, post, ctx.hall);
+      s.UsePoller(polls.Poller());
       s.Open();
       EXPECT_EQ(run(c, HallSession::kEnd, [&] { return s.Start(); }, c.hall), c.hall) << "hall " << c.name;
       s.Close();
