@@ -49,6 +49,7 @@ void StartRunWatch(const TunePoller& poller, const TuneDrive& drive, const Watch
       kRunWatch, periodMs,
       [drive, watch, finished] {
         const int look = LookAtDrive(drive, watch);
+        if (TunePoller::CutShort()) return 0;
         const int end = look != kDone ? look : finished();
         if (end == kGoOn) return 0;
         if (end == kAgainNow) return TunePoller::kAgainNow;

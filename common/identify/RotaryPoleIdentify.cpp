@@ -82,6 +82,7 @@ bool RotaryPoleSession::StartRun() {
         const bool busyRead = drive.Read(0x200B, busy);
         if (!busyRead && v.failedBusyReadIsLinkLost) return kLinkLost + 1;
         if (const int end = LookAtDrive(drive, v.watch); end != kDone) return end + 1;
+        if (TunePoller::CutShort()) return 0;
         int32_t o = 0;
         uint32_t z = 0;
         if (drive.read32 && drive.read32(0x0107, o, 10)) {

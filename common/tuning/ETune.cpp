@@ -121,13 +121,16 @@ void ETuneSession::Start() {
     if (!drive.connected()) return 3;
     uint32_t v = 0;
     if (drive.Read(0x2028, v, 3) && ((v >> 12) & 3) == 3) return 1;
+    if (TunePoller::CutShort()) return 0;
     v = 0;
     if (drive.Read(0x2002, v, 1) && v != 0) return 2;
+    if (TunePoller::CutShort()) return 0;
     std::atomic<uint32_t>& counter = KeepAliveCounter();
     uint32_t c = counter.load();
     if (c >= 0xFFFF) c = 0;
     drive.Write(0x3006, c);
     counter.store(c + 1);
+    if (TunePoller::CutShort()) return 0;
     if (drive.Read(0x3024, v, 1)) post(kProgress, v, 0);
     return 0;
   }, [post, on](int reason) {

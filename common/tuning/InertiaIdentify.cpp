@@ -92,9 +92,11 @@ void InertiaSession::ServoOn() {
                     : (estop && drive.Read(0x2002, v, 1) && v != 0) ? 2
                                                                        : 0;
     if (end) return end;
+    if (TunePoller::CutShort()) return 0;
     static const uint32_t kWord[] = {1, 17, 33, 65};
     const int j = jog->load();
     drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0);
+    if (TunePoller::CutShort()) return 0;
     if (drive.Read(0x3031, v, 1)) {
       out->store(static_cast<double>(v) / 100.0);
       post(kRatio, v, 0);

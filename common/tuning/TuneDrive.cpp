@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CInterfaceModbusRtu.h"
+#include "CThread.h"
 #include "CSysParam.h"
 #include "DriveServices.h"
 #include "ParamOperations.h"
@@ -20,6 +21,8 @@ int TuneDrive::DriveState(int tries) const {
   const int bits = static_cast<int>((status >> 12) & 0x3);
   return bits == 0 ? kDriveNotReady : bits;
 }
+
+bool TunePoller::CutShort() { return CThread::CurrentQuitRequested(); }
 
 namespace tuning {
 

@@ -85,6 +85,9 @@ struct TunePoller {
   // running reports no end.
   std::function<void(int key)> stop;
   static constexpr int kAgainNow = -1;
+  // True in a pass once a stop posted meanwhile cut it short: the pass
+  // returns at once (what it returns then is not looked at).
+  static bool CutShort();
 
   void Start(int key, unsigned periodMs, std::function<int()> pass, std::function<void(int)> end = {}) const {
     if (start) start(key, periodMs, std::move(pass), std::move(end));

@@ -98,9 +98,10 @@ void TuneLimitSession::ServoOn() {
     const int reason = !drive.connected() ? 3 : drive.DriveState(tries) == 3 ? 1 : 0;
     uint32_t stop = 0;
     const int end = reason ? reason : (drive.Read(0x2002, stop, tries) && stop != 0) ? 2 : 0;
-    if (end) return end;
+    if (end || TunePoller::CutShort()) return end;
     drive.Write(0x3000, 60);
     int32_t v = 0;
+    if (TunePoller::CutShort()) return 0;
     if (drive.read32(0x0924, v, 1)) post(kPosition, v, 0);
     const int d = dir->load();
     if (d == 1 && drive.read32(0x300E, v, 1)) post(kLimit, 1, v);
