@@ -70,24 +70,29 @@ struct TuneWindowWork::Polls {
         auto it = entries.find(key);
         if (it == entries.end() || it->second.id != e.id) continue;  // stopped meanwhile
       }
+      // Counted while it runs and reports: the window's end waits for it.
       ++inside;
       const int code = over.load() ? 0 : e.pass();
-      --inside;
       // A pass cut short by a stop says nothing of the drive: it runs again.
-      if (ctx.Interrupted()) return 0;
+      if (ctx.Interrupted()) {
+        --inside;
+        return 0;
+      }
       std::function<void(int)> end;
       {
         std::lock_guard lock(mutex);
         auto it = entries.find(key);
-        if (it == entries.end() || it->second.id != e.id) continue;
-        if (code == 0 || code == TunePoller::kAgainNow) {
-          it->second.due = code == 0 ? Clock::now() + std::chrono::milliseconds(e.periodMs) : Clock::now();
-        } else {
-          end = std::move(it->second.end);
-          entries.erase(it);
+        if (it != entries.end() && it->second.id == e.id) {
+          if (code == 0 || code == TunePoller::kAgainNow) {
+            it->second.due = code == 0 ? Clock::now() + std::chrono::milliseconds(e.periodMs) : Clock::now();
+          } else {
+            end = std::move(it->second.end);
+            entries.erase(it);
+          }
         }
       }
       if (end && !over.load()) end(code);
+      --inside;
     }
     return 0;
   }
