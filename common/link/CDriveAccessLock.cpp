@@ -5,10 +5,40 @@
 
 namespace {
 thread_local int t_urgent = 0;
+thread_local CDriveAccessLock::Turn* t_turn = nullptr;  // taken by the thread's next wait for its lock
 }  // namespace
 
-CDriveAccessLock::Urgent::Urgent() { ++t_urgent; }
-CDriveAccessLock::Urgent::~Urgent() { --t_urgent; }
+CDriveAccessLock::Urgent::Urgent() : m_previous(t_turn) { ++t_urgent; }
+CDriveAccessLock::Urgent::Urgent(Turn* turn) : m_previous(t_turn) {
+  ++t_urgent;
+  if (turn) t_turn = turn;
+}
+CDriveAccessLock::Urgent::~Urgent() {
+  --t_urgent;
+  t_turn = m_previous;
+}
+
+uint64_t CDriveAccessLock::QueueUrgentLocked() {
+  const uint64_t ticket = m_nextTicket++;
+  m_line.insert(m_line.begin() + static_cast<long>(m_urgentInLine), ticket);
+  ++m_urgentInLine;
+  return ticket;
+}
+
+CDriveAccessLock::Turn::Turn(CDriveAccessLock& lock) : m_lock(lock) {
+  std::lock_guard guard(lock.m_mutex);
+  m_ticket = lock.QueueUrgentLocked();
+}
+
+CDriveAccessLock::Turn::~Turn() {
+  std::lock_guard guard(m_lock.m_mutex);
+  if (m_used) return;
+  const auto it = std::find(m_lock.m_line.begin(), m_lock.m_line.end(), m_ticket);
+  if (it == m_lock.m_line.end()) return;
+  m_lock.m_line.erase(it);
+  --m_lock.m_urgentInLine;
+  m_lock.m_turn.notify_all();  // the next in line may be first now
+}
 
 bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume) {
   const std::thread::id me = std::this_thread::get_id();
@@ -24,11 +54,19 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
     return true;
   }
   const bool urgent = !resume && t_urgent > 0;
-  const uint64_t ticket = m_nextTicket++;
-  if (urgent || resume) {
+  // A turn taken earlier for this thread is already in line.
+  Turn* const turn = urgent && t_turn && &t_turn->m_lock == this && !t_turn->m_used ? t_turn : nullptr;
+  uint64_t ticket;
+  if (turn) {
+    ticket = turn->m_ticket;
+    turn->m_used = true;
+  } else if (urgent) {
+    ticket = QueueUrgentLocked();
+  } else if (resume) {
+    ticket = m_nextTicket++;
     m_line.insert(m_line.begin() + static_cast<long>(m_urgentInLine), ticket);
-    if (urgent) ++m_urgentInLine;
   } else {
+    ticket = m_nextTicket++;
     m_line.push_back(ticket);
   }
   if (resume) m_turn.notify_all();

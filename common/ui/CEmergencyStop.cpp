@@ -1,6 +1,8 @@
 #include "CEmergencyStop.h"
 
+#include "CDriveAccessLock.h"
 #include "CDriveCommands.h"
+#include "CModbusRTUOper.h"
 #include "CWindowCommands.h"
 #include "LanguageTexts.h"
 
@@ -10,6 +12,25 @@ QString Lang(const char* key, const char* fallback) {
   const std::string text = GetLangString(key);
   return QString::fromStdString(text == kLangNotFound ? std::string(fallback) : text);
 }
+
+// The write Serial makes, known again at a click by its type.
+struct SerialWrite {
+  CInterfaceModbusRtu* drive;
+  bool operator()(uint32_t value, QString& reason) const {
+    int code = 0;
+    const estop::Failure f = estop::WriteSerial(drive, value, &code);
+    if (f == estop::Failure::kNone) return true;
+    reason = CEmergencyStop::ReasonText(f, code);
+    return false;
+  }
+};
+
+// The write's turn on the serial line, taken at the click.
+std::shared_ptr<CDriveAccessLock::Turn> TurnFor(const CEmergencyStop::Write& write) {
+  const SerialWrite* serial = write.target<SerialWrite>();
+  auto* oper = serial ? dynamic_cast<CModbusRTUOper*>(serial->drive) : nullptr;
+  return oper ? std::make_shared<CDriveAccessLock::Turn>(oper->Lock()) : nullptr;
+}
 }  // namespace
 
 CEmergencyStop::CEmergencyStop(QObject* window, Write write)
@@ -17,15 +38,7 @@ CEmergencyStop::CEmergencyStop(QObject* window, Write write)
 
 CEmergencyStop::~CEmergencyStop() { m_queue->Release(CWindowCommands::kCloseBoundMs); }
 
-CEmergencyStop::Write CEmergencyStop::Serial(CInterfaceModbusRtu* drive) {
-  return [drive](uint32_t value, QString& reason) {
-    int code = 0;
-    const estop::Failure f = estop::WriteSerial(drive, value, &code);
-    if (f == estop::Failure::kNone) return true;
-    reason = ReasonText(f, code);
-    return false;
-  };
-}
+CEmergencyStop::Write CEmergencyStop::Serial(CInterfaceModbusRtu* drive) { return SerialWrite{drive}; }
 
 QString CEmergencyStop::ReasonText(estop::Failure failure, int exceptionCode) {
   switch (failure) {
@@ -48,9 +61,13 @@ void CEmergencyStop::Post(uint32_t value, Done done) { Post(m_write, value, std:
 
 void CEmergencyStop::Post(Write write, uint32_t value, Done done) {
   auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
+  // From here on no other window's request takes the line before this one;
+  // given up if the write never runs.
+  std::shared_ptr<CDriveAccessLock::Turn> turn = TurnFor(write);
   m_queue->Post(
       CDriveCommands::kMustRun,
-      [write = std::move(write), value, result](const CDriveCommands::Context&) {
+      [write = std::move(write), value, result, turn](const CDriveCommands::Context&) {
+        const CDriveAccessLock::Urgent first(turn.get());
         QString reason;
         result->first = write && write(value, reason);
         result->second = reason;

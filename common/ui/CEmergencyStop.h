@@ -13,9 +13,11 @@ class QObject;
 // A window's emergency stop and its cancel (0x2002 := 1 / 0), on a worker
 // of their own: a click returns at once, the write waits for none of the
 // window's queued work, and on the line its turn comes before the other
-// windows' requests (estop::WriteSerial). Clicks go out in the order made,
-// each one whole; the result comes back to the window in that order. Made
-// by the window and destroyed with it: writes posted still go out within
+// windows' requests (estop::WriteSerial). On the serial drive that turn is
+// taken at the click itself, so no request of another window goes out
+// while the worker wakes. Clicks go out in the order made, each one whole;
+// the result comes back to the window in that order. Made by the window
+// and destroyed with it: writes posted still go out within
 // CWindowCommands::kCloseBoundMs.
 class CEmergencyStop {
  public:

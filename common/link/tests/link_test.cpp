@@ -639,3 +639,90 @@ TEST(DriveAccessLock, AnUrgentCallerGoesFirstAndAHolderBetweenTriesLetsItPass) {
   EXPECT_TRUE(lock.try_lock());
   lock.unlock();
 }
+
+// An emergency stop's turn taken at the click, before its worker asks: the
+// lock, freed meanwhile, goes to none of the callers waiting nor to a later
+// urgent one; a holder between tries steps aside for it; the worker's ask
+// made on it takes it; a turn never taken gives the line back.
+TEST(DriveAccessLock, ATurnTakenAtTheClickHoldsTheLineForItsWorker) {
+  CDriveAccessLock lock;
+  std::mutex orderLock;
+  std::vector<std::string> order;
+  const auto note = [&](const std::string& who) {
+    std::lock_guard<std::mutex> o(orderLock);
+    order.push_back(who);
+  };
+  std::vector<std::thread> callers;
+  size_t waiting = 0;
+  const auto queue = [&](const std::string& who, bool urgent) {
+    callers.emplace_back([&, who, urgent] {
+      std::optional<CDriveAccessLock::Urgent> u;
+      if (urgent) u.emplace();
+      std::lock_guard<CDriveAccessLock> g(lock);
+      note(who);
+    });
+    ++waiting;
+    while (lock.Waiting() < waiting) std::this_thread::yield();
+  };
+  std::atomic<bool> held{false}, betweenTries{false};
+  std::thread holder([&] {
+    lock.lock();  // in its first try
+    held = true;
+    while (!betweenTries) std::this_thread::yield();
+    lock.YieldToUrgent();  // it steps aside for the turn, no caller of it asking yet
+    note("holder");
+    lock.unlock();
+  });
+  while (!held) std::this_thread::yield();
+  queue("poll", false);
+  auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);  // the click
+  ++waiting;
+  queue("later stop", true);
+  betweenTries = true;
+  ++waiting;  // the holder back in line
+  while (lock.Waiting() < waiting) std::this_thread::yield();
+  EXPECT_FALSE(lock.try_lock());
+  std::thread worker([&] {
+    const CDriveAccessLock::Urgent mine(turn.get());
+    std::lock_guard<CDriveAccessLock> g(lock);
+    std::lock_guard<CDriveAccessLock> again(lock);  // re-entrant, as a write's tries are
+    note("stop");
+  });
+  worker.join();
+  holder.join();
+  for (auto& t : callers) t.join();
+  callers.clear();
+  EXPECT_EQ((std::vector<std::string>{"stop", "later stop", "holder", "poll"}), order);
+  turn.reset();  // taken: nothing to give back
+  EXPECT_EQ(0u, lock.Waiting());
+
+  // Freed while the worker has yet to ask: still nobody else's.
+  order.clear();
+  waiting = 0;
+  lock.lock();
+  queue("poll", false);
+  turn = std::make_unique<CDriveAccessLock::Turn>(lock);
+  ++waiting;
+  lock.unlock();
+  std::thread([&] { EXPECT_FALSE(lock.try_lock()); }).join();
+  std::thread([&] {
+    const CDriveAccessLock::Urgent mine(turn.get());
+    std::lock_guard<CDriveAccessLock> g(lock);
+    note("stop");
+  }).join();
+  for (auto& t : callers) t.join();
+  callers.clear();
+  EXPECT_EQ((std::vector<std::string>{"stop", "poll"}), order);
+
+  // A turn never taken (its write did not run) gives the line back.
+  order.clear();
+  waiting = 0;
+  turn = std::make_unique<CDriveAccessLock::Turn>(lock);
+  ++waiting;
+  queue("poll", false);
+  turn.reset();
+  for (auto& t : callers) t.join();
+  EXPECT_EQ((std::vector<std::string>{"poll"}), order);
+  EXPECT_TRUE(lock.try_lock());
+  lock.unlock();
+}
