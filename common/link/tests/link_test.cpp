@@ -12,6 +12,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CCommunicationAgent.h"
@@ -586,38 +587,60 @@ TEST(DriveAccessLock, TurnsGoInOrderAndAGivenUpWaitLeavesTheLine) {
   lock.unlock();
 }
 
+// Callers of a drive-access lock on threads of their own, each noting its
+// name once it holds the lock; Queue returns once the caller waits in line.
+struct LockCallers {
+  explicit LockCallers(CDriveAccessLock& lock) : lock(lock) {}
+  void Note(const std::string& who) {
+    std::lock_guard<std::mutex> o(orderLock);
+    order.push_back(who);
+  }
+  void Queue(const std::string& who, bool urgent) {
+    threads.emplace_back([this, who, urgent] {
+      std::optional<CDriveAccessLock::Urgent> u;
+      if (urgent) u.emplace();
+      std::lock_guard<CDriveAccessLock> g(lock);
+      Note(who);
+    });
+    ++waiting;
+    WaitInLine();
+  }
+  // Until `waiting` callers are in line.
+  void WaitInLine() const {
+    while (lock.Waiting() < waiting) std::this_thread::yield();
+  }
+  // Joins the callers; the order they held the lock in, from the last call on.
+  std::vector<std::string> Join() {
+    for (auto& t : threads) t.join();
+    threads.clear();
+    waiting = 0;
+    std::lock_guard<std::mutex> o(orderLock);
+    return std::exchange(order, {});
+  }
+
+  CDriveAccessLock& lock;
+  std::mutex orderLock;
+  std::vector<std::string> order;
+  std::vector<std::thread> threads;
+  size_t waiting = 0;
+};
+
 // An emergency stop's turn comes before every caller already waiting, and
 // a holder between two tries of its request lets it pass, then goes on
 // before the ordinary callers.
 TEST(DriveAccessLock, AnUrgentCallerGoesFirstAndAHolderBetweenTriesLetsItPass) {
   CDriveAccessLock lock;
-  std::mutex orderLock;
-  std::vector<std::string> order;
-  const auto note = [&](const std::string& who) {
-    std::lock_guard<std::mutex> o(orderLock);
-    order.push_back(who);
-  };
+  LockCallers callers(lock);
+  const auto note = [&](const std::string& who) { callers.Note(who); };
   lock.lock();  // the holder, in its first try
-  std::vector<std::thread> callers;
-  size_t waiting = 0;
-  const auto queue = [&](const std::string& who, bool urgent) {
-    callers.emplace_back([&, who, urgent] {
-      std::optional<CDriveAccessLock::Urgent> u;
-      if (urgent) u.emplace();
-      std::lock_guard<CDriveAccessLock> g(lock);
-      note(who);
-    });
-    ++waiting;
-    while (lock.Waiting() < waiting) std::this_thread::yield();
-  };
-  queue("poll", false);
-  queue("refresh", false);
-  queue("stop 1", true);
-  queue("stop 2", true);
+  callers.Queue("poll", false);
+  callers.Queue("refresh", false);
+  callers.Queue("stop 1", true);
+  callers.Queue("stop 2", true);
   lock.YieldToUrgent();  // between two tries: both stops go, then the holder
   note("holder");
   lock.unlock();
-  for (auto& t : callers) t.join();
+  const std::vector<std::string> order = callers.Join();
   EXPECT_EQ((std::vector<std::string>{"stop 1", "stop 2", "holder", "poll", "refresh"}), order);
   // Without an urgent caller, or held twice (a sequence), the holder keeps it.
   lock.lock();
@@ -634,8 +657,7 @@ TEST(DriveAccessLock, AnUrgentCallerGoesFirstAndAHolderBetweenTriesLetsItPass) {
   lock.unlock();
   lock.unlock();
   urgent.join();
-  EXPECT_EQ("sequence", order.at(5));
-  EXPECT_EQ("stop 3", order.at(6));
+  EXPECT_EQ((std::vector<std::string>{"sequence", "stop 3"}), callers.Join());
   EXPECT_TRUE(lock.try_lock());
   lock.unlock();
 }
@@ -646,83 +668,52 @@ TEST(DriveAccessLock, AnUrgentCallerGoesFirstAndAHolderBetweenTriesLetsItPass) {
 // made on it takes it; a turn never taken gives the line back.
 TEST(DriveAccessLock, ATurnTakenAtTheClickHoldsTheLineForItsWorker) {
   CDriveAccessLock lock;
-  std::mutex orderLock;
-  std::vector<std::string> order;
-  const auto note = [&](const std::string& who) {
-    std::lock_guard<std::mutex> o(orderLock);
-    order.push_back(who);
-  };
-  std::vector<std::thread> callers;
-  size_t waiting = 0;
-  const auto queue = [&](const std::string& who, bool urgent) {
-    callers.emplace_back([&, who, urgent] {
-      std::optional<CDriveAccessLock::Urgent> u;
-      if (urgent) u.emplace();
-      std::lock_guard<CDriveAccessLock> g(lock);
-      note(who);
-    });
-    ++waiting;
-    while (lock.Waiting() < waiting) std::this_thread::yield();
-  };
+  LockCallers callers(lock);
   std::atomic<bool> held{false}, betweenTries{false};
   std::thread holder([&] {
     lock.lock();  // in its first try
     held = true;
     while (!betweenTries) std::this_thread::yield();
     lock.YieldToUrgent();  // it steps aside for the turn, no caller of it asking yet
-    note("holder");
+    callers.Note("holder");
     lock.unlock();
   });
   while (!held) std::this_thread::yield();
-  queue("poll", false);
+  callers.Queue("poll", false);
   auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);  // the click
-  ++waiting;
-  queue("later stop", true);
+  ++callers.waiting;
+  callers.Queue("later stop", true);
   betweenTries = true;
-  ++waiting;  // the holder back in line
-  while (lock.Waiting() < waiting) std::this_thread::yield();
+  ++callers.waiting;  // the holder back in line
+  callers.WaitInLine();
   EXPECT_FALSE(lock.try_lock());
-  std::thread worker([&] {
+  const auto takeTurn = [&] {
     const CDriveAccessLock::Urgent mine(turn.get());
     std::lock_guard<CDriveAccessLock> g(lock);
     std::lock_guard<CDriveAccessLock> again(lock);  // re-entrant, as a write's tries are
-    note("stop");
-  });
-  worker.join();
+    callers.Note("stop");
+  };
+  std::thread(takeTurn).join();
   holder.join();
-  for (auto& t : callers) t.join();
-  callers.clear();
-  EXPECT_EQ((std::vector<std::string>{"stop", "later stop", "holder", "poll"}), order);
+  EXPECT_EQ((std::vector<std::string>{"stop", "later stop", "holder", "poll"}), callers.Join());
   turn.reset();  // taken: nothing to give back
   EXPECT_EQ(0u, lock.Waiting());
 
   // Freed while the worker has yet to ask: still nobody else's.
-  order.clear();
-  waiting = 0;
   lock.lock();
-  queue("poll", false);
+  callers.Queue("poll", false);
   turn = std::make_unique<CDriveAccessLock::Turn>(lock);
-  ++waiting;
   lock.unlock();
   std::thread([&] { EXPECT_FALSE(lock.try_lock()); }).join();
-  std::thread([&] {
-    const CDriveAccessLock::Urgent mine(turn.get());
-    std::lock_guard<CDriveAccessLock> g(lock);
-    note("stop");
-  }).join();
-  for (auto& t : callers) t.join();
-  callers.clear();
-  EXPECT_EQ((std::vector<std::string>{"stop", "poll"}), order);
+  std::thread(takeTurn).join();
+  EXPECT_EQ((std::vector<std::string>{"stop", "poll"}), callers.Join());
 
   // A turn never taken (its write did not run) gives the line back.
-  order.clear();
-  waiting = 0;
   turn = std::make_unique<CDriveAccessLock::Turn>(lock);
-  ++waiting;
-  queue("poll", false);
+  ++callers.waiting;
+  callers.Queue("poll", false);
   turn.reset();
-  for (auto& t : callers) t.join();
-  EXPECT_EQ((std::vector<std::string>{"poll"}), order);
+  EXPECT_EQ((std::vector<std::string>{"poll"}), callers.Join());
   EXPECT_TRUE(lock.try_lock());
   lock.unlock();
 }
