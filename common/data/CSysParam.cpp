@@ -13,6 +13,7 @@
 #include "IOConfigReader.h"
 #include "IniHelpers.h"
 #include "LinkOperations.h"
+#include "PoleRule.h"
 #include "ProtectedAccess.h"
 #include "common/ini/ThreadLocale.h"
 #include "common/ini/DataFolder.h"
@@ -528,12 +529,15 @@ int CSysParam::ReadDeviceType() {
   return 1;
 }
 
-int CSysParam::CheckPoleIdentification(CInterfaceModbusRtu* drive) {
+bool CSysParam::PoleIdentificationMissing(CInterfaceModbusRtu* drive) {
   if (drive == nullptr) drive = &m_oper;
-  uint32_t v = 0;
-  if (!drive->ReadRegister16(0x3044, v, 10) || v != 0) return 0;
-  if (dataprompt::Show(nullptr, "未进行磁极辨识，是否进入磁极辨识界面", dataprompt::kYesNo) == dataprompt::kIdYes &&
-      m_onPoleIdentify)
+  return polerule::Missing(polerule::SerialNeeds(),
+                           [drive](uint16_t reg, uint32_t& v) { return drive->ReadRegister16(reg, v, 10) != 0; });
+}
+
+int CSysParam::CheckPoleIdentification(CInterfaceModbusRtu* drive) {
+  if (!PoleIdentificationMissing(drive)) return 0;
+  if (dataprompt::Show(nullptr, polerule::kQuestion, dataprompt::kYesNo) == dataprompt::kIdYes && m_onPoleIdentify)
     m_onPoleIdentify();
   return 1;
 }

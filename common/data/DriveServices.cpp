@@ -7,6 +7,7 @@
 #include "CInterfaceModbusRtu.h"
 #include "CThread.h"
 #include "DataPrompts.h"
+#include "PoleRule.h"
 #include "common/ini/DataFolder.h"
 #include "common/ini/ThreadLocale.h"
 
@@ -45,8 +46,7 @@ int HasFactoryPasswordParameter(const std::vector<CDBPARAMETER>& list) {
 }
 
 int IsPoleIdentifyFamily(int deviceType) {
-  int family = (deviceType / 100) % 10;
-  return family == 1 || family == 3 ? 1 : 0;
+  return polerule::FamilyNeeds(polerule::SerialNeeds(), static_cast<uint32_t>(deviceType)) ? 1 : 0;
 }
 
 int ModelHasExtendedFaultInfo(int modelCode) {

@@ -60,10 +60,4 @@ int CModbusRTUOper::ReadBlock(uint16_t blockIndex, uint8_t* data128) {
 
 int CModbusRTUOper::IsLinearDirectDrive() { return m_context.GetLinearDirectDrive(); }
 
-int CModbusRTUOper::VerifyPoleIdentification() {
-  uint32_t deviceType = 0;
-  if (!ReadRegister16(0x0100, deviceType, 10)) return 0;
-  int family = static_cast<int>(deviceType / 100) % 10;
-  if (family == 1 || family == 3) return m_context.CheckPoleIdentification(this);
-  return 0;
-}
+int CModbusRTUOper::VerifyPoleIdentification() { return m_context.CheckPoleIdentification(this); }

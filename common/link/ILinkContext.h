@@ -13,8 +13,9 @@ class ILinkContext {
   virtual int GetModAddr() = 0;
   virtual int GetWordOrder() = 0;
   virtual int GetLinearDirectDrive() = 0;
-  // Register 0x3044, the question to the user and the identification dialog;
-  // 1 when the caller must stop.
+  // The program's pole rule on drive (which drives need the identification,
+  // register 0x3044), the question to the user and the identification
+  // dialog; 1 when the caller must stop.
   virtual int CheckPoleIdentification(CInterfaceModbusRtu* drive) { return 0; }
 };
 

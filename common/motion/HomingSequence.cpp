@@ -15,7 +15,6 @@ HomingForm HomingFormFor(MotionForm form) {
     f.offsetRange = "[-2147483648, 2147483647]";
     f.offsetType = false;
     f.leaveModeOnClose = false;
-    f.familyGate = false;
   } else {
     f.offsetRange = "[-1073741824, 1073741824]";
   }

@@ -25,7 +25,6 @@ struct HomingForm {
   std::string offsetRange;   // "[-1073741824, 1073741824]"
   bool offsetType = true;    // P1353 is read and written
   bool leaveModeOnClose = true;  // closing also writes 0x3000 := 40
-  bool familyGate = true;    // pole check only for device families 1 and 3
   bool writeOnClose = true;  // closing leaves the drive off (servo, homing, mode)
 };
 HomingForm HomingFormFor(MotionForm form);

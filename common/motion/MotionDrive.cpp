@@ -61,13 +61,6 @@ bool EmergencyStopActive(const MotionTarget& t) {
 
 bool ClearEmergencyStop(const MotionTarget& t) { return Write16(t, 0x2002, 0); }
 
-int PoleGate(const MotionTarget& t, bool familyGate) {
-  if (!familyGate) return t.checkPoleIdentification ? t.checkPoleIdentification() : 0;
-  uint32_t type = 0;
-  if (!Read16(t, 0x0100, type)) return 0;
-  const int family = static_cast<int>(type / 100) % 10;
-  if (family != 1 && family != 3) return 0;
-  return t.checkPoleIdentification ? t.checkPoleIdentification() : 0;
-}
+bool PoleUnidentified(const MotionTarget& t) { return t.poleUnidentified && t.poleUnidentified(); }
 
 }  // namespace motiondrive

@@ -24,9 +24,8 @@ const char* StopText(int code);
 
 bool EmergencyStopActive(const MotionTarget& t);  // 0x2002, 5 tries
 bool ClearEmergencyStop(const MotionTarget& t);   // 0x2002 := 0
-// The pole-identification gate. With familyGate the target's check runs
-// only for device-type families 1 and 3 (the check of the EtherCAT program
-// looks at the family itself). 1 when the action must stop.
-int PoleGate(const MotionTarget& t, bool familyGate);
+// The target's pole rule (its reads, on the calling worker): true when the
+// action must stop. A target without one: false.
+bool PoleUnidentified(const MotionTarget& t);
 
 }  // namespace motiondrive

@@ -24,9 +24,14 @@ struct MotionTarget {
   std::function<bool(const std::string& code, double value)> writeParam;
   // Option list of a parameter: (value, text) in the catalogue's order.
   std::function<std::vector<std::pair<int, std::string>>(const std::string& code)> paramOptions;
-  // 1 when the action must stop because the pole is not identified (the
-  // check shows its own question). Missing: nothing to check.
-  std::function<int()> checkPoleIdentification;
+  // True when the action must stop because the pole is still to be
+  // identified: the program's pole rule, whose reads run on the window's
+  // queue. The window then asks whether to go to the identification.
+  // Missing: nothing to check.
+  std::function<bool()> poleUnidentified;
+  // On the window's thread after a yes to that question: the program's pole
+  // identification window.
+  std::function<void()> openPoleIdentification;
   // Kept while the position JOG holds the servo on (the tuning screens
   // refuse their own limit setting meanwhile).
   std::function<void(bool)> setPositionJogActive;

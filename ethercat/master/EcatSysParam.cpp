@@ -205,7 +205,7 @@ int IsPoleIdentifyFamily(CSysParam& sys) {
   auto master = sys.GetMaster();
   int v = 0;
   if (!master || !master->ReadRegister16(sys.m_nStation, 0x0100, v, 10)) return 0;
-  return (v / 100) % 10 == 1 ? 1 : 0;
+  return polerule::FamilyNeeds(polerule::EtherCATNeeds(false, true), static_cast<uint32_t>(v) & 0xFFFF) ? 1 : 0;
 }
 
 int IsLinearDirectDriveModel(CSysParam& sys) {
@@ -222,12 +222,20 @@ int IsLinearDirectDriveModel(CSysParam& sys) {
   return type / 10000 == 3 ? 1 : 0;
 }
 
+polerule::Needs PoleNeeds(const CSysParam& sys) {
+  return polerule::EtherCATNeeds(sys.m_bDirectDriveLinear != 0, sys.m_bPoleIdentification != 0);
+}
+
 int CheckPoleIdentification(CSysParam& sys) {
-  if (sys.m_bDirectDriveLinear == 0 && (sys.m_bPoleIdentification == 0 || IsPoleIdentifyFamily(sys) == 0)) return 0;
-  auto master = sys.GetMaster();
-  int v = -1;
-  if (!master || !master->ReadRegister16(sys.m_nStation, 0x3044, v, 10) || v != 0) return 0;
-  if (dataprompt::Show(nullptr, "未进行磁极辨识，是否进入磁极辨识界面", dataprompt::kYesNo) != dataprompt::kIdYes) return 1;
+  const auto read = [&sys](uint16_t reg, uint32_t& value) {
+    auto master = sys.GetMaster();
+    int v = 0;
+    if (!master || !master->ReadRegister16(sys.m_nStation, reg, v, 10)) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+  };
+  if (!polerule::Missing(PoleNeeds(sys), read)) return 0;
+  if (dataprompt::Show(nullptr, polerule::kQuestion, dataprompt::kYesNo) != dataprompt::kIdYes) return 1;
   if (WindowHooks().openPoleIdentification) WindowHooks().openPoleIdentification();
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "CErrorDictionary.h"
 #include "EcatInterfaceModbusRtu.h"
 #include "CProjectModule.h"
+#include "PoleRule.h"
 
 namespace ecat {
 
@@ -86,6 +87,12 @@ int IsPoleIdentifyFamily(CSysParam& sys);
 // 1 when the selected slave's model is a linear direct drive (its device
 // type, register 0x0100, read from the slave or else its database's default).
 int IsLinearDirectDriveModel(CSysParam& sys);
+// Which drives this program's pole rule (PoleRule.h) asks for the
+// identification first: a linear direct drive always, else family 1 while
+// the pole check is on.
+polerule::Needs PoleNeeds(const CSysParam& sys);
+// The rule on the selected slave, then the question (a yes opens the pole
+// identification); 1 when the caller must stop. On the window's thread only.
 int CheckPoleIdentification(CSysParam& sys);
 int AnyNeedsFactoryPassword(const std::vector<CProjectVariable*>& list);
 std::string RemoveFileExtension(const std::string& name);

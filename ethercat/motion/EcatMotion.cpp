@@ -23,7 +23,15 @@ MotionTarget SelectedSlaveTarget(ecat::CSysParam& sys) {
   // Parameters by code under the adapter's failure policy, as the registers.
   t.readParam = [drive](const std::string& code, double& v) { return drive->ReadParamValue(code, v, 10) != 0; };
   t.writeParam = [drive](const std::string& code, double v) { return drive->WriteParamValue(code, v) != 0; };
-  t.checkPoleIdentification = [&sys] { return ecat::CheckPoleIdentification(sys); };
+  // The pole rule's reads through the slave's access on the window's queue;
+  // the window asks.
+  t.poleUnidentified = [&sys, drive] {
+    return polerule::Missing(ecat::PoleNeeds(sys),
+                             [&drive](uint16_t reg, uint32_t& v) { return drive->ReadRegister16(reg, v, 10) != 0; });
+  };
+  t.openPoleIdentification = [] {
+    if (ecat::WindowHooks().openPoleIdentification) ecat::WindowHooks().openPoleIdentification();
+  };
   t.setPositionJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
   t.unlockValue = kProtectedAccessUnlockValue;
   return t;

@@ -24,15 +24,8 @@ PrecisionTarget SelectedSlavePrecisionTarget(ecat::CSysParam& sys) {
   // the slave's drive access.
   t.servoState = [access] { return GetDriveState(access.get(), 10); };
   t.poleUnidentified = [&sys, access] {
-    // A linear direct drive, or a device of family 1 while the pole check is
-    // on, whose pole has not been identified.
-    if (sys.m_bDirectDriveLinear == 0) {
-      uint32_t type = 0;
-      if (sys.m_bPoleIdentification == 0 || !access->ReadRegister16(0x0100, type, 10) || (type / 100) % 10 != 1)
-        return false;
-    }
-    uint32_t identified = 1;
-    return access->ReadRegister16(0x3044, identified, 10) && identified == 0;
+    return polerule::Missing(ecat::PoleNeeds(sys),
+                             [access](uint16_t reg, uint32_t& v) { return access->ReadRegister16(reg, v, 10) != 0; });
   };
   t.openPoleIdentification = [] {
     if (ecat::WindowHooks().openPoleIdentification) ecat::WindowHooks().openPoleIdentification();

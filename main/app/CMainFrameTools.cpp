@@ -91,7 +91,9 @@ MotionTarget CMainFrame::MotionContext() {
       for (const CSelectVal& o : p.Options) out.push_back({o.value, o.text});
     return out;
   };
-  t.checkPoleIdentification = [this, drive] { return m_sys.CheckPoleIdentification(drive); };
+  // The pole rule's reads run on the window's queue; the window asks.
+  t.poleUnidentified = [this, drive] { return m_sys.PoleIdentificationMissing(drive); };
+  t.openPoleIdentification = [this] { OnPoleIdentify(); };
   t.setPositionJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
   t.unlockValue = kProtectedAccessUnlockValue;
   return t;
@@ -112,11 +114,7 @@ void CMainFrame::OnPrecisionCompensation() {
     t.kind = kind;
     // The checks before the servo goes on read on the window's queue.
     t.servoState = [drive] { return GetDriveState(drive, 10); };
-    t.poleUnidentified = [drive] {
-      uint32_t type = 0, identified = 1;
-      return drive->ReadRegister16(0x0100, type, 10) && IsPoleIdentifyFamily(static_cast<int>(type & 0xFFFF)) &&
-             drive->ReadRegister16(0x3044, identified, 10) && identified == 0;
-    };
+    t.poleUnidentified = [this, drive] { return m_sys.PoleIdentificationMissing(drive); };
     t.openPoleIdentification = [this] { OnPoleIdentify(); };
     t.openHomingSettings = [this](QWidget* owner) {
       CZeroDlg dlg(MotionContext(), MotionForm::kSerial, owner, true);

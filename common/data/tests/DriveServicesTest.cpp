@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "DriveServices.h"
+#include "PoleRule.h"
 #include "RiriDataFixture.h"
 
 namespace {
@@ -23,6 +24,45 @@ TEST(DriveServices, FamiliesModelsAndNames) {
   EXPECT_EQ(HasFactoryPasswordParameter(list), 0);
   list[2].IsNeedFactoryPassword = 1;
   EXPECT_EQ(HasFactoryPasswordParameter(list), 1);
+}
+
+// The pole rule of both programs over (which drives need it, device type,
+// pole state): the answer, and which registers it reads.
+TEST(DriveServices, PoleRuleOfBothPrograms) {
+  const polerule::Needs serial = polerule::SerialNeeds();
+  const polerule::Needs linear = polerule::EtherCATNeeds(true, false), check = polerule::EtherCATNeeds(false, true),
+                        none = polerule::EtherCATNeeds(false, false);
+  const struct {
+    const char* what;
+    polerule::Needs needs;
+    int type, state;  // -1: the read fails
+    bool missing, typeRead;
+  } cases[] = {
+      {"serial, family 1", serial, 1105, 0, true, true},
+      {"serial, family 3", serial, 31305, 0, true, true},
+      {"serial, identified", serial, 1305, 1, false, true},
+      {"serial, family 2", serial, 1205, 0, false, true},
+      {"serial, type unread", serial, -1, 0, false, true},
+      {"serial, state unread", serial, 1105, -1, false, true},
+      {"EtherCAT linear, any family", linear, 1205, 0, true, false},
+      {"EtherCAT linear, identified", linear, 1205, 2, false, false},
+      {"EtherCAT check on, family 1", check, 1105, 0, true, true},
+      {"EtherCAT check on, family 3", check, 1305, 0, false, true},
+      {"EtherCAT check off", none, 1105, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    bool typeRead = false;
+    const auto read = [&](uint16_t reg, uint32_t& v) {
+      const int value = reg == 0x0100 ? c.type : c.state;
+      typeRead |= reg == 0x0100;
+      if (value < 0) return false;
+      v = static_cast<uint32_t>(value);
+      return true;
+    };
+    EXPECT_EQ(polerule::Missing(c.needs, read), c.missing) << c.what;
+    EXPECT_EQ(typeRead, c.typeRead) << c.what;
+  }
+  EXPECT_EQ(std::string(polerule::kQuestion), "未进行磁极辨识，是否进入磁极辨识界面");
 }
 
 TEST(DriveServices, HelpPagesBySeries) {

@@ -197,20 +197,41 @@ TEST_F(DriveTest, DriveStateAndServoChecks) {
     EXPECT_EQ(m_prompts, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
   }
 
-  // Pole identification: asked only while 0x3044 reads 0.
+  // The pole rule, on both of its paths: the drive access's check (the
+  // question and the identification window, for the tuning and FRF runs)
+  // and the reads alone that the motion and precision windows ask with.
+  // Asked only for the families 1 and 3 while 0x3044 reads 0; a failed read
+  // lets the action go on.
   int opened = 0;
   sys.m_onPoleIdentify = [&] { ++opened; };
+  const uint16_t type = regs.Get16(0x0100);
+  const struct {
+    uint16_t deviceType;
+    int poleState;  // -1: the read refused
+    bool missing;
+  } poles[] = {{1105, 0, true},  {1305, 0, true},  {31305, 0, true}, {1105, 1, false}, {1305, 2, false},
+               {1205, 0, false}, {1005, 0, false}, {21405, 0, false}, {1105, -1, false}};
+  for (const auto& c : poles) {
+    SCOPED_TRACE(std::to_string(c.deviceType) + " / " + std::to_string(c.poleState));
+    regs.Set16(0x0100, c.deviceType);
+    m_sim.GetFaults().Clear();
+    if (c.poleState < 0) m_sim.GetFaults().SetException(0x3044, 4, sim::Faults::kAlways, 0x03);
+    else regs.Set16(0x3044, static_cast<uint16_t>(c.poleState));
+    EXPECT_EQ(sys.PoleIdentificationMissing(drive), c.missing);
+    for (int answer : {dataprompt::kIdNo, dataprompt::kIdYes}) {
+      m_answer = answer;
+      m_prompts.clear();
+      const int before = opened;
+      EXPECT_EQ(drive->VerifyPoleIdentification(), c.missing ? 1 : 0);
+      EXPECT_EQ(sys.CheckPoleIdentification(drive), c.missing ? 1 : 0);
+      EXPECT_EQ(m_prompts, c.missing ? std::vector<std::string>(2, "未进行磁极辨识，是否进入磁极辨识界面")
+                                     : std::vector<std::string>{});
+      EXPECT_EQ(opened - before, c.missing && answer == dataprompt::kIdYes ? 2 : 0);
+    }
+  }
+  m_sim.GetFaults().Clear();
+  regs.Set16(0x0100, type);
   regs.Set16(0x3044, 1);
-  EXPECT_EQ(sys.CheckPoleIdentification(drive), 0);
-  regs.Set16(0x3044, 0);
-  m_answer = dataprompt::kIdYes;
-  m_prompts.clear();
-  EXPECT_EQ(sys.CheckPoleIdentification(drive), 1);
-  EXPECT_EQ(opened, 1);
-  m_answer = dataprompt::kIdNo;
-  EXPECT_EQ(sys.CheckPoleIdentification(drive), 1);
-  EXPECT_EQ(opened, 1);
-  EXPECT_EQ(m_prompts.size(), 2u);
 
   // Motor-parameter confirmation: done at once, then the restart on Yes.
   regs.Set16(0x2006, 0);

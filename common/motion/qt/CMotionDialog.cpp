@@ -11,6 +11,7 @@
 #include "CPrompt.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
+#include "PoleRule.h"
 #include "RequestSentNotice.h"
 
 CMotionDialog::CMotionDialog(const MotionTarget& target, MotionForm form, QWidget* parent)
@@ -55,23 +56,30 @@ void CMotionDialog::ReadyToSwitchOn(std::function<void(bool)> next) {
     if (!ready) return next(false);
     const int run = m_checkRun;
     struct Gate {
-      int stop = 0;
+      bool poleMissing = false;
       bool estop = false;
     };
     auto gate = std::make_shared<Gate>();
     RunDrive(
-        [gate, target = m_target, serial = m_form == MotionForm::kSerial] {
-          gate->stop = motiondrive::PoleGate(target, serial);
-          if (!gate->stop) gate->estop = motiondrive::EmergencyStopActive(target);
+        [gate, target = m_target] {
+          gate->poleMissing = motiondrive::PoleUnidentified(target);
+          if (!gate->poleMissing) gate->estop = motiondrive::EmergencyStopActive(target);
         },
         [this, run, gate, next] {
-          if (run != m_checkRun || gate->stop) return next(false);
+          if (run != m_checkRun) return next(false);
+          if (!PoleCheckPassed(gate->poleMissing)) return next(false);
           if (!gate->estop) return next(true);
           if (!Ask(QString::fromUtf8("设备处于急停状态，取消急停继续请点击“是”"))) return next(false);
           RunDrive([target = m_target] { motiondrive::ClearEmergencyStop(target); },
                    [this, run, next] { next(run == m_checkRun); });
         });
   });
+}
+
+bool CMotionDialog::PoleCheckPassed(bool poleMissing) {
+  if (!poleMissing) return true;
+  if (Ask(QString::fromUtf8(polerule::kQuestion)) && m_target.openPoleIdentification) m_target.openPoleIdentification();
+  return false;
 }
 
 void CMotionDialog::StopThenTell(int code, std::vector<std::function<void(int)>> steps) {

@@ -40,6 +40,10 @@ class CMotionDialog : public QDialog, public CDriveWindow {
   // one after another; next(false) when the action must not go on (the
   // reason has been shown, or a stop cancelled the checks).
   void ReadyToSwitchOn(std::function<void(bool ready)> next);
+  // After the pole rule's reads on the queue: true when the identification
+  // is not missing; otherwise the question (whose yes opens the program's
+  // identification window), and false.
+  bool PoleCheckPassed(bool poleMissing);
   // Ends the checks under way: they go on with next(false), without a
   // message or question (a stop was clicked meanwhile; its must-run write
   // cut their reads).

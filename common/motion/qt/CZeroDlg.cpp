@@ -132,8 +132,11 @@ void CZeroDlg::OnInitDialog() {
   };
   auto r = std::make_shared<Read>();
   r->params = m_params;
-  // Nothing to write or switch on with until the values are in.
+  // Nothing to write or switch on with until the values are in, and the
+  // fields they fill take no input before (a failed read leaves them as they
+  // were).
   for (int id : {IDC_WRITE, IDC_SERVO}) SetEnabled(id, false);
+  EnableParamControls(false);
   Control(IDC_WRITE)->setVisible(m_bParamOnly);
   Control(IDC_SERVO)->setVisible(!m_bParamOnly);
   Control(IDC_HOMING)->setVisible(!m_bParamOnly);
@@ -141,6 +144,7 @@ void CZeroDlg::OnInitDialog() {
   RunDrive([r, target = m_target, form = m_homingForm] { homing::Read(target, form, r->params, r->method, r->methodRead); },
            [this, r] {
              for (int id : {IDC_WRITE, IDC_SERVO}) SetEnabled(id, true);
+             EnableParamControls(true);
              m_params = r->params;
              if (r->methodRead) m_selector.SelectMethod(r->method);
              if (auto* types = ControlAs<QComboBox>(IDC_OFFSET_TYPE);
@@ -242,10 +246,10 @@ void CZeroDlg::OnServo() {
   const auto failed = [this] { SetEnabled(IDC_SERVO, true); };
   CheckServoReady([this, failed](bool ready) {
     if (!ready) return failed();
-    auto stop = std::make_shared<int>(0);
-    RunDrive([stop, target = m_target, gate = m_homingForm.familyGate] { *stop = motiondrive::PoleGate(target, gate); },
-             [this, stop, failed] {
-               if (*stop || !CheckHomingParams()) return failed();
+    auto missing = std::make_shared<bool>(false);
+    RunDrive([missing, target = m_target] { *missing = motiondrive::PoleUnidentified(target); },
+             [this, missing, failed] {
+               if (!PoleCheckPassed(*missing) || !CheckHomingParams()) return failed();
                auto ok = std::make_shared<bool>(false);
                RunDrive(
                    [ok, target = m_target, form = m_homingForm, row = CurrentRow(), p = m_params] {

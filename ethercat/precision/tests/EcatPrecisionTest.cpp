@@ -23,6 +23,8 @@
 #include "CPrecisionMeasureDlg.h"
 #include "CScriptedPrompt.h"
 #include "CompensationSequence.h"
+#include "DataPrompts.h"
+#include "EcatMotion.h"
 #include "EcatPrecision.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
@@ -313,4 +315,45 @@ TEST_F(EcatPrecisionTest, SpeedJogEndsStoppedWhateverEndsItsHold) {
   }
   C<QPushButton>(page, 6805)->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x2000) == 0x41; }, 3000));
+}
+
+// The pole rule of this program on its three paths: the core's check (the
+// motion, tuning and identification commands), the precision window's reads
+// and the motion windows' reads, over (linear direct drive, pole check,
+// device type, pole state). They agree, and the core's question is asked
+// exactly when the rule finds the identification missing.
+TEST_F(EcatPrecisionTest, ThePoleRuleGivesOneAnswerOnEveryPath) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  int asked = 0;
+  dataprompt::SetHandler([&](void*, const std::string&, unsigned) {
+    ++asked;
+    return int(dataprompt::kIdNo);
+  });
+  const struct {
+    int linear, poleCheck;
+    uint16_t type, state;
+    bool missing;
+  } cases[] = {{1, 0, 1205, 0, true},  {1, 0, 1205, 1, false}, {0, 1, 1105, 0, true}, {0, 1, 1305, 0, false},
+               {0, 1, 1105, 2, false}, {0, 0, 1105, 0, false}, {0, 0, 1205, 0, false}};
+  const PrecisionTarget precision = ecatprecision::SelectedSlavePrecisionTarget(sys);
+  const MotionTarget motionWindows = ecatmotion::SelectedSlaveTarget(sys);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.linear) + " " + std::to_string(c.poleCheck) + " " + std::to_string(c.type) + " " +
+                 std::to_string(c.state));
+    sys.m_bDirectDriveLinear = c.linear;
+    sys.m_bPoleIdentification = c.poleCheck;
+    r.Set16(0x0100, c.type);
+    r.Set16(0x3044, c.state);
+    asked = 0;
+    EXPECT_EQ(ecat::CheckPoleIdentification(sys), c.missing ? 1 : 0);
+    EXPECT_EQ(asked, c.missing ? 1 : 0);
+    EXPECT_EQ(precision.poleUnidentified(), c.missing);
+    EXPECT_EQ(motionWindows.poleUnidentified(), c.missing);
+  }
+  dataprompt::SetHandler({});
+  sys.m_bDirectDriveLinear = 0;
+  sys.m_bPoleIdentification = 0;
+  r.Set16(0x3044, 1);
 }
