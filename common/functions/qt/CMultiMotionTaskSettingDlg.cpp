@@ -104,8 +104,11 @@ void CMultiMotionTaskSettingDlg::OnInitDialog() {
     bool offlineOn = false, offlineRead = false;
   };
   auto r = std::make_shared<Read>();
-  // Nothing to run with until the opening values are in.
+  // Nothing to run with until the opening values are in, and the segment
+  // editor and the offline box they fill take no input before.
   SetEnabled(IDC_RUN, false);
+  SetEnabled(IDC_OFFLINE, false);
+  m_editor->setEnabled(false);
   RunDrive(
       [r, target = m_target, serial, hasOffline] {
         r->opening = positiontask::ReadOpening(target, serial);
@@ -117,6 +120,8 @@ void CMultiMotionTaskSettingDlg::OnInitDialog() {
       },
       [this, r, hasOffline] {
         SetEnabled(IDC_RUN, true);
+        SetEnabled(IDC_OFFLINE, true);
+        m_editor->setEnabled(true);
         m_opening = r->opening;
         m_offlineSupported = hasOffline;
         if (r->offlineRead) ControlAs<QCheckBox>(IDC_OFFLINE)->setChecked(r->offlineOn);
@@ -155,11 +160,14 @@ void CMultiMotionTaskSettingDlg::OnLoad() {
   };
   auto l = std::make_shared<Load>();
   l->rows = m_editor->Segments();
+  // The table read replaces the segments: no editing meanwhile.
+  m_editor->setEnabled(false);
   RunDrive([l, target = m_target, settings = m_form == MotionForm::kSerial] {
              l->result = positiontask::Load(target, l->rows, settings);
            },
            [this, l] {
              m_loading = false;
+             m_editor->setEnabled(true);
              m_editor->Segments() = l->rows;
              m_editor->ShowLoad(l->result);
            });

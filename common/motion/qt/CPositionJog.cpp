@@ -182,10 +182,19 @@ void CPositionJog::BuildLayout() {
   m_negativeIcon->hide();
 }
 
+namespace {
+// The fields the start-up read fills.
+const int kSetupFields[] = {CPositionJog::IDC_JOG_SPEED, CPositionJog::IDC_JOG_ACC,       CPositionJog::IDC_RUN_SPEED,
+                            CPositionJog::IDC_RUN_ACC,   CPositionJog::IDC_WAIT,          CPositionJog::IDC_DISTANCE,
+                            CPositionJog::IDC_DISTANCE_USER, CPositionJog::IDC_USER_UNITS, CPositionJog::IDC_COUNTS};
+}  // namespace
+
 void CPositionJog::OnInitDialog() {
   ControlAs<QComboBox>(IDC_MODE)->setCurrentIndex(1);
+  // Nothing to switch on with until the set-up is in, and the fields it
+  // fills take no input before.
+  for (int id : kSetupFields) SetEnabled(id, false);
   EnableJogControls(false);
-  // Nothing to switch on with until the set-up is in.
   SetEnabled(IDC_SERVO, false);
   auto s = std::make_shared<positionjog::Setup>();
   RunDrive([s, target = m_target, form = m_form] { *s = positionjog::ReadSetup(target, form); },
@@ -194,6 +203,8 @@ void CPositionJog::OnInitDialog() {
 
 void CPositionJog::ShowSetup(const positionjog::Setup& s) {
   m_setup = s;
+  m_setupIn = true;
+  for (int id : kSetupFields) SetEnabled(id, true);
   SetEnabled(IDC_SERVO, true);
   const QString range = QString(m_target.linear ? "mm/s [1, %1]" : "rpm [1, %1]").arg(s.speedLimit);
   m_chart->SetSpeedUnit(m_target.linear ? "mm/s" : "rpm");
@@ -310,8 +321,9 @@ void CPositionJog::EnableJogControls(bool on) {
   for (int id : {IDC_STOP, IDC_JOG_REVERSE, IDC_JOG_FORWARD, IDC_FORWARD, IDC_REVERSE, IDC_TAKE_POSITIVE,
                  IDC_TAKE_NEGATIVE})
     SetEnabled(id, on);
-  SetEnabled(IDC_JOG_SPEED, !on);
-  SetEnabled(IDC_JOG_ACC, !on);
+  // The JOG settings take typing while the servo is off, once the set-up is in.
+  SetEnabled(IDC_JOG_SPEED, !on && m_setupIn);
+  SetEnabled(IDC_JOG_ACC, !on && m_setupIn);
 }
 
 void CPositionJog::EnableRunControls(bool on) {

@@ -88,6 +88,7 @@ class CPositionJog : public CMotionDialog {
   void SetActive(bool on);
 
   positionjog::Setup m_setup;
+  bool m_setupIn = false;  // the start-up read's completion has run
   int m_jogSpeed = 60;
   int m_jogAcc = 50;
   int64_t m_position = 0, m_positive = 0, m_negative = 0;

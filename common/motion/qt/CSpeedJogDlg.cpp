@@ -59,13 +59,14 @@ CSpeedJogDlg::~CSpeedJogDlg() {
 void CSpeedJogDlg::OnInitDialog() {
   SetEnabled(IDC_FORWARD, false);
   SetEnabled(IDC_REVERSE, false);
-  // Nothing to switch on with until the speed limit is in.
-  SetEnabled(IDC_SERVO, false);
+  // Nothing to switch on with until the speed limit is in, and the fields it
+  // fills take no typing before.
+  for (int id : {IDC_SERVO, IDC_SPEED, IDC_ACC}) SetEnabled(id, false);
   auto limit = std::make_shared<int>(3000);
   RunDrive([limit, target = m_target] { *limit = speedjog::SpeedLimit(target); },
            [this, limit] {
              m_speedLimit = *limit;
-             SetEnabled(IDC_SERVO, true);
+             for (int id : {IDC_SERVO, IDC_SPEED, IDC_ACC}) SetEnabled(id, true);
              SetText(IDC_SPEED_RANGE, QString(m_target.linear ? "mm/s [1, %1]" : "rpm [1, %1]").arg(*limit));
              SetText(IDC_SPEED, QString::number(m_speed));
              SetText(IDC_ACC, QString::number(m_acc));

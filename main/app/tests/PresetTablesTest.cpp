@@ -113,6 +113,8 @@ TEST_F(PresetTablesTest, PositionTableDownloadsAndSharesTaskFilesWithTheDialog) 
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* d = qobject_cast<CMultiMotionTaskSettingDlg*>(w); d && d->isVisible()) dlg = d;
   ASSERT_NE(dlg, nullptr);
+  // The editor takes input once the dialog's opening read is in.
+  ASSERT_TRUE(WaitFor([&] { return dlg->DriveIdle() && dlg->Editor()->isEnabled(); }));
   qobject_cast<QPushButton*>(dlg->Editor()->Control(CPositionTaskEditor::IDC_OPEN))->click();
   EXPECT_EQ(dlg->Editor()->Segments()[6].distance, -123);
   EXPECT_EQ(dlg->Editor()->Combo(CPositionTaskEditor::IDC_END)->currentIndex(), 7);

@@ -399,3 +399,37 @@ TEST_F(TaskDialogTest, TaskFilesRoundTripThroughTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The opening read and the table read with replies 150 ms late: the segment
+// editor (and the offline box) take no typing until the values are in, and
+// what the reads fill is not overwritten by what was typed meanwhile.
+TEST_F(TaskDialogTest, TheEditorTakesNoInputWhileItsReadsAreOnTheLine) {
+  m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+  m_dlg = std::make_unique<CMultiMotionTaskSettingDlg>(m_target, MotionForm::kSerial);
+  m_dlg->resize(1000, 700);
+  m_dlg->show();
+  CPositionTaskEditor* ed = m_dlg->Editor();
+  QLineEdit* distance = ed->Edit(CPositionTaskEditor::IDC_DISTANCE);
+  for (const bool opening : {true, false}) {
+    SCOPED_TRACE(opening ? "opening read" : "table read");
+    if (!opening) Button(CPositionTaskEditor::IDC_LOAD)->click();
+    const QString before = distance->text();
+    EXPECT_FALSE(ed->isEnabled());
+    EXPECT_FALSE(distance->isEnabled());
+    // The offline box is filled by the opening read alone.
+    EXPECT_EQ(m_dlg->Control(CMultiMotionTaskSettingDlg::IDC_OFFLINE)->isEnabled(), !opening);
+    distance->setFocus();
+    QTest::keyClicks(distance, "9");
+    EXPECT_EQ(distance->text(), before) << "typed while a read is on the line";
+    ASSERT_TRUE(WaitFor([&] { return m_dlg->DriveIdle(); }, 30000));
+    EXPECT_TRUE(ed->isEnabled());
+    EXPECT_TRUE(distance->isEnabled());
+    EXPECT_TRUE(m_dlg->Control(CMultiMotionTaskSettingDlg::IDC_OFFLINE)->isEnabled());
+    EXPECT_EQ(m_dlg->OpeningValues().maxSpeed, 3000);
+  }
+  m_sim.GetFaults().Clear();
+}
+
+}  // namespace
