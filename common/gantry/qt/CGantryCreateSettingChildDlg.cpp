@@ -125,8 +125,12 @@ void CGantryCreateSettingChildDlg::OnRead() {
     std::vector<double> master, slave;  // function values of the listed inputs, NaN when unread
   };
   auto r = std::make_shared<Read>();
+  // The fields the read fills take no input before its values are in; a
+  // value whose read fails leaves its field as it was.
+  std::vector<int> held = {IDC_READ, IDC_DEVIATION, IDC_ALIGNMENT};
+  if (!m_noInputs) held.insert(held.end(), {IDC_MASTER_SYNC, IDC_MASTER_CLEAR, IDC_SLAVE_SYNC, IDC_SLAVE_CLEAR});
   RunDriveFrom(
-      IDC_READ,
+      held,
       [link = m_linkHold, inputs = m_noInputs ? std::vector<IOConfigParam>{} : m_inputs, r] {
         r->devOk = link->ReadParamValue("P2228", r->deviation, 10);
         r->alignOk = link->ReadParamValue("P2248", r->alignment, 10);

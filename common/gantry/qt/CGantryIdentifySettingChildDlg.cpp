@@ -113,28 +113,40 @@ void CGantryIdentifySettingChildDlg::OnPhaseOrder() {
       AxisTuneDrive(master), m_work.Prompts(),
       m_work.Post([this](int, int64_t w, int64_t) { OnPhaseEnd(static_cast<int>(w)); }), GantryPhaseOrder());
   m_phase->UsePoller(m_work.Poller());
-  m_phaseRuns = true;
+  StartOn(master, m_phaseRuns, [this] { return m_phase->Start(); }, {});
+}
+
+void CGantryIdentifySettingChildDlg::OnPhaseEnd(int outcome) {
+  EndOf(m_phaseRuns, [this, outcome] { m_phase->OnEnd(outcome); }, {});
+}
+
+void CGantryIdentifySettingChildDlg::StartOn(bool master, bool& runs, std::function<bool()> start,
+                                             std::function<void()> started) {
+  runs = true;
   EnableAxis();
-  auto started = std::make_shared<bool>(false);
+  auto ok = std::make_shared<bool>(false);
   m_work.RunDrive(
-      [this, master, started] {
+      [this, master, start = std::move(start), ok] {
         if (!FollowEnableOff(master)) return;
         m_link.Unlock(GantryLink::kMaster);
-        *started = m_phase->Start();
+        *ok = start();
       },
-      [this, started] {
-        if (*started) return;
-        m_phaseRuns = false;
+      [this, &runs, ok, started = std::move(started)] {
+        if (*ok) {
+          if (started) started();
+          return;
+        }
+        runs = false;
         EnableAxis();
       });
 }
 
-void CGantryIdentifySettingChildDlg::OnPhaseEnd(int outcome) {
-  m_work.RunDrive([this, outcome] { m_phase->OnEnd(outcome); },
-                  [this] {
-                    m_phaseRuns = false;
-                    EnableAxis();
-                  });
+void CGantryIdentifySettingChildDlg::EndOf(bool& runs, std::function<void()> end, std::function<void()> ended) {
+  m_work.RunDrive(std::move(end), [this, &runs, ended = std::move(ended)] {
+    runs = false;
+    if (ended) ended();
+    EnableAxis();
+  });
 }
 
 void CGantryIdentifySettingChildDlg::OnPole() {
@@ -149,30 +161,9 @@ void CGantryIdentifySettingChildDlg::OnPole() {
   m_pole->UsePoller(m_work.Poller());
   m_pole->methods = methods;
   m_pole->selected = combo->currentIndex();
-  m_poleRuns = true;
-  EnableAxis();
-  auto started = std::make_shared<bool>(false);
-  m_work.RunDrive(
-      [this, master, started] {
-        if (!FollowEnableOff(master)) return;
-        m_link.Unlock(GantryLink::kMaster);
-        *started = m_pole->Start();
-      },
-      [this, started] {
-        if (*started) {
-          Control(IDC_BUSY)->show();
-          return;
-        }
-        m_poleRuns = false;
-        EnableAxis();
-      });
+  StartOn(master, m_poleRuns, [this] { return m_pole->Start(); }, [this] { Control(IDC_BUSY)->show(); });
 }
 
 void CGantryIdentifySettingChildDlg::OnPoleEnd(int outcome) {
-  m_work.RunDrive([this, outcome] { m_pole->OnEnd(outcome); },
-                  [this] {
-                    m_poleRuns = false;
-                    Control(IDC_BUSY)->hide();
-                    EnableAxis();
-                  });
+  EndOf(m_poleRuns, [this, outcome] { m_pole->OnEnd(outcome); }, [this] { Control(IDC_BUSY)->hide(); });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "CGantryPage.h"
@@ -30,6 +31,13 @@ class CGantryIdentifySettingChildDlg : public CGantryPage {
  private:
   void OnPhaseEnd(int outcome);
   void OnPoleEnd(int outcome);
+  // A start of either identification: runs is set until the start is
+  // refused or its end's completion; the follow-enable check, the unlock and
+  // start() run on the page's tuning queue, then started() (when it started).
+  void StartOn(bool master, bool& runs, std::function<bool()> start, std::function<void()> started);
+  // The end of that identification: end() on the queue, then runs cleared
+  // and ended().
+  void EndOf(bool& runs, std::function<void()> end, std::function<void()> ended);
   void FillMethods();
   bool FollowEnableOff(bool master);  // on the drive work's worker
   void EnableAxis();

@@ -21,9 +21,14 @@ void CGantryPage::RunDriveFrom(int id, std::function<void()> work, std::function
 }
 
 void CGantryPage::RunDriveFrom(const std::vector<int>& ids, std::function<void()> work, std::function<void()> then) {
-  for (int id : ids) SetEnabled(id, false);
+  for (int id : ids) {
+    ++m_held[id];
+    SetEnabled(id, false);
+  }
   RunDrive(std::move(work), [this, ids, then = std::move(then)] {
-    for (int id : ids) SetEnabled(id, true);
+    // A control that two queued works hold takes input after the later.
+    for (int id : ids)
+      if (--m_held[id] == 0) SetEnabled(id, true);
     if (then) then();
   });
 }

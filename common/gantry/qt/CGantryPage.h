@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,7 @@ class CGantryPage : public TCard, public CDriveWindow, public InterfaceGantrySte
   void RunDriveFrom(int id, std::function<void()> work, std::function<void()> then = {});
   // The same for several controls: a read's fields stay disabled until its
   // completion has filled them, so nothing typed meanwhile is overwritten.
+  // A control held by several queued works is enabled after the last.
   void RunDriveFrom(const std::vector<int>& ids, std::function<void()> work, std::function<void()> then = {});
   // The message of a start's drive state: 1 passes (true); otherwise its
   // message shows (false).
@@ -65,4 +67,5 @@ class CGantryPage : public TCard, public CDriveWindow, public InterfaceGantrySte
 
  private:
   bool m_starting = false;
+  std::map<int, int> m_held;  // control id -> queued works that disabled it
 };

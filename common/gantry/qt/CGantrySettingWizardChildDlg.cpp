@@ -323,8 +323,9 @@ void CGantrySettingWizardChildDlg::OnReadModes() {
     uint32_t follow = 0;
   };
   auto m = std::make_shared<Modes>();
+  // The modes and the follow enable take no input before the values are in.
   RunDriveFrom(
-      IDC_READ_MODES,
+      {IDC_READ_MODES, IDC_MASTER_MODE, IDC_SLAVE_MODE, IDC_FOLLOW},
       [link = m_linkHold, m] {
         m->mOk = link->ReadParamValue("P2242", m->master, 10);
         m->sOk = link->ReadSlaveParamValue("P2242", m->slave, 10);

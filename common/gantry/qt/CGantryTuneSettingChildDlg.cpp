@@ -187,8 +187,9 @@ void CGantryTuneSettingChildDlg::OnMode() {
 void CGantryTuneSettingChildDlg::OnReadTicked() {
   auto rows = std::make_shared<std::vector<GantrySettingParam>>();
   for (const GantrySettingParam* p : m_rows) rows->push_back(*p);
+  // No in-place edit meanwhile: the values read replace the rows' values.
   RunDriveFrom(
-      IDC_READ,
+      {IDC_READ, IDC_LIST},
       [link = m_linkHold, rows] {
         CParamTarget* cat = link->Catalogue();
         link->Unlock(GantryLink::kMaster);
@@ -269,8 +270,10 @@ void CGantryTuneSettingChildDlg::OnGainsRead() {
     bool gainOk = false, derivativeOk = false;
   };
   auto g = std::make_shared<Gains>();
+  // The two fields take no typing before the values are in; a failed read
+  // leaves both as they were, with its message.
   RunDriveFrom(
-      IDC_GAIN_READ,
+      {IDC_GAIN_READ, IDC_GAIN, IDC_DERIVATIVE},
       [link = m_linkHold, g] {
         g->gainOk = link->ReadParamValue("P2234", g->gain, 10);
         if (g->gainOk) g->derivativeOk = link->ReadParamValue("P2235", g->derivative, 10);

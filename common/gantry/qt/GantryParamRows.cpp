@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "CNumberText.h"
 #include "CParamTarget.h"
 
 namespace gantryrows {
@@ -27,7 +28,10 @@ QString UnitText(CParamTarget* cat, const CDBPARAMETER& p, bool linear) {
   CDBPARAMETER unitParam;
   if (cat && !p.Unit.empty() && cat->FindParameter(p.Unit, unitParam)) {
     if (unitParam.Options.empty()) return U(p.GetUnitName());
-    const int current = std::atoi(unitParam.ValueText.c_str());
+    // The unit parameter's value as the catalogue holds it; a text that is
+    // not one whole number names no option (the row keeps its own unit).
+    int64_t current = 0;
+    if (!numtext::ParseDecimalInteger(unitParam.ValueText, INT32_MIN, INT32_MAX, &current)) return U(p.GetUnitName());
     for (const CSelectVal& o : unitParam.Options)
       if (o.value == current) {
         const size_t dash = o.text.find('-');

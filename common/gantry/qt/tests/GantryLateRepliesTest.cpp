@@ -10,9 +10,11 @@
 #include <QTabBar>
 #include <chrono>
 
+#include "CGantryCreateSettingChildDlg.h"
 #include "CGantryPositionJogDlg.h"
 #include "CGantryRunDirectionSettingChildDlg.h"
 #include "CGantrySettingWizardChildDlg.h"
+#include "CGantryTuneSettingChildDlg.h"
 #include "CGantryZeroSettingChildDlg.h"
 #include "GantryWizardFixture.h"
 
@@ -22,6 +24,15 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 using W = CGantrySettingWizardChildDlg;
 using Z = CGantryZeroSettingChildDlg;
 using D = CGantryRunDirectionSettingChildDlg;
+using C = CGantryCreateSettingChildDlg;
+using T = CGantryTuneSettingChildDlg;
+
+// What a field shows: an edit its text, a list its selected index.
+QString Shown(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return QString::number(c->currentIndex());
+  return QString();
+}
 
 class GantryLateRepliesTest : public GantryWizardFixture {
  protected:
@@ -93,6 +104,79 @@ TEST_F(GantryLateRepliesTest, OpeningReadsFillTheirFieldsBeforeTheyTakeInput) {
   EXPECT_TRUE(w->Control(W::IDC_FOLLOW)->isEnabled());
   EXPECT_FALSE(w->ControlAs<QCheckBox>(W::IDC_FOLLOW)->isChecked());
   EXPECT_TRUE(m_prompt.shown.empty());
+}
+
+// The read buttons of the steps and of the wizard: while a read is queued or
+// on the line its button is off and the fields it fills take
+// no typing or choice; its values then show and the fields take input. A
+// failed read leaves each field as it was (the axis modes read as 0, as the
+// wizard has it), with the read's message where it has one.
+TEST_F(GantryLateRepliesTest, ReadButtonsHoldTheirFieldsUntilTheirValuesAreIn) {
+  struct Row {
+    const char* what;
+    int step;  // -1: the wizard itself
+    int button;
+    std::vector<int> fields;
+    int field;          // one of them whose value is checked; 0: none
+    uint16_t reg;       // the master's register it is read from
+    uint32_t value;
+    const char* shown;  // the field once the read is in
+    const char* failedShown;
+    const char* failedMessage;  // null: none
+  } rows[] = {
+      {"sync gains", 6, T::IDC_GAIN_READ, {T::IDC_GAIN, T::IDC_DERIVATIVE}, T::IDC_GAIN, 0x2222, 77, "7.7", "3.5",
+       "读取龙门同步增益参数失败，请检查通信是否正常"},
+      {"ticked parameters", 6, T::IDC_READ, {T::IDC_LIST}, 0, 0, 0, nullptr, nullptr, nullptr},
+      {"configuration", 5, C::IDC_READ,
+       {C::IDC_DEVIATION, C::IDC_ALIGNMENT, C::IDC_MASTER_SYNC, C::IDC_MASTER_CLEAR, C::IDC_SLAVE_SYNC,
+        C::IDC_SLAVE_CLEAR},
+       C::IDC_DEVIATION, 0x221C, 4321, "4321", "3.5", nullptr},
+      {"axis modes", -1, W::IDC_READ_MODES, {W::IDC_MASTER_MODE, W::IDC_SLAVE_MODE, W::IDC_FOLLOW}, W::IDC_MASTER_MODE,
+       0x222A, 2, "2", "0", nullptr},
+  };
+  // The configuration's read goes over every input of both axes, the
+  // slave's through the pass-through: some seconds on this line.
+  const auto settled = [](CGantryPage* p) { return WaitFor([p] { return p->DriveIdle(); }, 60000); };
+  auto w = Open();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CGantryPage* page = row.step < 0 ? static_cast<CGantryPage*>(w.get()) : dynamic_cast<CGantryPage*>(w->Page(row.step));
+    if (row.step >= 0) ClickTab(*w, row.step);
+    ASSERT_TRUE(settled(page));
+    ASSERT_TRUE(settled(w.get()));
+    if (row.reg == 0x221C) Master().Set32(row.reg, row.value);
+    else if (row.reg) Master().Set16(row.reg, static_cast<uint16_t>(row.value));
+    m_prompt.shown.clear();
+    auto* button = page->ControlAs<QPushButton>(row.button);
+    button->click();
+    EXPECT_FALSE(button->isEnabled());
+    for (int id : row.fields) EXPECT_FALSE(page->Control(id)->isEnabled()) << id;
+    QWidget* field = row.field ? page->Control(row.field) : nullptr;
+    if (auto* e = qobject_cast<QLineEdit*>(field)) {
+      const QString before = e->text();
+      QTest::keyClicks(e, "9");
+      EXPECT_EQ(e->text(), before) << "typed while the read is queued";
+    }
+    ASSERT_TRUE(settled(page));
+    for (int id : row.fields) EXPECT_TRUE(page->Control(id)->isEnabled()) << id;
+    EXPECT_TRUE(button->isEnabled());
+    if (!field) continue;
+    EXPECT_EQ(Shown(field), row.shown);
+    EXPECT_TRUE(m_prompt.shown.empty()) << LastText().toStdString();
+
+    // Refused by the drive: the field as typed (or as the wizard has it).
+    if (auto* e = qobject_cast<QLineEdit*>(field)) e->setText("3.5");
+    else if (auto* c = qobject_cast<QComboBox*>(field)) c->setCurrentIndex(1);
+    m_sim.GetFaults().SetException(row.reg, 4, sim::Faults::kAlways, 0x03);
+    button->click();
+    ASSERT_TRUE(settled(page));
+    m_sim.GetFaults().Clear();
+    m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+    EXPECT_EQ(Shown(field), row.failedShown);
+    for (int id : row.fields) EXPECT_TRUE(page->Control(id)->isEnabled()) << id;
+    if (row.failedMessage) EXPECT_EQ(LastText(), U(row.failedMessage));
+    else EXPECT_TRUE(m_prompt.shown.empty()) << LastText().toStdString();
+  }
 }
 
 // The gantry position JOG's offline box: no click before the drive's state

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -413,6 +414,39 @@ TEST_F(GantryWizardTest, MotorParametersCopyToTheSlaveAndItsRestartIsAsked) {
   speed.Unit = "MM/S";
   EXPECT_EQ(gantryrows::UnitText(m_sys.get(), speed, false), "rpm");
   EXPECT_EQ(gantryrows::UnitText(m_sys.get(), speed, true), "MM/S");
+  // A unit given by another parameter: its value names the option whose text
+  // (after the dash) is the unit; a value text that is not one whole number
+  // names none, never the option 0, and the row keeps its own unit.
+  std::string unitCode;
+  std::vector<CSelectVal> options;
+  for (const CDBPARAMETER& q : m_sys->GetParameterList()) {
+    const bool hasZero = std::any_of(q.Options.begin(), q.Options.end(), [](const CSelectVal& o) { return o.value == 0; });
+    if (q.Options.size() >= 2 && hasZero && q.Options[1].value != 0) {
+      unitCode = ParamCodeFromAddress(q.Address);
+      options = q.Options;
+      break;
+    }
+  }
+  CDBPARAMETER probe;
+  ASSERT_TRUE(m_sys->FindParameter(unitCode, probe)) << unitCode;
+  speed.Unit = unitCode;
+  const auto after = [](const std::string& t) {
+    const size_t dash = t.find('-');
+    return QString::fromStdString(dash == std::string::npos ? t : t.substr(dash + 1));
+  };
+  const QString own = QString::fromStdString(speed.GetUnitName());
+  const std::string second = std::to_string(options[1].value);
+  const struct {
+    std::string valueText;
+    QString unit;
+  } units[] = {{second, after(options[1].text)}, {" " + second + " ", after(options[1].text)},
+               {"0", after(options[0].text)},     {second + "abc", own},
+               {"abc", own},                      {"--", own},
+               {"", own},                         {"nan", own}};
+  for (const auto& u : units) {
+    m_sys->UpdateParameter(unitCode, [&](CDBPARAMETER& q) { q.ValueText = u.valueText; });
+    EXPECT_EQ(gantryrows::UnitText(m_sys.get(), speed, false), u.unit) << "'" << u.valueText << "'";
+  }
   // A row's tick is not the user's to toggle on this page.
   EXPECT_FALSE(page->List()->item(0, 0)->flags() & Qt::ItemIsUserCheckable);
 }
