@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <thread>
+#include <utility>
 
 #include "CDBPARAMETER.h"
+#include "CNumberText.h"
 
 namespace precision {
 namespace {
@@ -99,8 +102,14 @@ SpeedRange ReadSpeedRange(DriveLink& d, double travel) {
 bool ComputeLoadTravel(const std::string& pitch, const std::string& gearN, const std::string& gearM, double& travel,
                        std::string& error) {
   if (pitch.empty() || gearN.empty() || gearM.empty()) return false;
-  const long p = std::strtol(pitch.c_str(), nullptr, 10), n = std::strtol(gearN.c_str(), nullptr, 10),
-             m = std::strtol(gearM.c_str(), nullptr, 10);
+  // Each text wholly one whole number: "12abc", "5.5" or "nan" leave the
+  // travel as it was, as an empty text does.
+  int64_t p = 0, n = 0, m = 0;
+  for (const auto& [text, value] : {std::pair{&pitch, &p}, std::pair{&gearN, &n}, std::pair{&gearM, &m}})
+    if (!numtext::ParseDecimalInteger(*text, INT32_MIN, INT32_MAX, value)) {
+      error = "请输入有效的整数";
+      return false;
+    }
   if (p < 1 || n < 1 || m < 1) {
     error = "螺距和机械齿轮比必须大于0";
     return false;

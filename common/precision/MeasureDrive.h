@@ -48,8 +48,9 @@ struct SpeedRange {
   int low = 1, high = 0;
 };
 SpeedRange ReadSpeedRange(DriveLink& d, double travel);
-// Load travel from pitch P and gear N over M; false (and a reason) for gear
-// terms or a pitch below 1.
+// Load travel from pitch P and gear N over M; false (and a reason) for a
+// text that is not wholly one whole number, or gear terms or a pitch below 1.
+// An empty text gives false without a reason.
 bool ComputeLoadTravel(const std::string& pitch, const std::string& gearN, const std::string& gearM, double& travel,
                        std::string& error);
 // 0x1A51 := the travel in hundredths; false when it does not fit 16 bits or

@@ -339,6 +339,20 @@ TEST(MeasurementEngine, MoveTimesGridAndProfileValues) {
   EXPECT_EQ(travel, 10);
   EXPECT_FALSE(ComputeLoadTravel("5", "0", "2", travel, why));
   EXPECT_FALSE(why.empty());
+  // A pitch or gear term that is not wholly one whole number leaves the
+  // travel as it was, with its reason; blanks around a number pass.
+  const struct {
+    const char *pitch, *n, *m;
+    bool ok;
+  } texts[] = {{"12abc", "1", "2", false}, {"5", "nan", "2", false}, {"5", "1", "inf", false},
+               {"5.5", "1", "2", false},   {"5", "1", "0x2", false}, {" 6 ", "1", "2", true}};
+  for (const auto& t : texts) {
+    travel = -1;
+    why.clear();
+    EXPECT_EQ(ComputeLoadTravel(t.pitch, t.n, t.m, travel, why), t.ok) << t.pitch << " " << t.n << " " << t.m;
+    EXPECT_EQ(travel, t.ok ? 12 : -1) << t.pitch << " " << t.n << " " << t.m;
+    EXPECT_EQ(why.empty(), t.ok) << t.pitch << " " << t.n << " " << t.m;
+  }
   EXPECT_EQ(HomingMethods().size(), 38u);
 }
 
