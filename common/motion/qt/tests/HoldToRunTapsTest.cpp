@@ -100,19 +100,7 @@ TEST_F(HoldToRunTest, HomingStopWhileTheHomingRuns) {
   r.Set16(0x132D, static_cast<uint16_t>(-53));
   r.Set16(0x132E, 200);
   r.Set16(0x1331, 1234);
-  r.Set16(0x1335, 1);
-  m_target.paramOptions = [](const std::string&) {
-    return std::vector<std::pair<int, std::string>>{{0, "相对偏置"}, {1, "绝对偏置"}};
-  };
-  m_target.readParam = [this](const std::string& code, double& v) {
-    uint32_t raw = 0;
-    if (code != "P1353" || !m_oper.ReadRegister16(0x1335, raw, 10)) return false;
-    v = raw;
-    return true;
-  };
-  m_target.writeParam = [this](const std::string& code, double v) {
-    return code == "P1353" && m_oper.WriteRegister16(0x1335, static_cast<uint32_t>(v), 10) != 0;
-  };
+  UseOffsetTypeParameter();
   for (const Line& line : kLines) {
     UseLine(line);
     auto* dlg = new CZeroDlg(m_target, MotionForm::kSerial);

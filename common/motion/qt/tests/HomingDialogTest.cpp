@@ -24,20 +24,7 @@ class HomingDialogTest : public MotionDialogFixture {
     r.Set16(0x132E, 200);
     r.Set16(0x1331, 1234);
     r.Set32(0x1333, static_cast<uint32_t>(-5000));
-    r.Set16(0x1335, 1);
-    m_target.paramOptions = [](const std::string&) {
-      return std::vector<std::pair<int, std::string>>{{0, "相对偏置"}, {1, "绝对偏置"}};
-    };
-    m_target.readParam = [this](const std::string& code, double& v) {
-      if (code != "P1353") return false;
-      uint32_t raw = 0;
-      if (!m_oper.ReadRegister16(0x1335, raw, 10)) return false;
-      v = raw;
-      return true;
-    };
-    m_target.writeParam = [this](const std::string& code, double v) {
-      return code == "P1353" && m_oper.WriteRegister16(0x1335, static_cast<uint32_t>(v), 10) != 0;
-    };
+    UseOffsetTypeParameter();
   }
   std::unique_ptr<CZeroDlg> Open(MotionForm form = MotionForm::kSerial, bool paramOnly = false) {
     auto dlg = std::make_unique<CZeroDlg>(m_target, form, nullptr, paramOnly);

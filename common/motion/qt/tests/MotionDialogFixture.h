@@ -71,6 +71,23 @@ class MotionDialogFixture : public ::testing::Test {
     m_connected = true;
     m_prompt.shown.clear();
   }
+  // The homing dialog's offset type, P1353, as the drive's register 0x1335
+  // (value 1), with its two options.
+  void UseOffsetTypeParameter() {
+    m_sim.Registers().Set16(0x1335, 1);
+    m_target.paramOptions = [](const std::string&) {
+      return std::vector<std::pair<int, std::string>>{{0, "相对偏置"}, {1, "绝对偏置"}};
+    };
+    m_target.readParam = [this](const std::string& code, double& v) {
+      uint32_t raw = 0;
+      if (code != "P1353" || !m_oper.ReadRegister16(0x1335, raw, 10)) return false;
+      v = raw;
+      return true;
+    };
+    m_target.writeParam = [this](const std::string& code, double v) {
+      return code == "P1353" && m_oper.WriteRegister16(0x1335, static_cast<uint32_t>(v), 10) != 0;
+    };
+  }
   bool WasShown(const char* text) const {
     for (const auto& s : m_prompt.shown)
       if (s.text == QString::fromUtf8(text)) return true;

@@ -21,17 +21,7 @@ class OpeningReadsTest : public MotionDialogFixture {
  protected:
   void SetUp() override {
     MotionDialogFixture::SetUp();
-    // The homing dialog's offset type, P1353, at 0x1335.
-    m_sim.Registers().Set16(0x1335, 1);
-    m_target.paramOptions = [](const std::string&) {
-      return std::vector<std::pair<int, std::string>>{{0, "相对偏置"}, {1, "绝对偏置"}};
-    };
-    m_target.readParam = [this](const std::string& code, double& v) {
-      uint32_t raw = 0;
-      if (code != "P1353" || !m_oper.ReadRegister16(0x1335, raw, 10)) return false;
-      v = raw;
-      return true;
-    };
+    UseOffsetTypeParameter();
   }
   struct Row {
     const char* what;
