@@ -101,4 +101,12 @@ TEST(ScopeTool, AStreamThatStopsOrHangsUpEndsWithAFailure) {
   unplug.join();
   EXPECT_NE(std::string::npos, out.find("communication lost")) << out;
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+
+  // The tool ended with the link; the drive, back on a line, streams on.
+  // The tool's next start on it stops that stream before anything else.
+  pty = drive.Reopen();
+  drive.StartStream();
+  ASSERT_TRUE(drive.IsStreaming());
+  RunCommand(tool + " capture --no-arm --port " + pty + lang + " --dump " + dir.File("after.txt"), out);
+  EXPECT_FALSE(drive.IsStreaming()) << "the drive still streams after the tool's next start: " << out;
 }
