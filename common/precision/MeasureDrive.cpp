@@ -200,9 +200,11 @@ int WatchDrive(DriveLink& d) {
   const int state = d.DriveState(kWatchTries);
   if (state == kStateNoAnswer) return kWatchLinkLost;
   if (state == kStateFault) return 1;
+  // Its stop register unanswered too: a drive that fell silent after the
+  // status read is found now, not after the keep-alive's own time-out.
   uint16_t estop = 0;
-  if (d.Read16(0x2002, estop) && estop != 0) return 2;
-  return 0;
+  if (!d.Read16(0x2002, estop, kWatchTries)) return kWatchLinkLost;
+  return estop != 0 ? 2 : 0;
 }
 
 const char* WatchText(int code) {

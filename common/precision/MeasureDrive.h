@@ -69,7 +69,8 @@ void ClosePage(DriveLink& d, const MeasureForm& form);
 enum KeepAlive : int { kKeepServo = 2, kStartHoming = 3, kHoming = 4, kStopHoming = 5, kHomingDone = 6, kPositioning = 7 };
 // Why a keep-alive worker stopped: 0 none, 1 fault, 2 emergency stop, 3 link lost.
 // 0, or why the axis must stop: 1 fault, 2 emergency stop, kWatchLinkLost (no
-// link, or the status read unanswered in kWatchTries tries).
+// link, or the status word or the stop register unanswered in kWatchTries
+// tries).
 constexpr int kWatchLinkLost = 3;
 constexpr int kWatchTries = 2;
 int WatchDrive(DriveLink& d);

@@ -4,32 +4,24 @@
 
 namespace precision {
 
-EcatDriveLink::EcatDriveLink(ecat::CSysParam& sys, uint8_t station) : sys_(sys), station_(station) {}
+EcatDriveLink::EcatDriveLink(ecat::CSysParam& sys, uint8_t station)
+    : sys_(sys), station_(station), drive_(sys, station) {}
 
 bool EcatDriveLink::Read16(uint16_t reg, uint16_t& value, int tries) {
-  auto m = sys_.GetMaster();
-  int v = 0;
-  if (!m || !m->ReadRegister16(station_, reg, v, tries)) return false;
+  uint32_t v = 0;
+  if (!drive_.ReadRegister16(reg, v, tries)) return false;
   value = static_cast<uint16_t>(v);
   return true;
 }
 
-bool EcatDriveLink::Write16(uint16_t reg, uint16_t value, int tries) {
-  auto m = sys_.GetMaster();
-  return m && m->WriteRegister16(station_, reg, value, tries);
-}
+bool EcatDriveLink::Write16(uint16_t reg, uint16_t value, int tries) { return drive_.WriteRegister16(reg, value, tries); }
 
 bool EcatDriveLink::Read32(uint16_t reg, uint32_t& value, int tries) {
-  auto m = sys_.GetMaster();
-  int v = 0;  // a failed read stores 0 here, not in the caller's value
-  if (!m || !m->ReadRegister32(station_, reg, v, sys_.m_nWordOrder, tries)) return false;
-  value = static_cast<uint32_t>(v);
-  return true;
+  return drive_.ReadRegister32(reg, value, sys_.m_nWordOrder, tries);  // a failure leaves value alone
 }
 
 bool EcatDriveLink::Write32(uint16_t reg, uint32_t value, int tries) {
-  auto m = sys_.GetMaster();
-  return m && m->WriteRegister32(station_, reg, static_cast<int32_t>(value), sys_.m_nWordOrder, tries);
+  return drive_.WriteRegister32(reg, value, sys_.m_nWordOrder, tries);
 }
 
 bool EcatDriveLink::WriteTableBlock(uint16_t reg, const uint16_t* words, int count) {
@@ -53,8 +45,7 @@ int EcatDriveLink::DriveState(int tries) {
 bool EcatDriveLink::Connected() { return sys_.m_bConnected != 0 && sys_.GetMaster() != nullptr; }
 
 bool EcatDriveLink::ReadParamValue(const std::string& code, double& value) {
-  auto m = sys_.GetMaster();
-  return m && m->ReadParamValue(station_, code, value, kTries);
+  return drive_.ReadParamValue(code, value, kTries);
 }
 
 }  // namespace precision

@@ -1,8 +1,11 @@
 // The EtherCAT program's drive access, addressed to one slave station, as a
-// precision drive link. The master has no block transfers, so the table
-// download and upload end in their failure paths there.
+// precision drive link: the station adapter, with its failure policy (a
+// silent slave costs a read one reply time-out, writes are always sent).
+// The master has no block transfers, so the table download and upload end
+// in their failure paths there.
 #pragma once
 
+#include "CEcatStationDrive.h"
 #include "DriveLink.h"
 
 namespace ecat {
@@ -29,6 +32,7 @@ class EcatDriveLink : public DriveLink {
  private:
   ecat::CSysParam& sys_;
   uint8_t station_;
+  CEcatStationDrive drive_;
 };
 
 }  // namespace precision

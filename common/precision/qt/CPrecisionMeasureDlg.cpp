@@ -14,10 +14,12 @@
 #include <cmath>
 #include <thread>
 
+#include "CDriveAccessLock.h"
 #include "CJOGButton.h"
 #include "CPrecisionDiagram.h"
 #include "CThread.h"
 #include "MeasureSettings.h"
+#include "RequestSentNotice.h"
 
 using namespace precision;
 
@@ -491,10 +493,11 @@ void CPrecisionMeasureDlg::OnHomingResult(int result) {
   m_homing = false;
 }
 
-void CPrecisionMeasureDlg::OnWatchEnded(int code) {
+void CPrecisionMeasureDlg::OnWatchEnded(int code, bool stopSent) {
   const QString text = QString::fromUtf8(WatchText(code & MeasurePass::kCodeMask));
   if (code & MeasurePass::kJogWatch) {
-    if (m_speedJog) SpeedJogOff([this, text] { Tell(text); });
+    // A servo-off the pass sent has had its message shown.
+    if (m_speedJog) SpeedJogOff(stopSent ? std::function<void()>() : [this, text] { Tell(text); }, !stopSent);
     return;
   }
   if (!m_servo) return;
@@ -523,9 +526,31 @@ MeasurePass::Reports CPrecisionMeasureDlg::ReportsFor(CPrecisionMeasureDlg* page
 
 void CPrecisionMeasureDlg::StartPass() {
   StartWatch(
-      [this, pass = m_pass, run = m_run](const Context& ctx) {
-        if (const int code = pass->Run(ReportsFor(this, ctx, run)))
-          ctx.Report([this, code] { OnWatchEnded(code); });
+      [this, pass = m_pass, run = m_run, drive = m_target.drive](const Context& ctx) {
+        if (const int code = pass->Run(ReportsFor(this, ctx, run))) {
+          bool stopSent = false;
+          if (code == (MeasurePass::kJogWatch | kWatchLinkLost) && !ctx.Interrupted()) {
+            // A held JOG over a lost link: its servo-off goes out from here,
+            // tried once, ahead of other threads' requests on the line, and
+            // the message as soon as it has left for the drive (or once it
+            // has ended, where the drive access does not tell).
+            bool told = false;
+            const auto tell = [this, &ctx, &told, text = QString::fromUtf8(WatchText(kWatchLinkLost))] {
+              if (told) return;
+              told = true;
+              ctx.Report([this, text] { Tell(text); });
+            };
+            {
+              RequestSentNotice notice(tell);
+              CDriveAccessLock::Urgent urgent;
+              pass->jogWord = 0;
+              drive->Write16(0x2000, 0x41, 1);
+            }
+            tell();
+            stopSent = true;
+          }
+          ctx.Report([this, code, stopSent] { OnWatchEnded(code, stopSent); });
+        }
         return 0;  // the poll goes on
       },
       {}, 10);
@@ -681,12 +706,12 @@ void CPrecisionMeasureDlg::SpeedJogOnState() {
   SetEnabled(kJogSpeed, false);
 }
 
-void CPrecisionMeasureDlg::SpeedJogOff(std::function<void()> done) {
+void CPrecisionMeasureDlg::SpeedJogOff(std::function<void()> done, bool write) {
   m_speedJog = false;
   PostStop(
-      [target = m_target, pass = m_pass] {
+      [target = m_target, pass = m_pass, write] {
         pass->jogWord = 0;
-        target.drive->Write16(0x2000, 0x41);
+        if (write) target.drive->Write16(0x2000, 0x41);
       },
       std::move(done));
   SetText(kJogSwitch, QStringLiteral("使能ON"));

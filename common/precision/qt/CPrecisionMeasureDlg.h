@@ -52,11 +52,13 @@ class CPrecisionMeasureDlg : public CPrecisionPage {
   // The keep-alive, JOG word and position pass on the page's queue.
   void StartPass();
   // A watch found that the axis must stop (MeasurePass's source and code).
-  void OnWatchEnded(int code);
+  // stopSent: the pass has sent the JOG's servo-off and had its message shown.
+  void OnWatchEnded(int code, bool stopSent = false);
   // The run of `mode` as a press on the queue; a stop ends it at its next step.
   void PostRun(int mode, const precision::RunParams& p);
   void OnRunEnded(int seq, int mode);
-  void SpeedJogOff(std::function<void()> done = {});
+  // write false: the servo-off has been sent already; the JOG's state only.
+  void SpeedJogOff(std::function<void()> done = {}, bool write = true);
   static precision::MeasurePass::Reports ReportsFor(CPrecisionMeasureDlg* page, const Context& ctx,
                                                     const std::shared_ptr<precision::RunState>& run);
   void OnPosition(bool homed, bool ok, int32_t counts);

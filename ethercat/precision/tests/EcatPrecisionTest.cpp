@@ -15,6 +15,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <fstream>
+#include <thread>
+#include <iostream>
+#include <chrono>
+#include <atomic>
 
 #include "CDriveCommands.h"
 #include "CEcatStationDrive.h"
@@ -31,6 +35,7 @@
 #include "EcatWindowHooks.h"
 #include "FaultSequence.h"
 #include "EcatReadyDrive.h"
+#include "MeasureDrive.h"
 #include "MotionSequence.h"
 #include "TapTable.h"
 #include "TempDir.h"
@@ -248,6 +253,60 @@ TEST_F(EcatPrecisionTest, ServoChecksOnASilentSlaveLeaveTheWindowAnswering) {
   r.Set16(0x3044, 1);
   C<QPushButton>(page, 6797)->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return page->ServoIsOn(); }, 8000)) << LastText();
+}
+
+// The page's speed JOG held when the slave, still on the segment, stops
+// answering, with the program's status poll on the line: the look that finds
+// it sends the servo-off there and then, ahead of the poll, and the message
+// follows as soon as that has been sent, well before the servo-off's own
+// reply time-out (before, the poll's time-out and then the servo-off's came
+// first: over 2 s). The page ends with its JOG off.
+TEST_F(EcatPrecisionTest, AHeldJogOnASilentSlaveHasItsServoOffSentAndTheMessageWithinASecond) {
+  Build();
+  if (IsSkipped() || HasFatalFailure()) return;
+  CPrecisionMeasureDlg* page = window->MeasurePage();
+  sim::RegisterMap& r = seg.Slave(1).Registers();
+  // The main frame's status thread: its slave check, then its first read,
+  // about every half second.
+  std::atomic<bool> quit{false};
+  std::thread poll([&] {
+    while (!quit) {
+      master->CheckSlaves();
+      int v = 0;
+      master->ReadRegister16(1, 0x0A05, v, 1);
+      for (int i = 0; i < 51 && !quit; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  struct Join {
+    std::atomic<bool>& quit;
+    std::thread& t;
+    ~Join() {
+      quit = true;
+      t.join();
+    }
+  } join{quit, poll};
+  C<QPushButton>(page, 6805)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return C<QPushButton>(page, 6716)->isEnabled(); }, 5000)) << LastText();
+  auto* fwd = C<QPushButton>(page, 6716);
+  QTest::mousePress(fwd, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return r.Get16(0x1406) == 60; }, 3000)) << "the JOG did not start";
+  QTest::qWait(300);
+  prompt.shown.clear();
+  const int requests = seg.Slave(1).sdoRequests;
+  const auto cut = std::chrono::steady_clock::now();
+  seg.Slave(1).silentMailbox = -1;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.shown.empty(); }, 20000));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cut).count();
+  std::cout << "[ figure ] precision page speed JOG held, slave silent: message after " << ms << " ms\n";
+  EXPECT_EQ(LastText(), precision::WatchText(precision::kWatchLinkLost));
+  EXPECT_LT(ms, 1300);
+  // The look that found it silent, and the servo-off after it, reached the slave.
+  EXPECT_GE(seg.Slave(1).sdoRequests - requests, 2);
+  QTest::mouseRelease(fwd, Qt::LeftButton);
+  seg.Slave(1).silentMailbox = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->DriveIdle(); }, 8000));
+  EXPECT_FALSE(fwd->isEnabled());
+  EXPECT_EQ(prompt.shown.size(), 1u);
 }
 
 // The page's speed JOG tapped as users tap (taps of 0-150 ms, and a release
