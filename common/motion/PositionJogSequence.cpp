@@ -172,8 +172,10 @@ Watch WatchPass(const MotionTarget& t, uint16_t reg, bool watchRun) {
   w.stop = WatchStop(t);
   if (w.stop) return w;
   // As few tries as the look: a drive that stops answering now is found by
-  // the next look, not after ten tries of the keep-alive.
-  Write16(t, 0x3000, 60, kWatchTries);
+  // the next look, not after ten tries of the keep-alive. A keep-alive that
+  // did not get through has the look again at once, not after the rest,
+  // during which another thread's request may take the line first.
+  if (!Write16(t, 0x3000, 60, kWatchTries) && (w.stop = WatchStop(t))) return w;
   int64_t p = 0;
   if (ReadPosition(t, reg, p)) {
     w.havePosition = true;

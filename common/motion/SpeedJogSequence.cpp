@@ -55,8 +55,10 @@ int WatchPass(const MotionTarget& t, int state) {
   const int stop = WatchStop(t);
   if (stop) return stop;
   // As few tries as the look: a drive that stops answering now is found by
-  // the next look, not after ten tries of the keep-alive.
-  if (const uint32_t word = CommandWord(state)) Write16(t, 0x2000, word, kWatchTries);
+  // the next look, not after ten tries of the keep-alive. A keep-alive that
+  // did not get through has the look again at once, not after the rest,
+  // during which another thread's request may take the line first.
+  if (const uint32_t word = CommandWord(state); word && !Write16(t, 0x2000, word, kWatchTries)) return WatchStop(t);
   return kNoStop;
 }
 
