@@ -180,11 +180,15 @@ Watch WatchPass(const MotionTarget& t, uint16_t reg, bool watchRun) {
   if (ReadPosition(t, reg, p)) {
     w.havePosition = true;
     w.position = static_cast<int32_t>(p);
+  } else if ((w.stop = WatchStop(t))) {
+    return w;  // unanswered: the look again at once, as for the keep-alive
   }
   uint32_t f = 0;
   if (watchRun && Read16(t, 0x3041, f, 1)) {
     w.haveFinished = true;
     w.finished = f;
+  } else if (watchRun && (w.stop = WatchStop(t))) {
+    return w;
   }
   return w;
 }
