@@ -151,6 +151,7 @@ TEST_F(GantryLateRepliesTest, ReadButtonsHoldTheirFieldsUntilTheirValuesAreIn) {
     button->click();
     EXPECT_FALSE(button->isEnabled());
     for (int id : row.fields) EXPECT_FALSE(page->Control(id)->isEnabled()) << id;
+    if (row.step == 5) SavePicture(page, "gantry-step6-configuration-reading.png");
     QWidget* field = row.field ? page->Control(row.field) : nullptr;
     if (auto* e = qobject_cast<QLineEdit*>(field)) {
       const QString before = e->text();

@@ -32,6 +32,7 @@ class OpeningReadsTest : public MotionDialogFixture {
     uint16_t value;
     const char* shown;        // the edit once the read is in
     const char* shownFailed;  // the edit after the read of reg failed
+    const char* picture;      // of the window while its read is on the line
   };
   static std::vector<Row> Rows() {
     using P = CPositionJog;
@@ -41,13 +42,13 @@ class OpeningReadsTest : public MotionDialogFixture {
         {"position JOG", [](const MotionTarget& t) { return std::make_unique<P>(t, MotionForm::kSerial); },
          {P::IDC_JOG_SPEED, P::IDC_JOG_ACC, P::IDC_RUN_SPEED, P::IDC_RUN_ACC, P::IDC_WAIT, P::IDC_DISTANCE,
           P::IDC_USER_UNITS, P::IDC_COUNTS},
-         P::IDC_RUN_SPEED, 0x0011, 2400, "1200", "500"},
+         P::IDC_RUN_SPEED, 0x0011, 2400, "1200", "500", "position-jog"},
         {"speed JOG", [](const MotionTarget& t) { return std::make_unique<S>(t, MotionForm::kSerial); },
-         {S::IDC_SPEED, S::IDC_ACC}, S::IDC_SPEED, 0x0011, 2400, "60", "60"},
+         {S::IDC_SPEED, S::IDC_ACC}, S::IDC_SPEED, 0x0011, 2400, "60", "60", "speed-jog"},
         {"homing", [](const MotionTarget& t) { return std::make_unique<Z>(t, MotionForm::kSerial); },
          {Z::IDC_METHOD, Z::IDC_ORIGIN, Z::IDC_DIRECTION, Z::IDC_ACCELERATION, Z::IDC_HIGH, Z::IDC_LOW, Z::IDC_OFFSET,
           Z::IDC_TIMEOUT},
-         Z::IDC_HIGH, 0x132E, 234, "234", "100"},
+         Z::IDC_HIGH, 0x132E, 234, "234", "100", "homing-dialog"},
     };
   }
   // Shown with the replies late; the edit typed into at once.
@@ -76,6 +77,7 @@ TEST_F(OpeningReadsTest, FieldsTakeNoTypingUntilTheReadIsIn) {
     for (int id : row.fields) EXPECT_FALSE(dlg->Control(id)->isEnabled()) << id;
     TypeAtEnd(edit, "9");
     EXPECT_EQ(edit->text(), before) << "typed before the read";
+    SavePicture(dlg.get(), (std::string(row.picture) + "-reading.png").c_str());
     ASSERT_TRUE(WaitFor([&] { return dlg->DriveIdle(); }, 15000));
     EXPECT_EQ(edit->text(), row.shown);
     for (int id : row.fields) EXPECT_TRUE(dlg->Control(id)->isEnabled()) << id;
