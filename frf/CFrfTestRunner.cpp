@@ -25,7 +25,27 @@ constexpr uint32_t kExitTimeoutMs = 2000;
 
 }  // namespace
 
-CFrfTestRunner::CFrfTestRunner(IFrfTestSink& sink) : m_sink(sink) {}
+CFrfTestRunner::CFrfTestRunner(IFrfTestSink& sink) : m_sink(&sink) {}
+
+void CFrfTestRunner::DetachSink() {
+  std::lock_guard lock(m_sinkLock);
+  m_sink = nullptr;
+}
+
+void CFrfTestRunner::ReportProgress(int block, int run) {
+  std::lock_guard lock(m_sinkLock);
+  if (m_sink) m_sink->ReportProgress(block, run);
+}
+
+void CFrfTestRunner::ReportTestEnded(int status) {
+  std::lock_guard lock(m_sinkLock);
+  if (m_sink) m_sink->ReportTestEnded(status);
+}
+
+void CFrfTestRunner::ReportMessage(const std::string& text) {
+  std::lock_guard lock(m_sinkLock);
+  if (m_sink) m_sink->ReportMessage(text);
+}
 
 CFrfTestRunner::~CFrfTestRunner() {
   WaitThreadsEnded();
@@ -162,11 +182,11 @@ void CFrfTestRunner::WaitThreadsEnded() {
 
 void CFrfTestRunner::Stop() { StopDrive(m_pDrive); }
 
-void CFrfTestRunner::StopDrive(CInterfaceModbusRtu* drive) {
-  if (!drive) return;
-  drive->WriteRegister16(kServo, 0, kTries);
-  drive->WriteRegister16(kRun, 0, kTries);
-  drive->WriteRegister16(kMode, kModeEnded, kTries);
+bool CFrfTestRunner::StopDrive(CInterfaceModbusRtu* drive) {
+  if (!drive) return false;
+  bool ok = drive->WriteRegister16(kServo, 0, kTries) == 1;
+  ok = drive->WriteRegister16(kRun, 0, kTries) == 1 && ok;
+  return drive->WriteRegister16(kMode, kModeEnded, kTries) == 1 && ok;
 }
 
 bool CFrfTestRunner::WriteNotchFrequencies(int frequency3, int frequency4) {
@@ -199,7 +219,7 @@ bool CFrfTestRunner::DownTestPatternCondition() {
 
 bool CFrfTestRunner::DownJiLiCond() {
   if (m_params.amplitude < 0 || m_params.amplitude > 150) {
-    m_sink.ReportMessage("电流幅值参数超限[0, 150].");
+    ReportMessage("电流幅值参数超限[0, 150].");
     return false;
   }
   orvane::setSpeedAmplitude(static_cast<double>(m_params.amplitude));
@@ -208,7 +228,7 @@ bool CFrfTestRunner::DownJiLiCond() {
 
 bool CFrfTestRunner::DownSpeedCond() {
   if (m_params.speed < -100 || m_params.speed > 100) {
-    m_sink.ReportMessage("运动速度参数超限[-100, 100].");
+    ReportMessage("运动速度参数超限[-100, 100].");
     return false;
   }
   return Write(kSpeed, static_cast<uint32_t>(m_params.speed) & 0xFFFF);
@@ -238,13 +258,14 @@ bool CFrfTestRunner::UploadRun(CThread* thread, int run) {
       uint32_t status = 0;
       if (!Read(kSegmentStatus, status, 3)) {
         if (thread->IsQuit()) return false;  // the read was cut short by the stop
-        m_sink.ReportTestEnded(kStatusCommunication);
+        ReportTestEnded(kStatusCommunication);
         return false;
       }
       if ((status & 3) == 3) break;
       uint32_t error = 0;
       if ((status & 4) || !Read(kErrorWord, error) || (error & 3)) {
-        m_sink.ReportTestEnded(kStatusDriveError);
+        if (thread->IsQuit()) return false;  // the read was cut short by the stop
+        ReportTestEnded(kStatusDriveError);
         return false;
       }
       if (!thread->WaitQuit(static_cast<uint32_t>(m_pauses.poll))) return false;
@@ -255,12 +276,12 @@ bool CFrfTestRunner::UploadRun(CThread* thread, int run) {
         uint8_t block[128] = {};
         if (thread->IsQuit()) return false;
         const int index = b + (2 * s + p) * kBlocksPerPage;
-        m_sink.ReportProgress(index, run);
+        ReportProgress(index, run);
         if (m_pDrive->ReadBlock(static_cast<uint16_t>(b), block) != 1) {
           // A run with a block missing would be analysed from stale or zero
           // samples: the test ends as a communication failure instead.
           if (thread->IsQuit()) return false;
-          m_sink.ReportTestEnded(kStatusCommunication);
+          ReportTestEnded(kStatusCommunication);
           return false;
         }
         std::memcpy(m_runBuffer.data() + index * 128, block, 128);
@@ -274,10 +295,10 @@ bool CFrfTestRunner::UploadRun(CThread* thread, int run) {
 }
 
 void CFrfTestRunner::Thread_Motion(CThread* thread) {
-  m_sink.ReportProgress(0, 0);
+  ReportProgress(0, 0);
   for (int k = 0; k < m_params.runs; ++k) {
     if (!Write(kPrepare, 1) || !BeginRigAnaly()) {
-      if (!thread->IsQuit()) m_sink.ReportTestEnded(kStatusCommunication);
+      if (!thread->IsQuit()) ReportTestEnded(kStatusCommunication);
       return;
     }
     if (!UploadRun(thread, k)) return;
@@ -288,17 +309,17 @@ void CFrfTestRunner::Thread_Motion(CThread* thread) {
     NewCharToWord(m_runBuffer.data(), AnalysisBuffer().data());
     const int status = DoParse();
     if (status != kStatusDone) {
-      m_sink.ReportTestEnded(status);
+      ReportTestEnded(status);
       return;
     }
     if (!thread->WaitQuit(static_cast<uint32_t>(m_pauses.run))) return;
   }
-  m_sink.ReportTestEnded(kStatusDone);
+  ReportTestEnded(kStatusDone);
 }
 
 int CFrfTestRunner::DoParse() {
   FrfRunAnalysis run = AnalyseRun(AnalysisBuffer().data(), m_nSampleFrequency.load(), m_bLimit4000.load(),
-                                  m_params.amplitude, [this](const std::string& text) { m_sink.ReportMessage(text); });
+                                  m_params.amplitude, [this](const std::string& text) { ReportMessage(text); });
   if (run.status != kStatusDone) return run.status;
   auto* item = new FltResultItem(std::move(run.item));
   std::lock_guard lock(m_resultLock);

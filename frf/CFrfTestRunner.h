@@ -25,17 +25,24 @@ struct FrfTestParams {
   int testType = frf::kMechanical;  // index of the test-type list
 };
 
+// The workers use the runner and report to its sink. A runner whose owner
+// goes while they run (a closed window) is kept, as a shared object, by the
+// stop that waits for them; the owner detaches the sink first.
 class CFrfTestRunner {
  public:
   static constexpr int kTries = 10;
   static constexpr int kHeartBeatMs = 100;
 
   explicit CFrfTestRunner(IFrfTestSink& sink);
+  // Waits for its workers, which the last owner has told to quit.
   ~CFrfTestRunner();
   CFrfTestRunner(const CFrfTestRunner&) = delete;
   CFrfTestRunner& operator=(const CFrfTestRunner&) = delete;
 
   void SetModbusRtu(CInterfaceModbusRtu* drive) { m_pDrive = drive; }
+  // The sink hears nothing more from the workers; returns once a report
+  // being made has been handed over (the sink may go after it).
+  void DetachSink();
   CInterfaceModbusRtu* Drive() const { return m_pDrive; }
 
   // Start checks on a drive. Each returns false when the test must not
@@ -72,10 +79,12 @@ class CFrfTestRunner {
   // Blocks until every worker this runner started has returned.
   void WaitThreadsEnded();
 
-  // Stop registers: 0x3008 := 0, 0x3036 := 0, 0x3000 := 40, results ignored.
+  // Stop registers: 0x3008 := 0, 0x3036 := 0, 0x3000 := 40, each tried
+  // whatever the one before gave.
   void Stop();
-  // The same on a drive of its own (for a queue that outlives the window).
-  static void StopDrive(CInterfaceModbusRtu* drive);
+  // The same on a drive of its own (for a queue that outlives the window):
+  // true when all three were written.
+  static bool StopDrive(CInterfaceModbusRtu* drive);
 
   // Download of the vibration-suppression frequencies 3 and 4: 0x0710, then
   // 0x0713 only when the first write succeeded.
@@ -118,8 +127,13 @@ class CFrfTestRunner {
   bool UploadRun(CThread* thread, int run);
   bool Write(uint16_t reg, uint32_t value, int tries = kTries);
   bool Read(uint16_t reg, uint32_t& value, int tries = kTries);
+  // The sink's calls, while it is attached.
+  void ReportProgress(int block, int run);
+  void ReportTestEnded(int status);
+  void ReportMessage(const std::string& text);
 
-  IFrfTestSink& m_sink;
+  std::mutex m_sinkLock;
+  IFrfTestSink* m_sink;  // null once detached
   CInterfaceModbusRtu* m_pDrive = nullptr;
   FrfTestParams m_params;
   std::atomic<int> m_nSampleFrequency{0};

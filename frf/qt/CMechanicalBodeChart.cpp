@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -18,11 +19,9 @@
 #include "CCompareListBox.h"
 #include "CInterfaceModbusRtu.h"
 #include "CQornEdit.h"
-#include "CThread.h"
 #include "ColorRef.h"
+#include "DebugOutput.h"
 #include "FrfAnalysis.h"
-#include "CPrompt.h"
-#include "TypedNumber.h"
 
 using namespace frf;
 
@@ -49,8 +48,14 @@ W* Place(QWidget* parent, int id, const QRect& r, const QString& text = QString(
 
 }  // namespace
 
-CMechanicalBodeChart::CMechanicalBodeChart(QWidget* parent) : QDialog(parent) {
-  std::fill(m_runner.AnalysisBuffer().begin(), m_runner.AnalysisBuffer().end(), 0.0);
+template <class W>
+W* CMechanicalBodeChart::Put(int id, const QRect& r, const QString& text) {
+  return Add(id, Place<W>(this, id, r, text));
+}
+
+CMechanicalBodeChart::CMechanicalBodeChart(QWidget* parent)
+    : QDialog(parent), CDriveWindow(this), m_runner(std::make_shared<CFrfTestRunner>(static_cast<IFrfTestSink&>(*this))) {
+  std::fill(CFrfTestRunner::AnalysisBuffer().begin(), CFrfTestRunner::AnalysisBuffer().end(), 0.0);
   setWindowTitle(QStringLiteral("频域响应分析-FRF"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -59,11 +64,12 @@ CMechanicalBodeChart::CMechanicalBodeChart(QWidget* parent) : QDialog(parent) {
 }
 
 CMechanicalBodeChart::~CMechanicalBodeChart() {
+  // Nothing here waits for the drive. The workers report to this window no
+  // more; told to quit, they end on their own after the request they are
+  // in. The stop writes on the queue wait for them and keep the runner they
+  // use until then, after the window, within the queue's close bound.
+  m_runner->DetachSink();
   OnDestroy();
-  // The workers report to this window: they have been told to quit and
-  // end before it goes.
-  m_runner.WaitThreadsEnded();
-  m_cmds->Release(kCloseBoundMs);  // the stop writes go on after the window
 }
 
 void CMechanicalBodeChart::CreateControls() {
@@ -74,39 +80,38 @@ void CMechanicalBodeChart::CreateControls() {
   Place<QGroupBox>(w, 0, Dlu(553, 93, 140, 43), QStringLiteral("运动速度"));
   Place<QGroupBox>(w, 0, Dlu(548, 173, 152, 64), QStringLiteral("振动抑制频率设定 [50, 5000]Hz"));
 
-  m_pChart = new CBodeChartCtrl(this);
-  m_pChart->setObjectName("IDC_4000");
+  m_pChart = Add(IDC_CHART, new CBodeChartCtrl(this));
   // The chart takes the client height and the width left of the settings.
   const int width = std::min(this->width() - settings->width() - 5, settings->x() - 4);
   m_pChart->setGeometry(0, 0, width, height());
 
-  m_pLoad = Place<QPushButton>(w, IDC_LOAD, Dlu(555, 7, 50, 14), QStringLiteral("打开文件"));
-  m_pSave = Place<QPushButton>(w, IDC_SAVE, Dlu(626, 7, 50, 14), QStringLiteral("保存文件"));
-  m_pType = Place<QComboBox>(w, IDC_TYPE, Dlu(554, 35, 138, 12));
+  m_pLoad = Put<QPushButton>(IDC_LOAD, Dlu(555, 7, 50, 14), QStringLiteral("打开文件"));
+  m_pSave = Put<QPushButton>(IDC_SAVE, Dlu(626, 7, 50, 14), QStringLiteral("保存文件"));
+  m_pType = Put<QComboBox>(IDC_TYPE, Dlu(554, 35, 138, 12));
   m_pType->addItems({QStringLiteral("系统带宽分析-速度闭环"), QStringLiteral("稳定余量分析-速度开环"),
                      QStringLiteral("共振频率检测-机械特性")});
-  m_pAmplitude = Place<QLineEdit>(w, IDC_AMPLITUDE, Dlu(582, 59, 36, 14));
+  m_pAmplitude = Put<QLineEdit>(IDC_AMPLITUDE, Dlu(582, 59, 36, 14));
   Place<QLabel>(w, 0, Dlu(624, 61, 34, 8), QStringLiteral("[0, 150]%"))->adjustSize();
-  m_pAmplitudeHint = Place<QLabel>(w, IDC_AMPLITUDE_HINT, Dlu(562, 77, 121, 8), QStringLiteral("推荐值:电机额定电流的10%。"));
-  m_pSpeed = Place<QLineEdit>(w, IDC_SPEED, Dlu(581, 103, 36, 14));
-  m_pSpeedUnit = Place<QLabel>(w, IDC_SPEED_UNIT, Dlu(621, 105, 57, 8), QStringLiteral("[-100,100]rpm"));
-  m_pSpeedHint = Place<QLabel>(w, IDC_SPEED_HINT, Dlu(562, 122, 121, 8), QStringLiteral("建议测试范围:"));
-  m_pQuick = Place<QPushButton>(w, IDC_QUICK, Dlu(568, 139, 50, 14), QStringLiteral("快速FRF"));
-  m_pFine = Place<QPushButton>(w, IDC_FINE, Dlu(628, 139, 50, 14), QStringLiteral("精调FRF"));
-  m_pProgress = Place<QProgressBar>(w, IDC_PROGRESS, Dlu(553, 155, 140, 9));
+  m_pAmplitudeHint = Put<QLabel>(IDC_AMPLITUDE_HINT, Dlu(562, 77, 121, 8), QStringLiteral("推荐值:电机额定电流的10%。"));
+  m_pSpeed = Put<QLineEdit>(IDC_SPEED, Dlu(581, 103, 36, 14));
+  m_pSpeedUnit = Put<QLabel>(IDC_SPEED_UNIT, Dlu(621, 105, 57, 8), QStringLiteral("[-100,100]rpm"));
+  m_pSpeedHint = Put<QLabel>(IDC_SPEED_HINT, Dlu(562, 122, 121, 8), QStringLiteral("建议测试范围:"));
+  m_pQuick = Put<QPushButton>(IDC_QUICK, Dlu(568, 139, 50, 14), QStringLiteral("快速FRF"));
+  m_pFine = Put<QPushButton>(IDC_FINE, Dlu(628, 139, 50, 14), QStringLiteral("精调FRF"));
+  m_pProgress = Put<QProgressBar>(IDC_PROGRESS, Dlu(553, 155, 140, 9));
   m_pProgress->setTextVisible(false);
   Place<QLabel>(w, 0, Dlu(552, 191, 88, 8), QStringLiteral("振动抑制频率3"));
-  m_pFreq3 = Place<CQornEdit>(w, IDC_FREQ3, Dlu(654, 187, 36, 14));
+  m_pFreq3 = Put<CQornEdit>(IDC_FREQ3, Dlu(654, 187, 36, 14));
   Place<QLabel>(w, 0, Dlu(552, 207, 88, 8), QStringLiteral("振动抑制频率4"));
-  m_pFreq4 = Place<CQornEdit>(w, IDC_FREQ4, Dlu(654, 203, 36, 14));
-  m_pWrite = Place<QPushButton>(w, IDC_WRITE, Dlu(642, 219, 50, 14), QStringLiteral("下载"));
-  m_pAddCompare = Place<QPushButton>(w, IDC_ADD_COMPARE, Dlu(551, 240, 70, 14), QStringLiteral(">>加入对比列表"));
-  m_pClearCompare = Place<QPushButton>(w, IDC_CLEAR_COMPARE, Dlu(624, 240, 70, 14), QStringLiteral("清空历史"));
-  m_pCompare = Place<CCompareListBox>(w, IDC_COMPARE, Dlu(550, 256, 145, 68));
+  m_pFreq4 = Put<CQornEdit>(IDC_FREQ4, Dlu(654, 203, 36, 14));
+  m_pWrite = Put<QPushButton>(IDC_WRITE, Dlu(642, 219, 50, 14), QStringLiteral("下载"));
+  m_pAddCompare = Put<QPushButton>(IDC_ADD_COMPARE, Dlu(551, 240, 70, 14), QStringLiteral(">>加入对比列表"));
+  m_pClearCompare = Put<QPushButton>(IDC_CLEAR_COMPARE, Dlu(624, 240, 70, 14), QStringLiteral("清空历史"));
+  m_pCompare = Put<CCompareListBox>(IDC_COMPARE, Dlu(550, 256, 145, 68));
   Place<QLabel>(w, 0, Dlu(551, 328, 140, 8), QStringLiteral("注：最多可添加5个对比波形"));
-  m_pExcite = Place<QCheckBox>(w, IDC_EXCITE, Dlu(365, 7, 50, 10), QStringLiteral("激励调节"));
-  m_pClear = Place<QPushButton>(w, IDC_CLEAR, Dlu(432, 7, 50, 14), QStringLiteral("清屏"));
-  m_pMarker = Place<QCheckBox>(w, IDC_MARKER, Dlu(499, 10, 42, 10), QStringLiteral("曲线点"));
+  m_pExcite = Put<QCheckBox>(IDC_EXCITE, Dlu(365, 7, 50, 10), QStringLiteral("激励调节"));
+  m_pClear = Put<QPushButton>(IDC_CLEAR, Dlu(432, 7, 50, 14), QStringLiteral("清屏"));
+  m_pMarker = Put<QCheckBox>(IDC_MARKER, Dlu(499, 10, 42, 10), QStringLiteral("曲线点"));
   m_pExcite->hide();
   m_pClear->hide();
   m_pMarker->hide();
@@ -126,42 +131,15 @@ void CMechanicalBodeChart::CreateControls() {
   connect(m_pClear, &QPushButton::clicked, this, &CMechanicalBodeChart::OnBnClickedClear);
 }
 
-QPushButton* CMechanicalBodeChart::Button(int id) const {
-  switch (id) {
-    case IDC_QUICK: return m_pQuick;
-    case IDC_FINE: return m_pFine;
-    case IDC_WRITE: return m_pWrite;
-    case IDC_LOAD: return m_pLoad;
-    case IDC_SAVE: return m_pSave;
-    case IDC_ADD_COMPARE: return m_pAddCompare;
-    case IDC_CLEAR_COMPARE: return m_pClearCompare;
-    case IDC_CLEAR: return m_pClear;
-    default: return nullptr;
-  }
-}
+QPushButton* CMechanicalBodeChart::Button(int id) const { return ControlAs<QPushButton>(id); }
 
-QLineEdit* CMechanicalBodeChart::Edit(int id) const {
-  switch (id) {
-    case IDC_AMPLITUDE: return m_pAmplitude;
-    case IDC_SPEED: return m_pSpeed;
-    case IDC_FREQ3: return m_pFreq3;
-    case IDC_FREQ4: return m_pFreq4;
-    default: return nullptr;
-  }
-}
+QLineEdit* CMechanicalBodeChart::Edit(int id) const { return ControlAs<QLineEdit>(id); }
 
-QLabel* CMechanicalBodeChart::Label(int id) const {
-  switch (id) {
-    case IDC_SPEED_UNIT: return m_pSpeedUnit;
-    case IDC_SPEED_HINT: return m_pSpeedHint;
-    case IDC_AMPLITUDE_HINT: return m_pAmplitudeHint;
-    default: return nullptr;
-  }
-}
+QLabel* CMechanicalBodeChart::Label(int id) const { return ControlAs<QLabel>(id); }
 
 void CMechanicalBodeChart::SetModbusRtu(CInterfaceModbusRtu* drive) {
   m_pDrive = drive;
-  m_runner.SetModbusRtu(drive);
+  m_runner->SetModbusRtu(drive);
 }
 
 bool CMechanicalBodeChart::UpdateData(bool save) {
@@ -172,24 +150,17 @@ bool CMechanicalBodeChart::UpdateData(bool save) {
     m_pFreq4->setText(QString::number(m_nFrequency4));
     return true;
   }
-  int values[4];
-  QLineEdit* edits[4] = {m_pAmplitude, m_pSpeed, m_pFreq3, m_pFreq4};
-  for (int i = 0; i < 4; ++i) {
-    if (!typednum::Int32(edits[i]->text(), &values[i])) {
-      Message(QStringLiteral("请输入一个整数。"));
-      edits[i]->setFocus();
-      return false;
-    }
-  }
-  m_nAmplitude = values[0];
-  m_nSpeed = values[1];
-  m_nFrequency3 = values[2];
-  m_nFrequency4 = values[3];
+  // Each field's text whole as one integer, or its message with the focus
+  // back in it and no value taken.
+  int64_t values[4];
+  const int ids[4] = {IDC_AMPLITUDE, IDC_SPEED, IDC_FREQ3, IDC_FREQ4};
+  for (int i = 0; i < 4; ++i)
+    if (!IntegerOf(ids[i], values[i], INT32_MIN, INT32_MAX)) return false;
+  m_nAmplitude = static_cast<int>(values[0]);
+  m_nSpeed = static_cast<int>(values[1]);
+  m_nFrequency3 = static_cast<int>(values[2]);
+  m_nFrequency4 = static_cast<int>(values[3]);
   return true;
-}
-
-void CMechanicalBodeChart::Message(const QString& text, const QString& caption) {
-  CPrompt::Instance()->Show(this, text, caption, CPrompt::kOk, CPrompt::kNoIcon);
 }
 
 void CMechanicalBodeChart::OnInitDialog() {
@@ -227,17 +198,15 @@ void CMechanicalBodeChart::OnInitDialog() {
   UpdateData(false);
 }
 
-void CMechanicalBodeChart::RunDriveTask(std::function<void()> work, std::function<void()> done, bool mustRun) {
+void CMechanicalBodeChart::RunDriveTask(std::function<void()> work, std::function<void()> done) {
   // In order on the window's queue; the work uses copies only, as the queue
   // may run it after the window has gone.
-  m_cmds->Post(mustRun ? CDriveCommands::kMustRun : CDriveCommands::kOrdinary,
-               [work = std::move(work)](const CDriveCommands::Context&) { work(); }, this,
-               [this, done = std::move(done)] {
-                 if (!m_bDestroyed) done();
-               });
+  RunDrive(std::move(work), [this, done = std::move(done)] {
+    if (!m_bDestroyed) done();
+  });
 }
 
-bool CMechanicalBodeChart::IsDriveTaskRunning() const { return m_bStarting || m_nStopping > 0 || !m_cmds->Idle(); }
+bool CMechanicalBodeChart::IsDriveTaskRunning() const { return m_bStarting || m_nStopping > 0 || !DriveIdle(); }
 
 void CMechanicalBodeChart::SetFrequencyHighlight(CQornEdit* edit, bool on) {
   edit->m_controls.m_bkColor[0] = on ? kHighlight : QColor(255, 255, 255);
@@ -250,8 +219,17 @@ bool CMechanicalBodeChart::DoStart() {
   // The typed values and the test type are taken here; the drive's checks
   // and set-up writes go on the window's queue, behind the stop writes of
   // the last test, and the test starts in their completion. False when the
-  // start is refused at once (nothing goes out).
+  // start is refused at once (nothing goes out): a field that is no whole
+  // number, or an amplitude or speed the test would refuse.
   if (!UpdateData(true)) return false;
+  if (m_nAmplitude < 0 || m_nAmplitude > 150) {
+    Refuse(IDC_AMPLITUDE, QStringLiteral("电流幅值参数超限[0, 150]."));
+    return false;
+  }
+  if (m_nSpeed < -100 || m_nSpeed > 100) {
+    Refuse(IDC_SPEED, QStringLiteral("运动速度参数超限[-100, 100]."));
+    return false;
+  }
   SetFrequencyHighlight(m_pFreq3, false);
   SetFrequencyHighlight(m_pFreq4, false);
   if (!m_pDrive) return false;
@@ -267,15 +245,14 @@ bool CMechanicalBodeChart::DoStart() {
   auto checked = std::make_shared<Checked>();
   const int start = ++m_nStart;
   m_bStarting = true;
-  m_cmds->Post(
-      CDriveCommands::kPress,
-      [drive = m_pDrive, params, checked](const CDriveCommands::Context& ctx) {
+  PostPress(
+      [drive = m_pDrive, params, checked](const Context& ctx) {
         // A stop posted meanwhile ends the checks at their next step.
         checked->ok = CFrfTestRunner::PrepareDrive(drive, params, checked->message,
                                                    [&ctx] { return ctx.Interrupted(); }) &&
                       !ctx.Interrupted();
       },
-      this, [this, start, params, checked](bool) { OnStartChecked(start, params, checked->ok, checked->message); });
+      [this, start, params, checked](bool) { OnStartChecked(start, params, checked->ok, checked->message); });
   return true;
 }
 
@@ -288,7 +265,7 @@ void CMechanicalBodeChart::OnStartChecked(int start, const FrfTestParams& params
     EndStart();
     if (!message.empty()) {
       const QString text = QString::fromStdString(message);
-      PostNotice([this, text] { Message(text); });
+      PostNotice([this, text] { Tell(text); });
     }
     return;
   }
@@ -296,7 +273,7 @@ void CMechanicalBodeChart::OnStartChecked(int start, const FrfTestParams& params
   m_pChart->InvalidatePlot();
   m_pProgress->setRange(0, params.runs * kBlocksPerRun);
   m_pProgress->setValue(0);
-  m_runner.StartThreads(params);
+  m_runner->StartThreads(params);
   m_pProgress->show();
 }
 
@@ -315,22 +292,23 @@ void CMechanicalBodeChart::StopTest() {
   // link: on the window's queue, never refused, after what the window asked
   // before, and once both workers have ended (a heart-beat after them would
   // put the drive back into its test mode). No new test starts before they
-  // are written.
-  std::function<void()> ended = m_runner.QuitThreads();
+  // are written. The stop keeps the runner, which the workers use, until
+  // they have ended: the window may go first.
+  std::function<void()> ended = m_runner->QuitThreads();
   ++m_nStopping;
   m_pQuick->setEnabled(false);
   m_pFine->setEnabled(false);
-  RunDriveTask(
-      [ended, drive = m_pDrive] {
+  PostStop(
+      [ended, drive = m_pDrive, runner = m_runner] {
         ended();
-        CFrfTestRunner::StopDrive(drive);
+        if (drive && !CFrfTestRunner::StopDrive(drive))
+          OutputDebugTrace("FRF: the stop registers (0x3008, 0x3036, 0x3000) were not all written\n");
       },
       [this] {
-        if (--m_nStopping > 0) return;
+        if (--m_nStopping > 0 || m_bDestroyed) return;
         m_pQuick->setEnabled(!m_bRunning);
         m_pFine->setEnabled(!m_bRunning);
-      },
-      true);
+      });
 }
 
 void CMechanicalBodeChart::EnableSettingControls(bool enable) {
@@ -385,27 +363,27 @@ void CMechanicalBodeChart::OnShowNCLWaveform(int status) {
   if (status == kStatusDone) {
     // The results and their axis are copied now: the next test cannot
     // change what is shown, saved or compared.
-    const std::vector<FltResultItem> items = m_runner.Results();
-    const std::vector<double> axis = m_runner.FrequencyAxis();
+    const std::vector<FltResultItem> items = m_runner->Results();
+    const std::vector<double> axis = m_runner->FrequencyAxis();
     std::vector<const FltResultItem*> refs;
     for (const FltResultItem& i : items) refs.push_back(&i);
     std::fill(m_display.frequency.begin(), m_display.frequency.end(), 0.0);
     std::copy_n(axis.begin(), std::min<size_t>(axis.size(), kCurvePoints), m_display.frequency.begin());
     AverageResults(refs, m_display);
     m_display.count = std::min<int>(m_display.count, static_cast<int>(axis.size()));
-    m_nSampleFrequency = m_runner.SampleFrequency();
+    m_nSampleFrequency = m_runner->SampleFrequency();
     ShowAnalyseWave(m_display.gain.data(), m_display.phase.data(), m_display.frequency.data(), m_display.count);
   } else {
     static const char* const kTexts[] = {"通信异常，请检查连接是否已断开", nullptr,
                                          "采样数据存在无效数据，请重新进行分析",
                                          "电流幅值或运动速度设置不合理导致数据无效，请调整参数大小后重新进行分析",
                                          "系统内部错误，请重新进行分析"};
-    if (status >= 0 && status <= 4 && kTexts[status]) Message(QString::fromUtf8(kTexts[status]));
+    if (status >= 0 && status <= 4 && kTexts[status]) Tell(QString::fromUtf8(kTexts[status]));
   }
   if (m_nMode == 1) m_pQuick->setText(QStringLiteral("快速FRF"));
   else if (m_nMode == 2) m_pFine->setText(QStringLiteral("精调FRF"));
   m_nMode = 0;
-  m_runner.ClearResults();
+  m_runner->ClearResults();
   m_pProgress->setValue(0);
   EnableSettingControls(true);
   emit testEnded(status);
@@ -436,7 +414,7 @@ void CMechanicalBodeChart::ReportMessage(const std::string& text) {
   const QString t = QString::fromStdString(text);
   QMetaObject::invokeMethod(
       this, [self, t] {
-        if (self) self->PostNotice([self, t] { self->Message(t, t == QStringLiteral("采样点无效!") ? "Error" : QString()); });
+        if (self) self->PostNotice([self, t] { self->Tell(t, t == QStringLiteral("采样点无效!") ? "Error" : QString()); });
       },
       Qt::QueuedConnection);
 }
@@ -463,11 +441,11 @@ void CMechanicalBodeChart::ProcessNotices() {
 void CMechanicalBodeChart::OnBnClickedWrite() {
   if (!UpdateData(true)) return;
   if (m_nFrequency3 < 50 || m_nFrequency3 > 5000) {
-    Message(QStringLiteral("振动抑制频率3参数超限[50, 5000]."));
+    Refuse(IDC_FREQ3, QStringLiteral("振动抑制频率3参数超限[50, 5000]."));
     return;
   }
   if (m_nFrequency4 < 50 || m_nFrequency4 > 5000) {
-    Message(QStringLiteral("振动抑制频率4参数超限[50, 5000]."));
+    Refuse(IDC_FREQ4, QStringLiteral("振动抑制频率4参数超限[50, 5000]."));
     return;
   }
   if (!m_pDrive) return;
@@ -477,7 +455,7 @@ void CMechanicalBodeChart::OnBnClickedWrite() {
   RunDriveTask([drive = m_pDrive, ok, f3, f4] { *ok = CFrfTestRunner::WriteNotchFrequencies(drive, f3, f4); },
                [this, ok] {
                  m_pWrite->setEnabled(true);
-                 Message(*ok ? QStringLiteral("参数更新成功") : QStringLiteral("参数更新失败"));
+                 Tell(*ok ? QStringLiteral("参数更新成功") : QStringLiteral("参数更新失败"));
                });
 }
 
@@ -495,7 +473,7 @@ void CMechanicalBodeChart::OnDestroy() {
   m_bDestroyed = true;
   StopTest();  // goes out after the window has gone, within the queue's bound
   OnBntClearScopeCompare();
-  m_runner.ClearResults();
+  m_runner->ClearResults();
 }
 
 bool CMechanicalBodeChart::IsDestroyed() const { return m_bDestroyed; }

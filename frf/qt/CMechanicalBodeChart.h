@@ -1,12 +1,11 @@
 #pragma once
-#include "CDriveCommands.h"
 #include <QDialog>
-#include <QPointer>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "CDriveWindow.h"
 #include "CFrfTestRunner.h"
 #include "CTemplateList.h"
 #include "FrfTypes.h"
@@ -16,7 +15,6 @@ class CBodeChartCtrl;
 class CCompareListBox;
 class CInterfaceModbusRtu;
 class CQornEdit;
-class CThread;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -28,8 +26,10 @@ class QPushButton;
 // The frequency-response window: test type, excitation amplitude and
 // speed, quick and fine tests, the Bode chart with the decorations of the
 // test type, the vibration-suppression frequencies and their download, the
-// comparison list and .frf files.
-class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
+// comparison list and .frf files. Its drive work runs on the window's
+// command queue; closing it never waits for the drive: the stop writes of a
+// running test go out after it, once the test's workers have ended.
+class CMechanicalBodeChart : public QDialog, public CDriveWindow, private IFrfTestSink {
   Q_OBJECT
  public:
   enum ControlId {
@@ -80,7 +80,7 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   int Frequency4() const { return m_nFrequency4; }
   int SampleFrequency() const { return m_nSampleFrequency; }
   const frf::FrfCurve& Displayed() const { return m_display; }
-  CFrfTestRunner& Runner() { return m_runner; }
+  CFrfTestRunner& Runner() { return *m_runner; }
   CBodeChartCtrl* Chart() const { return m_pChart; }
   CCompareListBox* CompareList() const { return m_pCompare; }
   QComboBox* TestTypeList() const { return m_pType; }
@@ -113,20 +113,28 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   void ReportMessage(const std::string& text) override;
 
   void CreateControls();
+  // A control of the template, found by its id.
+  template <class W>
+  W* Put(int id, const QRect& r, const QString& text = QString());
+  // save: the four fields as whole numbers (otherwise the field's message,
+  // false); else the values into the fields.
   bool UpdateData(bool save);
   void StartPressed(int runs, int mode, QPushButton* own, QPushButton* other, const QString& ownText);
   bool DoStart();
   void OnStartChecked(int start, const FrfTestParams& params, bool ok, const std::string& message);
   void EndStart();
   void OnDestroy();
-  void Message(const QString& text, const QString& caption = QString());
   void PostNotice(std::function<void()> notice);
   void ProcessNotices();
-  void RunDriveTask(std::function<void()> work, std::function<void()> done, bool mustRun = false);
+  // Work on the window's queue whose completion runs only while the window
+  // is open.
+  void RunDriveTask(std::function<void()> work, std::function<void()> done);
   void StopTest();
   void SetFrequencyHighlight(CQornEdit* edit, bool on);
 
-  CFrfTestRunner m_runner{*this};
+  // Shared with the stop writes on the queue, which keep it (and the
+  // workers' state) until the workers have ended, also after the window.
+  std::shared_ptr<CFrfTestRunner> m_runner;
   CInterfaceModbusRtu* m_pDrive = nullptr;
   CBodeChartCtrl* m_pChart = nullptr;
   CCompareListBox* m_pCompare = nullptr;
@@ -159,7 +167,4 @@ class CMechanicalBodeChart : public QDialog, private IFrfTestSink {
   CTemplateList<std::string, frf::AnalyseDataHistoryItem*> m_compare;
   std::deque<std::function<void()>> m_notices;
   bool m_bInNotice = false;
-  // The window's drive commands; last, so it goes first (its stop writes go on).
-  static constexpr int kCloseBoundMs = 3000;
-  std::unique_ptr<CDriveCommands> m_cmds = std::make_unique<CDriveCommands>();
 };

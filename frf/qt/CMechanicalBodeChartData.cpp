@@ -14,7 +14,6 @@
 #include "ColorRef.h"
 #include "FrfFile.h"
 #include "CFileChooser.h"
-#include "CPrompt.h"
 
 using namespace frf;
 
@@ -58,7 +57,7 @@ void CMechanicalBodeChart::ShowAnalyseWave(const double* gain, const double* pha
 
 void CMechanicalBodeChart::OnBntScopeAddToCompare() {
   if (m_compare.GetCount() >= kMaxCompare) {
-    Message(QStringLiteral("最多支持5个对比波形"));
+    Tell(QStringLiteral("最多支持5个对比波形"));
     return;
   }
   auto* item = new AnalyseDataHistoryItem;
@@ -80,7 +79,7 @@ bool CMechanicalBodeChart::AddHistoryItem(AnalyseDataHistoryItem* item) {
   const int count = std::clamp(item->count, 0, kCurvePoints);
   for (int i = 0; i < count; ++i)
     if (!IsCurvePoint(item->frequency[size_t(i)], item->phase[size_t(i)], item->gain[size_t(i)])) {
-      Message(QStringLiteral("对比波形第%1个点无效，未加入对比").arg(i + 1));
+      Tell(QStringLiteral("对比波形第%1个点无效，未加入对比").arg(i + 1));
       return false;
     }
   const QString name = QString::fromStdString(item->name);
@@ -127,8 +126,7 @@ void CMechanicalBodeChart::OnBntSaveScopeData() {
   const QString path =
       CFileChooser::Instance()->Save(this, QString(), QString(), QString(), QStringLiteral("frf"), kFilter);
   if (!path.isEmpty() && QFileInfo::exists(path) &&
-      CPrompt::Instance()->Show(this, QStringLiteral("目录下存在同名文件，是否覆盖？"), QString(), CPrompt::kYesNo,
-                                CPrompt::kNoIcon) != CPrompt::kIdYes)
+      !Ask(QStringLiteral("目录下存在同名文件，是否覆盖？")))
     return;
   if (path.isEmpty()) return;
   FrfFileHeader header;
@@ -139,9 +137,9 @@ void CMechanicalBodeChart::OnBntSaveScopeData() {
   const tw::ReplaceResult r = WriteFrfFile(path.toStdString(), header, m_display.frequency.data(),
                                            m_display.phase.data(), m_display.gain.data());
   if (r.stage == tw::ReplaceResult::kCreate)
-    Message(QStringLiteral("打开文件失败"));
+    Tell(QStringLiteral("打开文件失败"));
   else if (!r)
-    Message(QStringLiteral("保存文件失败：%1").arg(QString::fromLocal8Bit(std::strerror(r.error))));
+    Tell(QStringLiteral("保存文件失败：%1").arg(QString::fromLocal8Bit(std::strerror(r.error))));
 }
 
 void CMechanicalBodeChart::OnBntScopeLoad() {
@@ -169,26 +167,26 @@ int CMechanicalBodeChart::ReadScopeDataFile(const QString& path) {
   switch (ReadFrfFile(path.toStdString(), header, loaded.frequency.data(), loaded.phase.data(), loaded.gain.data(),
                       kCurvePoints, &detail)) {
     case FrfReadResult::CannotOpen:
-      Message(QStringLiteral("打开文件失败"));
+      Tell(QStringLiteral("打开文件失败"));
       return -1;
     case FrfReadResult::BadHeader:
-      Message(QStringLiteral("文件头无效，不是FRF文件"));
+      Tell(QStringLiteral("文件头无效，不是FRF文件"));
       return -1;
     case FrfReadResult::BadCount:
-      Message(QStringLiteral("文件中的点数无效，最多%1个点").arg(kCurvePoints));
+      Tell(QStringLiteral("文件中的点数无效，最多%1个点").arg(kCurvePoints));
       return -1;
     case FrfReadResult::Truncated:
-      Message(QStringLiteral("文件不完整：应有%1个点，只有%2个完整的点，未加载").arg(detail.count).arg(detail.pointsRead));
+      Tell(QStringLiteral("文件不完整：应有%1个点，只有%2个完整的点，未加载").arg(detail.count).arg(detail.pointsRead));
       return -1;
     case FrfReadResult::BadPoint:
-      Message(QStringLiteral("文件第%1个点无效：频率须在(0, %2] Hz，增益在±%3 dB，相位在±%4°以内，未加载")
+      Tell(QStringLiteral("文件第%1个点无效：频率须在(0, %2] Hz，增益在±%3 dB，相位在±%4°以内，未加载")
                   .arg(detail.badPoint + 1)
                   .arg(kMaxFrequency, 0, 'f', 0)
                   .arg(kMaxGain, 0, 'f', 0)
                   .arg(kMaxPhase, 0, 'f', 0));
       return -1;
     case FrfReadResult::ExtraPoints:
-      Message(QStringLiteral("文件头给出%1个点，但文件中第%1个点之后还有数据，点数与文件不符，未加载").arg(detail.count));
+      Tell(QStringLiteral("文件头给出%1个点，但文件中第%1个点之后还有数据，点数与文件不符，未加载").arg(detail.count));
       return -1;
     case FrfReadResult::Ok: break;
   }
