@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -96,6 +97,19 @@ void CModeDiagram::paintEvent(QPaintEvent*) {
       p.drawPath(shape);
     }
     p.setPen(Qt::black);
-    p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(b.text));
+    // A caption keeps one line inside its outline: the font shrinks to fit
+    // (a capsule's round ends are left clear); only past that it wraps.
+    const QString text = QString::fromUtf8(b.text);
+    const int room = r.width() - (b.kind == kTerminal ? r.height() / 2 : b.kind == kLabel ? 0 : 6);
+    const int wide = p.fontMetrics().horizontalAdvance(text);
+    p.save();
+    if (room > 0 && wide > room) {
+      QFont small = p.font();
+      const double size = small.pointSizeF() > 0 ? small.pointSizeF() : small.pixelSize() * 0.75;
+      small.setPointSizeF(std::max(size * 0.7, size * room / wide * 0.97));
+      p.setFont(small);
+    }
+    p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text);
+    p.restore();
   }
 }

@@ -122,17 +122,19 @@ CMultiPreSpeedChildDialog::CMultiPreSpeedChildDialog(const FunctionLinks& links,
   top->addLayout(tools, 2, 1);
 
   // The four ramp pairs, each in its group box.
+  // The pairs start below the box's title line, whatever the font.
   auto* pairs = new QWidget(this);
-  pairs->setMinimumHeight(150);
+  const int title = pairs->fontMetrics().height() + 8;
+  pairs->setMinimumHeight(135 + title);
   top->addWidget(pairs, 3, 0, 1, 2);
   for (int k = 0; k < 4; ++k) {
     auto* box = new QGroupBox(U(kRampTexts[k + 1]), pairs);
     box->setObjectName(QString::number(6887 + k));
-    box->setGeometry(10 + k * 260, 0, 250, 140);
+    box->setGeometry(10 + k * 260, 0, 250, 125 + title);
     for (int j = 0; j < 2; ++j) {
       auto* c = new CBaseControlEditControl;
       c->BindParameter(speedtask::kRampCodes[2 * k + j]);
-      const QPoint at(box->geometry().left() + 15, box->geometry().top() + 15 + 50 * j);
+      const QPoint at(box->geometry().left() + 15, box->geometry().top() + title + 50 * j);
       c->CreateAt(&at, pairs);
       m_ramps.push_back(c);
     }
