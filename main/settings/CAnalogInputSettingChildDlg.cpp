@@ -8,12 +8,12 @@
 #include "CAnalogOutputSettingChildDlg.h"
 #include "CControlServices.h"
 #include "CInterfaceModbusRtu.h"
+#include "CBaseVariableControl.h"
 #include "CardPictures.h"
 
 CAnalogInputSettingChildDlg::CAnalogInputSettingChildDlg(QWidget* parent) : CSettingCard(parent) {
-  m_picture = cardpictures::SignalPath(1111, 292, true, {QString::fromUtf8("死区"), QString::fromUtf8("滤波"), QString()},
-                                       QString());
-  const int w = m_picture.width(), h = m_picture.height();
+  // The picture's size; its boxes are drawn round the controls once placed.
+  const int w = 1111, h = 292;
   CardCaption(this, "模拟量输入-AI1", 40, w);
   m_t2 = h + 116;
   CardCaption(this, "模拟量输入-AI2", h + 88, w);
@@ -29,6 +29,13 @@ CAnalogInputSettingChildDlg::CAnalogInputSettingChildDlg(QWidget* parent) : CSet
     zero->installEventFilter(this);
     (g == 0 ? m_zero1 : m_zero2) = zero;
   }
+  // Both groups lie alike on their pictures: the AI1 controls give the boxes.
+  auto around = [this](size_t i) {
+    return cardpictures::AroundControl(Controls()[i]->geometry().translated(0, -m_t1));
+  };
+  m_picture = cardpictures::SignalPathAround(
+      w, h, 40, around(0),
+      {{around(1), QString::fromUtf8("死区")}, {around(2), QString::fromUtf8("滤波")}, {around(3), QString()}}, QString());
   resize(1120, m_t2 + h + 20);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 namespace cardpictures {
 
@@ -46,6 +48,46 @@ QImage SignalPath(int width, int height, bool feed, const QStringList& labels, c
   }
   Arrow(p, QPointF(x, mid), QPointF(std::min(width - 60, x + 60), mid));
   p.drawText(QRectF(std::min(width - 60, x + 60) + 4, mid - 12, 60, 24), Qt::AlignLeft | Qt::AlignVCenter, out);
+  return img;
+}
+
+QRect AroundControl(const QRect& control) { return control.adjusted(-15, -10, 15, 10); }
+
+QImage SignalPathAround(int width, int height, int start, const QRect& above, const std::vector<PathBox>& boxes,
+                        const QString& out) {
+  QImage img(width, height, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  if (boxes.empty()) return img;
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 70, 110), 2));
+  const double mid = QRectF(boxes.front().rect).center().y();
+  constexpr double kSum = 12;
+  // The stops along the line, left to right: the summing point and the boxes.
+  std::vector<std::pair<double, double>> stops;
+  if (above.isValid()) {
+    const double cx = QRectF(above).center().x();
+    p.drawRect(QRectF(above));
+    p.drawEllipse(QPointF(cx, mid), kSum, kSum);
+    p.drawText(QRectF(cx - kSum, mid - kSum, 2 * kSum, 2 * kSum), Qt::AlignCenter, "+");
+    Arrow(p, QPointF(cx, QRectF(above).bottom()), QPointF(cx, mid - kSum));
+    stops.push_back({cx - kSum, cx + kSum});
+  }
+  for (const PathBox& b : boxes) {
+    const QRectF r(b.rect);
+    p.drawRect(r);
+    p.drawText(QRectF(r.left(), r.bottom() + 4, r.width(), p.fontMetrics().height() + 4), Qt::AlignCenter, b.label);
+    stops.push_back({r.left(), r.right()});
+  }
+  std::sort(stops.begin(), stops.end());
+  double x = start;
+  for (const auto& s : stops) {
+    Arrow(p, QPointF(x, mid), QPointF(s.first, mid));
+    x = s.second;
+  }
+  const double end = std::min<double>(width - 10 - p.fontMetrics().horizontalAdvance(out), x + 60);
+  if (end > x + 12) Arrow(p, QPointF(x, mid), QPointF(end, mid));
+  p.drawText(QRectF(end + 4, mid - kSum, width - end - 4, 2 * kSum), Qt::AlignLeft | Qt::AlignVCenter, out);
   return img;
 }
 
