@@ -53,6 +53,26 @@ void SavePicture(QWidget* w, const QString& name) {
   EXPECT_TRUE(w->grab().save(QString(TW_ARTIFACT_DIR) + "/" + name));
 }
 
+// Each numeric control of a signal-path card lies inside a drawn box: the
+// picture's outline runs just left and just right of it at its middle, and
+// not through it.
+void ExpectEachNumberInsideItsBox(QWidget* card, const std::vector<CBaseVariableControl*>& controls) {
+  QApplication::processEvents();
+  const QImage image = card->grab().toImage();
+  auto outline = [&image](int x, int y) {
+    for (int dx = -1; dx <= 1; ++dx)
+      if (qGray(image.pixel(x + dx, y)) < 140) return true;
+    return false;
+  };
+  for (CBaseVariableControl* c : controls) {
+    if (!dynamic_cast<CBaseControlEditControl*>(c)) continue;
+    const QRect g = c->geometry();
+    const int y = g.center().y();
+    EXPECT_TRUE(outline(g.left() - 15, y)) << c->Code() << " has a box edge on its left";
+    EXPECT_TRUE(outline(g.right() + 15, y)) << c->Code() << " has a box edge on its right";
+  }
+}
+
 class SettingCardsTest : public AppDriveTest {
  protected:
   void SetUp() override {
@@ -146,6 +166,7 @@ TEST_F(SettingCardsTest, CardsShowTheirSuccessTextsAndPictures) {
   Settle(&out);
   EXPECT_EQ(prompt.shown.back().text, U("参数[P0357]上传失败。"));
   SavePicture(&out, "tarnwick-card-analog-output.png");
+  ExpectEachNumberInsideItsBox(&out, out.Controls());
 
   CControlGlobalSettingDlg overview;
   overview.show();
@@ -199,6 +220,7 @@ TEST_F(SettingCardsTest, AnalogInputZeroCalibrationAndTheSharedField) {
   Settle(&card);
   EXPECT_EQ(prompt.shown.back().text, U("AI2零点校正失败"));
   SavePicture(&card, "tarnwick-card-analog-input.png");
+  ExpectEachNumberInsideItsBox(&card, card.Controls());
 }
 
 TEST_F(SettingCardsTest, DigitalCardHasOneRowPerTerminalAndNamesTheFailingCode) {
