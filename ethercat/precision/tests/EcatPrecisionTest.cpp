@@ -256,35 +256,16 @@ TEST_F(EcatPrecisionTest, ServoChecksOnASilentSlaveLeaveTheWindowAnswering) {
 }
 
 // The page's speed JOG held when the slave, still on the segment, stops
-// answering, with the program's status poll on the line: the look that finds
-// it sends the servo-off there and then, ahead of the poll, and the message
-// follows as soon as that has been sent, well before the servo-off's own
-// reply time-out (before, the poll's time-out and then the servo-off's came
-// first: over 2 s). The page ends with its JOG off.
+// answering: the look that finds it (after one reply time-out, not two)
+// sends the servo-off there and then, and the message follows as soon as
+// that has been sent, not after the servo-off's own reply time-out (before:
+// 1.4 s; the status poll on the line is the link-loss test's). The page
+// ends with its JOG off.
 TEST_F(EcatPrecisionTest, AHeldJogOnASilentSlaveHasItsServoOffSentAndTheMessageWithinASecond) {
   Build();
   if (IsSkipped() || HasFatalFailure()) return;
   CPrecisionMeasureDlg* page = window->MeasurePage();
   sim::RegisterMap& r = seg.Slave(1).Registers();
-  // The main frame's status thread: its slave check, then its first read,
-  // about every half second.
-  std::atomic<bool> quit{false};
-  std::thread poll([&] {
-    while (!quit) {
-      master->CheckSlaves();
-      int v = 0;
-      master->ReadRegister16(1, 0x0A05, v, 1);
-      for (int i = 0; i < 51 && !quit; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
-  struct Join {
-    std::atomic<bool>& quit;
-    std::thread& t;
-    ~Join() {
-      quit = true;
-      t.join();
-    }
-  } join{quit, poll};
   C<QPushButton>(page, 6805)->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return C<QPushButton>(page, 6716)->isEnabled(); }, 5000)) << LastText();
   auto* fwd = C<QPushButton>(page, 6716);
