@@ -121,6 +121,8 @@ CErrorHistoryDlg::CErrorHistoryDlg(const FaultScreenContext& context, QWidget* p
   m_list->setStyleSheet("QTableView { background: white; }");
   const int widths[] = {110, 100, 90, 200, 200};
   for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c]);
+  // The last column takes the rest of the width, so no blank band is left.
+  m_list->horizontalHeader()->setStretchLastSection(true);
   m_list->setMinimumHeight(200);
   layout->addWidget(m_list, 1);
 
@@ -131,6 +133,7 @@ CErrorHistoryDlg::CErrorHistoryDlg(const FaultScreenContext& context, QWidget* p
   m_snapshot->setHorizontalHeaderLabels({U("功能码"), U("值")});
   m_snapshot->setColumnWidth(0, 170);
   m_snapshot->setColumnWidth(1, 90);
+  m_snapshot->horizontalHeader()->setStretchLastSection(true);
   m_snapshot->verticalHeader()->hide();
   m_snapshot->setEditTriggers(QAbstractItemView::NoEditTriggers);
   const std::vector<std::string> names = faulthistory::SnapshotNames(m_extended);

@@ -114,6 +114,8 @@ CMotorOverloadSettingDialog::CMotorOverloadSettingDialog(const MotorWindowContex
   m_list->setColumnWidth(0, 60);
   m_list->setColumnWidth(1, 90);
   m_list->setColumnWidth(2, 90);
+  // The last column takes the rest of the width, so no blank band is left.
+  m_list->horizontalHeader()->setStretchLastSection(true);
   m_list->setStyleSheet("QTableWidget { background: white; }");
   m_list->check = [this](int row, const QString& text) { return CheckTime(row, text); };
   RedrawCurve();
