@@ -6,10 +6,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <cctype>
+#include <memory>
 #include <mutex>
 
 #include "CModbusRTU2.h"
@@ -71,7 +73,7 @@ void Message(QWidget* owner, const QString& text) {
 
 }  // namespace
 
-CDeviceAddDlg::CDeviceAddDlg(CSysParam& sys, QWidget* parent) : QDialog(parent), m_sys(sys) {
+CDeviceAddDlg::CDeviceAddDlg(CSysParam& sys, QWidget* parent) : QDialog(parent), CDriveWindow(this), m_sys(sys) {
   setWindowTitle(QString::fromUtf8("设备添加"));
   m_series = MakeList(this, kSeriesList);
   m_model = MakeList(this, kModelList);
@@ -104,6 +106,13 @@ CDeviceAddDlg::CDeviceAddDlg(CSysParam& sys, QWidget* parent) : QDialog(parent),
   dg->addWidget(new QLabel(QString::fromUtf8("产品版本号:"), device), 3, 0);
   dg->addWidget(m_version, 3, 1, 1, 2);
   dg->addWidget(m_identify, 4, 2);
+  // Busy while the identification opens the port and asks the drive.
+  m_progress = new QProgressBar(device);
+  m_progress->setRange(0, 0);
+  m_progress->setTextVisible(false);
+  m_progress->setMaximumHeight(m_identify->sizeHint().height() / 2);
+  m_progress->hide();
+  dg->addWidget(m_progress, 4, 0, 1, 2);
 
   auto* link = new QGroupBox(QString::fromUtf8("通信设置"), this);
   auto* lg = new QGridLayout(link);
@@ -256,6 +265,7 @@ int CDeviceAddDlg::SelectModel(int modelCode, int version) {
 }
 
 void CDeviceAddDlg::OnIdentify() {
+  if (m_identifying) return;
   if (m_port->currentIndex() < 0) {
     Message(this, QString::fromUtf8("未检测到串口设备！"));
     return;
@@ -267,45 +277,73 @@ void CDeviceAddDlg::OnIdentify() {
   int parity = 0, stopBits = 2;
   CSysParam::ParseLineFormat(m_sys.Protocol, parity, stopBits);
 
-  CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
-  if (IsPortOpen(drive)) ClosePort(drive);
-  int opened;
-  {
-    std::lock_guard<CDriveAccessLock> lock(m_sys.GetOper().Lock());
-    opened = OpenComPort(m_sys.ComNum, m_sys.GetMaster(), m_sys.ComBaud, parity, stopBits);
-  }
-  if (!opened) {
-    const std::string denied = CPortTable::AccessProblem(CPortTable::DevicePath(m_sys.ComNum));
-    Message(this, denied.empty() ? QString::fromUtf8("打开串口失败，请检查:\n 1 串口连接是否正常；\n 2 串口是否被占用；")
-                                 : QString::fromStdString(denied));
-    return;
-  }
-  uint32_t value = 0;
-  if (drive->ReadRegister16(0x0200, value, 10)) {
-    int version = static_cast<int>(value);
-    const int model = version / 1000;
-    if (model != 3 && model != 8 && model != 35 && model != 36) {
-      uint32_t type = 0;
-      const int t = drive->ReadRegister16(0x0100, type, 10) ? static_cast<int>(type / 10000) : 0;
-      if (t == 2) {
-        m_ddr->setChecked(true);
-        m_ddl->setChecked(false);
-        if (model == 2 || model == 7) version += 1000;
-        else if (model == 33 || model == 34) version += 2000;
-      } else if (t == 3) {
-        m_ddl->setChecked(true);
-        m_ddr->setChecked(false);
-      }
-    }
-    if (!SelectModel(model, version))
-      Message(this, QString::asprintf("%s%0.1f", "软件未集成当前版本：", version / 10.0));
-  }
-  // The drive stays disconnected until the dialog is confirmed.
-  std::lock_guard<std::recursive_mutex> port(m_sys.GetMaster()->PortLock());
-  m_sys.GetMaster()->GetAgent()->Close();
+  // What the drive answered, carried from the queue to the completion.
+  struct Answer {
+    bool opened = false;
+    bool haveVersion = false;
+    uint32_t version = 0;
+    bool haveType = false;
+    uint32_t type = 0;
+  };
+  auto answer = std::make_shared<Answer>();
+  CSysParam* sys = &m_sys;
+  const int com = m_sys.ComNum, baud = m_sys.ComBaud;
+  m_identifying = true;
+  m_identify->setEnabled(false);
+  m_confirm->setEnabled(false);
+  m_progress->show();
+  RunDrive(
+      [sys, com, baud, parity, stopBits, answer] {
+        CInterfaceModbusRtu* drive = sys->GetDriveAccess();
+        if (IsPortOpen(drive)) ClosePort(drive);
+        {
+          std::lock_guard<CDriveAccessLock> lock(sys->GetOper().Lock());
+          answer->opened = OpenComPort(com, sys->GetMaster(), baud, parity, stopBits) != 0;
+        }
+        if (!answer->opened) return;
+        answer->haveVersion = drive->ReadRegister16(0x0200, answer->version, 10) != 0;
+        const int model = static_cast<int>(answer->version) / 1000;
+        if (answer->haveVersion && model != 3 && model != 8 && model != 35 && model != 36)
+          answer->haveType = drive->ReadRegister16(0x0100, answer->type, 10) != 0;
+        // The drive stays disconnected until the dialog is confirmed.
+        std::lock_guard<std::recursive_mutex> port(sys->GetMaster()->PortLock());
+        sys->GetMaster()->GetAgent()->Close();
+      },
+      [this, answer, com] {
+        m_identifying = false;
+        m_progress->hide();
+        m_identify->setEnabled(true);
+        m_confirm->setEnabled(true);
+        if (!answer->opened) {
+          const std::string denied = CPortTable::AccessProblem(CPortTable::DevicePath(com));
+          Message(this, denied.empty() ? QString::fromUtf8("打开串口失败，请检查:\n 1 串口连接是否正常；\n 2 串口是否被占用；")
+                                       : QString::fromStdString(denied));
+          return;
+        }
+        // A version register that does not answer changes nothing.
+        if (!answer->haveVersion) return;
+        int version = static_cast<int>(answer->version);
+        const int model = version / 1000;
+        if (model != 3 && model != 8 && model != 35 && model != 36) {
+          const int t = answer->haveType ? static_cast<int>(answer->type / 10000) : 0;
+          if (t == 2) {
+            m_ddr->setChecked(true);
+            m_ddl->setChecked(false);
+            if (model == 2 || model == 7) version += 1000;
+            else if (model == 33 || model == 34) version += 2000;
+          } else if (t == 3) {
+            m_ddl->setChecked(true);
+            m_ddr->setChecked(false);
+          }
+        }
+        if (!SelectModel(model, version))
+          Message(this, QString::asprintf("%s%0.1f", "软件未集成当前版本：", version / 10.0));
+      });
 }
 
 void CDeviceAddDlg::OnConfirm() {
+  // The identification's port is still in use until its completion.
+  if (m_identifying) return;
   m_sys.m_nLinearDirectDrive = 0;
   m_sys.m_nDirectDriveRotary = 0;
   if (m_version->currentIndex() >= 0) {

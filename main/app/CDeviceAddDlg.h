@@ -1,9 +1,12 @@
 #pragma once
 #include <QDialog>
 #include <string>
+
+#include "CDriveWindow.h"
 #include <vector>
 
 class QComboBox;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class CSysParam;
@@ -11,9 +14,12 @@ class CSysParam;
 // The connection dialog: serial port, baud rate, frame format and station,
 // and the drive product (series, model, direct-drive type, version = the
 // parameter database). Online identification reads the connected drive's
-// version and type and selects the matching product. OK writes the choices
-// into the settings object; the caller saves them and connects.
-class CDeviceAddDlg : public QDialog {
+// version and type and selects the matching product: the port is opened and
+// the drive asked on the dialog's command queue, with a busy bar shown and
+// the identify and confirm buttons disabled until it has ended, so a silent
+// line never freezes the dialog. OK writes the choices into the settings
+// object; the caller saves them and connects.
+class CDeviceAddDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr int kDialogId = 6146;
@@ -59,6 +65,9 @@ class CDeviceAddDlg : public QDialog {
   QRadioButton* DdrRadio() const { return m_ddr; }
   QPushButton* IdentifyButton() const { return m_identify; }
   QPushButton* ConfirmButton() const { return m_confirm; }
+  QProgressBar* IdentifyProgress() const { return m_progress; }
+  // An identification is queued or running.
+  bool Identifying() const { return m_identifying; }
 
  public slots:
   void OnConfirm();
@@ -81,4 +90,6 @@ class CDeviceAddDlg : public QDialog {
   QRadioButton* m_ddr = nullptr;
   QPushButton* m_identify = nullptr;
   QPushButton* m_confirm = nullptr;
+  QProgressBar* m_progress = nullptr;
+  bool m_identifying = false;
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -15,11 +17,25 @@
 #include "CSysParam.h"
 #include "DriveSim.h"
 #include "LinkOperations.h"
+#include "RequestLogQuery.h"
+#include "ThreadStall.h"
 #include "common/ini/GbkText.h"
 
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
+
+// Clicks the identify button and waits for the identification's end.
+bool Identify(CDeviceAddDlg& dialog) {
+  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  QElapsedTimer t;
+  t.start();
+  while (dialog.Identifying()) {
+    if (t.elapsed() > 20000) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
 
 QStringList Items(const QComboBox* box) {
   QStringList out;
@@ -162,7 +178,7 @@ TEST_F(DeviceAddTest, IdentificationSelectsTheConnectedDrivesDatabase) {
   drive.Registers().Set16(0x0100, 20000);
   CScriptedPrompt prompt;
   CDeviceAddDlg dialog(*sys);
-  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  ASSERT_TRUE(Identify(dialog));
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_TRUE(dialog.DdrRadio()->isChecked());
   EXPECT_EQ(dialog.ModelList()->currentData().toInt(), 2);
@@ -173,7 +189,7 @@ TEST_F(DeviceAddTest, IdentificationSelectsTheConnectedDrivesDatabase) {
   // A version the program has no database for.
   drive.Registers().Set16(0x0200, 2999);
   drive.Registers().Set16(0x0100, 30000);
-  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  ASSERT_TRUE(Identify(dialog));
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("软件未集成当前版本：299.9"));
   EXPECT_TRUE(dialog.DdlRadio()->isChecked());
@@ -183,7 +199,7 @@ TEST_F(DeviceAddTest, IdentificationSelectsTheConnectedDrivesDatabase) {
   dialog.VersionList()->setCurrentIndex(0);
   const QString before = dialog.VersionList()->currentText();
   drive.GetFaults().SetException(0x0200, 2);
-  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  ASSERT_TRUE(Identify(dialog));
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_EQ(dialog.VersionList()->currentText(), before);
   EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess()));
@@ -221,9 +237,68 @@ TEST_F(DeviceAddTest, IdentificationWithoutPortsOrWithAPortThatWontOpenSaysSo) {
   prompt.shown.clear();
   CPortTable::SetAlias(5, folder->File("no-such-tty"));
   CDeviceAddDlg dialog(*sys);
-  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  ASSERT_TRUE(Identify(dialog));
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("打开串口失败，请检查:\n 1 串口连接是否正常；\n 2 串口是否被占用；"));
+}
+
+// A drive that answers nothing: the port is opened and the drive asked on
+// the dialog's queue while the dialog runs on, busy bar shown, identify and
+// confirm disabled; a second click meanwhile asks nothing more. The failed
+// read leaves the product choice as it was and the port closed; once the
+// drive answers again, identification goes through.
+TEST_F(DeviceAddTest, IdentificationOnASilentDriveNeverStallsTheDialog) {
+  Databases({"A_210.5.mdb", "A_310.0.mdb"});
+  sim::DriveSim drive;
+  CPortTable::SetAlias(32, drive.Start());
+  sys->ComNum = 32;
+  drive.Registers().Set16(0x0200, 2105);
+  drive.Registers().Set16(0x0100, 20000);
+  CScriptedPrompt prompt;
+  CDeviceAddDlg dialog(*sys);
+  dialog.show();
+  const QString before = dialog.VersionList()->currentText();
+  drive.Freeze();
+  drive.ClearRequestLog();
+  bool clicked = false, busyShown = false;
+  QPixmap busyPicture;
+  const qint64 stall = twtest::LongestStallMs(
+      [&] {
+        clicked = true;
+        QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+        busyShown = dialog.Identifying() && dialog.IdentifyProgress()->isVisible() &&
+                    !dialog.IdentifyButton()->isEnabled() && !dialog.ConfirmButton()->isEnabled();
+        busyPicture = dialog.grab();
+        dialog.OnIdentify();  // the second click: refused while the first runs
+        dialog.OnConfirm();   // and no confirm on the port in use
+      },
+      [&] { return clicked && !dialog.Identifying(); }, 30000);
+  EXPECT_LT(stall, 150) << "the dialog's thread waited for the drive";
+  EXPECT_TRUE(busyShown);
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(busyPicture.save(QString(TW_ARTIFACT_DIR) + "/device-add-identifying.png"));
+  EXPECT_EQ(dialog.result(), 0) << "not confirmed while identifying";
+  EXPECT_FALSE(dialog.IdentifyProgress()->isVisible());
+  EXPECT_TRUE(dialog.IdentifyButton()->isEnabled());
+  EXPECT_TRUE(dialog.ConfirmButton()->isEnabled());
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ(dialog.VersionList()->currentText(), before);
+  EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess()));
+  // One identification's requests: the version register asked (with its
+  // tries), nothing else.
+  const requestlog::Log asked = drive.RequestLog();
+  ASSERT_FALSE(asked.empty());
+  for (uint16_t reg : requestlog::ReadRegisters(asked)) EXPECT_EQ(reg, 0x0200);
+  EXPECT_EQ(requestlog::WriteCount(asked), 0u);
+  const size_t onePass = asked.size();
+
+  drive.Resume();
+  drive.ClearRequestLog();
+  ASSERT_TRUE(Identify(dialog));
+  EXPECT_TRUE(dialog.DdrRadio()->isChecked());
+  EXPECT_EQ(dialog.VersionList()->currentText(), "A_310.0");
+  EXPECT_LE(requestlog::ReadRegisters(drive.RequestLog()).size(), onePass);
+  EXPECT_TRUE(dialog.grab().save(QString(TW_ARTIFACT_DIR) + "/device-add-identified.png"));
 }
 
 }  // namespace
