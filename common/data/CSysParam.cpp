@@ -125,15 +125,21 @@ int CSysParam::SaveSettings() {
   return ok ? 1 : 0;
 }
 
-int CSysParam::LoadAll() {
+int CSysParam::LoadTables() {
   LoadSettings();
   m_nLoadConnect = -1;
-  if (!OpenDatabase()) return 0;
-  m_nLoadConnect = Connect();
+  if (!OpenDatabase()) return -1;
   if (!LoadParameterTable() || !LoadGroupTable()) return 0;
   LoadOscChannelTable();
   LoadIoConfig();
   return 1;
+}
+
+int CSysParam::LoadAll() {
+  const int loaded = LoadTables();
+  if (loaded < 0) return 0;
+  m_nLoadConnect = Connect();
+  return loaded;
 }
 
 int CSysParam::LinkCheck() {

@@ -68,6 +68,11 @@ class CSysParam : public ILinkContext, public CParamTarget {
   // Settings and connection.
   void LoadSettings();
   int LoadAll();
+  // What LoadAll does before it connects: the settings, the database and its
+  // tables. -1 when the database did not open, 0 when a table did not load,
+  // else 1. No drive is asked: the window's thread may call it, and the
+  // connect follows on a worker.
+  int LoadTables();
   // The connect of the last LoadAll: -1 when the database did not open
   // (no connect was tried), else what Connect returned.
   int LastLoadConnect() const { return m_nLoadConnect; }

@@ -63,7 +63,6 @@
 #include "ProtectedAccess.h"
 #include "CRibbonBar.h"
 #include "CSysParam.h"
-#include "CThread.h"
 #include "CTuneDlg.h"
 #include "CWebWnd.h"
 #include "DriveServices.h"
@@ -96,7 +95,7 @@ constexpr uint32_t kServoEnabled = 2;
 }  // namespace
 
 CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent)
-    : QMainWindow(parent), m_sys(sys), m_faults(faults),
+    : QMainWindow(parent), CDriveWindow(this), m_sys(sys), m_faults(faults),
       m_estop(std::make_unique<CEmergencyStop>(this, CEmergencyStop::Serial(sys.GetDriveAccess()))) {
   InitAppResources();
   // OnCreate.
@@ -192,8 +191,10 @@ void CMainFrame::OnDestroy() {
     if (dialog && dialog->isVisible()) dialog->close();
   for (auto& [id, dialog] : m_modeless) delete dialog.data();
   m_modeless.clear();
-  // Gone, their close writes run on their command queues after them: the
+  // Gone, their close writes run on their command queues after them, and
+  // the frame's own commands end (a poll pass running is told to quit): the
   // port stays open until those have ended.
+  Commands().Queue().Release(kCloseWritesMs);
   CDriveCommands::DrainReleased(kCloseWritesMs);
   m_estop->WaitIdle(kCloseWritesMs);
   {
@@ -370,6 +371,10 @@ QString CMainFrame::CommandPromptText(int id) {
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const {
+  if (CommandQueued(id)) return false;
+  // The connect flow's connect is queued: no second one meanwhile.
+  if ((id == cmd::kNewDevice || id == cmd::kConnect || id == cmd::kDisconnect) && CommandQueued(cmd::kNewDevice))
+    return false;
   const bool connected = m_sys.m_nConnected.load() != 0;
   const bool motion = m_sys.m_nModelCode != kModelWithoutMotion;
   const bool device = !m_sys.m_strDeviceName.empty();
@@ -533,29 +538,24 @@ void CMainFrame::OnStatusUpdate() {
 // ---------------------------------------------------------------- status poll
 
 int CMainFrame::StartStatusThread() {
-  if (m_pStatusThread) return 0;
-  m_pStatusThread = std::make_unique<CThread>();
-  m_pStatusThread->m_pCustomData = this;
-  m_pStatusThread->m_dwExitTimeout = 2000;
-  m_pStatusThread->m_bQuit = 0;
-  m_pStatusThread->Start([](CThread* thread) {
-    auto* frame = static_cast<CMainFrame*>(thread->m_pCustomData);
-    while (!thread->IsQuit()) {
-      frame->PollDeviceStatus();
-      // Posted, never waited for; the frame outlives the thread.
-      QMetaObject::invokeMethod(frame, "OnStatusUpdate", Qt::QueuedConnection);
-      for (int i = 0; i < 51; ++i)
-        if (!thread->WaitQuit(10)) return;
-    }
-  });
+  if (m_polling) return 0;
+  m_polling = true;
+  // The pass runs on the frame's queue between its commands; the frame's
+  // queue ends its pass before the frame's members go.
+  StartWatch(
+      [this](const Context& ctx) {
+        PollDeviceStatus();
+        ctx.Report([this] { OnStatusUpdate(); });
+        return 0;
+      },
+      {}, 510);
   return 1;
 }
 
 void CMainFrame::StopStatusThread() {
-  if (!m_pStatusThread) return;
-  m_pStatusThread->m_bQuit = 1;
-  m_pStatusThread->SetQuit();
-  m_pStatusThread.reset();
+  if (!m_polling) return;
+  m_polling = false;
+  StopWatch();
 }
 
 void CMainFrame::PollDeviceStatus() {
@@ -608,18 +608,43 @@ void CMainFrame::OnNewDevice() {
   CloseChildren();
   m_sys.m_strDSN = dialog.GetDatabaseFileName();
   if (!m_sys.SaveSettings()) Message(U("无法写入设置文件：%1").arg(QString::fromStdString(m_sys.m_strConfigPath)));
-  m_sys.LoadAll();
-  // A drive that does not answer (another station, another rate) is said
-  // at once; the status bar alone would only show "--". A port that was
-  // still open is kept by the connect, so the drive is asked on it.
-  if (m_sys.LastLoadConnect() == 0 && (!IsPortOpen(m_sys.GetDriveAccess()) || !m_sys.ReadDeviceType()))
-    ReportConnectFailure();
-  RenameDeviceCategory(QString("[%1_%2]").arg(QString::fromStdString(m_sys.m_strDeviceName),
-                                              QString::fromStdString(RemoveFileExtension(m_sys.m_strDSN))),
-                       m_sys.ComNum);
-  OpenParameterView();
-  OpenFunctionView();
-  StartStatusThread();
+  const int loaded = m_sys.LoadTables();
+  // The connect opens the port and asks the drive: on the queue, the busy
+  // cursor shown, the connect commands disabled until it has ended.
+  BeginCommand(cmd::kNewDevice);
+  setCursor(Qt::BusyCursor);
+  auto failed = std::make_shared<bool>(false);
+  CSysParam* sys = &m_sys;
+  RunDrive(
+      [sys, loaded, failed] {
+        if (loaded < 0) return;
+        // A drive that does not answer (another station, another rate) is
+        // said at once; the status bar alone would only show "--". A port
+        // that was still open is kept by the connect, so the drive is asked
+        // on it.
+        *failed = sys->Connect() == 0 && (!IsPortOpen(sys->GetDriveAccess()) || !sys->ReadDeviceType());
+      },
+      [this, failed] {
+        unsetCursor();
+        EndCommand(cmd::kNewDevice);
+        if (*failed) ReportConnectFailure();
+        RenameDeviceCategory(QString("[%1_%2]").arg(QString::fromStdString(m_sys.m_strDeviceName),
+                                                    QString::fromStdString(RemoveFileExtension(m_sys.m_strDSN))),
+                             m_sys.ComNum);
+        OpenParameterView();
+        OpenFunctionView();
+        StartStatusThread();
+        UpdateCommandStates();
+      });
+}
+
+void CMainFrame::BeginCommand(int id) {
+  m_queuedCommands.insert(id);
+  UpdateCommandStates();
+}
+
+void CMainFrame::EndCommand(int id) {
+  m_queuedCommands.erase(id);
   UpdateCommandStates();
 }
 
@@ -703,13 +728,24 @@ int CMainFrame::Message(const QString& text, int buttons) {
 }
 
 void CMainFrame::OnConnect() {
-  const int result = m_sys.Connect();
-  m_sys.m_nConnected = result;
-  if (!result) {
-    ReportConnectFailure();
-    return;
-  }
-  m_nReconnectAllowed = 1;
+  BeginCommand(cmd::kConnect);
+  setCursor(Qt::BusyCursor);
+  auto result = std::make_shared<int>(0);
+  CSysParam* sys = &m_sys;
+  RunDrive(
+      [sys, result] {
+        *result = sys->Connect();
+        sys->m_nConnected = *result;
+      },
+      [this, result] {
+        unsetCursor();
+        EndCommand(cmd::kConnect);
+        if (!*result) {
+          ReportConnectFailure();
+          return;
+        }
+        m_nReconnectAllowed = 1;
+      });
 }
 
 void CMainFrame::ReportConnectFailure() {
@@ -723,24 +759,43 @@ void CMainFrame::ReportConnectFailure() {
 
 void CMainFrame::OnDisconnect() {
   if (Message(QString::fromStdString(GetLangString("IDS_MainFrm_14")), CPrompt::kYesNo) != CPrompt::kIdYes) return;
+  // No poll pass reconnects from now on, unless no port was open to close.
+  const int allowed = m_nReconnectAllowed.exchange(0);
+  auto closed = std::make_shared<bool>(false);
   CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
-  if (IsPortOpen(drive)) {
-    ClosePort(drive);
-    m_nReconnectAllowed = 0;
-  }
+  BeginCommand(cmd::kDisconnect);
+  RunDrive(
+      [drive, closed] {
+        if (!IsPortOpen(drive)) return;
+        ClosePort(drive);
+        *closed = true;
+      },
+      [this, closed, allowed] {
+        EndCommand(cmd::kDisconnect);
+        if (!*closed) m_nReconnectAllowed = allowed;
+      });
 }
 
-bool CMainFrame::ServoAllowsCommand(const char* enabledRefusal) {
+void CMainFrame::ServoAllowsCommand(int id, const char* enabledRefusal, std::function<void()> then) {
   // Only a status word read as "enabled" refuses; when it cannot be read the
   // write goes out and the drive's own answer decides (it refuses the reset
   // itself while enabled).
-  uint32_t status = 0;
-  if (!m_sys.GetDriveAccess()->ReadRegister16(kStatusWord, status, 10)) return true;
-  if (((status >> 12) & 0x3) == kServoEnabled) {
-    Message(U(enabledRefusal));
-    return false;
-  }
-  return true;
+  CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+  auto enabled = std::make_shared<bool>(false);
+  BeginCommand(id);
+  RunDrive(
+      [drive, enabled] {
+        uint32_t status = 0;
+        *enabled = drive->ReadRegister16(kStatusWord, status, 10) && ((status >> 12) & 0x3) == kServoEnabled;
+      },
+      [this, id, enabledRefusal, enabled, then = std::move(then)] {
+        if (*enabled) {
+          EndCommand(id);
+          Message(U(enabledRefusal));
+          return;
+        }
+        then();
+      });
 }
 
 void CMainFrame::OnSoftReset() {
@@ -748,11 +803,18 @@ void CMainFrame::OnSoftReset() {
     Message(U("设备通信已断开"));
     return;
   }
-  if (!ServoAllowsCommand("伺服使能状态，无法进行软件复位！")) return;
-  if (m_sys.GetDriveAccess()->WriteRegister16(0x2004, 1, 10))
-    Message(U("设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。"));
-  else
-    Message(U("无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+  ServoAllowsCommand(cmd::kSoftReset, "伺服使能状态，无法进行软件复位！", [this] {
+    CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+    auto written = std::make_shared<bool>(false);
+    RunDrive([drive, written] { *written = drive->WriteRegister16(0x2004, 1, 10) != 0; },
+             [this, written] {
+               EndCommand(cmd::kSoftReset);
+               if (*written)
+                 Message(U("设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。"));
+               else
+                 Message(U("无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+             });
+  });
 }
 
 void CMainFrame::OnFaultReset() {
@@ -760,9 +822,15 @@ void CMainFrame::OnFaultReset() {
     Message(U("设备通信已断开"));
     return;
   }
-  if (!ServoAllowsCommand("伺服使能状态，无法进行故障复位！")) return;
-  if (!m_sys.GetDriveAccess()->WriteRegister16(0x2003, 1, 10))
-    Message(U("无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+  ServoAllowsCommand(cmd::kFaultReset, "伺服使能状态，无法进行故障复位！", [this] {
+    CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+    auto written = std::make_shared<bool>(false);
+    RunDrive([drive, written] { *written = drive->WriteRegister16(0x2003, 1, 10) != 0; },
+             [this, written] {
+               EndCommand(cmd::kFaultReset);
+               if (!*written) Message(U("无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+             });
+  });
 }
 
 // Both return at once; their writes go out before the other windows' work.
@@ -785,9 +853,14 @@ void CMainFrame::OnCancelEmergencyStop() {
 bool CMainFrame::EmergencyStopIdle() const { return m_estop->Idle(); }
 
 void CMainFrame::OnFactoryRestore() {
-  if (!ServoAllowsCommand("伺服使能状态，无法进行恢复出厂设置！")) return;
-  if (Message(U("确认将驱动器所有参数恢复至出厂？"), CPrompt::kYesNo) != CPrompt::kIdYes) return;
-  m_sys.GetDriveAccess()->WriteRegister16(0x0501, 1, 10);
+  ServoAllowsCommand(cmd::kFactoryRestore, "伺服使能状态，无法进行恢复出厂设置！", [this] {
+    if (Message(U("确认将驱动器所有参数恢复至出厂？"), CPrompt::kYesNo) != CPrompt::kIdYes) {
+      EndCommand(cmd::kFactoryRestore);
+      return;
+    }
+    CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
+    RunDrive([drive] { drive->WriteRegister16(0x0501, 1, 10); }, [this] { EndCommand(cmd::kFactoryRestore); });
+  });
 }
 
 void CMainFrame::OnHelp() {

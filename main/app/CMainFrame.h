@@ -13,7 +13,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+
+#include "CDriveWindow.h"
 
 #include "CDlgParamRealData.h"
 #include "FaultScreenContext.h"
@@ -31,17 +34,19 @@ class CErrorDictionary;
 class CPaneStatusBar;
 class CRibbonBar;
 class CSysParam;
-class CThread;
 class QAction;
 class QDialog;
 class QLabel;
 
 class QTimer;
 
-// The main program's MDI frame: ribbon, status bar with its poll thread,
-// the parameter, function and oscilloscope child windows, the tool dialogs
-// of the other subsystems, and the drive control commands.
-class CMainFrame : public QMainWindow {
+// The main program's MDI frame: ribbon, status bar with its poll, the
+// parameter, function and oscilloscope child windows, the tool dialogs of
+// the other subsystems, and the drive control commands. Its drive work (the
+// poll as the queue's watch, the connect, the resets, the restore) runs on
+// the frame's command queue; a command whose work is queued is disabled
+// until its completion.
+class CMainFrame : public QMainWindow, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr int kPaneCount = 7;
@@ -101,11 +106,14 @@ class CMainFrame : public QMainWindow {
   static QString CommandPromptText(int id);
   void UpdateCommandStates();
 
-  // Status poll.
+  // Status poll: a pass on the frame's queue between its commands, about
+  // every half second.
   int StartStatusThread();
   void StopStatusThread();
-  bool HasStatusThread() const { return m_pStatusThread != nullptr; }
+  bool HasStatusThread() const { return m_polling; }
   void PollDeviceStatus();
+  // A command's drive work is queued or running (its command disabled).
+  bool CommandQueued(int id) const { return m_queuedCommands.count(id) != 0; }
   QString PaneText(int index) const;
   QColor PaneColor(int index) const;
   QLabel* Pane(int index) const;
@@ -183,7 +191,12 @@ class CMainFrame : public QMainWindow {
   void OnAppAbout();
   // The servo state for the reset and restore commands: 1 when the command
   // may go on; else shows why not.
-  bool ServoAllowsCommand(const char* enabledRefusal);
+  // On the queue: then(true) when the command may go on, else its refusal
+  // shown and the command's queued mark taken off.
+  void ServoAllowsCommand(int id, const char* enabledRefusal, std::function<void()> then);
+  // Marks the command queued (disabled) until EndCommand.
+  void BeginCommand(int id);
+  void EndCommand(int id);
   int Message(const QString& text, int buttons = 0);
   void SetPane(int index, const QString& text, const QColor& background);
 
@@ -205,8 +218,9 @@ class CMainFrame : public QMainWindow {
   // The emergency stop and its cancel (the button and Esc), on their own worker.
   std::unique_ptr<CEmergencyStop> m_estop;
 
-  // Status members: written by the poll thread, read on 0x401.
-  std::unique_ptr<CThread> m_pStatusThread;
+  // Status members: written by the poll pass, read on 0x401.
+  bool m_polling = false;
+  std::set<int> m_queuedCommands;
   std::atomic<int> m_nDriveState{0};
   std::atomic<uint32_t> m_nFaultCode{0};
   std::atomic<int> m_nEmergencyStop{0};

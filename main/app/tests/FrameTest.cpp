@@ -43,6 +43,8 @@
 #include "LanguageTexts.h"
 #include "MotionSequence.h"
 #include "LinkOperations.h"
+#include "RequestLogQuery.h"
+#include "ThreadStall.h"
 #include "WindowPlacement.h"
 #include "common/ini/ThreadLocale.h"
 
@@ -76,6 +78,25 @@ class ShellTest : public AppDriveTest {
     QObject::disconnect(c);
   }
   bool Connected() const { return app->Settings().m_nConnected.load() != 0; }
+  // The command's queued work and its completion have run.
+  bool Settled(int id, int ms = 20000) {
+    return WaitFor([&] { return !frame->CommandQueued(id); }, ms);
+  }
+  // No request reached the drive for quietMs (a poll pass still running
+  // has ended).
+  bool Quiet(int quietMs = 300) {
+    size_t seen = drive.RequestLog().size();
+    QElapsedTimer still;
+    still.start();
+    return WaitFor([&] {
+      const size_t now = drive.RequestLog().size();
+      if (now != seen) {
+        seen = now;
+        still.restart();
+      }
+      return still.elapsed() >= quietMs;
+    }, 20000);
+  }
 
   CScriptedPrompt prompt;
 };
@@ -255,6 +276,7 @@ TEST_F(ShellTest, PulledLinkIsDetectedAndReconnected) {
   EXPECT_FALSE(Connected());
   EXPECT_FALSE(IsPortOpen(app->Settings().GetDriveAccess()));
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kConnect));
+  ASSERT_TRUE(Settled(cmd::kConnect));
   EXPECT_TRUE(Connected());
   ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }));
 }
@@ -353,6 +375,7 @@ TEST_F(ShellTest, ResetsAndRestoreAreRefusedOnlyWhileTheServoReadsEnabled) {
     prompt.shown.clear();
     drive.ClearRequestLog();
     ASSERT_TRUE(frame->ExecuteCommand(c.command));
+    ASSERT_TRUE(Settled(c.command));
     drive.GetFaults().Clear();
     if (*c.message) {
       ASSERT_EQ(prompt.shown.size(), 1u);
@@ -365,6 +388,85 @@ TEST_F(ShellTest, ResetsAndRestoreAreRefusedOnlyWhileTheServoReadsEnabled) {
     EXPECT_EQ(wrote, c.written);
     EXPECT_EQ(drive.Registers().Get16(c.reg), c.written ? 1 : 0);
   }
+}
+
+// The control commands on a drive that answers nothing: their reads and
+// writes wait on the frame's queue while the frame runs on, the command is
+// disabled (a second one is refused) until its completion, which says that
+// the command failed. On a live drive two quick commands write once.
+TEST_F(ShellTest, ControlCommandsOnASilentDriveNeverStallTheFrame) {
+  StartConnected();
+  drive.Registers().Set16(0x2028, 0x1000);
+  // The poll rests, so that only the command talks to the drive.
+  frame->StopStatusThread();
+  ASSERT_TRUE(Quiet());
+  struct Case {
+    int command;
+    uint16_t reg;
+    const char* message;  // the completion's, on the silent drive
+  };
+  const Case cases[] = {
+      {cmd::kSoftReset, 0x2004, "无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"},
+      {cmd::kFaultReset, 0x2003, "无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"},
+      {cmd::kFactoryRestore, 0x0501, "确认将驱动器所有参数恢复至出厂？"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    drive.Freeze();
+    drive.ClearRequestLog();
+    prompt.shown.clear();
+    bool posted = false, disabled = false, secondRefused = false;
+    const qint64 stall = twtest::LongestStallMs(
+        [&] {
+          posted = frame->ExecuteCommand(c.command);
+          disabled = !frame->IsCommandEnabled(c.command) && !frame->Action(c.command)->isEnabled();
+          secondRefused = !frame->ExecuteCommand(c.command);
+        },
+        [&] { return posted && !frame->CommandQueued(c.command); }, 60000);
+    EXPECT_LT(stall, 150) << "the frame's thread waited for the drive";
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(secondRefused);
+    EXPECT_TRUE(frame->IsCommandEnabled(c.command)) << "enabled again after the completion";
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].text, U(c.message));
+    EXPECT_EQ(drive.Registers().Get16(c.reg), 0);
+
+    drive.Resume();
+    drive.Registers().Set16(c.reg, 0);
+    drive.ClearRequestLog();
+    prompt.shown.clear();
+    ASSERT_TRUE(frame->ExecuteCommand(c.command));
+    EXPECT_FALSE(frame->ExecuteCommand(c.command));
+    ASSERT_TRUE(Settled(c.command));
+    EXPECT_EQ(requestlog::WritesTo(drive.RequestLog(), c.reg), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(prompt.shown.size(), c.command == cmd::kFaultReset ? 0u : 1u);
+  }
+
+  // The connect: the port opened and the drive asked on the queue.
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kDisconnect));
+  ASSERT_TRUE(Settled(cmd::kDisconnect));
+  EXPECT_FALSE(IsPortOpen(app->Settings().GetDriveAccess()));
+  app->Settings().m_nConnected = 0;
+  frame->UpdateCommandStates();
+  drive.Freeze();
+  prompt.shown.clear();
+  bool posted = false, disabled = false;
+  const qint64 stall = twtest::LongestStallMs(
+      [&] {
+        posted = frame->ExecuteCommand(cmd::kConnect);
+        disabled = !frame->IsCommandEnabled(cmd::kConnect);
+      },
+      [&] { return posted && !frame->CommandQueued(cmd::kConnect); }, 60000);
+  EXPECT_LT(stall, 150) << "the frame's thread waited for the connect";
+  EXPECT_TRUE(disabled);
+  EXPECT_FALSE(Connected());
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_TRUE(prompt.shown[0].text.startsWith(U("连接失败"))) << prompt.shown[0].text.toStdString();
+  // The port the failed connect left open is the poll's to use again.
+  drive.Resume();
+  frame->StartStatusThread();
+  EXPECT_TRUE(WaitFor([&] { return Connected(); }, 20000));
 }
 
 TEST_F(ShellTest, FrequencyResponseIsRefusedWhileTheScopeStreams) {
@@ -391,6 +493,7 @@ TEST_F(ShellTest, ConfirmingAgainReopensTheViewsAndTheCategory) {
     d.OnConfirm();
   });
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kNewDevice));
+  ASSERT_TRUE(Settled(cmd::kNewDevice));
   EXPECT_EQ(frame->ScopeFrame(), nullptr);
   EXPECT_NE(frame->ParameterFrame(), nullptr);
   EXPECT_NE(frame->ParameterFrame(), oldParameters);
@@ -416,6 +519,7 @@ TEST_F(ShellTest, ConfirmingAStationNoDriveAnswersSaysSo) {
       d.OnConfirm();
     });
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kNewDevice));
+    ASSERT_TRUE(Settled(cmd::kNewDevice));
     EXPECT_EQ(tw::GetPrivateProfileInt("SerialPort", "ModAddr", 0, folder->Data("config.ini")), c.station);
     if (c.refused) {
       ASSERT_EQ(prompt.shown.size(), 1u);
@@ -445,6 +549,7 @@ TEST_F(ShellTest, TheAddDeviceDialogRestsThePollAndCancelChangesNothing) {
   const QString caption = frame->Ribbon()->CategoryCaption();
   size_t requestsWhileOpen = 99;
   AnswerNextModal<CDeviceAddDlg>([&](CDeviceAddDlg& d) {
+    Quiet();  // a pass running as the dialog opened has ended
     drive.ClearRequestLog();
     QTest::qWait(1200);  // more than two poll passes
     requestsWhileOpen = drive.RequestLog().size();
