@@ -217,7 +217,7 @@ TEST_F(DeviceAddTest, IdentificationKeepsAStoredBaudRateTheListDoesNotHold) {
   CScriptedPrompt prompt;
   CDeviceAddDlg dialog(*sys);
   ASSERT_EQ(dialog.BaudList()->currentIndex(), -1);
-  QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+  ASSERT_TRUE(Identify(dialog));
   EXPECT_EQ(sys->ComBaud, 9600);
   EXPECT_EQ(drive.CurrentLineSettings().baud, 9600) << "the port opened at another rate";
   EXPECT_EQ(dialog.VersionList()->currentText(), "A_210.5") << "the drive was not identified";
