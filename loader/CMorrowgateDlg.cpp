@@ -184,6 +184,15 @@ void CMorrowgateDlg::keyPressEvent(QKeyEvent* event)
 
 void CMorrowgateDlg::done(int result)
 {
+    // A download under way is told to stop; the window goes at once. The
+    // worker ends what it has begun on the line (a transfer's closing
+    // packets, within their waits) on its own thread and is joined once it
+    // has said so, never on the window's thread while it waits for the port.
+    if (m_worker && !WorkerEnded()) {
+        AskWorkerToQuit();
+        QDialog::done(result);
+        return;
+    }
     StopDownloadThread();
     QDialog::done(result);
 }
@@ -200,8 +209,12 @@ void CMorrowgateDlg::PostLoaderMessage(const LoaderMessage& message)
                 self->OnProgressMessage(message.wparam, message.lparam, message.total);
             else if (message.id == kMsgStep)
                 self->OnStepMessage(message);
-            else if (message.id == kMsgWorkerEnded)
+            else if (message.id == kMsgWorkerEnded) {
                 self->SetInputsEnabled(true);
+                // Closed meanwhile: the worker has ended, its join is short.
+                if (self->isHidden())
+                    self->StopDownloadThread();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -378,11 +391,7 @@ void CMorrowgateDlg::OnStart()
     StartDownloadThread();
 }
 
-void CMorrowgateDlg::OnOK()
-{
-    StopDownloadThread();
-    accept();
-}
+void CMorrowgateDlg::OnOK() { accept(); }
 
 void CMorrowgateDlg::OnProgressMessage(int wparam, long lparam, long total)
 {

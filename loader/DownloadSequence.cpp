@@ -115,11 +115,13 @@ void CDownloadOwner::StartDownloadThread()
     if (m_worker)
         return;
     m_worker = new CThread;
+    m_workerEnded = false;
     m_worker->SetQuit(0);
     m_worker->SetCustomData(this);
     if (!m_worker->StartThread(DownloadThreadProc, 0, m_worker)) {
         delete m_worker;
         m_worker = nullptr;
+        m_workerEnded = true;
         Post(kMsgStep, kStepError, 1);
         Post(kMsgWorkerEnded, 0, 0);
     }
@@ -132,6 +134,12 @@ void CDownloadOwner::StopDownloadThread()
     m_worker->SetQuit(1);
     delete m_worker;
     m_worker = nullptr;
+}
+
+void CDownloadOwner::AskWorkerToQuit()
+{
+    if (m_worker)
+        m_worker->SetQuit(1);
 }
 
 bool ReconnectPort(int baudRate, CSeriesPort* port, CDownloadOwner* owner)
@@ -236,11 +244,13 @@ int RunBootSequence(CDownloadOwner* owner, CSeriesPort* port, CThread* worker, C
 uint32_t DownloadThreadProc(void* param)
 {
     auto* self = static_cast<CThread*>(param);
-    if (!self || self->IsQuit())
-        return 0;
-    auto* owner = static_cast<CDownloadOwner*>(self->GetCustomData());
+    auto* owner = self ? static_cast<CDownloadOwner*>(self->GetCustomData()) : nullptr;
     if (!owner)
         return 0;
+    if (self->IsQuit()) {
+        owner->m_workerEnded = true;
+        return 0;
+    }
     owner->Post(kMsgProgress, kProgressStart, 0);
     int result = 1;
     const uint16_t tries = kTries;
@@ -284,6 +294,7 @@ uint32_t DownloadThreadProc(void* param)
         owner->Post(kMsgProgress, kProgressDone, failed ? 0 : 1);
     }
     owner->m_port.Close();
+    owner->m_workerEnded = true;
     owner->Post(kMsgWorkerEnded, 0, 0);
     return static_cast<uint32_t>(result);
 }

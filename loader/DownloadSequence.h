@@ -57,13 +57,19 @@ public:
     void StartDownloadThread();
     // Raises the quit flag and waits for the worker to return.
     void StopDownloadThread();
+    // Raises the quit flag only: the worker ends at its next check.
+    void AskWorkerToQuit();
     bool WorkerRunning() const { return m_worker != nullptr; }
+    // The worker's routine has returned (or none was started): its join
+    // does not wait for the line.
+    bool WorkerEnded() const { return m_workerEnded.load(); }
 
     CBootDataList m_records;
     CCatalogue m_catalogue;
     CModbusRTU m_modbus;
     CSeriesPort m_port;
     CThread* m_worker = nullptr;
+    std::atomic<bool> m_workerEnded {true};
 
     int m_station = 1;
     bool m_runAfterDownload = true;

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 
 #include "BootSimFixture.h"
+#include "ThreadStall.h"
 #include "LoaderLabel.h"
 #include "FirmwarePackage.h"
 #include "CScriptedFileChooser.h"
@@ -380,15 +381,41 @@ TEST_F(MorrowgateDlgTest, CloseDuringDownloadStopsTheWorkerWithoutASuccess)
     dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
     QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
     WAIT_UNTIL(dlg->m_progressText->text().startsWith(QStringLiteral("下载进度")), 10000);
-    QTest::mouseClick(dlg->m_closeButton, Qt::LeftButton);  // waits for the worker
-    EXPECT_FALSE(dlg->WorkerRunning());
+    QTest::mouseClick(dlg->m_closeButton, Qt::LeftButton);
     EXPECT_FALSE(dlg->isVisible());
+    // The worker ends the transfer on its own thread and is joined after.
+    WAIT_UNTIL(!dlg->WorkerRunning(), 20000);
     QCoreApplication::processEvents();
     EXPECT_NE(dlg->m_status->text().toStdString(), "下载成功");
     // The worker ended the batch; once the drive has it, no image is kept.
     ASSERT_TRUE(WaitFor([&] { return sim->Stats().batchesEnded == 1; }, 5000));
     EXPECT_TRUE(sim->Images().empty());
     EXPECT_EQ(sim->Stats().headers, 1);
+}
+
+// Closed while the drive takes long to answer (its flash erase before the
+// header's ACK): the window goes at once, its thread never waits for the
+// line; the worker ends the transfer and is joined once it has ended.
+TEST_F(MorrowgateDlgTest, CloseWhileTheDriveIsSlowToAnswerNeverStallsTheWindow)
+{
+    StartSim([](bootsim::BootSimKnobs& k) { k.eraseMs = 4000; });
+    LoadPackage({Record(kBootMainMcu, 3000, 1)});
+    dlg->m_portCombo->setCurrentIndex(dlg->m_portCombo->findData(7));
+    QTest::mouseClick(dlg->m_startButton, Qt::LeftButton);
+    WAIT_UNTIL(sim->Stats().headers == 1, 20000);
+    bool closed = false;
+    const qint64 stall = twtest::LongestStallMs(
+        [&] {
+            QTest::mouseClick(dlg->m_closeButton, Qt::LeftButton);
+            closed = true;
+        },
+        [&] { return closed; }, 20000);
+    EXPECT_LT(stall, 150) << "the window's thread waited for the worker";
+    EXPECT_FALSE(dlg->isVisible());
+    WAIT_UNTIL(!dlg->WorkerRunning(), 30000);
+    QCoreApplication::processEvents();
+    EXPECT_NE(dlg->m_status->text().toStdString(), "下载成功");
+    EXPECT_TRUE(sim->Images().empty());
 }
 
 // Return during a download neither closes the window nor stops the worker,
