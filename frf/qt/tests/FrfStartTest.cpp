@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include <QComboBox>
@@ -77,6 +78,7 @@ TEST_F(FrfStartTest, RefusedStartsSayWhyAndNeverHoldTheWindowsThread) {
     sim.drive.ClearRequestLog();
     shown.clear();
     bool secondStartSeen = false;
+    const auto clicked = std::chrono::steady_clock::now();
     const qint64 stall = twtest::LongestStallMs(
         [&] {
           Quick(*dlg)->click();
@@ -93,7 +95,15 @@ TEST_F(FrfStartTest, RefusedStartsSayWhyAndNeverHoldTheWindowsThread) {
     EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
     EXPECT_EQ(std::vector<QString>{c.message}, shown);
     ExpectIdle(*dlg);
-    EXPECT_EQ(0u, requestlog::WriteCount(sim.drive.RequestLog())) << "nothing is written before the checks passed";
+    {
+      std::ostringstream writes;
+      for (const sim::RequestRecord& r : sim.drive.RequestLog())
+        if (requestlog::IsWrite(r))
+          writes << " 0x" << std::hex << r.address << std::dec << (r.frozen ? " (frozen)" : "") << " at +"
+                 << std::chrono::duration_cast<std::chrono::milliseconds>(r.time - clicked).count() << " ms";
+      EXPECT_EQ(0u, requestlog::WriteCount(sim.drive.RequestLog()))
+          << "nothing is written before the checks passed; written:" << writes.str();
+    }
     const size_t statusReads = requestlog::Requests(sim.drive.RequestLog(), 0x03, kStatusWord).size();
     EXPECT_GE(statusReads, 1u);
     EXPECT_LE(statusReads, c.statusReads);
