@@ -798,38 +798,35 @@ void CMainFrame::ServoAllowsCommand(int id, const char* enabledRefusal, std::fun
       });
 }
 
-void CMainFrame::OnSoftReset() {
+void CMainFrame::WriteAfterServoCheck(int id, uint16_t reg, const char* enabledRefusal,
+                                      std::function<void(bool written)> shown) {
   if (!m_sys.m_nConnected.load()) {
     Message(U("设备通信已断开"));
     return;
   }
-  ServoAllowsCommand(cmd::kSoftReset, "伺服使能状态，无法进行软件复位！", [this] {
+  ServoAllowsCommand(id, enabledRefusal, [this, id, reg, shown = std::move(shown)] {
     CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
     auto written = std::make_shared<bool>(false);
-    RunDrive([drive, written] { *written = drive->WriteRegister16(0x2004, 1, 10) != 0; },
-             [this, written] {
-               EndCommand(cmd::kSoftReset);
-               if (*written)
-                 Message(U("设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。"));
-               else
-                 Message(U("无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+    RunDrive([drive, reg, written] { *written = drive->WriteRegister16(reg, 1, 10) != 0; },
+             [this, id, written, shown] {
+               EndCommand(id);
+               shown(*written);
              });
   });
 }
 
+void CMainFrame::OnSoftReset() {
+  WriteAfterServoCheck(cmd::kSoftReset, 0x2004, "伺服使能状态，无法进行软件复位！", [this](bool written) {
+    if (written)
+      Message(U("设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。"));
+    else
+      Message(U("无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
+  });
+}
+
 void CMainFrame::OnFaultReset() {
-  if (!m_sys.m_nConnected.load()) {
-    Message(U("设备通信已断开"));
-    return;
-  }
-  ServoAllowsCommand(cmd::kFaultReset, "伺服使能状态，无法进行故障复位！", [this] {
-    CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
-    auto written = std::make_shared<bool>(false);
-    RunDrive([drive, written] { *written = drive->WriteRegister16(0x2003, 1, 10) != 0; },
-             [this, written] {
-               EndCommand(cmd::kFaultReset);
-               if (!*written) Message(U("无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
-             });
+  WriteAfterServoCheck(cmd::kFaultReset, 0x2003, "伺服使能状态，无法进行故障复位！", [this](bool written) {
+    if (!written) Message(U("无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
   });
 }
 

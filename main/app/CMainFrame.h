@@ -194,6 +194,9 @@ class CMainFrame : public QMainWindow, public CDriveWindow {
   // On the queue: then(true) when the command may go on, else its refusal
   // shown and the command's queued mark taken off.
   void ServoAllowsCommand(int id, const char* enabledRefusal, std::function<void()> then);
+  // The resets: refused while disconnected or while the servo reads
+  // enabled, else reg := 1 on the queue; shown gets whether it was written.
+  void WriteAfterServoCheck(int id, uint16_t reg, const char* enabledRefusal, std::function<void(bool written)> shown);
   // Marks the command queued (disabled) until EndCommand.
   void BeginCommand(int id);
   void EndCommand(int id);

@@ -62,6 +62,14 @@ class DeviceAddTest : public ::testing::Test {
     CPortTable::SetSysClassTtyRoot("");
     folder.reset();
   }
+  // The simulated drive on COM port, the settings' port, answering the
+  // given version (0x0200) and type (0x0100).
+  void DriveOn(sim::DriveSim& drive, int port, uint16_t version, uint16_t type) {
+    CPortTable::SetAlias(port, drive.Start());
+    sys->ComNum = port;
+    drive.Registers().Set16(0x0200, version);
+    drive.Registers().Set16(0x0100, type);
+  }
   void Databases(std::initializer_list<const char*> names) {
     for (const char* n : names) tw::WriteFileBytes(devices + n, "");
   }
@@ -172,10 +180,7 @@ TEST_F(DeviceAddTest, ConfirmWritesTheChoicesIntoTheSettings) {
 TEST_F(DeviceAddTest, IdentificationSelectsTheConnectedDrivesDatabase) {
   Databases({"A_210.5.mdb", "A_300.0.mdb", "A_310.0.mdb"});
   sim::DriveSim drive;
-  CPortTable::SetAlias(31, drive.Start());
-  sys->ComNum = 31;
-  drive.Registers().Set16(0x0200, 2105);
-  drive.Registers().Set16(0x0100, 20000);
+  DriveOn(drive, 31, 2105, 20000);
   CScriptedPrompt prompt;
   CDeviceAddDlg dialog(*sys);
   ASSERT_TRUE(Identify(dialog));
@@ -250,10 +255,7 @@ TEST_F(DeviceAddTest, IdentificationWithoutPortsOrWithAPortThatWontOpenSaysSo) {
 TEST_F(DeviceAddTest, IdentificationOnASilentDriveNeverStallsTheDialog) {
   Databases({"A_210.5.mdb", "A_310.0.mdb"});
   sim::DriveSim drive;
-  CPortTable::SetAlias(32, drive.Start());
-  sys->ComNum = 32;
-  drive.Registers().Set16(0x0200, 2105);
-  drive.Registers().Set16(0x0100, 20000);
+  DriveOn(drive, 32, 2105, 20000);
   CScriptedPrompt prompt;
   CDeviceAddDlg dialog(*sys);
   dialog.show();
