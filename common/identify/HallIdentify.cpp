@@ -9,7 +9,7 @@ using namespace identify;
 HallSession::HallSession(TuneDrive drive, TunePrompts prompts, TunePost post, HallVariant variant)
     : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(std::move(variant)) {}
 
-HallSession::~HallSession() { Close(); }
+HallSession::~HallSession() { StopWorkers(); }
 
 HallState HallSession::Decode(uint32_t word, bool reversed, const HallVariant& variant) {
   HallState s;

@@ -51,7 +51,8 @@ class HallSession {
   bool Start();
   // End report (0x403): its message, then P1E05 := 0.
   void OnEnd(int outcome);
-  // Stops both polls and writes P1E05 := 0 (on every close).
+  // Stops both polls and writes P1E05 := 0 (on every close; the session's
+  // end only stops the polls).
   void Close();
   void StopWorkers();
   // The close's write, on copies: it may go out after the window.

@@ -79,6 +79,8 @@ CDDLAllIndentifyDlg::CDDLAllIndentifyDlg(const IdentifyWindowContext& c, QWidget
     if (m == identify::kValuesReport) m_angle->setText(QString::number(w));
     if (m == identify::kThirdReport) m_pulses->setText(QString::number(w));
   });
+  // Its work uses copies only: the window goes without waiting for it.
+  m_work.Hold();
   // The live values between the window's commands, on its queue.
   identify::StartStatusWatch(m_work.Poller(), c.drive, post);
 }

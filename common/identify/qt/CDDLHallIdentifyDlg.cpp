@@ -19,8 +19,10 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 CDDLHallIdentifyDlg::CDDLHallIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent, bool page)
     : QDialog(parent),
       CDriveWindow(this),
-      m_session(c.drive, m_work.Prompts(),
-                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.hall) {
+      m_sessionHold(std::make_shared<HallSession>(c.drive, m_work.Prompts(),
+                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.hall)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   m_session.UsePoller(m_work.Poller());  // the watches between the window's commands
   setWindowTitle(U("霍尔辨识"));
   if (page) setWindowFlags(Qt::Widget);  // a page inside its host, not a window
@@ -105,7 +107,7 @@ void CDDLHallIdentifyDlg::OnStart() {
   // The button stays off while the start is queued, and for the run.
   m_start->setEnabled(false);
   auto started = std::make_shared<bool>(false);
-  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+  m_work.RunDrive([s = &m_session, started] { *started = s->Start(); },
                   [this, started] {
                     if (!*started) m_start->setEnabled(true);
                   });
@@ -117,6 +119,6 @@ void CDDLHallIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
   } else if (msg == HallSession::kAngle) {
     m_gauge->SetPointer(0, static_cast<double>(static_cast<uint32_t>(w)));
   } else if (msg == HallSession::kEnd) {
-    m_work.RunDrive([this, w] { m_session.OnEnd(static_cast<int>(w)); }, [this] { m_start->setEnabled(true); });
+    m_work.RunDrive([s = &m_session, w] { s->OnEnd(static_cast<int>(w)); }, [this] { m_start->setEnabled(true); });
   }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <QDialog>
 
 #include "IdentifyWidgets.h"
@@ -47,5 +48,7 @@ class CDDLHallIdentifyDlg : public QDialog, public CDriveWindow {
   QPushButton* m_start;
   uint32_t m_word = 0;
   TuneWindowWork m_work{this, Commands()};
-  HallSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<HallSession> m_sessionHold;
+  HallSession& m_session;
 };

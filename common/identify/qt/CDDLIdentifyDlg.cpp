@@ -20,8 +20,10 @@ CDDLIdentifyDlg::CDDLIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
     : QWidget(parent),
       CDriveWindow(this),
       m_context(c),
-      m_session(c.drive, m_work.Prompts(),
-                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.pole) {
+      m_sessionHold(std::make_shared<DirectPoleSession>(c.drive, m_work.Prompts(),
+                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.pole)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   m_session.UsePoller(m_work.Poller());  // the watches between the window's commands
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(0, 0, 0, 0);
@@ -56,9 +58,9 @@ CDDLIdentifyDlg::CDDLIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
   }
   auto hall = std::make_shared<bool>(false);
   m_work.Open(
-      [this, hall] {
-        m_session.Open();
-        if (m_context.hallInsidePoleStep) *hall = m_session.HasHallSensors();
+      [s = &m_session, hall, withHall = m_context.hallInsidePoleStep] {
+        s->Open();
+        if (withHall) *hall = s->HasHallSensors();
       },
       [this, hall] { ShowOpened(*hall); });
 }
@@ -87,7 +89,7 @@ void CDDLIdentifyDlg::OnStart() {
   // The button stays off while the start is queued, and for the run.
   m_start->setEnabled(false);
   auto started = std::make_shared<bool>(false);
-  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+  m_work.RunDrive([s = &m_session, started] { *started = s->Start(); },
                   [this, started] {
                     if (*started) m_busy->Play(true);
                     else m_start->setEnabled(true);
@@ -101,7 +103,7 @@ void CDDLIdentifyDlg::OnHall() {
 
 void CDDLIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg != identify::kEndReport) return;
-  m_work.RunDrive([this, w] { m_session.OnEnd(static_cast<int>(w)); },
+  m_work.RunDrive([s = &m_session, w] { s->OnEnd(static_cast<int>(w)); },
                   [this] {
                     m_start->setEnabled(true);
                     m_busy->Play(false);

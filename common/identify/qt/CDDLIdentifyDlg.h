@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <QWidget>
 
 #include "IdentifyWidgets.h"
@@ -49,5 +50,7 @@ class CDDLIdentifyDlg : public QWidget, public CDriveWindow {
   CBusyAnimation* m_busy;
   CDDLHallIdentifyDlg* m_hallPage = nullptr;
   TuneWindowWork m_work{this, Commands()};
-  DirectPoleSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<DirectPoleSession> m_sessionHold;
+  DirectPoleSession& m_session;
 };

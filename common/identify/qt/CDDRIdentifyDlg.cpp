@@ -20,8 +20,10 @@ CDDRIdentifyDlg::CDDRIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
     : QDialog(parent),
       CDriveWindow(this),
       m_context(c),
-      m_session(c.drive, m_work.Prompts(),
-                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.rotary) {
+      m_sessionHold(std::make_shared<RotaryPoleSession>(c.drive, m_work.Prompts(),
+                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.rotary)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   setWindowTitle(U("磁极辨识"));
   auto* top = new QVBoxLayout(this);
   auto* group = new QGroupBox(U("磁极辨识"), this);
@@ -67,7 +69,7 @@ CDDRIdentifyDlg::CDDRIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
   connect(m_stop, &QPushButton::clicked, this, &CDDRIdentifyDlg::OnStop);
   m_session.UsePoller(m_work.Poller());  // the run's watch between the window's commands
   ShowValues();
-  m_work.Open([this] { m_session.Open(); },
+  m_work.Open([s = &m_session] { s->Open(); },
               [this] {
                 if (m_phaseBox) m_phaseBox->setChecked(m_session.identifyPhaseOrder);
                 ShowValues();
@@ -97,12 +99,12 @@ void CDDRIdentifyDlg::OnStart() {
   // A drive in its emergency stop is asked about between the steps.
   auto started = std::make_shared<bool>(false);
   m_work.RunAsking(
-      [this, started]() -> std::string {
-        const int step = m_session.Start();
+      [s = &m_session, started]() -> std::string {
+        const int step = s->Start();
         *started = step == RotaryPoleSession::kStarted;
         return step == RotaryPoleSession::kStartAsk ? tuning::EmergencyStopQuestion() : "";
       },
-      [this, started](bool release) { *started = m_session.ContinueStart(release); },
+      [s = &m_session, started](bool release) { *started = s->ContinueStart(release); },
       [this, started] {
         if (*started) m_busy->Play(true);
         else m_start->setEnabled(true);
@@ -125,11 +127,11 @@ void CDDRIdentifyDlg::OnReport(int msg, int64_t w, int64_t l) {
   // A rotary direct drive's restart is asked between the steps.
   auto next = std::make_shared<int>(RotaryPoleSession::kEndShown);
   m_work.RunAsking(
-      [this, w, next]() -> std::string {
-        *next = m_session.OnEnd(static_cast<int>(w));
+      [s = &m_session, w, next]() -> std::string {
+        *next = s->OnEnd(static_cast<int>(w));
         return *next == RotaryPoleSession::kEndAskRestart ? RotaryPoleSession::RestartQuestion() : "";
       },
-      [this](bool restart) { m_session.AfterRestartQuestion(restart); },
+      [s = &m_session](bool restart) { s->AfterRestartQuestion(restart); },
       [this, next] {
         // The store may show its progress window: it runs on this thread.
         if (*next == RotaryPoleSession::kEndStore && m_context.rotary.storeMotorParameters)

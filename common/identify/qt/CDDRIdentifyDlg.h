@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <QDialog>
 
 #include "IdentifyWidgets.h"
@@ -44,5 +45,7 @@ class CDDRIdentifyDlg : public QDialog, public CDriveWindow {
   CBusyAnimation* m_busy;
   CDDlEleLoopTuneChildDlg* m_loop = nullptr;
   TuneWindowWork m_work{this, Commands()};
-  RotaryPoleSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<RotaryPoleSession> m_sessionHold;
+  RotaryPoleSession& m_session;
 };

@@ -16,8 +16,10 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 CDDlEleLoopTuneChildDlg::CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& c, QWidget* parent)
     : QWidget(parent),
       CDriveWindow(this),
-      m_session(c.drive, m_work.Prompts(),
-                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.loop) {
+      m_sessionHold(std::make_shared<CurrentLoopSession>(c.drive, m_work.Prompts(),
+                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.loop)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   m_session.UsePoller(m_work.Poller());  // the watches between the window's commands
   auto* row = new QHBoxLayout(this);
   m_gauge = new CIdentifyGauge(0, CurrentLoopSession::kTopLevel, 1, false, this);
@@ -63,7 +65,7 @@ CDDlEleLoopTuneChildDlg::CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& c,
   connect(m_up, &QPushButton::clicked, this, &CDDlEleLoopTuneChildDlg::OnUp);
   connect(m_start, &QPushButton::clicked, this, &CDDlEleLoopTuneChildDlg::OnStart);
   ShowLevel();
-  m_work.Open([this] { m_session.Open(); }, [this] { ShowLevel(); });
+  m_work.Open([s = &m_session] { s->Open(); }, [this] { ShowLevel(); });
 }
 
 CDDlEleLoopTuneChildDlg::~CDDlEleLoopTuneChildDlg() {
@@ -110,7 +112,7 @@ void CDDlEleLoopTuneChildDlg::OnStart() {
   // The button stays off while the start is queued, and for the run.
   m_start->setEnabled(false);
   auto started = std::make_shared<bool>(false);
-  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+  m_work.RunDrive([s = &m_session, started] { *started = s->Start(); },
                   [this, started] {
                     if (*started) ShowStarted();
                     else m_start->setEnabled(true);
@@ -127,7 +129,7 @@ void CDDlEleLoopTuneChildDlg::ShowStarted() {
 void CDDlEleLoopTuneChildDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg != identify::kEndReport) return;
   const int outcome = static_cast<int>(w);
-  m_work.RunDrive([this, outcome] { m_session.OnEnd(outcome); }, [this, outcome] { ShowEnd(outcome); });
+  m_work.RunDrive([s = &m_session, outcome] { s->OnEnd(outcome); }, [this, outcome] { ShowEnd(outcome); });
 }
 
 void CDDlEleLoopTuneChildDlg::ShowEnd(int outcome) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <QWidget>
 
 #include "IdentifyWidgets.h"
@@ -48,5 +49,7 @@ class CDDlEleLoopTuneChildDlg : public QWidget, public CDriveWindow {
   QLabel* m_result;
   CColorLamp* m_lamp;
   TuneWindowWork m_work{this, Commands()};
-  CurrentLoopSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<CurrentLoopSession> m_sessionHold;
+  CurrentLoopSession& m_session;
 };

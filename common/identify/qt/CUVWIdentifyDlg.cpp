@@ -27,8 +27,10 @@ QWidget* IdentifyNote(const QString& text, QWidget* parent) {
 CUVWIdentifyDlg::CUVWIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent)
     : QWidget(parent),
       CDriveWindow(this),
-      m_session(c.drive, m_work.Prompts(),
-                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.phase) {
+      m_sessionHold(std::make_shared<PhaseOrderSession>(c.drive, m_work.Prompts(),
+                m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }), c.phase)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   m_session.UsePoller(m_work.Poller());  // the watches between the window's commands
   auto* row = new QHBoxLayout(this);
   row->addWidget(IdentifyNote(U("初次安装，请务必先进行相序辨识！"), this), 1);
@@ -38,7 +40,7 @@ CUVWIdentifyDlg::CUVWIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
   row->addWidget(m_start);
   connect(m_start, &QPushButton::clicked, this, &CUVWIdentifyDlg::OnStart);
   m_state->setVisible(c.phase.stateText);
-  m_work.Open([this] { m_session.RefreshStateText(); },
+  m_work.Open([s = &m_session] { s->RefreshStateText(); },
               [this] { m_state->setText(QString::fromStdString(m_session.stateText)); });
 }
 
@@ -56,7 +58,7 @@ void CUVWIdentifyDlg::OnStart() {
   // The button stays off while the start is queued, and for the run.
   m_start->setEnabled(false);
   auto started = std::make_shared<bool>(false);
-  m_work.RunDrive([this, started] { *started = m_session.Start(); },
+  m_work.RunDrive([s = &m_session, started] { *started = s->Start(); },
                   [this, started] {
                     if (!*started) m_start->setEnabled(true);
                   });
@@ -64,7 +66,7 @@ void CUVWIdentifyDlg::OnStart() {
 
 void CUVWIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg != identify::kEndReport) return;
-  m_work.RunDrive([this, w] { m_session.OnEnd(static_cast<int>(w)); },
+  m_work.RunDrive([s = &m_session, w] { s->OnEnd(static_cast<int>(w)); },
                   [this] {
                     m_state->setText(QString::fromStdString(m_session.stateText));
                     m_start->setEnabled(true);

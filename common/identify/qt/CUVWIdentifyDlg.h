@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <QWidget>
 
 #include "IdentifyWidgets.h"
@@ -31,7 +32,9 @@ class CUVWIdentifyDlg : public QWidget, public CDriveWindow {
   QPushButton* m_start;
   QLabel* m_state;
   TuneWindowWork m_work{this, Commands()};
-  PhaseOrderSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<PhaseOrderSession> m_sessionHold;
+  PhaseOrderSession& m_session;
 };
 
 // The information icon and a note beside it.

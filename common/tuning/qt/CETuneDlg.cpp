@@ -1,6 +1,8 @@
 #include "CETuneDlg.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QThread>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,9 +21,16 @@
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-ETuneVariant WithTable(ETuneVariant v, const TuneWindowContext& c, std::unique_ptr<CAutoTuneParamResultDialog>& table) {
+ETuneVariant WithTable(ETuneVariant v, const TuneWindowContext& c, std::shared_ptr<CAutoTuneParamResultDialog>& table) {
   if (!c.withResultTable) return v;
-  table = std::make_unique<CAutoTuneParamResultDialog>(c.drive, c.tuneIniPath);
+  // Its reads are the run's: held with the session, it goes on the window's
+  // thread whichever thread lets it go last.
+  table = std::shared_ptr<CAutoTuneParamResultDialog>(
+      new CAutoTuneParamResultDialog(c.drive, c.tuneIniPath), [](CAutoTuneParamResultDialog* t) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) delete t;
+        else QMetaObject::invokeMethod(app, [t] { delete t; }, Qt::QueuedConnection);
+      });
   TuneResultTable* t = &table->Table();
   const TuneDrive drive = c.drive;
   v.readBefore = [t, drive] { return t->ReadValuesBefore(drive); };
@@ -41,8 +50,11 @@ CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
       CDriveWindow(this),
       m_context(c),
       m_faultCopy(std::make_shared<std::string>()),
-      m_session(WithFaultCopy(c.drive, m_faultCopy), m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }),
-                WithTable(c.etune, c, m_result)) {
+      m_sessionHold(std::make_shared<ETuneSession>(WithFaultCopy(c.drive, m_faultCopy), m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }),
+                WithTable(c.etune, c, m_result))),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
+  m_work.Hold(m_result);
   auto* top = new QVBoxLayout(this);
   auto* row1 = new QHBoxLayout;
   auto* sceneBox = new QGroupBox(U("场景设定"), this);
@@ -162,7 +174,7 @@ CETuneDlg::CETuneDlg(const TuneWindowContext& c, QWidget* parent)
   // The position poll, and a run's progress poll, between the page's commands on its queue.
   m_session.UsePoller(m_work.Poller());
   // The page shows the drive's speed limit and fine factor once read.
-  m_work.Open([this] { m_session.Open(); },
+  m_work.Open([s = &m_session] { s->Open(); },
               [this] {
                 m_speedRange->setText(SpeedRangeText(m_context.drive.linear, m_session.speedLimit));
                 Refresh();
@@ -227,7 +239,7 @@ void CETuneDlg::OnStartStop() {
     // The button comes back with the start's outcome: a second click while
     // the start is queued is not taken for an abort.
     m_start->setEnabled(false);
-    m_work.RunDrive([this] { m_session.StartStop(); },
+    m_work.RunDrive([s = &m_session] { s->StartStop(); },
                     [this, shown] {
                       m_start->setEnabled(true);
                       shown();
@@ -239,7 +251,7 @@ void CETuneDlg::OnStartStop() {
   // goes meanwhile. The button comes back once it has gone out.
   m_start->setEnabled(false);
   m_work.RunStopWrites(
-      m_session.EndRunWrites(), [this, before] { m_session.AfterEndRun(before); },
+      m_session.EndRunWrites(), [s = &m_session, before] { s->AfterEndRun(before); },
       [this, shown] {
         m_start->setEnabled(true);
         shown();
@@ -255,7 +267,7 @@ void CETuneDlg::OnSetFineFactor() {
   }
   m_session.fineFactor = fine;
   m_setFine->setEnabled(false);
-  m_work.RunDrive([this] { m_session.SetFineFactor(); }, [this] { Refresh(); });
+  m_work.RunDrive([s = &m_session] { s->SetFineFactor(); }, [this] { Refresh(); });
 }
 
 void CETuneDlg::OnTravelLimits() {
@@ -280,7 +292,7 @@ void CETuneDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg == ETuneSession::kProgress) {
     m_session.OnProgress(static_cast<int>(w));
   } else if (msg == ETuneSession::kStopped) {
-    m_work.RunDrive([this, w] { m_session.OnStopped(static_cast<int>(w)); }, [this] { Refresh(); });
+    m_work.RunDrive([s = &m_session, w] { s->OnStopped(static_cast<int>(w)); }, [this] { Refresh(); });
     return;
   }
   Refresh();

@@ -38,7 +38,7 @@ class CETuneDlg : public QWidget, public CDriveWindow {
   void Refresh();
 
   TuneWindowContext m_context;
-  std::unique_ptr<CAutoTuneParamResultDialog> m_result;
+  std::shared_ptr<CAutoTuneParamResultDialog> m_result;
   QButtonGroup *m_scenes, *m_levels;
   QLineEdit *m_fine, *m_speed, *m_acc, *m_positive, *m_negative, *m_position;
   QSlider* m_slider;
@@ -48,5 +48,7 @@ class CETuneDlg : public QWidget, public CDriveWindow {
   QList<QWidget*> m_settings, m_fineGroup;
   TuneWindowWork m_work{this, Commands()};
   std::shared_ptr<std::string> m_faultCopy;
-  ETuneSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<ETuneSession> m_sessionHold;
+  ETuneSession& m_session;
 };

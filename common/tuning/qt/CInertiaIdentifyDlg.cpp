@@ -19,9 +19,11 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* parent)
-    : QDialog(parent), CDriveWindow(this), m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) {
+    : QDialog(parent), CDriveWindow(this), m_sessionHold(std::make_shared<InertiaSession>(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) {
                                    OnReport(m, w, l);
-                                 }), c.inertia) {
+                                 }), c.inertia)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   setWindowTitle(U("惯量推定"));
   auto* top = new QVBoxLayout(this);
   auto* command = new QGroupBox(U("惯量推定-指令设定"), this);
@@ -96,7 +98,7 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* pa
   m_accSlider->setValue(125);
   m_unit->setText(c.drive.linear ? U("mm/s") : U("rpm"));
   Refresh();
-  m_work.Open([this] { m_session.Open(); },
+  m_work.Open([s = &m_session] { s->Open(); },
               [this, fromDrive = c.inertia.speedLimitFromDrive] { ShowOpened(fromDrive); });
 }
 
@@ -165,10 +167,10 @@ void CInertiaIdentifyDlg::OnServo() {
   // A drive in its emergency stop is asked about between the steps.
   m_servo->setEnabled(false);
   m_work.RunAsking(
-      [this]() -> std::string {
-        return m_session.Servo() == InertiaSession::kServoAsk ? tuning::EmergencyStopQuestion() : "";
+      [s = &m_session]() -> std::string {
+        return s->Servo() == InertiaSession::kServoAsk ? tuning::EmergencyStopQuestion() : "";
       },
-      [this](bool release) { m_session.ContinueServo(release); },
+      [s = &m_session](bool release) { s->ContinueServo(release); },
       [this] {
         m_servo->setEnabled(true);
         Refresh();
@@ -178,13 +180,13 @@ void CInertiaIdentifyDlg::OnServo() {
 void CInertiaIdentifyDlg::OnDownload() {
   if (!ReadControls(true)) return;
   m_download->setEnabled(false);
-  m_work.RunDrive([this] { m_session.Download(); }, [this] { m_download->setEnabled(true); });
+  m_work.RunDrive([s = &m_session] { s->Download(); }, [this] { m_download->setEnabled(true); });
 }
 
 void CInertiaIdentifyDlg::OnJog(int direction, bool pressed) {
   // The poll writes the JOG word; the release sets it back to rest.
-  if (pressed) m_work.Press([this, direction] { m_session.Press(direction); });
-  else m_work.RunStopWrites({}, [this] { m_session.Release(); });
+  if (pressed) m_work.Press([s = &m_session, direction] { s->Press(direction); });
+  else m_work.RunStopWrites({}, [s = &m_session] { s->Release(); });
 }
 
 void CInertiaIdentifyDlg::OnPollEnd(int reason) {

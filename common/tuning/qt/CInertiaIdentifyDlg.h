@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <QDialog>
 
 #include "TuneWindowSupport.h"
@@ -47,5 +48,7 @@ class CInertiaIdentifyDlg : public QDialog, public CDriveWindow {
   QPushButton *m_servo, *m_download;
   CJOGButton *m_forward, *m_reverse;
   TuneWindowWork m_work{this, Commands()};
-  InertiaSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<InertiaSession> m_sessionHold;
+  InertiaSession& m_session;
 };

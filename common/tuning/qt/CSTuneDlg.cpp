@@ -20,12 +20,14 @@ CSTuneDlg::CSTuneDlg(const TuneWindowContext& c, QWidget* parent)
     : QWidget(parent),
       CDriveWindow(this),
       m_openJog(c.openPositionJog),
-      m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t) {
+      m_sessionHold(std::make_shared<STuneSession>(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t) {
                   if (m == STuneSession::kLevel) {
                     m_session.OnLevel(static_cast<int>(w));
                     m_realTime->setText(QString::number(w));
                   }
-                }), c.stune) {
+                }), c.stune)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   auto* top = new QVBoxLayout(this);
   auto* step1 = new QGroupBox(U("Step1 场景设定"), this);
   auto* s1 = new QHBoxLayout(step1);
@@ -100,7 +102,7 @@ CSTuneDlg::CSTuneDlg(const TuneWindowContext& c, QWidget* parent)
   // The level poll runs between the page's commands, on its queue; the scene
   // and level the drive holds show once read.
   m_session.UsePoller(m_work.Poller());
-  m_work.Open([this] { m_session.Open(); }, [this] { Refresh(); });
+  m_work.Open([s = &m_session] { s->Open(); }, [this] { Refresh(); });
 }
 
 CSTuneDlg::~CSTuneDlg() {
@@ -128,7 +130,7 @@ void CSTuneDlg::Refresh() {
 }
 
 void CSTuneDlg::OnSceneSelected(int scene) {
-  m_work.RunDrive([this, scene] { m_session.SelectScene(scene); }, [this] { Refresh(); });
+  m_work.RunDrive([s = &m_session, scene] { s->SelectScene(scene); }, [this] { Refresh(); });
 }
 
 void CSTuneDlg::OnSetLevel() {
@@ -140,10 +142,10 @@ void CSTuneDlg::OnSetLevel() {
   }
   m_session.level = static_cast<int>(level);
   m_set->setEnabled(false);  // back with the completion's refresh
-  m_work.RunDrive([this] { m_session.SetLevel(); }, [this] { Refresh(); });
+  m_work.RunDrive([s = &m_session] { s->SetLevel(); }, [this] { Refresh(); });
 }
 
 void CSTuneDlg::OnFinish() {
   m_finish->setEnabled(false);  // back with the completion's refresh
-  m_work.RunDrive([this] { m_session.Finish(); }, [this] { Refresh(); });
+  m_work.RunDrive([s = &m_session] { s->Finish(); }, [this] { Refresh(); });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <QWidget>
 
 #include "TuneWindowSupport.h"
@@ -32,5 +33,7 @@ class CSTuneDlg : public QWidget, public CDriveWindow {
   QPushButton *m_minus, *m_plus, *m_set, *m_finish, *m_jog;
   std::function<void()> m_openJog;
   TuneWindowWork m_work{this, Commands()};
-  STuneSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<STuneSession> m_sessionHold;
+  STuneSession& m_session;
 };

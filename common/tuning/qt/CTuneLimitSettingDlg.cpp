@@ -19,8 +19,10 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* parent)
     : QDialog(parent),
       CDriveWindow(this),
-      m_session(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }),
-                c.limit) {
+      m_sessionHold(std::make_shared<TuneLimitSession>(c.drive, m_work.Prompts(), m_work.Post([this](int m, int64_t w, int64_t l) { OnReport(m, w, l); }),
+                c.limit)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   setWindowTitle(U("极限位置"));
   auto* top = new QVBoxLayout(this);
   auto* step1 = new QGroupBox(U("Step1 使能"), this);
@@ -85,7 +87,7 @@ CTuneLimitSettingDlg::CTuneLimitSettingDlg(const TuneWindowContext& c, QWidget* 
   // The poll runs between the window's commands, on its queue.
   m_session.UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
   Refresh();
-  m_work.Open([this] { m_session.Open(); },
+  m_work.Open([s = &m_session] { s->Open(); },
               [this, linear = c.drive.linear] {
                 m_speedRange->setText(SpeedRangeText(linear, m_session.speedLimit));
                 Refresh();
@@ -139,7 +141,7 @@ void CTuneLimitSettingDlg::OnServo() {
     m_session.servoOn = false;
     m_session.StopPoll();
     Refresh();
-    m_work.RunStopWrites(m_session.ServoOffWrites(), [this] { m_session.direction = 0; }, [this] { Refresh(); });
+    m_work.RunStopWrites(m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, [this] { Refresh(); });
     return;
   }
   if (!ReadControls(true)) return;
@@ -147,10 +149,10 @@ void CTuneLimitSettingDlg::OnServo() {
   // A drive in its emergency stop is asked about between the steps.
   m_servo->setEnabled(false);
   m_work.RunAsking(
-      [this]() -> std::string {
-        return m_session.Servo() == TuneLimitSession::kServoAsk ? tuning::EmergencyStopQuestion() : "";
+      [s = &m_session]() -> std::string {
+        return s->Servo() == TuneLimitSession::kServoAsk ? tuning::EmergencyStopQuestion() : "";
       },
-      [this](bool release) { m_session.ContinueServo(release); },
+      [s = &m_session](bool release) { s->ContinueServo(release); },
       [this] {
         m_servo->setEnabled(true);
         Refresh();
@@ -158,21 +160,21 @@ void CTuneLimitSettingDlg::OnServo() {
 }
 
 void CTuneLimitSettingDlg::OnApply(bool positive) {
-  m_work.RunDrive([this, positive] { m_session.Apply(positive); }, [this] { Refresh(); });
+  m_work.RunDrive([s = &m_session, positive] { s->Apply(positive); }, [this] { Refresh(); });
 }
 
 void CTuneLimitSettingDlg::OnJog(int direction, bool pressed) {
   // A release posted while its press is written ends the press and follows it.
   // Its write goes out also when the window goes meanwhile.
-  if (pressed) m_work.Press([this, direction] { m_session.Press(direction); });
-  else m_work.RunStopWrites(m_session.ReleaseWrites(), [this] { m_session.direction = 0; });
+  if (pressed) m_work.Press([s = &m_session, direction] { s->Press(direction); });
+  else m_work.RunStopWrites(m_session.ReleaseWrites(), [s = &m_session] { s->direction = 0; });
 }
 
 void CTuneLimitSettingDlg::OnPollEnd(int reason) {
   // The servo goes off before the message shows.
   m_session.servoOn = false;
   Refresh();
-  m_work.RunStopWrites(m_session.ServoOffWrites(), [this] { m_session.direction = 0; }, [this, reason] {
+  m_work.RunStopWrites(m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, [this, reason] {
     m_work.Prompts().message(TuneLimitSession::StoppedText(reason));
     Refresh();
   });
@@ -184,7 +186,7 @@ void CTuneLimitSettingDlg::accept() {
   if (m_accepting || !ReadControls(true)) return;
   auto ok = std::make_shared<bool>(false);
   m_accepting = true;
-  m_work.RunDrive([this, ok] { *ok = m_session.Ok(m_session.positiveText, m_session.negativeText); },
+  m_work.RunDrive([s = &m_session, ok] { *ok = s->Ok(s->positiveText, s->negativeText); },
                   [this, ok] {
                     m_accepting = false;
                     if (*ok && !m_closed) Close();

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <QDialog>
 
 #include "TuneWindowSupport.h"
@@ -43,7 +44,9 @@ class CTuneLimitSettingDlg : public QDialog, public CDriveWindow {
   QPushButton *m_servo, *m_applyPositive, *m_applyNegative;
   CJOGButton *m_forward, *m_reverse;
   TuneWindowWork m_work{this, Commands()};
-  TuneLimitSession m_session;
+  // Held by the window's work, which may end after the window (Hold).
+  std::shared_ptr<TuneLimitSession> m_sessionHold;
+  TuneLimitSession& m_session;
   bool m_closed = false;
   bool m_accepting = false;  // the check of 确定 is queued
 };

@@ -101,12 +101,39 @@ struct TuneWindowWork::Polls {
 namespace {
 // How often the window's watch looks for a due poll while its queue is idle.
 constexpr int kPollRestMs = 10;
+
+// fn on the window's thread, in its turn (at once when called there and not
+// queued), only while owner exists. The window is looked at on its own
+// thread only: from drive work it may be going away meanwhile.
+void OnWindowThread(const QPointer<QWidget>& owner, std::function<void()> fn, bool queued = false) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;
+  if (!queued && QThread::currentThread() == app->thread()) {
+    if (owner) fn();
+    return;
+  }
+  QMetaObject::invokeMethod(
+      app,
+      [owner, fn = std::move(fn)] {
+        if (owner) fn();
+      },
+      Qt::QueuedConnection);
+}
 }  // namespace
 
 TuneWindowWork::TuneWindowWork(QWidget* owner, CWindowCommands& commands)
     : m_owner(owner), m_commands(commands), m_polls(std::make_shared<Polls>()) {}
 
-TuneWindowWork::~TuneWindowWork() { Stop(); }
+TuneWindowWork::~TuneWindowWork() {
+  Stop();
+  // What the work holds goes on the queue, after the window's last command.
+  if (!m_held.empty()) Commands().Stop([held = std::move(m_held)]() mutable { held.clear(); });
+}
+
+void TuneWindowWork::Hold(std::shared_ptr<void> what) {
+  m_holding = true;
+  if (what) m_held.push_back(std::move(what));
+}
 
 void TuneWindowWork::Stop() {
   if (m_over->load()) return;
@@ -117,6 +144,14 @@ void TuneWindowWork::Stop() {
     m_polls->watching = false;
   }
   Commands().StopWatch();
+  if (m_holding) {
+    // The work refers to what it holds: the window goes without waiting.
+    // A session step running is told to quit and ends by itself; stops and
+    // close writes go on after it.
+    *m_over = true;
+    if (m_steps->load() > 0) Commands().Queue().QuitRunning();
+    return;
+  }
   // Stops still queued that use the window's session get a short while to
   // go out before the window goes; stop writes on copies go on after it.
   if (m_sessionStops->load() > 0) Commands().Queue().WaitIdle(kLastWorkMs);
@@ -128,11 +163,13 @@ void TuneWindowWork::Stop() {
   while (m_inside->load() != 0 && t.elapsed() < 2000) QThread::msleep(2);
 }
 
-std::function<void()> TuneWindowWork::Guarded(std::function<void()> work) {
-  return [work = std::move(work), over = m_over, inside = m_inside] {
+std::function<void()> TuneWindowWork::Guarded(std::function<void()> work, bool step) {
+  return [work = std::move(work), over = m_over, inside = m_inside, steps = step ? m_steps : nullptr] {
     if (over->load()) return;
     ++*inside;
+    if (steps) ++*steps;
     if (!over->load()) work();
+    if (steps) --*steps;
     --*inside;
   };
 }
@@ -148,7 +185,8 @@ std::function<void()> TuneWindowWork::Counted(std::function<void()> then) {
 
 void TuneWindowWork::Press(std::function<void()> work, std::function<void()> done) {
   std::function<void(bool)> delivered = [done = Counted(std::move(done))](bool) { done(); };
-  Commands().Press([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); }, std::move(delivered));
+  Commands().Press([work = Guarded(std::move(work), true)](const CWindowCommands::Context&) { work(); },
+                   std::move(delivered));
 }
 
 void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> done) {
@@ -190,13 +228,9 @@ TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
   std::function<void(int)> windowEnd;
   if (onEnd)
     windowEnd = [owner, onEnd, over = m_over](int code) {
-      if (!owner) return;
-      QMetaObject::invokeMethod(
-          owner,
-          [onEnd, over, code] {
-            if (!over->load()) onEnd(code);
-          },
-          Qt::QueuedConnection);
+      OnWindowThread(owner, [onEnd, over, code] {
+        if (!over->load()) onEnd(code);
+      });
     };
   TunePoller p;
   // Started and stopped from any thread: a pass never starts after its stop.
@@ -212,10 +246,8 @@ TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
       watch = !polls->watching;
       polls->watching = true;
     }
-    if (!watch || !owner) return;
     // The window's watch is set on the window's thread.
-    if (QThread::currentThread() == owner->thread()) WatchPolls();
-    else QMetaObject::invokeMethod(owner, [this] { WatchPolls(); }, Qt::QueuedConnection);
+    if (watch) OnWindowThread(owner, [this] { WatchPolls(); });
   };
   p.stop = [session, polls = m_polls](int key) {
     std::lock_guard lock(polls->mutex);
@@ -233,17 +265,15 @@ TunePrompts TuneWindowWork::Prompts() {
   QPointer<QWidget> owner(m_owner);
   TunePrompts p;
   p.message = [owner](const std::string& text) {
-    if (!owner) return;
-    auto show = [owner, t = QString::fromStdString(text)] {
-      if (owner) CPrompt::Instance()->Show(owner, t, QString(), CPrompt::kOk, CPrompt::kNoIcon);
-    };
     // Drive work never waits for the box: it is shown in its turn on the
     // window's thread, before the completion of the work that gave it.
-    if (QThread::currentThread() == owner->thread()) show();
-    else QMetaObject::invokeMethod(owner, show, Qt::QueuedConnection);
+    OnWindowThread(owner, [owner, t = QString::fromStdString(text)] {
+      CPrompt::Instance()->Show(owner, t, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+    });
   };
   p.ask = [owner](const std::string& text) {
-    if (!owner || QThread::currentThread() != owner->thread()) return false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!owner || !app || QThread::currentThread() != app->thread()) return false;
     return CPrompt::Instance()->Show(owner, QString::fromStdString(text), QString(), CPrompt::kYesNo,
                                      CPrompt::kQuestion) == CPrompt::kIdYes;
   };
@@ -284,14 +314,13 @@ void TuneWindowWork::Deliver(std::function<void(int, int64_t, int64_t)> handle, 
 TunePost TuneWindowWork::Post(std::function<void(int, int64_t, int64_t)> handle) {
   QPointer<QWidget> owner(m_owner);
   return [this, owner, handle](int m, int64_t w, int64_t l) {
-    if (!owner) return;
-    QMetaObject::invokeMethod(owner, [this, handle, m, w, l] { Deliver(handle, m, w, l); }, Qt::QueuedConnection);
+    OnWindowThread(owner, [this, handle, m, w, l] { Deliver(handle, m, w, l); }, true);
   };
 }
 
 void TuneWindowWork::RunDrive(std::function<void()> work, std::function<void()> then) {
   ++m_ordinary;
-  Commands().Post([work = Guarded(std::move(work))](const CWindowCommands::Context&) { work(); },
+  Commands().Post([work = Guarded(std::move(work), true)](const CWindowCommands::Context&) { work(); },
                   Counted([this, then = std::move(then)] {
                     --m_ordinary;
                     if (then) then();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CDriveWindow.h"
 #include "ETune.h"
@@ -98,6 +99,12 @@ class TuneWindowWork {
   // Close writes that use nothing of the window (copies only): they go out
   // after the window has gone, within the queue's bound.
   void Close(std::function<void()> work);
+  // From now on the window's work refers to nothing of the window but what
+  // is held (what (may be null) and copies): the window's end then does not
+  // wait for the work running, which ends by itself (a step told to quit),
+  // and what is held is let go on the queue after the window's last
+  // command, its close writes included.
+  void Hold(std::shared_ptr<void> what = {});
   // Ordinary work of RunDrive queued or running, its completion not yet run.
   bool Busy() const { return m_ordinary > 0; }
   // Every completion handed to the queue here has run (the window's
@@ -105,10 +112,10 @@ class TuneWindowWork {
   bool Settled() const { return m_completions == 0; }
   // The window's own work is over: the polls end; queued stop writes of
   // RunStopWrites and Close go on after the window (CWindowCommands::kCloseBoundMs);
-  // other work on the window's session that has not started is dropped
-  // (a RunStop still queued gets kLastWorkMs first), the work running is told
-  // to quit and waited for (the window's destructor calls it before its
-  // sequences go).
+  // other work on the window's session that has not started is dropped.
+  // Unless the work holds what it uses (Hold), a RunStop still queued gets
+  // kLastWorkMs first and the work running is told to quit and waited for
+  // (the window's destructor calls it before its sequences go).
   void Stop();
   static constexpr int kLastWorkMs = 250;
 
@@ -118,7 +125,8 @@ class TuneWindowWork {
   void WatchPolls();
   void Deliver(std::function<void(int, int64_t, int64_t)> handle, int m, int64_t w, int64_t l);
   // work, run only while the window's work is not over.
-  std::function<void()> Guarded(std::function<void()> work);
+  // step: a session step, told to quit when the window goes.
+  std::function<void()> Guarded(std::function<void()> work, bool step = false);
 
   CWindowCommands& Commands() { return m_commands; }
 
@@ -131,6 +139,9 @@ class TuneWindowWork {
   int m_completions = 0;  // completions not yet run (window's thread only)
   std::shared_ptr<std::atomic<bool>> m_over = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<int>> m_inside = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> m_steps = std::make_shared<std::atomic<int>>(0);  // of them, steps
+  bool m_holding = false;
+  std::vector<std::shared_ptr<void>> m_held;
   // RunStop commands on the window's session not yet run.
   std::shared_ptr<std::atomic<int>> m_sessionStops = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<Polls> m_polls;

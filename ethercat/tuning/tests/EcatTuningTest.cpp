@@ -271,6 +271,7 @@ class EcatSimProgramTuningTest : public ::testing::Test {
     SelectSlave(sys, master);
   }
   void TearDown() override {
+    CDriveCommands::DrainReleased(5000);  // the close writes of windows gone, before the segment goes
     sys.SetMaster(nullptr);
     master.reset();
     program.Stop();

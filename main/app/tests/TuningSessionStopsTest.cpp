@@ -6,6 +6,7 @@
 // lost link within a bound while the window's thread goes on.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "AppMotionDriveTest.h"
 #include "AppTestSupport.h"
 #include "CAutoTuneDlg.h"
+#include "CDDLHallIdentifyDlg.h"
 #include "CDriveCommands.h"
 #include "CETuneDlg.h"
 #include "CInertiaIdentifyDlg.h"
@@ -250,6 +252,75 @@ TEST_F(TuningSessionStopsTest, AFrozenDriveDuringARunShowsTheLostLinkWhileTheWin
   EXPECT_LT(ms, 9000);
   EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
   EXPECT_EQ(page->StartButton()->text(), U("开始"));
+}
+
+TEST_F(TuningSessionStopsTest, ClosingDuringASessionsWorkLeavesAtOnceAndItsCloseWritesFollow) {
+  // Replies 100 ms late: a step or a pass is in the middle of its requests
+  // when the window goes.
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> start;  // the window, its session's work going on
+    uint16_t closeRegister;
+    uint16_t closeValue;
+  };
+  const Case cases[] = {
+      {"inertia, its servo-on step running",
+       [&]() -> QWidget* {
+         EXPECT_TRUE(frame->ExecuteCommand(cmd::kInertia));
+         auto* inertia = frame->findChild<CInertiaIdentifyDlg*>();
+         if (!inertia || !windowwaits::Opened(inertia)) return nullptr;
+         drive.GetFaults().SetReplyDelay(milliseconds(100));
+         inertia->OnServo();
+         QTest::qWait(150);
+         return inertia->DriveIdle() ? nullptr : inertia;
+       },
+       0x200A, 65},
+      {"Hall identification, its display poll going on",
+       [&]() -> QWidget* {
+         auto* hall = new CDDLHallIdentifyDlg(frame->IdentifyContext(), frame);
+         hall->setAttribute(Qt::WA_DeleteOnClose);
+         hall->show();
+         const size_t from = drive.RequestLog().size();
+         if (!WaitFor([&] { return requestlog::Requests(drive.RequestLog(), 0x03, 0x2102).size() > 0 &&
+                                   drive.RequestLog().size() > from + 2; }, 5000))
+           return nullptr;
+         drive.GetFaults().SetReplyDelay(milliseconds(100));
+         QTest::qWait(150);
+         return hall;
+       },
+       0x1E05, 0},
+      {"automatic tuning, its run's polls going on",
+       [&]() -> QWidget* {
+         CETuneDlg* page = AutoTunePage();
+         if (!page || !Running(page)) return nullptr;
+         drive.GetFaults().SetReplyDelay(milliseconds(100));
+         QTest::qWait(150);
+         return page->window();
+       },
+       0x3023, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drive.GetFaults().Clear();
+    QWidget* w = c.start();
+    ASSERT_NE(w, nullptr);
+    QPointer<QWidget> window(w);
+    const size_t since = drive.RequestLog().size();
+    const qint64 stall = twtest::LongestStallMs([&] { w->close(); }, [&] { return window.isNull(); }, 5000);
+    ASSERT_TRUE(window.isNull()) << "the window did not go";
+    std::cout << "[ figure ] " << c.name << ": longest stall at the close " << stall << " ms\n";
+    EXPECT_LT(stall, 50) << "the window's thread waited for the session's work";
+    ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+    size_t closeWrites = 0;
+    const auto log = drive.RequestLog();
+    for (size_t i = since; i < log.size(); ++i)
+      if (requestlog::IsWrite(log[i]) && log[i].address == c.closeRegister && !log[i].values.empty() &&
+          log[i].values[0] == c.closeValue)
+        ++closeWrites;
+    EXPECT_EQ(closeWrites, 1u) << "the close write went out " << closeWrites << " times";
+    EXPECT_EQ(drive.Registers().Get16(c.closeRegister), c.closeValue) << "something came after the close write";
+  }
+  drive.GetFaults().Clear();
 }
 
 }  // namespace
