@@ -5,14 +5,12 @@
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
-#include <chrono>
-#include <map>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include "CJOGButton.h"
 #include "CPrompt.h"
+#include "TunePollTable.h"
 
 QString SpeedRangeText(bool linear, int limit) {
   return (linear ? QString::fromUtf8("mm/s [1, %1]") : QString::fromUtf8("rpm [1, %1]")).arg(limit);
@@ -32,47 +30,33 @@ void ConnectJog(CJOGButton* button, int direction, QObject* context, std::functi
   });
 }
 
-// The polls of the window's sessions, run by the window's watch: each
-// (session, key) every periodMs, the one due first first.
+// The polls of the window's sessions, run by the window's watch.
 struct TuneWindowWork::Polls {
-  using Clock = std::chrono::steady_clock;
-  using Key = std::pair<int, int>;
-  struct Entry {
-    uint64_t id;
-    unsigned periodMs;
-    std::function<int()> pass;
-    std::function<void(int)> end;
-    Clock::time_point due;
-  };
   std::mutex mutex;
-  std::map<Key, Entry> entries;
-  uint64_t nextId = 1;
+  TunePollTable table;
   bool watching = false;  // the window's watch runs them, or is being started
 
   // One pass of the window's watch: every poll that is due. Non-zero when
   // no poll is left (the watch ends).
   int Run(const CWindowCommands::Context& ctx, const std::atomic<bool>& over, std::atomic<int>& inside) {
-    std::vector<std::pair<Key, Entry>> due;
+    std::vector<TunePollTable::Due> due;
     {
       std::lock_guard lock(mutex);
-      if (entries.empty() || over.load()) {
+      if (table.Empty() || over.load()) {
         watching = false;
         return 1;
       }
-      const auto now = Clock::now();
-      for (const auto& [key, e] : entries)
-        if (e.due <= now) due.emplace_back(key, e);
+      due = table.DueBy(TunePollTable::Clock::now());
     }
-    for (auto& [key, e] : due) {
+    for (const TunePollTable::Due& d : due) {
       if (over.load() || ctx.Interrupted()) return 0;
       {
         std::lock_guard lock(mutex);
-        auto it = entries.find(key);
-        if (it == entries.end() || it->second.id != e.id) continue;  // stopped meanwhile
+        if (!table.Current(d)) continue;  // stopped meanwhile
       }
       // Counted while it runs and reports: the window's end waits for it.
       ++inside;
-      const int code = over.load() ? 0 : e.pass();
+      const int code = over.load() ? 0 : d.pass();
       // A pass cut short by a stop says nothing of the drive: it runs again.
       if (ctx.Interrupted()) {
         --inside;
@@ -81,15 +65,7 @@ struct TuneWindowWork::Polls {
       std::function<void(int)> end;
       {
         std::lock_guard lock(mutex);
-        auto it = entries.find(key);
-        if (it != entries.end() && it->second.id == e.id) {
-          if (code == 0 || code == TunePoller::kAgainNow) {
-            it->second.due = code == 0 ? Clock::now() + std::chrono::milliseconds(e.periodMs) : Clock::now();
-          } else {
-            end = std::move(it->second.end);
-            entries.erase(it);
-          }
-        }
+        end = table.Done(d, code);
       }
       if (end && !over.load()) end(code);
       --inside;
@@ -140,7 +116,7 @@ void TuneWindowWork::Stop() {
   ++m_stops;
   {
     std::lock_guard lock(m_polls->mutex);
-    m_polls->entries.clear();
+    m_polls->table.Clear();
     m_polls->watching = false;
   }
   Commands().StopWatch();
@@ -240,9 +216,7 @@ TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
     {
       std::lock_guard lock(polls->mutex);
       if (over->load()) return;
-      polls->entries[{session, key}] =
-          Polls::Entry{polls->nextId++, periodMs, std::move(pass), end ? std::move(end) : windowEnd,
-                       Polls::Clock::now()};
+      polls->table.Set({session, key}, periodMs, std::move(pass), end ? std::move(end) : windowEnd);
       watch = !polls->watching;
       polls->watching = true;
     }
@@ -251,7 +225,7 @@ TunePoller TuneWindowWork::Poller(std::function<void(int)> onEnd) {
   };
   p.stop = [session, polls = m_polls](int key) {
     std::lock_guard lock(polls->mutex);
-    polls->entries.erase({session, key});
+    polls->table.Erase({session, key});
   };
   return p;
 }
