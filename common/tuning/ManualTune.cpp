@@ -33,16 +33,29 @@ std::string ManualTuneSession::UnitText(int index) const {
   return "%";
 }
 
-bool ManualTuneSession::Download() {
-  const bool torque = m_variant.scaleBySelection ? modeIndex == 2 : commandMode == 3;
+std::optional<ManualTuneSession::Refusal> ManualTuneSession::Values(int mode, Command& out) const {
+  const bool torque = m_variant.scaleBySelection ? modeIndex == 2 : mode == 3;
   if (typeIndex == 0) {
-    if (!m_drive.Write(0x0533, static_cast<uint32_t>(tuning::CommandValue(frequency, false)))) return false;
-    if (!m_drive.Write(0x0535, static_cast<uint32_t>(tuning::CommandValue(offset, torque)))) return false;
+    if (!tuning::CommandValue(frequency, false, &out.frequency)) return Refusal{Field::kFrequency, false};
+    if (!tuning::CommandValue(offset, torque, &out.offset)) return Refusal{Field::kOffset, torque};
   } else {
-    if (!m_drive.Write(0x0533, 0)) return false;
-    if (!m_drive.Write(0x0535, 0)) return false;
+    out.frequency = out.offset = 0;
   }
-  return m_drive.Write(0x0534, static_cast<uint32_t>(tuning::CommandValue(amplitude, torque)));
+  if (!tuning::CommandValue(amplitude, torque, &out.amplitude)) return Refusal{Field::kAmplitude, torque};
+  return std::nullopt;
+}
+
+std::optional<ManualTuneSession::Refusal> ManualTuneSession::Refused(bool run) const {
+  Command c;
+  return Values(run ? modeIndex + 1 : commandMode, c);
+}
+
+bool ManualTuneSession::Download() {
+  Command c;
+  if (Values(commandMode, c)) return false;
+  if (!m_drive.Write(0x0533, static_cast<uint32_t>(c.frequency))) return false;
+  if (!m_drive.Write(0x0535, static_cast<uint32_t>(c.offset))) return false;
+  return m_drive.Write(0x0534, static_cast<uint32_t>(c.amplitude));
 }
 
 void ManualTuneSession::RunOrStop() {

@@ -23,8 +23,19 @@ class ManualTuneSession {
 
   // Page start-up: unlock and keep the control mode (0x0400) and P0507.
   void Open();
-  // Downloads frequency, offset and amplitude; false at the first failed write.
+  // Downloads frequency, offset and amplitude; false at the first failed
+  // write, and false with nothing written when a field is refused (below).
   bool Download();
+  // A command field whose text is not wholly one number of its kind: the
+  // frequency is an integer, amplitude and offset are integers or, scaled
+  // for torque, decimal numbers. Only the fields the command type sends
+  // count. run: the download of a run (scaled by the selected mode).
+  enum class Field { kFrequency, kAmplitude, kOffset };
+  struct Refusal {
+    Field field;
+    bool decimal;  // the field takes a decimal number (else an integer)
+  };
+  std::optional<Refusal> Refused(bool run) const;
   // The run button: starts a test when idle, stops it when running.
   void RunOrStop();
   // The start of a test. stopped tells a start that a stop came meanwhile:
@@ -53,6 +64,12 @@ class ManualTuneSession {
   std::string UnitText(int index) const;
 
  private:
+  struct Command {
+    int32_t frequency = 0, amplitude = 0, offset = 0;
+  };
+  // The values to send with command mode mode, or the first refusal.
+  std::optional<Refusal> Values(int mode, Command& out) const;
+
   TuneDrive m_drive;
   TunePrompts m_prompts;
   ManualTuneVariant m_variant;

@@ -1,9 +1,10 @@
 #include "TuneDrive.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <limits>
 
 #include "CInterfaceModbusRtu.h"
+#include "CNumberText.h"
 #include "CThread.h"
 #include "CSysParam.h"
 #include "DriveServices.h"
@@ -44,16 +45,20 @@ bool EmergencyStopActive(const TuneDrive& drive) {
 
 const char* EmergencyStopQuestion() { return "设备处于急停状态，取消急停继续请点击“是”"; }
 
-int32_t CommandValue(const std::string& text, bool tenths) {
-  const char* s = text.c_str();
-  char* end = nullptr;
+bool CommandValue(const std::string& text, bool tenths, int32_t* value) {
+  constexpr int64_t kLow = std::numeric_limits<int32_t>::min(), kHigh = std::numeric_limits<int32_t>::max();
   if (!tenths) {
-    const long v = std::strtol(s, &end, 10);
-    return end == s ? 0 : static_cast<int32_t>(v);
+    int64_t v = 0;
+    if (!numtext::ParseDecimalInteger(text, kLow, kHigh, &v)) return false;
+    *value = static_cast<int32_t>(v);
+    return true;
   }
-  const double v = std::strtod(s, &end);
-  if (end == s || !std::isfinite(v)) return 0;
-  return static_cast<int32_t>(std::trunc(v * 10.0));
+  double v = 0;
+  if (!numtext::ParseDecimal(text, &v)) return false;
+  const double scaled = std::trunc(v * 10.0);
+  if (!(scaled >= static_cast<double>(kLow) && scaled <= static_cast<double>(kHigh))) return false;
+  *value = static_cast<int32_t>(scaled);
+  return true;
 }
 
 TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings) {

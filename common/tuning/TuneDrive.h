@@ -106,9 +106,11 @@ bool CheckServoReadyState(int state, const TunePrompts& prompts);
 // EmergencyStopQuestion() and on Yes the next step writes 0x2002 := 0.
 bool EmergencyStopActive(const TuneDrive& drive);
 const char* EmergencyStopQuestion();
-// Decimal text as an integer, or as tenths (x 10, toward zero) for torque;
-// a text that is not a number gives 0.
-int32_t CommandValue(const std::string& text, bool tenths);
+// A command field's text read whole: a decimal integer, or for torque a
+// decimal number as tenths (x 10, toward zero), within 32 bits. False for a
+// text that is not wholly one such number ("", "abc", "12abc", "nan",
+// "1e309", "12.5" as an integer); value is then left unchanged.
+bool CommandValue(const std::string& text, bool tenths, int32_t* value);
 
 // The serial drive: the program's drive access and settings.
 TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings);

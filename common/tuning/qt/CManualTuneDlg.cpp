@@ -35,16 +35,16 @@ CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
   m_typeIcon = new QLabel(command);
   g->addWidget(m_typeIcon, 1, 2);
   g->addWidget(new QLabel(U("频率:"), command), 2, 0);
-  m_frequency = new QLineEdit(command);
+  m_frequency = Add(kFrequency, new QLineEdit(command));
   g->addWidget(m_frequency, 2, 1);
   g->addWidget(new QLabel(U("Hz"), command), 2, 2);
   g->addWidget(new QLabel(U("幅值："), command), 3, 0);
-  m_amplitude = new QLineEdit(command);
+  m_amplitude = Add(kAmplitude, new QLineEdit(command));
   g->addWidget(m_amplitude, 3, 1);
   m_amplitudeUnit = new QLabel(command);
   g->addWidget(m_amplitudeUnit, 3, 2);
   g->addWidget(new QLabel(U("偏置："), command), 4, 0);
-  m_offset = new QLineEdit(command);
+  m_offset = Add(kOffset, new QLineEdit(command));
   g->addWidget(m_offset, 4, 1);
   m_offsetUnit = new QLabel(command);
   g->addWidget(m_offsetUnit, 4, 2);
@@ -104,6 +104,14 @@ void CManualTuneDlg::ReadControls() {
   m_session.offset = m_offset->text().toStdString();
 }
 
+bool CManualTuneDlg::FieldsSendable(bool run) {
+  const std::optional<ManualTuneSession::Refusal> refused = m_session.Refused(run);
+  if (!refused) return true;
+  static const int kIds[] = {kFrequency, kAmplitude, kOffset};
+  Refuse(kIds[static_cast<int>(refused->field)], refused->decimal ? NotANumber() : NotAnInteger());
+  return false;
+}
+
 void CManualTuneDlg::OnModeChanged(int index) {
   static const unsigned kCards[] = {CTunePositionLoopSettingDlg::kTemplate, CTuneSpeedLoopSettingDlg::kTemplate,
                                     CTuneCurrentLoopSettingDlg::kTemplate};
@@ -142,6 +150,7 @@ void CManualTuneDlg::RefreshButton() {
 void CManualTuneDlg::OnRun() {
   if (!m_shownRunning) {
     ReadControls();
+    if (!FieldsSendable(true)) return;
     m_shownRunning = true;
     RefreshButton();
     const uint64_t click = ++m_clicks;
@@ -162,6 +171,7 @@ void CManualTuneDlg::OnApply() {
   // The button comes back once the download is done: a second click meanwhile
   // cannot change the fields under it.
   ReadControls();
+  if (!FieldsSendable(false)) return;
   m_apply->setEnabled(false);
   m_work.RunDrive([this] { m_session.Download(); }, [this] { m_apply->setEnabled(true); });
 }

@@ -26,12 +26,17 @@ class CManualTuneDlg : public QWidget, public CDriveWindow {
   void OnTypeChanged(int index);
   void OnTimer();
   ManualTuneSession& Session() { return m_session; }
+  // The command fields' control ids.
+  enum { kFrequency = 6725, kAmplitude = 6726, kOffset = 6727 };
   TStackedDialog* Cards() const { return m_cards; }
   QPushButton* RunButton() const { return m_run; }
   QPushButton* ApplyButton() const { return m_apply; }
 
  private:
   void ReadControls();
+  // A command field that cannot be sent gets its message (the focus back in
+  // it) and false: nothing goes to the drive.
+  bool FieldsSendable(bool run);
   void RefreshButton();
 
   QComboBox *m_mode, *m_type;

@@ -2,6 +2,7 @@
 
 #include "ETune.h"
 #include "InertiaIdentify.h"
+#include "NotNumberTexts.h"
 #include "ManualTune.h"
 #include "ProtectedAccess.h"
 #include "STune.h"
@@ -48,7 +49,7 @@ TEST_F(TuningSim, ManualStepSpeedAndRefusals) {
   ManualTuneSession s(target, prompts);
   s.modeIndex = 1;
   s.SetType(1);
-  s.amplitude = "12.5";
+  s.amplitude = "12";
   polledState = 4;
   s.RunOrStop();
   EXPECT_TRUE(WrittenRegisters().empty());
@@ -63,6 +64,60 @@ TEST_F(TuningSim, ManualStepSpeedAndRefusals) {
   s.RunOrStop();
   EXPECT_EQ(Regs{0x0532}, WrittenRegisters());
   EXPECT_EQ("设备未准备好！", Messages().at(0));
+}
+
+// A command field whose text is not wholly one number of its kind is refused
+// by name, and neither the apply's download nor a run writes anything: no
+// leading number, no 0 in its place. The torque fields take decimals (as
+// tenths), the others integers only.
+TEST_F(TuningSim, ManualCommandFieldsNotNumbersOfTheirKindSendNothing) {
+  using Field = ManualTuneSession::Field;
+  std::vector<std::string> noInteger = TextsThatAreNoDecimal();
+  noInteger.insert(noInteger.end(), {"12.5", "1e2", "2147483648", "-2147483649"});
+  std::vector<std::string> noTenths = TextsThatAreNoDecimal();
+  noTenths.insert(noTenths.end(), {"214748364.8", "-214748364.9"});
+  struct Case {
+    const char* name;
+    int mode;
+    Field field;
+    const std::vector<std::string>* texts;
+  };
+  const Case cases[] = {
+      {"频率, position", 0, Field::kFrequency, &noInteger}, {"频率, torque", 2, Field::kFrequency, &noInteger},
+      {"幅值, speed", 1, Field::kAmplitude, &noInteger},    {"偏置, position", 0, Field::kOffset, &noInteger},
+      {"幅值, torque", 2, Field::kAmplitude, &noTenths},    {"偏置, torque", 2, Field::kOffset, &noTenths},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text : *c.texts) {
+      ManualTuneSession s(target, prompts);
+      s.modeIndex = c.mode;
+      std::string& field = c.field == Field::kFrequency ? s.frequency
+                           : c.field == Field::kAmplitude ? s.amplitude
+                                                          : s.offset;
+      field = text;
+      const auto refused = s.Refused(false);
+      ASSERT_TRUE(refused) << c.name << " \"" << text << "\"";
+      EXPECT_EQ(refused->field, c.field) << c.name << " \"" << text << "\"";
+      EXPECT_EQ(refused->decimal, c.texts == &noTenths) << c.name << " \"" << text << "\"";
+      EXPECT_FALSE(s.Download()) << c.name << " \"" << text << "\"";
+      EXPECT_TRUE(WrittenRegisters().empty()) << c.name << " \"" << text << "\"";
+    }
+  }
+  // A run with a refused field writes nothing either.
+  ManualTuneSession s(target, prompts);
+  s.amplitude = "12abc";
+  s.RunOrStop();
+  EXPECT_FALSE(s.running);
+  EXPECT_TRUE(WrittenRegisters().empty());
+  // A step sends neither frequency nor offset: their texts do not count.
+  s.SetType(1);
+  s.frequency = "abc";
+  s.offset = "nan";
+  s.amplitude = " -7 ";
+  EXPECT_FALSE(s.Refused(false));
+  ASSERT_TRUE(s.Download());
+  EXPECT_EQ((Regs{0x0533, 0x0535, 0x0534}), WrittenRegisters());
+  EXPECT_EQ(Vals{static_cast<uint16_t>(-7)}, Writes(0x0534));
 }
 
 TEST_F(TuningSim, ManualRestoreWritesOnlyWhatWasSaved) {

@@ -104,12 +104,15 @@ TEST_F(EcatTuningTest, AutomaticTuningRunsOnTheSelectedSlave) {
   EXPECT_TRUE(WaitFor([&] { return !WritesTo(0x3023).empty() && WritesTo(0x3023).back() == 2u; }, 3000));
   EXPECT_EQ(page->ResultTable(), nullptr);
   // The manual page scales by the mode of the last run: before any run the
-  // torque amplitude goes as an integer.
+  // torque amplitude goes as an integer (a decimal is refused, nothing sent).
   tune.Tabs()->setCurrentIndex(1);
   CManualTuneDlg* manual = tune.ManualPage();
   manual->findChild<QComboBox*>()->setCurrentIndex(2);
   manual->Session().amplitude = "12.5";
+  EXPECT_FALSE(manual->Session().Download());
+  manual->Session().amplitude = "12";
   manual->Session().Download();
+  ASSERT_FALSE(WritesTo(0x0534).empty());
   EXPECT_EQ(WritesTo(0x0534).back(), 12u);
   tune.resize(1100, 560);
   Save(&tune, "quillfen-tune-manual.png");
@@ -323,7 +326,7 @@ TEST_F(EcatSimProgramTuningTest, TuningTravelLimitsAndInertiaAgainstTheProgram) 
     // The manual test's amplitude reaches the slave.
     CManualTuneDlg* manual = tune.ManualPage();
     manual->findChild<QComboBox*>()->setCurrentIndex(2);
-    manual->Session().amplitude = "12.5";
+    manual->Session().amplitude = "12";
     manual->Session().Download();
     EXPECT_EQ(Read(0x0534), 12);
   }

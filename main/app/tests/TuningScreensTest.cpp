@@ -54,6 +54,7 @@
 #include "MonitorSequence.h"
 #include "MotionSequence.h"
 #include "ProtectedAccess.h"
+#include "RequestLogQuery.h"
 #include "SimRegisterLoader.h"
 #include "TStackedDialog.h"
 #include "TapTable.h"
@@ -386,6 +387,70 @@ TEST_F(TuningScreensTest, ManualTuningStopClickedWhileItsWritesAreOnTheLateLineS
     EXPECT_EQ(run->text(), QString::fromUtf8("运行")) << c.name;
     EXPECT_TRUE(prompt.shown.empty()) << c.name << ": " << prompt.shown.front().text.toStdString();
   }
+}
+
+// The manual page's command fields: a text that is not wholly one number of
+// the field's kind gets the field's message on 应用 and on 运行, and nothing
+// goes to the drive; a number of its kind is sent.
+TEST_F(TuningScreensTest, ManualCommandFieldsRefuseTextsThatAreNoNumber) {
+  CTuneDlg* tune = OpenTune();
+  ASSERT_NE(tune, nullptr);
+  tune->Tabs()->setCurrentIndex(1);
+  CManualTuneDlg* manual = tune->ManualPage();
+  ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 5000));
+  auto* mode = manual->findChild<QComboBox*>();
+  const auto edit = [&](int id) { return qobject_cast<QLineEdit*>(manual->Control(id)); };
+  const auto commandWrites = [&] {
+    size_t n = 0;
+    for (uint16_t r : {0x0532, 0x0533, 0x0534, 0x0535}) n += requestlog::WritesTo(drive.RequestLog(), r).size();
+    return n;
+  };
+  struct Case {
+    const char* name;
+    int mode, field;
+    const char* text;
+    bool run;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"频率 12abc", 0, CManualTuneDlg::kFrequency, "12abc", false, "请输入一个整数。"},
+      {"频率 1e309", 0, CManualTuneDlg::kFrequency, "1e309", true, "请输入一个整数。"},
+      {"幅值 12.5 in speed", 1, CManualTuneDlg::kAmplitude, "12.5", false, "请输入一个整数。"},
+      {"偏置 abc", 0, CManualTuneDlg::kOffset, "abc", true, "请输入一个整数。"},
+      {"幅值 nan in torque", 2, CManualTuneDlg::kAmplitude, "nan", false, "请输入一个数字。"},
+      {"偏置 1,5 in torque", 2, CManualTuneDlg::kOffset, "1,5", true, "请输入一个数字。"},
+  };
+  for (const Case& c : cases) {
+    mode->setCurrentIndex(c.mode);
+    ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 5000)) << c.name;  // the card's gains read
+    edit(CManualTuneDlg::kFrequency)->setText("1");
+    edit(CManualTuneDlg::kAmplitude)->setText("10");
+    edit(CManualTuneDlg::kOffset)->setText("0");
+    edit(c.field)->setText(QString::fromUtf8(c.text));
+    drive.ClearRequestLog();
+    prompt.shown.clear();
+    QTest::mouseClick(c.run ? manual->RunButton() : manual->ApplyButton(), Qt::LeftButton);
+    ASSERT_EQ(prompt.shown.size(), 1u) << c.name;
+    EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8(c.message)) << c.name;
+    ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 5000)) << c.name;
+    EXPECT_EQ(commandWrites(), 0u) << c.name;
+    EXPECT_EQ(manual->RunButton()->text(), QString::fromUtf8("运行")) << c.name;
+    EXPECT_TRUE(manual->ApplyButton()->isEnabled()) << c.name;
+  }
+  // Numbers of their kind go out: torque tenths, the others whole.
+  mode->setCurrentIndex(2);
+  ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 5000));
+  edit(CManualTuneDlg::kFrequency)->setText(" 7 ");
+  edit(CManualTuneDlg::kAmplitude)->setText("12.37");
+  edit(CManualTuneDlg::kOffset)->setText("-1.5");
+  drive.ClearRequestLog();
+  prompt.shown.clear();
+  QTest::mouseClick(manual->ApplyButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return manual->DriveIdle(); }, 5000));
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_EQ(requestlog::WritesTo(drive.RequestLog(), 0x0533), std::vector<uint32_t>{7});
+  EXPECT_EQ(requestlog::WritesTo(drive.RequestLog(), 0x0534), std::vector<uint32_t>{123});
+  EXPECT_EQ(requestlog::WritesTo(drive.RequestLog(), 0x0535), std::vector<uint32_t>{static_cast<uint16_t>(-15)});
 }
 
 // The servo off of the travel-limit dialog and of the inertia window clicked
