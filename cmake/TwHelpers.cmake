@@ -77,12 +77,16 @@ function(tw_add_benchmark name)
   endif()
 endfunction()
 
-# tw_add_fuzzer(NAME SOURCES a.cpp ... HEADERS a.h ... CORPUS dir [SECONDS s] [INCLUDES dir ...]
-#               [LIBS name ...] [QT MOC a.h ...])
+# tw_add_fuzzer(NAME SOURCES a.cpp ... HEADERS a.h ... CORPUS dir [SECONDS s] [RUNS n]
+#               [INCLUDES dir ...] [LIBS name ...] [QT MOC a.h ...])
 # A libFuzzer target built with clang directly on its sources (the main
 # build may use another compiler), with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a test that runs it for a few seconds over
-# its seed corpus. Sources, headers and include folders are relative to the
+# its seed corpus. The runs start from the same seed every time, each in a
+# folder of its own (kept, with what the fuzzer wrote, when the run fails):
+# a failure shows again on the next run. RUNS: the test makes that many
+# inputs whatever the machine's load (SECONDS then only bounds it), so every
+# run tries the same inputs. Sources, headers and include folders are relative to the
 # calling folder. LIBS: system libraries linked as -lname.
 # QT: the target uses Qt Widgets (compiled position-independent against the
 # installed Qt, the MOC headers run through moc); its runs skip the leak
@@ -92,8 +96,14 @@ function(tw_add_fuzzer name)
   if(NOT TW_TESTS)
     return()
   endif()
-  cmake_parse_arguments(F "QT" "CORPUS;SECONDS" "SOURCES;HEADERS;INCLUDES;MOC;LIBS" ${ARGN})
-  if(NOT F_SECONDS)
+  cmake_parse_arguments(F "QT" "CORPUS;SECONDS;RUNS" "SOURCES;HEADERS;INCLUDES;MOC;LIBS" ${ARGN})
+  set(_limit)
+  if(F_RUNS)
+    if(NOT F_SECONDS)
+      set(F_SECONDS 100)
+    endif()
+    set(_limit "-runs=${F_RUNS} ")
+  elseif(NOT F_SECONDS)
     set(F_SECONDS 5)
   endif()
   find_program(TW_CLANGXX NAMES clang++ clang++-14)
@@ -153,7 +163,7 @@ function(tw_add_fuzzer name)
     set(_work ${CMAKE_CURRENT_BINARY_DIR}/${name}-work)
     set(_corpus ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
     add_test(NAME ${name}
-      COMMAND sh -c "rm -rf '${_work}' && mkdir -p '${_work}' && ${_run_env}exec '${_bin}' -max_total_time=${F_SECONDS} -rss_limit_mb=2048 ${_run_options} -artifact_prefix='${_work}/' '${_work}' '${_corpus}'")
+      COMMAND sh -c "w=$(mktemp -d '${_work}.XXXXXX') || exit 1; ${_run_env}'${_bin}' -seed=1 ${_limit}-max_total_time=${F_SECONDS} -rss_limit_mb=2048 ${_run_options} -artifact_prefix=\"$w/\" \"$w\" '${_corpus}'; rc=$?; if [ $rc -eq 0 ]; then rm -rf \"$w\"; else echo \"${name}: inputs and findings kept in $w\"; fi; exit $rc")
   else()
     add_test(NAME ${name}
       COMMAND sh -c "echo '${name}: SKIPPED, clang++ with libFuzzer is not available (install clang and libclang-rt-14-dev)'; exit 77")

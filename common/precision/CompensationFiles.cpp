@@ -249,11 +249,8 @@ FileResult ImportCompensationFile(const std::string& path, CompensationTable& t,
 
 std::string CpsText(const CompensationTable& t) {
   std::string out = std::string(kCpsHeader) + "\r\n";
-  char line[128];
-  for (const CompensationPoint& p : t.rows) {
-    std::snprintf(line, sizeof line, "%f %f\r\n", p.position, p.compensation);
-    out += line;
-  }
+  // Every value whole, however wide, with a point for its decimals.
+  for (const CompensationPoint& p : t.rows) out += numtext::Format("%f %f\r\n", p.position, p.compensation);
   return out;
 }
 

@@ -52,6 +52,22 @@ TEST(CompensationFiles, CpsWritesItsGoldenTextAndReadsBackWithRunningIndexes) {
   EXPECT_FALSE(WriteCpsFile(dir.Path() + "/missing/t.cps", t));
 }
 
+// A table read from a file with values far wider than a line of the usual
+// sort (a laser export's point run together with its neighbours) is written
+// whole: each point on its own line, read back as it was.
+TEST(CompensationFiles, CpsWritesWideValuesWholeAndReadsThemBack) {
+  CompensationTable t;
+  t.rows = {{1, 1e115, 0.5}, {2, -2, -1.7e308}, {3, 5, 1}};
+  const std::string text = CpsText(t);
+  CompensationTable back;
+  ASSERT_TRUE(ReadCpsText(text, back)) << text;
+  ASSERT_EQ(back.rows.size(), t.rows.size()) << text;
+  for (size_t i = 0; i < t.rows.size(); ++i) {
+    EXPECT_DOUBLE_EQ(back.rows[i].position, t.rows[i].position) << i;
+    EXPECT_DOUBLE_EQ(back.rows[i].compensation, t.rows[i].compensation) << i;
+  }
+}
+
 TEST(CompensationFiles, CpsSectionRules) {
   struct Case {
     const char* text;
