@@ -8,7 +8,14 @@
 
 CDriveWindow::CDriveWindow(QWidget* window) : m_window(window), m_cmds(window) {}
 
-CDriveWindow::~CDriveWindow() = default;
+CDriveWindow::~CDriveWindow() {
+  // The widget class goes after this and hides the window as it goes, which
+  // takes the focus from the field that has it: the checks a field makes on
+  // losing the focus, and whatever else its widgets tell the window, must
+  // not reach a window whose own parts have gone. The drive work already
+  // posted (a window's close writes, a stop) still goes out on the queue.
+  for (QObject* child : m_window->findChildren<QObject*>()) QObject::disconnect(child, nullptr, m_window, nullptr);
+}
 
 QString CDriveWindow::NotAnInteger() { return QString::fromUtf8("请输入一个整数。"); }
 

@@ -18,7 +18,9 @@ class QWidget;
 // the work, and only while the window exists.
 //
 // The window class derives from its widget class first and from this second,
-// and hands itself to the constructor.
+// and hands itself to the constructor. A window deleted without being
+// closed hears nothing more from its own widgets once its destructor has
+// run: its close writes belong in that destructor.
 class CDriveWindow {
  public:
   using Context = CWindowCommands::Context;
