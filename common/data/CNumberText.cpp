@@ -176,6 +176,19 @@ bool ParseShownValue(const std::string& text, bool hexadecimal, double* value) {
   return true;
 }
 
+bool ParseTypedValue(const std::string& text, bool hexadecimal, bool pointAllowed, double* value) {
+  const std::string t = textutil::Trim(text);
+  if (hexadecimal) {
+    const bool prefixed = t.find("0x") != std::string::npos || t.find("0X") != std::string::npos;
+    return ParseShownValue(prefixed ? t : "0x" + t, true, value);
+  }
+  if (pointAllowed) return ParseDecimal(t, value);
+  int64_t v = 0;
+  if (!ParseDecimalInteger(t, INT64_MIN, INT64_MAX, &v)) return false;
+  if (value) *value = static_cast<double>(v);
+  return true;
+}
+
 }  // namespace numtext
 
 namespace textutil {

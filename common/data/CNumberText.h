@@ -44,6 +44,10 @@ bool ParseDecimalInteger(const std::string& text, int64_t low, int64_t high, int
 // A parameter's shown value: for a hexadecimal parameter an integer, a
 // negative one read as unsigned 32-bit; else a decimal number.
 bool ParseShownValue(const std::string& text, bool hexadecimal, double* value);
+// A parameter's value as typed into an editor: for a hexadecimal parameter
+// an integer whose "0x" may be left out ("ff" is 0xff); for a parameter
+// without decimal places a whole decimal integer; else a decimal number.
+bool ParseTypedValue(const std::string& text, bool hexadecimal, bool pointAllowed, double* value);
 
 }  // namespace numtext
 

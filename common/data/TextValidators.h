@@ -2,7 +2,5 @@
 #include <string>
 #include <vector>
 
-// Checks of numbers typed into list cells, and the semicolon list splitter.
-bool IsDecimalNumber(const std::string& text, bool pointAllowed);
-bool IsHexNumber(const std::string& text);
+// The semicolon list splitter of list cells.
 void SplitBySemicolon(std::vector<std::string>& out, const std::string& text);

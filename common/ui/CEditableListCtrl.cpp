@@ -10,7 +10,6 @@
 #include "CMyEdit.h"
 #include "CNumberText.h"
 #include "CPrompt.h"
-#include "TextValidators.h"
 
 CEditableListCtrl::CEditableListCtrl(std::vector<int> editableColumns, QWidget* parent)
     : QTableWidget(parent), m_columns(std::move(editableColumns)) {
@@ -137,29 +136,12 @@ void CEditableListCtrl::OnEndEdit() {
     return;
   }
   int64_t raw = 0;
-  if (m_copy.ShowType == 1) {
-    std::string t = text.toStdString();
-    if (!IsHexNumber(t)) {
-      FormatError();
-      return;
-    }
-    t = textutil::ToLower(t);
-    if (t.find("0x") == std::string::npos) t = "0x" + t;
-    double v = 0;
-    if (!m_copy.TextToValue(t, v)) {
-      FormatError();
-      return;
-    }
-    raw = static_cast<int64_t>(v);
-  } else {
-    std::string t = text.toStdString();
-    double v = 0;
-    if (!IsDecimalNumber(t, m_copy.DecimalPlaces > 0) || !m_copy.TextToValue(t, v)) {
-      FormatError();
-      return;
-    }
-    raw = m_copy.ValueToRaw(v);
+  double v = 0;
+  if (!numtext::ParseTypedValue(text.toStdString(), m_copy.ShowType == 1, m_copy.DecimalPlaces > 0, &v)) {
+    FormatError();
+    return;
   }
+  raw = m_copy.ShowType == 1 ? static_cast<int64_t>(v) : m_copy.ValueToRaw(v);
   if (raw > m_copy.Max || raw < m_copy.Min) {
     QString msg = QStringLiteral("超出设定范围[%1, %2]")
                       .arg(QString::fromStdString(m_copy.FormatValue(m_copy.RawToValue(m_copy.Min))),

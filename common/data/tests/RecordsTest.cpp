@@ -2,6 +2,7 @@
 // text validators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <memory>
@@ -9,6 +10,8 @@
 #include "CCommaSubStr.h"
 #include "CDBPARAMETER.h"
 #include "CTemplateList.h"
+#include "CNumberText.h"
+#include "NotNumberTexts.h"
 #include "TextValidators.h"
 
 namespace {
@@ -192,17 +195,32 @@ TEST(Tokenizer, Fields) {
   for (const auto& c : cases) EXPECT_EQ(CCommaSubStr(c.line).GetSubStr(c.index), c.field) << c.line << " #" << c.index;
 }
 
-TEST(Validators, DecimalAndHex) {
-  struct { const char* text; bool point; bool ok; } decimals[] = {
-      {"12.5", true, true}, {"12.5", false, false}, {"1.2.3", true, false}, {"--1", true, false},
-      {"1e3", true, false}, {"-7", false, true},    {"   ", false, true},   {"5-", false, true},
-      {" 42 ", false, true},
+// A parameter's value typed into an editor: the hexadecimal form with or
+// without its "0x", whole integers where the parameter has no decimals.
+TEST(Validators, TypedParameterValues) {
+  struct { const char* text; bool hex, point; double value; } valid[] = {
+      {"12.5", false, true, 12.5}, {"-7", false, false, -7}, {" 42 ", false, false, 42}, {"-0.25", false, true, -0.25},
+      {"0x1F", true, false, 31},   {"ff", true, false, 255}, {"0XFF", true, false, 255}, {"-1", false, false, -1},
+      {"-0x1", true, false, 4294967295.0},
   };
-  for (const auto& c : decimals) EXPECT_EQ(IsDecimalNumber(c.text, c.point), c.ok) << "'" << c.text << "'";
-  struct { const char* text; bool ok; } hex[] = {
-      {"0x1F", true}, {"ff", true}, {"-a", true}, {"0xg1", false}, {"12 0x3", true}, {"12 3", false}, {"", true},
-  };
-  for (const auto& c : hex) EXPECT_EQ(IsHexNumber(c.text), c.ok) << "'" << c.text << "'";
+  for (const auto& c : valid) {
+    double v = 0;
+    EXPECT_TRUE(numtext::ParseTypedValue(c.text, c.hex, c.point, &v)) << "'" << c.text << "'";
+    EXPECT_EQ(v, c.value) << "'" << c.text << "'";
+  }
+  std::vector<std::string> noInteger = TextsThatAreNoDecimal();
+  noInteger.insert(noInteger.end(), {"12.5", "1e3", "5-"});
+  for (const std::string& t : noInteger) EXPECT_FALSE(numtext::ParseTypedValue(t, false, false, nullptr)) << "'" << t << "'";
+  for (const std::string& t : TextsThatAreNoDecimal())
+    EXPECT_FALSE(numtext::ParseTypedValue(t, false, true, nullptr)) << "'" << t << "'";
+  // Bare hexadecimal digits are the editor's short form ("12abc" is 0x12abc);
+  // the rest are no integer.
+  const std::vector<std::string> shortForms{"abc", "ff", "12abc", "1e309"};
+  for (const std::string& t : TextsThatAreNoHexadecimal()) {
+    const bool shortForm = std::find(shortForms.begin(), shortForms.end(), t) != shortForms.end();
+    EXPECT_EQ(numtext::ParseTypedValue(t, true, false, nullptr), shortForm) << "'" << t << "'";
+  }
+  for (const char* t : {"0xg1", "12 0x3", "-a", "-ff"}) EXPECT_FALSE(numtext::ParseTypedValue(t, true, false, nullptr)) << "'" << t << "'";
 }
 
 TEST(Validators, SplitBySemicolon) {

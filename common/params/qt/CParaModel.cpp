@@ -4,12 +4,12 @@
 
 #include "CParaDisplay.h"
 #include "CPrompt.h"
+#include "CNumberText.h"
 #include "CParamTarget.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 #include "ParamLimits.h"
 #include "ParamTextFile.h"
-#include "TextValidators.h"
 
 CParaModel::CParaModel(CParaDisplay& display, QObject* parent) : QAbstractTableModel(parent), m_display(display) {
   m_rows = m_display.RowCount();
@@ -94,7 +94,7 @@ bool CParaModel::setData(const QModelIndex& index, const QVariant& value, int ro
   } else if (role == Qt::EditRole) {
     const std::string text = value.toString().trimmed().toStdString();
     if (text.empty() || text == "--") return false;
-    const bool wellFormed = p.ShowType == 1 ? IsHexNumber(text) : IsDecimalNumber(text, p.DecimalPlaces > 0);
+    const bool wellFormed = numtext::ParseTypedValue(text, p.ShowType == 1, p.DecimalPlaces > 0, nullptr);
     std::string t = text;
     if (p.ShowType == 1 && t.find("0x") == std::string::npos && t.find("0X") == std::string::npos) t = "0x" + t;
     if (!wellFormed || !paramfile::ParseEntryText(sys, p, t, raw)) {
