@@ -10,6 +10,7 @@
 
 #include "DriveSim.h"
 #include "GbkText.h"
+#include "NotNumberTexts.h"
 #include "ScopeSequence.h"
 #include "TempDir.h"
 
@@ -109,4 +110,41 @@ TEST(ScopeTool, AStreamThatStopsOrHangsUpEndsWithAFailure) {
   ASSERT_TRUE(drive.IsStreaming());
   RunCommand(tool + " capture --no-arm --port " + pty + lang + " --dump " + dir.File("after.txt"), out);
   EXPECT_FALSE(drive.IsStreaming()) << "the drive still streams after the tool's next start: " << out;
+}
+
+// A number the tool is given, in an option or in a catalogue row, is read
+// whole: a text that is not one number of its kind is a usage error (exit 2,
+// the option or the file and row named), never 0 or its leading number.
+TEST(ScopeTool, NumbersThatAreNotWholeAreRefused) {
+  TempDir dir;
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  const std::string tool = std::string(bin ? bin : ".") + "/bin/scope-tool";
+  std::string out;
+  for (const std::string& t : TextsThatAreNoDecimal()) {
+    EXPECT_EQ(2, RunCommand(tool + " capture --port /nonexistent --baud '" + t + "'", out)) << "'" << t << "'";
+    EXPECT_NE(std::string::npos, out.find("--baud " + t + ": not a whole number")) << "'" << t << "': " << out;
+  }
+  const char* const options[][2] = {{"--station", "1x"}, {"--interval", "1.5"}, {"--points", "4096abc"},
+                                    {"--timeout", "nan"}, {"--frames", "1e3"},  {"--pre", "30%"},
+                                    {"--channels", "130,13x,1,2"}, {"--trigger-a", "1,0,nan"}, {"--trigger-b", "1.5,0,2"}};
+  for (const auto& opt : options) {
+    EXPECT_EQ(2, RunCommand(tool + " capture --port /nonexistent " + opt[0] + " '" + opt[1] + "'", out)) << opt[0];
+    EXPECT_NE(std::string::npos, out.find(std::string(opt[0]) + " " + opt[1] + ":")) << opt[0] << ": " << out;
+  }
+  // Catalogue rows: a good file loads (the command's own failure comes
+  // next); a bad number names the file and its row.
+  const std::string good = "# code,name,sign,precision,min,max\n130,speed,1,1,-6000,6000\n 131 , torque , 1 , 1 , -300.5 , 3e2 \n";
+  ASSERT_TRUE(tw::WriteFileBytes(dir.File("good.txt"), good));
+  EXPECT_EQ(2, RunCommand(tool + " read --catalogue " + dir.File("good.txt") + " --csv " + dir.File("none.csv"), out));
+  EXPECT_EQ(std::string::npos, out.find("expected code,name")) << out;
+  for (const std::string& t : TextsThatAreNoDecimal()) {
+    for (int column : {0, 4}) {
+      if (t == "1,5" && column == 4) continue;  // the comma parts the row: min 1, max 5
+      std::string row = column == 0 ? t + ",speed,1,1,-6000,6000\n" : "131,speed,1,1," + t + ",6000\n";
+      ASSERT_TRUE(tw::WriteFileBytes(dir.File("bad.txt"), good + row));
+      EXPECT_EQ(2, RunCommand(tool + " read --catalogue " + dir.File("bad.txt") + " --csv " + dir.File("none.csv"), out))
+          << "'" << t << "' in column " << column;
+      EXPECT_NE(std::string::npos, out.find(dir.File("bad.txt") + ":4: expected code,name")) << "'" << t << "': " << out;
+    }
+  }
 }

@@ -1,9 +1,11 @@
 #include "ScopeCatalogueFile.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include "CCommaSubStr.h"
+#include "CNumberText.h"
 #include "COscChanel.h"
 
 bool LoadScopeCatalogueFile(const std::string& path, std::vector<CChannelInfo>& out, std::string& error) {
@@ -22,17 +24,21 @@ bool LoadScopeCatalogueFile(const std::string& path, std::vector<CChannelInfo>& 
     if (first == std::string::npos || line[first] == '#') continue;
     CCommaSubStr f(line);
     COscChanel row;
-    try {
-      row.ChanelAddress = std::stoi(f.GetSubStr(0));
-      row.ChanelName = f.GetSubStr(1);
-      row.Sign = std::stoi(f.GetSubStr(2));
-      row.Precision = std::stoi(f.GetSubStr(3));
-      row.Min = std::stod(f.GetSubStr(4));
-      row.Max = std::stod(f.GetSubStr(5));
-    } catch (const std::exception&) {
+    // Each number is read whole: a field that is not one number of its kind
+    // ("12abc", "nan", an empty field) is the row's fault, never 0 or the
+    // number it starts with.
+    int64_t address = 0, sign = 0, precision = 0;
+    if (!numtext::ParseDecimalInteger(f.GetSubStr(0), INT32_MIN, INT32_MAX, &address) ||
+        !numtext::ParseDecimalInteger(f.GetSubStr(2), INT32_MIN, INT32_MAX, &sign) ||
+        !numtext::ParseDecimalInteger(f.GetSubStr(3), INT32_MIN, INT32_MAX, &precision) ||
+        !numtext::ParseDecimal(f.GetSubStr(4), &row.Min) || !numtext::ParseDecimal(f.GetSubStr(5), &row.Max)) {
       error = path + ":" + std::to_string(number) + ": expected code,name,sign,precision,min,max";
       return false;
     }
+    row.ChanelAddress = static_cast<int>(address);
+    row.ChanelName = f.GetSubStr(1);
+    row.Sign = static_cast<int>(sign);
+    row.Precision = static_cast<int>(precision);
     list.push_back(ChannelInfoFromCatalogue(row));
   }
   out = std::move(list);

@@ -19,6 +19,7 @@
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CModbusStreamPort.h"
+#include "CNumberText.h"
 #include "CPortTable.h"
 #include "CScopeStream.h"
 #include "CScopeUpload.h"
@@ -78,6 +79,19 @@ std::vector<double> Numbers(const std::string& text) {
   std::string item;
   while (std::getline(ss, item, ',')) v.push_back(std::atof(item.c_str()));
   return v;
+}
+
+// A comma list whose items are whole numbers, except that from index
+// decimalFrom on (when given) they may be decimal numbers.
+bool NumberList(const std::string& text, size_t decimalFrom) {
+  std::stringstream ss(text);
+  std::string item;
+  for (size_t i = 0; std::getline(ss, item, ','); ++i) {
+    const bool ok = decimalFrom && i >= decimalFrom ? numtext::ParseDecimal(item, nullptr)
+                                                    : numtext::ParseDecimalInteger(item, INT32_MIN, INT32_MAX, nullptr);
+    if (!ok) return false;
+  }
+  return true;
 }
 
 void Dump(const std::string& path, const SampleBuffers& s) {
@@ -353,6 +367,18 @@ int main(int argc, char** argv) {
     if (opt.rfind("--", 0) != 0 || i + 1 >= argc) return Fail("bad option " + opt + " (see scope-tool --help)");
     o[opt] = argv[++i];
   }
+  // Every number an option gives is read whole: "12abc", "abc" or "nan" is a
+  // usage error, never 0 or the number it starts with.
+  static const char* const kIntegerOptions[] = {"--baud",  "--station", "--word-order", "--interval", "--mode",
+                                                "--logic", "--pre",     "--points",     "--timeout",  "--frames"};
+  for (const char* name : kIntegerOptions)
+    if (o.count(name) && !numtext::ParseDecimalInteger(o[name], INT32_MIN, INT32_MAX, nullptr))
+      return Fail(std::string(name) + " " + o[name] + ": not a whole number (see scope-tool --help)");
+  if (o.count("--channels") && !NumberList(o["--channels"], 0))
+    return Fail("--channels " + o["--channels"] + ": not a list of channel codes (see scope-tool --help)");
+  for (const char* name : {"--trigger-a", "--trigger-b"})
+    if (o.count(name) && !NumberList(o[name], 2))
+      return Fail(std::string(name) + " " + o[name] + ": expected source,condition,level (see scope-tool --help)");
   if (o.count("--language")) SetLanguageFilePath(o["--language"]);
   else LoadLanguageSetting();
   std::vector<CChannelInfo> catalogue;
