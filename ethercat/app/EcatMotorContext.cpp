@@ -17,7 +17,10 @@ MotorWindowContext SelectedSlaveMotorContext(CSysParam& sys, EcatParamTarget& ta
   c.form = motor::QuillfenMotorForm(c.directDriveLinear);
   c.wizardForm = MotorWizardForm::kQuillfen;
   c.folder = sys.GetExePath() + "MotorParameter";
-  c.storeMotorParameters = [&sys](QWidget*) { ConfirmMotorParamWrite(sys); };
+  c.storeMotorParameters = [&sys](QWidget*, const QueueRun&, std::function<void()> end) {
+    ConfirmMotorParamWrite(sys);
+    if (end) end();
+  };
   c.lang = [](const std::string& key) { return GetLangString(key); };
   return c;
 }

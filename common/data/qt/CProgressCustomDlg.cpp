@@ -38,7 +38,16 @@ void CProgressCustomDlg::StopWorker() {
 
 void CProgressCustomDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!m_pThread) OnInitDialog();
+  if (!m_pThread && !m_following) OnInitDialog();
+}
+
+void CProgressCustomDlg::ShowFollowing() {
+  m_following = true;
+  setWindowModality(Qt::NonModal);
+  m_progress->setRange(0, 100);
+  m_progress->setValue(0);
+  m_text->setText(m_strText);
+  show();
 }
 
 void CProgressCustomDlg::OnInitDialog() {
@@ -107,6 +116,10 @@ void CProgressCustomDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CProgressCustomDlg::done(int result) {
+  if (m_following) {
+    hide();
+    return;
+  }
   m_ending = true;
   StopWorker();
   QDialog::done(result);

@@ -9,7 +9,7 @@ class CThread;
 class QLabel;
 class QProgressBar;
 
-// Waits, modally, for the drive to finish a long operation: a worker polls
+// Waits, modally (or, following a caller's poll, without blocking), for the drive to finish a long operation: a worker polls
 // one 16-bit register until it reads the done or the failed value or the
 // time limit passes, while the bar fills with the elapsed share of the limit.
 // Result 1 when done; 2 on the failed value (after "操作失败"), a failed read
@@ -27,6 +27,10 @@ class CProgressCustomDlg : public QDialog {
   ~CProgressCustomDlg() override;
 
   int DoModal() { return exec(); }
+  // Shows it without a poll of its own and without blocking its owner: the
+  // caller's command queue polls and fills the bar, and hides or deletes
+  // the window at the end.
+  void ShowFollowing();
 
   QString m_strText;
   int m_nTimeLimit = 0;  // ms
@@ -57,6 +61,7 @@ class CProgressCustomDlg : public QDialog {
   QLabel* m_text;
   std::unique_ptr<CThread> m_pThread;
   bool m_ending = false;
+  bool m_following = false;
 };
 
 // Makes the data services show this dialog for their register polls.

@@ -312,7 +312,19 @@ void CMotorParamDlg::ShowDownloadResult(const motor::TransferResult& r) {
     default: break;
   }
   if (m_c.form.downloadStores) {
-    if (m_c.storeMotorParameters) m_c.storeMotorParameters(this);
+    if (!m_c.storeMotorParameters) return;
+    // The dialog stays disabled until the store is over.
+    m_busy = true;
+    setEnabled(false);
+    m_c.storeMotorParameters(
+        this,
+        [this](std::function<void(const Context&)> work, std::function<void()> then) {
+          RunDrive(std::move(work), std::move(then));
+        },
+        [this] {
+          m_busy = false;
+          setEnabled(true);
+        });
     return;
   }
   ReadyAndRestart();

@@ -1,8 +1,7 @@
 #include "SerialMotorContext.h"
 
 #include "CSysParam.h"
-#include "DataPrompts.h"
-#include "DriveServices.h"
+#include "CProgressCustomDlgStore.h"
 #include "LanguageTexts.h"
 #include "ProtectedAccess.h"
 
@@ -19,12 +18,10 @@ MotorWindowContext SerialMotorContext(CSysParam& sys) {
   c.wizardForm = MotorWizardForm::kTarnwick;
   c.folder = CSysParam::GetExePath() + "MotorParameter";
   CInterfaceModbusRtu* access = c.link.access;
-  c.storeMotorParameters = [access](QWidget*) {
-    if (!access->WriteRegister16(0x2006, 1, 10)) {
-      dataprompt::Show(nullptr, "操作失败，可能原因：需停机状态设定；设备通信失败。");
-      return;
-    }
-    ConfirmMotorParamWrite(access);
+  c.storeMotorParameters = [access](QWidget* owner, const QueueRun& run, std::function<void()> end) {
+    StoreMotorParameters(owner, access, run, [end = std::move(end)](bool) {
+      if (end) end();
+    });
   };
   c.lang = [](const std::string& key) { return GetLangString(key); };
   return c;

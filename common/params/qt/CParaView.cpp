@@ -37,6 +37,8 @@
 #include "CSysParam.h"
 #include "CThread.h"
 #include "CTipEdit.h"
+#include "CProgressCustomDlgStore.h"
+#include "CWindowCommands.h"
 #include "DriveServices.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
@@ -666,10 +668,15 @@ void CParaView::WriteTicked() {
         this, QStringLiteral("电机参数需写入EEPROM后生效.\n点击‘是’写入EEPROM，否则点击‘否’"), QString(),
         CPrompt::kYesNo, CPrompt::kQuestion);
     if (answer == CPrompt::kIdYes) {
-      if (m_sys.GetDriveAccess()->WriteRegister16(0x2006, 1, 10)) ConfirmMotorParamWrite(m_sys.GetDriveAccess());
-      else
-        CPrompt::Instance()->Show(nullptr, QStringLiteral("操作失败，可能原因：需停机状态设定；设备通信失败。"),
-                                  QString(), CPrompt::kOk, CPrompt::kNoIcon);
+      // The form stays disabled until the store is over.
+      if (!m_storeCmds) m_storeCmds = std::make_unique<CWindowCommands>(this);
+      setEnabled(false);
+      StoreMotorParameters(
+          this, m_sys.GetDriveAccess(),
+          [this](std::function<void(const CDriveCommands::Context&)> work, std::function<void()> then) {
+            m_storeCmds->Post(std::move(work), std::move(then));
+          },
+          [this](bool) { setEnabled(true); });
     }
   }
 }

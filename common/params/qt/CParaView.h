@@ -11,6 +11,7 @@
 class CParaModel;
 class CParamTarget;
 class CThread;
+class CWindowCommands;
 class CTipEdit;
 class QAction;
 class QComboBox;
@@ -138,6 +139,8 @@ class CParaView : public QWidget {
   std::map<int, QPushButton*> m_buttons;
   QWidget* m_legend = nullptr;
   std::unique_ptr<CThread> m_refresh;
+  // The EEPROM store after a motor-parameter write runs on this queue.
+  std::unique_ptr<CWindowCommands> m_storeCmds;
   int m_timer = 0;
   bool m_filling = false;
   // A splitter bar was dragged: the panes keep the sizes the user gave.

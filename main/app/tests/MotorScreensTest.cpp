@@ -39,11 +39,18 @@ TEST_F(MotorScreensTest, RotaryDownloadStoresWithProgressAndOffersTheRestart) {
   bool progressShown = false, ran = false;
   AnswerNextModal<CMtDlg>([&](CMtDlg& d) {
     ran = true;
-    AnswerNextModal<CProgressCustomDlg>([&](CProgressCustomDlg&) { progressShown = true; });
     d.SetParamValue(0, d.Rows()[0].value);  // checks the first row
     drive.ClearRequestLog();
     d.OnDownload();
-    EXPECT_TRUE(WaitFor([&] { return !d.Busy(); }, 20000));
+    // The store's progress window shows beside the dialog, which stays
+    // busy (and disabled) until the store is over.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          for (CProgressCustomDlg* p : d.findChildren<CProgressCustomDlg*>())
+            if (p->isVisible()) progressShown = true;
+          return !d.Busy();
+        },
+        20000));
     d.reject();
   });
   // Neither direct-drive choice: the rotary motor's dialog.

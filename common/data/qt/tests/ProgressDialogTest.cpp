@@ -13,10 +13,14 @@
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CProgressCustomDlg.h"
+#include "CProgressCustomDlgStore.h"
+#include "CWindowCommands.h"
 #include "DataPrompts.h"
 #include "DriveServices.h"
 #include "SimDrivePort.h"
 #include "PngResource.h"
+#include "RequestLogQuery.h"
+#include "ThreadStall.h"
 
 // Fontconfig keeps its caches until the process ends; that is not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -41,7 +45,7 @@ class ProgressDialogTest : public ::testing::Test {
     dataprompt::SetHandler([this](void* owner, const std::string& text, unsigned) {
       m_prompts.push_back(text);
       m_owners.push_back(owner);
-      return dataprompt::kIdOk;
+      return m_answer;
     });
   }
   void TearDown() override {
@@ -70,7 +74,90 @@ class ProgressDialogTest : public ::testing::Test {
   CModbusRTUOper m_oper{m_context};
   std::vector<std::string> m_prompts;
   std::vector<void*> m_owners;
+  int m_answer = dataprompt::kIdOk;
 };
+
+// The store after a motor-parameter download, on a window's command queue.
+class MotorParamStoreTest : public ProgressDialogTest {
+ protected:
+  // Runs the store from the window's event loop; the longest time the
+  // window's thread went without its events, in ms. The result is in
+  // m_stored once it has ended.
+  qint64 Store() {
+    QWidget window;
+    CWindowCommands cmds(&window);
+    const QueueRun run = [&cmds](std::function<void(const CDriveCommands::Context&)> work, std::function<void()> then) {
+      cmds.Post(std::move(work), std::move(then));
+    };
+    m_ended = false;
+    return twtest::LongestStallMs(
+        [&] {
+          StoreMotorParameters(&window, &m_oper, run, [this](bool stored) {
+            m_stored = stored;
+            m_ended = true;
+          });
+        },
+        [&] { return m_ended; }, 20000);
+  }
+  // The drive's side: once the store command has arrived, 0x2006 goes to
+  // value after the drive's working time.
+  void DriveAnswersStore(uint16_t value) {
+    auto* timer = new QTimer(s_app);
+    QObject::connect(timer, &QTimer::timeout, [this, timer, value] {
+      if (requestlog::WritesTo(m_sim.RequestLog(), 0x2006).empty()) return;
+      timer->stop();
+      timer->deleteLater();
+      QTimer::singleShot(300, [this, value] { m_sim.Registers().Set16(0x2006, value); });
+    });
+    timer->start(10);
+  }
+  bool m_ended = false;
+  bool m_stored = false;
+};
+
+TEST_F(MotorParamStoreTest, StoredThenRestartedInOrderWithoutStallingTheWindow) {
+  m_sim.Registers().Set16(0x2006, 0);
+  m_sim.ClearRequestLog();
+  DriveAnswersStore(0);
+  m_answer = dataprompt::kIdYes;
+  const qint64 stall = Store();
+  ASSERT_TRUE(m_ended);
+  EXPECT_TRUE(m_stored);
+  EXPECT_LT(stall, 250);
+  const std::vector<std::pair<uint16_t, uint32_t>> expected{{0x2006, 1}, {0x2004, 1}};
+  EXPECT_EQ(requestlog::Writes(m_sim.RequestLog()), expected);
+  ASSERT_EQ(m_prompts.size(), 1u);
+  EXPECT_NE(m_prompts[0].find("电机参数写入成功"), std::string::npos);
+}
+
+TEST_F(MotorParamStoreTest, DriveFailuresAreToldAndNeverRestart) {
+  struct Case {
+    const char* name;
+    bool frozen;
+    int driveValue;  // -1: the drive never answers the store
+    const char* told;
+  } cases[] = {
+      {"frozen drive", true, -1, "操作失败，可能原因：需停机状态设定；设备通信失败。"},
+      {"store failed", false, 3, "操作失败"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_prompts.clear();
+    m_sim.Registers().Set16(0x2006, 0);
+    m_sim.ClearRequestLog();
+    if (c.driveValue >= 0) DriveAnswersStore(static_cast<uint16_t>(c.driveValue));
+    m_answer = dataprompt::kIdYes;
+    if (c.frozen) m_sim.Freeze();
+    const qint64 stall = Store();
+    if (c.frozen) m_sim.Resume();
+    ASSERT_TRUE(m_ended);
+    EXPECT_FALSE(m_stored);
+    EXPECT_LT(stall, 250);
+    ASSERT_EQ(m_prompts.size(), 1u);
+    EXPECT_EQ(m_prompts[0], c.told);
+    EXPECT_TRUE(requestlog::WritesTo(m_sim.RequestLog(), 0x2004).empty());
+  }
+}
 
 TEST_F(ProgressDialogTest, DoneValueReadAtOnce) {
   m_sim.Registers().Set16(0x2006, 0);

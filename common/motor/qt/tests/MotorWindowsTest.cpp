@@ -78,7 +78,7 @@ class MotorWindows : public ParamsDriveTest {
     c.directDriveLinear = ddl;
     c.directDriveRotary = ddr;
     c.lang = [](const std::string& key) { return key; };
-    c.storeMotorParameters = [](QWidget*) {};
+    c.storeMotorParameters = [](QWidget*, const QueueRun&, std::function<void()> end) { end(); };
     return c;
   }
   std::vector<uint32_t> Writes(uint16_t reg) { return requestlog::WritesTo(m_sim.RequestLog(), reg); }
@@ -303,7 +303,10 @@ TEST_F(MotorWindows, QuillfenPageSet) {
 TEST_F(MotorWindows, RotaryDialogUploadDownloadAndFiles) {
   MotorWindowContext c = Context(false, false);
   bool stored = false;
-  c.storeMotorParameters = [&](QWidget*) { stored = true; };
+  c.storeMotorParameters = [&](QWidget*, const QueueRun&, std::function<void()> end) {
+    stored = true;
+    end();
+  };
   CMtDlg dlg(c);
   const MotorParamRows& rows = dlg.Rows();
   ASSERT_GT(rows.size(), 10u);

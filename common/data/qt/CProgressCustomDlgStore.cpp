@@ -1,0 +1,105 @@
+#include "CProgressCustomDlgStore.h"
+
+#include <QPointer>
+#include <QProgressBar>
+#include <QWidget>
+#include <memory>
+
+#include "CInterfaceModbusRtu.h"
+#include "CProgressCustomDlg.h"
+#include "DataPrompts.h"
+#include "DriveServices.h"
+
+namespace {
+
+constexpr uint16_t kStoreRegister = 0x2006;
+constexpr uint16_t kRestartRegister = 0x2004;
+constexpr int kStoreLimitMs = 10000;
+
+struct StoreRun {
+  QPointer<QWidget> owner;
+  CInterfaceModbusRtu* drive = nullptr;
+  QueueRun run;
+  std::function<void(bool)> end;
+  bool askRestart = true;
+  QPointer<CProgressCustomDlg> progress;
+};
+
+void Finish(const std::shared_ptr<StoreRun>& s, bool stored) {
+  if (s->progress) s->progress->deleteLater();
+  if (s->end) s->end(stored);
+}
+
+void AskRestart(const std::shared_ptr<StoreRun>& s) {
+  if (!s->askRestart ||
+      dataprompt::Show(nullptr, "电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”", dataprompt::kYesNo) !=
+          dataprompt::kIdYes) {
+    Finish(s, true);
+    return;
+  }
+  CInterfaceModbusRtu* drive = s->drive;
+  s->run([drive](const CDriveCommands::Context&) { drive->WriteRegister16(kRestartRegister, 1, 10); },
+         [s] { Finish(s, true); });
+}
+
+void Poll(const std::shared_ptr<StoreRun>& s) {
+  s->progress = new CProgressCustomDlg(s->owner.data(), s->drive);
+  s->progress->setAttribute(Qt::WA_DeleteOnClose);
+  s->progress->m_strText = QStringLiteral("电机参数下载中...");
+  s->progress->m_nTimeLimit = kStoreLimitMs;
+  s->progress->ShowFollowing();
+  auto code = std::make_shared<int>(0);
+  auto ended = std::make_shared<bool>(false);
+  CInterfaceModbusRtu* drive = s->drive;
+  QPointer<CProgressCustomDlg> bar = s->progress;
+  s->run(
+      [drive, code, ended, bar](const CDriveCommands::Context& ctx) {
+        PollRegisterRoutine(ctx.Thread(), drive, kStoreRegister, 0, 3, kStoreLimitMs, [&](int c, int percent) {
+          if (c == 2) {
+            ctx.Report([bar, percent] {
+              if (bar) bar->ProgressBar()->setValue(percent);
+            });
+            return;
+          }
+          *code = c;
+          *ended = true;
+        });
+      },
+      [s, code, ended] {
+        if (s->progress) s->progress->ProgressBar()->setValue(*code == 1 ? 100 : s->progress->ProgressBar()->value());
+        if (*ended && *code == 1) {
+          if (s->progress) s->progress->hide();
+          AskRestart(s);
+          return;
+        }
+        if (s->progress) s->progress->hide();
+        // The drive's own failure is told; a poll that ran out of time or
+        // lost the drive ends without the restart question.
+        if (*ended && *code == -1) dataprompt::Show(s->owner.data(), "操作失败", dataprompt::kOk);
+        Finish(s, false);
+      });
+}
+
+}  // namespace
+
+void StoreMotorParameters(QWidget* owner, CInterfaceModbusRtu* drive, const QueueRun& run,
+                          std::function<void(bool stored)> end, bool askRestart) {
+  auto s = std::make_shared<StoreRun>();
+  s->owner = owner;
+  s->drive = drive;
+  s->run = run;
+  s->end = std::move(end);
+  s->askRestart = askRestart;
+  auto written = std::make_shared<bool>(false);
+  run([drive, written](const CDriveCommands::Context&) {
+        *written = drive != nullptr && drive->WriteRegister16(kStoreRegister, 1, 10);
+      },
+      [s, written] {
+        if (!*written) {
+          dataprompt::Show(nullptr, "操作失败，可能原因：需停机状态设定；设备通信失败。");
+          Finish(s, false);
+          return;
+        }
+        Poll(s);
+      });
+}
