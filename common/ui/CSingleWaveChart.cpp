@@ -29,8 +29,6 @@ void VArrow(QPainter& p, int x, int y1, int y2) {
   p.drawPolygon(QPolygon({QPoint(x, y1), QPoint(x - 2, y1 + 2), QPoint(x + 2, y1 + 2)}));
   p.drawPolygon(QPolygon({QPoint(x, y2), QPoint(x - 2, y2 - 2), QPoint(x + 2, y2 - 2)}));
 }
-
-QRect FromEdges(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); }
 }  // namespace
 
 CSingleWaveChart::CSingleWaveChart(QWidget* parent) : QWidget(parent) {
@@ -88,6 +86,7 @@ bool CSingleWaveChart::SetProfile(int speed, int waitMs, double distance, unsign
   m_accLabel = QStringLiteral("加速时间:%1 ms").arg(m_profile.shownAcceleration);
   m_decLabel = QStringLiteral("减速时间:%1 ms").arg(m_profile.shownDeceleration);
   m_waitLabel = QStringLiteral("等待时间:%1 ms").arg(waitMs);
+  m_labelsFor = QSize();
   update();
   return true;
 }
@@ -104,19 +103,130 @@ std::array<QPoint, 5> CSingleWaveChart::ProfilePoints(int w, int h) const {
   return {p0, p1, p2, p3, p4};
 }
 
+QFont CSingleWaveChart::LabelFont() {
+  QFont font(QStringLiteral("Source Han Sans"));
+  font.setPixelSize(13);
+  return font;
+}
+
+std::vector<QLineF> CSingleWaveChart::DrawnLines(int w, int h) const {
+  const auto pts = ProfilePoints(w, h);
+  const int x1 = pts[1].x(), x2 = pts[2].x(), x3 = pts[3].x(), x4 = pts[4].x();
+  return {
+      // Axes.
+      QLineF(0, h - 60, w - 80, h - 60), QLineF(40, h, 40, 20),
+      // The profile.
+      QLineF(pts[0], pts[1]), QLineF(pts[1], pts[2]), QLineF(pts[2], pts[3]), QLineF(pts[3], pts[4]),
+      // Extension lines.
+      QLineF(x1, 70, x1, h - 30), QLineF(x2, 70, x2, h - 30), QLineF(x3, h - 50, x3, h - 10),
+      QLineF(x4, h - 50, x4, h + 10), QLineF(x2 + 10, 60, x4 + 10, 60),
+      // Dimension arrows: acceleration, deceleration, wait, speed.
+      QLineF(40, h - 45, x1, h - 45), QLineF(x2, h - 45, x3, h - 45), QLineF(x3, h - 20, x4, h - 20),
+      QLineF(x4 + 5, 60, x4 + 5, h - 60)};
+}
+
+std::array<QRect, 2> CSingleWaveChart::TitleRects(int w, int h) const {
+  const QFontMetrics fm(font());
+  const QString speed = QStringLiteral("Speed[%1]").arg(m_unit), time = QStringLiteral("Time[ms]");
+  return {QRect(45, 10, fm.horizontalAdvance(speed) + 1, fm.height()),
+          QRect(w - 80, h - 55, fm.horizontalAdvance(time) + 1, fm.height())};
+}
+
+namespace {
+bool Crosses(const QLineF& l, const QRectF& r) {
+  if (r.contains(l.p1()) || r.contains(l.p2())) return true;
+  const QLineF edges[] = {QLineF(r.topLeft(), r.topRight()), QLineF(r.topRight(), r.bottomRight()),
+                          QLineF(r.bottomRight(), r.bottomLeft()), QLineF(r.bottomLeft(), r.topLeft())};
+  for (const QLineF& e : edges)
+    if (l.intersects(e, nullptr) == QLineF::BoundedIntersection) return true;
+  return false;
+}
+}  // namespace
+
+std::array<QRect, 4> CSingleWaveChart::LabelRects(int W, int H) const {
+  if (m_labelsFor != QSize(W, H)) {
+    m_labels = PlaceLabels(W, H);
+    m_labelsFor = QSize(W, H);
+  }
+  return m_labels;
+}
+
+std::array<QRect, 4> CSingleWaveChart::PlaceLabels(int W, int H) const {
+  const QFontMetrics fm(LabelFont());
+  const int rowHeight = fm.height();
+  const auto pts = ProfilePoints(W, H);
+  const std::vector<QLineF> lines = DrawnLines(W, H);
+  const auto titles = TitleRects(W, H);
+  const QRect inside(1, 1, W - 2, H - 2);
+  std::array<QRect, 4> placed{};
+  int count = 0;
+  const auto freeAt = [&](const QRect& box) {
+    if (!inside.contains(box)) return false;
+    const QRectF clear = QRectF(box).adjusted(-2, -2, 2, 2);
+    for (const QLineF& l : lines)
+      if (Crosses(l, clear)) return false;
+    for (const QRect& t : titles)
+      if (t.intersects(box.adjusted(-3, -1, 3, 1))) return false;
+    for (int i = 0; i < count; ++i)
+      if (placed[size_t(i)].intersects(box.adjusted(-6, -1, 6, 1))) return false;
+    return true;
+  };
+  // The nearest free box to the wanted place: the preferred rows first, then
+  // any row of the band, each row searched outwards from the wanted x.
+  const auto place = [&](const QString& text, int wantX, std::vector<int> rows, int bandTop, int bandBottom) {
+    const int w = fm.horizontalAdvance(text) + 2;
+    for (int y = bandTop; y + rowHeight <= bandBottom; ++y) rows.push_back(y);
+    // Where the band is full (a narrow chart, a short move), any row of the
+    // chart, the nearest to the band first.
+    for (int y = std::min(bandTop, H - rowHeight - 2) - 1; y >= 2; --y) rows.push_back(y);
+    for (int y = bandBottom - rowHeight + 1; y + rowHeight <= H - 1; ++y) rows.push_back(y);
+    const int lo = 2, hi = std::max(2, W - w - 2);
+    const int x0 = std::clamp(wantX, lo, hi);
+    QRect chosen(x0, std::clamp(rows.front(), 1, std::max(1, H - rowHeight - 1)), w, rowHeight);
+    bool found = false;
+    for (int y : rows) {
+      for (int d = 0; !found && (x0 - d >= lo || x0 + d <= hi); d += 2) {
+        for (int x : {x0 - d, x0 + d})
+          if (x >= lo && x <= hi && freeAt(QRect(x, y, w, rowHeight))) {
+            chosen = QRect(x, y, w, rowHeight);
+            found = true;
+            break;
+          }
+      }
+      if (found) break;
+    }
+    placed[size_t(count++)] = chosen;
+  };
+  const auto centred = [&](const QString& text, int from, int to) {
+    return (from + to) / 2 - (fm.horizontalAdvance(text) + 2) / 2;
+  };
+  // The time labels in the band under the time axis, by their arrows.
+  const int bandTop = H - 59, bandBottom = H - 1;
+  place(m_accLabel, centred(m_accLabel, 40, pts[1].x()), {H - 43, H - 45 - rowHeight - 2}, bandTop, bandBottom);
+  place(m_decLabel, centred(m_decLabel, pts[2].x(), pts[3].x()), {H - 43, H - 45 - rowHeight - 2}, bandTop,
+        bandBottom);
+  place(m_waitLabel, centred(m_waitLabel, pts[3].x(), pts[4].x()), {H - 18, H - 20 - rowHeight - 2}, bandTop,
+        bandBottom);
+  // The speed beside its arrow, between the speed line and the time axis.
+  const int M = H / 2;
+  place(m_speedLabel, pts[4].x() + 10, {M - rowHeight / 2}, 62, H - 62);
+  return placed;
+}
+
 void CSingleWaveChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const int W = width(), H = height();
   p.setBackgroundMode(Qt::TransparentMode);
   p.setPen(Qt::black);
-  // Time axis.
-  p.drawLine(0, H - 60, W - 80, H - 60);
-  p.drawText(FromEdges(W - 80, H - 55, W, H), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Time[ms]"));
-  // Speed axis with its arrow head.
-  p.drawLine(40, H, 40, 20);
+  const std::vector<QLineF> lines = DrawnLines(W, H);
+  const auto titles = TitleRects(W, H);
+  // Axes: time, then speed with its arrow head.
+  p.drawLine(lines[0]);
+  p.drawText(titles[1], Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Time[ms]"));
+  p.drawLine(lines[1]);
   p.setBrush(Qt::black);
   p.drawPolygon(QPolygon({QPoint(37, 20), QPoint(40, 8), QPoint(43, 20)}));
-  p.drawText(FromEdges(45, 10, 220, 40), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Speed[%1]").arg(m_unit));
+  p.drawText(titles[0], Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Speed[%1]").arg(m_unit));
 
   const auto pts = ProfilePoints(W, H);
   const QColor teal = ColorFromRef(0x808000);
@@ -126,58 +236,16 @@ void CSingleWaveChart::paintEvent(QPaintEvent*) {
 
   // Extension lines.
   p.setPen(Qt::black);
-  p.drawLine(pts[1].x(), 70, pts[1].x(), H - 30);
-  p.drawLine(pts[2].x(), 70, pts[2].x(), H - 30);
-  p.drawLine(pts[3].x(), H - 50, pts[3].x(), H - 10);
-  p.drawLine(pts[4].x(), H - 50, pts[4].x(), H + 10);
-  p.drawLine(pts[2].x() + 10, 60, pts[4].x() + 10, 60);
+  for (size_t i = 6; i <= 10; ++i) p.drawLine(lines[i]);
 
   // Dimension arrows and labels.
-  QFont font(QStringLiteral("Source Han Sans"));
-  font.setPixelSize(13);
-  p.setFont(font);
+  p.setFont(LabelFont());
   p.setPen(teal);
   p.setBrush(teal);
-  HArrow(p, 40, pts[1].x(), H - 45);
-  HArrow(p, pts[2].x(), pts[3].x(), H - 45);
-  HArrow(p, pts[3].x(), pts[4].x(), H - 20);
-  VArrow(p, pts[4].x() + 5, 60, H - 60);
-  // Each time label on one line under its arrow, moved along and down to
-  // the next free row where it would run into another or off the chart.
-  const QFontMetrics fm(font);
-  const int rowHeight = fm.height() + 1;
-  const int rows[] = {H - 43, H - rowHeight - 1};
-  std::vector<QRect> placed;
-  const auto place = [&](const QString& text, int from, int to, int firstRow) {
-    const int w = fm.horizontalAdvance(text) + 2;
-    const int want = std::clamp((from + to) / 2 - w / 2, 2, std::max(2, W - w - 2));
-    const auto freeAt = [&](const QRect& box) {
-      return box.right() < W && std::none_of(placed.begin(), placed.end(), [&](const QRect& r) { return r.intersects(box); });
-    };
-    QRect chosen(want, rows[firstRow], w, rowHeight);
-    bool found = false;
-    for (int k = 0; k < 2 && !found; ++k) {
-      const int y = rows[(firstRow + k) % 2];
-      std::vector<int> xs{want};
-      for (const QRect& r : placed) xs.push_back(r.right() + 6);
-      for (int x : xs)
-        if (freeAt(QRect(x, y, w, rowHeight))) {
-          chosen = QRect(x, y, w, rowHeight);
-          found = true;
-          break;
-        }
-    }
-    placed.push_back(chosen);
-    // Over the extension lines, on the chart's own ground.
-    p.fillRect(chosen, palette().window());
-    p.drawText(chosen, Qt::AlignHCenter | Qt::AlignTop, text);
-  };
-  place(m_accLabel, 40, pts[1].x(), 0);
-  place(m_decLabel, pts[2].x(), pts[3].x(), 0);
-  place(m_waitLabel, pts[3].x(), pts[4].x(), 1);
-  // The speed beside its arrow, inside the chart.
-  const int M = H / 2;
-  const int sw = fm.horizontalAdvance(m_speedLabel) + 2;
-  p.drawText(QRect(std::min(pts[4].x() + 10, W - sw - 2), M - 10, sw, rowHeight), Qt::AlignLeft | Qt::AlignTop,
-             m_speedLabel);
+  for (size_t i = 11; i <= 13; ++i)
+    HArrow(p, int(lines[i].x1()), int(lines[i].x2()), int(lines[i].y1()));
+  VArrow(p, int(lines[14].x1()), int(lines[14].y1()), int(lines[14].y2()));
+  const auto boxes = LabelRects(W, H);
+  const QString texts[] = {m_accLabel, m_decLabel, m_waitLabel, m_speedLabel};
+  for (size_t i = 0; i < boxes.size(); ++i) p.drawText(boxes[i], Qt::AlignLeft | Qt::AlignTop, texts[i]);
 }

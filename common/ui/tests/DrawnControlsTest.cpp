@@ -95,6 +95,54 @@ TEST(SingleWaveChart, LabelsAndDrawnProfile) {
   SavePictureOnFailure(img, "speed-profile");
 }
 
+// Each label stays on one line inside the chart, clear of every drawn line,
+// the axis titles and the other labels, for the sizes and moves the jog and
+// task windows show: short ramps, a short wait, a peak that is only a spike.
+TEST(SingleWaveChart, LabelsKeepClearOfLinesAndEachOther) {
+  struct Case {
+    int w, h, speed, wait;
+    double distance;
+    unsigned dec, acc;
+    const char* unit;
+  } cases[] = {
+      {430, 260, 1000, 100, 100, 500, 500, "mm/s"},  {912, 198, 200, 10, 10000, 10, 10, "mm/s"},
+      {560, 198, 200, 10, 10000, 10, 10, "mm/s"},    {400, 560, 2500, 500, 32, 100, 100, "mm/s"},
+      {600, 300, 3000, 0, 100000, 300, 300, "rpm"},  {560, 200, 1, 10000, 1, 1000, 1000, "rpm"},
+  };
+  for (const Case& c : cases) {
+    CSingleWaveChart chart;
+    chart.resize(c.w, c.h);
+    chart.SetSpeedUnit(c.unit);
+    ASSERT_TRUE(chart.SetProfile(c.speed, c.wait, c.distance, c.dec, c.acc));
+    const auto boxes = chart.LabelRects(c.w, c.h);
+    const auto lines = chart.DrawnLines(c.w, c.h);
+    const auto titles = chart.TitleRects(c.w, c.h);
+    const QFontMetrics fm(CSingleWaveChart::LabelFont());
+    const QString texts[] = {chart.AccelerationLabel(), chart.DecelerationLabel(), chart.WaitLabel(),
+                             chart.SpeedLabel()};
+    const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + chart.SpeedLabel().toStdString();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const QRect& b = boxes[i];
+      SCOPED_TRACE(where + " " + texts[i].toStdString());
+      EXPECT_TRUE(QRect(0, 0, c.w, c.h).contains(b)) << b.x() << "," << b.y() << " " << b.width() << "x" << b.height();
+      EXPECT_GE(b.width(), fm.horizontalAdvance(texts[i]));
+      EXPECT_GE(b.height(), fm.height());
+      for (const QLineF& l : lines) {
+        // A line crossing the box meets one of its edges or ends inside it.
+        const QRectF r(b);
+        bool crosses = r.contains(l.p1()) || r.contains(l.p2());
+        for (const QLineF& e : {QLineF(r.topLeft(), r.topRight()), QLineF(r.topRight(), r.bottomRight()),
+                                QLineF(r.bottomRight(), r.bottomLeft()), QLineF(r.bottomLeft(), r.topLeft())})
+          crosses = crosses || l.intersects(e, nullptr) == QLineF::BoundedIntersection;
+        EXPECT_FALSE(crosses) << l.x1() << "," << l.y1() << " - " << l.x2() << "," << l.y2();
+      }
+      for (const QRect& t : titles) EXPECT_FALSE(t.intersects(b));
+      for (size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(b.adjusted(-3, 0, 3, 0).intersects(boxes[j])) << j;
+    }
+    SavePictureOnFailure(chart.grab().toImage(), "speed-profile-labels");
+  }
+}
+
 TEST(JogButton, ReportsPressAndReleaseWithItsId) {
   QWidget parent;
   CJOGButton button(&parent, 1000);
