@@ -59,7 +59,7 @@ CDDLHallIdentifyDlg::CDDLHallIdentifyDlg(const IdentifyWindowContext& c, QWidget
   } else {
     startRow->addStretch(1);
   }
-  m_start = new QPushButton(U("霍尔辨识"), this);
+  m_start = IdentifyButton(U("霍尔辨识"), this);
   startRow->addWidget(m_start);
   right->addLayout(startRow);
   right->addStretch(1);

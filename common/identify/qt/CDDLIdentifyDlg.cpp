@@ -33,13 +33,13 @@ CDDLIdentifyDlg::CDDLIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
   grid->addWidget(new QLabel(U("磁极辨识方式"), m_own), 1, 0);
   m_methods = new QComboBox(m_own);
   grid->addWidget(m_methods, 1, 1);
-  m_start = new QPushButton(U("开始辨识"), m_own);
+  m_start = IdentifyButton(U("开始辨识"), m_own);
   grid->addWidget(m_start, 1, 2);
   m_busy = new CBusyAnimation(m_own);
   grid->addWidget(m_busy, 1, 3);
   if (!c.hallInsidePoleStep) {
     m_hallBox = new QCheckBox(U("装有霍尔"), m_own);
-    m_hallButton = new QPushButton(U("霍尔辨识>>"), m_own);
+    m_hallButton = IdentifyButton(U("霍尔辨识>>"), m_own);
     m_hallButton->hide();
     grid->addWidget(m_hallBox, 2, 0);
     grid->addWidget(m_hallButton, 2, 2);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "CUVWIdentifyDlg.h"
 #include "TypedNumber.h"
 
 namespace {
@@ -41,7 +42,7 @@ CDDlEleLoopTuneChildDlg::CDDlEleLoopTuneChildDlg(const IdentifyWindowContext& c,
   levelRow->addStretch(1);
   right->addLayout(levelRow);
   auto* runRow = new QHBoxLayout;
-  m_start = new QPushButton(U("电流环调谐"), this);
+  m_start = IdentifyButton(U("电流环调谐"), this);
   m_lamp = new CColorLamp(this);
   m_lamp->hide();
   m_result = new QLabel(this);

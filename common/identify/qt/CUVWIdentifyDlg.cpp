@@ -1,11 +1,13 @@
 #include "CUVWIdentifyDlg.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -24,6 +26,13 @@ QWidget* IdentifyNote(const QString& text, QWidget* parent) {
   return w;
 }
 
+QPushButton* IdentifyButton(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  const QFontMetrics fm(button->font());
+  button->setMinimumWidth(std::max(button->sizeHint().width(), fm.horizontalAdvance(text) + 2 * fm.height()));
+  return button;
+}
+
 CUVWIdentifyDlg::CUVWIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent)
     : QWidget(parent),
       CDriveWindow(this),
@@ -36,7 +45,7 @@ CUVWIdentifyDlg::CUVWIdentifyDlg(const IdentifyWindowContext& c, QWidget* parent
   row->addWidget(IdentifyNote(U("初次安装，请务必先进行相序辨识！"), this), 1);
   m_state = new QLabel(this);
   row->addWidget(m_state);
-  m_start = new QPushButton(U("UVW相序辨识"), this);
+  m_start = IdentifyButton(U("UVW相序辨识"), this);
   row->addWidget(m_start);
   connect(m_start, &QPushButton::clicked, this, &CUVWIdentifyDlg::OnStart);
   m_state->setVisible(c.phase.stateText);

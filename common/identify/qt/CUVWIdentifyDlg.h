@@ -39,3 +39,6 @@ class CUVWIdentifyDlg : public QWidget, public CDriveWindow {
 
 // The information icon and a note beside it.
 QWidget* IdentifyNote(const QString& text, QWidget* parent);
+// A push button of the identification windows, wide enough that its text
+// keeps a margin of about one character height on each side.
+QPushButton* IdentifyButton(const QString& text, QWidget* parent);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +185,11 @@ TEST_F(IdentifyScreensTest, DirectDriveWindowRunsItsSteps) {
   ASSERT_TRUE(WaitFor([&] { return dlg->LoopStep()->StartButton()->isEnabled(); }, 6000));
   EXPECT_EQ(Last(), QString::fromUtf8("设备急停"));
   dlg->resize(900, 640);
+  // Each button keeps a margin of about a character height around its text.
+  for (QPushButton* b : {dlg->PhaseStep()->StartButton(), dlg->LoopStep()->StartButton()}) {
+    const QFontMetrics fm(b->font());
+    EXPECT_GE(b->width(), fm.horizontalAdvance(b->text()) + 2 * fm.height()) << b->text().toStdString();
+  }
   SavePicture(dlg, "tarnwick-pole-direct-drive.png");
   drive.Registers().Set16(0x2002, 0);
   identify->SetOptions(o);
