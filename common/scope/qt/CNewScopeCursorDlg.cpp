@@ -48,6 +48,8 @@ CNewScopeCursorDlg::CNewScopeCursorDlg(CVScope* plot, QWidget* parent) : QDialog
                            5 * m_list->verticalHeader()->defaultSectionSize() + 2 * m_list->frameWidth() +
                            m_list->horizontalScrollBar()->sizeHint().height());
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("确定"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("取消"));
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   top->addWidget(box);
@@ -73,8 +75,11 @@ void CNewScopeCursorDlg::Columns(const QStringList& titles, int firstWidth) {
   m_list->setRowCount(0);
   m_list->setColumnCount(int(titles.size()));
   m_list->setHorizontalHeaderLabels(titles);
+  // The name column keeps its width; the readouts share the rest of the table.
+  QHeaderView* header = m_list->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Stretch);
+  header->setSectionResizeMode(0, QHeaderView::Interactive);
   m_list->setColumnWidth(0, firstWidth);
-  for (int c = 1; c < titles.size(); ++c) m_list->setColumnWidth(c, 120);
 }
 
 void CNewScopeCursorDlg::ShowTimeCursors() {

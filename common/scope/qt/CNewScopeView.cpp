@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -78,7 +79,15 @@ CNewScopeView::CNewScopeView(const ScopeWindowContext& context, QWidget* parent)
     m_card = m_context.form.makeControls(*this, m_plot, m_settings.scopePoints);
   else
     m_card = new COSCSettingChildDialog(m_context, m_plot, m_settings.scopePoints, this);
-  m_card->Widget()->setParent(this);
+  if (m_card->AtRight()) {
+    m_card->Widget()->setParent(this);
+  } else {
+    m_cardArea = new QScrollArea(this);
+    m_cardArea->setFrameShape(QFrame::NoFrame);
+    m_cardArea->setWidgetResizable(true);
+    m_cardArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cardArea->setWidget(m_card->Widget());
+  }
   m_card->Widget()->show();
   m_wordMonitor = new CWordBitMonitorDlg(this);
   m_wordMonitor->hide();
@@ -256,12 +265,22 @@ void CNewScopeView::LayoutPanels() {
   const int bottom = client.bottom() + 1 - hBar;
   QWidget* panel = m_card->Widget();
   const bool atRight = m_card->AtRight();
-  const int hCard = atRight ? 0 : panel->sizeHint().height();
-  const int wPanel = atRight ? panel->sizeHint().width() : 0;
-  if (atRight)
+  // The panel under the plot keeps at least its controls' width; where the
+  // window is narrower it scrolls, with room for the scroll bar, and the plot
+  // takes what is left. The column at the right keeps its own width.
+  int hCard = 0, wPanel = 0;
+  if (atRight || !m_cardArea) {
+    wPanel = panel->sizeHint().width();
     panel->setGeometry(client.width() - wPanel, 0, wPanel, bottom);
-  else
-    panel->setGeometry(0, bottom - hCard, client.width(), hCard);
+  } else {
+    const QSize least = panel->minimumSizeHint().expandedTo(panel->minimumSize());
+    const bool scrolls = client.width() < least.width();
+    m_cardArea->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    hCard = panel->sizeHint().height();
+    if (scrolls) hCard += m_cardArea->horizontalScrollBar()->sizeHint().height();
+    hCard = std::min(hCard, std::max(0, bottom));
+    m_cardArea->setGeometry(0, bottom - hCard, client.width(), hCard);
+  }
   const int hScroll = m_scroll->sizeHint().height();
   const int left = 10;
   int right = client.width() - (atRight ? wPanel + 5 : 10);

@@ -35,6 +35,7 @@ class QAction;
 class QComboBox;
 class QProgressDialog;
 class QProgressBar;
+class QScrollArea;
 class QScrollBar;
 class QToolBar;
 class QDialog;
@@ -209,6 +210,9 @@ class CNewScopeView : public QWidget, public CDriveWindow {
   QScrollBar* m_scroll = nullptr;
   QProgressBar* m_progress = nullptr;
   IScopeControls* m_card = nullptr;
+  // Holds the settings panel: a window narrower than the panel's controls
+  // scrolls the panel instead of squeezing them.
+  QScrollArea* m_cardArea = nullptr;
   CWordBitMonitorDlg* m_wordMonitor = nullptr;
   QPointer<CNewScopeCursorDlg> m_cursorPanel;
   QToolBar* m_toolBar = nullptr;

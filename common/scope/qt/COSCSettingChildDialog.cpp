@@ -315,7 +315,7 @@ void COSCSettingChildDialog::RefillBitList(bool di) {
       auto* item = new QListWidgetItem(QString::fromStdString(defs[i].Pin + ": "));
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(Qt::Unchecked);
-      item->setForeground(ScopeColour(colours[i % 16]));
+      item->setForeground(ReadableTextColour(ScopeColour(colours[i % 16]), list->palette().color(QPalette::Base)));
       list->addItem(item);
     }
   }

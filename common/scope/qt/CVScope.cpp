@@ -17,6 +17,27 @@ using plottext::Text;
 QColor ScopeColour(uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 namespace {
+double Luminance(const QColor& c) {
+  const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+QColor ReadableTextColour(const QColor& colour, const QColor& background) {
+  constexpr double kLeast = 4.5;
+  if (Contrast(colour, background) >= kLeast) return colour;
+  const bool darken = Luminance(background) > 0.18;
+  QColor c = colour;
+  for (int step = 0; step < 20 && Contrast(c, background) < kLeast; ++step)
+    c = darken ? c.darker(115) : c.lighter(115);
+  return Contrast(c, background) >= kLeast ? c : (darken ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+namespace {
 
 const QColor kGridColour(100, 100, 100);
 
@@ -346,7 +367,8 @@ void CVScope::DrawSignalNames(QPainter& p) {
   auto names = [&](const CDIDOChannel& set, int lanes) {
     for (int k = 0; k < lanes; ++k, ++lane) {
       const int base = LaneBase(lane);
-      p.setPen(ScopeColour(k < int(set.m_colours.size()) ? set.m_colours[size_t(k)] : 0));
+      p.setPen(ReadableTextColour(ScopeColour(k < int(set.m_colours.size()) ? set.m_colours[size_t(k)] : 0),
+                                  ScopeColour(m_background)));
       const QString name = k < int(set.m_names.size()) ? QString::fromStdString(set.m_names[size_t(k)]) : QString();
       p.drawText(Cell(0, base - 12, m_digital.left - 10, base), Qt::AlignRight | Qt::AlignVCenter, name);
     }

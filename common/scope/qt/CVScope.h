@@ -159,3 +159,6 @@ class CVScope : public QWidget {
 
 // Colour 0x00BBGGRR as Qt's.
 QColor ScopeColour(uint32_t rgb);
+// The colour itself where text in it reads well on the background; else the
+// same hue darkened (or lightened on a dark background) until it does.
+QColor ReadableTextColour(const QColor& colour, const QColor& background);

@@ -13,6 +13,7 @@
 #include "CVScope.h"
 #include "CWordBitMonitorDlg.h"
 #include "ScopeQtTestSupport.h"
+#include "ScopeTypes.h"
 #include "TempDir.h"
 #include "../../tests/ScopeTestSupport.h"
 
@@ -311,4 +312,29 @@ TEST_F(PlotTest, BitmapHeaderBytes) {
   EXPECT_EQ(500u, u32(22));
   EXPECT_EQ(1800000u, u32(34));
   EXPECT_EQ(qsizetype(14 + 40 + 1800000), b.size());
+}
+
+// The bit names keep their curve's colour where it reads on the ground; the
+// pale ones (pink, light cyan, yellow) are darkened in the same hue until they
+// read, and a dark ground lightens instead.
+TEST(BitNameColours, ReadableOnTheirGround) {
+  const auto luminance = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const auto contrast = [&](const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  for (const QColor& ground : {QColor(Qt::white), QColor(Qt::black), QColor(240, 240, 240)}) {
+    for (const auto* table : {&kDiBitColours, &kDoBitColours})
+      for (uint32_t rgb : *table) {
+        const QColor given = ScopeColour(rgb), shown = ReadableTextColour(given, ground);
+        SCOPED_TRACE(given.name().toStdString() + " on " + ground.name().toStdString());
+        EXPECT_GE(contrast(shown, ground), 4.5);
+        if (contrast(given, ground) >= 4.5) EXPECT_EQ(shown, given);
+        else if (shown != QColor(Qt::black) && shown != QColor(Qt::white))
+          EXPECT_NEAR(shown.hsvHueF(), given.hsvHueF(), 0.02);
+      }
+  }
 }

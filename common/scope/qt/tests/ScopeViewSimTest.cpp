@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QListWidget>
+#include <QLabel>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QAction>
@@ -264,6 +268,30 @@ TEST_F(ViewSimTest, FileCommandsGoThroughTheProgramsChooserAndPrompt) {
   EXPECT_EQ(QDir(waves).entryList(QDir::Files).size(), 2);
 }
 
+// A view narrower than its settings panel scrolls the panel: every control
+// keeps at least the width its content needs, and the plot keeps its place.
+TEST_F(ViewSimTest, ANarrowViewScrollsThePanelInsteadOfSqueezingIt) {
+  MakeView();
+  view->resize(900, 700);
+  QTest::qWait(20);
+  COSCSettingChildDialog* card = view->Card();
+  ASSERT_NE(nullptr, card);
+  auto* area = qobject_cast<QScrollArea*>(card->parentWidget() ? card->parentWidget()->parentWidget() : nullptr);
+  ASSERT_NE(nullptr, area);
+  EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+  EXPECT_GE(card->width(), card->minimumSizeHint().width());
+  for (QWidget* w : card->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(card) || !(qobject_cast<QComboBox*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QListWidget*>(w)))
+      continue;
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->metaObject()->className() << " "
+                                                         << w->objectName().toStdString();
+  }
+  // The panel sits under the plot and above the tool bar.
+  EXPECT_LE(view->Plot()->geometry().bottom(), area->geometry().top());
+  EXPECT_LE(area->geometry().bottom(), view->height());
+  view->grab().save(QString::fromStdString(Artifacts() + "/scope_view_narrow.png"));
+}
+
 TEST_F(ViewSimTest, CursorPanelReadsOutTheCapture) {
   MakeView();
   Capture();
@@ -278,6 +306,17 @@ TEST_F(ViewSimTest, CursorPanelReadsOutTheCapture) {
   // All five rows in sight as the panel opens.
   QTest::qWait(20);
   EXPECT_LE(t->visualItemRect(t->item(4, 0)).bottom(), t->viewport()->height()) << panel->height();
+  // The buttons speak the program's language, and the columns fill the table.
+  QStringList buttonTexts;
+  for (QPushButton* b : panel->findChildren<QPushButton*>()) buttonTexts << b->text();
+  buttonTexts.sort();
+  EXPECT_EQ(QStringList({QString::fromUtf8("取消"), QString::fromUtf8("确定")}), buttonTexts);
+  const auto columnsWidth = [t] {
+    int sum = 0;
+    for (int c = 0; c < t->columnCount(); ++c) sum += t->columnWidth(c);
+    return sum;
+  };
+  EXPECT_GE(columnsWidth(), t->viewport()->width() - 2) << t->viewport()->width();
   panel->grab().save(QString::fromStdString(Artifacts() + "/scope_cursor_panel.png"));
   int a, b;
   view->Plot()->GetCursorIndices(a, b);
@@ -289,6 +328,8 @@ TEST_F(ViewSimTest, CursorPanelReadsOutTheCapture) {
   panel->grab().save(QString::fromStdString(Artifacts() + "/scope_cursor_panel.png"));
   panel->HorizontalButton()->click();
   EXPECT_EQ(4, t->columnCount());
+  QTest::qWait(20);
+  EXPECT_GE(columnsWidth(), t->viewport()->width() - 2) << t->viewport()->width();
   EXPECT_EQ(2, view->Plot()->m_cursorMode);
   // The second press closes the panel; the third opens the same object.
   view->OnCursorPanel();
