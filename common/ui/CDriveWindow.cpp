@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include "CJOGButton.h"
 #include "CPrompt.h"
 #include "TypedNumber.h"
 
@@ -15,6 +16,11 @@ CDriveWindow::~CDriveWindow() {
   // not reach a window whose own parts have gone. The drive work already
   // posted (a window's close writes, a stop) still goes out on the queue.
   for (QObject* child : m_window->findChildren<QObject*>()) QObject::disconnect(child, nullptr, m_window, nullptr);
+}
+
+void CDriveWindow::EndHolds() {
+  for (CJOGButton* b : m_window->findChildren<CJOGButton*>())
+    if (b->Held()) b->ReleaseNow();
 }
 
 QString CDriveWindow::NotAnInteger() { return QString::fromUtf8("请输入一个整数。"); }

@@ -85,6 +85,12 @@ class CDriveWindow {
 
   QWidget* Window() const { return m_window; }
 
+  // The hold-to-run buttons still held tell their releases now. A window
+  // whose releases are plain drive work calls this first in its destructor:
+  // deleted while the hand holds a button, the release reaches the window
+  // while it is whole and goes out ahead of its close writes.
+  void EndHolds();
+
  private:
   // The completion as handed to the queue: counted until it has run.
   std::function<void()> Counted(std::function<void()> then);

@@ -45,6 +45,13 @@ CJOGButton::~CJOGButton() {
   if (due && !DeletedWithItsParent(this)) Tell(kReleased);
 }
 
+void CJOGButton::ReleaseNow() {
+  const bool due = m_held || m_releaseDue;
+  EndHold();
+  m_releaseDue = false;
+  if (due) Tell(kReleased);
+}
+
 bool CJOGButton::TellAfterPress(QObject* context, std::function<void()> tell) {
   auto* jog = qobject_cast<CJOGButton*>(QApplication::focusWidget());
   if (!jog || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {

@@ -24,6 +24,9 @@ class CJOGButton : public QPushButton {
   void SetControlId(int id) { m_id = id; }
   // A press was told and its release not yet.
   bool Held() const { return m_held || m_releaseDue; }
+  // A hold still on, or its release not yet told, is told released now:
+  // for a window going away, from its destructor while its parts are whole.
+  void ReleaseNow();
 
   // For the checks an edit makes when it loses the focus: when the focus
   // goes to a JOG button with the left button down, its press is on its way

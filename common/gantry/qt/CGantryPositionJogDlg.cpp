@@ -72,6 +72,7 @@ CGantryPositionJogDlg::CGantryPositionJogDlg(std::shared_ptr<GantryLink> link, I
 }
 
 CGantryPositionJogDlg::~CGantryPositionJogDlg() {
+  EndHolds();
   if (!m_gantryClosed && m_bServoOn && !ControlAs<QCheckBox>(IDC_OFFLINE)->isChecked()) {
     PostCloseWrites();
     GantryJogServoOff();

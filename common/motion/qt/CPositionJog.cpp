@@ -36,6 +36,7 @@ CPositionJog::CPositionJog(const MotionTarget& target, MotionForm form, QWidget*
 }
 
 CPositionJog::~CPositionJog() {
+  EndHolds();
   if (!m_closed) {
     SetActive(false);
     PostStop([target = m_target] { positionjog::Close(target); });

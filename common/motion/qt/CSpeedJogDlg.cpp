@@ -53,6 +53,7 @@ CSpeedJogDlg::CSpeedJogDlg(const MotionTarget& target, MotionForm form, QWidget*
 }
 
 CSpeedJogDlg::~CSpeedJogDlg() {
+  EndHolds();
   if (!m_closed) SwitchOff();
 }
 

@@ -89,6 +89,7 @@ CPrecisionMeasureDlg::CPrecisionMeasureDlg(const PrecisionTarget& target, QWidge
 }
 
 CPrecisionMeasureDlg::~CPrecisionMeasureDlg() {
+  EndHolds();
   // The page's own work ends here: a run at its next step, the pass at once;
   // the close writes follow on the queue.
   m_run->mode = kIdle;

@@ -1,8 +1,9 @@
 // The serial motion and precision windows deleted without being closed, as
 // the program deletes them (its main frame going, the device removed, the
 // program quitting): with the focus in a field holding a text just typed,
-// whose check runs when the field loses the focus. The window goes without
-// a message and without touching what it has lost.
+// whose check runs when the field loses the focus, and with a JOG held. The
+// window goes without a message and without touching what it has lost, and
+// a JOG held has its stop sent all the same.
 #include <QLineEdit>
 #include <QTabWidget>
 #include <functional>
@@ -88,6 +89,16 @@ class WindowDeletedTest : public HoldToRunTest {
     return names;
   }
 
+  // A serial motion window shown and switched on; null when it is not.
+  template <class Window>
+  QWidget* SwitchedOn(QWidget* parent) {
+    auto* d = new Window(m_target, MotionForm::kSerial, parent);
+    d->show();
+    Settle(d);
+    Click(d->Control(Window::IDC_SERVO));
+    return d->ServoOn() ? d : nullptr;
+  }
+
   // The window deleted as the case says.
   static void Delete(QWidget* window, QWidget* parent, Deletion how) {
     if (how == Deletion::kWithItsParent) delete parent;
@@ -130,6 +141,57 @@ TEST_F(WindowDeletedTest, WithTheFocusInAFieldHoldingATypedText) {
           ASSERT_TRUE(CDriveCommands::DrainReleased(5000)) << what;
         }
   }
+}
+
+// The program quits (or the window is deleted) while the hand holds a JOG
+// button: the window's stop reaches the drive, the axis stays still.
+TEST_F(WindowDeletedTest, WhileAJogIsHeld) {
+  precision::SerialDriveLink link(&m_oper);
+  m_sim.Registers().Set16(0x0031, 1000);
+  struct Jog {
+    const char* name;
+    std::function<QWidget*(QWidget* parent)> openSwitchedOn;  // the window, switched on
+    const char* button;  // the forward JOG
+    uint16_t firstWrite, stopReg;
+  };
+  const Jog jogs[] = {
+      {"position JOG", [this](QWidget* parent) { return SwitchedOn<CPositionJog>(parent); }, "c6716", 0x301D, 0x300B},
+      {"speed JOG", [this](QWidget* parent) { return SwitchedOn<CSpeedJogDlg>(parent); }, "c6716", 0x1406, 0x1406},
+      {"precision measurement page",
+       [&](QWidget* parent) -> QWidget* {
+         CPrecisionMeasureDlg* page = OpenPrecisionPageSwitchedOn(link, "precision measurement page");
+         if (!page) return nullptr;
+         QWidget* w = m_window.release();
+         w->setParent(parent, w->windowFlags());
+         w->show();
+         return w;
+       },
+       "c6716", 0x301D, 0x300B},
+  };
+  for (const Jog& jog : jogs)
+    for (const auto& deletion : kDeletions) {
+      const std::string what = std::string(jog.name) + ", " + deletion.name;
+      auto* parent = new QWidget;
+      QWidget* window = jog.openSwitchedOn(parent);
+      ASSERT_NE(window, nullptr) << what << " " << LastText().toStdString();
+      QWidget* button = window->findChild<CJOGButton*>(jog.button);
+      ASSERT_NE(button, nullptr) << what;
+      ASSERT_TRUE(taptable::ActivateWindowOf(button)) << what;
+      const size_t mark = m_sim.RequestLog().size();
+      twtest::HandPress(button);
+      ASSERT_TRUE(taptable::WaitForWriteTo(m_sim, jog.firstWrite, mark)) << what;
+      Delete(window, parent, deletion.how);
+      if (deletion.how == Deletion::kOnItsOwn) delete parent;
+      taptable::ExpectStopped(
+          m_sim, m_motion, [] { return CDriveCommands::DrainReleased(0); }, jog.stopReg, 0, what);
+      {
+        QWidget elsewhere;  // the hand lets go over another window
+        elsewhere.resize(40, 20);
+        elsewhere.show();
+        twtest::HandRelease(&elsewhere);
+      }
+      ClearStops();
+    }
 }
 
 }  // namespace
