@@ -543,6 +543,8 @@ TEST_F(GantryWizardTest, ClosingTheWizardLeavesAnEnabledAxisOff) {
   ASSERT_TRUE(WaitFor([&] { return CountSlaveWrites(0x2000, 1) >= 2; }));
   m_sim.ClearRequestLog();
   w.reset();
+  // The switch-off goes out on the queue after the page (bounded).
+  EXPECT_TRUE(WaitFor([&] { return CountSlaveWrites(0x2000, 65) >= 1; }));
   EXPECT_EQ(CountSlaveWrites(0x2000, 65), 1);
   EXPECT_EQ(CountSlaveWrites(0x2000, 1), 0) << "the worker was stopped first";
 }
