@@ -27,9 +27,10 @@ struct RotaryPoleVariant {
   // watch has no status read of its own then); otherwise the watch goes on.
   bool failedBusyReadIsLinkLost = false;
   std::string linkLostText = "磁极辨识失败:通信故障或者编码器故障";
-  // Stores the motor parameters and offers the restart (on the window's
-  // thread: it may show the store's progress window).
-  std::function<void()> storeMotorParameters;
+  // Stores the motor parameters and offers the restart; called on the
+  // window's thread, its drive work goes on elsewhere and end runs on the
+  // window's thread when the store is over.
+  std::function<void(void* owner, std::function<void()> end)> storeMotorParameters;
 };
 
 class RotaryPoleSession {

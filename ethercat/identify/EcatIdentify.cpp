@@ -24,7 +24,10 @@ IdentifyWindowContext SelectedSlaveIdentifyContext(ecat::CSysParam& sys) {
   c.rotary.watch.faultCode = 0x2108;
   c.rotary.failedBusyReadIsLinkLost = true;
   c.rotary.linkLostText = "通信已断开";
-  c.rotary.storeMotorParameters = [&sys] { ecat::ConfirmMotorParamWrite(sys); };
+  c.rotary.storeMotorParameters = [&sys](void*, std::function<void()> end) {
+    ecat::ConfirmMotorParamWrite(sys);
+    if (end) end();
+  };
   c.rotaryWithCurrentLoop = false;
 
   c.pole.filterMethodsByFamily = false;

@@ -15,6 +15,7 @@
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CPositionJog.h"
 #include "CPrecisionManageDlg.h"
+#include "CProgressCustomDlgStore.h"
 #include "CSpeedJogDlg.h"
 #include "CSysParam.h"
 #include "CTuneDlg.h"
@@ -171,12 +172,16 @@ IdentifyWindowContext CMainFrame::IdentifyContext() {
   IdentifyWindowContext c;
   c.drive = TuneContext().drive;
   CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
-  c.rotary.storeMotorParameters = [drive] {
-    if (!drive->WriteRegister16(0x2006, 1, 10)) {
-      dataprompt::Show(nullptr, "操作失败，可能原因：需停机状态设定；设备通信失败。");
-      return;
-    }
-    ConfirmMotorParamWrite(drive);
+  // The store's drive work goes on the main frame's command queue.
+  c.rotary.storeMotorParameters = [this, drive](void* owner, std::function<void()> end) {
+    StoreMotorParameters(
+        static_cast<QWidget*>(owner), drive,
+        [this](std::function<void(const Context&)> work, std::function<void()> then) {
+          RunDrive(std::move(work), std::move(then));
+        },
+        [end = std::move(end)](bool) {
+          if (end) end();
+        });
   };
   return c;
 }

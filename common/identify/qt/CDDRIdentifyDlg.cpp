@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -133,11 +134,18 @@ void CDDRIdentifyDlg::OnReport(int msg, int64_t w, int64_t l) {
       },
       [s = &m_session](bool restart) { s->AfterRestartQuestion(restart); },
       [this, next] {
-        // The store may show its progress window: it runs on this thread.
-        if (*next == RotaryPoleSession::kEndStore && m_context.rotary.storeMotorParameters)
-          m_context.rotary.storeMotorParameters();
+        ShowValues();
+        if (*next == RotaryPoleSession::kEndStore && m_context.rotary.storeMotorParameters) {
+          // The start comes back once the store is over.
+          QPointer<CDDRIdentifyDlg> self(this);
+          m_context.rotary.storeMotorParameters(this, [self] {
+            if (!self) return;
+            self->m_start->setEnabled(true);
+            self->m_busy->Play(false);
+          });
+          return;
+        }
         m_start->setEnabled(true);
         m_busy->Play(false);
-        ShowValues();
       });
 }
