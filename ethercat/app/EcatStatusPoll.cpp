@@ -1,7 +1,9 @@
 #include "EcatStatusPoll.h"
 
 #include <functional>
+#include <optional>
 
+#include "EcStepAside.h"
 #include "EcatSysParam.h"
 
 namespace ecat {
@@ -28,12 +30,27 @@ void EcatStatusPoll::PollDeviceStatus() {
     if (m_nReconnectAllowed.load() && m_sys.m_bEnableReconnect && !master->Reconnect())
       SetOfflineReason(master->GetLastErrorText());
   }
+  // While another caller's transfer to the slave has just timed out, this
+  // pass gives way (its reads fail at once, nothing sent, nothing closed or
+  // reported): that caller's stop goes out next, not after one more reply
+  // time-out of the poll's own. One pass in a row at most, so that a
+  // window reading a silent slave again and again does not keep the link
+  // from being found lost.
+  const int gaveWayBefore = m_nGaveWay;
+  m_nGaveWay = 0;
+  std::optional<EcStepAside> giveWay;
+  if (gaveWayBefore < kGiveWayPasses) giveWay.emplace();
+  const auto gaveWay = [&] {
+    if (!master->LastFailureSteppedAside()) return false;
+    m_nGaveWay = gaveWayBefore + 1;
+    return true;
+  };
   // The slave check of every slave, not only the selected: one that was
   // power-cycled is set up again, so that transfers to it go on.
   if (master->IsPortOpen()) master->CheckSlaves();
   // Word order and device type first; their failure (a slave gone or a
   // silent segment fails each try at once) drops the link.
-  m_sys.ReadDeviceType();
+  if (!m_sys.ReadDeviceType() && gaveWay()) return;
   const uint8_t station = m_sys.m_nStation;
   if (!m_sys.m_bConnected) {
     if (master->IsPortOpen()) {
@@ -48,6 +65,7 @@ void EcatStatusPoll::PollDeviceStatus() {
   // at once: the link counts as lost now, not after the remaining reads
   // have waited out their tries.
   const auto lost = [&](int ok) {
+    if (!ok && gaveWay()) return true;
     if (ok || !(master->LastFailureLostLink() || master->LastFailureTimedOut())) return false;
     SetOfflineReason(master->GetLastErrorText());
     m_sys.m_bConnected = 0;
@@ -59,7 +77,7 @@ void EcatStatusPoll::PollDeviceStatus() {
   const auto tries = [&](int n, const std::function<int()>& once) {
     int r = 0;
     for (int t = 0; t < n && !(r = once()); ++t)
-      if (master->LastFailureLostLink() || master->LastFailureTimedOut()) break;
+      if (master->LastFailureLostLink() || master->LastFailureTimedOut() || master->LastFailureSteppedAside()) break;
     return r;
   };
   int v = 0;

@@ -14,7 +14,9 @@ class CSysParam;
 // read-outs and the unlock state. A lost link closes the network; the next
 // poll reopens it while reconnecting is allowed. Each poll first checks
 // every slave on the network, so that a slave power-cycled meanwhile is set
-// up again whether or not it is the selected one.
+// up again whether or not it is the selected one. A pass gives way (never
+// two in a row) while another caller's transfer to the slave has
+// just timed out (EcStepAside).
 class EcatStatusPoll {
  public:
   explicit EcatStatusPoll(CSysParam& sys) : m_sys(sys) {}
@@ -38,6 +40,9 @@ class EcatStatusPoll {
  private:
   void SetOfflineReason(std::string reason);
 
+  // Passes in a row that gave way to another caller's time-out.
+  static constexpr int kGiveWayPasses = 1;
+  int m_nGaveWay = 0;  // the poll's thread only
   CSysParam& m_sys;
   mutable std::mutex m_reasonLock;
   std::string m_strOfflineReason;  // under m_reasonLock

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "EcStepAside.h"
 #include "EcTexts.h"
 #include "EcatSysParam.h"
 #include "EntryAccess.h"
@@ -31,6 +32,11 @@ bool CECATMaster::StationOk(uint8_t station, Clock::time_point called, bool read
     return false;
   }
   auto late = read ? m_stationTimedOut.find(station) : m_stationTimedOut.end();
+  if (late != m_stationTimedOut.end() && late->second.by != std::this_thread::get_id() && EcStepAside::Active() &&
+      Clock::now() - late->second.at < std::chrono::milliseconds(EcStepAside::kMs)) {
+    SetErrorText(late->second.text, false, false, true);
+    return false;
+  }
   if (late != m_stationTimedOut.end() && late->second.at > called) {
     SetErrorText(late->second.text, false, true);
     return false;
@@ -38,17 +44,24 @@ bool CECATMaster::StationOk(uint8_t station, Clock::time_point called, bool read
   return true;
 }
 
-void CECATMaster::SetErrorText(std::string text, bool linkLost, bool timedOut) {
+void CECATMaster::SetErrorText(std::string text, bool linkLost, bool timedOut, bool steppedAside) {
   std::lock_guard<std::mutex> g(m_errorLock);
   m_errorTexts[std::this_thread::get_id()] = std::move(text);
   m_linkLost[std::this_thread::get_id()] = linkLost;
   m_timedOut[std::this_thread::get_id()] = timedOut;
+  m_steppedAside[std::this_thread::get_id()] = steppedAside;
 }
 
 int CECATMaster::LastFailureLostLink() {
   std::lock_guard<std::mutex> g(m_errorLock);
   auto it = m_linkLost.find(std::this_thread::get_id());
   return it != m_linkLost.end() && it->second ? 1 : 0;
+}
+
+int CECATMaster::LastFailureSteppedAside() {
+  std::lock_guard<std::mutex> g(m_errorLock);
+  auto it = m_steppedAside.find(std::this_thread::get_id());
+  return it != m_steppedAside.end() && it->second ? 1 : 0;
 }
 
 int CECATMaster::LastFailureTimedOut() {
@@ -72,7 +85,7 @@ int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
   std::string text =
       MasterFill(23, "register %s of station %s: %s", {Hex(address, 4), Dec(station), m_stack.LastFailureText()});
   const bool timedOut = m_stack.LastSdoFailure() == SdoFailure::Timeout;
-  if (timedOut) m_stationTimedOut[station] = {Clock::now(), text};
+  if (timedOut) m_stationTimedOut[station] = {Clock::now(), text, std::this_thread::get_id()};
   SetErrorText(std::move(text), m_stack.LastFailureLostLink(), timedOut);
   return 0;
 }

@@ -31,7 +31,9 @@ class CProjectModule;
 // slave has just been silent for a whole reply time-out, and a second one
 // would only double the time until the caller knows. A write is sent
 // whatever came before it (it may be the stop of a moving axis), and one
-// that gets through ends that.
+// that gets through ends that. A thread under EcStepAside fails its reads
+// of a slave at once, as stepped aside, for a while after another caller's
+// transfer to it timed out.
 class CECATMaster : public CInterfaceModbusRtu {
  public:
   static constexpr int kSdoTimeoutUs = 700000;
@@ -80,6 +82,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   std::string GetLastErrorText() override;
   int LastFailureLostLink() override;
   int LastFailureTimedOut() override;
+  int LastFailureSteppedAside() override;
   std::string GetEmergencyText(uint8_t station) override;
   int CheckSlaves() override;
 
@@ -99,7 +102,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   bool StationOk(uint8_t station, Clock::time_point called, bool read);
   // Under m_lock: a write to station got through; returns 1.
   int Written(uint8_t station);
-  void SetErrorText(std::string text, bool linkLost = false, bool timedOut = false);
+  void SetErrorText(std::string text, bool linkLost = false, bool timedOut = false, bool steppedAside = false);
   // Records the stack's last SDO failure for this register; returns 0.
   int TransferFailed(uint8_t station, uint16_t address);
   int Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]);
@@ -117,16 +120,19 @@ class CECATMaster : public CInterfaceModbusRtu {
   // transfers; an emergency stop (CDriveAccessLock::Urgent) before them all.
   CDriveAccessLock m_lock;
   EcStack m_stack;
-  // The last transfer to each station that timed out: when it ended, and why.
+  // The last transfer to each station that timed out: when it ended, why,
+  // and whose it was.
   struct TimedOut {
     Clock::time_point at;
     std::string text;
+    std::thread::id by;
   };
   std::map<uint8_t, TimedOut> m_stationTimedOut;  // under m_lock
   mutable std::mutex m_errorLock;
   std::map<std::thread::id, std::string> m_errorTexts;  // under m_errorLock
   std::map<std::thread::id, bool> m_linkLost;           // under m_errorLock
   std::map<std::thread::id, bool> m_timedOut;           // under m_errorLock
+  std::map<std::thread::id, bool> m_steppedAside;       // under m_errorLock
 };
 
 // The free forms the scan uses.

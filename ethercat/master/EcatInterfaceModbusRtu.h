@@ -49,6 +49,10 @@ class CInterfaceModbusRtu {
   // The calling thread's last failed operation got no answer within its
   // time-out: the slave is on the segment but its application is silent.
   virtual int LastFailureTimedOut() { return 0; }
+  // The calling thread's last failed operation was a read that stepped
+  // aside (EcStepAside) for another caller's time-out at that slave:
+  // nothing was sent and nothing is known about the link.
+  virtual int LastFailureSteppedAside() { return 0; }
   // The last emergency message of a slave, as a text; empty when it sent
   // none (or the drive access has no such messages).
   virtual std::string GetEmergencyText(uint8_t /*station*/) { return std::string(); }

@@ -109,6 +109,9 @@ int CSysParam::ReadDeviceType() {
   int v = 0;
   if (master && master->ReadRegister16(m_nStation, 0x0A05, v, 1)) {
     m_nWordOrder = v;
+  } else if (master && master->LastFailureSteppedAside()) {
+    // Nothing was asked: nothing is known about the link.
+    return 0;
   } else if (master && (master->LastFailureLostLink() || master->LastFailureTimedOut())) {
     // Gone or silent: the device type's tries would only wait longer.
     m_bConnected = 0;
@@ -119,6 +122,7 @@ int CSysParam::ReadDeviceType() {
     m_bConnected = 1;
     return 1;
   }
+  if (master && master->LastFailureSteppedAside()) return 0;
   m_bConnected = 0;
   return 0;
 }

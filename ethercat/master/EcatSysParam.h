@@ -32,6 +32,9 @@ class CSysParam {
   void SaveSettings();
   // The program folder, ending with a separator.
   std::string GetExePath() const;
+  // Word order and device type of the selected slave; connected as they
+  // were read, or not when they were not (a read that stepped aside,
+  // EcStepAside, leaves the connected state as it was).
   int ReadDeviceType();
   std::string GetParamRangeText(const std::string& code) const;
   int CheckParamRange(const std::string& code, double value, std::string& message) const;

@@ -51,14 +51,14 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 // answers nothing costs the transfer that finds it silent a reply time-out;
 // a held JOG's stop then goes out from the look that found it, ahead of the
 // status poll, and its message follows as soon as the stop has been sent:
-// mostly 0.7-0.8 s. Where the status poll's own read of the silent slave
-// gets the line between that time-out and the stop, one more time-out
-// comes first (about 1.5 s, in a few runs of ten on a loaded machine).
-// The homing and task windows wait out every stop write's time-out before
-// their message: up to four in all.
+// about 0.7-0.8 s. The status poll gives way meanwhile: its own read of
+// the silent slave does not get the line between that time-out and the
+// stop. The homing and task windows wait out every stop write's time-out before
+// their message: up to four in all, and a margin (the poll giving way does
+// not close the network under their stop writes).
 constexpr long kLinkFoundLostMs = 1200;
-constexpr long kJogSlaveSilentMs = 2 * ecat::CECATMaster::kSdoTimeoutUs / 1000 + 300;
-constexpr long kSlaveSilentMs = 4 * ecat::CECATMaster::kSdoTimeoutUs / 1000;
+constexpr long kJogSlaveSilentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 600;
+constexpr long kSlaveSilentMs = 4 * ecat::CECATMaster::kSdoTimeoutUs / 1000 + 300;
 
 class EcatLinkLossTest : public ectest::WindowFixture {
  protected:
