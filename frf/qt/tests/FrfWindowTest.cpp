@@ -35,6 +35,7 @@
 #include "CCompareListBox.h"
 #include "CMechanicalBodeChart.h"
 #include "CQornEdit.h"
+#include "ThreadStall.h"
 #include "CScriptedFileChooser.h"
 #include "CScriptedPrompt.h"
 #include "FrfSimDrive.h"
@@ -198,29 +199,23 @@ TEST_F(FrfWindowTest, StopOnALateLineNeverHoldsTheWindow) {
   sim.drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(300));
   ASSERT_TRUE(WaitFor([&] { return dlg->Progress()->value() > 110; }));
 
-  // A timer of the window's thread: the longest gap between its ticks is the
-  // longest time the thread was held.
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0, longest = 0;
-  QTimer tick;
-  tick.setInterval(5);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    longest = std::max(longest, clock.elapsed() - last);
-    last = clock.elapsed();
-  });
   sim.drive.ClearRequestLog();
-  const qint64 before = clock.elapsed();
-  fine->click();
-  const qint64 clickMs = clock.elapsed() - before;
-  EXPECT_FALSE(dlg->IsRunning());
-  EXPECT_EQ(QStringLiteral("精调FRF"), fine->text());
-  EXPECT_FALSE(quick->isEnabled()) << "no new test before the stop is written";
-  EXPECT_FALSE(fine->isEnabled());
-  last = clock.elapsed();
-  tick.start();
-  ASSERT_TRUE(WaitFor([&] { return !dlg->IsDriveTaskRunning(); }, 20000));
-  tick.stop();
+  qint64 clickMs = -1;
+  // The click and what follows it until the stop is written: the window's
+  // thread is never held.
+  const qint64 longest = twtest::LongestStallMs(
+      [&] {
+        QElapsedTimer clock;
+        clock.start();
+        fine->click();
+        clickMs = clock.elapsed();
+        EXPECT_FALSE(dlg->IsRunning());
+        EXPECT_EQ(QStringLiteral("精调FRF"), fine->text());
+        EXPECT_FALSE(quick->isEnabled()) << "no new test before the stop is written";
+        EXPECT_FALSE(fine->isEnabled());
+      },
+      [&] { return clickMs >= 0 && !dlg->IsDriveTaskRunning(); }, 20000);
+  ASSERT_FALSE(dlg->IsDriveTaskRunning());
   EXPECT_LT(clickMs, 50);
   EXPECT_LT(longest, 50);
   EXPECT_TRUE(quick->isEnabled());
