@@ -377,18 +377,28 @@ TEST_F(EcatSimProgramTuningTest, AFaultAnEmergencyStopAndALostLinkStrikeDuringTu
     if (IsSkipped() || HasFatalFailure()) return;
     {
       CTuneDlg tune(ecattuning::SelectedSlaveTuneContext(sys));
+      // The session ends on the queue; its message follows on the window
+      // thread (it may come while the start is still being waited for).
+      const size_t before = prompt.shown.size();
       CETuneDlg* page = StartTuning(tune);
+      const QString expected = QString::fromUtf8(k.message ? k.message : "通信已断开");
+      const auto endedAndTold = [&] {
+        if (page->Session().state != 0) return false;
+        for (size_t i = before; i < prompt.shown.size(); ++i)
+          if (prompt.shown[i].text == expected) return true;
+        return false;
+      };
       if (k.message) {
-        ASSERT_TRUE(WaitFor([&] { return page->Session().state == 0; }, 20000));
-        EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8(k.message));
+        EXPECT_TRUE(WaitFor(endedAndTold, 20000))
+            << (prompt.shown.size() > before ? prompt.shown.back().text.toStdString() : "no message");
       } else {
         QTest::qWait(500);
         int v = 0;
         EXPECT_FALSE(master->ReadRegister16(1, 0x0100, v, 1)) << "the slave answers no more";
         sys.m_bConnected = 0;
         // The worker sees it after the reads it is in (each try waits 700 ms).
-        ASSERT_TRUE(WaitFor([&] { return page->Session().state == 0; }, 20000));
-        EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("通信已断开"));
+        EXPECT_TRUE(WaitFor(endedAndTold, 20000))
+            << (prompt.shown.size() > before ? prompt.shown.back().text.toStdString() : "no message");
       }
     }
     TearDown();
