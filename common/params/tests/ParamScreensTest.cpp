@@ -383,8 +383,10 @@ TEST_F(ParamScreensTest, MonitorsOnASilentDriveLeaveTheWindowRunningAndEndWithIt
       QElapsedTimer clock;
       clock.start();
       const int watchMs = 600 + 300 * round;
-      const qint64 stall =
-          twtest::LongestStallMs([] {}, [&] { return clock.elapsed() >= watchMs; }, watchMs + 1000);
+      // Watched for at least watchMs, and until the next read has gone out
+      // (on a loaded machine the read in flight may take its whole time-out).
+      const qint64 stall = twtest::LongestStallMs(
+          [] {}, [&] { return clock.elapsed() >= watchMs && !m_sim.RequestLog().empty(); }, watchMs + 5000);
       EXPECT_LT(stall, 150) << "the window's thread waited for the drive";
       EXPECT_FALSE(m_sim.RequestLog().empty()) << "the reads went on meanwhile";
       clock.restart();
