@@ -103,9 +103,13 @@ std::string RemoveFileExtension(const std::string& fileName) {
 }
 
 void PollRegisterRoutine(CThread* thread, CInterfaceModbusRtu* drive, uint16_t reg, int doneValue, int failedValue,
-                         int limitMs, const PollReport& report) {
+                         int limitMs, const PollReport& report, const std::atomic<bool>* cancel) {
   int elapsed = 0;
   while (thread == nullptr || !thread->IsQuit()) {
+    if (cancel != nullptr && cancel->load()) {
+      report(0, 0);
+      return;
+    }
     // A limit of 0 or less has no share to show; it ends after one poll.
     const int progress = limitMs > 0 ? static_cast<int>(static_cast<long long>(elapsed) * 100 / limitMs) : 100;
     if (elapsed > limitMs) {
@@ -158,13 +162,4 @@ int RunRegisterPoll(void* owner, CInterfaceModbusRtu* drive, const std::string& 
   if (final == 1) return 1;
   if (final == -1) dataprompt::Show(owner, "操作失败", dataprompt::kOk);
   return 2;
-}
-
-int ConfirmMotorParamWrite(CInterfaceModbusRtu* drive) {
-  if (RunRegisterPoll(nullptr, drive, "电机参数下载中...", 0x2006, 0, 3, 10000) == 1) {
-    if (dataprompt::Show(nullptr, "电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”",
-                         dataprompt::kYesNo) == dataprompt::kIdYes)
-      drive->WriteRegister16(0x2004, 1, 10);
-  }
-  return 1;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,11 +35,12 @@ std::string GetHelpPageUrl(const std::string& pageName, std::string& out, int mo
 std::string RemoveFileExtension(const std::string& fileName);
 
 // Register polling: waits for a register to reach a done or failed value.
-// Report codes: 2 still waiting (percent), 1 done, 0 read failed or time
-// limit passed, -1 failed value read.
+// Report codes: 2 still waiting (percent), 1 done, 0 read failed, time
+// limit passed or cancelled, -1 failed value read. cancel, when given, is
+// looked at before each read.
 using PollReport = std::function<void(int code, int percent)>;
 void PollRegisterRoutine(CThread* thread, CInterfaceModbusRtu* drive, uint16_t reg, int doneValue, int failedValue,
-                         int limitMs, const PollReport& report);
+                         int limitMs, const PollReport& report, const std::atomic<bool>* cancel = nullptr);
 
 // Runs the register-polling progress dialog modally; 1 done, 2 otherwise.
 // The window layer installs the dialog; without it the poll runs on the
@@ -48,7 +50,3 @@ using RegisterPollRunner = std::function<int(void* owner, CInterfaceModbusRtu* d
 void SetRegisterPollRunner(RegisterPollRunner runner);
 int RunRegisterPoll(void* owner, CInterfaceModbusRtu* drive, const std::string& text, uint16_t reg, int doneValue,
                     int failedValue, int limitMs);
-
-// After a motor-parameter download: waits for 0x2006, then offers the
-// restart (0x2004 := 1). Returns 1.
-int ConfirmMotorParamWrite(CInterfaceModbusRtu* drive);

@@ -138,8 +138,6 @@ CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
       m_estop(std::make_unique<CEmergencyStop>(this, CEmergencyStop::Write())) {
   // The parameter-bound controls reach the selected slave.
   CControlServices::SetInstance(&m_controls);
-  // The motor-parameter store waits in the progress dialog.
-  ecatmotion::InstallProgressDialog(m_sys, this);
   setProperty(kInstanceProperty, 2);
   QSettings().setValue("ApplicationLook", 213);
   m_pMdiArea = new CEcatBackground(this);

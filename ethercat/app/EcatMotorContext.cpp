@@ -1,5 +1,6 @@
 #include "EcatMotorContext.h"
 
+#include "CProgressCustomDlgStore.h"
 #include "EcatParamTarget.h"
 #include "EcatSysParam.h"
 #include "LanguageTexts.h"
@@ -17,9 +18,12 @@ MotorWindowContext SelectedSlaveMotorContext(CSysParam& sys, EcatParamTarget& ta
   c.form = motor::QuillfenMotorForm(c.directDriveLinear);
   c.wizardForm = MotorWizardForm::kQuillfen;
   c.folder = sys.GetExePath() + "MotorParameter";
-  c.storeMotorParameters = [&sys](QWidget*, const QueueRun&, std::function<void()> end) {
-    ConfirmMotorParamWrite(sys);
-    if (end) end();
+  // The store on the slave's drive access, through the motor window's queue.
+  ::CInterfaceModbusRtu* access = c.link.access;
+  c.storeMotorParameters = [access](QWidget* owner, const QueueRun& run, std::function<void()> end) {
+    StoreMotorParameters(owner, access, run, [end = std::move(end)](bool) {
+      if (end) end();
+    }, true, MotorStoreForm::EtherCAT());
   };
   c.lang = [](const std::string& key) { return GetLangString(key); };
   return c;

@@ -1,5 +1,12 @@
 #include "EcatIdentify.h"
 
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "CDriveWindow.h"
+#include "CEcatStationDrive.h"
+#include "CProgressCustomDlgStore.h"
 #include "EcatSysParam.h"
 #include "EcatTuning.h"
 
@@ -24,9 +31,28 @@ IdentifyWindowContext SelectedSlaveIdentifyContext(ecat::CSysParam& sys) {
   c.rotary.watch.faultCode = 0x2108;
   c.rotary.failedBusyReadIsLinkLost = true;
   c.rotary.linkLostText = "通信已断开";
-  c.rotary.storeMotorParameters = [&sys](void*, std::function<void()> end) {
-    ecat::ConfirmMotorParamWrite(sys);
-    if (end) end();
+  // The store goes on the identify window's own command queue, to the
+  // station the window works with.
+  auto station = std::make_shared<CEcatStationDrive>(sys, sys.m_nStation);
+  c.rotary.storeMotorParameters = [station](void* owner, std::function<void()> end) {
+    QWidget* window = static_cast<QWidget*>(owner);
+    auto* drive = dynamic_cast<CDriveWindow*>(window);
+    if (drive == nullptr) {
+      if (end) end();
+      return;
+    }
+    QPointer<QWidget> alive(window);
+    const QueueRun run = [drive, alive, station](std::function<void(const CDriveCommands::Context&)> work,
+                                                 std::function<void()> then) {
+      if (!alive) return;
+      // The work keeps the station adapter while it runs, also after the
+      // window has gone.
+      drive->Commands().Post([station, work = std::move(work)](const CDriveCommands::Context& ctx) { work(ctx); },
+                             std::move(then));
+    };
+    StoreMotorParameters(window, station.get(), run, [end = std::move(end)](bool) {
+      if (end) end();
+    }, true, MotorStoreForm::EtherCAT());
   };
   c.rotaryWithCurrentLoop = false;
 

@@ -1,8 +1,6 @@
 #include "EcatSysParam.h"
 
 #include <cmath>
-#include <chrono>
-#include <thread>
 
 #include "CNumberText.h"
 #include "DataPrompts.h"
@@ -172,37 +170,6 @@ int WriteUnlock(CSysParam& sys) {
   auto master = sys.GetMaster();
   if (!master) return 0;
   return master->WriteRegister16(sys.m_nStation, kProtectedAccessRegister, kProtectedAccessUnlockValue, 10) ? 1 : 0;
-}
-
-namespace {
-// Headless form of the register-polling progress wait.
-bool PollUntilZero(CSysParam& sys, uint16_t reg, int limitMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto master = sys.GetMaster();
-    int v = -1;
-    if (master && master->ReadRegister16(sys.m_nStation, reg, v, 1) && v == 0) return true;
-  }
-  return false;
-}
-}  // namespace
-
-int ConfirmMotorParamWrite(CSysParam& sys) {
-  auto master = sys.GetMaster();
-  if (!master || !master->WriteRegister16(sys.m_nStation, 0x2006, 1, 10)) {
-    std::string text = "操作失败，可能原因：需停机状态设定；设备通信失败。";
-    if (std::string why = master ? master->GetLastErrorText() : std::string(); !why.empty()) text += "\n" + why;
-    dataprompt::Show(nullptr, text);
-    return 0;
-  }
-  const std::string text = "电机参数下载中...";
-  const auto& poll = WindowHooks().pollRegister;
-  const bool ok = poll ? poll(text, 0x2006, 10000) : PollUntilZero(sys, 0x2006, 10000);
-  if (ok && dataprompt::Show(nullptr, "电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”",
-                             dataprompt::kYesNo) == dataprompt::kIdYes)
-    master->WriteRegister16(sys.m_nStation, 0x2004, 1, 10);
-  return 1;
 }
 
 int IsPoleIdentifyFamily(CSysParam& sys) {

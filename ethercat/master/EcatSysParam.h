@@ -85,7 +85,6 @@ class CSysParam {
 int GetDriveState(CSysParam& sys, int tries);
 int IsEmergencyStop(CSysParam& sys, int tries);
 int WriteUnlock(CSysParam& sys);
-int ConfirmMotorParamWrite(CSysParam& sys);
 int IsPoleIdentifyFamily(CSysParam& sys);
 // 1 when the selected slave's model is a linear direct drive (its device
 // type, register 0x0100, read from the slave or else its database's default).

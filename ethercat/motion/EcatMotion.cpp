@@ -1,10 +1,7 @@
 #include "EcatMotion.h"
 
-#include <QPointer>
-#include <QWidget>
 
 #include "CEcatStationDrive.h"
-#include "CProgressCustomDlg.h"
 #include "EcatWindowHooks.h"
 #include "EcatSysParam.h"
 #include "PositionJogSequence.h"
@@ -35,23 +32,6 @@ MotionTarget SelectedSlaveTarget(ecat::CSysParam& sys) {
   t.setPositionJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
   t.unlockValue = kProtectedAccessUnlockValue;
   return t;
-}
-
-void InstallProgressDialog(ecat::CSysParam& sys, QWidget* owner) {
-  ecat::EcatWindowHooks hooks = ecat::WindowHooks();
-  QPointer<QWidget> parent(owner);
-  hooks.pollRegister = [&sys, parent](const std::string& text, uint16_t reg, int limitMs) {
-    CEcatStationDrive drive(sys, sys.m_nStation);
-    CProgressCustomDlg dlg(parent.data(), &drive);
-    dlg.m_strText = QString::fromStdString(text);
-    dlg.m_nRegister = reg;
-    dlg.m_nDoneValue = 0;
-    dlg.m_nFailedValue = -1;
-    dlg.m_nTimeLimit = limitMs;
-    dlg.m_bClosable = true;
-    return dlg.DoModal() == 1;
-  };
-  ecat::SetWindowHooks(hooks);
 }
 
 }  // namespace ecatmotion

@@ -44,6 +44,7 @@ void CProgressCustomDlg::showEvent(QShowEvent* event) {
 void CProgressCustomDlg::ShowFollowing() {
   m_following = true;
   setWindowModality(Qt::NonModal);
+  if (m_bClosable) setWindowFlag(Qt::WindowCloseButtonHint, true);
   m_progress->setRange(0, 100);
   m_progress->setValue(0);
   m_text->setText(m_strText);
@@ -118,6 +119,7 @@ void CProgressCustomDlg::closeEvent(QCloseEvent* event) {
 void CProgressCustomDlg::done(int result) {
   if (m_following) {
     hide();
+    if (m_onClosed) m_onClosed();
     return;
   }
   m_ending = true;

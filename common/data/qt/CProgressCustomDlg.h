@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CInterfaceModbusRtu;
@@ -29,8 +30,10 @@ class CProgressCustomDlg : public QDialog {
   int DoModal() { return exec(); }
   // Shows it without a poll of its own and without blocking its owner: the
   // caller's command queue polls and fills the bar, and hides or deletes
-  // the window at the end.
+  // the window at the end. With m_bClosable its close box hides it and
+  // calls m_onClosed, for the caller to end its poll.
   void ShowFollowing();
+  std::function<void()> m_onClosed;
 
   QString m_strText;
   int m_nTimeLimit = 0;  // ms

@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QWidget>
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "CInterfaceModbusRtu.h"
 #include "CProgressCustomDlg.h"
@@ -22,6 +24,7 @@ struct StoreRun {
   QueueRun run;
   std::function<void(bool)> end;
   bool askRestart = true;
+  MotorStoreForm form;
   QPointer<CProgressCustomDlg> progress;
 };
 
@@ -47,14 +50,18 @@ void Poll(const std::shared_ptr<StoreRun>& s) {
   s->progress->setAttribute(Qt::WA_DeleteOnClose);
   s->progress->m_strText = QStringLiteral("电机参数下载中...");
   s->progress->m_nTimeLimit = kStoreLimitMs;
+  s->progress->m_bClosable = s->form.closable;
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  s->progress->m_onClosed = [cancelled] { *cancelled = true; };
   s->progress->ShowFollowing();
   auto code = std::make_shared<int>(0);
   auto ended = std::make_shared<bool>(false);
   CInterfaceModbusRtu* drive = s->drive;
+  const int failedValue = s->form.failedValue;
   QPointer<CProgressCustomDlg> bar = s->progress;
   s->run(
-      [drive, code, ended, bar](const CDriveCommands::Context& ctx) {
-        PollRegisterRoutine(ctx.Thread(), drive, kStoreRegister, 0, 3, kStoreLimitMs, [&](int c, int percent) {
+      [drive, code, ended, bar, cancelled, failedValue](const CDriveCommands::Context& ctx) {
+        PollRegisterRoutine(ctx.Thread(), drive, kStoreRegister, 0, failedValue, kStoreLimitMs, [&](int c, int percent) {
           if (c == 2) {
             ctx.Report([bar, percent] {
               if (bar) bar->ProgressBar()->setValue(percent);
@@ -63,7 +70,7 @@ void Poll(const std::shared_ptr<StoreRun>& s) {
           }
           *code = c;
           *ended = true;
-        });
+        }, cancelled.get());
       },
       [s, code, ended] {
         if (s->progress) s->progress->ProgressBar()->setValue(*code == 1 ? 100 : s->progress->ProgressBar()->value());
@@ -73,8 +80,8 @@ void Poll(const std::shared_ptr<StoreRun>& s) {
           return;
         }
         if (s->progress) s->progress->hide();
-        // The drive's own failure is told; a poll that ran out of time or
-        // lost the drive ends without the restart question.
+        // The drive's own failure is told; a poll that ran out of time, lost
+        // the drive or was closed ends without the restart question.
         if (*ended && *code == -1) dataprompt::Show(s->owner.data(), "操作失败", dataprompt::kOk);
         Finish(s, false);
       });
@@ -83,20 +90,26 @@ void Poll(const std::shared_ptr<StoreRun>& s) {
 }  // namespace
 
 void StoreMotorParameters(QWidget* owner, CInterfaceModbusRtu* drive, const QueueRun& run,
-                          std::function<void(bool stored)> end, bool askRestart) {
+                          std::function<void(bool stored)> end, bool askRestart, MotorStoreForm form) {
   auto s = std::make_shared<StoreRun>();
   s->owner = owner;
   s->drive = drive;
   s->run = run;
   s->end = std::move(end);
   s->askRestart = askRestart;
+  s->form = form;
   auto written = std::make_shared<bool>(false);
-  run([drive, written](const CDriveCommands::Context&) {
+  auto why = std::make_shared<std::string>();
+  run([drive, written, why](const CDriveCommands::Context&) {
         *written = drive != nullptr && drive->WriteRegister16(kStoreRegister, 1, 10);
+        // The reason belongs to this thread's last failed operation.
+        if (!*written && drive != nullptr) *why = drive->GetLastErrorText();
       },
-      [s, written] {
+      [s, written, why] {
         if (!*written) {
-          dataprompt::Show(nullptr, "操作失败，可能原因：需停机状态设定；设备通信失败。");
+          std::string text = "操作失败，可能原因：需停机状态设定；设备通信失败。";
+          if (!why->empty()) text += "\n" + *why;
+          dataprompt::Show(nullptr, text);
           Finish(s, false);
           return;
         }

@@ -233,20 +233,6 @@ TEST_F(DriveTest, DriveStateAndServoChecks) {
   regs.Set16(0x0100, type);
   regs.Set16(0x3044, 1);
 
-  // Motor-parameter confirmation: done at once, then the restart on Yes.
-  regs.Set16(0x2006, 0);
-  regs.Set16(0x2004, 0);
-  m_answer = dataprompt::kIdYes;
-  EXPECT_EQ(ConfirmMotorParamWrite(drive), 1);
-  EXPECT_EQ(regs.Get16(0x2004), 1);
-  // A failed store: "操作失败" and no restart question.
-  regs.Set16(0x2006, 3);
-  regs.Set16(0x2004, 0);
-  m_prompts.clear();
-  EXPECT_EQ(ConfirmMotorParamWrite(drive), 1);
-  EXPECT_EQ(m_prompts, std::vector<std::string>{"操作失败"});
-  EXPECT_EQ(regs.Get16(0x2004), 0);
-
   // A lost drive reads as no answer after the tries.
   m_sim.GetFaults().DropReplies();
   EXPECT_EQ(GetDriveState(drive, 2), kDriveNoAnswer);

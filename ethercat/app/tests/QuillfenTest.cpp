@@ -44,7 +44,6 @@
 #include "QuillfenFixture.h"
 #include "CPositionJog.h"
 #include "CZeroDlg.h"
-#include "EcatWindowHooks.h"
 #include "NotNumberTexts.h"
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CPositionTaskEditor.h"
@@ -632,7 +631,7 @@ TEST_F(QuillfenTest, ThePrecisionCommandOpensTheWindowOnTheSelectedLinearSlave) 
   shown()->close();
 }
 
-TEST_F(QuillfenTest, TheMotionDialogsReadTheSelectedSlaveAndTheStoreWaitsInTheProgressDialog) {
+TEST_F(QuillfenTest, TheMotionDialogsReadTheSelectedSlave) {
   StartUp();
   auto motion = sim::InstallMotionSequence(seg.Slave(1).Registers());
   seg.Slave(1).Registers().Set16(0x132D, 3);
@@ -654,7 +653,6 @@ TEST_F(QuillfenTest, TheMotionDialogsReadTheSelectedSlaveAndTheStoreWaitsInThePr
       d->close();
     }
   EXPECT_TRUE(jog);
-  EXPECT_TRUE(static_cast<bool>(ecat::WindowHooks().pollRegister));
 }
 
 TEST_F(QuillfenTest, ThePresetTaskDialogRunsTheTaskOnTheSelectedSlave) {

@@ -94,7 +94,7 @@ TEST_F(EcatIdentifyTest, RotaryWindowOnTheSelectedSlave) {
   EXPECT_EQ(WritesTo(0x2002), std::vector<uint32_t>{0});
   EXPECT_TRUE(WritesTo(0x1E03).empty()) << "no phase-order box in this form";
   Save(&dlg, "quillfen-pole-rotary-running.png");
-  // Done: the program core stores (0x2006 := 1, its wait) and asks for the restart.
+  // Done: the store (0x2006 := 1, its wait on the window's queue) and the restart question.
   ASSERT_TRUE(WaitFor([&] { return dlg.StartButton()->isEnabled(); }, 10000));
   EXPECT_EQ(WritesTo(0x2006), std::vector<uint32_t>{1});
   EXPECT_EQ(WritesTo(0x2004), std::vector<uint32_t>{1}) << Last().toStdString();

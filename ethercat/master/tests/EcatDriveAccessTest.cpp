@@ -164,45 +164,6 @@ TEST_F(DriveAccessTest, DriveChecksOnTheSelectedStation) {
   EXPECT_EQ(sys.m_bConnected, 0);
 }
 
-TEST_F(DriveAccessTest, MotorParameterConfirmation) {
-  Build(1);
-  std::vector<std::string> asked;
-  bool answer = false;
-  dataprompt::SetHandler([&](void*, const std::string& q, unsigned buttons) {
-    EXPECT_EQ(buttons, dataprompt::kYesNo);
-    asked.push_back(q);
-    return int(answer ? dataprompt::kIdYes : dataprompt::kIdNo);
-  });
-  // The drive clears 0x2006 once the parameters are stored.
-  seg.Slave(1).SetRegister(0x2006, 0);
-  seg.Slave(1).SetRegister(0x2004, 0);
-  int hook = seg.Slave(1).Registers().OnRead(0x2006, [](sim::RegisterMap&, sim::RegisterAccess& a) {
-    a.value = 0;
-    return uint8_t{0};
-  });
-  EXPECT_EQ(ConfirmMotorParamWrite(sys), 1);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2006), 1);
-  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2004), 0);  // No: no restart
-  answer = true;
-  EXPECT_EQ(ConfirmMotorParamWrite(sys), 1);
-  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2004), 1);
-  seg.Slave(1).Registers().RemoveHook(hook);
-  // The first write failing: the message, result 0.
-  std::vector<std::string> shown;
-  dataprompt::SetHandler([&](void*, const std::string& t, unsigned) {
-    shown.push_back(t);
-    return int(dataprompt::kIdOk);
-  });
-  seg.Slave(1).SetAbort(0x2020, 0x07, 0x08000020);
-  EXPECT_EQ(ConfirmMotorParamWrite(sys), 0);
-  // The message names the slave's abort code and its meaning.
-  EXPECT_EQ(shown, std::vector<std::string>{"操作失败，可能原因：需停机状态设定；设备通信失败。\n"
-                                            "register 0x2006 of station 1: slave 1 aborted the transfer of object "
-                                            "0x2020:07: SDO abort code 0x08000020 (data cannot be transferred or "
-                                            "stored to the application)"});
-}
-
 TEST_F(DriveAccessTest, PoleIdentificationCheckNeedsAFlagFirst) {
   Build(1);
   seg.Slave(1).SetRegister(0x3044, 0);

@@ -7,9 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <mutex>
@@ -19,7 +17,6 @@
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CPositionTaskEditor.h"
 #include "CPositionJog.h"
-#include "CProgressCustomDlg.h"
 #include "CPrompt.h"
 #include "CScriptedPrompt.h"
 #include "CSpeedJogDlg.h"
@@ -393,63 +390,6 @@ TEST_F(EcatMotionTest, TheTaskStopEndsTheTaskDuringItsDownloadAndWhileItRuns) {
   stopped("task stop while the task runs");
   EXPECT_EQ(sim::TaskWatchdogTrips(task), 0) << "the window stopped the task, not the watchdog";
   motiontest::Close(&dlg);
-}
-
-TEST_F(EcatMotionTest, MotorParameterStoreWaitsInTheProgressDialog) {
-  Build();
-  if (IsSkipped() || HasFatalFailure()) return;
-  sim::RegisterMap& r = seg.Slave(1).Registers();
-  // The store takes a moment, then 0x2006 reads 0.
-  auto storedAt = std::make_shared<std::chrono::steady_clock::time_point>();
-  r.OnWrite(0x2006, [storedAt](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
-    *storedAt = std::chrono::steady_clock::now();
-    return 0;
-  });
-  r.OnRead(0x2006, [storedAt](sim::RegisterMap&, sim::RegisterAccess& a) -> uint8_t {
-    if (a.value != 0 && std::chrono::steady_clock::now() - *storedAt > std::chrono::milliseconds(400)) a.value = 0;
-    return 0;
-  });
-  QWidget owner;
-  ecatmotion::InstallProgressDialog(sys, &owner);
-  std::vector<std::string> asked;
-  dataprompt::SetHandler([&](void*, const std::string& text, unsigned) {
-    asked.push_back(text);
-    return int(dataprompt::kIdYes);
-  });
-  int percent = -1;
-  QTimer::singleShot(250, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<CProgressCustomDlg*>(w); d && d->isVisible()) {
-        percent = d->ProgressBar()->value();
-        Save(d, "quillfen-progress.png");
-      }
-  });
-  ClearWrites();
-  EXPECT_EQ(ecat::ConfirmMotorParamWrite(sys), 1);
-  EXPECT_GE(percent, 0);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(WritesTo({0x2006, 0x2004}), (Writes_t{{0x2006, 1}, {0x2004, 1}}));
-
-  // A register that never clears runs into the limit; the close box cancels.
-  CEcatStationDrive drive(sys, 1);
-  r.Set16(0x2006, 1);
-  *storedAt = std::chrono::steady_clock::now() + std::chrono::hours(1);
-  CProgressCustomDlg slow(nullptr, &drive);
-  slow.m_nRegister = 0x2006;
-  slow.m_nDoneValue = 0;
-  slow.m_nTimeLimit = 500;
-  slow.m_bClosable = true;
-  EXPECT_EQ(slow.DoModal(), 2);
-  CProgressCustomDlg closed(nullptr, &drive);
-  closed.m_nRegister = 0x2006;
-  closed.m_nDoneValue = 0;
-  closed.m_nTimeLimit = 10000;
-  closed.m_bClosable = true;
-  QTimer::singleShot(300, &closed, [&] { closed.close(); });
-  QElapsedTimer t;
-  t.start();
-  EXPECT_EQ(closed.DoModal(), 2);
-  EXPECT_LT(t.elapsed(), 3000);
 }
 
 }  // namespace

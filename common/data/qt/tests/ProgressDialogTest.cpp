@@ -116,18 +116,28 @@ class MotorParamStoreTest : public ProgressDialogTest {
 };
 
 TEST_F(MotorParamStoreTest, StoredThenRestartedInOrderWithoutStallingTheWindow) {
-  m_sim.Registers().Set16(0x2006, 0);
-  m_sim.ClearRequestLog();
-  DriveAnswersStore(0);
-  m_answer = dataprompt::kIdYes;
-  const qint64 stall = Store();
-  ASSERT_TRUE(m_ended);
-  EXPECT_TRUE(m_stored);
-  EXPECT_LT(stall, 250);
-  const std::vector<std::pair<uint16_t, uint32_t>> expected{{0x2006, 1}, {0x2004, 1}};
-  EXPECT_EQ(requestlog::Writes(m_sim.RequestLog()), expected);
-  ASSERT_EQ(m_prompts.size(), 1u);
-  EXPECT_NE(m_prompts[0].find("电机参数写入成功"), std::string::npos);
+  struct Case {
+    int answer;
+    std::vector<std::pair<uint16_t, uint32_t>> writes;
+  } cases[] = {
+      {dataprompt::kIdYes, {{0x2006, 1}, {0x2004, 1}}},
+      {dataprompt::kIdNo, {{0x2006, 1}}},  // no restart
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    m_prompts.clear();
+    m_sim.Registers().Set16(0x2006, 0);
+    m_sim.ClearRequestLog();
+    DriveAnswersStore(0);
+    m_answer = c.answer;
+    const qint64 stall = Store();
+    ASSERT_TRUE(m_ended);
+    EXPECT_TRUE(m_stored);
+    EXPECT_LT(stall, 250);
+    EXPECT_EQ(requestlog::Writes(m_sim.RequestLog()), c.writes);
+    ASSERT_EQ(m_prompts.size(), 1u);
+    EXPECT_NE(m_prompts[0].find("电机参数写入成功"), std::string::npos);
+  }
 }
 
 TEST_F(MotorParamStoreTest, DriveFailuresAreToldAndNeverRestart) {
@@ -220,16 +230,18 @@ TEST_F(ProgressDialogTest, NeverMatchingValuesWaitForTheLimit) {
   EXPECT_GE(t.elapsed(), 300);
 }
 
-TEST_F(ProgressDialogTest, MotorParameterConfirmationUsesTheDialog) {
+TEST_F(ProgressDialogTest, TheDataServicesRegisterPollsRunInTheDialog) {
   InstallProgressDialogRunner();
   m_sim.Registers().Set16(0x2006, 1);
-  m_sim.Registers().Set16(0x2004, 0);
   SetLater(300, 0);
-  m_prompts.clear();
-  EXPECT_EQ(ConfirmMotorParamWrite(&m_oper), 1);
-  ASSERT_EQ(m_prompts.size(), 1u);
-  EXPECT_NE(m_prompts[0].find("电机参数写入成功"), std::string::npos);
-  EXPECT_EQ(m_sim.Registers().Get16(0x2004), 0) << "answered No: no restart";
+  bool shown = false;
+  QTimer::singleShot(150, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<CProgressCustomDlg*>(w) && w->isVisible()) shown = true;
+  });
+  EXPECT_EQ(RunRegisterPoll(nullptr, &m_oper, "电机参数下载中...", 0x2006, 0, 3, 10000), 1);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(m_prompts.empty());
 }
 
 TEST(PngResource, MissingResourcesAndNullImages) {
