@@ -1,9 +1,7 @@
 #include "ScopeParamList.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "CInterfaceModbusRtu.h"
+#include "CNumberText.h"
 
 std::string ScopeParamValueText(const CDBPARAMETER& p) {
   if (p.Input == 1)
@@ -18,15 +16,8 @@ bool ParseScopeParamCell(const CDBPARAMETER& p, const std::string& cell, int64_t
       value = o.value;
       return true;
     }
-  const char* begin = cell.c_str();
-  while (*begin == ' ') ++begin;
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(begin, &end, 10);
-  if (end == begin || errno) return false;
-  while (*end == ' ') ++end;
-  if (*end) return false;
-  if (v < p.Min || v > p.Max) return false;
+  int64_t v = 0;
+  if (!numtext::ParseDecimalInteger(cell, p.Min, p.Max, &v)) return false;
   value = v;
   return true;
 }

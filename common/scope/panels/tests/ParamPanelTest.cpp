@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "CNewScopeParDlg.h"
+#include "NotNumberTexts.h"
 #include "../../qt/tests/ScopeTestPrompt.h"
 #include "PanelsTestSupport.h"
 #include "ScopeParamList.h"
@@ -107,6 +108,27 @@ TEST(ScopeParamPanel, WriteMapsOptionTextsAndRefusesWhatIsNoValue) {
   EXPECT_EQ(1, SetCommonParamValue(list, "P0320", -5));
   EXPECT_EQ(-5, list[0].CurValue);
   EXPECT_EQ(0, SetCommonParamValue(list, "P9999", 1));
+}
+
+// Every text of the shared table is refused whole in a number cell: the
+// parameter keeps its value and the refusal names the cell.
+TEST(ScopeParamPanel, ATextThatIsNoWholeIntegerIsNeverWritten) {
+  for (const std::string& text : TextsThatAreNoDecimal()) {
+    PanelFixture f;
+    f.Tick(1);
+    f.panel->Table()->item(1, 2)->setText(QString::fromStdString(text));
+    f.panel->OnWriteParams();
+    f.Settle();
+    EXPECT_EQ(0u, f.memory.regs.count(0x0101)) << '"' << text << '"';
+    ASSERT_EQ(1, f.told.size()) << '"' << text << '"';
+    EXPECT_NE(f.told[0], QString::fromStdString(GetLangString("IDS_NewScopeParDlg_22"))) << '"' << text << '"';
+  }
+  for (const char* text : {"1.5", "1e2", "0.0"}) {
+    std::vector<CDBPARAMETER> list{Param("P0101", 0x0101, 16, 0, 65535)};
+    int64_t v = -1;
+    EXPECT_FALSE(ParseScopeParamCell(list[0], text, v)) << text;
+    EXPECT_EQ(-1, v) << text;
+  }
 }
 
 // Reads and writes run on the panel's queue: its events go on meanwhile, and
