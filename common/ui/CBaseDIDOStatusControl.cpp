@@ -89,20 +89,27 @@ void CBaseDIDOStatusControl::ShowIcon(int id) {
 
 bool CBaseDIDOStatusControl::SetStatus(uint16_t word) {
   // Called on the poll worker: the window's copy is set on its own thread.
-  QString text;
-  CControlServices& s = CControlServices::Instance();
-  CDBPARAMETER rec;
-  if (s.FindParameter(m_code, rec) && s.RefreshParamText(rec, 10)) text = QString::fromStdString(rec.ValueText);
+  const QString text = ReadFunctionText(m_code);
   QPointer<CBaseDIDOStatusControl> self(this);
   QMetaObject::invokeMethod(
       this, [self, word, text] {
-        if (!self) return;
-        self->m_lastWord = word;
-        self->m_functionText = text;
-        self->ShowState();
+        if (self) self->ShowStatus(word, text);
       },
       Qt::QueuedConnection);
   return true;
+}
+
+QString CBaseDIDOStatusControl::ReadFunctionText(const std::string& code) {
+  CControlServices& s = CControlServices::Instance();
+  CDBPARAMETER rec;
+  if (s.FindParameter(code, rec) && s.RefreshParamText(rec, 10)) return QString::fromStdString(rec.ValueText);
+  return QString();
+}
+
+void CBaseDIDOStatusControl::ShowStatus(uint16_t word, const QString& functionText) {
+  m_lastWord = word;
+  m_functionText = functionText;
+  ShowState();
 }
 
 void CBaseDIDOStatusControl::ShowState() {

@@ -28,7 +28,13 @@ class CBaseDIDOStatusControl : public QDialog, public CDriveWindow {
 
   virtual void CreateAt(const QPoint* position, QWidget* parent);
   // Takes the polled state word; refreshes the function text from the drive.
+  // Called on the poll worker.
   bool SetStatus(uint16_t word);
+  // The function text of the terminal whose function parameter is code, as
+  // the drive has it now (on the poll worker); empty when it cannot be read.
+  static QString ReadFunctionText(const std::string& code);
+  // Shows a polled state word and function text (on the window's thread).
+  void ShowStatus(uint16_t word, const QString& functionText);
 
   uint16_t ForceRegister() const { return m_forceRegister; }
   int ShownIcon() const { return m_shownIcon; }

@@ -98,17 +98,31 @@ void CDIDOStatusDlg::StartPolling() {
         if (!m_modeChosen) ShowMode(*opening);
         m_openingShown = true;
       });
+  // The rows' function texts are read in the pass as well, by their
+  // parameters' codes; the rows show them on the window's thread.
+  std::vector<std::string> diCodes, doCodes;
+  for (const IOConfigParam& d : m_diDefs) diCodes.push_back(d.FuncName);
+  for (const IOConfigParam& d : m_doDefs) doCodes.push_back(d.FuncName);
   StartWatch(
-      [this](const Context& ctx) {
+      [this, diCodes, doCodes](const Context& ctx) {
         CInterfaceModbusRtu* drive = Drive();
         uint32_t di = 0, dout = 0;
         const bool haveDi = drive && drive->ReadRegister16(kDiState, di, 10);
         const bool haveDo = !ctx.Interrupted() && drive && drive->ReadRegister16(kDoState, dout, 10);
-        ctx.Report([this, haveDi, haveDo, di, dout] {
-          if (haveDi)
-            for (auto* r : m_diRows) r->SetStatus(static_cast<uint16_t>(di));
-          if (haveDo)
-            for (auto* r : m_doRows) r->SetStatus(static_cast<uint16_t>(dout));
+        const auto readTexts = [&ctx](const std::vector<std::string>& codes, std::vector<QString>& texts) {
+          for (const std::string& code : codes) {
+            if (ctx.Interrupted()) return false;
+            texts.push_back(CBaseDIDOStatusControl::ReadFunctionText(code));
+          }
+          return true;
+        };
+        std::vector<QString> diTexts, doTexts;
+        if ((haveDi && !readTexts(diCodes, diTexts)) || (haveDo && !readTexts(doCodes, doTexts))) return 0;
+        ctx.Report([this, di, dout, diTexts, doTexts] {
+          for (size_t i = 0; i < diTexts.size() && i < m_diRows.size(); ++i)
+            m_diRows[i]->ShowStatus(static_cast<uint16_t>(di), diTexts[i]);
+          for (size_t i = 0; i < doTexts.size() && i < m_doRows.size(); ++i)
+            m_doRows[i]->ShowStatus(static_cast<uint16_t>(dout), doTexts[i]);
         });
         return 0;
       },

@@ -2,6 +2,8 @@
 // read at opening, real state after a refused write, released on close)
 // and the positioning-time dialog.
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "CDriveCommands.h"
 #include "CTriggerLocationTimeDlg.h"
 #include "../../qt/tests/ScopeTestPrompt.h"
+#include "../../qt/tests/ScopeWindowStall.h"
 #include "PanelsTestSupport.h"
 #include "ScopeSimFixture.h"
 
@@ -23,11 +26,20 @@ class SimServices : public CControlServices {
   CInterfaceModbusRtu* drive = nullptr;
   CInterfaceModbusRtu* Drive() const override { return drive; }
   bool FindParameter(const std::string& code, CDBPARAMETER& out) const override {
+    if (code == "P0301") return !functionText.empty();
     if (code != "P0331") return false;
     out.DefaultValue = 0x0005;
     return true;
   }
-  int RefreshParamText(CDBPARAMETER&, int) override { return 0; }
+  // The terminals' function text, when set, read in textMs as on a slow line.
+  int RefreshParamText(CDBPARAMETER& rec, int) override {
+    if (functionText.empty()) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(textMs));
+    rec.ValueText = functionText;
+    return 1;
+  }
+  std::string functionText;
+  int textMs = 0;
 };
 
 IOConfigParam Def(const char* name, const char* pin, int bit) {
@@ -116,6 +128,36 @@ TEST_F(MonitorTest, ForcingWrittenShownAtOpeningAndReleasedOnClose) {
   EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kForceMode));
   EXPECT_EQ(0x0005, regs.Get16(CDIDOStatusDlg::kDiForce));
   EXPECT_EQ(0, regs.Get16(CDIDOStatusDlg::kDoForce));
+}
+
+// The rows' function texts are read in the poll pass with the states: a
+// slow line holds up the poll, never the window's thread.
+TEST_F(MonitorTest, FunctionTextsOfASlowLineAreReadOffTheWindowsThread) {
+  services.functionText = "1-伺服使能";
+  services.textMs = 150;
+  drive.Registers().Set16(CDIDOStatusDlg::kDiState, 0x0001);
+  drive.Registers().Set16(CDIDOStatusDlg::kDoState, 0x0001);
+  dialog = Open();
+  const QString text = QString::fromStdString(services.functionText);
+  const auto shown = [&] {
+    for (const auto* rows : {&dialog->DiRows(), &dialog->DoRows()})
+      for (const CBaseDIDOStatusControl* r : *rows)
+        if (r->FunctionText() != text || r->FunctionEdit()->text() != text) return false;
+    return true;
+  };
+  // Until the texts are in and two more polls have passed.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 shownAt = -1;
+  bool ended = false;
+  const qint64 stall = LongestStall(
+      [&] {
+        if (shownAt < 0 && shown()) shownAt = clock.elapsed();
+        return shownAt >= 0 && clock.elapsed() > shownAt + 1100;
+      },
+      15000, &ended);
+  EXPECT_TRUE(ended);
+  EXPECT_LT(stall, 140) << "the window's thread waited for the function texts";
 }
 
 // A drive in memory that the poll and work workers may use at once; a write
