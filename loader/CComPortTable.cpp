@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CNumberText.h"
 #include "CPortTable.h"
 #include "ProgramFolder.h"
 #include "TextTrim.h"
@@ -64,10 +65,13 @@ void CComPortTable::LoadAliases()
         const std::string digits = key.substr(6);
         if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
             continue;
-        const int number = std::atoi(digits.c_str());
-        if (CPortTable::Aliases().count(number))
+        // Digits past the int's range name no port.
+        int64_t number = 0;
+        if (!numtext::ParseDecimalInteger(digits, 0, INT32_MAX, &number))
+            continue;
+        if (CPortTable::Aliases().count(static_cast<int>(number)))
             continue;  // first match wins, and aliases already set stay
-        CPortTable::SetAlias(number, value);
+        CPortTable::SetAlias(static_cast<int>(number), value);
     }
 }
 

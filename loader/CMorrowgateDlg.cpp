@@ -282,8 +282,9 @@ void CMorrowgateDlg::FillFirmwareList()
 {
     m_filling = true;
     m_recordList->clear();
+    std::vector<std::string> problems;
     LoadCatalogueConfig(ProgramFolder() + "/config.dat", &m_catalogue.company, &m_catalogue.fpgas,
-                        &m_catalogue.mcus);
+                        &m_catalogue.mcus, &problems);
     // One row per record, so rows and records stay in step; ids the
     // catalogue does not name are shown as numbers.
     for (int i = 0; i < m_records.Count(); ++i) {
@@ -318,6 +319,14 @@ void CMorrowgateDlg::FillFirmwareList()
         m_recordList->setColumnWidth(i, std::max(width, m_recordList->columnWidth(i)));
     }
     m_filling = false;
+    // Entries whose numbers could not be read are not in the catalogue:
+    // their records show numbers, and the file is named with what to mend.
+    if (!problems.empty()) {
+        QString text = QStringLiteral("配置文件中有无法读取的数字：");
+        for (const std::string& p : problems)
+            text += "\n" + Q(p);
+        Message(this, text);
+    }
 }
 
 void CMorrowgateDlg::OnRecordItemChanged(QTreeWidgetItem* item, int column)

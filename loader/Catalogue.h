@@ -162,9 +162,13 @@ struct CCatalogue {
     CTemplateList<uint32_t, CMCU> mcus;
 };
 
-// Number in an attribute: "0x..." (any case) is hexadecimal, anything else
-// decimal (leading digits); no digits give 0.
-uint32_t ParseCatalogueNumber(const std::string& text);
+// Number in an attribute, read whole: "0x..." (any case) is hexadecimal,
+// anything else a decimal integer, blanks around it allowed. A missing
+// attribute reads as empty text, which is the number 0. Any other text that
+// is not wholly one number within 32 bits ("abc", "26abc", "0x", "1.5",
+// "nan") gives false and leaves value unchanged. A negative number is kept
+// as its 32-bit pattern (the Version value is read as signed).
+bool ParseCatalogueNumber(const std::string& text, uint32_t& value);
 
 // The id a new line or series has before one is set.
 inline constexpr uint32_t kUnsetCatalogueId = 0xFFFFFFFFu;
@@ -175,5 +179,11 @@ bool ParseCatalogueId(const std::string& text, uint32_t& id);
 
 // Reads config.dat into the three targets. False only when a target is
 // missing; a missing or malformed file leaves the catalogue as it was.
+// An entry with a number that cannot be read (an MCU, an FPGA, a product
+// line, a series or a device) is left out with everything below it, a
+// company whose id cannot be read is left as it was with its lines, and a
+// Version value that cannot be read loads nothing. Each of these is one
+// line in problems (when given): the file, the line in it, the element, the
+// attribute, its text and what was left out.
 bool LoadCatalogueConfig(const std::string& path, CManufacturer* company, CTemplateList<uint32_t, CFPGA>* fpgas,
-                         CTemplateList<uint32_t, CMCU>* mcus);
+                         CTemplateList<uint32_t, CMCU>* mcus, std::vector<std::string>* problems = nullptr);

@@ -125,14 +125,111 @@ TEST(Catalogue, FilesThatLoadNothing)
     EXPECT_FALSE(LoadCatalogueConfig(dir.File("config.dat"), nullptr, &cat.fpgas, &cat.mcus));
 }
 
+// A number in an attribute is read whole or not at all: a text that only
+// starts with a number is no number.
 TEST(Catalogue, NumbersInAttributes)
 {
     struct Case {
         const char* text;
+        bool read;
         uint32_t value;
-    } cases[] = {{"0x1A", 26}, {"0X1a", 26}, {"26", 26}, {"26abc", 26}, {"", 0}, {"abc", 0}, {"0x", 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseCatalogueNumber(c.text), c.value) << c.text;
+    } cases[] = {
+        {"0x1A", true, 26}, {"0X1a", true, 26}, {"26", true, 26}, {" 12", true, 12}, {"12 ", true, 12},
+        {"", true, 0},  // a missing attribute reads as empty text: the number 0
+        {"-1", true, 0xFFFFFFFFu}, {"4294967295", true, 0xFFFFFFFFu}, {"0xFFFFFFFF", true, 0xFFFFFFFFu},
+        {"-2147483648", true, 0x80000000u},
+        {"abc", false, 0}, {"12abc", false, 0}, {"26abc", false, 0}, {"0x", false, 0}, {"0xZZ", false, 0},
+        {"nan", false, 0}, {"inf", false, 0}, {"1e309", false, 0}, {"1e3", false, 0}, {"1,5", false, 0},
+        {"1.5", false, 0}, {" ", false, 0}, {"--1", false, 0}, {"4294967296", false, 0}, {"-2147483649", false, 0},
+        {"0xFFFFFFFFFFFFFFFF", false, 0}, {"18446744073709551615", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t value = 7;
+        EXPECT_EQ(ParseCatalogueNumber(c.text, value), c.read) << "'" << c.text << "'";
+        EXPECT_EQ(value, c.read ? c.value : 7u) << "'" << c.text << "'";
+    }
+}
+
+// Every place a number is read: an entry whose number is not one is left out
+// (with what is below it) and told with the file, its line, the element, the
+// attribute and its text; the others load as before.
+TEST(Catalogue, AnEntryWithANumberThatIsNoNumberIsLeftOutAndTold)
+{
+    const std::string good = R"(<Version Value="1">
+  <MCUs><MCU Id="1" Name="MCU-A"/><MCU Id="2" Name="MCU-B"/></MCUs>
+  <FPGAs><FPGA Id="1" Name="FPGA-A"/><FPGA Id="2" Name="FPGA-B"/></FPGAs>
+  <Company Name="Co" Id="1">
+    <Productline Id="1" Name="Servo">
+      <ProductSeries Id="1" Name="S-One">
+        <Device Id="1" Name="M-One" MCUId="1" FPGAId="1"/>
+        <Device Id="2" Name="M-Two" MCUId="2" FPGAId="2"/>
+      </ProductSeries>
+      <ProductSeries Id="2" Name="S-Two"><Device Id="3" Name="M-Three" MCUId="1" FPGAId="1"/></ProductSeries>
+    </Productline>
+    <Productline Id="2" Name="Motors"/>
+  </Company>
+</Version>
+)";
+    struct Case {
+        const char* what;
+        const char* from;  // replaced once in the good file
+        const char* to;
+        int line;
+        const char* told;  // element, attribute and what is left out
+        int mcus, fpgas, lines, series, devices;  // devices of line 1
+    } cases[] = {
+        {"MCU id", R"(MCU Id="2")", R"(MCU Id="2x")", 2, "MCU的Id（\"2x\"）不是整数，该MCU未载入", 1, 2, 2, 2, 3},
+        {"FPGA id", R"(FPGA Id="2")", R"(FPGA Id="nan")", 3, "FPGA的Id（\"nan\"）不是整数，该FPGA未载入", 2, 1, 2, 2, 3},
+        {"company id", R"(Id="1">
+    <Productline)", R"(Id="abc">
+    <Productline)", 4, "Company的Id（\"abc\"）不是整数，公司及其产品线未载入", 2, 2, 0, 0, 0},
+        {"line id", R"(Productline Id="2")", R"(Productline Id="1,5")", 12,
+         "Productline的Id（\"1,5\"）不是整数，该产品线及其系列未载入", 2, 2, 1, 2, 3},
+        {"series id", R"(ProductSeries Id="2")", R"(ProductSeries Id="2abc")", 10,
+         "ProductSeries的Id（\"2abc\"）不是整数，该系列及其设备未载入", 2, 2, 2, 1, 2},
+        {"series id negative", R"(ProductSeries Id="2")", R"(ProductSeries Id="-2")", 10,
+         "ProductSeries的Id（\"-2\"）不能作为系列号，该系列及其设备未载入", 2, 2, 2, 1, 2},
+        {"series id past 32 bits", R"(ProductSeries Id="2")", R"(ProductSeries Id="99999999999")", 10,
+         "ProductSeries的Id（\"99999999999\"）超出32位整数的范围，该系列及其设备未载入", 2, 2, 2, 1, 2},
+        {"device id", R"(Device Id="2")", R"(Device Id="1e309")", 8, "Device的Id（\"1e309\"）不是整数，该设备未载入",
+         2, 2, 2, 2, 2},
+        {"device MCU", R"(MCUId="2")", R"(MCUId=" 2 x")", 8, "Device的MCUId（\" 2 x\"）不是整数，该设备未载入", 2, 2,
+         2, 2, 2},
+        {"device FPGA", R"(FPGAId="2")", R"(FPGAId="26abc")", 8, "Device的FPGAId（\"26abc\"）不是整数，该设备未载入",
+         2, 2, 2, 2, 2},
+        {"version", R"(Value="1")", R"(Value="1.0")", 1, "Version的Value（\"1.0\"）不是整数，整个文件未载入", 0, 0,
+         0, 0, 0},
+    };
+    TempDir dir;
+    const std::string path = dir.File("config.dat");
+    for (const auto& c : cases) {
+        std::string text = good;
+        ASSERT_NE(text.find(c.from), std::string::npos) << c.what;
+        text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+        WriteFile(path, text);
+        CCatalogue cat;
+        std::vector<std::string> problems;
+        ASSERT_TRUE(LoadCatalogueConfig(path, &cat.company, &cat.fpgas, &cat.mcus, &problems)) << c.what;
+        ASSERT_EQ(problems.size(), 1u) << c.what;
+        EXPECT_EQ(problems[0], path + "：第" + std::to_string(c.line) + "行" + c.told) << c.what;
+        EXPECT_EQ(cat.mcus.Count(), c.mcus) << c.what;
+        EXPECT_EQ(cat.fpgas.Count(), c.fpgas) << c.what;
+        EXPECT_EQ(cat.company.Count(), c.lines) << c.what;
+        const CProductLine* line = cat.company.Find(1);
+        EXPECT_EQ(line ? line->Count() : 0, c.series) << c.what;
+        int devices = 0;
+        for (int i = 0; line && i < line->Count(); ++i)
+            devices += line->At(i)->Count();
+        EXPECT_EQ(devices, c.devices) << c.what;
+    }
+    // The good file: everything, nothing told.
+    WriteFile(path, good);
+    CCatalogue cat;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(LoadCatalogueConfig(path, &cat.company, &cat.fpgas, &cat.mcus, &problems));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(cat.company.Find(1)->Find(1)->FindByModelId(2)->GetFpgaId(), 2u);
+    EXPECT_EQ(cat.company.Find(2)->GetName(), "Motors");
 }
 
 TEST(Catalogue, SeriesIdChangeReKeysInItsLine)
@@ -182,6 +279,11 @@ TEST(Catalogue, SeriesWithoutAUsableIdIsLeftOutAndMovesNoOther)
     EXPECT_EQ(id, 0xFFFFFFFEu);
     EXPECT_TRUE(ParseCatalogueId("", id));
     EXPECT_EQ(id, 0u);
+    for (const char* bad : {"12abc", "abc", "nan", "1e309", "1,5", "0x"}) {
+        id = 5;
+        EXPECT_FALSE(ParseCatalogueId(bad, id)) << bad;
+        EXPECT_EQ(id, 5u) << bad;
+    }
 }
 
 // A series that is not in its line yet keeps its hands off the series the
@@ -222,7 +324,9 @@ TEST(Catalogue, ShippedCatalogueNamesTheModelsOfTheDriveDatabases)
     ASSERT_EQ(codes, (std::set<uint32_t> {2, 7, 33, 34}));
 
     CCatalogue cat;
-    ASSERT_TRUE(LoadCatalogueConfig(TW_SHIPPED_CATALOGUE, &cat.company, &cat.fpgas, &cat.mcus));
+    std::vector<std::string> problems;
+    ASSERT_TRUE(LoadCatalogueConfig(TW_SHIPPED_CATALOGUE, &cat.company, &cat.fpgas, &cat.mcus, &problems));
+    EXPECT_TRUE(problems.empty()) << problems.front();
     std::set<uint32_t> devices;
     ASSERT_EQ(cat.company.Count(), 1);
     const CProductLine* line = cat.company.At(0);

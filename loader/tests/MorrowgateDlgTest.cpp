@@ -314,6 +314,35 @@ TEST_F(MorrowgateDlgTest, RecordListRowsAndCheckBoxes)
     SaveOnFailure("loader_dialog_rows");
 }
 
+// A device whose FPGA id in config.dat is not a number is not named by a
+// wrong entry: the window tells the file, the line and the field, and its
+// records show the model by its id.
+TEST_F(MorrowgateDlgTest, ACatalogueNumberThatIsNoNumberIsToldAndNotUsed)
+{
+    std::string bad = kOneDeviceCatalogue;
+    bad.replace(bad.find(R"(FPGAId="1")"), 10, R"(FPGAId="1abc")");
+    WriteFile(dir.File("config.dat"), bad);
+    LoadPackage({Record(kBootMainMcu, 10, 1)});
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], "配置文件中有无法读取的数字：\n" + ProgramFolder() + "/config.dat：第6行Device的FPGAId（\"1abc\"）"
+                                   "不是整数，该设备未载入");
+    EXPECT_EQ(prompts.captions, std::vector<std::string> {"Morrowgate"});
+    QTreeWidget* list = dlg->m_recordList;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(Column(list, 0, 0), "S-One");
+    EXPECT_EQ(Column(list, 0, 1), "1") << "no model entry: its id, never a guessed one";
+    if (const char* out = std::getenv("TW_BINARY_DIR")) {
+        std::filesystem::create_directories(std::string(out) + "/artifacts");
+        dlg->grab().save(QString::fromStdString(std::string(out) + "/artifacts/morrowgate_catalogue_number.png"));
+    }
+    // Mended, the next fill tells nothing.
+    WriteFile(dir.File("config.dat"), kOneDeviceCatalogue);
+    prompts.messages.clear();
+    LoadPackage({Record(kBootMainMcu, 10, 1)});
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+}
+
 TEST_F(MorrowgateDlgTest, DownloadLocksTheInputsAndShowsTheResult)
 {
     StartSim([](bootsim::BootSimKnobs& k) { k.eraseMs = 20; });

@@ -1,4 +1,5 @@
 #include "CSeriesPort.h"
+#include "CPortTable.h"
 
 #include <gtest/gtest.h>
 
@@ -133,10 +134,11 @@ TEST(ComPortTable, AliasesFromConfigIniAndPortNames)
     CComPortTable::ClearAliases();
     CComPortTable::SetSysClassTtyRoot(dir.File("no-sys"));
     WriteFile(dir.File("config.ini"), "[Other]\nDevice1=/dev/wrong\n[serialport]\n Device12 = \"/dev/pts/77\" \n"
-                                      "DEVICE12=/dev/second\nDevicex=/dev/bad\n");
+                                      "DEVICE12=/dev/second\nDevicex=/dev/bad\nDevice99999999999=/dev/huge\n");
     CComPortTable::LoadAliases();
     EXPECT_EQ(CComPortTable::DevicePath(12), "/dev/pts/77");
     EXPECT_EQ(CComPortTable::DevicePath(1), "");
+    EXPECT_EQ(CPortTable::Aliases().size(), 1u) << "a number past the int's range names no port";
     EXPECT_EQ(EnumerateComPorts(), std::vector<std::string>{"COM12"});
     CComPortTable::SetSysClassTtyRoot("/sys/class/tty");
 }
