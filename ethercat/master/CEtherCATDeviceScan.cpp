@@ -1,6 +1,8 @@
 #include "CEtherCATDeviceScan.h"
 
 #include <dirent.h>
+#include <climits>
+#include <cmath>
 #include <strings.h>
 
 #include "CECATMaster.h"
@@ -65,6 +67,18 @@ std::string CEtherCATDeviceScan::GetSlaveDescription(const ScannedSlave& record)
   }
 }
 
+bool CEtherCATDeviceScan::FileVersion(const std::string& fileName, int* version) {
+  const std::string stem = RemoveFileExtension(fileName);
+  const size_t us = stem.find('_');
+  const std::string text = us == std::string::npos ? stem : stem.substr(us + 1);
+  double number = 0;
+  if (!numtext::ParseDecimal(text, &number)) return false;
+  const double tenths = std::trunc(number * 10);
+  if (!(tenths > INT_MIN && tenths < INT_MAX)) return false;
+  if (version != nullptr) *version = static_cast<int>(tenths);
+  return true;
+}
+
 void CEtherCATDeviceScan::MatchParameterDatabase(ScannedSlave& record, int version, const std::string& folder) {
   if (version == -1) {
     record.kind = 2;
@@ -78,10 +92,8 @@ void CEtherCATDeviceScan::MatchParameterDatabase(ScannedSlave& record, int versi
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".mdb") != 0) continue;
-    std::string stem = RemoveFileExtension(name);
-    size_t us = stem.find('_');
-    std::string vtext = us == std::string::npos ? stem : stem.substr(us + 1);
-    int fileVersion = static_cast<int>(numtext::Atof(vtext) * 10);
+    int fileVersion = 0;
+    if (!FileVersion(name, &fileVersion)) continue;
     if (version / 1000 != fileVersion / 1000) continue;
     int diff = version - fileVersion;
     if (diff >= 0 && diff < best) {

@@ -38,7 +38,9 @@ TEST(DatabaseMatching, ChoosesTheClosestNotNewerOfTheSameThousands) {
       {1300, {"A_102.0.mdb"}, 1, "", 1300},
       {1300, {"A_104.6.mdb"}, 0, "A_104.6.mdb", 1046},  // difference 254
       {2050, {"A_105.0.mdb"}, 1, "", 2050},
-      {0, {"AB_C_105.0.mdb"}, 0, "AB_C_105.0.mdb", 0},  // version from "C_105.0", which is 0
+      {0, {"AB_C_105.0.mdb"}, 1, "", 0},  // version text "C_105.0" is no number: no version 0
+      {0, {"A.mdb"}, 1, "", 0},
+      {1052, {"A_105.2x.mdb", "A_105.0.mdb"}, 0, "A_105.0.mdb", 1050},  // never 1052 from "105.2x"
       {1052, {"A_105.2.txt", "A_105.2.mdb.bak"}, 1, "", 1052},
       {1052, {}, 1, "", 1052},
       {-1, {"A_105.2.mdb"}, 2, "", -1},
@@ -58,6 +60,26 @@ TEST(DatabaseMatching, ChoosesTheClosestNotNewerOfTheSameThousands) {
   ScannedSlave none;
   CEtherCATDeviceScan::MatchParameterDatabase(none, 1052, "/nonexistent-folder/");
   EXPECT_EQ(none.kind, 1);
+}
+
+// The version part of a file name is read whole: a name that only starts
+// with a number gives no version.
+TEST(DatabaseMatching, FileVersionIsTheWholeVersionText) {
+  const struct {
+    const char* name;
+    int version;  // -1: no version
+  } cases[] = {
+      {"A_.mdb", -1},        {"A_abc.mdb", -1},    {"A_12abc.mdb", -1}, {"A_nan.mdb", -1},  {"A_inf.mdb", -1},
+      {"A_1e309.mdb", -1},   {"A_1,5.mdb", -1},    {"A_105.2.3.mdb", -1}, {"A.mdb", -1},    {"AB_C_105.0.mdb", -1},
+      {"A_1e300.mdb", -1},  // beyond an int
+      {"A_ 12.mdb", 120},    {"A_105.2.mdb", 1052}, {"A_105.mdb", 1050}, {"105.2.mdb", 1052}, {"ECAT_210.5.mdb", 2105},
+      {"ECAT_3510.5.mdb", 35105}, {"A_104.6.mdb", 1046}, {"A_-1.5.mdb", -15},
+  };
+  for (const auto& c : cases) {
+    int version = -7;
+    EXPECT_EQ(CEtherCATDeviceScan::FileVersion(c.name, &version), c.version != -1) << c.name;
+    EXPECT_EQ(version, c.version != -1 ? c.version : -7) << c.name;
+  }
 }
 
 TEST(DatabaseMatching, SlaveDescriptions) {
