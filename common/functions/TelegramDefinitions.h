@@ -37,9 +37,13 @@ using TelegramSet = std::vector<std::unique_ptr<CDatagram>>;
 
 // "<program folder>/Telegram.dat".
 std::string GetTelegramPath(const std::string& programFolder);
-// Fills the set from the file; a missing or malformed file, no Version
-// element or a Num not above 0 leave it as it was.
-void LoadTelegrams(const std::string& path, TelegramSet* set);
+// Fills the set from the file. A missing file, no Version element or a Num
+// not above 0 leave it as it was. A file that is no XML document, or in which
+// a number (Version's Num, then a BitElement's Value) is not wholly a decimal
+// integer within 32 bits, loads nothing and gives false, with why (when given) naming the
+// file, the line, the element, the attribute and its text; why is emptied
+// otherwise. A missing attribute reads as empty text, the number 0.
+bool LoadTelegrams(const std::string& path, TelegramSet* set, std::string* why = nullptr);
 void FreeTelegrams(TelegramSet& set);
 
 // What the monitor's lists show. Row 0 is the word (code, description, the

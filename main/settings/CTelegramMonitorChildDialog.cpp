@@ -18,8 +18,17 @@ constexpr int kEmptyRows = 12;
 CTelegramMonitorChildDialog::CTelegramMonitorChildDialog(const QString& path, QWidget* parent)
     : TCard(parent), CDriveWindow(this) {
   const std::string file = path.isEmpty() ? GetTelegramPath(CSysParam::GetExePath()) : path.toStdString();
-  LoadTelegrams(file, &m_set);
+  std::string problem;
+  LoadTelegrams(file, &m_set, &problem);
   (new QLabel(U("当前报文："), this))->setGeometry(10, 10, 110, 24);
+  // A definitions file that cannot be used is named on the card, beside the
+  // empty telegram list, with what to mend in it.
+  m_problem = new QLabel(QString::fromStdString(problem), this);
+  m_problem->setObjectName(QStringLiteral("problem"));
+  m_problem->setWordWrap(true);
+  m_problem->setStyleSheet(QStringLiteral("color: #c00000;"));
+  m_problem->setGeometry(350, 2, 610, 36);
+  m_problem->setVisible(!problem.empty());
   auto combo = [this](int id, int x, int y) {
     auto* c = new QComboBox(this);
     c->setObjectName(QString::number(id));
@@ -72,6 +81,8 @@ CTelegramMonitorChildDialog::~CTelegramMonitorChildDialog() {
   StopWatch();
   FreeTelegrams(m_set);
 }
+
+QString CTelegramMonitorChildDialog::LoadProblem() const { return m_problem->text(); }
 
 QComboBox* CTelegramMonitorChildDialog::Combo(int id) const { return findChild<QComboBox*>(QString::number(id)); }
 

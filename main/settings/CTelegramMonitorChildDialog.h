@@ -10,6 +10,7 @@
 
 class CSegmentListModel;
 class QComboBox;
+class QLabel;
 class QTableView;
 
 // The fieldbus telegram monitor ("PN报文监控"): for the telegram chosen from
@@ -33,6 +34,8 @@ class CTelegramMonitorChildDialog : public TCard, public CDriveWindow {
   CSegmentListModel* SendModel() const { return m_sendModel; }
   CSegmentListModel* ReceiveModel() const { return m_receiveModel; }
   const TelegramSet& Telegrams() const { return m_set; }
+  // Why the definitions file could not be used (empty when it could).
+  QString LoadProblem() const;
 
   void OnTelegram();
   void OnSendWord();
@@ -58,5 +61,6 @@ class CTelegramMonitorChildDialog : public TCard, public CDriveWindow {
   CControlWord* m_receive = nullptr;
   CSegmentListModel* m_sendModel = nullptr;
   CSegmentListModel* m_receiveModel = nullptr;
+  QLabel* m_problem = nullptr;
   std::shared_ptr<Watched> m_watched = std::make_shared<Watched>();
 };

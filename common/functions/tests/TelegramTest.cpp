@@ -8,12 +8,16 @@
 
 namespace {
 
-TelegramSet Load(const std::string& text) {
-  TempDir dir;
-  const std::string path = GetTelegramPath(dir.Path());
-  std::ofstream(path, std::ios::binary) << text;
+TelegramSet Load(const std::string& text, std::string* why = nullptr, std::string* path = nullptr) {
+  static TempDir dir;
+  const std::string file = GetTelegramPath(dir.Path());
+  std::ofstream(file, std::ios::binary) << text;
   TelegramSet set;
-  LoadTelegrams(path, &set);
+  std::string problem = "not emptied";
+  const bool loaded = LoadTelegrams(file, &set, &problem);
+  EXPECT_EQ(loaded, problem.empty()) << problem;
+  if (why) *why = problem;
+  if (path) *path = file;
   return set;
 }
 
@@ -27,6 +31,65 @@ TEST(Telegram, VersionNumberGatesTheFile) {
   TelegramSet none;
   LoadTelegrams("/nonexistent/Telegram.dat", &none);
   EXPECT_TRUE(none.empty());
+}
+
+// Num and each bit number are read whole: a text that is not one decimal
+// integer loads nothing from the file and is told with the file, the line,
+// the element and the text; never 0 or the number it starts with.
+TEST(Telegram, NumbersThatAreNotWholeAreToldAndLoadNothing) {
+  const struct {
+    const char* text;
+    bool read;
+    int value;
+  } cases[] = {
+      {"", true, 0},        {"abc", false, 0},   {"12abc", false, 0}, {"nan", false, 0},  {"inf", false, 0},
+      {"1e309", false, 0},  {"1e3", false, 0},   {"1,5", false, 0},   {"1.5", false, 0},  {"0x10", false, 0},
+      {" ", false, 0},      {"--1", false, 0},   {"99999999999", false, 0},                {" 12", true, 12},
+      {"12 ", true, 12},    {"7", true, 7},      {"+3", true, 3},     {"31", true, 31},   {"-2", true, -2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "'");
+    std::string why, path;
+    const TelegramSet set = Load(std::string("<Version Num=\"1\">\n<Datagram Name=\"T1\" Type=\"SEND\">\n"
+                                             "<Funcode NumAddress=\"P2000\" Desc=\"STW1\">\n"
+                                             "<BitElement Value=\"0\" Desc=\"ON\"/>\n<BitElement Value=\"") +
+                                     c.text + "\" Desc=\"OFF2\"/>\n</Funcode></Datagram></Version>",
+                                 &why, &path);
+    if (!c.read) {
+      EXPECT_TRUE(set.empty());
+      EXPECT_EQ(why, path + "：第5行BitElement的Value（\"" + c.text + "\"）不是整数，报文定义未载入");
+    } else {
+      ASSERT_EQ(set.size(), 1u);
+      ASSERT_EQ(set[0]->send[0]->bits.size(), 2u);
+      EXPECT_EQ(set[0]->send[0]->bits[1]->Value, c.value);
+    }
+    const TelegramSet gated = Load(std::string("<Version Num=\"") + c.text +
+                                       "\"><Datagram Name=\"T1\"><Funcode NumAddress=\"P2000\"/></Datagram></Version>",
+                                   &why, &path);
+    EXPECT_EQ(gated.size(), c.read && c.value > 0 ? 1u : 0u);
+    EXPECT_EQ(why, !c.read ? path + "：第1行Version的Num（\"" + c.text + "\"）不是整数，报文定义未载入" : "");
+  }
+  // A file that is no XML document is told; a missing one is not, and a
+  // Num of 0 switches the definitions off without looking at their bits.
+  std::string why, path;
+  EXPECT_TRUE(Load("<Version Num=\"1\"><Datagram", &why, &path).empty());
+  EXPECT_EQ(why.rfind(path + "：不是可读的XML文件（", 0), 0u) << why;
+  EXPECT_TRUE(Load("<Version Num=\"0\"><Datagram><Funcode><BitElement Value=\"x\"/></Funcode></Datagram></Version>",
+                   &why).empty());
+  EXPECT_EQ(why, "");
+  TelegramSet none;
+  why = "not emptied";
+  EXPECT_TRUE(LoadTelegrams("/nonexistent/Telegram.dat", &none, &why));
+  EXPECT_EQ(why, "");
+}
+
+// The shipped definitions load whole, with nothing told.
+TEST(Telegram, ShippedDefinitionsLoadWithNothingTold) {
+  TelegramSet set;
+  std::string why = "not emptied";
+  EXPECT_TRUE(LoadTelegrams(TW_SHIPPED_TELEGRAMS, &set, &why));
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(set.size(), 2u);
 }
 
 TEST(Telegram, DirectionsMergeAndLaterBlocksOverwriteByPosition) {

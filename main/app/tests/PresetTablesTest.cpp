@@ -9,6 +9,7 @@
 #include <set>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -307,6 +308,7 @@ TEST_F(PresetTablesTest, TelegramMonitorPollsTheChosenWordsBitByBit) {
   CTelegramMonitorChildDialog card(QString(TW_PROGRAM_DIR) + "/Telegram.dat");
   card.show();
   ASSERT_EQ(card.Telegrams().size(), 2u) << "the shipped definitions";
+  EXPECT_EQ(card.LoadProblem(), QString()) << card.LoadProblem().toStdString();
   EXPECT_EQ(card.Combo(CTelegramMonitorChildDialog::IDC_TELEGRAM)->currentText(), U("标准报文1"));
   CSegmentListModel* receive = card.ReceiveModel();
   EXPECT_EQ(receive->rowCount(), 10) << "the word and its 9 bits";
@@ -327,6 +329,26 @@ TEST_F(PresetTablesTest, TelegramMonitorPollsTheChosenWordsBitByBit) {
   EXPECT_EQ(cell(card.SendModel(), 0, 0), "P2054");
   card.resize(970, 450);
   Save(&card, "telegram-monitor.png");
+}
+
+// A bit number in the definitions that is not one is named on the card;
+// no telegram is offered.
+TEST_F(PresetTablesTest, TelegramMonitorNamesADefinitionsFileItCannotUse) {
+  TempDir dir;
+  const std::string path = dir.File("Telegram.dat");
+  std::ofstream(path, std::ios::binary) << "<Version Num=\"1\">\n<Datagram Name=\"T1\" Type=\"SEND\">\n"
+                                           "<Funcode NumAddress=\"P2000\" Desc=\"STW1\"><BitElement Value=\"3x\"/>"
+                                           "</Funcode>\n</Datagram></Version>";
+  CTelegramMonitorChildDialog card(QString::fromStdString(path));
+  card.show();
+  EXPECT_TRUE(card.Telegrams().empty());
+  EXPECT_EQ(card.Combo(CTelegramMonitorChildDialog::IDC_TELEGRAM)->count(), 0);
+  EXPECT_EQ(card.LoadProblem().toStdString(), path + "：第3行BitElement的Value（\"3x\"）不是整数，报文定义未载入");
+  auto* shown = card.findChild<QLabel*>(QStringLiteral("problem"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  card.resize(970, 450);
+  Save(&card, "telegram-monitor-bad-file.png");
 }
 
 // The poll is a watch on the card's queue: it ends with the card.
