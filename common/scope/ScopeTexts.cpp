@@ -2,21 +2,33 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+
+#include "CNumberText.h"
 
 namespace {
 
-long long AsInt(const TextArg& a) {
-  if (auto p = std::get_if<long long>(&a)) return *p;
-  if (auto p = std::get_if<double>(&a)) return static_cast<long long>(*p);
-  return std::atoll(std::get<std::string>(a).c_str());
+// The argument as a number for an integer conversion: a text only when it
+// is wholly one integer, a double only when it is finite and within long
+// long (truncated toward zero).
+bool AsInt(const TextArg& a, long long* value) {
+  if (auto p = std::get_if<long long>(&a)) return *value = *p, true;
+  if (auto p = std::get_if<double>(&a)) {
+    if (!(*p > -9.2e18 && *p < 9.2e18)) return false;
+    return *value = static_cast<long long>(*p), true;
+  }
+  int64_t v = 0;
+  if (!numtext::ParseInteger(std::get<std::string>(a), &v)) return false;
+  return *value = v, true;
 }
 
-double AsDouble(const TextArg& a) {
-  if (auto p = std::get_if<double>(&a)) return *p;
-  if (auto p = std::get_if<long long>(&a)) return static_cast<double>(*p);
-  return std::atof(std::get<std::string>(a).c_str());
+// The argument as a number for a decimal conversion: a text only when it is
+// wholly one finite number.
+bool AsDouble(const TextArg& a, double* value) {
+  if (auto p = std::get_if<double>(&a)) return *value = *p, true;
+  if (auto p = std::get_if<long long>(&a)) return *value = static_cast<double>(*p), true;
+  return numtext::ParseDecimal(std::get<std::string>(a), value);
 }
 
 std::string AsText(const TextArg& a) {
@@ -75,14 +87,20 @@ std::string FormatLangText(std::string_view format, const TextArgs& args) {
     const TextArg& arg = next < args.items.size() ? args.items[next] : none;
     const bool have = next < args.items.size();
     switch (conv) {
-      case 'd': case 'i': case 'u': case 'x': case 'X':
-        if (have) std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), AsInt(arg)), out += buf;
+      case 'd': case 'i': case 'u': case 'x': case 'X': {
+        long long v = 0;
+        if (have && AsInt(arg, &v)) std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v), out += buf;
+        else if (have) out += AsText(arg);  // no number of this kind: shown as it is
         ++next;
         break;
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-        if (have) std::snprintf(buf, sizeof buf, (spec + conv).c_str(), AsDouble(arg)), out += buf;
+      }
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+        double v = 0;
+        if (have && AsDouble(arg, &v)) std::snprintf(buf, sizeof buf, (spec + conv).c_str(), v), out += buf;
+        else if (have) out += AsText(arg);
         ++next;
         break;
+      }
       case 's':
         if (have) {
           std::string text = AsText(arg);

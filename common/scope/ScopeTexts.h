@@ -1,8 +1,10 @@
 // Formatting of language texts that carry printf conversions. The format
 // comes from a language file, so it is never handed to printf itself: each
 // conversion (%d, %ld, %s, %f, %.3f, %lf, %%) takes the next argument, turned
-// into what the conversion asks for; a missing argument gives nothing and an
-// unknown conversion is copied as it stands.
+// into what the conversion asks for; a text argument that is not wholly a
+// number of that kind (and a double beyond an integer's range) is shown as
+// it stands, never as the number it starts with. A missing argument gives
+// nothing and an unknown conversion is copied as it stands.
 #pragma once
 
 #include <initializer_list>

@@ -114,6 +114,31 @@ TEST(TextFormat, LanguageFormatsNeverReachPrintf) {
   EXPECT_EQ("%.99999999999f", FormatLangText("%.99999999999f", TextArgs{TextArg(1.5)}));
 }
 
+// A language file may put a number conversion where the program hands a
+// text (a value read from a wave file, a name): the text is formatted as a
+// number only when it is wholly one, else shown as it stands; never as the
+// number it starts with or 0.
+TEST(TextFormat, ATextUnderANumberConversionIsANumberOnlyWhenWhollyOne) {
+  const struct {
+    const char* text;
+    const char* asInteger;  // under "[%d]"
+    const char* asDecimal;  // under "[%.2f]"
+  } cases[] = {
+      {"", "[]", "[]"},           {"abc", "[abc]", "[abc]"},        {"12abc", "[12abc]", "[12abc]"},
+      {"nan", "[nan]", "[nan]"},  {"inf", "[inf]", "[inf]"},        {"1e309", "[1e309]", "[1e309]"},
+      {" 12", "[12]", "[12.00]"}, {"1,5", "[1,5]", "[1,5]"},        {"12", "[12]", "[12.00]"},
+      {"-7", "[-7]", "[-7.00]"},  {"0x10", "[16]", "[0x10]"},       {"2.5", "[2.5]", "[2.50]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.asInteger, FormatLangText("[%d]", TextArgs{TextArg(std::string(c.text))})) << "'" << c.text << "'";
+    EXPECT_EQ(c.asDecimal, FormatLangText("[%.2f]", TextArgs{TextArg(std::string(c.text))})) << "'" << c.text << "'";
+  }
+  // A double past an integer's range under %d is shown as it is, not cast.
+  EXPECT_EQ("[1]", FormatLangText("[%d]", TextArgs{TextArg(1.5)}));
+  EXPECT_EQ("[inf]", FormatLangText("[%d]", TextArgs{TextArg(HUGE_VAL)}));
+  EXPECT_EQ("[1000000000000000019884624838656.000000]", FormatLangText("[%d]", TextArgs{TextArg(1e30)}));
+}
+
 TEST_F(SetupTest, CollectionBuildsTheBlockOrRefuses) {
   CollectedSetup c;
   SetupRefusal why;
