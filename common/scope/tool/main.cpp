@@ -73,12 +73,26 @@ int Fail(const std::string& msg) {
   return 2;
 }
 
+// The numbers of a comma list that main has found to be one (NumberList).
 std::vector<double> Numbers(const std::string& text) {
   std::vector<double> v;
   std::stringstream ss(text);
   std::string item;
-  while (std::getline(ss, item, ',')) v.push_back(std::atof(item.c_str()));
+  while (std::getline(ss, item, ',')) {
+    double number = 0;
+    numtext::ParseDecimal(item, &number);
+    v.push_back(number);
+  }
   return v;
+}
+
+// An integer option, or fallback when it is not given; main has refused any
+// that is not a whole number before.
+int IntegerOption(const std::map<std::string, std::string>& o, const char* name, int fallback) {
+  const auto it = o.find(name);
+  int64_t v = fallback;
+  if (it != o.end()) numtext::ParseDecimalInteger(it->second, INT32_MIN, INT32_MAX, &v);
+  return static_cast<int>(v);
 }
 
 // A comma list whose items are whole numbers, except that from index
@@ -117,10 +131,10 @@ struct Link {
   ScopeDrive drive;
   bool Open(std::map<std::string, std::string>& o, std::string& error) {
     if (o["--port"].empty()) return error = "--port is required", false;
-    context.m_nModAddr = std::atoi(o.count("--station") ? o["--station"].c_str() : "1");
-    context.m_nWordOrder = std::atoi(o["--word-order"].c_str());
+    context.m_nModAddr = IntegerOption(o, "--station", 1);
+    context.m_nWordOrder = IntegerOption(o, "--word-order", 0);
     CPortTable::SetAlias(250, o["--port"]);
-    if (!OpenComPort(250, &master, std::atoi(o.count("--baud") ? o["--baud"].c_str() : "115200"), 0, 2))
+    if (!OpenComPort(250, &master, IntegerOption(o, "--baud", 115200), 0, 2))
       return error = "cannot open " + o["--port"], false;
     drive = MakeSerialScopeDrive(oper, &port);
     // A drive still streaming from an earlier run is silenced first.
@@ -136,7 +150,7 @@ ScopeCardState CardFromOptions(std::map<std::string, std::string>& o, const std:
   const std::vector<double> codes = Numbers(o.count("--channels") ? o["--channels"] : "130,131,133,186");
   for (size_t c = 0; c < 4; ++c)
     card.channels[c] = CatalogueChannel(catalogue, c < codes.size() ? static_cast<int>(codes[c]) : 0);
-  card.interval = std::atoi(o.count("--interval") ? o["--interval"].c_str() : (stream ? "60" : "1"));
+  card.interval = IntegerOption(o, "--interval", stream ? 60 : 1);
   TriggerInputs& t = card.trigger;
   auto trigger = [&](const char* opt, int& source, int& condition, double& level) {
     if (!o.count(opt)) return;
@@ -146,9 +160,9 @@ ScopeCardState CardFromOptions(std::map<std::string, std::string>& o, const std:
   };
   trigger("--trigger-a", t.sourceA, t.conditionA, t.levelA);
   trigger("--trigger-b", t.sourceB, t.conditionB, t.levelB);
-  t.logic = std::atoi(o["--logic"].c_str());
-  t.prePercent = std::atoi(o.count("--pre") ? o["--pre"].c_str() : "30");
-  t.points = std::atoi(o.count("--points") ? o["--points"].c_str() : "4096");
+  t.logic = IntegerOption(o, "--logic", 0);
+  t.prePercent = IntegerOption(o, "--pre", 30);
+  t.points = IntegerOption(o, "--points", 4096);
   return card;
 }
 
@@ -176,7 +190,7 @@ int Capture(std::map<std::string, std::string>& o, const std::vector<CChannelInf
   CollectedSetup c;
   ScopeResult r = CollectSetup(link.drive, card, c);
   if (!r.ok) return Fail(r.message.empty() ? "the pre-trigger position must lie in [0, 100]" : r.message);
-  if (o.count("--mode")) c.block[0] = c.setup.mode = std::atoi(o["--mode"].c_str());
+  if (o.count("--mode")) c.block[0] = c.setup.mode = IntegerOption(o, "--mode", 0);
   if (o.count("--no-arm")) {
     // The capture in the drive is decoded with the drive's own set-up, as
     // the window does: its channels, interval and (unless --mode says
@@ -212,7 +226,7 @@ int Capture(std::map<std::string, std::string>& o, const std::vector<CChannelInf
                                    }});
   const auto started = std::chrono::steady_clock::now();
   upload.Start(c.setup, card.trigger.points);
-  const int timeout = std::atoi(o.count("--timeout") ? o["--timeout"].c_str() : "20000");
+  const int timeout = IntegerOption(o, "--timeout", 20000);
   {
     std::unique_lock<std::mutex> g(lock);
     cv.wait_for(g, std::chrono::milliseconds(timeout), [&] { return finished; });
@@ -251,9 +265,9 @@ int Stream(std::map<std::string, std::string>& o, const std::vector<CChannelInfo
   ScopeCardState card = CardFromOptions(o, catalogue, true);
   CaptureSetup setup;
   setup.channels = card.channels;
-  setup.mode = o.count("--mode") ? std::atoi(o["--mode"].c_str()) : kStreamMode;
+  setup.mode = IntegerOption(o, "--mode", kStreamMode);
   const std::string folder = o.count("--folder") ? o["--folder"] : ".";
-  const long want = std::atol(o.count("--frames") ? o["--frames"].c_str() : "1000");
+  const long want = IntegerOption(o, "--frames", 1000);
   const ScopeFileTexts texts = ScopeFileTexts::FromLanguage();
   SetupBlock block{};
   block[0] = setup.mode, block[1] = card.interval;
