@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "CEtherCATDeviceScan.h"
@@ -80,6 +81,22 @@ TEST(DatabaseMatching, FileVersionIsTheWholeVersionText) {
     EXPECT_EQ(CEtherCATDeviceScan::FileVersion(c.name, &version), c.version != -1) << c.name;
     EXPECT_EQ(version, c.version != -1 ? c.version : -7) << c.name;
   }
+}
+
+// Every database the program ships names its version whole.
+TEST(DatabaseMatching, EveryShippedDatabaseGivesItsVersion) {
+  const char* bin = std::getenv("TW_BINARY_DIR");
+  const std::filesystem::path shipped = std::string(bin ? bin : "") + "/bin/RiriData/Devices";
+  if (!std::filesystem::is_directory(shipped)) GTEST_SKIP() << "the shipped databases are not built (component resources)";
+  int databases = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+    if (entry.path().extension() != ".mdb") continue;
+    ++databases;
+    int version = -1;
+    EXPECT_TRUE(CEtherCATDeviceScan::FileVersion(entry.path().filename().string(), &version)) << entry.path();
+    EXPECT_GT(version, 0) << entry.path();
+  }
+  EXPECT_GT(databases, 0);
 }
 
 TEST(DatabaseMatching, SlaveDescriptions) {
