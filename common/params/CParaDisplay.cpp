@@ -318,6 +318,27 @@ std::vector<std::string> CParaDisplay::RefreshCodes() const {
   return m_refreshCodes;
 }
 
+int CParaDisplay::ReadPass(CParamTarget& sys, const std::vector<std::string>& codes, int pauseMs,
+                           const std::function<bool()>& quit, const std::function<bool(int)>& pause,
+                           const std::function<void(const std::string&, const std::string&)>& got) {
+  if (!sys.IsConnected()) return 0;
+  int reads = 0;
+  for (const std::string& code : codes) {
+    if (quit && quit()) break;
+    std::string text;
+    if (!ReadValueText(sys, code, text)) continue;
+    if (got) got(code, text);
+    ++reads;
+    // Other requesters get the drive between two reads.
+    if (pauseMs > 0) {
+      if (pause && !pause(pauseMs)) break;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return reads;
+}
+
 int CParaDisplay::RefreshVisibleParameters(CThread* worker) {
   if (!m_sys.IsConnected()) return 0;
   CollectVisibleCodes();
@@ -326,16 +347,10 @@ int CParaDisplay::RefreshVisibleParameters(CThread* worker) {
     std::lock_guard<std::mutex> lock(m_refreshLock);
     codes.swap(m_refreshCodes);
   }
-  int reads = 0;
-  for (const std::string& code : codes) {
-    if (worker != nullptr && worker->IsQuit()) break;
-    std::string text;
-    if (!ReadValueText(m_sys, code, text)) continue;
-    m_sys.UpdateParameter(code, [&text](CDBPARAMETER& rec) { rec.ValueText = text; });
-    ++reads;
-    const int pause = m_readPauseMs.load();
-    if (pause > 0 && !CThread::Pause(static_cast<uint32_t>(pause))) break;
-    if (pause <= 0) std::this_thread::yield();
-  }
-  return reads;
+  return ReadPass(
+      m_sys, codes, m_readPauseMs.load(), [worker] { return worker != nullptr && worker->IsQuit(); },
+      [](int ms) { return CThread::Pause(static_cast<uint32_t>(ms)); },
+      [this](const std::string& code, const std::string& text) {
+        m_sys.UpdateParameter(code, [&text](CDBPARAMETER& rec) { rec.ValueText = text; });
+      });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -104,6 +105,14 @@ class CParaDisplay {
   // One pass: reads the rows on screen plus one, with their limit and unit
   // sources, one try each. Returns the number of reads made.
   int RefreshVisibleParameters(CThread* worker);
+  // One refresh pass over codes, on the refresh's worker: each code's
+  // current value text read with one try (ReadValueText) and handed to got,
+  // then pause(pauseMs), which returns false to end the pass; quit() is
+  // asked before each read. Nothing is read while the drive is not
+  // connected. Returns the number of texts handed on.
+  static int ReadPass(CParamTarget& sys, const std::vector<std::string>& codes, int pauseMs,
+                      const std::function<bool()>& quit, const std::function<bool(int ms)>& pause,
+                      const std::function<void(const std::string& code, const std::string& text)>& got);
   // One read of the current value text of code (one try), on any thread:
   // the value's text, or the failure text when the read failed. False, no
   // read made, when the catalogue lacks the code.

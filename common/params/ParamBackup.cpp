@@ -34,9 +34,12 @@ BackupResult ReadAll(CThread* worker, CSysParam& sys, const std::function<void(i
   return out;
 }
 
-std::string BackupFileText(CSysParam& sys, const std::vector<CDBPARAMETER>& values) {
-  return paramfile::BuildFileText(sys.m_strDSN, paramfile::DriveHeaderLines(sys.GetDriveAccess(), sys.GetWordOrder()),
-                                  values);
+bool BackupFileText(CSysParam& sys, const std::vector<CDBPARAMETER>& values, std::string& text, std::string* why) {
+  text.clear();
+  std::vector<std::string> header;
+  if (!paramfile::DriveHeaderLines(sys.GetDriveAccess(), sys.GetWordOrder(), header, why)) return false;
+  text = paramfile::BuildFileText(sys.m_strDSN, header, values);
+  return true;
 }
 
 RestorePlan ReadRestoreFile(CSysParam& sys, const std::string& path) {

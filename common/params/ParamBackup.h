@@ -33,7 +33,9 @@ BackupResult ReadAll(CThread* worker, CSysParam& sys, const std::function<void(i
 
 // The backup file's text: the database file name, the version lines read
 // from the drive, then one line per value (the unlock register left out).
-std::string BackupFileText(CSysParam& sys, const std::vector<CDBPARAMETER>& values);
+// False, with text empty, when the drive gave no version (why: its reason).
+bool BackupFileText(CSysParam& sys, const std::vector<CDBPARAMETER>& values, std::string& text,
+                    std::string* why = nullptr);
 
 struct RestorePlan {
   bool opened = false;

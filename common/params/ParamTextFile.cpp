@@ -42,12 +42,23 @@ bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t
   return true;
 }
 
-std::vector<std::string> DriveHeaderLines(CInterfaceModbusRtu* drive, int wordOrder) {
+bool DriveHeaderLines(CInterfaceModbusRtu* drive, int wordOrder, std::vector<std::string>& lines, std::string* why) {
+  lines.clear();
   uint32_t product = 0, nonstandard = 0;
-  if (drive == nullptr || !drive->ReadRegister16(0x0200, product, 10)) product = 0;
-  if (drive == nullptr || !drive->ReadRegister32(0x0202, nonstandard, wordOrder, 10)) nonstandard = 0;
-  return {numtext::Format("ProductVersion %d", static_cast<int>(product)),
-          numtext::Format("NostandardVersion %d", static_cast<int32_t>(nonstandard)), kRecipeVersionLine};
+  if (drive == nullptr || !drive->ReadRegister16(0x0200, product, 10) ||
+      !drive->ReadRegister32(0x0202, nonstandard, wordOrder, 10)) {
+    if (why != nullptr) *why = drive != nullptr ? drive->GetLastErrorText() : std::string();
+    return false;
+  }
+  lines = {numtext::Format("ProductVersion %d", static_cast<int>(product)),
+           numtext::Format("NostandardVersion %d", static_cast<int32_t>(nonstandard)), kRecipeVersionLine};
+  return true;
+}
+
+std::string HeaderReadFailedText(const std::string& why) {
+  std::string text = "读取驱动器版本失败，文件未保存。";
+  if (!why.empty()) text += "\n" + why;
+  return text;
 }
 
 std::vector<std::string> ReservedHeaderLines() { return {kReservedLine, kReservedLine, kReservedLine}; }

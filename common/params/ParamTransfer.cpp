@@ -28,6 +28,8 @@ Result ReadList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMET
     if (QuitRequested(worker)) {
       result.stopped = true;
       result.anyFailed = false;  // as for a write: the window is going
+      for (size_t k = i; k < list.size(); ++k)
+        if (!list[k].IsNeedFactoryPassword || factoryPermission != 0) result.notDone.push_back(list[k].NUM);
       break;
     }
     if (rec.IsNeedFactoryPassword && factoryPermission == 0) {
@@ -121,7 +123,9 @@ Result WriteList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAME
     const bool stopChecked = !restore || (i >= plan.firstPass && !heldBack);
     if (stopChecked && QuitRequested(worker)) {
       result.stopped = true;
-      if (restore && plan.heldBackLast && !heldBack) {
+      const bool toHeldBack = restore && plan.heldBackLast && !heldBack;
+      for (size_t k = i; k < order.size() - (toHeldBack ? 1 : 0); ++k) result.notDone.push_back(order[k].NUM);
+      if (toHeldBack) {
         i = order.size() - 2;  // on to the held-back record
         continue;
       }

@@ -39,6 +39,9 @@ struct Result {
   // Codes transferred successfully, in transfer order.
   std::vector<std::string> succeeded;
   std::vector<std::string> failedCodes;
+  // Codes the stop left untransferred, in transfer order (empty unless
+  // stopped; skipped factory parameters are not among them).
+  std::vector<std::string> notDone;
   // Factory parameters left out for want of permission.
   int skipped = 0;
 

@@ -123,13 +123,20 @@ void CBackAndRestoryChildDlg::OnBackup() {
       return;
     }
     // The version lines are read on the queue too.
-    auto text = std::make_shared<std::string>();
+    struct Made {
+      std::string text, why;
+      bool ok = false;
+    };
+    auto made = std::make_shared<Made>();
     CSysParam* sys = &m_sys;
     SetBusy(true);
-    RunDrive([sys, text, values = m_values] { *text = parambackup::BackupFileText(*sys, values); },
-             [this, path, text] {
+    RunDrive([sys, made, values = m_values] { made->ok = parambackup::BackupFileText(*sys, values, made->text, &made->why); },
+             [this, path, made] {
                SetBusy(false);
-               if (paramfile::WriteFileText(path.toStdString(), *text)) {
+               if (!made->ok) {
+                 // No file with a version the drive never gave.
+                 Tell(QString::fromStdString(paramfile::HeaderReadFailedText(made->why)));
+               } else if (paramfile::WriteFileText(path.toStdString(), made->text)) {
                  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
                  Tell(LangText(GetLangString("IDS_ParaView_72")));
                } else {

@@ -8,8 +8,11 @@ CDlgParamDownload::CDlgParamDownload(CParamTarget& sys, QWidget* parent) : CPara
   Build(QSize(300, 168), 1140);
 }
 
-paramtransfer::Result CDlgParamDownload::Transfer(CThread* worker, const paramtransfer::Callbacks& callbacks) {
-  return paramtransfer::ReadList(worker, m_sys, m_records, m_nFactoryPermission, m_nStoreMode, callbacks);
+CParamTransferDlg::Transfer CDlgParamDownload::MakeTransfer() const {
+  return [sys = &m_sys, records = m_records, permission = m_nFactoryPermission, mode = m_nStoreMode](
+             CThread* worker, const paramtransfer::Callbacks& callbacks) {
+    return paramtransfer::ReadList(worker, *sys, records, permission, mode, callbacks);
+  };
 }
 
 QString CDlgParamDownload::FailureText(const CDBPARAMETER& record) const {

@@ -14,6 +14,6 @@ class CDlgParamDownload : public CParamTransferDlg {
   int m_nStoreMode = paramtransfer::kStoreSetValue;
 
  protected:
-  paramtransfer::Result Transfer(CThread* worker, const paramtransfer::Callbacks& callbacks) override;
+  Transfer MakeTransfer() const override;
   QString FailureText(const CDBPARAMETER& record) const override;
 };

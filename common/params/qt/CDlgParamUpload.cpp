@@ -8,8 +8,10 @@ CDlgParamUpload::CDlgParamUpload(CParamTarget& sys, QWidget* parent) : CParamTra
   Build(QSize(284, 164), 1141);
 }
 
-paramtransfer::Result CDlgParamUpload::Transfer(CThread* worker, const paramtransfer::Callbacks& callbacks) {
-  return paramtransfer::WriteList(worker, m_sys, m_records, callbacks);
+CParamTransferDlg::Transfer CDlgParamUpload::MakeTransfer() const {
+  return [sys = &m_sys, records = m_records](CThread* worker, const paramtransfer::Callbacks& callbacks) {
+    return paramtransfer::WriteList(worker, *sys, records, callbacks);
+  };
 }
 
 QString CDlgParamUpload::FailureText(const CDBPARAMETER& record) const {

@@ -9,6 +9,6 @@ class CDlgParamUpload : public CParamTransferDlg {
   explicit CDlgParamUpload(CParamTarget& sys, QWidget* parent = nullptr);
 
  protected:
-  paramtransfer::Result Transfer(CThread* worker, const paramtransfer::Callbacks& callbacks) override;
+  Transfer MakeTransfer() const override;
   QString FailureText(const CDBPARAMETER& record) const override;
 };

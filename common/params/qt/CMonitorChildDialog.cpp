@@ -201,15 +201,12 @@ void CMonitorChildDialog::StartWatching() {
   StartWatch(
       [this, watched = m_watched, sys = static_cast<CParamTarget*>(&m_sys),
        pauseMs = m_display.m_readPauseMs.load()](const Context& ctx) {
-        if (!sys->IsConnected()) return 0;
-        for (const std::string& code : watched->Get()) {
-          if (ctx.Interrupted()) return 0;
-          std::string text;
-          if (!CParaDisplay::ReadValueText(*sys, code, text)) continue;
-          ctx.Report([this, code, text] { StoreValueText(code, text); });
-          // Other requesters get the drive between two reads.
-          if (pauseMs > 0 && !ctx.Sleep(pauseMs)) return 0;
-        }
+        CParaDisplay::ReadPass(
+            *sys, watched->Get(), pauseMs, [&ctx] { return ctx.Interrupted(); },
+            [&ctx](int ms) { return ctx.Sleep(ms); },
+            [this, &ctx](const std::string& code, const std::string& text) {
+              ctx.Report([this, code, text] { StoreValueText(code, text); });
+            });
         return 0;
       },
       {}, kPassRestMs);

@@ -49,6 +49,9 @@ CParaFrame::CParaFrame(CParamTarget& sys, QWidget* parent) : QMainWindow(parent)
     const int id = c.id;
     connect(a, &QAction::triggered, m_view, [this, id] { m_view->OnCommand(id); });
     addAction(a);
+    // The commands that start drive work wait while the view's work is under way.
+    if (id == CParaView::ID_READ || id == CParaView::ID_WRITE || id == CParaView::ID_SAVE_RECIPE)
+      connect(m_view, &CParaView::BusyChanged, a, [a](bool busy) { a->setEnabled(!busy); });
     if (c.onBar) {
       m_toolBar->addAction(a);
       if (id == CParaView::ID_UNSELECT_ALL || id == CParaView::ID_SAVE_RECIPE || id == CParaView::ID_COMPARE_FILES)

@@ -21,30 +21,18 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <ctime>
+#include <mutex>
 
 #include "AppIcons.h"
-#include "CDlgParamCompare.h"
-#include "CDlgParamCustom.h"
-#include "CDlgParamDownload.h"
-#include "CDlgParamUpload.h"
-#include "CDlgParamUploadList.h"
-#include "CInterfaceModbusRtu.h"
-#include "CNumberText.h"
+#include "CParamTransferDlg.h"
 #include "CParaModel.h"
-#include "CPrompt.h"
 #include "CParamTarget.h"
 #include "CSysParam.h"
-#include "CThread.h"
 #include "CTipEdit.h"
-#include "CProgressCustomDlgStore.h"
-#include "CWindowCommands.h"
 #include "DriveServices.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
-#include "ParamTextFile.h"
 #include "ParamWindowServices.h"
-#include "ProtectedAccess.h"
 #include "TranslateDialog.h"
 
 namespace {
@@ -114,7 +102,25 @@ class CSetValueDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-CParaView::CParaView(CParamTarget& sys, QWidget* parent) : QWidget(parent), m_sys(sys), m_display(sys) {
+// The codes the refresh reads: set on the form's thread whenever the rows
+// on screen change, read by the pass on the queue's worker.
+struct CParaView::Watched {
+  std::vector<std::string> Get() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_codes;
+  }
+  void Set(std::vector<std::string> codes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_codes = std::move(codes);
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_codes;
+};
+
+CParaView::CParaView(CParamTarget& sys, QWidget* parent)
+    : QWidget(parent), CDriveWindow(this), m_sys(sys), m_display(sys), m_watched(std::make_shared<Watched>()) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   // Initial update: the tree, the list, the disabled drive controls, the
@@ -129,10 +135,14 @@ CParaView::CParaView(CParamTarget& sys, QWidget* parent) : QWidget(parent), m_sy
   m_search->setText(kSearchTip);
   SelectTreeItem(m_root, false);
   m_timer = startTimer(500);
-  StartRefreshThread();
+  StartRefresh();
 }
 
+// The queue, released with the form, ends the refresh; a command still
+// queued (a store) goes on within its bound. A transfer dialog still open
+// goes first: its transfer is told to stop before the set values go.
 CParaView::~CParaView() {
+  for (CParamTransferDlg* d : findChildren<CParamTransferDlg*>()) delete d;
   StopRefresh();
   m_display.ClearHistory();
   // Closing the editor drops every tick and set value.
@@ -505,31 +515,39 @@ void CParaView::UpdateVisibleRows() {
   if (top < 0) top = 0;
   const int rowHeight = std::max(1, m_list->verticalHeader()->defaultSectionSize());
   m_display.SetVisibleRows(top, m_list->viewport()->height() / rowHeight);
+  if (m_watched) m_watched->Set(m_display.VisibleRefreshCodes());
 }
 
 // ---- live refresh -------------------------------------------------------------
 
-void CParaView::StartRefreshThread() {
-  if (m_refresh) return;
-  m_refresh = std::make_unique<CThread>();
-  m_refresh->m_pCustomData = this;
-  m_refresh->m_dwExitTimeout = 2000;
-  CParaDisplay* display = &m_display;
-  m_refresh->Start([display](CThread* thread) {
-    while (!thread->IsQuit()) {
-      display->RefreshVisibleParameters(thread);
-      for (int i = 0; i < 51; ++i)
-        if (!thread->WaitQuit(10)) return;
-    }
-  });
+void CParaView::StartRefresh() {
+  if (m_refreshing) return;
+  m_refreshing = true;
+  m_watched->Set(m_display.VisibleRefreshCodes());
+  // The pass sees the snapshot of the codes and the drive only; each text
+  // read reaches the form as a report, and only while the form exists.
+  StartWatch(
+      [this, watched = m_watched, sys = &m_sys, pauseMs = m_display.m_readPauseMs.load()](const Context& ctx) {
+        CParaDisplay::ReadPass(
+            *sys, watched->Get(), pauseMs, [&ctx] { return ctx.Interrupted(); },
+            [&ctx](int ms) { return ctx.Sleep(ms); },
+            [this, &ctx](const std::string& code, const std::string& text) {
+              ctx.Report([this, code, text] { StoreValueText(code, text); });
+            });
+        return 0;
+      },
+      {}, kRefreshRestMs);
 }
 
 void CParaView::StopRefresh() {
   if (m_timer) killTimer(m_timer);
   m_timer = 0;
-  if (!m_refresh) return;
-  m_refresh->SetQuit();
-  m_refresh.reset();
+  m_refreshing = false;
+  StopWatch();
+}
+
+void CParaView::StoreValueText(const std::string& code, const std::string& text) {
+  m_sys.UpdateParameter(code, [&text](CDBPARAMETER& rec) { rec.ValueText = text; });
 }
 
 void CParaView::timerEvent(QTimerEvent*) {
@@ -540,13 +558,23 @@ void CParaView::timerEvent(QTimerEvent*) {
 
 void CParaView::UpdateConnectedControls() {
   const bool on = m_sys.IsConnected();
-  for (int id : {kReadTicked, kWriteTicked, kReadSaveAll, kReadSaveTicked}) m_buttons[id]->setEnabled(on);
+  for (int id : {kReadTicked, kWriteTicked, kReadSaveAll, kReadSaveTicked}) m_buttons[id]->setEnabled(on && !m_busy);
+  m_compare->setEnabled(!m_busy);
   m_liveRefresh->setEnabled(on);
+}
+
+void CParaView::SetBusy(bool busy) {
+  if (m_busy == busy) return;
+  m_busy = busy;
+  UpdateConnectedControls();
+  emit BusyChanged(busy);
 }
 
 // ---- commands -----------------------------------------------------------------
 
 void CParaView::OnCommand(int id) {
+  // The commands that start drive work wait until the work under way is over.
+  if (m_busy && (id == ID_READ || id == ID_WRITE || id == ID_SAVE_RECIPE)) return;
   switch (id) {
     case ID_SELECT_ALL: SetTickAll(true); break;
     case ID_UNSELECT_ALL: SetTickAll(false); break;
@@ -561,313 +589,4 @@ void CParaView::OnCommand(int id) {
     case ID_NEXT_GROUP: OnNextGroup(); break;
     default: break;
   }
-}
-
-QMenu* CParaView::BuildContextMenu() {
-  auto* menu = new QMenu(this);
-  auto add = [this, menu](const QString& text, int id) {
-    QAction* a = menu->addAction(text);
-    a->setData(id);
-    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    return a;
-  };
-  const bool connected = m_sys.IsConnected();
-  add(LangText(GetLangString("IDS_ParaView_18")), ID_SELECT_ALL);
-  add(LangText(GetLangString("IDS_ParaView_19")), ID_UNSELECT_ALL);
-  menu->addSeparator();
-  add(LangText(GetLangString("IDS_ParaView_20")), ID_READ)->setEnabled(connected);
-  add(LangText(GetLangString("IDS_ParaView_21")), ID_WRITE)->setEnabled(connected);
-  menu->addSeparator();
-  add(LangText(GetLangString("IDS_ParaView_22")), ID_OPEN_RECIPE);
-  add(LangText(GetLangString("IDS_ParaView_23")), ID_SAVE_RECIPE);
-  menu->addSeparator();
-  add(LangText(GetLangString("IDS_ParaView_95")), ID_SAVE_MODIFIED);
-  menu->addSeparator();
-  return menu;
-}
-
-void CParaView::Prompt(const QString& text, const QString& caption) {
-  CPrompt::Instance()->Show(this, text, caption, CPrompt::kOk, CPrompt::kNoIcon);
-}
-
-void CParaView::SetTickAll(bool ticked) {
-  m_display.SetTickAll(ticked);
-  RepaintList();
-}
-
-void CParaView::ResetTicked() {
-  m_display.ResetTickedToFactory();
-  RepaintList();
-}
-
-int CParaView::FactoryCheck(const std::vector<CDBPARAMETER>& records) {
-  ParamWindowServices& s = ParamWindowServices::Instance();
-  if (!HasFactoryPasswordParameter(records) || s.factoryPermissionReported(m_sys)) return 1;
-  if (!s.factoryPassword(this)) return 0;
-  m_sys.GetDriveAccess()->WriteRegister16(kProtectedAccessRegister, kProtectedAccessUnlockValue, 10);
-  return 1;
-}
-
-paramtransfer::Result CParaView::RunReadDialog(const std::vector<CDBPARAMETER>& records, int permission,
-                                                  int storeMode, QWidget* owner) {
-  CDlgParamDownload dlg(m_sys, owner);
-  dlg.m_records = records;
-  dlg.m_nFactoryPermission = permission;
-  dlg.m_nStoreMode = storeMode;
-  dlg.exec();
-  RepaintList();
-  return dlg.GetResult();
-}
-
-void CParaView::ReadTicked() {
-  if (m_display.RowCount() == 0) {
-    Prompt(LangText(GetLangString("IDS_ParaView_51")), LangText(GetLangString("IDS_ParaView_52")));
-    return;
-  }
-  const std::vector<CDBPARAMETER> records = m_display.TickedRecords();
-  const int permission = FactoryCheck(records);
-  RunReadDialog(records, permission, paramtransfer::kStoreSetValue, this);
-}
-
-void CParaView::WriteTicked() {
-  if (m_display.RowCount() == 0) {
-    Prompt(LangText(GetLangString("IDS_ParaView_37")), LangText(GetLangString("IDS_ParaView_38")));
-    return;
-  }
-  std::vector<CDBPARAMETER> writes, notWritten;
-  bool stopOnly = false, motor = false;
-  for (const CDBPARAMETER& p : m_display.TickedRecords()) {
-    if (p.RW == 1) stopOnly = true;
-    if (p.IsMotorParam) motor = true;
-    if (p.RW == 2) continue;
-    // A row without a set value shows "--": nothing the user confirmed, so
-    // it is not written with whatever the catalogue happens to hold.
-    if (!p.ValueValid) notWritten.push_back(p);
-    else writes.push_back(p);
-  }
-  if (stopOnly && GetDriveState(m_sys.GetDriveAccess(), 10) == kDriveEnabled) {
-    Prompt(QStringLiteral("下载参数中包含停机设定参数，当前设备处于使能状态，请先进行断使能操作！"));
-    return;
-  }
-  if (FactoryCheck(writes) == 0) {
-    std::vector<CDBPARAMETER> kept;
-    for (const CDBPARAMETER& p : writes)
-      if (!p.IsNeedFactoryPassword) kept.push_back(p);
-    writes = std::move(kept);
-  }
-  CDlgParamUploadList confirm(this);
-  confirm.m_records = writes;
-  confirm.m_notWritten = notWritten;
-  if (confirm.exec() != QDialog::Accepted) return;
-  CDlgParamUpload upload(m_sys, this);
-  upload.m_records = writes;
-  upload.exec();
-  RepaintList();
-  if (!m_sys.LinearDirectDrive() && !m_sys.DirectDriveRotary() && motor) {
-    const int answer = CPrompt::Instance()->Show(
-        this, QStringLiteral("电机参数需写入EEPROM后生效.\n点击‘是’写入EEPROM，否则点击‘否’"), QString(),
-        CPrompt::kYesNo, CPrompt::kQuestion);
-    if (answer == CPrompt::kIdYes) {
-      // The form stays disabled until the store is over.
-      if (!m_storeCmds) m_storeCmds = std::make_unique<CWindowCommands>(this);
-      setEnabled(false);
-      StoreMotorParameters(
-          this, m_sys.GetDriveAccess(),
-          [this](std::function<void(const CDriveCommands::Context&)> work, std::function<void()> then) {
-            m_storeCmds->Post(std::move(work), std::move(then));
-          },
-          [this](bool) { setEnabled(true); });
-    }
-  }
-}
-
-void CParaView::ReadAndSave(bool tickedOnly) {
-  std::vector<CDBPARAMETER> records;
-  for (const CDBPARAMETER& listed : m_sys.GetParameterList()) {
-    CDBPARAMETER p;
-    if (!m_sys.FindParameter(listed.NUM, p) || p.ShowLevel > m_display.AccessLevel()) continue;
-    if (tickedOnly && !p.Selected) continue;
-    records.push_back(p);
-  }
-  const int permission = FactoryCheck(records);
-  const paramtransfer::Result result = RunReadDialog(records, permission, paramtransfer::kStoreSetValue, this);
-  if (m_sys.SavesOnlyCompleteReads() && !result.Complete()) {
-    // A failed or stopped read leaves values the drive never gave.
-    Prompt(LangText(GetLangString("IDS_ParaView_98")));
-    return;
-  }
-  const std::vector<std::string>& read = result.succeeded;
-  // Only what the drive has just given is saved.
-  std::vector<CDBPARAMETER> saved;
-  for (const CDBPARAMETER& p : records)
-    if (std::find(read.begin(), read.end(), p.NUM) != read.end()) saved.push_back(p);
-  SaveDriveParams(saved, this);
-}
-
-QString CParaView::AskSavePath(const std::string& defaultName, QWidget* owner) {
-  return ParamWindowServices::Instance().saveFile(owner, Q(m_sys.DialogFolder()), Q(defaultName),
-                                                  LangText(GetLangString("IDS_ParaView_68")),
-                                                  LangText(GetLangString("IDS_ParaView_69")));
-}
-
-namespace {
-std::tm LocalNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local;
-}
-}  // namespace
-
-void CParaView::WriteFile(const std::string& path, const std::vector<std::string>& header,
-                          const std::vector<CDBPARAMETER>& records) {
-  std::vector<CDBPARAMETER> lines;
-  for (const CDBPARAMETER& r : records) {
-    CDBPARAMETER p = r;
-    CDBPARAMETER current;
-    if (m_sys.FindParameter(r.NUM, current)) p.CurValue = current.CurValue;
-    lines.push_back(p);
-  }
-  // A failed write leaves a former file of the name as it was.
-  if (!paramfile::WriteFileText(path, paramfile::BuildFileText(m_sys.DatabaseName(), header, lines, m_sys.LeavesUnlockOutOfFiles()))) {
-    Prompt(FillStrings(LangText(GetLangString("IDS_ParaView_73")), {QString::fromStdString(path)}));
-    return;
-  }
-  Prompt(LangText(GetLangString("IDS_ParaView_72")));
-}
-
-void CParaView::SaveRecipe() {
-  // Ticked rows with a set value; a row showing "--" has nothing to save.
-  std::vector<CDBPARAMETER> records;
-  for (const CDBPARAMETER& p : m_display.TickedRecords())
-    if (p.ValueValid) records.push_back(p);
-  if (records.empty()) {
-    Prompt(LangText(GetLangString("IDS_ParaView_70")));
-    return;
-  }
-  const QString path = AskSavePath(
-      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.DatabaseName())), this);
-  if (path.isEmpty()) return;
-  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
-  WriteFile(path.toStdString(), paramfile::DriveHeaderLines(m_sys.GetDriveAccess(), m_sys.GetWordOrder()), records);
-}
-
-void CParaView::SaveModifiedParams() {
-  std::vector<CDBPARAMETER> records;
-  for (const CDBPARAMETER& listed : m_sys.GetParameterList()) {
-    CDBPARAMETER p;
-    if (m_sys.FindParameter(listed.NUM, p) && p.ValueValid && p.CurValue != p.DefaultValue && p.RW != 2)
-      records.push_back(p);
-  }
-  if (records.empty()) {
-    Prompt(QStringLiteral("没有参数被修改的参数！"));
-    return;
-  }
-  const QString path =
-      AskSavePath(paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartFirstEight(m_sys.DatabaseName())), this);
-  if (path.isEmpty()) return;
-  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
-  WriteFile(path.toStdString(), paramfile::ReservedHeaderLines(), records);
-}
-
-void CParaView::SaveDriveParams(const std::vector<CDBPARAMETER>& records, QWidget* owner) {
-  if (records.empty()) {
-    Prompt(LangText(GetLangString("IDS_ParaView_70")));
-    return;
-  }
-  const QString path = AskSavePath(
-      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.DatabaseName())), owner);
-  if (path.isEmpty()) return;
-  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
-  WriteFile(path.toStdString(), paramfile::DriveHeaderLines(m_sys.GetDriveAccess(), m_sys.GetWordOrder()), records);
-}
-
-void CParaView::OpenRecipe() {
-  const QString path = ParamWindowServices::Instance().openFile(this, Q(m_sys.DialogFolder()),
-                                                                LangText(GetLangString("IDS_ParaView_63")),
-                                                                LangText(GetLangString("IDS_ParaView_64")));
-  if (path.isEmpty()) return;
-  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
-  const paramfile::LoadResult r = paramfile::LoadRecipe(m_sys, path.toStdString());
-  if (r.opened) emit RecipeOpened(path);
-  RepaintList();
-  if (!r.opened) {
-    const QString text = r.error == paramfile::ReadError::kTooLarge ? LangText(GetLangString("IDS_ParaView_97"))
-                                                                     : LangText(GetLangString("IDS_BackAndRestoryChildDlg_3"));
-    CPrompt::Instance()->Show(this, QString(text).replace("%s", path), QString(), CPrompt::kOk, CPrompt::kError);
-    return;
-  }
-  if (r.rejected.empty()) return;
-  // The count and the first lines: a wrong file of any size gives a box that fits the screen.
-  const QString text = LangText(GetLangString("IDS_ParaView_96")) + QString(" (%1)\n").arg(r.rejected.size()) +
-                       Q(paramfile::BoundedList(r.rejected));
-  CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kWarning);
-}
-
-void CParaView::ReadCurrentValues() {
-  std::vector<CDBPARAMETER> records;
-  for (const CDBPARAMETER& listed : m_sys.GetParameterList()) {
-    CDBPARAMETER p;
-    if (m_sys.FindParameter(listed.NUM, p) && p.ShowLevel <= m_display.AccessLevel()) records.push_back(p);
-  }
-  const int permission = FactoryCheck(records);
-  RunReadDialog(records, permission, paramtransfer::kStoreCurrentText, this);
-}
-
-void CParaView::OnCompareMode(int item) {
-  int mode = CParaDisplay::kCompareNone;
-  if (item == ID_SET_VS_CURRENT || item == ID_CURRENT_VS_FACTORY) {
-    if (!m_sys.IsConnected()) {
-      Prompt(QStringLiteral("设备离线，无法进行比较"));
-      return;
-    }
-    ReadCurrentValues();
-    mode = item == ID_SET_VS_CURRENT ? CParaDisplay::kSetVsCurrent : CParaDisplay::kCurrentVsFactory;
-  } else if (item == ID_SET_VS_FACTORY) {
-    mode = CParaDisplay::kSetVsFactory;
-  }
-  m_display.SetCompareMode(mode);
-  for (QAction* a : m_compareMenu->actions()) a->setChecked(mode != CParaDisplay::kCompareNone && a->data().toInt() == item);
-  const bool on = mode != CParaDisplay::kCompareNone;
-  m_compare->setText(on ? QStringLiteral("取消比较") : QStringLiteral("比较"));
-  QPalette pal = m_compare->palette();
-  pal.setColor(QPalette::Button, palette().color(on ? QPalette::HighlightedText : QPalette::Window));
-  m_compare->setPalette(pal);
-  ShowTreeSelection();
-}
-
-void CParaView::OnCompareFiles() {
-  CDlgParamCompare dlg(m_sys, this);
-  dlg.exec();
-}
-
-void CParaView::OnCustomGroups() {
-  // The custom group lives in the serial program's parameter database.
-  auto* serial = m_sys.HasCustomGroups() ? dynamic_cast<CSysParam*>(&m_sys) : nullptr;
-  if (serial == nullptr) return;
-  {
-    CDlgParamCustom dlg(*serial, this);
-    connect(&dlg, &CDlgParamCustom::CustomGroupChanged, this, [this] { ShowCustomGroup(); });
-    dlg.exec();
-  }
-}
-
-void CParaView::OnPrevGroup() {
-  std::string key;
-  if (m_display.HistoryBack(key)) {
-    auto it = key.empty() ? m_groupItems.end() : m_groupItems.find(key);
-    QTreeWidgetItem* item = key.empty() ? m_root : (it != m_groupItems.end() ? it->second : nullptr);
-    if (item) SelectTreeItem(item, false);
-  }
-  ShowTreeSelection();
-}
-
-void CParaView::OnNextGroup() {
-  std::string key;
-  if (m_display.HistoryForward(key)) {
-    auto it = key.empty() ? m_groupItems.end() : m_groupItems.find(key);
-    QTreeWidgetItem* item = key.empty() ? m_root : (it != m_groupItems.end() ? it->second : nullptr);
-    if (item) SelectTreeItem(item, false);
-  }
-  ShowTreeSelection();
 }

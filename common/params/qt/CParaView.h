@@ -1,17 +1,18 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CDBPARAMETER.h"
+#include "CDriveWindow.h"
 #include "CParaDisplay.h"
 #include "ParamTransfer.h"
 
 class CParaModel;
 class CParamTarget;
-class CThread;
-class CWindowCommands;
 class CTipEdit;
 class QAction;
 class QComboBox;
@@ -27,9 +28,18 @@ class QTreeWidgetItem;
 class QCheckBox;
 
 // The parameter editor's form: group tree, parameter list, legend, command
-// buttons, access level, search and help pane, and the background refresh
-// of the current values of the rows on screen.
-class CParaView : public QWidget {
+// buttons, access level, search and help pane, and the refresh of the
+// current values of the rows on screen.
+//
+// Its drive work runs on the window's queue: the refresh is the queue's
+// watch (the rows on screen about twice a second), and every command's
+// reads and writes (the unlock write, the servo check before a download,
+// the version lines of a saved file, the motor-parameter store) are
+// commands whose messages follow on the window's thread. The transfer
+// dialogs run on their own queues and are followed by completion, never by
+// a waiting event loop. While a command's work is under way the drive
+// commands are disabled.
+class CParaView : public QWidget, public CDriveWindow {
   Q_OBJECT
  public:
   // Control identifiers of the form.
@@ -45,6 +55,9 @@ class CParaView : public QWidget {
     ID_PREV_GROUP = 32885, ID_NEXT_GROUP = 32887, ID_SET_VS_CURRENT = 32881, ID_SET_VS_FACTORY = 32882,
     ID_CURRENT_VS_FACTORY = 32883
   };
+
+  // The rest of the refresh between two passes.
+  static constexpr int kRefreshRestMs = 510;
 
   explicit CParaView(CParamTarget& sys, QWidget* parent = nullptr);
   ~CParaView() override;
@@ -63,8 +76,11 @@ class CParaView : public QWidget {
   void ShowTreeSelection();
   void ShowCustomGroup();
   void Search(const QString& text);
-  void StartRefreshThread();
+  // The watch of the rows on screen (started with the form), and its end.
+  void StartRefresh();
   void StopRefresh();
+  // A command's drive work is under way (its commands are disabled).
+  bool Busy() const { return m_busy; }
 
   // Commands.
   void OnCommand(int id);
@@ -89,10 +105,14 @@ class CParaView : public QWidget {
   void UpdateConnectedControls();
   // Repaints the list with the values the catalogue holds now.
   void RepaintList();
+  // The catalogue text of a row's current value, as read by the refresh.
+  void StoreValueText(const std::string& code, const std::string& text);
 
  signals:
   // A recipe file was opened (its path).
   void RecipeOpened(const QString& path);
+  // The drive commands were disabled (true) or enabled again.
+  void BusyChanged(bool busy);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -108,13 +128,33 @@ class CParaView : public QWidget {
   void OnListClicked(const QModelIndex& index);
   void OnSearchButton();
   void UpdateVisibleRows();
-  // The factory check before a list is read or written: 1 when factory
-  // parameters take part, 0 when the user skipped them.
-  int FactoryCheck(const std::vector<CDBPARAMETER>& records);
-  // Runs the read dialog; returns its outcome.
-  paramtransfer::Result RunReadDialog(const std::vector<CDBPARAMETER>& records, int permission, int storeMode,
-                                         QWidget* owner);
-  void ReadCurrentValues();
+  // The factory check before a list is read or written: whether factory
+  // parameters take part, and whether the unlock value is to be written.
+  struct FactoryAccess {
+    int permission = 1;  // 0: the user skipped them
+    bool unlock = false;
+  };
+  FactoryAccess FactoryCheck(const std::vector<CDBPARAMETER>& records);
+  // The unlock write on the queue where the check asked for it, then next.
+  void AfterUnlock(bool unlock, std::function<void()> next);
+  // The factory check, its unlock write, then the read dialog; then(result)
+  // once it has ended and been closed. The commands stay disabled till then.
+  void RunRead(const std::vector<CDBPARAMETER>& records, int storeMode,
+               std::function<void(const paramtransfer::Result&)> then);
+  // The confirmation and the write dialog of a list, then the EEPROM store
+  // of motor parameters.
+  void ConfirmAndWrite(const std::vector<CDBPARAMETER>& writes, const std::vector<CDBPARAMETER>& notWritten,
+                       bool motor);
+  void AskMotorStore();
+  // What a stopped transfer did not do (failed, cut short or left out), told.
+  void TellNotDone(const paramtransfer::Result& result, bool write);
+  // The version lines read on the queue, then the file written.
+  void SaveWithDriveHeader(const QString& path, const std::vector<CDBPARAMETER>& records);
+  void ApplyCompareMode(int item);
+  void SetBusy(bool busy);
+  // The current values of every parameter shown, read before a comparison
+  // with the drive; then once the read dialog has ended.
+  void ReadCurrentValues(std::function<void()> then);
   void Prompt(const QString& text, const QString& caption = QString());
   void WriteFile(const std::string& path, const std::vector<std::string>& header, const std::vector<CDBPARAMETER>& records);
   QString AskSavePath(const std::string& defaultName, QWidget* owner);
@@ -138,9 +178,10 @@ class CParaView : public QWidget {
   QCheckBox* m_liveRefresh = nullptr;
   std::map<int, QPushButton*> m_buttons;
   QWidget* m_legend = nullptr;
-  std::unique_ptr<CThread> m_refresh;
-  // The EEPROM store after a motor-parameter write runs on this queue.
-  std::unique_ptr<CWindowCommands> m_storeCmds;
+  struct Watched;  // the codes the refresh reads, shared with its pass
+  std::shared_ptr<Watched> m_watched;
+  bool m_refreshing = false;
+  bool m_busy = false;
   int m_timer = 0;
   bool m_filling = false;
   // A splitter bar was dragged: the panes keep the sizes the user gave.

@@ -1,20 +1,23 @@
 #include "CParamTransferDlg.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QTimer>
+#include <memory>
 
 #include "CInterfaceModbusRtu.h"
 #include "CMyProgressCtrl.h"
 #include "CParamTarget.h"
-#include "CThread.h"
 #include "TranslateDialog.h"
 
-CParamTransferDlg::CParamTransferDlg(CParamTarget& sys, QWidget* parent) : QDialog(parent), m_sys(sys) {}
+CParamTransferDlg::CParamTransferDlg(CParamTarget& sys, QWidget* parent)
+    : QDialog(parent), CDriveWindow(this), m_sys(sys) {}
 
-CParamTransferDlg::~CParamTransferDlg() { StopWorker(); }
+// Gone before its transfer ended: the transfer stops before its next
+// parameter on the queue, which outlives the dialog; nothing waits here.
+CParamTransferDlg::~CParamTransferDlg() {
+  if (m_started && !m_finished) Commands().Interrupt();
+}
 
 void CParamTransferDlg::Build(const QSize& size, int progressId) {
   resize(size);
@@ -29,73 +32,72 @@ void CParamTransferDlg::Build(const QSize& size, int progressId) {
   m_progress->setGeometry(3, h * 82 / 100, w - 6, h * 12 / 100);
 }
 
-int CParamTransferDlg::exec() {
+void CParamTransferDlg::Begin() {
+  if (m_started) return;
+  m_started = true;
   // Range 0 .. number of records, with a 16-bit upper bound.
   m_progress->setRange(0, static_cast<int>(std::min<size_t>(m_records.size(), 0xFFFF)));
   m_progress->setValue(0);
-  QTimer::singleShot(0, this, [this] { StartWorker(); });
-  return QDialog::exec();
-}
-
-void CParamTransferDlg::StartWorker() {
-  if (m_worker) return;
   m_failures->clear();
-  m_worker = std::make_unique<CThread>();
-  m_worker->m_pCustomData = this;
-  m_worker->m_dwExitTimeout = 2000;
-  // The worker posts to the dialog only; the dialog waits for the worker
-  // before it goes away, and Qt drops events for a receiver that is gone.
-  m_worker->Start([this](CThread* thread) {
-    paramtransfer::Callbacks cb;
-    cb.progress = [this](int position) {
-      QMetaObject::invokeMethod(this, [this, position] { m_progress->setValue(position); }, Qt::QueuedConnection);
-    };
-    cb.failed = [this](const CDBPARAMETER& record) {
-      // The line names the reason where the drive access knows it (asked on
-      // this thread, right after the failed request).
-      QString line = FailureText(record);
-      CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
-      const std::string why =
-          drive != nullptr && (record.Width == 16 || record.Width == 32) ? drive->GetLastErrorText() : std::string();
-      if (!why.empty()) line += QString::fromUtf8("：") + QString::fromStdString(why);
-      QMetaObject::invokeMethod(this, [this, line] { m_failures->addItem(line); }, Qt::QueuedConnection);
-    };
-    paramtransfer::Result result = Transfer(thread, cb);
-    const bool failed = !result.Complete();
-    {
-      std::lock_guard<std::mutex> lock(m_resultLock);
-      m_result = std::move(result);
-    }
-    QMetaObject::invokeMethod(this, [this, failed] { OnTransferDone(failed); }, Qt::QueuedConnection);
-  });
+  setModal(true);
+  show();
+  auto result = std::make_shared<paramtransfer::Result>();
+  RunDrive(
+      [this, transfer = MakeTransfer(), sys = &m_sys, result](const Context& ctx) {
+        // The worker hands the progress and the failures to the dialog's
+        // thread; the reports find the dialog only while it exists.
+        paramtransfer::Callbacks cb;
+        cb.progress = [this, &ctx](int position) { ctx.Report([this, position] { m_progress->setValue(position); }); };
+        cb.failed = [this, &ctx, sys](const CDBPARAMETER& record) {
+          // The reason, where the drive access knows it, is asked on this
+          // thread right after the failed request.
+          CInterfaceModbusRtu* drive = sys->GetDriveAccess();
+          const std::string why =
+              drive != nullptr && (record.Width == 16 || record.Width == 32) ? drive->GetLastErrorText() : std::string();
+          ctx.Report([this, record, why] {
+            QString line = FailureText(record);
+            if (!why.empty()) line += QString::fromUtf8("：") + QString::fromStdString(why);
+            m_failures->addItem(line);
+          });
+        };
+        *result = transfer(ctx.Thread(), cb);
+      },
+      [this, result] {
+        m_result = std::move(*result);
+        OnTransferDone();
+      });
 }
 
-void CParamTransferDlg::StopWorker() {
-  if (!m_worker) return;
-  m_worker->SetQuit();
-  m_worker.reset();  // waits for the routine
-}
-
-void CParamTransferDlg::OnTransferDone(bool anyFailed) {
+void CParamTransferDlg::OnTransferDone() {
   m_finished = true;
-  WidenExtent();
-  if (!anyFailed) {
-    StopWorker();
+  // The list box grows its horizontal range to the widest line by itself.
+  m_failures->doItemsLayout();
+  // Nothing failed: the dialog closes itself; otherwise it stays open so
+  // that the failures can be read.
+  if (!m_closed && m_result.Complete()) {
+    m_closed = true;
     done(QDialog::Accepted);
   }
   if (parentWidget()) parentWidget()->update();
+  EndIfOver();
 }
 
-void CParamTransferDlg::WidenExtent() {
-  // The list box grows its horizontal range to the widest line by itself.
-  m_failures->doItemsLayout();
+void CParamTransferDlg::EndIfOver() {
+  if (!m_finished || !m_closed || m_ended) return;
+  m_ended = true;
+  emit Ended();
+  deleteLater();
 }
 
 void CParamTransferDlg::closeEvent(QCloseEvent* event) {
-  StopWorker();
-  m_finished = true;
   event->accept();
-  done(QDialog::Rejected);
+  if (!m_closed) {
+    m_closed = true;
+    // The stop: never refused; the transfer ends before its next parameter.
+    if (m_started && !m_finished) PostStop({});
+    done(QDialog::Rejected);
+  }
+  EndIfOver();
 }
 
 void CParamTransferDlg::keyPressEvent(QKeyEvent* event) {

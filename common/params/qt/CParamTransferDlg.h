@@ -1,10 +1,10 @@
 #pragma once
 #include <QDialog>
-#include <memory>
-#include <mutex>
+#include <functional>
 #include <vector>
 
 #include "CDBPARAMETER.h"
+#include "CDriveWindow.h"
 #include "ParamTransfer.h"
 
 class CMyProgressCtrl;
@@ -12,12 +12,20 @@ class CParamTarget;
 class CThread;
 class QListWidget;
 
-// Common part of the read and write dialogs: the transfer runs on a worker,
-// the progress bar advances after each parameter, failures are listed, and
-// the dialog closes itself when every parameter went through. It can be
-// closed only through its close box (Enter and Escape are swallowed), which
-// stops the worker before its next parameter.
-class CParamTransferDlg : public QDialog {
+// Common part of the read and write dialogs: the transfer runs as one
+// command on the dialog's queue, the progress bar advances after each
+// parameter, failures are listed, and the dialog closes itself when every
+// parameter went through. It can be closed only through its close box
+// (Enter and Escape are swallowed), which posts the stop: the transfer ends
+// before its next parameter, and the dialog goes at once, waiting for
+// nothing.
+//
+// Begin() shows it modal and returns at once: no event loop waits for the
+// transfer. Ended() follows once the transfer is over and the dialog has
+// been closed (by itself or by the user), with GetResult() final; the
+// dialog then deletes itself. Deleted before (its owner going), the dialog
+// stops the transfer the same way and says nothing.
+class CParamTransferDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   CParamTransferDlg(CParamTarget& sys, QWidget* parent);
@@ -25,22 +33,27 @@ class CParamTransferDlg : public QDialog {
 
   std::vector<CDBPARAMETER> m_records;  // filled by the caller
 
-  // The outcome once the worker has ended.
-  paramtransfer::Result GetResult() const {
-    std::lock_guard<std::mutex> lock(m_resultLock);
-    return m_result;
-  }
+  void Begin();
+
+  // The outcome once the transfer has ended.
+  const paramtransfer::Result& GetResult() const { return m_result; }
+  // The transfer has ended (also after a stop).
   bool HasFinished() const { return m_finished; }
   QListWidget* FailureList() const { return m_failures; }
   CMyProgressCtrl* Progress() const { return m_progress; }
 
-  int exec() override;
+ signals:
+  void Ended();
 
  public slots:
   void reject() override {}
 
  protected:
-  virtual paramtransfer::Result Transfer(CThread* worker, const paramtransfer::Callbacks& callbacks) = 0;
+  // The transfer as the queue's worker runs it: it holds copies of what it
+  // needs, never the dialog, and checks the worker's quit flag before each
+  // parameter.
+  using Transfer = std::function<paramtransfer::Result(CThread* worker, const paramtransfer::Callbacks& callbacks)>;
+  virtual Transfer MakeTransfer() const = 0;
   virtual QString FailureText(const CDBPARAMETER& record) const = 0;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -48,18 +61,15 @@ class CParamTransferDlg : public QDialog {
 
   CParamTarget& m_sys;
 
- private slots:
-  void OnTransferDone(bool anyFailed);
-
  private:
-  void StartWorker();
-  void StopWorker();
-  void WidenExtent();
+  void OnTransferDone();
+  void EndIfOver();
 
   QListWidget* m_failures = nullptr;
   CMyProgressCtrl* m_progress = nullptr;
-  std::unique_ptr<CThread> m_worker;
-  mutable std::mutex m_resultLock;
   paramtransfer::Result m_result;
+  bool m_started = false;
   bool m_finished = false;
+  bool m_closed = false;
+  bool m_ended = false;
 };

@@ -174,8 +174,9 @@ TEST_F(ParamFilesTest, SavedRecipeMatchesGoldenFileAndReopensToTheSameValues) {
     p.CurValue = raw;
     records.push_back(p);
   }
-  const std::string text = paramfile::BuildFileText(
-      m_sys->m_strDSN, paramfile::DriveHeaderLines(m_sys->GetDriveAccess(), m_sys->GetWordOrder()), records);
+  std::vector<std::string> header;
+  ASSERT_TRUE(paramfile::DriveHeaderLines(m_sys->GetDriveAccess(), m_sys->GetWordOrder(), header));
+  const std::string text = paramfile::BuildFileText(m_sys->m_strDSN, header, records);
   const std::string path = TempPath("saved.txt");
   ASSERT_TRUE(paramfile::WriteFileText(path, text));
   EXPECT_EQ(Bytes(path), Bytes(Golden("recipe_saved.txt"))) << "P0500 is never written";

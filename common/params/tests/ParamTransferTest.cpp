@@ -141,13 +141,17 @@ TEST_F(ParamTransferTest, AStopEndsTheWriteDialogAtOnceAndARestoreAfterItsFirstP
     int quitAfter;  // progress position at which the quit flag goes up; 0: before the start
     std::vector<uint16_t> written;
     std::vector<std::string> failed;
+    std::vector<std::string> notDone;
   } cases[] = {
-      {"write dialog, quit before the start", paramtransfer::WriteOrderForm::kWriteDialog, 0, {}, {}},
-      {"write dialog, quit after P0601", paramtransfer::WriteOrderForm::kWriteDialog, 3, {0x1A00, 0x050C, 0x0601}, {"P0601"}},
+      {"write dialog, quit before the start", paramtransfer::WriteOrderForm::kWriteDialog, 0, {}, {},
+       {"P1A00", "P0512", "P0601", "P0600", "P0602", "P0300"}},
+      {"write dialog, quit after P0601", paramtransfer::WriteOrderForm::kWriteDialog, 3, {0x1A00, 0x050C, 0x0601}, {"P0601"},
+       {"P0600", "P0602", "P0300"}},
       {"restore, quit before the start: first pass and the DI assignment",
-       paramtransfer::WriteOrderForm::kRestore, 0, {0x1A00, 0x050C, 0x0300}, {}},
+       paramtransfer::WriteOrderForm::kRestore, 0, {0x1A00, 0x050C, 0x0300}, {},
+       {"P0601", "P0600", "P1A00", "P0512", "P0602"}},
       {"restore, quit after P0601", paramtransfer::WriteOrderForm::kRestore, 3, {0x1A00, 0x050C, 0x0601, 0x0300},
-       {"P0601"}},
+       {"P0601"}, {"P0600", "P1A00", "P0512", "P0602"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +170,7 @@ TEST_F(ParamTransferTest, AStopEndsTheWriteDialogAtOnceAndARestoreAfterItsFirstP
     EXPECT_FALSE(r.Complete());
     EXPECT_FALSE(r.anyFailed) << "a quit clears the failure flag";
     EXPECT_EQ(r.failedCodes, c.failed) << "the failures stay listed";
+    EXPECT_EQ(r.notDone, c.notDone) << "what the stop left out, in the write order";
   }
 }
 

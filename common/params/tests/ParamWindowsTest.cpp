@@ -35,101 +35,16 @@
 #include "ParamWindowServices.h"
 #include "ModalHelpers.h"
 #include "ParamsFixture.h"
+#include "ParamEditorFixture.h"
 
 // Fontconfig keeps its caches until the process ends; that is not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
-QApplication* g_app = nullptr;
-
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "params_windows_test";
-  static char* argv[] = {name, nullptr};
-  if (!g_app) g_app = new QApplication(argc, argv);
-  return g_app;
-}
-
-// The application object goes when the tests are done.
-class AppEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    delete g_app;
-    g_app = nullptr;
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
+using paramtest::ParamWindowsTest;
 using twtest::WaitFor;
 using twtest::WhenShown;
-
-class ParamWindowsTest : public ParamsDriveTest {
- protected:
-  void SetUp() override {
-    App();
-    ParamsDriveTest::SetUp();
-    const std::string lang = m_data.data + "lang.ini";
-    ASSERT_TRUE(tw::WriteGbkTextFile(lang,
-                                     "[String]\r\nIDS_DlgParamDownload_3=读取%s(%s)失败\r\n"
-                                     "IDS_DlgParamUpload_3=写入%s(%s)失败\r\nIDS_ParaView_84=自定义参数\r\n"
-                                     "IDS_ParaView_73=无法写入参数文件：%s\r\n"
-                                     "IDS_ParaView_96=以下参数行未载入：\r\nIDS_DlgParamUploadList_3=（无设定值，不写入）\r\n"));
-    SetLanguageFilePath(lang);
-    ParamWindowServices::Reset();
-    ParamWindowServices& s = ParamWindowServices::Instance();
-    s.factoryPermissionReported = [](CParamTarget&) { return false; };
-    s.factoryPassword = [this](QWidget*) { return m_factoryOk; };
-    s.openFile = [this](QWidget*, const QString&, const QString&, const QString&) { return m_openPath; };
-    s.saveFile = [this](QWidget*, const QString&, const QString& name, const QString&, const QString&) {
-      m_offeredName = name;
-      return m_savePath;
-    };
-    m_area = std::make_unique<QMdiArea>();
-    m_area->resize(1400, 900);
-    m_area->show();
-    m_frame = OpenParameterFrame(m_area.get(), *m_sys);
-    m_view = m_frame->View();
-    m_view->UpdateConnectedControls();
-  }
-  void TearDown() override {
-    m_area.reset();
-    ParamWindowServices::Reset();
-    SetLanguageFilePath("");
-    ParamsDriveTest::TearDown();
-  }
-
-  void ChooseGroup(const std::string& group) {
-    for (QTreeWidgetItemIterator it(m_view->Tree()); *it; ++it)
-      if ((*it)->data(0, Qt::UserRole).toString().toStdString() == group) {
-        m_view->Tree()->setCurrentItem(*it);
-        return;
-      }
-    FAIL() << "no tree item for group " << group;
-  }
-  int Row(const std::string& code) {
-    auto codes = m_view->Display().Codes();
-    for (size_t i = 0; i < codes.size(); ++i)
-      if (codes[i] == code) return static_cast<int>(i);
-    return -1;
-  }
-  QString Cell(const std::string& code, int column) {
-    return m_view->Model()->index(Row(code), column).data().toString();
-  }
-  void ClickTick(const std::string& code) {
-    QTableView* list = m_view->List();
-    const QModelIndex index = m_view->Model()->index(Row(code), 0);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-  }
-
-  CScriptedPrompt m_prompt;
-  std::unique_ptr<QMdiArea> m_area;
-  CParaFrame* m_frame = nullptr;
-  CParaView* m_view = nullptr;
-  bool m_factoryOk = false;
-  QString m_openPath, m_savePath, m_offeredName;
-};
 
 TEST_F(ParamWindowsTest, BrowseTickAndWriteRowsToTheDrive) {
   EXPECT_EQ(OpenParameterFrame(m_area.get(), *m_sys), m_frame) << "one editor at a time";
@@ -166,6 +81,7 @@ TEST_F(ParamWindowsTest, BrowseTickAndWriteRowsToTheDrive) {
     d->accept();
   });
   m_view->Button(CParaView::kWriteTicked)->click();
+  ASSERT_TRUE(WaitIdle());
   // The list box sorts its lines.
   std::vector<QString> expected{QStringLiteral("【---】【速度环积分时间】（无设定值，不写入）"),
                                 QStringLiteral("【---】【位置环增益】（无设定值，不写入）"),
@@ -209,6 +125,7 @@ TEST_F(ParamWindowsTest, ReadTickedListsFailuresAndSkipsFactoryParameters) {
   // Password refused: factory parameters are not read; the dialog closes itself.
   m_factoryOk = false;
   m_view->ReadTicked();
+  ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(ReadAddresses().empty());
   EXPECT_EQ(Cell("P0150", CParaDisplay::kSetValue), "--");
 
@@ -221,6 +138,7 @@ TEST_F(ParamWindowsTest, ReadTickedListsFailuresAndSkipsFactoryParameters) {
     d->close();
   });
   m_view->ReadTicked();
+  ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(failures, QStringList{QStringLiteral("读取P1E22(电流环设置)失败")});
   EXPECT_EQ(m_sim.Registers().Get16(0x0500), 0x6A3C);
   EXPECT_EQ(Cell("P0150", CParaDisplay::kSetValue), "77");
@@ -241,6 +159,7 @@ TEST_F(ParamWindowsTest, WriteStopsWhileTheServoIsOnAndSkipsRefusedFactoryRows) 
   // P0150 may be set only while the servo is off.
   m_sim.Registers().Set16(0x2028, 0x2000);
   m_view->WriteTicked();
+  ASSERT_TRUE(WaitIdle());
   ASSERT_EQ(m_prompt.shown.size(), 1u);
   EXPECT_EQ(m_prompt.shown[0].text, QStringLiteral("下载参数中包含停机设定参数，当前设备处于使能状态，请先进行断使能操作！"));
   EXPECT_TRUE(WrittenAddresses().empty());
@@ -254,6 +173,7 @@ TEST_F(ParamWindowsTest, WriteStopsWhileTheServoIsOnAndSkipsRefusedFactoryRows) 
     d->accept();
   });
   m_view->WriteTicked();
+  ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(confirmed, 1);
   EXPECT_EQ(WrittenAddresses(), std::vector<uint16_t>{0x0600}) << "no unlock write, no factory parameter";
   EXPECT_EQ(m_sim.Registers().Get16(0x0600), 600);
@@ -276,6 +196,7 @@ TEST_F(ParamWindowsTest, ReadAndSaveSavesOnlyWhatWasRead) {
     d->close();
   });
   m_view->Button(CParaView::kReadSaveTicked)->click();
+  ASSERT_TRUE(WaitIdle());
   std::string text;
   ASSERT_TRUE(tw::ReadGbkTextFile(TempPath("drive.txt"), text));
   EXPECT_EQ(text.substr(text.find("RecipeVersion")), "RecipeVersion 1.0\r\nP0600 44.4\r\nP1406 1000\r\n")
@@ -296,6 +217,7 @@ TEST_F(ParamWindowsTest, ARecipeSaveCutShortKeepsTheFormerFileAndSaysSo) {
     FileSizeLimit limit(16);
     ASSERT_TRUE(limit.Set());
     m_frame->Action(CParaView::ID_SAVE_RECIPE)->trigger();
+    ASSERT_TRUE(WaitIdle());
   }
   ASSERT_EQ(m_prompt.shown.size(), 1u);
   EXPECT_EQ(m_prompt.shown[0].text, QString::fromStdString("无法写入参数文件：" + path));
@@ -380,6 +302,7 @@ TEST_F(ParamWindowsTest, RecipesSaveAndOpenAndTwoFilesCompare) {
   m_sim.Registers().Set16(0x0200, 2105);
   m_savePath = QString::fromStdString(TempPath("recipe.txt"));
   m_frame->Action(CParaView::ID_SAVE_RECIPE)->trigger();
+  ASSERT_TRUE(WaitIdle());
   EXPECT_TRUE(m_offeredName.endsWith(QStringLiteral("[ECAT_210.5]"))) << m_offeredName.toStdString();
   std::string text;
   ASSERT_TRUE(tw::ReadGbkTextFile(TempPath("recipe.txt"), text));

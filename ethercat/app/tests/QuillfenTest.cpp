@@ -319,6 +319,7 @@ TEST_F(QuillfenTest, EditedValuesAreWrittenAndRowsWithoutAValueAreNot) {
     d->accept();
   });
   view->WriteTicked();
+  ASSERT_TRUE(WaitFor([&] { return !view->Busy(); }, 15000));
   EXPECT_EQ(seg.Slave(1).Registers().Get16(static_cast<uint16_t>(g.m_nAddress)), g.m_llDefaultValue + 3);
   EXPECT_EQ(seg.Slave(1).Registers().Get16(static_cast<uint16_t>(unset->m_pGlobalVariable->m_nAddress)), unsetBefore);
   ASSERT_EQ(listed.size(), 2) << listed.join("|").toStdString();
@@ -348,6 +349,7 @@ TEST_F(QuillfenTest, AWriteTheSlaveRefusesNamesItsReason) {
     d->close();
   });
   view->WriteTicked();
+  ASSERT_TRUE(WaitFor([&] { return !view->Busy(); }, 15000));
   seg.Slave(1).SetAbort(0x2006, 1, 0);
   ASSERT_EQ(failures.size(), 1);
   EXPECT_EQ(failures[0], U("写入参数P0600(") + QString::fromStdString(g.GetName()) +
@@ -374,6 +376,7 @@ TEST_F(QuillfenTest, RecipesSaveOpenAndCompare) {
   view->Display().ShowSelection("");
   savePath = QString::fromStdString(data + "recipe.txt");
   view->SaveRecipe();
+  ASSERT_TRUE(WaitFor([&] { return !view->Busy(); }, 15000));
   EXPECT_TRUE(offeredName.endsWith(U("[伺服_210.5]")));
   const std::string golden = std::string(TW_SOURCE_DIR) + "/ethercat/app/tests/golden/recipe_slave1.txt";
   EXPECT_EQ(Bytes(data + "recipe.txt"), Bytes(golden)) << "GBK, CR LF, rows without a value left out";
@@ -409,6 +412,7 @@ TEST_F(QuillfenTest, SavingAfterAFailedReadIsRefused) {
   savePath = QString::fromStdString(data + "partial.txt");
   WhenShown<QDialog>([](QDialog* d) { QTimer::singleShot(1500, d, [d] { d->close(); }); });
   view->ReadAndSave(true);
+  ASSERT_TRUE(WaitFor([&] { return !view->Busy(); }, 15000));
   EXPECT_FALSE(QFileInfo::exists(savePath));
   ASSERT_FALSE(prompt.shown.empty());
   EXPECT_EQ(prompt.shown.back().text, U("参数读取未全部完成，文件未保存。"));
