@@ -48,8 +48,7 @@
 #include "CParaFrame.h"
 #include "CParaView.h"
 #include "CPrompt.h"
-#include "CDriveWork.h"
-#include "CThread.h"
+#include "CEcatStationDrive.h"
 #include "HelpWindow.h"
 #include "DriveServices.h"
 #include "EcatSysParam.h"
@@ -130,6 +129,7 @@ void CEcatBackground::paintEvent(QPaintEvent* event) {
 
 CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
     : QMainWindow(parent),
+      CDriveFrame(this),
       m_sys(sys),
       m_target(sys),
       m_poll(sys),
@@ -182,7 +182,10 @@ void CMainFrame::OnDestroy() {
   delete m_pRealData.data();
   for (auto& entry : m_modeless) delete entry.second.data();
   m_modeless.clear();
-  // The close writes of the windows gone go out before the network closes.
+  // The close writes of the windows gone go out before the network closes,
+  // and the frame's own commands end (a poll pass running is told to quit
+  // and waited for: it reads the frame's members).
+  Commands().Queue().Release(kCloseWritesMs);
   CDriveCommands::DrainReleased(kCloseWritesMs);
   m_estop->WaitIdle(kCloseWritesMs);
   if (auto master = m_sys.GetMaster()) master->ClosePort();
@@ -287,7 +290,11 @@ QString CMainFrame::CommandPromptText(int id) const {
 
 bool CMainFrame::IsCommandEnabled(int id) const {
   auto it = m_commands.find(id);
-  if (it == m_commands.end()) return false;
+  if (it == m_commands.end() || m_destroyed || CommandQueued(id)) return false;
+  // A connect or disconnect queued: neither of them again meanwhile.
+  if ((id == qcmd::kConnect || id == qcmd::kPaneConnection || id == qcmd::kDisconnect) &&
+      (CommandQueued(qcmd::kConnect) || CommandQueued(qcmd::kDisconnect)))
+    return false;
   const bool connected = m_sys.m_bConnected != 0;
   switch (it->second.rule) {
     case Rule::Always: return true;
@@ -311,6 +318,7 @@ void CMainFrame::UpdateCommandStates() {
     action->setEnabled(IsCommandEnabled(entry.first));
     action->setChecked(action->isCheckable() && IsCommandChecked(entry.first));
   }
+  if (m_restoreAction) m_restoreAction->setEnabled(IsCommandEnabled(qcmd::kFactoryRestore));
 }
 
 bool CMainFrame::ExecuteCommand(int id) {
@@ -321,9 +329,6 @@ bool CMainFrame::ExecuteCommand(int id) {
 }
 
 void CMainFrame::BuildCommands() {
-  const auto reset = [this](uint16_t reg, const char* refusal, const char* success, const char* failure) {
-    return [=] { OnDriveReset(reg, refusal, success, failure); };
-  };
   m_commands = {
       {qcmd::kNewDevice, {Rule::Always, [this] { RebuildProject(); }}},
       {qcmd::kConnect, {Rule::Offline, [this] { OnConnect(); }}},
@@ -331,14 +336,9 @@ void CMainFrame::BuildCommands() {
       {qcmd::kDisconnect, {Rule::Connected, [this] { OnDisconnect(); }}},
       {qcmd::kParameterView, {Rule::Always, [this] { OpenParameterFrame(); }}},
       {qcmd::kOpenDatabase, {Rule::Always, [this] { OnOpenDatabase(); }}},
-      {qcmd::kSoftReset,
-       {Rule::Connected,
-        reset(0x2004, "伺服使能状态，无法进行软件复位！",
-              "设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。",
-              "无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。")}},
-      {qcmd::kFaultReset,
-       {Rule::Connected, reset(0x2003, "伺服使能状态，无法进行故障复位！", nullptr,
-                               "无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。")}},
+      {qcmd::kSoftReset, {Rule::Connected, [this] { SoftReset(qcmd::kSoftReset); }}},
+      {qcmd::kFaultReset, {Rule::Connected, [this] { FaultReset(qcmd::kFaultReset); }}},
+      {qcmd::kFactoryRestore, {Rule::Always, [this] { FactoryRestore(qcmd::kFactoryRestore); }}},
       {qcmd::kEmergencyStop, {Rule::Connected, [this] { OnEmergencyStop(1); }}},
       {qcmd::kCancelEmergencyStop, {Rule::Connected, [this] { OnEmergencyStop(0); }}},
       {qcmd::kRealTimeMonitor, {Rule::Connected, [this] { OnRealTimeMonitor(); }}},
@@ -367,9 +367,12 @@ void CMainFrame::BuildCommands() {
   };
 }
 
-int CMainFrame::Message(const QString& text, int buttons) {
-  return CPrompt::Instance()->Show(this, text, QString(), buttons, CPrompt::kNoIcon);
+// The control commands go to the slave selected when they are given.
+std::shared_ptr<::CInterfaceModbusRtu> CMainFrame::CommandDrive() {
+  return std::make_shared<::CEcatStationDrive>(m_sys, m_sys.m_nStation);
 }
+
+bool CMainFrame::CommandsConnected() const { return m_sys.m_bConnected != 0; }
 
 // The motor parameter dialog of the selected slave, modal: the linear one
 // with the linear direct-drive choice, the rotary one otherwise.
@@ -385,40 +388,47 @@ void CMainFrame::OnMotorParameters() {
 }
 
 
+// The network is reopened on the frame's queue; the connect commands are
+// disabled until it has been tried.
 void CMainFrame::OnConnect() {
-  auto master = m_sys.GetMaster();
-  m_sys.m_bConnected = master && master->Reconnect() ? 1 : 0;
-  if (!m_sys.m_bConnected) {
-    Message(U("连接失败，可能原因：\n 1 请检查串口被其他程序占用；\n 2 请确认站号是否正确；\n 3 请检查串口波特率是否正确；"));
-    return;
-  }
-  m_poll.m_nReconnectAllowed = 1;
+  std::shared_ptr<CInterfaceModbusRtu> master = m_sys.GetMaster();
+  CSysParam* sys = &m_sys;
+  auto connected = std::make_shared<bool>(false);
+  BeginCommand(qcmd::kConnect);
+  setCursor(Qt::BusyCursor);
+  RunDrive(
+      [master, sys, connected] {
+        *connected = master && master->Reconnect();
+        sys->m_bConnected = *connected ? 1 : 0;
+      },
+      [this, connected] {
+        unsetCursor();
+        EndCommand(qcmd::kConnect);
+        if (!*connected) {
+          Message(U("连接失败，可能原因：\n 1 请检查串口被其他程序占用；\n 2 请确认站号是否正确；\n 3 请检查串口波特率是否正确；"));
+          return;
+        }
+        m_poll.m_nReconnectAllowed = 1;
+      });
 }
 
 void CMainFrame::OnDisconnect() {
   if (Message(L("IDS_MainFrm_14"), CPrompt::kYesNo) != CPrompt::kIdYes) return;
-  auto master = m_sys.GetMaster();
-  if (master && master->IsPortOpen()) {
-    master->ClosePort();
-    m_poll.m_nReconnectAllowed = 0;
-  }
-}
-
-void CMainFrame::OnDriveReset(uint16_t reg, const char* enabledRefusal, const char* success, const char* failure) {
-  if (!m_sys.m_bConnected) {
-    Message(U("设备通信已断开"));
-    return;
-  }
-  // An unreadable status word does not stop the command.
-  if (GetDriveState(m_target.GetDriveAccess(), 10) == kDriveEnabled) {
-    Message(U(enabledRefusal));
-    return;
-  }
-  if (m_target.GetDriveAccess()->WriteRegister16(reg, 1, 10)) {
-    if (success) Message(U(success));
-  } else {
-    Message(U(failure));
-  }
+  // No poll pass reconnects from now on, unless no network was open to close.
+  const int allowed = m_poll.m_nReconnectAllowed.exchange(0);
+  std::shared_ptr<CInterfaceModbusRtu> master = m_sys.GetMaster();
+  auto closed = std::make_shared<bool>(false);
+  BeginCommand(qcmd::kDisconnect);
+  RunDrive(
+      [master, closed] {
+        if (!master || !master->IsPortOpen()) return;
+        master->ClosePort();
+        *closed = true;
+      },
+      [this, closed, allowed] {
+        EndCommand(qcmd::kDisconnect);
+        if (!*closed) m_poll.m_nReconnectAllowed = allowed;
+      });
 }
 
 // The write goes out on its own worker, waiting for no other window's work:
@@ -443,15 +453,6 @@ void CMainFrame::OnEmergencyStop(int value) {
 }
 
 bool CMainFrame::EmergencyStopIdle() const { return m_estop->Idle(); }
-
-void CMainFrame::OnRestoreFactory() {
-  if (GetDriveState(m_target.GetDriveAccess(), 10) == kDriveEnabled) {
-    Message(U("伺服使能状态，无法进行恢复出厂设置！"));
-    return;
-  }
-  if (Message(U("确认将驱动器所有参数恢复至出厂？"), CPrompt::kYesNo) == CPrompt::kIdYes)
-    m_target.GetDriveAccess()->WriteRegister16(0x0501, 1, 10);
-}
 
 void CMainFrame::OnRealTimeMonitor() {
   if (!m_pRealData) m_pRealData = new CDlgParamRealData(m_target, this, realtimemonitor::EtherCatSet());
@@ -666,8 +667,10 @@ void CMainFrame::OpenParameterFrame() {
   auto* restore = new QAction(U("恢复出厂设置"), frame);
   restore->setData(qcmd::kFactoryRestore);
   restore->setToolTip(U("恢复出厂设置"));
-  connect(restore, &QAction::triggered, this, &CMainFrame::OnRestoreFactory);
+  connect(restore, &QAction::triggered, this, [this] { ExecuteCommand(qcmd::kFactoryRestore); });
   bar->addAction(restore);
+  m_restoreAction = restore;
+  restore->setEnabled(IsCommandEnabled(qcmd::kFactoryRestore));
   QMdiSubWindow* child = m_pMdiArea->addSubWindow(frame);
   child->setAttribute(Qt::WA_DeleteOnClose);
   child->setWindowTitle(L("IDS_MainFrm_8"));
@@ -683,19 +686,26 @@ void CMainFrame::OpenParameterFrame() {
 // ---------------------------------------------------------------- status
 
 int CMainFrame::StartStatusThread() {
-  if (m_pStatusThread) return 0;
-  // About half a second between two polls; each poll posts its update.
-  drivework::StartPolling(
-      m_pStatusThread, this,
-      [this](CThread*) {
+  if (m_polling || m_destroyed) return 0;
+  m_polling = true;
+  // The pass runs on the frame's queue between its commands, about half a
+  // second after the last; each pass posts its update. The frame's queue
+  // ends a pass running before the frame's members go.
+  StartWatch(
+      [this](const Context& ctx) {
         m_poll.PollDeviceStatus();
-        QMetaObject::invokeMethod(this, "OnStatusUpdate", Qt::QueuedConnection);
+        ctx.Report([this] { OnStatusUpdate(); });
+        return 0;
       },
-      510);
+      {}, 510);
   return 1;
 }
 
-void CMainFrame::StopStatusThread() { drivework::Stop(m_pStatusThread); }
+void CMainFrame::StopStatusThread() {
+  if (!m_polling) return;
+  m_polling = false;
+  StopWatch();
+}
 
 void CMainFrame::OnStatusUpdate() {
   const bool connected = m_sys.m_bConnected != 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CDlgParamRealData.h"
+#include "CDriveFrame.h"
 #include "EcatControlServices.h"
 #include "EcatParamTarget.h"
 #include "EcatStatusPoll.h"
@@ -17,7 +18,6 @@ class CEmergencyStop;
 class CNewScopeFrame;
 class CParaFrame;
 class CPaneStatusBar;
-class CThread;
 class QAction;
 class QComboBox;
 class QDialog;
@@ -44,7 +44,10 @@ class CEcatBackground : public QMdiArea {
 // of the selected slave, the real-time monitor and the frame's commands.
 // The connect sequence (scan dialog, dictionaries, project, new master,
 // first slave selected) runs when the frame is created and on "添加设备".
-class CMainFrame : public QMainWindow {
+// Its drive work (the status poll as the queue's watch, the connect and
+// disconnect, the resets, the factory restore) runs on the frame's command
+// queue; a command whose work is queued is disabled until its completion.
+class CMainFrame : public QMainWindow, public CDriveFrame {
   Q_OBJECT
  public:
   static constexpr char kInstanceProperty[] = "special string";
@@ -66,9 +69,11 @@ class CMainFrame : public QMainWindow {
   // The connect sequence; the frame's creation calls it once.
   void RebuildProject();
   void SelectSlave(int index);
+  // Status poll: a pass on the frame's queue between its commands, about
+  // every half second.
   int StartStatusThread();
   void StopStatusThread();
-  bool HasStatusThread() const { return m_pStatusThread != nullptr; }
+  bool HasStatusThread() const { return m_polling; }
 
   bool ExecuteCommand(int id);
   bool IsCommandEnabled(int id) const;
@@ -120,13 +125,13 @@ class CMainFrame : public QMainWindow {
   void BuildShortcuts();
   void UpdateCommandStates();
   void OnDestroy();
-  int Message(const QString& text, int buttons = 0);
+  std::shared_ptr<::CInterfaceModbusRtu> CommandDrive() override;
+  bool CommandsConnected() const override;
+  void CommandStatesChanged() override { UpdateCommandStates(); }
   void OnMotorParameters();
   void OnConnect();
   void OnDisconnect();
-  void OnDriveReset(uint16_t reg, const char* enabledRefusal, const char* success, const char* failure);
   void OnEmergencyStop(int value);
-  void OnRestoreFactory();
   void OnRealTimeMonitor();
   void OnOpenDatabase();
   void OnFaultManager();
@@ -158,7 +163,9 @@ class CMainFrame : public QMainWindow {
   std::map<int, Command> m_commands;
   std::map<int, QAction*> m_actions;
   std::map<int, QPointer<QDialog>> m_modeless;
-  std::unique_ptr<CThread> m_pStatusThread;
+  bool m_polling = false;
+  // The factory restore on the parameter window's toolbar.
+  QPointer<QAction> m_restoreAction;
   QTimer* m_commandTimer = nullptr;
   int m_nEmergencyStopCommand = 0;
   // The emergency stop and its cancel (the button and Esc), on their own worker.

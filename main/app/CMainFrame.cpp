@@ -89,13 +89,11 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 const QColor kWhite(255, 255, 255);
 
 // Status word 0x2028, bits 13-12.
-constexpr uint16_t kStatusWord = 0x2028;
-constexpr uint32_t kServoEnabled = 2;
 
 }  // namespace
 
 CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent)
-    : QMainWindow(parent), CDriveWindow(this), m_sys(sys), m_faults(faults),
+    : QMainWindow(parent), CDriveFrame(this), m_sys(sys), m_faults(faults),
       m_estop(std::make_unique<CEmergencyStop>(this, CEmergencyStop::Serial(sys.GetDriveAccess()))) {
   InitAppResources();
   // OnCreate.
@@ -638,16 +636,6 @@ void CMainFrame::OnNewDevice() {
       });
 }
 
-void CMainFrame::BeginCommand(int id) {
-  m_queuedCommands.insert(id);
-  UpdateCommandStates();
-}
-
-void CMainFrame::EndCommand(int id) {
-  m_queuedCommands.erase(id);
-  UpdateCommandStates();
-}
-
 void CMainFrame::CloseChildren() {
   for (QPointer<QMdiSubWindow>* slot : {&m_pParaFrame, &m_pScopeFrame, &m_pFunctionFrame}) {
     if (*slot) {
@@ -723,9 +711,12 @@ void CMainFrame::OpenScope() {
 
 // ---------------------------------------------------------------- commands
 
-int CMainFrame::Message(const QString& text, int buttons) {
-  return CPrompt::Instance()->Show(this, text, QString(), buttons, CPrompt::kNoIcon);
+std::shared_ptr<CInterfaceModbusRtu> CMainFrame::CommandDrive() {
+  // The serial drive lives as long as the settings: not owned here.
+  return std::shared_ptr<CInterfaceModbusRtu>(std::shared_ptr<void>(), m_sys.GetDriveAccess());
 }
+
+bool CMainFrame::CommandsConnected() const { return m_sys.m_nConnected.load() != 0; }
 
 void CMainFrame::OnConnect() {
   BeginCommand(cmd::kConnect);
@@ -776,59 +767,9 @@ void CMainFrame::OnDisconnect() {
       });
 }
 
-void CMainFrame::ServoAllowsCommand(int id, const char* enabledRefusal, std::function<void()> then) {
-  // Only a status word read as "enabled" refuses; when it cannot be read the
-  // write goes out and the drive's own answer decides (it refuses the reset
-  // itself while enabled).
-  CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
-  auto enabled = std::make_shared<bool>(false);
-  BeginCommand(id);
-  RunDrive(
-      [drive, enabled] {
-        uint32_t status = 0;
-        *enabled = drive->ReadRegister16(kStatusWord, status, 10) && ((status >> 12) & 0x3) == kServoEnabled;
-      },
-      [this, id, enabledRefusal, enabled, then = std::move(then)] {
-        if (*enabled) {
-          EndCommand(id);
-          Message(U(enabledRefusal));
-          return;
-        }
-        then();
-      });
-}
+void CMainFrame::OnSoftReset() { SoftReset(cmd::kSoftReset); }
 
-void CMainFrame::WriteAfterServoCheck(int id, uint16_t reg, const char* enabledRefusal,
-                                      std::function<void(bool written)> shown) {
-  if (!m_sys.m_nConnected.load()) {
-    Message(U("设备通信已断开"));
-    return;
-  }
-  ServoAllowsCommand(id, enabledRefusal, [this, id, reg, shown = std::move(shown)] {
-    CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
-    auto written = std::make_shared<bool>(false);
-    RunDrive([drive, reg, written] { *written = drive->WriteRegister16(reg, 1, 10) != 0; },
-             [this, id, written, shown] {
-               EndCommand(id);
-               shown(*written);
-             });
-  });
-}
-
-void CMainFrame::OnSoftReset() {
-  WriteAfterServoCheck(cmd::kSoftReset, 0x2004, "伺服使能状态，无法进行软件复位！", [this](bool written) {
-    if (written)
-      Message(U("设备软件复位已经触发！\n注：如设备存在过热类故障，复位动作会有延时（约10s），请耐心等待。"));
-    else
-      Message(U("无法进行复位操作,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
-  });
-}
-
-void CMainFrame::OnFaultReset() {
-  WriteAfterServoCheck(cmd::kFaultReset, 0x2003, "伺服使能状态，无法进行故障复位！", [this](bool written) {
-    if (!written) Message(U("无法进行故障复位,可能原因：伺服处于使能状态或者正在进行恢复出厂操作。"));
-  });
-}
+void CMainFrame::OnFaultReset() { FaultReset(cmd::kFaultReset); }
 
 // Both return at once; their writes go out before the other windows' work.
 // An emergency stop that did not reach the drive says so with its reason.
@@ -849,16 +790,7 @@ void CMainFrame::OnCancelEmergencyStop() {
 
 bool CMainFrame::EmergencyStopIdle() const { return m_estop->Idle(); }
 
-void CMainFrame::OnFactoryRestore() {
-  ServoAllowsCommand(cmd::kFactoryRestore, "伺服使能状态，无法进行恢复出厂设置！", [this] {
-    if (Message(U("确认将驱动器所有参数恢复至出厂？"), CPrompt::kYesNo) != CPrompt::kIdYes) {
-      EndCommand(cmd::kFactoryRestore);
-      return;
-    }
-    CInterfaceModbusRtu* drive = m_sys.GetDriveAccess();
-    RunDrive([drive] { drive->WriteRegister16(0x0501, 1, 10); }, [this] { EndCommand(cmd::kFactoryRestore); });
-  });
-}
+void CMainFrame::OnFactoryRestore() { FactoryRestore(cmd::kFactoryRestore); }
 
 void CMainFrame::OnHelp() {
   if (QWidget* help = OpenHelpWindow(QString::fromStdString(CSysParam::GetExePath()), this)) m_helpWindow = help;

@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "CDriveWindow.h"
+#include "CDriveFrame.h"
 
 #include "CDlgParamRealData.h"
 #include "FaultScreenContext.h"
@@ -46,7 +46,7 @@ class QTimer;
 // poll as the queue's watch, the connect, the resets, the restore) runs on
 // the frame's command queue; a command whose work is queued is disabled
 // until its completion.
-class CMainFrame : public QMainWindow, public CDriveWindow {
+class CMainFrame : public QMainWindow, public CDriveFrame {
   Q_OBJECT
  public:
   static constexpr int kPaneCount = 7;
@@ -112,8 +112,6 @@ class CMainFrame : public QMainWindow, public CDriveWindow {
   void StopStatusThread();
   bool HasStatusThread() const { return m_polling; }
   void PollDeviceStatus();
-  // A command's drive work is queued or running (its command disabled).
-  bool CommandQueued(int id) const { return m_queuedCommands.count(id) != 0; }
   QString PaneText(int index) const;
   QColor PaneColor(int index) const;
   QLabel* Pane(int index) const;
@@ -189,18 +187,9 @@ class CMainFrame : public QMainWindow, public CDriveWindow {
   void OnSystemTool(int id);
   void OnVersionHistory();
   void OnAppAbout();
-  // The servo state for the reset and restore commands: 1 when the command
-  // may go on; else shows why not.
-  // On the queue: then(true) when the command may go on, else its refusal
-  // shown and the command's queued mark taken off.
-  void ServoAllowsCommand(int id, const char* enabledRefusal, std::function<void()> then);
-  // The resets: refused while disconnected or while the servo reads
-  // enabled, else reg := 1 on the queue; shown gets whether it was written.
-  void WriteAfterServoCheck(int id, uint16_t reg, const char* enabledRefusal, std::function<void(bool written)> shown);
-  // Marks the command queued (disabled) until EndCommand.
-  void BeginCommand(int id);
-  void EndCommand(int id);
-  int Message(const QString& text, int buttons = 0);
+  std::shared_ptr<CInterfaceModbusRtu> CommandDrive() override;
+  bool CommandsConnected() const override;
+  void CommandStatesChanged() override { UpdateCommandStates(); }
   void SetPane(int index, const QString& text, const QColor& background);
 
   CSysParam& m_sys;
@@ -223,7 +212,6 @@ class CMainFrame : public QMainWindow, public CDriveWindow {
 
   // Status members: written by the poll pass, read on 0x401.
   bool m_polling = false;
-  std::set<int> m_queuedCommands;
   std::atomic<int> m_nDriveState{0};
   std::atomic<uint32_t> m_nFaultCode{0};
   std::atomic<int> m_nEmergencyStop{0};
