@@ -1,5 +1,6 @@
 // The status poll of the selected slave against the simulated segment: its
-// reads in their order, and a lost segment found out within one quick pass.
+// reads in their order, a lost segment found out within one quick pass, and
+// its giving way to another caller's time-out at the slave.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "EcStepAside.h"
 #include "EcatSegmentFixture.h"
 #include "EcatStatusPoll.h"
 #include "EcatSysParam.h"
@@ -52,6 +54,19 @@ class StatusPollTest : public ectest::SegmentFixture {
     sys.SetMaster(nullptr);
     master.reset();
     SegmentFixture::TearDown();
+  }
+  // A read of the selected slave by another thread, which times out: the
+  // slave leaves its next request unanswered.
+  void AnotherCallerTimesOut() {
+    seg.Slave(2).silentMailbox = 1;
+    int timedOut = 0;
+    std::thread other([&] {
+      int v = 0;
+      if (!master->ReadRegister16(2, 0x0200, v, 1)) timedOut = master->LastFailureTimedOut();
+    });
+    other.join();
+    ASSERT_EQ(timedOut, 1);
+    ASSERT_EQ(seg.Slave(2).silentMailbox.load(), 0) << "the slave answers again";
   }
   std::vector<uint16_t> Reads() {
     std::lock_guard<std::mutex> g(lock);
@@ -140,6 +155,125 @@ TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
     EXPECT_EQ(sys.m_bConnected, 1) << master->GetLastErrorText();
     EXPECT_EQ(poll.OfflineReason(), "");
   }
+}
+
+// Another caller's transfer to the selected slave has just timed out (the
+// slave answers again): the pass that follows gives way at once, reading
+// nothing and dropping nothing; the pass after it never gives way, even
+// within the same while. When the time-out is older than the while, or a
+// write to the slave got through since, no pass gives way.
+TEST_F(StatusPollTest, APassGivesWayOnceAfterAnotherCallersTimeOut) {
+  struct Case {
+    const char* what;
+    std::function<void()> after;  // between the time-out and the pass
+    bool givesWay;
+  };
+  const std::vector<Case> cases = {
+      {"just timed out", [] {}, true},
+      {"timed out longer ago than the while",
+       [] { std::this_thread::sleep_for(milliseconds(ecat::EcStepAside::kMs + 100)); }, false},
+      {"a write got through since",
+       [&] {
+         std::thread writer([&] { EXPECT_TRUE(master->WriteRegister16(2, 0x2002, 0, 1)); });
+         writer.join();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    poll.PollDeviceStatus();
+    ASSERT_EQ(sys.m_bConnected, 1);
+    AnotherCallerTimesOut();
+    if (HasFatalFailure()) return;
+    c.after();
+    Reads();
+    const int requests = seg.Slave(2).sdoRequests;
+    const auto t0 = steady_clock::now();
+    poll.PollDeviceStatus();
+    const auto took = steady_clock::now() - t0;
+    EXPECT_EQ(sys.m_bConnected, 1);
+    EXPECT_EQ(master->IsPortOpen(), 1);
+    EXPECT_EQ(poll.OfflineReason(), "");
+    if (c.givesWay) {
+      EXPECT_EQ(Reads(), std::vector<uint16_t>{});
+      EXPECT_EQ(seg.Slave(2).sdoRequests, requests) << "a pass giving way sends nothing to the slave";
+      EXPECT_LT(took, milliseconds(200));
+      // The next pass, still within the while, reads the slave.
+      poll.PollDeviceStatus();
+      EXPECT_EQ(sys.m_bConnected, 1);
+    }
+    EXPECT_EQ(Reads(), kPassReads);
+  }
+}
+
+// Two time-outs of another caller in a row, each just before a pass: the
+// first pass gives way, the second reads on, and finding the slave silent
+// drops the link after its own reply time-out.
+TEST_F(StatusPollTest, NeverTwoPassesInARowGiveWay) {
+  poll.PollDeviceStatus();
+  ASSERT_EQ(sys.m_bConnected, 1);
+  AnotherCallerTimesOut();
+  if (HasFatalFailure()) return;
+  Reads();
+  poll.PollDeviceStatus();
+  EXPECT_EQ(Reads(), std::vector<uint16_t>{});
+  EXPECT_EQ(sys.m_bConnected, 1);
+  AnotherCallerTimesOut();
+  if (HasFatalFailure()) return;
+  seg.Slave(2).silentMailbox = -1;
+  poll.PollDeviceStatus();
+  EXPECT_EQ(sys.m_bConnected, 0) << "the second pass gave way as well";
+  EXPECT_NE(poll.OfflineReason().find("slave 2 did not answer"), std::string::npos) << poll.OfflineReason();
+  seg.Slave(2).silentMailbox = 0;
+}
+
+// The rule under the poll, on any thread under EcStepAside: its reads of a
+// slave another thread's transfer has just timed out at fail at once as
+// stepped aside (nothing sent, neither a lost link nor a time-out); its
+// writes are sent; its own time-outs and other slaves hold nothing off;
+// without the scope the thread reads as ever.
+TEST_F(StatusPollTest, AThreadUnderStepAsideFailsOnlyItsReadsOfTheSlaveThatJustTimedOut) {
+  AnotherCallerTimesOut();
+  if (HasFatalFailure()) return;
+  int v = 0;
+  {
+    ecat::EcStepAside aside;
+    EXPECT_TRUE(ecat::EcStepAside::Active());
+    const int requests = seg.Slave(2).sdoRequests;
+    EXPECT_EQ(master->ReadRegister16(2, 0x0100, v, 3), 0);
+    EXPECT_EQ(master->LastFailureSteppedAside(), 1);
+    EXPECT_EQ(master->LastFailureTimedOut(), 0);
+    EXPECT_EQ(master->LastFailureLostLink(), 0);
+    EXPECT_EQ(seg.Slave(2).sdoRequests, requests);
+    EXPECT_TRUE(master->ReadRegister16(1, 0x0100, v, 1)) << "another slave is read";
+    {
+      ecat::EcStepAside nested;
+    }
+    EXPECT_TRUE(ecat::EcStepAside::Active()) << "the outer scope still lives";
+  }
+  {
+    // The thread's own time-out holds nothing off for itself (once the
+    // other thread's is older than the while).
+    std::this_thread::sleep_for(milliseconds(ecat::EcStepAside::kMs + 100));
+    ecat::EcStepAside aside;
+    seg.Slave(2).silentMailbox = 1;
+    EXPECT_EQ(master->ReadRegister16(2, 0x0200, v, 1), 0);
+    EXPECT_EQ(master->LastFailureTimedOut(), 1);
+    EXPECT_TRUE(master->ReadRegister16(2, 0x0100, v, 1)) << master->GetLastErrorText();
+  }
+  EXPECT_FALSE(ecat::EcStepAside::Active());
+  EXPECT_TRUE(master->ReadRegister16(2, 0x0100, v, 1)) << master->GetLastErrorText();
+  EXPECT_EQ(v, 0x0031);
+
+  // Writes are sent under the scope, and one that got through ends the
+  // holding off.
+  AnotherCallerTimesOut();
+  if (HasFatalFailure()) return;
+  ecat::EcStepAside aside;
+  const int requests = seg.Slave(2).sdoRequests;
+  EXPECT_TRUE(master->WriteRegister16(2, 0x2002, 0, 1)) << master->GetLastErrorText();
+  EXPECT_GT(seg.Slave(2).sdoRequests, requests);
+  EXPECT_TRUE(master->ReadRegister16(2, 0x0100, v, 1)) << master->GetLastErrorText();
 }
 
 // An outage shorter than the old detection time is still shown: the
