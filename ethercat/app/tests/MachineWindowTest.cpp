@@ -28,7 +28,11 @@
 #include "QuillfenCommands.h"
 #include "QuillfenFixture.h"
 
+#include <QFileInfo>
 #include <chrono>
+#include <thread>
+
+#include "ThreadStall.h"
 
 using qftest::QuillfenTest;
 using qftest::WaitFor;
@@ -104,6 +108,43 @@ TEST_F(MachineWindowTest, WindowTabsAndPicture) {
   // The same window comes back while it is open.
   EXPECT_TRUE(frame->ExecuteCommand(qcmd::kMachineParams));
   EXPECT_EQ(frame->findChildren<ecat::CParamCompareDlg*>().size(), 1);
+}
+
+// A stop pressed in the middle of the export's read: the progress window
+// says it is stopping and stays open while the run goes on, and closes
+// when the run's finished report arrives; the export then says it was
+// stopped and writes no file.
+TEST_F(MachineWindowTest, AStopPressedStaysInTheProgressWindowUntilTheRunHasEnded) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  frame->StopStatusThread();
+  // Every read of slave 1 takes a while: the run lasts seconds.
+  Regs(1).OnRead(0x0000, 0xFFFF, [](sim::RegisterMap&, sim::RegisterAccess&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return uint8_t{0};
+  });
+  savePath = QString::fromStdString(data + "stopped.ras");
+  prompt.shown.clear();
+  bool pressed = false, openAfterPress = false, openAtNextReport = false;
+  QString saidOnPress;
+  WhenShown<ecat::CSlaveProgressDlg>([&](ecat::CSlaveProgressDlg* d) {
+    ASSERT_TRUE(WaitFor([&] { return d->Bar()->value() > 0; }, 20000));
+    d->close();
+    pressed = true;
+    openAfterPress = d->isVisible();
+    saidOnPress = d->Label()->text();
+    // A report still arriving finds the window open.
+    const int seen = d->Bar()->value();
+    WaitFor([&] { return d->Bar()->value() != seen || !d->isVisible(); }, 2000);
+    openAtNextReport = d->isVisible() || d->result() == QDialog::Accepted;
+  });
+  w->RecipePage()->OnExportRecipe();
+  EXPECT_TRUE(pressed);
+  EXPECT_TRUE(openAfterPress) << "the window closed before the run had ended";
+  EXPECT_TRUE(openAtNextReport);
+  EXPECT_EQ(saidOnPress, U("正在停止..."));
+  EXPECT_EQ(Texts(), std::vector<QString>{U("读取已停止，未导出配方。")});
+  EXPECT_FALSE(QFileInfo::exists(savePath));
 }
 
 TEST_F(MachineWindowTest, ExportChangeImportAndWrite) {
@@ -375,6 +416,35 @@ TEST(MachineWindows, ProgressAndFailureTexts) {
   EXPECT_EQ(failed.CellText(0, 1), "P0600");
   EXPECT_EQ(failed.CellText(0, 2), U("速度环增益"));
   EXPECT_EQ(failed.CellText(0, 3), "Fail");
+}
+
+// A stop the run never honours: the window stays responsive and open,
+// says within its bound that the run goes on, and closes once the run's
+// finished report arrives after all.
+TEST(MachineWindows, AStopNotHonouredIsSaidAndTheWindowClosesOnTheReport) {
+  ecat::CSlaveProgressDlg progress(nullptr, 300);
+  progress.show();
+  progress.close();
+  EXPECT_TRUE(progress.isVisible());
+  EXPECT_TRUE(progress.StopAsked());
+  EXPECT_FALSE(progress.StopOverdue());
+  int stops = 0;
+  QObject::connect(&progress, &ecat::CSlaveProgressDlg::stopRequested, [&] { ++stops; });
+  const qint64 stall = twtest::LongestStallMs([] {}, [&] { return progress.StopOverdue(); }, 5000);
+  EXPECT_TRUE(progress.StopOverdue());
+  EXPECT_LT(stall, 150);
+  EXPECT_EQ(progress.Label()->text(), U("停止请求未得到响应，通信仍在进行，请等待其结束..."));
+  // A later slave does not hide the report; another press asks again.
+  progress.OnSlave(2, 1);
+  EXPECT_EQ(progress.Label()->text(), U("停止请求未得到响应，通信仍在进行，请等待其结束..."));
+  progress.close();
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(progress.isVisible());
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  EXPECT_TRUE(progress.grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-machine-progress-stop-overdue.png"));
+  progress.Finish();
+  EXPECT_FALSE(progress.isVisible());
+  EXPECT_EQ(progress.result(), QDialog::Accepted);
 }
 
 int main(int argc, char** argv) {

@@ -3,26 +3,35 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 
 namespace ecat {
 
 // The progress window of a transfer run: which slave is being handled and
-// how far its list has got. It closes when the worker is done; Enter and
-// Escape do not close it, its close box asks the run to stop.
+// how far its list has got. It closes when the worker reports that it is
+// done, and only then; Enter and Escape do not close it. Its close box asks
+// the run to stop and the window says that it is stopping; a run that has
+// not ended kStopBoundMs after the stop was asked is said to be still
+// running (the window stays responsive and closes when the run ends).
 class CSlaveProgressDlg : public QDialog {
   Q_OBJECT
  public:
-  explicit CSlaveProgressDlg(QWidget* parent = nullptr);
+  static constexpr int kStopBoundMs = 5000;
+
+  explicit CSlaveProgressDlg(QWidget* parent = nullptr, int stopBoundMs = kStopBoundMs);
 
   QLabel* Label() const { return m_label; }
   QProgressBar* Bar() const { return m_bar; }
+  bool StopAsked() const { return m_stopAsked; }
+  // The stop was asked for longer than its bound and the run goes on.
+  bool StopOverdue() const { return m_stopOverdue; }
 
  public slots:
   // A negative percentage changes nothing.
   void OnProgress(int percent);
   void OnSlave(int station, int reading);
   // The worker is done: the window closes.
-  void Finish() { done(QDialog::Accepted); }
+  void Finish();
   void reject() override {}
 
  signals:
@@ -33,8 +42,13 @@ class CSlaveProgressDlg : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void OnStopOverdue();
+
   QLabel* m_label = nullptr;
   QProgressBar* m_bar = nullptr;
+  QTimer* m_stopBound = nullptr;
+  bool m_stopAsked = false;
+  bool m_stopOverdue = false;
 };
 
 }  // namespace ecat

@@ -1,6 +1,5 @@
 #include "MachineWindowRunner.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include "CSlaveProgressDlg.h"
@@ -16,8 +15,9 @@ TransferRunner WindowRunner(QWidget* parent) {
     progress.setWindowTitle(owner ? owner->windowTitle() : QString());
     QObject::connect(&progress, &CSlaveProgressDlg::stopRequested, [&engine] { engine.Stop(); });
     CSlaveProgressDlg* window = &progress;
-    // The worker only posts to the window; the window outlives the worker
-    // (it is waited for below), and posted calls to it go with it.
+    // The worker only posts to the window; the window stays open until the
+    // worker's last act, its finished report, has closed it, so the worker
+    // has ended when the window has gone and posted calls to it go with it.
     CParamTransferEngine::Observer observer;
     observer.slave = [window](int station, int reading) {
       QMetaObject::invokeMethod(window, [=] { window->OnSlave(station, reading); }, Qt::QueuedConnection);
@@ -30,8 +30,8 @@ TransferRunner WindowRunner(QWidget* parent) {
     // A worker that ended before the window opened has posted its close
     // already; the window's loop takes it at once.
     progress.exec();
-    if (engine.IsRunning()) engine.Stop();
-    while (engine.IsRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The finished report is the worker's last act: what is left of it is
+    // the return of its routine.
     engine.Wait();
     std::vector<CRWDataItem> records;
     for (const CRWDataItem* item : engine.GetFailures()) records.push_back(*item);

@@ -9,9 +9,10 @@ class QWidget;
 
 namespace ecat {
 
-// Runs an engine with its windows: the modal progress window while the
-// worker runs (its close box stops the run, which is waited for), then the
-// failure window when records were made. The owner stays responsive.
+// Runs an engine with its windows: the modal progress window until the
+// worker reports that it has finished (its close box asks the run to stop;
+// the window closes on the report), then the failure window when records
+// were made. The owner stays responsive.
 TransferRunner WindowRunner(QWidget* parent);
 
 // The failure window with the given records (nothing when there are none).
