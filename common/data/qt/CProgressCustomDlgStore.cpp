@@ -1,16 +1,12 @@
 #include "CProgressCustomDlgStore.h"
 
 #include <QPointer>
-#include <QProgressBar>
 #include <QWidget>
-#include <atomic>
 #include <memory>
 #include <string>
 
 #include "CInterfaceModbusRtu.h"
-#include "CProgressCustomDlg.h"
 #include "DataPrompts.h"
-#include "DriveServices.h"
 
 namespace {
 
@@ -25,11 +21,9 @@ struct StoreRun {
   std::function<void(bool)> end;
   bool askRestart = true;
   MotorStoreForm form;
-  QPointer<CProgressCustomDlg> progress;
 };
 
 void Finish(const std::shared_ptr<StoreRun>& s, bool stored) {
-  if (s->progress) s->progress->deleteLater();
   if (s->end) s->end(stored);
 }
 
@@ -46,45 +40,15 @@ void AskRestart(const std::shared_ptr<StoreRun>& s) {
 }
 
 void Poll(const std::shared_ptr<StoreRun>& s) {
-  s->progress = new CProgressCustomDlg(s->owner.data(), s->drive);
-  s->progress->setAttribute(Qt::WA_DeleteOnClose);
-  s->progress->m_strText = QStringLiteral("电机参数下载中...");
-  s->progress->m_nTimeLimit = kStoreLimitMs;
-  s->progress->m_bClosable = s->form.closable;
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  s->progress->m_onClosed = [cancelled] { *cancelled = true; };
-  s->progress->ShowFollowing();
-  auto code = std::make_shared<int>(0);
-  auto ended = std::make_shared<bool>(false);
-  CInterfaceModbusRtu* drive = s->drive;
-  const int failedValue = s->form.failedValue;
-  QPointer<CProgressCustomDlg> bar = s->progress;
-  s->run(
-      [drive, code, ended, bar, cancelled, failedValue](const CDriveCommands::Context& ctx) {
-        PollRegisterRoutine(ctx.Thread(), drive, kStoreRegister, 0, failedValue, kStoreLimitMs, [&](int c, int percent) {
-          if (c == 2) {
-            ctx.Report([bar, percent] {
-              if (bar) bar->ProgressBar()->setValue(percent);
-            });
-            return;
-          }
-          *code = c;
-          *ended = true;
-        }, cancelled.get());
-      },
-      [s, code, ended] {
-        if (s->progress) s->progress->ProgressBar()->setValue(*code == 1 ? 100 : s->progress->ProgressBar()->value());
-        if (*ended && *code == 1) {
-          if (s->progress) s->progress->hide();
-          AskRestart(s);
-          return;
-        }
-        if (s->progress) s->progress->hide();
-        // The drive's own failure is told; a poll that ran out of time, lost
-        // the drive or was closed ends without the restart question.
-        if (*ended && *code == -1) dataprompt::Show(s->owner.data(), "操作失败", dataprompt::kOk);
-        Finish(s, false);
-      });
+  // The drive's own failure is told; a poll that ran out of time, lost the
+  // drive or was closed ends without the restart question.
+  PollRegisterFollowing(s->owner.data(), s->drive, s->run, QStringLiteral("电机参数下载中..."), kStoreRegister, 0,
+                        s->form.failedValue, kStoreLimitMs,
+                        [s](int code) {
+                          if (code == 1) AskRestart(s);
+                          else Finish(s, false);
+                        },
+                        s->form.closable);
 }
 
 }  // namespace

@@ -1,16 +1,10 @@
 #pragma once
 #include <functional>
 
-#include "CDriveCommands.h"
+#include "RegisterPollProgress.h"
 
 class CInterfaceModbusRtu;
 class QWidget;
-
-// The calling window's way to put drive work on its command queue: work
-// runs on the queue's worker, then on the window's thread afterwards, only
-// while the window exists.
-using QueueRun =
-    std::function<void(std::function<void(const CDriveCommands::Context&)> work, std::function<void()> then)>;
 
 // How a program's drive reports the store and how its progress window ends.
 struct MotorStoreForm {

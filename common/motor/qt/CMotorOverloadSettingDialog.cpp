@@ -1,7 +1,6 @@
 #include "CMotorOverloadSettingDialog.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,8 +17,8 @@
 #include "CListCtrlEdit.h"
 #include "COverloadCurveChart.h"
 #include "CNumberText.h"
-#include "DriveServices.h"
 #include "MotorFile.h"
+#include "RegisterPollProgress.h"
 #include "TypedNumber.h"
 
 namespace {
@@ -214,70 +213,76 @@ void CMotorOverloadSettingDialog::OnSaveFile() {
     Tell(U("过载曲线文件保存失败。"));
 }
 
-overload::CurvePrompts CMotorOverloadSettingDialog::Prompts() {
-  // The sequences run on the queue's worker; their boxes are shown on the
-  // card's thread while the card exists (the application object takes the
-  // call, so a card gone meanwhile is never touched).
-  overload::CurvePrompts p;
-  QPointer<CMotorOverloadSettingDialog> card(this);
-  p.message = [card](const std::string& text) {
-    QMetaObject::invokeMethod(
-        qApp, [card, text] {
-          if (card) card->Tell(text);
-        },
-        Qt::BlockingQueuedConnection);
-  };
-  p.ask = [card](const std::string& text) {
-    bool yes = false;
-    QMetaObject::invokeMethod(
-        qApp, [&yes, card, text] { yes = card && card->Ask(Q(text)); }, Qt::BlockingQueuedConnection);
-    return yes;
-  };
-  CInterfaceModbusRtu* access = m_c.link.access;
-  p.poll = [card, access](const std::string& text, uint16_t reg, int done, int failed, int limit) {
-    int result = 2;
-    QMetaObject::invokeMethod(
-        qApp, [&result, card, access, text, reg, done, failed, limit] {
-          if (card) result = RunRegisterPoll(card.data(), access, text, reg, done, failed, limit);
-        },
-        Qt::BlockingQueuedConnection);
-    return result == 1;
-  };
-  return p;
+void CMotorOverloadSettingDialog::Begin() {
+  m_busy = true;
+  for (int id : {IDC_UPLOAD, IDC_DOWNLOAD, IDC_WRITE_FACTORS, IDC_READ_SELECTION, IDC_WRITE_SELECTION})
+    SetEnabled(id, false);
 }
 
-void CMotorOverloadSettingDialog::Run(std::function<void()> work, std::function<void()> then) {
-  // A second command while one runs changes nothing. The card stays
-  // enabled: the progress window and the message boxes the sequences show
-  // belong to it.
-  if (m_busy) return;
-  m_busy = true;
-  RunDrive(std::move(work), [this, then = std::move(then)] {
-    m_busy = false;
-    if (then) then();
-  });
+void CMotorOverloadSettingDialog::End() {
+  m_busy = false;
+  for (int id : {IDC_UPLOAD, IDC_DOWNLOAD, IDC_WRITE_FACTORS, IDC_READ_SELECTION, IDC_WRITE_SELECTION})
+    SetEnabled(id, true);
+}
+
+bool CMotorOverloadSettingDialog::Continue(const overload::Step& step) {
+  if (!step.goOn) {
+    Finish(step);
+    return false;
+  }
+  for (const std::string& text : step.messages) Tell(text);
+  return true;
+}
+
+void CMotorOverloadSettingDialog::Finish(const overload::Step& step) {
+  for (const std::string& text : step.messages) Tell(text);
+  End();
+}
+
+void CMotorOverloadSettingDialog::WaitForCommand(const char* text, std::function<void(bool)> next) {
+  const QueueRun run = [this](std::function<void(const Context&)> work, std::function<void()> then) {
+    RunDrive(std::move(work), std::move(then));
+  };
+  PollRegisterFollowing(this, m_c.link.access, run, U(text), overload::kCommandRegister, overload::kCommandDone,
+                        overload::kCommandFailed, overload::kCommandLimitMs,
+                        [next = std::move(next)](int code) { next(code == 1); });
 }
 
 void CMotorOverloadSettingDialog::OnUpload() {
+  if (m_busy) return;
   struct Upload {
     OverloadCurveData curve;
     overload::Factors factors;
-    bool ok = false;
+    overload::Step step;
   };
   auto st = std::make_shared<Upload>();
   st->curve = m_curve;
   st->factors = m_factors;
   const overload::Store store = m_drive->isChecked() ? overload::Store::kDrive : overload::Store::kMotor;
-  const overload::CurvePrompts prompts = Prompts();
   const MotorLink link = m_c.link;
-  Run([st, store, prompts, link] { st->ok = overload::UploadCurve(link, store, st->curve, st->factors, prompts); },
-      [this, st] {
-        if (!st->ok) return;  // the curve, the list and the chart stay as they were
-        m_curve = std::move(st->curve);
-        m_factors = st->factors;
-        FillList();
-        RedrawCurve();
-        UpdateControls();
+  Begin();
+  RunDrive(
+      [st, store, link](const Context& ctx) {
+        st->step = overload::StartUpload(link, store, st->factors, [&ctx] { return ctx.Interrupted(); });
+      },
+      [this, st, link] {
+        if (!Continue(st->step)) return;
+        WaitForCommand(overload::kUploadWaitText, [this, st, link](bool done) {
+          // The drive's failure was told with the wait; the curve, the list
+          // and the chart stay as they were.
+          if (!done) return End();
+          RunDrive([st, link] { st->step = overload::FinishUpload(link, st->curve); },
+                   [this, st] {
+                     if (st->step.goOn) {
+                       m_curve = std::move(st->curve);
+                       m_factors = st->factors;
+                       FillList();
+                       RedrawCurve();
+                       UpdateControls();
+                     }
+                     Finish(st->step);
+                   });
+        });
       });
 }
 
@@ -286,10 +291,26 @@ void CMotorOverloadSettingDialog::OnDownload() {
   OverloadCurveData curve = m_curve;
   curve.motorId = numtext::Atoi(m_id->text().toStdString());
   const overload::Store store = m_drive->isChecked() ? overload::Store::kDrive : overload::Store::kMotor;
-  const overload::CurvePrompts prompts = Prompts();
   const bool directDrive = m_directDrive;
   const MotorLink link = m_c.link;
-  Run([link, store, directDrive, curve, prompts] { overload::DownloadCurve(link, store, directDrive, curve, prompts); });
+  auto step = std::make_shared<overload::Step>();
+  Begin();
+  RunDrive(
+      [link, store, directDrive, curve, step](const Context& ctx) {
+        *step = overload::StartDownload(link, store, directDrive, curve, [&ctx] { return ctx.Interrupted(); });
+      },
+      [this, step, link] {
+        if (!Continue(*step)) return;
+        WaitForCommand(overload::kDownloadWaitText, [this, link](bool stored) {
+          const overload::Step last{{overload::DownloadEnd(stored)}, stored};
+          if (!stored) return Finish(last);
+          QPointer<CMotorOverloadSettingDialog> card(this);
+          const bool restart = Ask(U(overload::kRestartQuestion));
+          if (!card) return;  // the card went while the question was open
+          if (!restart) return Finish(last);
+          RunDrive([link] { overload::Restart(link); }, [this, last] { Finish(last); });
+        });
+      });
 }
 
 void CMotorOverloadSettingDialog::OnPreview() {
@@ -305,25 +326,32 @@ void CMotorOverloadSettingDialog::OnPreview() {
 void CMotorOverloadSettingDialog::OnWriteFactors() {
   if (m_busy || !TakeControls()) return;
   const overload::Factors f = m_factors;
-  const overload::CurvePrompts prompts = Prompts();
   const MotorLink link = m_c.link;
-  Run([link, f, prompts] { overload::WriteFactors(link, f, prompts); });
+  auto step = std::make_shared<overload::Step>();
+  Begin();
+  RunDrive([link, f, step] { *step = overload::WriteFactors(link, f); },
+           [this, step] { Finish(*step); });
 }
 
 void CMotorOverloadSettingDialog::OnReadSelection() {
+  if (m_busy) return;
   auto selection = std::make_shared<int>(m_selection->currentIndex());
-  auto ok = std::make_shared<bool>(false);
-  const overload::CurvePrompts prompts = Prompts();
+  auto step = std::make_shared<overload::Step>();
   const MotorLink link = m_c.link;
-  Run([link, selection, ok, prompts] { *ok = overload::ReadSelection(link, *selection, prompts); },
-      [this, selection, ok] {
-        if (*ok) m_selection->setCurrentIndex(*selection);
-      });
+  Begin();
+  RunDrive([link, selection, step] { *step = overload::ReadSelection(link, *selection); },
+           [this, selection, step] {
+             if (step->goOn) m_selection->setCurrentIndex(*selection);
+             Finish(*step);
+           });
 }
 
 void CMotorOverloadSettingDialog::OnWriteSelection() {
+  if (m_busy) return;
   const int selection = m_selection->currentIndex();
-  const overload::CurvePrompts prompts = Prompts();
+  auto step = std::make_shared<overload::Step>();
   const MotorLink link = m_c.link;
-  Run([link, selection, prompts] { overload::WriteSelection(link, selection, prompts); });
+  Begin();
+  RunDrive([link, selection, step] { *step = overload::WriteSelection(link, selection); },
+           [this, step] { Finish(*step); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <string>
 
 #include "CDriveWindow.h"
 #include "MotorWindowContext.h"
@@ -18,7 +19,11 @@ class QRadioButton;
 // (55 current levels and their times) shown, edited, loaded from and saved
 // to .mto files, uploaded and downloaded; the compressed preview by P0823
 // and P0814 and their download; which curve the drive prefers (P0837).
-// The drive sequences run on the card's queue, one at a time.
+// The drive sequences run on the card's queue, one at a time, step by step:
+// their messages, the progress window of the drive's transfer and the
+// restart question are shown on the card's thread between two steps, which
+// never waits for the drive. The card's drive buttons take no input while
+// a sequence runs.
 class CMotorOverloadSettingDialog : public TCard, public CDriveWindow {
   Q_OBJECT
  public:
@@ -47,19 +52,27 @@ class CMotorOverloadSettingDialog : public TCard, public CDriveWindow {
   const overload::Factors& FactorValues() const { return m_factors; }
   COverloadCurveChart* Chart() const { return m_chart; }
   CListCtrlEdit* List() const { return m_list; }
-  // A drive sequence of the card is queued or running.
+  // A drive sequence of the card is queued or running, or waits for the
+  // user's answer between two of its steps.
   bool Busy() const { return m_busy; }
+  bool DriveIdle() const override { return !m_busy && CDriveWindow::DriveIdle(); }
 
  private:
   void FillList();
   void RedrawCurve();
   void UpdateControls();
   bool TakeControls();
-  overload::CurvePrompts Prompts();
-  // Runs work on the queue unless a sequence runs already; then follows
-  // on the card's thread.
-  void Run(std::function<void()> work, std::function<void()> then = {});
-
+  // A sequence begins (the drive buttons take no input) and ends.
+  void Begin();
+  void End();
+  // The texts a step left; when the sequence does not go on, it ends.
+  // Returns whether it goes on.
+  bool Continue(const overload::Step& step);
+  // The texts of the sequence's last step; the sequence ends.
+  void Finish(const overload::Step& step);
+  // The wait for the drive's transfer command behind the progress window;
+  // next(done) on the card's thread, only while the card exists.
+  void WaitForCommand(const char* text, std::function<void(bool done)> next);
   MotorWindowContext m_c;
   bool m_directDrive = false;
   OverloadCurveData m_curve;

@@ -165,27 +165,44 @@ TEST_F(MotorSim, ResistanceAndInductanceIdentification) {
   EXPECT_EQ(state, -1);
 }
 
+// The card's sequences, their steps in the card's order on the test's
+// thread: the wait for 0x3003 between them, the restart question answered
+// by `restart`; every text recorded in `shown`.
 class CurveSim : public MotorSim {
  protected:
-  overload::CurvePrompts Prompts() {
-    overload::CurvePrompts p;
-    p.message = [this](const std::string& t) { shown.push_back(t); };
-    p.ask = [this](const std::string& t) {
-      shown.push_back(t);
-      return true;
-    };
-    p.poll = [this](const std::string&, uint16_t reg, int done, int failed, int limit) {
-      return RunRegisterPoll(nullptr, link.access, "", reg, done, failed, limit) == 1;
-    };
-    return p;
+  bool Keep(const overload::Step& s) {
+    shown.insert(shown.end(), s.messages.begin(), s.messages.end());
+    return s.goOn;
+  }
+  bool CommandDone() {
+    return RunRegisterPoll(nullptr, link.access, "", overload::kCommandRegister, overload::kCommandDone,
+                           overload::kCommandFailed, overload::kCommandLimitMs) == 1;
+  }
+  bool Upload(overload::Store store, OverloadCurveData& curve, overload::Factors& f) {
+    overload::Factors read = f;
+    if (!Keep(overload::StartUpload(link, store, read)) || !CommandDone()) return false;
+    if (!Keep(overload::FinishUpload(link, curve))) return false;
+    f = read;
+    return true;
+  }
+  bool Download(overload::Store store, bool directDrive, const OverloadCurveData& curve) {
+    if (!Keep(overload::StartDownload(link, store, directDrive, curve))) return false;
+    const bool stored = CommandDone();
+    if (stored) {
+      shown.push_back(overload::kRestartQuestion);
+      if (restart) overload::Restart(link);
+    }
+    shown.push_back(overload::DownloadEnd(stored));
+    return stored;
   }
   std::vector<std::string> shown;
+  bool restart = true;
 };
 
 TEST_F(CurveSim, AFreshDriveUploadsItsFactoryCurve) {
   OverloadCurveData curve;
   overload::Factors f;
-  ASSERT_TRUE(overload::UploadCurve(link, overload::Store::kDrive, curve, f, Prompts()));
+  ASSERT_TRUE(Upload(overload::Store::kDrive, curve, f));
   ASSERT_EQ(curve.points.size(), 55u);
   EXPECT_EQ(curve.motorId, 1);
   EXPECT_DOUBLE_EQ(curve.power, 0.40);
@@ -204,7 +221,7 @@ TEST_F(CurveSim, UploadGives55PointsAndDownloadStoresTheBlock) {
   m_sim.Registers().Set16(0x0817, 90);
   OverloadCurveData curve;
   overload::Factors f;
-  ASSERT_TRUE(overload::UploadCurve(link, overload::Store::kMotor, curve, f, Prompts()));
+  ASSERT_TRUE(Upload(overload::Store::kMotor, curve, f));
   EXPECT_EQ(f.compression, 90);
   ASSERT_EQ(curve.points.size(), 55u);
   EXPECT_EQ(curve.motorId, 7);
@@ -218,7 +235,7 @@ TEST_F(CurveSim, UploadGives55PointsAndDownloadStoresTheBlock) {
   curve.points.resize(3);
   m_sim.ClearRequestLog();
   shown.clear();
-  ASSERT_TRUE(overload::DownloadCurve(link, overload::Store::kDrive, false, curve, Prompts()));
+  ASSERT_TRUE(Download(overload::Store::kDrive, false, curve));
   EXPECT_EQ(Writes(0x3003), std::vector<uint32_t>{1});
   EXPECT_EQ(Writes(0x2004), std::vector<uint32_t>{1});
   const std::vector<uint8_t> block = motorSeq->CurveStore(0);
@@ -232,47 +249,83 @@ TEST_F(CurveSim, DownloadErrorPaths) {
   curve.points = {{1, 115, 10}};
   // Servo on.
   m_sim.Registers().Set16(0x2028, 0x2000);
-  EXPECT_FALSE(overload::DownloadCurve(link, overload::Store::kDrive, false, curve, Prompts()));
+  EXPECT_FALSE(Download(overload::Store::kDrive, false, curve));
   EXPECT_EQ(shown.back(), "伺服使能状态下无法下载！");
   m_sim.Registers().Set16(0x2028, 0x1000);
   // Power does not match P0012 (0.75 kW in the catalogue).
   curve.power = 1.5;
-  EXPECT_FALSE(overload::DownloadCurve(link, overload::Store::kDrive, false, curve, Prompts()));
+  EXPECT_FALSE(Download(overload::Store::kDrive, false, curve));
   EXPECT_EQ(shown.back(), "设置的电机功率与当前连接的电机不匹配！");
   curve.power = 0.75;
   // No points, and a time out of range: nothing sent.
   m_sim.ClearRequestLog();
   OverloadCurveData empty = curve;
   empty.points.clear();
-  EXPECT_FALSE(overload::DownloadCurve(link, overload::Store::kDrive, false, empty, Prompts()));
+  EXPECT_FALSE(Download(overload::Store::kDrive, false, empty));
   OverloadCurveData big = curve;
   big.points[0].time = 7000;
-  EXPECT_FALSE(overload::DownloadCurve(link, overload::Store::kDrive, false, big, Prompts()));
+  EXPECT_FALSE(Download(overload::Store::kDrive, false, big));
   EXPECT_TRUE(WrittenAddresses().empty());
   // The store fails: the failure text, never the success one.
   motorSeq->Options().curveResult = 5;
   shown.clear();
-  EXPECT_FALSE(overload::DownloadCurve(link, overload::Store::kDrive, false, curve, Prompts()));
+  EXPECT_FALSE(Download(overload::Store::kDrive, false, curve));
   EXPECT_EQ(shown, (std::vector<std::string>{"下载电机过载曲线参数失败！"}));
   // A failed upload leaves the curve as it was.
   OverloadCurveData kept = curve;
   overload::Factors f;
-  EXPECT_FALSE(overload::UploadCurve(link, overload::Store::kDrive, kept, f, Prompts()));
+  EXPECT_FALSE(Upload(overload::Store::kDrive, kept, f));
   EXPECT_EQ(kept.points, curve.points);
+}
+
+// A sequence told to stop (its card closed) writes nothing more from there
+// and leaves no text, success least of all. A download stopped after its
+// block leaves both stores as they were: the block alone stores nothing.
+TEST_F(CurveSim, AStoppedSequenceWritesNothingMore) {
+  OverloadCurveData curve;
+  curve.power = 0.75;
+  curve.points = {{1, 115, 10}};
+  const std::vector<uint8_t> stores[2] = {motorSeq->CurveStore(0), motorSeq->CurveStore(1)};
+  struct Case {
+    int stopAt;  // the stop flag is up from its stopAt-th look on
+    std::vector<uint16_t> written;
+  };
+  for (const Case& c : {Case{1, {}}, Case{2, {overload::kBlockStart}}}) {
+    SCOPED_TRACE(c.stopAt);
+    m_sim.ClearRequestLog();
+    int looks = 0;
+    const overload::Step s = overload::StartDownload(link, overload::Store::kMotor, false, curve,
+                                                     [&] { return ++looks >= c.stopAt; });
+    EXPECT_FALSE(s.goOn);
+    EXPECT_TRUE(s.messages.empty());
+    EXPECT_EQ(WrittenAddresses(), c.written);
+  }
+  EXPECT_EQ(motorSeq->CurveStore(0), stores[0]);
+  EXPECT_EQ(motorSeq->CurveStore(1), stores[1]);
+  // The upload reads, then stops before its command; the factors stay.
+  m_sim.ClearRequestLog();
+  overload::Factors f{30, 40};
+  const overload::Step s = overload::StartUpload(link, overload::Store::kDrive, f, [] { return true; });
+  EXPECT_FALSE(s.goOn);
+  EXPECT_TRUE(s.messages.empty());
+  EXPECT_TRUE(WrittenAddresses().empty());
+  EXPECT_EQ(f.compression, 30);
+  EXPECT_EQ(f.gain, 40);
 }
 
 TEST_F(CurveSim, FactorsAndSelection) {
   m_sim.ClearRequestLog();
-  EXPECT_FALSE(overload::WriteFactors(link, {20, 100}, Prompts()));
+  EXPECT_FALSE(Keep(overload::WriteFactors(link, {20, 100})));
   EXPECT_EQ(shown.back(), "电流压缩倍数超出范围[25,400]。");
-  EXPECT_FALSE(overload::WriteFactors(link, {100, 401}, Prompts()));
+  EXPECT_FALSE(Keep(overload::WriteFactors(link, {100, 401})));
   EXPECT_EQ(shown.back(), "过载保护增益超出范围[25,400]。");
   EXPECT_TRUE(WrittenAddresses().empty());
-  EXPECT_TRUE(overload::WriteFactors(link, {50, 200}, Prompts()));
+  EXPECT_TRUE(Keep(overload::WriteFactors(link, {50, 200})));
+  EXPECT_EQ(shown.back(), "更新成功");
   EXPECT_EQ(WrittenAddresses(), (std::vector<uint16_t>{0x0817, 0x080E}));
-  EXPECT_TRUE(overload::WriteSelection(link, 2, Prompts()));
+  EXPECT_TRUE(Keep(overload::WriteSelection(link, 2)));
   int sel = 0;
-  EXPECT_TRUE(overload::ReadSelection(link, sel, Prompts()));
+  EXPECT_TRUE(Keep(overload::ReadSelection(link, sel)));
   EXPECT_EQ(sel, 2);
 }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 #include "CMotorStepDiagram.h"
 #include "common/ini/GbkText.h"
 #include "COverloadPage.h"
+#include "CProgressCustomDlg.h"
 #include "CScriptedPrompt.h"
 #include "CThread.h"
 #include "DriveServices.h"
@@ -35,6 +37,7 @@
 #include "ParamsFixture.h"
 #include "ProtectedAccess.h"
 #include "TempDir.h"
+#include "ThreadStall.h"
 
 namespace {
 
@@ -508,6 +511,156 @@ TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
   // Direct drives: the drive's store only.
   CMotorOverloadSettingDialog dd(Context(true, false));
   EXPECT_FALSE(dd.Control(CMotorOverloadSettingDialog::IDC_MOTOR)->isEnabled());
+}
+
+// The restart question after a stored download is asked on the card's
+// thread between two steps, the card's queue idle meanwhile: No ends the
+// download there with nothing more written, Yes writes the restart. The
+// success text follows either way.
+TEST_F(MotorWindows, OverloadCurveDownloadRestartQuestionBetweenSteps) {
+  MotorWindowContext c = Context(false, false);
+  CMotorOverloadSettingDialog card(c);
+  seq->Options().curveMs = 100;
+  // A prompt that notes, at the question, the writes so far and whether
+  // drive work of the card was still queued or running.
+  struct Noting : CScriptedPrompt {
+    std::function<void(const QString&)> onShow;
+    int Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) override {
+      if (onShow) onShow(text);
+      return CScriptedPrompt::Show(owner, text, caption, buttons, icon);
+    }
+  } asking;
+  struct Case {
+    int answer;
+    std::vector<uint16_t> written;
+  };
+  const Case cases[] = {{CPrompt::kIdNo, {overload::kBlockStart, 0x3003}},
+                        {CPrompt::kIdYes, {overload::kBlockStart, 0x3003, 0x2004}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.answer);
+    // A curve of its own for each case, from the drive's store.
+    card.OnUpload();
+    ASSERT_TRUE(Done(card));
+    ASSERT_EQ(card.Curve().points.size(), 55u);
+    // P0012 of the catalogue.
+    static_cast<QLineEdit*>(card.Control(CMotorOverloadSettingDialog::IDC_POWER))->setText("0.75");
+    m_sim.ClearRequestLog();
+    asking.shown.clear();
+    asking.answers = {k.answer};
+    std::vector<uint16_t> atQuestion;
+    bool queueIdle = false;
+    asking.onShow = [&](const QString& text) {
+      if (text != U(overload::kRestartQuestion)) return;
+      atQuestion = WrittenAddresses();
+      queueIdle = card.Commands().Idle();
+    };
+    card.OnDownload();
+    ASSERT_TRUE(Done(card));
+    asking.onShow = nullptr;
+    QStringList texts;
+    for (const auto& s : asking.shown) texts << s.text;
+    EXPECT_EQ(texts, (QStringList{U(overload::kRestartQuestion), U("下载电机过载曲线参数成功！")}));
+    EXPECT_EQ(atQuestion, (std::vector<uint16_t>{overload::kBlockStart, 0x3003}));
+    EXPECT_TRUE(queueIdle) << "the question was asked while drive work of the card waited for it";
+    EXPECT_EQ(WrittenAddresses(), k.written);
+    EXPECT_EQ(Writes(0x3003), std::vector<uint32_t>{1});
+    EXPECT_TRUE(card.Control(CMotorOverloadSettingDialog::IDC_DOWNLOAD)->isEnabled());
+  }
+}
+
+// On a slow drive (every reply late) the card's thread goes on running its
+// events through each sequence: the progress window of the drive's
+// transfer does not block, the drive buttons take no input until the end,
+// and the texts are those of the sequence.
+TEST_F(MotorWindows, OverloadCurveCardAnswersWhileTheDriveIsSlow) {
+  MotorWindowContext c = Context(false, false);
+  CMotorOverloadSettingDialog card(c);
+  card.resize(1100, 620);
+  card.show();
+  seq->Options().curveMs = 300;
+  struct Case {
+    const char* name;
+    int button;
+    const char* last;
+    bool progress;
+  };
+  const Case cases[] = {{"upload", CMotorOverloadSettingDialog::IDC_UPLOAD, "上传过载曲线成功！", true},
+                        {"download", CMotorOverloadSettingDialog::IDC_DOWNLOAD, "下载电机过载曲线参数成功！", true},
+                        {"factors", CMotorOverloadSettingDialog::IDC_WRITE_FACTORS, "更新成功", false},
+                        {"selection", CMotorOverloadSettingDialog::IDC_READ_SELECTION, nullptr, false}};
+  m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    prompt.shown.clear();
+    static_cast<QLineEdit*>(card.Control(CMotorOverloadSettingDialog::IDC_POWER))->setText("0.75");
+    auto* button = static_cast<QPushButton*>(card.Control(k.button));
+    bool clicked = false, held = false, progressShown = false;
+    const qint64 stall = twtest::LongestStallMs(
+        [&] {
+          button->click();
+          clicked = true;
+          held = !button->isEnabled() && !card.Control(CMotorOverloadSettingDialog::IDC_UPLOAD)->isEnabled();
+        },
+        [&] {
+          for (auto* p : card.findChildren<CProgressCustomDlg*>())
+            progressShown = progressShown || (p->isVisible() && !p->isModal());
+          return clicked && card.DriveIdle() && (k.last == nullptr || !prompt.shown.empty());
+        },
+        60000);
+    EXPECT_LT(stall, 100) << "the card's thread waited for the drive";
+    EXPECT_TRUE(held) << "the drive buttons took input while the sequence ran";
+    EXPECT_EQ(progressShown, k.progress);
+    if (k.last) {
+      ASSERT_FALSE(prompt.shown.empty());
+      EXPECT_EQ(prompt.shown.back().text, U(k.last));
+    } else {
+      EXPECT_TRUE(prompt.shown.empty());
+    }
+    EXPECT_TRUE(button->isEnabled());
+  }
+  m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
+  EXPECT_EQ(card.Curve().points.size(), 55u);
+  SavePicture(&card, "motor-overload-card-slow-drive.png");
+}
+
+// The card deleted while its download waits for the drive's store: it goes
+// at once, the wait ends, and nothing more is written or told (no success,
+// no restart question).
+TEST_F(MotorWindows, OverloadCurveCardClosedDuringTheStoreWait) {
+  MotorWindowContext c = Context(false, false);
+  auto* card = new CMotorOverloadSettingDialog(c);
+  seq->Options().curveMs = 100;
+  card->OnUpload();
+  ASSERT_TRUE(Done(*card));
+  ASSERT_EQ(card->Curve().points.size(), 55u);
+  seq->Options().curveMs = 4000;
+  static_cast<QLineEdit*>(card->Control(CMotorOverloadSettingDialog::IDC_POWER))->setText("0.75");
+  m_sim.ClearRequestLog();
+  prompt.shown.clear();
+  card->OnDownload();
+  ASSERT_TRUE(twtest::WaitFor([&] { return !Writes(0x3003).empty(); }, 20000));
+  // Meanwhile: the drive buttons off, the progress window beside the card.
+  card->resize(1100, 620);
+  SavePicture(card, "motor-overload-card-storing.png");
+  CProgressCustomDlg* progress = nullptr;
+  ASSERT_TRUE(twtest::WaitFor([&] {
+    const auto found = card->findChildren<CProgressCustomDlg*>();
+    progress = found.isEmpty() ? nullptr : found.first();
+    return progress && progress->isVisible();
+  }, 5000));
+  EXPECT_EQ(progress->findChild<QLabel*>()->text(), U(overload::kDownloadWaitText));
+  EXPECT_FALSE(card->Control(CMotorOverloadSettingDialog::IDC_DOWNLOAD)->isEnabled());
+  EXPECT_TRUE(progress->grab().save(QString(TW_ARTIFACT_DIR) + "/motor-overload-progress.png"));
+  QElapsedTimer clock;
+  clock.start();
+  delete card;
+  EXPECT_LT(clock.elapsed(), 300);
+  // The queue's worker ends the wait within its bound; its reads stop.
+  ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
+  QTest::qWait(100);
+  EXPECT_EQ(WrittenAddresses(), (std::vector<uint16_t>{overload::kBlockStart, 0x3003}));
+  EXPECT_TRUE(prompt.shown.empty());
+  EXPECT_TRUE(m_prompts.empty());
 }
 
 }  // namespace
