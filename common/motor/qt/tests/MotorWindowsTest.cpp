@@ -501,10 +501,15 @@ TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
   EXPECT_EQ(Writes(0x3003), std::vector<uint32_t>{1});
   EXPECT_EQ(seq->CurveStore(0), overload::EncodeBlock(card.Curve()));
   EXPECT_EQ(prompt.shown.back().text, U("下载电机过载曲线参数成功！"));
-  // A failed upload leaves the list, the chart and the curve as they were.
+  // A failed upload leaves the list, the chart and the curve as they were;
+  // the wait tells the drive's failure, the card adds nothing.
   seq->Options().curveResult = 5;
+  const size_t told = prompt.shown.size();
+  m_prompts.clear();
   card.OnUpload();
   ASSERT_TRUE(Done(card));
+  EXPECT_EQ(prompt.shown.size(), told);
+  EXPECT_EQ(m_prompts, std::vector<std::string>{"操作失败"});
   EXPECT_EQ(card.List()->rowCount(), 55);
   EXPECT_EQ(card.Curve().motorId, 12);
   EXPECT_DOUBLE_EQ(card.Curve().points[1].time, 297.5);
@@ -515,8 +520,9 @@ TEST_F(MotorWindows, OverloadCurveCardUploadEditFilesAndDownload) {
 
 // The restart question after a stored download is asked on the card's
 // thread between two steps, the card's queue idle meanwhile: No ends the
-// download there with nothing more written, Yes writes the restart. The
-// success text follows either way.
+// download there with nothing more written, Yes writes the restart; the
+// success text follows either way. A store the drive fails asks nothing:
+// the wait tells the failure, then the download's failure text.
 TEST_F(MotorWindows, OverloadCurveDownloadRestartQuestionBetweenSteps) {
   MotorWindowContext c = Context(false, false);
   CMotorOverloadSettingDialog card(c);
@@ -530,27 +536,36 @@ TEST_F(MotorWindows, OverloadCurveDownloadRestartQuestionBetweenSteps) {
       return CScriptedPrompt::Show(owner, text, caption, buttons, icon);
     }
   } asking;
+  const QString question = U(overload::kRestartQuestion), stored = U("下载电机过载曲线参数成功！");
   struct Case {
+    const char* name;
+    int curveResult;  // 0x3003 after the transfer: 0 done, 5 failed
     int answer;
     std::vector<uint16_t> written;
+    QStringList texts;
   };
-  const Case cases[] = {{CPrompt::kIdNo, {overload::kBlockStart, 0x3003}},
-                        {CPrompt::kIdYes, {overload::kBlockStart, 0x3003, 0x2004}}};
+  const Case cases[] = {
+      {"no", 0, CPrompt::kIdNo, {overload::kBlockStart, 0x3003}, {question, stored}},
+      {"yes", 0, CPrompt::kIdYes, {overload::kBlockStart, 0x3003, 0x2004}, {question, stored}},
+      {"store failed", 5, CPrompt::kIdYes, {overload::kBlockStart, 0x3003}, {U("下载电机过载曲线参数失败！")}}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.answer);
+    SCOPED_TRACE(k.name);
     // A curve of its own for each case, from the drive's store.
+    seq->Options().curveResult = 0;
     card.OnUpload();
     ASSERT_TRUE(Done(card));
     ASSERT_EQ(card.Curve().points.size(), 55u);
     // P0012 of the catalogue.
     static_cast<QLineEdit*>(card.Control(CMotorOverloadSettingDialog::IDC_POWER))->setText("0.75");
+    seq->Options().curveResult = k.curveResult;
     m_sim.ClearRequestLog();
+    m_prompts.clear();
     asking.shown.clear();
     asking.answers = {k.answer};
-    std::vector<uint16_t> atQuestion;
+    std::vector<uint16_t> atQuestion = {0};
     bool queueIdle = false;
     asking.onShow = [&](const QString& text) {
-      if (text != U(overload::kRestartQuestion)) return;
+      if (text != question) return;
       atQuestion = WrittenAddresses();
       queueIdle = card.Commands().Idle();
     };
@@ -559,9 +574,14 @@ TEST_F(MotorWindows, OverloadCurveDownloadRestartQuestionBetweenSteps) {
     asking.onShow = nullptr;
     QStringList texts;
     for (const auto& s : asking.shown) texts << s.text;
-    EXPECT_EQ(texts, (QStringList{U(overload::kRestartQuestion), U("下载电机过载曲线参数成功！")}));
-    EXPECT_EQ(atQuestion, (std::vector<uint16_t>{overload::kBlockStart, 0x3003}));
-    EXPECT_TRUE(queueIdle) << "the question was asked while drive work of the card waited for it";
+    EXPECT_EQ(texts, k.texts);
+    if (k.curveResult == 0) {
+      EXPECT_EQ(atQuestion, (std::vector<uint16_t>{overload::kBlockStart, 0x3003}));
+      EXPECT_TRUE(queueIdle) << "the question was asked while drive work of the card waited for it";
+      EXPECT_TRUE(m_prompts.empty());
+    } else {
+      EXPECT_EQ(m_prompts, std::vector<std::string>{"操作失败"});
+    }
     EXPECT_EQ(WrittenAddresses(), k.written);
     EXPECT_EQ(Writes(0x3003), std::vector<uint32_t>{1});
     EXPECT_TRUE(card.Control(CMotorOverloadSettingDialog::IDC_DOWNLOAD)->isEnabled());
