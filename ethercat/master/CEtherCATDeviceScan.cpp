@@ -1,12 +1,11 @@
 #include "CEtherCATDeviceScan.h"
 
 #include <dirent.h>
-#include <climits>
-#include <cmath>
 #include <strings.h>
 
 #include "CECATMaster.h"
 #include "CNumberText.h"
+#include "DatabaseVersion.h"
 #include "EcatSysParam.h"
 
 namespace ecat {
@@ -68,15 +67,7 @@ std::string CEtherCATDeviceScan::GetSlaveDescription(const ScannedSlave& record)
 }
 
 bool CEtherCATDeviceScan::FileVersion(const std::string& fileName, int* version) {
-  const std::string stem = RemoveFileExtension(fileName);
-  const size_t us = stem.find('_');
-  const std::string text = us == std::string::npos ? stem : stem.substr(us + 1);
-  double number = 0;
-  if (!numtext::ParseDecimal(text, &number)) return false;
-  const double tenths = std::trunc(number * 10);
-  if (!(tenths > INT_MIN && tenths < INT_MAX)) return false;
-  if (version != nullptr) *version = static_cast<int>(tenths);
-  return true;
+  return dbversion::VersionOf(fileName, dbversion::EtherCATReading(), version);
 }
 
 void CEtherCATDeviceScan::MatchParameterDatabase(ScannedSlave& record, int version, const std::string& folder) {

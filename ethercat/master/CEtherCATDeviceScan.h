@@ -39,11 +39,10 @@ class CEtherCATDeviceScan {
   const std::string& GetAdapterDescription() const { return m_strAdapterDescription; }
 
   static std::string GetSlaveDescription(const ScannedSlave& record);
-  // The version of a database file, in tenths: the text after the first
-  // "_" of the name without its extension (the whole name when it has no
-  // "_"), read whole as a decimal number ("A_105.2.mdb" is 1052). False for
-  // a name whose version text is no number ("AB_C_105.0.mdb", "A_105.2x.mdb",
-  // "A.mdb") or one beyond an int.
+  // The version of a database file, in tenths, by the one database-version
+  // rule with this program's reading (tenths cut toward zero; a name without
+  // "_" is its version text whole): "A_105.2.mdb" is 1052. False for a name
+  // that names no version ("AB_C_105.0.mdb", "A_105.2x.mdb", "A.mdb").
   static bool FileVersion(const std::string& fileName, int* version);
   // Chooses the database of the folder (ending with a separator) that fits
   // the version word. A file whose name gives no version is never chosen.

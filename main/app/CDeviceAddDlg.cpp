@@ -10,31 +10,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cctype>
 #include <memory>
 #include <mutex>
 
 #include "CModbusRTU2.h"
-#include "CNumberText.h"
 #include "CPortTable.h"
 #include "CPrompt.h"
 #include "CSysParam.h"
+#include "DatabaseVersion.h"
 #include "LinkOperations.h"
 #include "TranslateDialog.h"
 #include "TypedNumber.h"
 
 namespace {
-
-// Database names are "<prefix>_<version>.mdb"; the version holds a point
-// itself, so only the ".mdb" is an extension.
-std::string StripExtension(const std::string& name) {
-  if (name.size() >= 4) {
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (tail == ".mdb") return name.substr(0, name.size() - 4);
-  }
-  return name;
-}
 
 // Items of the database folder, in name order.
 std::vector<std::string> DatabaseFiles(const std::string& folder) {
@@ -149,9 +137,8 @@ CDeviceAddDlg::CDeviceAddDlg(CSysParam& sys, QWidget* parent) : QDialog(parent),
   if (m_series->count() > 0) m_series->setCurrentIndex(0);
   OnSeriesChanged();
   ListDatabases();
-  const std::string dsn = StripExtension(m_sys.m_strDSN);
-  if (!dsn.empty() && dsn.find('_') != std::string::npos) {
-    const int version = VersionNumberOf(m_sys.m_strDSN);
+  int version = 0;
+  if (VersionNumberOf(m_sys.m_strDSN, &version)) {
     int model = version / 1000;
     if (model == 3 || model == 8) model = (version - 1000) / 1000;
     else if (model == 35 || model == 36) model = (version - 2000) / 1000;
@@ -176,19 +163,13 @@ void CDeviceAddDlg::FillSerialPorts() {
   m_port->setCurrentIndex(i >= 0 ? i : 0);
 }
 
-int CDeviceAddDlg::VersionNumberOf(const std::string& fileName) {
-  const size_t us = fileName.find('_');
-  if (us == std::string::npos) return 0;
-  std::string text = StripExtension(fileName.substr(us + 1));
-  std::string digits;
-  for (char c : text)
-    if (c != '.') digits += c;
-  return numtext::Atoi(digits);
+bool CDeviceAddDlg::VersionNumberOf(const std::string& fileName, int* version) {
+  return dbversion::VersionOf(fileName, dbversion::SerialReading(), version);
 }
 
 void CDeviceAddDlg::ListDatabases() {
   m_databases.clear();
-  for (const std::string& file : DatabaseFiles(m_sys.m_strDevicesFolder)) m_databases.push_back(StripExtension(file));
+  for (const std::string& file : DatabaseFiles(m_sys.m_strDevicesFolder)) m_databases.push_back(dbversion::WithoutExtension(file));
 }
 
 void CDeviceAddDlg::OnSeriesChanged() {
@@ -210,7 +191,9 @@ void CDeviceAddDlg::OnModelChanged() {
   const int d = m_model->currentIndex() >= 0 ? m_model->currentData().toInt() : 0;
   const bool rotary = m_ddr->isChecked();
   for (auto it = m_databases.rbegin(); it != m_databases.rend(); ++it) {
-    const int group = VersionNumberOf(*it) / 1000;
+    int version = 0;
+    if (!VersionNumberOf(*it, &version)) continue;
+    const int group = version / 1000;
     bool match;
     if (rotary)
       match = ((d == 2 || d == 7) && group == d + 1) || ((d == 33 || d == 34) && group == d + 2);
@@ -225,8 +208,8 @@ std::string CDeviceAddDlg::FindDatabaseForVersion(int version) const {
   std::string best;
   int bestDistance = -1;
   for (const std::string& file : DatabaseFiles(m_sys.m_strDevicesFolder)) {
-    const int v = VersionNumberOf(file);
-    if (v / 1000 != version / 1000 || v > version) continue;
+    int v = 0;
+    if (!VersionNumberOf(file, &v) || v / 1000 != version / 1000 || v > version) continue;
     const int distance = version - v;
     if (distance >= 255) continue;
     if (bestDistance < 0 || distance < bestDistance) {

@@ -50,9 +50,12 @@ class CDeviceAddDlg : public QDialog, public CDriveWindow {
   std::string FindDatabaseForVersion(int version) const;
   int FindVersionItem(const std::string& fileName);
 
-  // The version number of a database file name in tenths: the text after
-  // the first '_' without extension and decimal point ("A_210.5.mdb" 2105).
-  static int VersionNumberOf(const std::string& fileName);
+  // The version number of a database file name in tenths, by the one
+  // database-version rule with this program's reading (the text after the
+  // first '_' with its point taken out: "A_210.5.mdb" 2105). False for a
+  // name that names no version ("A", "A_105.2x.mdb"): it is never listed or
+  // chosen.
+  static bool VersionNumberOf(const std::string& fileName, int* version);
 
   QComboBox* SeriesList() const { return m_series; }
   QComboBox* ModelList() const { return m_model; }

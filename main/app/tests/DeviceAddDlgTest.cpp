@@ -128,8 +128,24 @@ TEST_F(DeviceAddTest, DatabaseForAVersionIsTheNearestBelowInItsThousand) {
       {3010, ""},  // 2999 is 11 below but in another thousand
   };
   for (const Case& c : cases) EXPECT_EQ(dialog.FindDatabaseForVersion(c.version), c.file) << c.version;
-  EXPECT_EQ(CDeviceAddDlg::VersionNumberOf("A_210.5.mdb"), 2105);
-  EXPECT_EQ(CDeviceAddDlg::VersionNumberOf("A_210.5"), 2105);
+}
+
+// A file whose name is not wholly a version is neither listed nor chosen,
+// never as its leading digits ("B_210.6x" is no 2106) nor as version 0; a
+// stored database of such a name selects nothing.
+TEST_F(DeviceAddTest, NameThatIsNoVersionIsNeverListedOrChosen) {
+  Databases({"A_210.5.mdb", "B_210.6x.mdb", "C_2,106.mdb", "D.mdb", "E_.mdb", "F_1e3.mdb", "G_210.7.MDB"});
+  sys->m_strDSN = "B_210.6x.mdb";
+  CDeviceAddDlg dialog(*sys);
+  EXPECT_EQ(dialog.SeriesList()->currentIndex(), 0);
+  EXPECT_EQ(dialog.ModelList()->currentData().toInt(), 33);
+  EXPECT_EQ(dialog.FindDatabaseForVersion(2106), "A_210.5.mdb");
+  EXPECT_EQ(dialog.FindDatabaseForVersion(2108), "G_210.7.MDB");
+  EXPECT_EQ(dialog.FindDatabaseForVersion(100), "");
+  dialog.SeriesList()->setCurrentIndex(1);
+  emit dialog.SeriesList()->activated(1);
+  EXPECT_EQ(dialog.ModelList()->currentData().toInt(), 2);
+  EXPECT_EQ(Items(dialog.VersionList()), (QStringList{"G_210.7", "A_210.5"}));
 }
 
 TEST_F(DeviceAddTest, ConfirmWritesTheChoicesIntoTheSettings) {
