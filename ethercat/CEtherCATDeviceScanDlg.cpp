@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "EtherCATAdapters.h"
 
@@ -46,7 +47,7 @@ void CScannedSlaveModel::SetItemCount(int count) {
 }
 
 CEtherCATDeviceScanDlg::CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* parent, AdapterSource adapters)
-    : QDialog(parent), m_Scan(settings) {
+    : QDialog(parent), CDriveWindow(this), m_pSettings(settings), m_Scan(settings) {
   setWindowTitle(QString::fromUtf8("EtherCAT 扫描"));
   auto* top = new QVBoxLayout(this);
 
@@ -84,6 +85,7 @@ CEtherCATDeviceScanDlg::CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* par
                             this));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   top->addWidget(buttons);
+  m_pOk = buttons->button(QDialogButtonBox::Ok);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(m_pScan, &QPushButton::clicked, this, &CEtherCATDeviceScanDlg::OnScan);
@@ -96,17 +98,23 @@ CEtherCATDeviceScanDlg::CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* par
 }
 
 void CEtherCATDeviceScanDlg::OnInitDialog(const AdapterSource& adapters) {
-  std::vector<std::string> failures;
-  for (const std::string& d : CEtherCATDeviceScan::ProbeAdapters(adapters(), &failures))
-    m_pAdapters->addItem(QString::fromStdString(d));
-  if (m_pAdapters->count() > 0) m_pAdapters->setCurrentIndex(0);
-  if (m_pAdapters->count() == 0 && !failures.empty()) {
-    std::string text;
-    for (const std::string& f : failures) text += (text.empty() ? "" : "\n") + f;
-    m_pReason->setText(QString::fromStdString(text));
-    m_pReason->show();
-  }
-  PreselectAdapter(failures);
+  // Each adapter is opened by a probe master and asked for slaves: on the
+  // queue, the list of adapters filled in when it is over.
+  const std::vector<std::string> descriptions = adapters();
+  auto offered = std::make_shared<std::vector<std::string>>();
+  auto failures = std::make_shared<std::vector<std::string>>();
+  m_bProbing = true;
+  EnableCommands(false);
+  RunDrive([descriptions, offered, failures] { *offered = CEtherCATDeviceScan::ProbeAdapters(descriptions, failures.get()); },
+           [this, offered, failures] {
+             m_bProbing = false;
+             ShowAdapters(*offered, *failures);
+             EnableCommands(true);
+             if (m_bScanAsked) {
+               m_bScanAsked = false;
+               OnScan();
+             }
+           });
 
   m_pModel = new CScannedSlaveModel(&m_Scan.GetResults(), this);
   m_pList->setModel(m_pModel);
@@ -120,6 +128,24 @@ void CEtherCATDeviceScanDlg::OnInitDialog(const AdapterSource& adapters) {
   m_pList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   m_pList->setStyleSheet("QTableView { background: white; }");
   m_pList->setFont(font());
+}
+
+void CEtherCATDeviceScanDlg::ShowAdapters(const std::vector<std::string>& offered,
+                                          const std::vector<std::string>& failures) {
+  for (const std::string& d : offered) m_pAdapters->addItem(QString::fromStdString(d));
+  if (m_pAdapters->count() > 0) m_pAdapters->setCurrentIndex(0);
+  if (m_pAdapters->count() == 0 && !failures.empty()) {
+    std::string text;
+    for (const std::string& f : failures) text += (text.empty() ? "" : "\n") + f;
+    m_pReason->setText(QString::fromStdString(text));
+    m_pReason->show();
+  }
+  PreselectAdapter(failures);
+}
+
+void CEtherCATDeviceScanDlg::EnableCommands(bool on) {
+  m_pScan->setEnabled(on);
+  if (m_pOk) m_pOk->setEnabled(on);
 }
 
 void CEtherCATDeviceScanDlg::PreselectAdapter(const std::vector<std::string>& failures) {
@@ -145,11 +171,30 @@ void CEtherCATDeviceScanDlg::PreselectAdapter(const std::vector<std::string>& fa
 }
 
 void CEtherCATDeviceScanDlg::OnScan() {
-  std::string selected = m_pAdapters->currentIndex() >= 0 ? m_pAdapters->currentText().toStdString() : std::string();
-  m_pModel->SetItemCount(m_Scan.OnScan(selected));
-  const std::string& why = m_Scan.GetLastErrorText();
-  m_pReason->setText(QString::fromStdString(why));
-  m_pReason->setVisible(!why.empty());
+  if (m_bScanning) return;
+  if (m_bProbing) {
+    m_bScanAsked = true;
+    return;
+  }
+  const std::string selected =
+      m_pAdapters->currentIndex() >= 0 ? m_pAdapters->currentText().toStdString() : std::string();
+  // The scan works on a scan of its own; the list shows the last scan's
+  // rows until it is over.
+  auto scan = std::make_shared<CEtherCATDeviceScan>(m_pSettings);
+  auto rows = std::make_shared<int>(0);
+  m_bScanning = true;
+  EnableCommands(false);
+  RunDrive([scan, selected, rows] { *rows = scan->OnScan(selected); },
+           [this, scan, rows] {
+             m_pModel->SetItemCount(0);
+             m_Scan = *scan;
+             m_pModel->SetItemCount(*rows);
+             const std::string& why = m_Scan.GetLastErrorText();
+             m_pReason->setText(QString::fromStdString(why));
+             m_pReason->setVisible(!why.empty());
+             m_bScanning = false;
+             EnableCommands(true);
+           });
 }
 
 }  // namespace ecat

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CDriveWindow.h"
 #include "CEtherCATDeviceScan.h"
 
 class QComboBox;
@@ -36,8 +37,10 @@ class CScannedSlaveModel : public QAbstractTableModel {
 };
 
 // The scan dialog: offers the adapters on which a slave answers, scans the
-// chosen one and lists each slave with the database chosen for it.
-class CEtherCATDeviceScanDlg : public QDialog {
+// chosen one and lists each slave with the database chosen for it. The
+// adapters' probe (as the dialog opens) and the scan run on the dialog's
+// queue; the scan and OK buttons are disabled until they are over.
+class CEtherCATDeviceScanDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   using AdapterSource = std::function<std::vector<std::string>()>;
@@ -55,18 +58,28 @@ class CEtherCATDeviceScanDlg : public QDialog {
   QComboBox* AdapterCombo() const { return m_pAdapters; }
   QTableView* SlaveList() const { return m_pList; }
   QPushButton* ScanButton() const { return m_pScan; }
+  QPushButton* OkButton() const { return m_pOk; }
   // Why no adapter is offered or the last scan found no slave (hidden when
   // there is nothing to tell).
   QLabel* ReasonLabel() const { return m_pReason; }
 
  public slots:
+  // Scans the adapter chosen; asked while the adapters are still probed, it
+  // runs once they are offered.
   void OnScan();
 
  private:
   void OnInitDialog(const AdapterSource& adapters);
+  void ShowAdapters(const std::vector<std::string>& offered, const std::vector<std::string>& failures);
   void PreselectAdapter(const std::vector<std::string>& failures);
+  void EnableCommands(bool on);
 
+  CSysParam* m_pSettings;
   CEtherCATDeviceScan m_Scan;
+  bool m_bProbing = false;
+  bool m_bScanning = false;
+  bool m_bScanAsked = false;
+  QPushButton* m_pOk = nullptr;
   QComboBox* m_pAdapters = nullptr;
   QPushButton* m_pScan = nullptr;
   QTableView* m_pList = nullptr;

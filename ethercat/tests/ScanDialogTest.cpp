@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,8 +13,10 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "CEtherCATDeviceScanDlg.h"
+#include "ThreadStall.h"
 #include "DataPrompts.h"
 #include "EcatSegmentFixture.h"
 #include "EcatSysParam.h"
@@ -38,6 +41,10 @@ class ScanDialogTest : public ectest::SegmentFixture {
     ectest::RunCommand("rm -rf " + data);
   }
   QString Cell(QTableView* v, int row, int col) { return v->model()->index(row, col).data().toString(); }
+  // Back when the dialog's probe or scan on its queue is over.
+  static bool Settled(CEtherCATDeviceScanDlg& dlg) {
+    return twtest::LongestStallMs([] {}, [&] { return dlg.DriveIdle(); }, 30000) >= 0 && dlg.DriveIdle();
+  }
   std::string data;
 };
 
@@ -52,10 +59,12 @@ TEST_F(ScanDialogTest, OffersTheSegmentAndListsItsSlaves) {
   std::vector<std::string> ours{empty.master, net.master};
   CEtherCATDeviceScanDlg dlg(&sys, nullptr, [&] { return ours; });
   EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("EtherCAT 扫描"));
+  ASSERT_TRUE(Settled(dlg));
   ASSERT_EQ(dlg.AdapterCombo()->count(), 1);
   EXPECT_EQ(dlg.AdapterCombo()->currentText().toStdString(), net.master);
   EXPECT_EQ(dlg.SlaveList()->model()->rowCount(), 0);
   QTest::mouseClick(dlg.ScanButton(), Qt::LeftButton);
+  ASSERT_TRUE(Settled(dlg));
   QTableView* list = dlg.SlaveList();
   ASSERT_EQ(list->model()->rowCount(), 2);
   EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("从站地址"));
@@ -88,10 +97,55 @@ TEST_F(ScanDialogTest, OffersTheSegmentAndListsItsSlaves) {
   // The segment gone: the next scan empties the list and says why.
   seg.unplugged = true;
   QTest::mouseClick(dlg.ScanButton(), Qt::LeftButton);
+  ASSERT_TRUE(Settled(dlg));
   EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_TRUE(dlg.GetResults().empty());
   EXPECT_FALSE(dlg.ReasonLabel()->isHidden());
   EXPECT_EQ(dlg.ReasonLabel()->text().toStdString(), "no slave answers on " + net.master);
+}
+
+// The probe and the scan wait for the segment on the dialog's queue: a
+// segment that answers late keeps the scan waiting, never the window's
+// thread; the scan and OK buttons stay disabled until the scan is over,
+// and a scan asked for while the adapters are probed runs after the probe.
+TEST_F(ScanDialogTest, TheProbeAndTheScanLeaveTheWindowAnswering) {
+  StartSegment(1);
+  CSysParam sys;
+  std::vector<std::string> ours{net.master};
+  bool disabledWhileProbing = false;
+  std::unique_ptr<CEtherCATDeviceScanDlg> dlg;
+  const qint64 opening = twtest::LongestStallMs(
+      [&] {
+        dlg = std::make_unique<CEtherCATDeviceScanDlg>(&sys, nullptr, [&] { return ours; });
+        disabledWhileProbing = !dlg->ScanButton()->isEnabled() && !dlg->OkButton()->isEnabled();
+        dlg->OnScan();
+      },
+      [&] { return dlg && dlg->DriveIdle(); }, 30000);
+  ASSERT_TRUE(dlg && dlg->DriveIdle());
+  EXPECT_TRUE(disabledWhileProbing);
+  EXPECT_EQ(dlg->SlaveList()->model()->rowCount(), 1) << "the scan asked for during the probe";
+  EXPECT_TRUE(dlg->ScanButton()->isEnabled());
+  EXPECT_TRUE(dlg->OkButton()->isEnabled());
+  // Every frame answered late, as on a slow line: the scan takes its time.
+  seg.lateUs = 2000;
+  seg.latePercent = 100;
+  QElapsedTimer scanTime;
+  bool disabledWhileScanning = false, clicked = false;
+  const qint64 scanning = twtest::LongestStallMs(
+      [&] {
+        clicked = true;
+        scanTime.start();
+        QTest::mouseClick(dlg->ScanButton(), Qt::LeftButton);
+        disabledWhileScanning = !dlg->ScanButton()->isEnabled() && !dlg->OkButton()->isEnabled();
+      },
+      [&] { return clicked && dlg->DriveIdle(); }, 30000);
+  const qint64 took = scanTime.elapsed();
+  ASSERT_TRUE(dlg->DriveIdle());
+  EXPECT_TRUE(disabledWhileScanning);
+  EXPECT_EQ(dlg->SlaveList()->model()->rowCount(), 1);
+  EXPECT_GT(took, 150) << "the scan was expected to wait for the late answers";
+  EXPECT_LT(opening, 100) << "the window's thread waited for the probe";
+  EXPECT_LT(scanning, 100) << "the window's thread waited " << scanning << " ms of the scan's " << took << " ms";
 }
 
 TEST_F(ScanDialogTest, TellsWhyNoAdapterIsOffered) {
@@ -100,6 +154,7 @@ TEST_F(ScanDialogTest, TellsWhyNoAdapterIsOffered) {
   CSysParam sys;
   std::vector<std::string> ours{net.master, net.master + "-gone"};
   CEtherCATDeviceScanDlg dlg(&sys, nullptr, [&] { return ours; });
+  ASSERT_TRUE(Settled(dlg));
   EXPECT_EQ(dlg.AdapterCombo()->count(), 0);
   EXPECT_FALSE(dlg.ReasonLabel()->isHidden());
   EXPECT_EQ(dlg.ReasonLabel()->text().toStdString(), net.master + ": no slave answers on " + net.master + "\n" +
@@ -134,6 +189,7 @@ TEST_F(ScanDialogTest, PreselectsTheAdapterTheEnvironmentNames) {
     if (c.named.empty()) unsetenv(CEtherCATDeviceScanDlg::kAdapterVariable);
     else setenv(CEtherCATDeviceScanDlg::kAdapterVariable, c.named.c_str(), 1);
     CEtherCATDeviceScanDlg dlg(&sys, nullptr, [&] { return ours; });
+    ASSERT_TRUE(Settled(dlg));
     ASSERT_EQ(dlg.AdapterCombo()->count(), 2);
     EXPECT_EQ(dlg.AdapterCombo()->currentText().toStdString(), c.chosen);
     EXPECT_EQ(!dlg.ReasonLabel()->isHidden(), c.reason);
@@ -155,8 +211,10 @@ TEST_F(ScanDialogTest, PreselectsTheAdapterTheEnvironmentNames) {
 TEST_F(ScanDialogTest, NoAdapterNoRows) {
   CSysParam sys;
   CEtherCATDeviceScanDlg dlg(&sys, nullptr, [] { return std::vector<std::string>{}; });
+  ASSERT_TRUE(Settled(dlg));
   EXPECT_EQ(dlg.AdapterCombo()->count(), 0);
   QTest::mouseClick(dlg.ScanButton(), Qt::LeftButton);
+  ASSERT_TRUE(Settled(dlg));
   EXPECT_EQ(dlg.SlaveList()->model()->rowCount(), 0);
   EXPECT_TRUE(dlg.GetResults().empty());
   EXPECT_EQ(dlg.GetAdapterDescription(), "");

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "DriveWindowWaits.h"
 #include "CEcatMainFrame.h"
 #include "CEtherCATDeviceScanDlg.h"
 #include "CParaFrame.h"
@@ -69,6 +70,7 @@ class QuillfenTest : public ectest::SegmentFixture {
     frame = std::make_unique<ecat::CMainFrame>(*sys, [this] { return std::vector<std::string>{net.master}; });
     frame->m_runScanDialog = [](ecat::CEtherCATDeviceScanDlg& dialog) {
       dialog.OnScan();
+      EXPECT_TRUE(windowwaits::Until([&dialog] { return dialog.DriveIdle(); }));
       return static_cast<int>(QDialog::Accepted);
     };
     frame->resize(1600, 1000);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "DriveWindowWaits.h"
 #include "CEtherCATDeviceScanDlg.h"
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CParamCompareDlg.h"
@@ -57,6 +58,7 @@ TEST_F(QuillfenModelessTest, ScanDialogAndMachineWindowSitOnTheFrame) {
   frame->m_runScanDialog = [&](ecat::CEtherCATDeviceScanDlg& dialog) {
     dialog.show();
     dialog.OnScan();
+    EXPECT_TRUE(windowwaits::Until([&dialog] { return dialog.DriveIdle(); }));
     Check(&dialog, "scan");
     scanned = true;
     return static_cast<int>(QDialog::Accepted);

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "DriveWindowWaits.h"
 #include "CDDLAllIndentifyDlg.h"
 #include "CDDRIdentifyDlg.h"
 #include "CDIDOStatusPDlg.h"
@@ -176,6 +177,7 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
   frame->m_runScanDialog = [this](ecat::CEtherCATDeviceScanDlg& dialog) {
     dialog.show();
     dialog.OnScan();
+    EXPECT_TRUE(windowwaits::Until([&dialog] { return dialog.DriveIdle(); }));
     QTest::qWait(300);
     layoutprobe::ExpectWindowClear(&dialog, "scan");
     Picture(&dialog, "scan-dialog");
