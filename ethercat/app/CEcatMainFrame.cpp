@@ -291,6 +291,11 @@ QString CMainFrame::CommandPromptText(int id) const {
 bool CMainFrame::IsCommandEnabled(int id) const {
   auto it = m_commands.find(id);
   if (it == m_commands.end() || m_destroyed || CommandQueued(id)) return false;
+  // A new master or slave being set up: the commands wait for it, but for
+  // the emergency stop and its cancel, the help and the exit.
+  if ((CommandQueued(qcmd::kNewDevice) || CommandQueued(qcmd::kSlaveSelector)) && id != qcmd::kEmergencyStop &&
+      id != qcmd::kCancelEmergencyStop && id != qcmd::kHelp && id != qcmd::kAppExit)
+    return false;
   // A connect or disconnect queued: neither of them again meanwhile.
   if ((id == qcmd::kConnect || id == qcmd::kPaneConnection || id == qcmd::kDisconnect) &&
       (CommandQueued(qcmd::kConnect) || CommandQueued(qcmd::kDisconnect)))
@@ -319,6 +324,8 @@ void CMainFrame::UpdateCommandStates() {
     action->setChecked(action->isCheckable() && IsCommandChecked(entry.first));
   }
   if (m_restoreAction) m_restoreAction->setEnabled(IsCommandEnabled(qcmd::kFactoryRestore));
+  if (m_pSelector)
+    m_pSelector->setEnabled(!m_destroyed && !CommandQueued(qcmd::kNewDevice) && !CommandQueued(qcmd::kSlaveSelector));
 }
 
 bool CMainFrame::ExecuteCommand(int id) {
@@ -607,16 +614,25 @@ void CMainFrame::RebuildProject() {
   }
   if (m_pSelector->count() == 0) return;
   m_pSelector->setCurrentIndex(0);
-  // The old master closes once its last user lets go of it.
+  // The new master opens its network on the frame's queue; the old one
+  // closes once its last user lets go of it. Meanwhile the frame's commands
+  // and the selector wait.
   auto master = std::make_shared<CECATMaster>(dialog.GetAdapterDescription(), &m_sys);
-  master->OpenNetwork();
-  m_sys.SetMaster(master);
-  SelectSlave(0);
-  // A new project opens its whole-machine window, as its command does.
-  ExecuteCommand(qcmd::kMachineParams);
+  BeginCommand(qcmd::kNewDevice);
+  setCursor(Qt::BusyCursor);
+  RunDrive([master] { master->OpenNetwork(); },
+           [this, master] {
+             unsetCursor();
+             m_sys.SetMaster(master);
+             EndCommand(qcmd::kNewDevice);
+             // A new project opens its whole-machine window, as its command does.
+             SelectSlaveThen(0, [this] { ExecuteCommand(qcmd::kMachineParams); });
+           });
 }
 
-void CMainFrame::SelectSlave(int index) {
+void CMainFrame::SelectSlave(int index) { SelectSlaveThen(index, {}); }
+
+void CMainFrame::SelectSlaveThen(int index, std::function<void()> then) {
   if (index < 0 || index >= m_pSelector->count()) return;
   m_pSelector->setCurrentIndex(index);
   const int station = m_pSelector->itemData(index).toInt();
@@ -627,13 +643,22 @@ void CMainFrame::SelectSlave(int index) {
   }
   // The windows that move another slave's axis stop and close.
   CloseMotionWindows(m_sys.m_nStation);
-  // Units, identification and precision follow the slave's motor kind.
-  m_sys.m_bDirectDriveLinear = IsLinearDirectDriveModel(m_sys);
   // The scope works on the slave it was opened for.
   if (m_pScopeFrame) delete m_pScopeFrame.data();
   if (m_pParaFrame) delete m_pParaFrame.data();
-  OpenParameterFrame();
-  StartStatusThread();
+  // Units, identification and precision follow the slave's motor kind, read
+  // on the frame's queue; the parameter window and the poll follow it.
+  CSysParam* sys = &m_sys;
+  auto linear = std::make_shared<int>(0);
+  BeginCommand(qcmd::kSlaveSelector);
+  RunDrive([sys, linear] { *linear = IsLinearDirectDriveModel(*sys); },
+           [this, linear, then = std::move(then)] {
+             m_sys.m_bDirectDriveLinear = *linear;
+             EndCommand(qcmd::kSlaveSelector);
+             OpenParameterFrame();
+             StartStatusThread();
+             if (then) then();
+           });
 }
 
 CNewScopeFrame* CMainFrame::ScopeFrame() const { return m_pScopeFrame.data(); }

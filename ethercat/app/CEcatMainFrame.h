@@ -66,8 +66,13 @@ class CMainFrame : public QMainWindow, public CDriveFrame {
   // How the scan dialog is run (tests script it); by default exec().
   std::function<int(CEtherCATDeviceScanDlg& dialog)> m_runScanDialog;
 
-  // The connect sequence; the frame's creation calls it once.
+  // The connect sequence; the frame's creation calls it once. The new
+  // master's network opens on the frame's queue, then the first slave is
+  // selected.
   void RebuildProject();
+  // The slave's motor kind is read on the frame's queue; its parameter
+  // window and the poll follow. Meanwhile the selector and the commands are
+  // disabled (but the emergency stop).
   void SelectSlave(int index);
   // Status poll: a pass on the frame's queue between its commands, about
   // every half second.
@@ -125,6 +130,8 @@ class CMainFrame : public QMainWindow, public CDriveFrame {
   void BuildShortcuts();
   void UpdateCommandStates();
   void OnDestroy();
+  // SelectSlave, then `then` once the slave is set up.
+  void SelectSlaveThen(int index, std::function<void()> then);
   std::shared_ptr<::CInterfaceModbusRtu> CommandDrive() override;
   bool CommandsConnected() const override;
   void CommandStatesChanged() override { UpdateCommandStates(); }

@@ -26,6 +26,7 @@
 #include "LanguageTexts.h"
 #include "ModalHelpers.h"
 #include "ParamWindowServices.h"
+#include "QuillfenCommands.h"
 #include "common/ini/DataFolder.h"
 #include "common/ini/GbkText.h"
 
@@ -90,6 +91,20 @@ class QuillfenTest : public ectest::SegmentFixture {
   void StartUp() {
     frame->RebuildProject();
     ASSERT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(0) == QString::fromUtf8("在线"); }));
+  }
+  // Selects a slave and waits until it is set up (its motor kind is read
+  // on the frame's queue).
+  void Select(int index) {
+    frame->SelectSlave(index);
+    EXPECT_TRUE(WaitFor([&] { return !frame->CommandQueued(qcmd::kSlaveSelector); }, 10000));
+  }
+  // A scan accepted: waits until the new master is in service and the
+  // first slave set up.
+  void Rescan() {
+    frame->RebuildProject();
+    EXPECT_TRUE(WaitFor([&] {
+      return !frame->CommandQueued(qcmd::kNewDevice) && !frame->CommandQueued(qcmd::kSlaveSelector);
+    }, 10000));
   }
   CParaView* View() { return frame->ParameterFrame() ? frame->ParameterFrame()->View() : nullptr; }
   int Row(const std::string& code) {

@@ -3,6 +3,7 @@
 // poll run on the frame's command queue, never on the window's thread; a
 // command is disabled while its work is queued.
 #include <QAction>
+#include <QComboBox>
 #include <QToolBar>
 #include <atomic>
 #include <thread>
@@ -223,6 +224,37 @@ TEST_F(FrameCommandsTest, TheStatusPollIsTheQueuesWatch) {
   EXPECT_EQ(frame->StartStatusThread(), 1);
   EXPECT_EQ(frame->StartStatusThread(), 0) << "one poll at a time";
   EXPECT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(0) == U("在线"); }, 10000));
+}
+
+// Another slave selected while its application is silent: its motor kind
+// is read on the frame's queue (and taken from its database when it does
+// not answer) while the window runs on; meanwhile the selector and the
+// commands wait, but for the emergency stop.
+TEST_F(FrameCommandsTest, ASlaveIsSetUpOnTheQueue) {
+  StartUp();
+  ASSERT_FALSE(HasFatalFailure());
+  ecsim::SimSlave& slave = seg.Slave(2);
+  slave.silentMailbox = -1;
+  bool selected = false, waiting = false, estop = false;
+  const qint64 stall = twtest::LongestStallMs(
+      [&] {
+        frame->SelectSlave(1);
+        selected = true;
+        waiting = !frame->SlaveSelector()->isEnabled() && !frame->IsCommandEnabled(qcmd::kSpeedJog) &&
+                  !frame->Action(qcmd::kSoftReset)->isEnabled() && frame->CommandQueued(qcmd::kSlaveSelector);
+        estop = frame->IsCommandEnabled(qcmd::kEmergencyStop);
+      },
+      [&] { return selected && !frame->CommandQueued(qcmd::kSlaveSelector); }, 20000);
+  slave.silentMailbox = 0;
+  EXPECT_LT(stall, 150) << "the window's thread waited for the slave";
+  EXPECT_TRUE(waiting);
+  EXPECT_TRUE(estop);
+  EXPECT_EQ(sys->m_nStation, 2);
+  EXPECT_EQ(sys->m_bDirectDriveLinear, 0);
+  EXPECT_NE(frame->ParameterFrame(), nullptr);
+  EXPECT_TRUE(frame->HasStatusThread());
+  EXPECT_TRUE(frame->SlaveSelector()->isEnabled());
+  EXPECT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(0) == U("在线"); }, 12000));
 }
 
 int main(int argc, char** argv) {

@@ -117,13 +117,13 @@ TEST_F(QuillfenTest, ScansSelectsAndShowsTheSlavesStatus) {
   ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("在线"); }, 12000));
 
   // Another slave: the parameter window is opened again for it.
-  frame->SelectSlave(1);
+  Select(1);
   EXPECT_EQ(sys->m_nStation, 2);
   ASSERT_NE(View(), nullptr);
   EXPECT_EQ(frame->ParameterFrame()->parentWidget()->windowTitle(), U("参数视图"));
   std::string text;
   ASSERT_TRUE(frame->Target().GetDriveAccess() != nullptr);
-  frame->SelectSlave(0);
+  Select(0);
 
   // A picture of the main window with the parameter view, once the rows on
   // screen show their current values.
@@ -231,7 +231,7 @@ TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    frame->SelectSlave(c.slave);
+    Select(c.slave);
     ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("在线"); }, 12000));
     c.outage(true);
     ASSERT_TRUE(WaitFor([&] {
@@ -242,7 +242,7 @@ TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
     ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("在线"); }, 12000));
     EXPECT_FALSE(bar->PaneText(3).contains(U("离线")));
   }
-  frame->SelectSlave(0);
+  Select(0);
 }
 
 // An emergency the selected slave sends on its own shows on the current
@@ -273,7 +273,7 @@ TEST_F(QuillfenTest, TheFaultManagerNamesTheSelectedSlavesLastEmergency) {
 TEST_F(QuillfenTest, ARescanKeepsTheOldMasterForItsUsersAndACancelKeepsTheProject) {
   StartUp();
   std::shared_ptr<ecat::CInterfaceModbusRtu> held = sys->GetMaster();
-  frame->RebuildProject();
+  Rescan();
   EXPECT_NE(sys->GetMaster(), held) << "a rescan puts a new master in service";
   // Whoever still holds the old master may go on calling it: it is alive
   // (its requests may fail, the new master owns the segment now).
@@ -700,7 +700,7 @@ TEST_F(QuillfenTest, TheScopeCommandOpensTheScopeOfTheSelectedSlaveAndASlaveChan
   // A second command brings the same window back.
   ASSERT_TRUE(frame->ExecuteCommand(qcmd::kScope));
   EXPECT_EQ(frame->ScopeFrame(), scope.data());
-  frame->SelectSlave(1);
+  Select(1);
   EXPECT_FALSE(scope);
   EXPECT_EQ(frame->ScopeFrame(), nullptr);
   // A new one opens on the slave selected now.
@@ -728,7 +728,7 @@ TEST_F(QuillfenTest, TheSelectedSlavesMotorKindSetsUnitsIdentificationAndPrecisi
   } cases[] = {{0, true, "mm/s"}, {1, false, "rpm"}, {2, true, "mm/s"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
-    frame->SelectSlave(c.index);
+    Select(c.index);
     EXPECT_EQ(sys->m_bDirectDriveLinear != 0, c.linear);
     ASSERT_NE(View(), nullptr);
     EXPECT_EQ(Cell("P0017", CParaDisplay::kUnit), U(c.speedUnit));
@@ -752,10 +752,10 @@ TEST_F(QuillfenTest, TheSelectedSlavesMotorKindSetsUnitsIdentificationAndPrecisi
   }
   // A slave that does not answer is taken by its model's database.
   seg.Slave(2).SetAbort(0x2001, 0x01, 0x08000020);
-  frame->SelectSlave(1);
+  Select(1);
   EXPECT_EQ(sys->m_bDirectDriveLinear, 0);
   seg.Slave(1).SetAbort(0x2001, 0x01, 0x08000020);
-  frame->SelectSlave(0);
+  Select(0);
   EXPECT_EQ(sys->m_bDirectDriveLinear, 1);
 }
 
@@ -783,7 +783,7 @@ TEST_F(QuillfenTest, ASlaveChangeStopsAndClosesThePreviousSlavesMotionWindows) {
   QTest::mousePress(reverse, Qt::LeftButton);
   ASSERT_TRUE(WaitFor([&] { return sim::MotionPosition(motion) < -100; }));
 
-  frame->SelectSlave(1);
+  Select(1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(jog) << "the speed JOG of slave 1 is closed";
   EXPECT_FALSE(homing) << "the homing window of slave 1 is closed";
@@ -806,7 +806,7 @@ TEST_F(QuillfenTest, ASlaveChangeStopsAndClosesThePreviousSlavesMotionWindows) {
   ASSERT_NE(station, nullptr);
   EXPECT_EQ(station->Station(), 2);
   // Selecting the same slave again keeps it.
-  frame->SelectSlave(1);
+  Select(1);
   EXPECT_EQ(Shown<CSpeedJogDlg>(), second);
   second->close();
 }

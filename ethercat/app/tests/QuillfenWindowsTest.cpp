@@ -163,9 +163,9 @@ TEST_F(QuillfenWindowsTest, TheToolbarHoldsEveryCommandWithItsPictureAndPromptOn
   }
   EXPECT_EQ(frame->Action(qcmd::kScope)->statusTip(), QString::fromStdString(GetLangString("IDS_MainFrm_61")));
   // The rotary slave 2 has no precision page.
-  frame->SelectSlave(1);
+  Select(1);
   ASSERT_TRUE(WaitFor([&] { return !frame->Action(qcmd::kPrecision)->isEnabled(); }));
-  frame->SelectSlave(0);
+  Select(0);
   ASSERT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(5).endsWith("mm/s"); }));
   EXPECT_TRUE(WaitFor([&] { return frame->Action(qcmd::kPrecision)->isEnabled(); }));
   Picture(frame.get(), "main-window");
@@ -226,7 +226,7 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
   } else {
     ADD_FAILURE() << "no help window";
   }
-  frame->SelectSlave(1);
+  Select(1);
   CheckModeless<CDDRIdentifyDlg>(qcmd::kPoleIdentify, "identification-rotary");
   CheckModal<CMtDlg>(qcmd::kMotorSetup, "motor-rotary", [](CMtDlg* d) { WaitFor([d] { return !d->Busy(); }, 8000); });
 
