@@ -1,6 +1,7 @@
 // The parameter editor's drive work runs off the window's thread: on a slow
 // drive the window runs on through the refresh, the servo check before a
-// download, the version reads of a save and the transfers; a save whose
+// download, the version reads of a save and the transfers, with the drive
+// commands disabled while a command's work is under way; a save whose
 // version read fails writes nothing and says why; a stop mid-transfer ends
 // it before its next parameter, the dialog goes at once, and what was not
 // done is told; the editor closed under a transfer stops it.
@@ -155,11 +156,27 @@ TEST_F(ParamDriveWorkTest, ASlowDriveDoesNotStallTheWindowThroughTheEditorsDrive
     Slow();
     clock.invalidate();
     bool acted = false;
-    const qint64 stall = twtest::LongestStallMs([&] { acted = true; c.act(); }, [&] { return acted && c.done(); }, 30000);
+    const bool command = &c != &cases[0];
+    const qint64 stall = twtest::LongestStallMs(
+        [&] {
+          acted = true;
+          c.act();
+          if (!command) return;
+          // While its work is under way the drive commands are disabled.
+          EXPECT_TRUE(m_view->Busy());
+          for (int id : {CParaView::kReadTicked, CParaView::kWriteTicked, CParaView::kReadSaveAll})
+            EXPECT_FALSE(m_view->Button(id)->isEnabled()) << id;
+          for (int id : {CParaView::ID_READ, CParaView::ID_WRITE, CParaView::ID_SAVE_RECIPE})
+            EXPECT_FALSE(m_frame->Action(id)->isEnabled()) << id;
+        },
+        [&] { return acted && c.done(); }, 30000);
     EXPECT_TRUE(c.done()) << "the work did not end";
     EXPECT_LT(stall, kStallBoundMs) << "the window's thread waited for the drive";
     m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
     ASSERT_TRUE(WaitIdle());
+    m_view->UpdateConnectedControls();
+    EXPECT_TRUE(m_view->Button(CParaView::kReadTicked)->isEnabled()) << "enabled again at the end";
+    EXPECT_TRUE(m_frame->Action(CParaView::ID_READ)->isEnabled());
     c.check();
   }
 }

@@ -216,6 +216,19 @@ TEST_F(ParamScreensTest, ABackupWithUnreadParametersAsksBeforeSavingIt) {
   ASSERT_TRUE(paramfile::ReadEntries(m_savePath.toStdString(), entries));
   EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.code == "P0601"; }));
   EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.code == "P0600"; }));
+
+  // The drive gives no version for the file's head: nothing is saved, and
+  // that is told, rather than a file with a version the drive never gave.
+  Refuse(0x0202, true, false);
+  m_savePath = QString::fromStdString(TempPath("noversion.txt"));
+  m_prompt.shown.clear();
+  m_prompt.answers = {CPrompt::kIdYes};
+  card.BackupButton()->click();
+  Settle(card);
+  ASSERT_FALSE(m_prompt.shown.empty());
+  EXPECT_TRUE(m_prompt.shown.back().text.startsWith(QStringLiteral("读取驱动器版本失败，文件未保存。")))
+      << m_prompt.shown.back().text.toStdString();
+  EXPECT_FALSE(QFile::exists(m_savePath));
 }
 
 TEST_F(ParamScreensTest, AFileOfAnotherDatabaseIsNamedBeforeAnythingIsWritten) {
