@@ -6,13 +6,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
-#include <mutex>
 
 #include "CNumberText.h"
 #include "CSysParam.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 #include "TranslateDialog.h"
+#include "ValueTextWatch.h"
 
 // The table of the monitor page over the page's display list.
 class CMonitorModel : public QAbstractTableModel {
@@ -66,23 +66,8 @@ class CMonitorModel : public QAbstractTableModel {
   int m_rows = 0;
 };
 
-struct CMonitorChildDialog::Watched {
-  std::vector<std::string> Get() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_codes;
-  }
-  void Set(std::vector<std::string> codes) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_codes = std::move(codes);
-  }
-
- private:
-  mutable std::mutex m_lock;
-  std::vector<std::string> m_codes;
-};
-
 CMonitorChildDialog::CMonitorChildDialog(CSysParam& sys, QWidget* parent)
-    : TCard(parent), CDriveWindow(this), m_sys(sys), m_display(sys), m_watched(std::make_shared<Watched>()) {
+    : TCard(parent), CDriveWindow(this), m_sys(sys), m_display(sys), m_watched(std::make_shared<WatchedCodes>()) {
   SetControlId(this, kTemplateId);
   // Every monitoring parameter is shown, whatever its access level.
   m_display.SetAccessLevel(2);
@@ -195,23 +180,6 @@ void CMonitorChildDialog::hideEvent(QHideEvent* event) {
 void CMonitorChildDialog::StartWatching() {
   if (m_polling) return;
   m_polling = true;
-  // The pass sees the snapshot of the codes and the drive only; each text
-  // read reaches the page as a report, and only while the page exists.
-  // Disconnected, it reads nothing and the table keeps its last texts.
-  StartWatch(
-      [this, watched = m_watched, sys = static_cast<CParamTarget*>(&m_sys),
-       pauseMs = m_display.m_readPauseMs.load()](const Context& ctx) {
-        CParaDisplay::ReadPass(
-            *sys, watched->Get(), pauseMs, [&ctx] { return ctx.Interrupted(); },
-            [&ctx](int ms) { return ctx.Sleep(ms); },
-            [this, &ctx](const std::string& code, const std::string& text) {
-              ctx.Report([this, code, text] { StoreValueText(code, text); });
-            });
-        return 0;
-      },
-      {}, kPassRestMs);
-}
-
-void CMonitorChildDialog::StoreValueText(const std::string& code, const std::string& text) {
-  m_sys.UpdateParameter(code, [&text](CDBPARAMETER& rec) { rec.ValueText = text; });
+  // Disconnected, the pass reads nothing and the table keeps its last texts.
+  StartWatch(ValueTextPass(m_watched, &m_sys, m_display.m_readPauseMs.load()), {}, kPassRestMs);
 }

@@ -12,6 +12,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class CMonitorModel;
+class WatchedCodes;
 
 // The monitor page of the function view: the monitoring group and its
 // sub-groups in a tree, the parameters of the chosen group in a table with
@@ -52,10 +53,8 @@ class CMonitorChildDialog : public TCard, public CDriveWindow {
   void AddSubgroups(QTreeWidgetItem* item, const std::string& group);
   void OnTreeSelection();
   void OnTimer();
-  struct Watched;  // the codes the pass reads, shared with it
 
   void StartWatching();
-  void StoreValueText(const std::string& code, const std::string& text);
 
   CSysParam& m_sys;
   CParaDisplay m_display;
@@ -65,6 +64,6 @@ class CMonitorChildDialog : public TCard, public CDriveWindow {
   QTreeWidgetItem* m_root = nullptr;
   QTreeWidgetItem* m_bold = nullptr;
   QTimer* m_timer = nullptr;
-  std::shared_ptr<Watched> m_watched;
+  std::shared_ptr<WatchedCodes> m_watched;  // the codes the pass reads
   bool m_polling = false;
 };

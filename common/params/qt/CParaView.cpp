@@ -21,7 +21,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
-#include <mutex>
 
 #include "AppIcons.h"
 #include "CParamTransferDlg.h"
@@ -34,6 +33,7 @@
 #include "ParamLang.h"
 #include "ParamWindowServices.h"
 #include "TranslateDialog.h"
+#include "ValueTextWatch.h"
 
 namespace {
 
@@ -102,25 +102,8 @@ class CSetValueDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-// The codes the refresh reads: set on the form's thread whenever the rows
-// on screen change, read by the pass on the queue's worker.
-struct CParaView::Watched {
-  std::vector<std::string> Get() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_codes;
-  }
-  void Set(std::vector<std::string> codes) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_codes = std::move(codes);
-  }
-
- private:
-  mutable std::mutex m_lock;
-  std::vector<std::string> m_codes;
-};
-
 CParaView::CParaView(CParamTarget& sys, QWidget* parent)
-    : QWidget(parent), CDriveWindow(this), m_sys(sys), m_display(sys), m_watched(std::make_shared<Watched>()) {
+    : QWidget(parent), CDriveWindow(this), m_sys(sys), m_display(sys), m_watched(std::make_shared<WatchedCodes>()) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   // Initial update: the tree, the list, the disabled drive controls, the
@@ -524,19 +507,7 @@ void CParaView::StartRefresh() {
   if (m_refreshing) return;
   m_refreshing = true;
   m_watched->Set(m_display.VisibleRefreshCodes());
-  // The pass sees the snapshot of the codes and the drive only; each text
-  // read reaches the form as a report, and only while the form exists.
-  StartWatch(
-      [this, watched = m_watched, sys = &m_sys, pauseMs = m_display.m_readPauseMs.load()](const Context& ctx) {
-        CParaDisplay::ReadPass(
-            *sys, watched->Get(), pauseMs, [&ctx] { return ctx.Interrupted(); },
-            [&ctx](int ms) { return ctx.Sleep(ms); },
-            [this, &ctx](const std::string& code, const std::string& text) {
-              ctx.Report([this, code, text] { StoreValueText(code, text); });
-            });
-        return 0;
-      },
-      {}, kRefreshRestMs);
+  StartWatch(ValueTextPass(m_watched, &m_sys, m_display.m_readPauseMs.load()), {}, kRefreshRestMs);
 }
 
 void CParaView::StopRefresh() {
@@ -544,10 +515,6 @@ void CParaView::StopRefresh() {
   m_timer = 0;
   m_refreshing = false;
   StopWatch();
-}
-
-void CParaView::StoreValueText(const std::string& code, const std::string& text) {
-  m_sys.UpdateParameter(code, [&text](CDBPARAMETER& rec) { rec.ValueText = text; });
 }
 
 void CParaView::timerEvent(QTimerEvent*) {

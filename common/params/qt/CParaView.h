@@ -14,6 +14,7 @@
 class CParaModel;
 class CParamTarget;
 class CTipEdit;
+class WatchedCodes;
 class QAction;
 class QComboBox;
 class QLayout;
@@ -105,8 +106,6 @@ class CParaView : public QWidget, public CDriveWindow {
   void UpdateConnectedControls();
   // Repaints the list with the values the catalogue holds now.
   void RepaintList();
-  // The catalogue text of a row's current value, as read by the refresh.
-  void StoreValueText(const std::string& code, const std::string& text);
 
  signals:
   // A recipe file was opened (its path).
@@ -151,6 +150,8 @@ class CParaView : public QWidget, public CDriveWindow {
   // The version lines read on the queue, then the file written.
   void SaveWithDriveHeader(const QString& path, const std::vector<CDBPARAMETER>& records);
   void ApplyCompareMode(int item);
+  // One step back or forward in the group history.
+  void StepHistory(bool back);
   void SetBusy(bool busy);
   // The current values of every parameter shown, read before a comparison
   // with the drive; then once the read dialog has ended.
@@ -178,8 +179,7 @@ class CParaView : public QWidget, public CDriveWindow {
   QCheckBox* m_liveRefresh = nullptr;
   std::map<int, QPushButton*> m_buttons;
   QWidget* m_legend = nullptr;
-  struct Watched;  // the codes the refresh reads, shared with its pass
-  std::shared_ptr<Watched> m_watched;
+  std::shared_ptr<WatchedCodes> m_watched;  // the codes the refresh reads
   bool m_refreshing = false;
   bool m_busy = false;
   int m_timer = 0;

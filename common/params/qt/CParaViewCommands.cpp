@@ -312,15 +312,8 @@ void CParaView::SaveRecipe() {
   std::vector<CDBPARAMETER> records;
   for (const CDBPARAMETER& p : m_display.TickedRecords())
     if (p.ValueValid) records.push_back(p);
-  if (records.empty()) {
-    Prompt(LangText(GetLangString("IDS_ParaView_70")));
-    return;
-  }
-  const QString path = AskSavePath(
-      paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.DatabaseName())), this);
-  if (path.isEmpty()) return;
-  m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
-  SaveWithDriveHeader(path, records);
+  // Saved as the drive's parameters are: the same name, head and message.
+  SaveDriveParams(records, this);
 }
 
 void CParaView::SaveModifiedParams() {
@@ -421,19 +414,13 @@ void CParaView::OnCustomGroups() {
   }
 }
 
-void CParaView::OnPrevGroup() {
-  std::string key;
-  if (m_display.HistoryBack(key)) {
-    auto it = key.empty() ? m_groupItems.end() : m_groupItems.find(key);
-    QTreeWidgetItem* item = key.empty() ? m_root : (it != m_groupItems.end() ? it->second : nullptr);
-    if (item) SelectTreeItem(item, false);
-  }
-  ShowTreeSelection();
-}
+void CParaView::OnPrevGroup() { StepHistory(true); }
 
-void CParaView::OnNextGroup() {
+void CParaView::OnNextGroup() { StepHistory(false); }
+
+void CParaView::StepHistory(bool back) {
   std::string key;
-  if (m_display.HistoryForward(key)) {
+  if (back ? m_display.HistoryBack(key) : m_display.HistoryForward(key)) {
     auto it = key.empty() ? m_groupItems.end() : m_groupItems.find(key);
     QTreeWidgetItem* item = key.empty() ? m_root : (it != m_groupItems.end() ? it->second : nullptr);
     if (item) SelectTreeItem(item, false);
