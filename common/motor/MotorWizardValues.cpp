@@ -7,8 +7,8 @@
 namespace motorwizard {
 
 double FieldNumber(const std::string& text) {
-  const double v = numtext::Atof(text);
-  return std::isfinite(v) ? v : 0.0;
+  double v = 0;
+  return numtext::ParseDecimal(text, &v) ? v : 0.0;
 }
 
 int EncodeP0100(bool linear, const FeedbackChoice& c) {

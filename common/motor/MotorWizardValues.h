@@ -8,7 +8,8 @@
 
 namespace motorwizard {
 
-// The leading decimal number of a field's text; 0 when it has none.
+// A field's text read by the strict reader: the number it wholly is; 0 when
+// it is no number (the page refuses such a text with its message first).
 double FieldNumber(const std::string& text);
 
 // Position feedback of the Tarnwick feedback pages, as the three lists hold it.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "NotNumberTexts.h"
 #include "MotorFile.h"
 #include "MotorLink.h"
 #include "MotorParamList.h"
@@ -319,8 +320,10 @@ TEST(WizardValues, P0100EncodeDecodeTable) {
 TEST(WizardValues, BackEmfAndFeedbackWord) {
   EXPECT_EQ(motorwizard::PhaseToLineText(1.00), "181.38");
   EXPECT_EQ(motorwizard::LineToPhaseText(181.38), "1.00");
-  EXPECT_DOUBLE_EQ(motorwizard::FieldNumber("2.000 ohm"), 2.0);
-  EXPECT_DOUBLE_EQ(motorwizard::FieldNumber("abc"), 0.0);
+  EXPECT_DOUBLE_EQ(motorwizard::FieldNumber(" 2.000 "), 2.0);
+  // Never the leading number of a text that is no number.
+  for (const std::string& text : TextsThatAreNoDecimal()) EXPECT_DOUBLE_EQ(motorwizard::FieldNumber(text), 0.0) << text;
+  EXPECT_DOUBLE_EQ(motorwizard::FieldNumber("2.000 ohm"), 0.0);
   // The pulse kind with Hall, and the drive's phase-order bit kept.
   EXPECT_EQ(motorwizard::ComposeP0121(0x0000, 3, true), 11u);
   EXPECT_EQ(motorwizard::ComposeP0121(0x0017, 0, false), 0x10u);
