@@ -86,7 +86,7 @@ void CMACSettingChildDialog::Tell(const QString& text) {
 void CMACSettingChildDialog::OnGenerate() {
   int count = 0, step = 0;
   if (!typednum::Int32(Edit(IDC_COUNT)->text(), &count) || !typednum::Int32(Edit(IDC_STEP)->text(), &step)) {
-    Tell(U("请输入一个整数。"));
+    Tell(NotAnInteger());
     return;
   }
   std::vector<std::string> pool;

@@ -301,7 +301,7 @@ void CPositionJog::OnUnitSwitch() {
         if (ok) counts = v;
       }
       if (!ok) {
-        Tell(m_userUnits ? U("请输入一个数字。") : U("请输入一个整数。"));
+        Tell(m_userUnits ? NotANumber() : NotAnInteger());
         ControlAs<QRadioButton>(m_userUnits ? IDC_USER_UNITS : IDC_COUNTS)->setChecked(true);
         return;
       }

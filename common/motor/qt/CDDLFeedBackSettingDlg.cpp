@@ -168,7 +168,7 @@ void CDDLFeedBackSettingDlg::UpdateControls() {
 bool CDDLFeedBackSettingDlg::Take() {
   double pitch = 0, scale = 0;
   if (!ParseNumberField(m_pitch->text(), pitch) || (m_scale && !ParseNumberField(m_scale->text(), scale))) {
-    motorqt::Show(this, "请输入一个数字。");
+    motorqt::Show(this, CDriveWindow::NotANumber().toStdString());
     return false;
   }
   m_pitchValue = pitch;

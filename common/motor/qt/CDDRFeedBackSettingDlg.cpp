@@ -56,7 +56,7 @@ void CDDRFeedBackSettingDlg::UpdateControls() {
 bool CDDRFeedBackSettingDlg::Take() {
   uint32_t v = 0;
   if (!typednum::UInt32(m_edit->text(), &v)) {
-    motorqt::Show(this, "请输入一个整数。");
+    motorqt::Show(this, CDriveWindow::NotAnInteger().toStdString());
     return false;
   }
   m_resolution = v;

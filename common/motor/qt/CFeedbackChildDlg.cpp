@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "CDriveWindow.h"
 #include "FeedbackLists.h"
 #include "MotorWindowContext.h"
 
@@ -48,7 +49,7 @@ void CFeedbackChildDlg::Layout(bool analog) {
 bool CFeedbackChildDlg::Take() {
   double r = 0, l = 0;
   if (!ParseNumberField(m_resolutionEdit->text(), r) || !ParseNumberField(m_lineEdit->text(), l)) {
-    motorqt::Show(this, "请输入一个数字。");
+    motorqt::Show(this, CDriveWindow::NotANumber().toStdString());
     return false;
   }
   m_resolution = r;

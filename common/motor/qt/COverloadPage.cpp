@@ -93,7 +93,7 @@ void COverloadPage::UpdateControls() {
 bool COverloadPage::Take() {
   int c = 0, g = 0;
   if (!typednum::Int32(m_compressionEdit->text(), &c) || !typednum::Int32(m_gainEdit->text(), &g)) {
-    motorqt::Show(this, "请输入一个整数。");
+    motorqt::Show(this, CDriveWindow::NotAnInteger().toStdString());
     return false;
   }
   m_compression = c;
