@@ -1,7 +1,6 @@
 #include "DriveServices.h"
 
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "CInterfaceModbusRtu.h"
@@ -135,31 +134,4 @@ void PollRegisterRoutine(CThread* thread, CInterfaceModbusRtu* drive, uint16_t r
     report(2, progress > 100 ? 100 : progress);
     if (thread && thread->IsQuit()) return;
   }
-}
-
-namespace {
-std::mutex g_runnerLock;
-RegisterPollRunner g_runner;
-}  // namespace
-
-void SetRegisterPollRunner(RegisterPollRunner runner) {
-  std::lock_guard<std::mutex> lock(g_runnerLock);
-  g_runner = std::move(runner);
-}
-
-int RunRegisterPoll(void* owner, CInterfaceModbusRtu* drive, const std::string& text, uint16_t reg, int doneValue,
-                    int failedValue, int limitMs) {
-  RegisterPollRunner runner;
-  {
-    std::lock_guard<std::mutex> lock(g_runnerLock);
-    runner = g_runner;
-  }
-  if (runner) return runner(owner, drive, text, reg, doneValue, failedValue, limitMs);
-  int final = 0;
-  PollRegisterRoutine(nullptr, drive, reg, doneValue, failedValue, limitMs, [&](int code, int) {
-    if (code != 2) final = code;
-  });
-  if (final == 1) return 1;
-  if (final == -1) dataprompt::Show(owner, "操作失败", dataprompt::kOk);
-  return 2;
 }

@@ -41,12 +41,3 @@ std::string RemoveFileExtension(const std::string& fileName);
 using PollReport = std::function<void(int code, int percent)>;
 void PollRegisterRoutine(CThread* thread, CInterfaceModbusRtu* drive, uint16_t reg, int doneValue, int failedValue,
                          int limitMs, const PollReport& report, const std::atomic<bool>* cancel = nullptr);
-
-// Runs the register-polling progress dialog modally; 1 done, 2 otherwise.
-// The window layer installs the dialog; without it the poll runs on the
-// calling thread.
-using RegisterPollRunner = std::function<int(void* owner, CInterfaceModbusRtu* drive, const std::string& text,
-                                             uint16_t reg, int doneValue, int failedValue, int limitMs)>;
-void SetRegisterPollRunner(RegisterPollRunner runner);
-int RunRegisterPoll(void* owner, CInterfaceModbusRtu* drive, const std::string& text, uint16_t reg, int doneValue,
-                    int failedValue, int limitMs);

@@ -8,7 +8,6 @@
 #include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CPrompt.h"
-#include "CProgressCustomDlg.h"
 #include "DriveServices.h"
 #include "CSingleInstance.h"
 #include "DataPrompts.h"
@@ -32,7 +31,6 @@ CTessalineApp::~CTessalineApp() {
   // writing their close commands: the drive access they use goes next.
   CDriveCommands::DrainReleased(3000);
   dataprompt::SetHandler({});
-  SetRegisterPollRunner({});
   if (g_app == this) g_app = nullptr;
 }
 
@@ -67,9 +65,6 @@ bool CTessalineApp::InitInstance(const QStringList& arguments) {
 
   // Message boxes of the data services appear as the windows' own.
   CPrompt::RouteDataPrompts();
-  // The register waits of the data services (the motor-parameter store
-  // among them) show their progress window.
-  InstallProgressDialogRunner();
 
   m_pMainFrame = std::make_unique<CMainFrame>(m_settings, m_faults);
   QObject::connect(m_pInstance.get(), &CSingleInstance::activateRequested, m_pMainFrame.get(),

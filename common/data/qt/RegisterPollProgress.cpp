@@ -14,10 +14,9 @@ void PollRegisterFollowing(QWidget* owner, CInterfaceModbusRtu* drive, const Que
                            uint16_t reg, int doneValue, int failedValue, int limitMs,
                            std::function<void(int code)> end, bool closable) {
   QPointer<QWidget> window(owner);
-  auto* progress = new CProgressCustomDlg(owner, drive);
+  auto* progress = new CProgressCustomDlg(owner);
   progress->setAttribute(Qt::WA_DeleteOnClose);
   progress->m_strText = text;
-  progress->m_nTimeLimit = limitMs;
   progress->m_bClosable = closable;
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   progress->m_onClosed = [cancelled] { *cancelled = true; };

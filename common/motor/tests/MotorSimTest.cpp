@@ -36,6 +36,15 @@ class MotorSim : public ParamsDriveTest {
     return o;
   }
   std::vector<uint32_t> Writes(uint16_t reg) { return requestlog::WritesTo(m_sim.RequestLog(), reg); }
+  // The register wait the windows run on their queues, here on the test's
+  // thread: 1 done, -1 the failed value, 0 a failed read or the time limit.
+  int WaitRegister(uint16_t reg, int done, int failed, int limitMs) {
+    int code = 0;
+    PollRegisterRoutine(nullptr, link.access, reg, done, failed, limitMs, [&](int c, int) {
+      if (c != 2) code = c;
+    });
+    return code;
+  }
   std::shared_ptr<sim::MotorSequence> motorSeq;
   MotorLink link;
 };
@@ -81,7 +90,7 @@ TEST_F(MotorSim, DownloadWritesCheckedRowsAndStores) {
 
   // The store through 0x2006 and its progress wait (headless form).
   ASSERT_TRUE(link.Write16(0x2006, 1));
-  EXPECT_EQ(RunRegisterPoll(nullptr, link.access, "", 0x2006, 0, 3, 5000), 1);
+  EXPECT_EQ(WaitRegister(0x2006, 0, 3, 5000), 1);
   EXPECT_EQ(motorSeq->Stores(), 1);
   // After the store the ready flag drops and comes back.
   EXPECT_EQ(motor::WaitDriveReady(link), 1);
@@ -103,9 +112,7 @@ TEST_F(MotorSim, DownloadRefusesValuesOutsideTheCatalogueBeforeAnyWrite) {
 TEST_F(MotorSim, StoreFailureAndBoundedReadyWait) {
   motorSeq->Options().storeResult = 3;
   ASSERT_TRUE(link.Write16(0x2006, 1));
-  m_prompts.clear();
-  EXPECT_EQ(RunRegisterPoll(nullptr, link.access, "", 0x2006, 0, 3, 5000), 2);
-  EXPECT_EQ(m_prompts, std::vector<std::string>{"操作失败"});
+  EXPECT_EQ(WaitRegister(0x2006, 0, 3, 5000), -1);
   // A drive whose ready flag stays down: the wait ends at its limit.
   motorSeq->Options().readyStuck = true;
   ASSERT_TRUE(link.Write16(0x2004, 1));
@@ -175,8 +182,8 @@ class CurveSim : public MotorSim {
     return s.goOn;
   }
   bool CommandDone() {
-    return RunRegisterPoll(nullptr, link.access, "", overload::kCommandRegister, overload::kCommandDone,
-                           overload::kCommandFailed, overload::kCommandLimitMs) == 1;
+    return WaitRegister(overload::kCommandRegister, overload::kCommandDone, overload::kCommandFailed,
+                        overload::kCommandLimitMs) == 1;
   }
   bool Upload(overload::Store store, OverloadCurveData& curve, overload::Factors& f) {
     overload::Factors read = f;

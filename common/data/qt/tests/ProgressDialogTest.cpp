@@ -1,6 +1,7 @@
-// The register-polling progress dialog against the simulated drive: its
-// results, its message, a bar that moves and a window that keeps handling
-// events while the worker polls.
+// The register wait behind its progress window and the motor-parameter store
+// against the simulated drive, on a window's command queue: their results,
+// their messages, a bar that moves and a window that keeps handling events
+// while the queue polls.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "DriveServices.h"
 #include "SimDrivePort.h"
 #include "PngResource.h"
+#include "RegisterPollProgress.h"
 #include "RequestLogQuery.h"
 #include "ThreadStall.h"
 
@@ -50,21 +52,11 @@ class ProgressDialogTest : public ::testing::Test {
   }
   void TearDown() override {
     dataprompt::SetHandler(nullptr);
-    SetRegisterPollRunner(nullptr);
     m_port.Close(&m_oper);
   }
   // Sets register 0x2006 to value after delayMs, from the drive's side.
   void SetLater(int delayMs, uint16_t value) {
     QTimer::singleShot(delayMs, [this, value] { m_sim.Registers().Set16(0x2006, value); });
-  }
-  CProgressCustomDlg* Make(int limitMs) {
-    auto* dlg = new CProgressCustomDlg(nullptr, &m_oper);
-    dlg->m_strText = QStringLiteral("电机参数下载中...");
-    dlg->m_nRegister = 0x2006;
-    dlg->m_nDoneValue = 0;
-    dlg->m_nFailedValue = 3;
-    dlg->m_nTimeLimit = limitMs;
-    return dlg;
   }
 
   sim::DriveSim m_sim;
@@ -169,79 +161,91 @@ TEST_F(MotorParamStoreTest, DriveFailuresAreToldAndNeverRestart) {
   }
 }
 
-TEST_F(ProgressDialogTest, DoneValueReadAtOnce) {
-  m_sim.Registers().Set16(0x2006, 0);
-  std::unique_ptr<CProgressCustomDlg> dlg(Make(10000));
-  QElapsedTimer t;
-  t.start();
-  EXPECT_EQ(dlg->DoModal(), 1);
-  EXPECT_LT(t.elapsed(), 1000);
-  EXPECT_EQ(dlg->ProgressBar()->value(), 100);
-  EXPECT_TRUE(m_prompts.empty());
-}
+// The register wait behind the progress window, on a window's command queue.
+class RegisterWaitTest : public ProgressDialogTest {
+ protected:
+  struct Outcome {
+    int code = 99;      // what end was given; 99: end never came
+    qint64 ms = 0;      // from the start to the end
+    qint64 stall = 0;   // the longest time the window's thread went without its events
+    int barAt600 = -1;  // the bar after 600 ms, -1 when the window was gone by then
+  };
+  Outcome Wait(int doneValue, int failedValue, int limitMs) {
+    CWindowCommands cmds(&m_window);
+    const QueueRun run = [&cmds](std::function<void(const CDriveCommands::Context&)> work, std::function<void()> then) {
+      cmds.Post(std::move(work), std::move(then));
+    };
+    Outcome o;
+    bool ended = false;
+    QTimer::singleShot(600, [&] {
+      for (CProgressCustomDlg* p : m_window.findChildren<CProgressCustomDlg*>()) {
+        if (!p->isVisible()) continue;
+        o.barAt600 = p->ProgressBar()->value();
+        // Enter and Escape do not close it.
+        QTest::keyClick(p, Qt::Key_Escape);
+        QTest::keyClick(p, Qt::Key_Return);
+        EXPECT_TRUE(p->isVisible());
+      }
+    });
+    QElapsedTimer t;
+    t.start();
+    o.stall = twtest::LongestStallMs(
+        [&] {
+          PollRegisterFollowing(&m_window, &m_oper, run, QStringLiteral("电机参数下载中..."), 0x2006, doneValue,
+                                failedValue, limitMs, [&](int code) {
+                                  o.code = code;
+                                  ended = true;
+                                });
+        },
+        [&] { return ended; }, 20000);
+    o.ms = t.elapsed();
+    QApplication::processEvents();
+    for (CProgressCustomDlg* p : m_window.findChildren<CProgressCustomDlg*>())
+      EXPECT_FALSE(p->isVisible()) << "the progress window goes at the end";
+    return o;
+  }
+  QWidget m_window;
+};
 
-TEST_F(ProgressDialogTest, FailedValueEndsWithTheMessageAndTheWindowStaysResponsive) {
-  m_sim.Registers().Set16(0x2006, 1);
-  SetLater(700, 3);
-  std::unique_ptr<CProgressCustomDlg> dlg(Make(10000));
-  int ticks = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-  ticker.start(20);
-  int barWhileWaiting = -1;
-  QTimer::singleShot(600, [&] {
-    barWhileWaiting = dlg->ProgressBar()->value();
-    // Enter and Escape do not close it.
-    QTest::keyClick(dlg.get(), Qt::Key_Escape);
-    QTest::keyClick(dlg.get(), Qt::Key_Return);
-  });
-  EXPECT_EQ(dlg->DoModal(), 2);
-  EXPECT_GE(ticks, 10) << "the window thread kept running its timers while the worker polled";
-  EXPECT_GE(barWhileWaiting, 1);
-  EXPECT_LE(barWhileWaiting, 10);
-  ASSERT_EQ(m_prompts, std::vector<std::string>{"操作失败"});
-  EXPECT_EQ(m_owners[0], dlg.get()) << "the message belongs to the dialog";
-}
-
-TEST_F(ProgressDialogTest, TimeLimitAndReadFailureEndSilently) {
-  m_sim.Registers().Set16(0x2006, 1);
-  std::unique_ptr<CProgressCustomDlg> dlg(Make(500));
-  QElapsedTimer t;
-  t.start();
-  EXPECT_EQ(dlg->DoModal(), 2);
-  EXPECT_GE(t.elapsed(), 500);
-  EXPECT_LT(t.elapsed(), 2500);
-  EXPECT_TRUE(m_prompts.empty());
-
-  m_sim.GetFaults().DropReplies();
-  std::unique_ptr<CProgressCustomDlg> lost(Make(10000));
-  EXPECT_EQ(lost->DoModal(), 2);
-  EXPECT_TRUE(m_prompts.empty());
-}
-
-TEST_F(ProgressDialogTest, NeverMatchingValuesWaitForTheLimit) {
-  m_sim.Registers().Set16(0x2006, 0);
-  std::unique_ptr<CProgressCustomDlg> dlg(Make(300));
-  dlg->m_nDoneValue = -1;
-  dlg->m_nFailedValue = -1;
-  QElapsedTimer t;
-  t.start();
-  EXPECT_EQ(dlg->DoModal(), 2);
-  EXPECT_GE(t.elapsed(), 300);
-}
-
-TEST_F(ProgressDialogTest, TheDataServicesRegisterPollsRunInTheDialog) {
-  InstallProgressDialogRunner();
-  m_sim.Registers().Set16(0x2006, 1);
-  SetLater(300, 0);
-  bool shown = false;
-  QTimer::singleShot(150, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<CProgressCustomDlg*>(w) && w->isVisible()) shown = true;
-  });
-  EXPECT_EQ(RunRegisterPoll(nullptr, &m_oper, "电机参数下载中...", 0x2006, 0, 3, 10000), 1);
-  EXPECT_TRUE(shown);
-  EXPECT_TRUE(m_prompts.empty());
+TEST_F(RegisterWaitTest, EndsAndMessagesWithoutStallingTheWindow) {
+  struct Case {
+    const char* name;
+    uint16_t first;   // 0x2006 at the start
+    int laterValue;   // set after 700 ms, -1 none
+    bool dropReplies; // the drive stops answering
+    int doneValue, failedValue, limitMs;
+    int code;
+    qint64 atLeastMs, belowMs;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"done at once", 0, -1, false, 0, 3, 10000, 1, 0, 1000, {}},
+      {"failed value", 1, 3, false, 0, 3, 10000, -1, 600, 3000, {"操作失败"}},
+      {"time limit", 1, -1, false, 0, 3, 1000, 0, 1000, 3000, {}},
+      {"values never read", 0, -1, false, -1, -1, 1000, 0, 1000, 3000, {}},
+      {"drive lost", 1, -1, true, 0, 3, 10000, 0, 0, 3000, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_prompts.clear();
+    m_owners.clear();
+    m_sim.GetFaults().Clear();
+    m_sim.Registers().Set16(0x2006, c.first);
+    if (c.laterValue >= 0) SetLater(700, static_cast<uint16_t>(c.laterValue));
+    if (c.dropReplies) m_sim.GetFaults().DropReplies();
+    const Outcome o = Wait(c.doneValue, c.failedValue, c.limitMs);
+    EXPECT_EQ(o.code, c.code);
+    EXPECT_GE(o.ms, c.atLeastMs);
+    EXPECT_LT(o.ms, c.belowMs);
+    EXPECT_LT(o.stall, 250) << "the window's thread kept running its events while the queue polled";
+    EXPECT_EQ(m_prompts, c.told);
+    if (!m_owners.empty()) EXPECT_EQ(m_owners[0], &m_window) << "the message belongs to the waiting window";
+    // The bar fills with the elapsed share of the limit: 6 % after 600 ms of 10 s.
+    if (c.limitMs == 10000 && !c.dropReplies && o.ms > 700) {
+      EXPECT_GE(o.barAt600, 1);
+      EXPECT_LE(o.barAt600, 10);
+    }
+  }
+  m_sim.GetFaults().Clear();
 }
 
 TEST(PngResource, MissingResourcesAndNullImages) {
