@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "PageKeys.h"
 #include "CControlServices.h"
 #include "ColorRef.h"
 
@@ -114,12 +115,7 @@ bool CBaseDIDOSettingControl::WriteToDevice(QString* error) {
 }
 
 void CBaseDIDOSettingControl::keyPressEvent(QKeyEvent* event) {
-  int k = event->key();
-  if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!SwallowPageKey(event)) QDialog::keyPressEvent(event);
 }
 
 void CBaseDIDOSettingControl::paintEvent(QPaintEvent*) {

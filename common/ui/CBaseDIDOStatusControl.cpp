@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "PageKeys.h"
 #include "CControlServices.h"
 #include "CInterfaceModbusRtu.h"
 #include "ColorRef.h"
@@ -146,10 +147,5 @@ void CBaseDIDOStatusControl::OnForce() {
 }
 
 void CBaseDIDOStatusControl::keyPressEvent(QKeyEvent* event) {
-  int k = event->key();
-  if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!SwallowPageKey(event)) QDialog::keyPressEvent(event);
 }

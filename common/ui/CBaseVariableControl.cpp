@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "PageKeys.h"
 #include "CControlServices.h"
 
 CBaseVariableControl::CBaseVariableControl(QWidget* parent) : QDialog(parent, Qt::Widget) {}
@@ -15,15 +16,7 @@ void CBaseVariableControl::BindParameter(const std::string& code) {
 }
 
 void CBaseVariableControl::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
+  if (!SwallowPageKey(event)) QDialog::keyPressEvent(event);
 }
 
 void CBaseVariableControl::OnHelp() {

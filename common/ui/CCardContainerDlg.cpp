@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <cstdlib>
 
+#include "PageKeys.h"
 #include "ColorRef.h"
 #include "TCard.h"
 
@@ -143,15 +144,7 @@ void CCardContainerDlg::resizeEvent(QResizeEvent* event) {
 }
 
 void CCardContainerDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      TStackedDialog::keyPressEvent(event);
-  }
+  if (!SwallowPageKey(event)) TStackedDialog::keyPressEvent(event);
 }
 
 void CCardContainerDlg::wheelEvent(QWheelEvent* event) {

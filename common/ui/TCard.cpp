@@ -1,4 +1,5 @@
 #include "TCard.h"
+#include "PageKeys.h"
 
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -11,13 +12,5 @@ void TCard::resizeEvent(QResizeEvent* event) {
 }
 
 void TCard::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      QDialog::keyPressEvent(event);
-  }
+  if (!SwallowPageKey(event)) QDialog::keyPressEvent(event);
 }
