@@ -127,15 +127,11 @@ class CParaView : public QWidget, public CDriveWindow {
   void OnListClicked(const QModelIndex& index);
   void OnSearchButton();
   void UpdateVisibleRows();
-  // The factory check before a list is read or written: whether factory
-  // parameters take part, and whether the unlock value is to be written.
-  struct FactoryAccess {
-    int permission = 1;  // 0: the user skipped them
-    bool unlock = false;
-  };
-  FactoryAccess FactoryCheck(const std::vector<CDBPARAMETER>& records);
-  // The unlock write on the queue where the check asked for it, then next.
-  void AfterUnlock(bool unlock, std::function<void()> next);
+  // The factory check before a list is read or written, then next with the
+  // permission (0: the user skipped the factory parameters): whether the
+  // drive grants the access already (on the queue), the password, and the
+  // unlock write on the queue where the password was given.
+  void WithFactoryAccess(const std::vector<CDBPARAMETER>& records, std::function<void(int permission)> next);
   // The factory check, its unlock write, then the read dialog; then(result)
   // once it has ended and been closed. The commands stay disabled till then.
   void RunRead(const std::vector<CDBPARAMETER>& records, int storeMode,

@@ -81,34 +81,42 @@ void CParaView::ResetTicked() {
 
 // ---- transfers ------------------------------------------------------------------
 
-CParaView::FactoryAccess CParaView::FactoryCheck(const std::vector<CDBPARAMETER>& records) {
-  ParamWindowServices& s = ParamWindowServices::Instance();
-  if (!HasFactoryPasswordParameter(records) || s.factoryPermissionReported(m_sys)) return {1, false};
-  if (!s.factoryPassword(this)) return {0, false};
-  return {1, true};
-}
-
-void CParaView::AfterUnlock(bool unlock, std::function<void()> next) {
-  if (!unlock) {
-    next();
+void CParaView::WithFactoryAccess(const std::vector<CDBPARAMETER>& records, std::function<void(int permission)> next) {
+  if (!HasFactoryPasswordParameter(records)) {
+    next(1);
     return;
   }
-  RunDrive(
-      [sys = &m_sys] {
-        if (CInterfaceModbusRtu* drive = sys->GetDriveAccess())
-          drive->WriteRegister16(kProtectedAccessRegister, kProtectedAccessUnlockValue, 10);
-      },
-      std::move(next));
+  // Whether the drive already grants the access may be a drive read: on
+  // the queue. The password is asked here; the unlock goes on the queue.
+  auto reported = std::make_shared<bool>(false);
+  RunDrive([sys = &m_sys, reported, ask = ParamWindowServices::Instance().factoryPermissionReported] {
+             *reported = ask && ask(*sys);
+           },
+           [this, reported, next = std::move(next)] {
+             if (*reported) {
+               next(1);
+               return;
+             }
+             if (!ParamWindowServices::Instance().factoryPassword(this)) {
+               next(0);
+               return;
+             }
+             RunDrive(
+                 [sys = &m_sys] {
+                   if (CInterfaceModbusRtu* drive = sys->GetDriveAccess())
+                     drive->WriteRegister16(kProtectedAccessRegister, kProtectedAccessUnlockValue, 10);
+                 },
+                 [next] { next(1); });
+           });
 }
 
 void CParaView::RunRead(const std::vector<CDBPARAMETER>& records, int storeMode,
                         std::function<void(const paramtransfer::Result&)> then) {
-  const FactoryAccess access = FactoryCheck(records);
   SetBusy(true);
-  AfterUnlock(access.unlock, [this, records, access, storeMode, then = std::move(then)] {
+  WithFactoryAccess(records, [this, records, storeMode, then = std::move(then)](int permission) {
     auto* dlg = new CDlgParamDownload(m_sys, this);
     dlg->m_records = records;
-    dlg->m_nFactoryPermission = access.permission;
+    dlg->m_nFactoryPermission = permission;
     dlg->m_nStoreMode = storeMode;
     connect(dlg, &CParamTransferDlg::Ended, this, [this, dlg, then] {
       const paramtransfer::Result result = dlg->GetResult();
@@ -177,16 +185,11 @@ void CParaView::WriteTicked() {
 
 void CParaView::ConfirmAndWrite(const std::vector<CDBPARAMETER>& checked, const std::vector<CDBPARAMETER>& notWritten,
                                 bool motor) {
-  std::vector<CDBPARAMETER> writes = checked;
-  const FactoryAccess access = FactoryCheck(writes);
-  if (access.permission == 0) {
-    std::vector<CDBPARAMETER> kept;
-    for (const CDBPARAMETER& p : writes)
-      if (!p.IsNeedFactoryPassword) kept.push_back(p);
-    writes = std::move(kept);
-  }
   SetBusy(true);
-  AfterUnlock(access.unlock, [this, writes, notWritten, motor] {
+  WithFactoryAccess(checked, [this, checked, notWritten, motor](int permission) {
+    std::vector<CDBPARAMETER> writes;
+    for (const CDBPARAMETER& p : checked)
+      if (permission != 0 || !p.IsNeedFactoryPassword) writes.push_back(p);
     QPointer<CParaView> self(this);
     CDlgParamUploadList confirm(this);
     confirm.m_records = writes;

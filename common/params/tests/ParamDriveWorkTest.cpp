@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -117,7 +118,7 @@ TEST_F(ParamDriveWorkTest, ASlowDriveDoesNotStallTheWindowThroughTheEditorsDrive
          EXPECT_NE(text.find("ProductVersion 2107\r\n"), std::string::npos) << text;
          EXPECT_NE(text.find("P0600 12.5\r\n"), std::string::npos) << text;
        }},
-      {"read of the ticked rows, with the factory unlock first",
+      {"read of the ticked rows, with the factory check and unlock first",
        [&] {
          m_view->AccessLevelBox()->setCurrentIndex(2);
          ParamWindowServices::Instance().factoryPermission = [](QWidget*) { return true; };
@@ -125,6 +126,11 @@ TEST_F(ParamDriveWorkTest, ASlowDriveDoesNotStallTheWindowThroughTheEditorsDrive
          ChooseGroup("4");
          m_frame->Action(CParaView::ID_SELECT_ALL)->trigger();
          m_factoryOk = true;
+         // Whether the drive grants the access already is asked of the drive.
+         ParamWindowServices::Instance().factoryPermissionReported = [](CParamTarget& sys) {
+           return sys.FactoryPermissionReported();
+         };
+         m_sim.Registers().Set16(0x0500, 0);
          m_sim.Registers().Set16(0x0132, 55);
        },
        [&] { m_view->Button(CParaView::kReadTicked)->click(); },
@@ -133,6 +139,9 @@ TEST_F(ParamDriveWorkTest, ASlowDriveDoesNotStallTheWindowThroughTheEditorsDrive
          const std::vector<uint16_t> written = WrittenAddresses();
          ASSERT_FALSE(written.empty());
          EXPECT_EQ(written.front(), 0x0500) << "the unlock goes before the reads";
+         const std::vector<uint16_t> read = ReadAddresses();
+         EXPECT_NE(std::find(read.begin(), read.end(), 0x0500), read.end())
+             << "the drive was asked whether it grants the access";
          EXPECT_EQ(m_sim.Registers().Get16(0x0500), 0x6A3C);
        }},
       {"write of the ticked rows",
