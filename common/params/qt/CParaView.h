@@ -12,6 +12,7 @@
 #include "ParamTransfer.h"
 
 class CParaModel;
+class CParamTransferDlg;
 class CParamTarget;
 class CTipEdit;
 class WatchedCodes;
@@ -136,6 +137,9 @@ class CParaView : public QWidget, public CDriveWindow {
   // once it has ended and been closed. The commands stay disabled till then.
   void RunRead(const std::vector<CDBPARAMETER>& records, int storeMode,
                std::function<void(const paramtransfer::Result&)> then);
+  // Opens the transfer dialog; once it has ended: the list repainted, the
+  // commands enabled, a stop's omissions told, then(result).
+  void RunTransfer(CParamTransferDlg* dlg, bool write, std::function<void(const paramtransfer::Result&)> then);
   // The confirmation and the write dialog of a list, then the EEPROM store
   // of motor parameters.
   void ConfirmAndWrite(const std::vector<CDBPARAMETER>& writes, const std::vector<CDBPARAMETER>& notWritten,

@@ -118,15 +118,19 @@ void CParaView::RunRead(const std::vector<CDBPARAMETER>& records, int storeMode,
     dlg->m_records = records;
     dlg->m_nFactoryPermission = permission;
     dlg->m_nStoreMode = storeMode;
-    connect(dlg, &CParamTransferDlg::Ended, this, [this, dlg, then] {
-      const paramtransfer::Result result = dlg->GetResult();
-      RepaintList();
-      SetBusy(false);
-      if (result.stopped) TellNotDone(result, false);
-      if (then) then(result);
-    });
-    dlg->Begin();
+    RunTransfer(dlg, false, then);
   });
+}
+
+void CParaView::RunTransfer(CParamTransferDlg* dlg, bool write, std::function<void(const paramtransfer::Result&)> then) {
+  connect(dlg, &CParamTransferDlg::Ended, this, [this, dlg, write, then = std::move(then)] {
+    const paramtransfer::Result result = dlg->GetResult();
+    RepaintList();
+    SetBusy(false);
+    if (result.stopped) TellNotDone(result, write);
+    if (then) then(result);
+  });
+  dlg->Begin();
 }
 
 void CParaView::TellNotDone(const paramtransfer::Result& result, bool write) {
@@ -202,14 +206,9 @@ void CParaView::ConfirmAndWrite(const std::vector<CDBPARAMETER>& checked, const 
     }
     auto* upload = new CDlgParamUpload(m_sys, this);
     upload->m_records = writes;
-    connect(upload, &CParamTransferDlg::Ended, this, [this, upload, motor] {
-      const paramtransfer::Result result = upload->GetResult();
-      RepaintList();
-      SetBusy(false);
-      if (result.stopped) TellNotDone(result, true);
+    RunTransfer(upload, true, [this, motor](const paramtransfer::Result&) {
       if (motor && !m_sys.LinearDirectDrive() && !m_sys.DirectDriveRotary()) AskMotorStore();
     });
-    upload->Begin();
   });
 }
 
