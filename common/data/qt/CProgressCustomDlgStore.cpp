@@ -13,6 +13,8 @@ namespace {
 constexpr uint16_t kStoreRegister = 0x2006;
 constexpr uint16_t kRestartRegister = 0x2004;
 constexpr int kStoreLimitMs = 10000;
+constexpr const char* kStoreUnfinishedText =
+    "电机参数可能未写入EEPROM：设备未在规定时间内完成存储，或通信中断。请检查连接后重新写入，此前请勿断电。";
 
 struct StoreRun {
   QPointer<QWidget> owner;
@@ -40,13 +42,19 @@ void AskRestart(const std::shared_ptr<StoreRun>& s) {
 }
 
 void Poll(const std::shared_ptr<StoreRun>& s) {
-  // The drive's own failure is told; a poll that ran out of time, lost the
-  // drive or was closed ends without the restart question.
+  // The drive's own failure is told by the wait. A wait that ran out of time
+  // or lost the drive is told too: the parameters may not be in the drive's
+  // memory, and a restart would lose them. Closed by the user, nothing more
+  // happens. None of these asks for the restart.
   PollRegisterFollowing(s->owner.data(), s->drive, s->run, QStringLiteral("电机参数下载中..."), kStoreRegister, 0,
                         s->form.failedValue, kStoreLimitMs,
                         [s](int code) {
-                          if (code == 1) AskRestart(s);
-                          else Finish(s, false);
+                          if (code == 1) {
+                            AskRestart(s);
+                            return;
+                          }
+                          if (code == 0) dataprompt::Show(nullptr, kStoreUnfinishedText);
+                          Finish(s, false);
                         },
                         s->form.closable);
 }

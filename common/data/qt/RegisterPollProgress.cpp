@@ -39,7 +39,8 @@ void PollRegisterFollowing(QWidget* owner, CInterfaceModbusRtu* drive, const Que
             },
             cancelled.get());
       },
-      [window, bar, code, end = std::move(end)] {
+      [window, bar, code, cancelled, end = std::move(end)] {
+        if (*code == 0 && cancelled->load()) *code = kPollClosed;
         if (bar) {
           if (*code == 1) bar->ProgressBar()->setValue(100);
           bar->hide();

@@ -22,9 +22,10 @@ using QueueRun =
 // progress window tells it). A failedValue of -1 is none. With closable the
 // window has a close box that ends the wait at the poll's next step. end(code)
 // then runs on the owner's thread, not when the owner is gone: 1 done, -1 the
-// failed value, 0 a failed read, the time limit, the window closed or the
-// wait cut short by a stop posted on the queue. The owner's thread never
-// waits for the drive.
+// failed value, kPollClosed the window closed by the user, 0 a failed read,
+// the time limit or the wait cut short by a stop posted on the queue. The
+// owner's thread never waits for the drive.
+constexpr int kPollClosed = -2;
 void PollRegisterFollowing(QWidget* owner, CInterfaceModbusRtu* drive, const QueueRun& run, const QString& text,
                            uint16_t reg, int doneValue, int failedValue, int limitMs,
                            std::function<void(int code)> end, bool closable = false);

@@ -161,8 +161,10 @@ TEST_F(QuillfenStoreTest, AStoreThatDoesNotFinishEndsBoundedWithoutTheRestart) {
       {"store command refused", true, false, 0, 3000,
        {kRefused + "\nregister 0x2006 of station 1: slave 1 aborted the transfer of object 0x2020:07: SDO abort "
                    "code 0x08000020 (data cannot be transferred or stored to the application)"}},
-      // The drive's store never ends: the wait ends at its 10 s.
-      {"never done", false, false, 10000, 14000, {}},
+      // The drive's store never ends: the wait ends at its 10 s, and the user
+      // learns the parameters may not be stored.
+      {"never done", false, false, 10000, 14000,
+       {"电机参数可能未写入EEPROM：设备未在规定时间内完成存储，或通信中断。请检查连接后重新写入，此前请勿断电。"}},
       {"progress window closed", false, true, 400, 3000, {}},
   };
   for (Caller caller : kCallers) {

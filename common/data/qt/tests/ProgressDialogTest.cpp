@@ -141,6 +141,10 @@ TEST_F(MotorParamStoreTest, DriveFailuresAreToldAndNeverRestart) {
   } cases[] = {
       {"frozen drive", true, -1, "操作失败，可能原因：需停机状态设定；设备通信失败。"},
       {"store failed", false, 3, "操作失败"},
+      // 0x2006 stays 1: the wait runs out after 10 s, and the user learns the
+      // parameters may not be stored.
+      {"store never ends", false, -1,
+       "电机参数可能未写入EEPROM：设备未在规定时间内完成存储，或通信中断。请检查连接后重新写入，此前请勿断电。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
