@@ -1,4 +1,5 @@
 #include "CProgressCustomDlg.h"
+#include "PageKeys.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -31,11 +32,7 @@ void CProgressCustomDlg::ShowFollowing() {
 }
 
 void CProgressCustomDlg::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!SwallowPageKey(event)) QDialog::keyPressEvent(event);
 }
 
 void CProgressCustomDlg::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "PageKeys.h"
 #include "AppIcons.h"
 #include "CDDLIdentifyDlg.h"
 #include "CDDlEleLoopTuneChildDlg.h"
@@ -88,8 +89,7 @@ CDDLAllIndentifyDlg::CDDLAllIndentifyDlg(const IdentifyWindowContext& c, QWidget
 CDDLAllIndentifyDlg::~CDDLAllIndentifyDlg() { m_work.Stop(); }
 
 void CDDLAllIndentifyDlg::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
-  QDialog::keyPressEvent(e);
+  if (!SwallowPageKey(e)) QDialog::keyPressEvent(e);
 }
 
 void CDDLAllIndentifyDlg::OnStop() {

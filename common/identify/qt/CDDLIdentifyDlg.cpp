@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "PageKeys.h"
 #include "CDDLHallIdentifyDlg.h"
 #include "CUVWIdentifyDlg.h"
 
@@ -80,8 +81,7 @@ CDDLIdentifyDlg::~CDDLIdentifyDlg() {
 }
 
 void CDDLIdentifyDlg::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
-  QWidget::keyPressEvent(e);
+  if (!SwallowPageKey(e)) QWidget::keyPressEvent(e);
 }
 
 void CDDLIdentifyDlg::OnStart() {

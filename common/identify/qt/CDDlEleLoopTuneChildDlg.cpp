@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "PageKeys.h"
 #include "CUVWIdentifyDlg.h"
 #include "TypedNumber.h"
 
@@ -75,8 +76,7 @@ CDDlEleLoopTuneChildDlg::~CDDlEleLoopTuneChildDlg() {
 }
 
 void CDDlEleLoopTuneChildDlg::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
-  QWidget::keyPressEvent(e);
+  if (!SwallowPageKey(e)) QWidget::keyPressEvent(e);
 }
 
 void CDDlEleLoopTuneChildDlg::ShowLevel() {

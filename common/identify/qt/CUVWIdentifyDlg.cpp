@@ -1,4 +1,5 @@
 #include "CUVWIdentifyDlg.h"
+#include "PageKeys.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -59,8 +60,7 @@ CUVWIdentifyDlg::~CUVWIdentifyDlg() {
 }
 
 void CUVWIdentifyDlg::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
-  QWidget::keyPressEvent(e);
+  if (!SwallowPageKey(e)) QWidget::keyPressEvent(e);
 }
 
 void CUVWIdentifyDlg::OnStart() {
