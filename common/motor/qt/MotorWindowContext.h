@@ -30,9 +30,9 @@ struct MotorWindowContext {
   // Folder of the motor file dialogs (MotorParameter beside the program).
   std::string folder;
   // End of a rotary download: 0x2006 := 1 and the store's progress window
-  // with the restart question (each program has its own). The drive work
-  // goes through run (the owner's command queue); end runs on the owner's
-  // thread when the store is over.
+  // with the restart question (both programs use the one store, each with its
+  // own drive access and form). The drive work goes through run (the owner's
+  // command queue); end runs on the owner's thread when the store is over.
   std::function<void(QWidget* owner, const QueueRun& run, std::function<void()> end)> storeMotorParameters;
   // Runs the motor setup wizard modally; true with its values on OK. The
   // linear dialog's default runs CMotorSetupWizardDialog.
