@@ -3,6 +3,7 @@
 #include "CThread.h"
 #include "EcatSysParam.h"
 #include "EntryAccess.h"
+#include "ProtectedAccess.h"
 
 namespace ecat {
 
@@ -19,17 +20,40 @@ CParamTransferEngine::~CParamTransferEngine() {
   ClearJobs();
 }
 
-int CParamTransferEngine::AddSlaveJob(int station, const std::vector<CProjectVariable*>& list) {
+int CParamTransferEngine::AddSlaveJob(int station, const std::vector<CProjectVariable*>& list, bool unlockFirst) {
   if (station == -1) return 0;
   auto* job = new CTransferVariable;
   job->m_nStation = station;
+  job->m_bUnlockFirst = unlockFirst;
   for (CProjectVariable* v : list)
     if (v != nullptr) job->Add(v, v);
   m_Jobs.Add(job, job);
   return 1;
 }
 
-void CParamTransferEngine::ClearJobs() { m_Jobs.DeleteAll(); }
+void CParamTransferEngine::ClearJobs() {
+  m_Jobs.DeleteAll();
+  m_restartAfter.clear();
+  m_bRestartOnlyWhenComplete = false;
+}
+
+void CParamTransferEngine::SetRestartAfter(std::vector<int> stations, bool onlyWhenComplete) {
+  m_restartAfter = std::move(stations);
+  m_bRestartOnlyWhenComplete = onlyWhenComplete;
+}
+
+void CParamTransferEngine::RestartStations(CInterfaceModbusRtu& drive) {
+  if (m_restartAfter.empty() || m_bStopped.load()) return;
+  if (m_bRestartOnlyWhenComplete && !IsComplete()) return;
+  for (int station : m_restartAfter) {
+    // A stop asked meanwhile leaves the slaves not yet reset alone.
+    if (m_bStop.load()) {
+      m_bStopped = true;
+      return;
+    }
+    if (station >= 0) drive.WriteRegister16(static_cast<uint8_t>(station), 0x2004, 1, kTries);
+  }
+}
 
 void CParamTransferEngine::DeleteFailures() { m_Failures.DeleteAll(); }
 
@@ -90,6 +114,7 @@ void CParamTransferEngine::WorkerBody() {
   } else {
     WriteAllSlaves(*drive);
   }
+  if (drive) RestartStations(*drive);
   // Told before Wait returns, so whoever waits may then drop what the
   // observer reports to.
   if (m_observer.finished) m_observer.finished();
@@ -114,6 +139,9 @@ void CParamTransferEngine::TransferAllSlaves(CInterfaceModbusRtu& drive, bool re
       m_bNetworkLost = true;
       return;
     }
+    if (job->m_bUnlockFirst && job->m_nStation >= 0)
+      drive.WriteRegister16(static_cast<uint8_t>(job->m_nStation), kProtectedAccessRegister,
+                            kProtectedAccessUnlockValue, kTries);
     if (!TransferSlaveVariables(drive, job->m_nStation, job->m_array, reading)) return;
   }
 }

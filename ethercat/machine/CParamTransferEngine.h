@@ -29,7 +29,8 @@ class CSysParam;
 // segment, or one that let a transfer time out (its application hung), has
 // the rest of its list failed at once with that reason, and the run goes on
 // with the next slave: a whole-machine run takes a few seconds however a
-// slave fails.
+// slave fails. The drive unlock before a slave's list and the software
+// resets after the run are written by the worker as well.
 class CParamTransferEngine {
  public:
   enum Direction : int { kWrite = 0, kRead = 1 };
@@ -47,8 +48,15 @@ class CParamTransferEngine {
   CParamTransferEngine& operator=(const CParamTransferEngine&) = delete;
 
   // One job: 1, or 0 for station -1 (nothing added). Null variables and
-  // a variable already in the job are left out.
-  int AddSlaveJob(int station, const std::vector<CProjectVariable*>& list);
+  // a variable already in the job are left out. unlockFirst: the drive
+  // unlock value goes into the station's 0x0500 before its list (10 tries,
+  // its outcome not checked).
+  int AddSlaveJob(int station, const std::vector<CProjectVariable*>& list, bool unlockFirst = false);
+  // After the lists, 1 into 0x2004 (software reset) of each station (10
+  // tries, the outcomes not checked): after every run that was not stopped,
+  // or only after one that moved every listed variable. Cleared with the
+  // jobs.
+  void SetRestartAfter(std::vector<int> stations, bool onlyWhenComplete);
   void ClearJobs();
 
   // Starts a run on a new worker and returns at once; the previous run's
@@ -79,6 +87,7 @@ class CParamTransferEngine {
   // False when the run must end (network gone or stop asked).
   bool TransferSlaveVariables(CInterfaceModbusRtu& drive, int station, const std::vector<CProjectVariable*>& list,
                               bool reading);
+  void RestartStations(CInterfaceModbusRtu& drive);
   void DeleteFailures();
   void RecordFailure(int station, const CGlobalVariable& entry, const std::string& reason);
 
@@ -86,6 +95,8 @@ class CParamTransferEngine {
   int m_nDirection = kWrite;
   CTemplateList<CRWDataItem*, CRWDataItem*> m_Failures;    // owned
   CTemplateList<CTransferVariable*, CTransferVariable*> m_Jobs;  // owned
+  std::vector<int> m_restartAfter;
+  bool m_bRestartOnlyWhenComplete = false;
   std::unique_ptr<CThread> m_pWorker;
   std::atomic<int> m_bStop{0};
   std::atomic<bool> m_bNetworkLost{false};

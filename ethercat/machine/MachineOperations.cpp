@@ -1,7 +1,6 @@
 #include "MachineOperations.h"
 
 #include "EcatSysParam.h"
-#include "ProtectedAccess.h"
 
 namespace ecat {
 
@@ -20,41 +19,34 @@ void AddMachineJobs(CParamTransferEngine& engine, const ModuleList& modules) {
     if (module) engine.AddSlaveJob(ModuleStation(*module), MachineVariables(*module));
 }
 
-int UnlockStation(CSysParam& sys, int station) {
-  auto master = sys.GetMaster();
-  if (!master || station < 0) return 0;
-  return master->WriteRegister16(static_cast<uint8_t>(station), kProtectedAccessRegister, kProtectedAccessUnlockValue,
-                                 10);
-}
-
-void ResetStations(CSysParam& sys, const std::vector<int>& stations) {
-  auto master = sys.GetMaster();
-  if (!master) return;
-  for (int station : stations)
-    if (station >= 0) master->WriteRegister16(static_cast<uint8_t>(station), 0x2004, 1, 10);
-}
-
-void ResetAllSlaves(CSysParam& sys, const ModuleList& modules) {
+std::vector<int> ModuleStations(const ModuleList& modules) {
   std::vector<int> stations;
   for (const auto& module : modules)
     if (module) stations.push_back(ModuleStation(*module));
-  ResetStations(sys, stations);
+  return stations;
 }
 
-WriteOutcome WriteSelectedToSlaves(CSysParam& sys, const ModuleList& modules, const TransferRunner& run) {
+void RestartAllSlaves(CSysParam& sys, const ModuleList& modules, const TransferRunner& run) {
+  CParamTransferEngine engine(sys);
+  engine.SetRestartAfter(ModuleStations(modules), false);
+  run(engine, CParamTransferEngine::kWrite);
+}
+
+WriteOutcome WriteSelectedToSlaves(CSysParam& sys, const ModuleList& modules, const TransferRunner& run,
+                                   bool restartWhenComplete) {
   WriteOutcome out;
   CParamTransferEngine engine(sys);
   engine.ClearJobs();
   for (const auto& module : modules) {
     if (!module) continue;
     const int station = ModuleStation(*module);
-    UnlockStation(sys, station);
     std::vector<CProjectVariable*> list;
     for (CProjectVariable* v : module->m_Variables.m_array)
       if (v->m_nCheckMark) list.push_back(v);
     if (!list.empty()) out.stations.push_back(station);
-    engine.AddSlaveJob(station, list);
+    engine.AddSlaveJob(station, list, true);
   }
+  if (restartWhenComplete) engine.SetRestartAfter(ModuleStations(modules), true);
   run(engine, CParamTransferEngine::kWrite);
   out.complete = engine.IsComplete();
   out.networkLost = engine.WasNetworkLost();

@@ -24,13 +24,12 @@ std::set<std::pair<int, std::string>> FailedSet(const CParamTransferEngine& engi
 // recipe comparison's read).
 void AddMachineJobs(CParamTransferEngine& engine, const ModuleList& modules);
 
-// The drive unlock value into register 0x0500 of a station (10 tries).
-int UnlockStation(CSysParam& sys, int station);
-// 1 into register 0x2004 (software reset) of each station (10 tries); the
-// results are not checked.
-void ResetStations(CSysParam& sys, const std::vector<int>& stations);
-// Every slave of the project, in project order.
-void ResetAllSlaves(CSysParam& sys, const ModuleList& modules);
+// The stations of the modules, in project order.
+std::vector<int> ModuleStations(const ModuleList& modules);
+// 1 into register 0x2004 (software reset) of every slave of the project, in
+// project order (10 tries each, the results not checked), on an engine's
+// worker run by run.
+void RestartAllSlaves(CSysParam& sys, const ModuleList& modules, const TransferRunner& run);
 
 // What a writing step did.
 struct WriteOutcome {
@@ -40,7 +39,9 @@ struct WriteOutcome {
   std::vector<int> stations;  // the stations that had variables to write
 };
 // Unlocks each slave and writes its checked variables (second mark), one
-// job per slave in project order.
-WriteOutcome WriteSelectedToSlaves(CSysParam& sys, const ModuleList& modules, const TransferRunner& run);
+// job per slave in project order; with restartWhenComplete, every slave is
+// reset after a run that wrote every variable.
+WriteOutcome WriteSelectedToSlaves(CSysParam& sys, const ModuleList& modules, const TransferRunner& run,
+                                   bool restartWhenComplete = false);
 
 }  // namespace ecat

@@ -78,11 +78,10 @@ SlaveCopyOutcome CopySlaveParameters(CSysParam& sys, const SlaveCopyRequest& req
   const int sourceStation = ModuleStation(*request.source);
   const std::vector<CProjectVariable*> sources = CopySourceVariables(*request.source, request.groupNumbers);
 
-  UnlockStation(sys, sourceStation);
   std::set<std::pair<int, std::string>> unread;
   {
     CParamTransferEngine reader(sys);
-    reader.AddSlaveJob(sourceStation, sources);
+    reader.AddSlaveJob(sourceStation, sources, true);
     run(reader, CParamTransferEngine::kRead);
     out.readComplete = reader.IsComplete();
     out.networkLost = reader.WasNetworkLost();
@@ -97,7 +96,6 @@ SlaveCopyOutcome CopySlaveParameters(CSysParam& sys, const SlaveCopyRequest& req
   for (const auto& target : request.targets) {
     if (!target || target == request.source) continue;
     const int station = ModuleStation(*target);
-    if (request.writeToDrives) UnlockStation(sys, station);
     std::vector<CProjectVariable*> job;
     for (CProjectVariable* sv : sources) {
       const CGlobalVariable* se = sv->m_pGlobalVariable;
@@ -118,16 +116,16 @@ SlaveCopyOutcome CopySlaveParameters(CSysParam& sys, const SlaveCopyRequest& req
       job.push_back(tv);
     }
     if (!job.empty()) out.writtenStations.push_back(station);
-    writer.AddSlaveJob(station, job);
+    writer.AddSlaveJob(station, job, request.writeToDrives);
   }
   if (!request.writeToDrives) {
     out.writtenStations.clear();
     return out;
   }
+  if (request.restartSlaves) writer.SetRestartAfter(ModuleStations(ProjectModules(sys)), false);
   run(writer, CParamTransferEngine::kWrite);
   out.writeComplete = writer.IsComplete();
   out.networkLost = writer.WasNetworkLost();
-  if (request.restartSlaves) ResetAllSlaves(sys, ProjectModules(sys));
   return out;
 }
 

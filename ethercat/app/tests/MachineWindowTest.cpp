@@ -147,6 +147,30 @@ TEST_F(MachineWindowTest, AStopPressedStaysInTheProgressWindowUntilTheRunHasEnde
   EXPECT_FALSE(QFileInfo::exists(savePath));
 }
 
+// The software reset of every slave with one slave silent: the writes go
+// out on the run's worker behind the progress window, the window's thread
+// runs on; the answering slaves are reset.
+TEST_F(MachineWindowTest, TheResetOfEverySlaveWaitsForNoSlaveOnTheWindowsThread) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  frame->StopStatusThread();
+  for (int st = 1; st <= 3; ++st) Regs(st).Set16(0x2004, 0);
+  seg.Slave(2).silentMailbox = -1;
+  bool done = false;
+  const qint64 stall = twtest::LongestStallMs(
+      [&] {
+        w->RecipePage()->OnResetAllSlaves();
+        done = true;
+      },
+      [&] { return done; }, 60000);
+  seg.Slave(2).silentMailbox = 0;
+  EXPECT_TRUE(done);
+  EXPECT_LT(stall, 150) << "the window's thread waited for the silent slave";
+  EXPECT_EQ(Regs(1).Get16(0x2004), 1);
+  EXPECT_EQ(Regs(2).Get16(0x2004), 0);
+  EXPECT_EQ(Regs(3).Get16(0x2004), 1);
+}
+
 TEST_F(MachineWindowTest, ExportChangeImportAndWrite) {
   ecat::CParamCompareDlg* w = Open();
   ASSERT_NE(w, nullptr);

@@ -142,15 +142,14 @@ void CMachineParamManageDlg::ImportRecipe() {
   }
   ApplyRecipeImport(plan);
   if (!m_download->isChecked()) return;
-  const WriteOutcome written = WriteSelectedToSlaves(m_sys, modules, m_run);
+  const WriteOutcome written = WriteSelectedToSlaves(m_sys, modules, m_run, m_restart->isChecked());
   if (!written.complete) {
     Message(written.networkLost ? U("下载中断：网络已断开，驱动器未重启。")
                                 : U("下载未全部完成，失败的参数已列出，驱动器未重启。"));
     return;
   }
-  if (m_restart->isChecked()) ResetAllSlaves(m_sys, modules);
 }
 
-void CMachineParamManageDlg::OnResetAllSlaves() { ResetAllSlaves(m_sys, ProjectModules(m_sys)); }
+void CMachineParamManageDlg::OnResetAllSlaves() { RestartAllSlaves(m_sys, ProjectModules(m_sys), m_run); }
 
 }  // namespace ecat

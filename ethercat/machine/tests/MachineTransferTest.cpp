@@ -120,6 +120,65 @@ TEST_F(MachineSegmentTest, SilentSlaveGivesFailRows) {
   EXPECT_EQ(engine.GetJobs().size(), 3u);
 }
 
+// The unlock before a slave's list and the software resets after the run
+// are the worker's: a slave unlocked first is unlocked before its first
+// variable; the resets follow a complete run, follow an incomplete one only
+// when asked to, and never a stopped one.
+TEST_F(MachineSegmentTest, UnlockAndRestartsAreWrittenByTheRun) {
+  struct Case {
+    const char* what;
+    bool onlyWhenComplete;
+    bool failSlave2;  // a variable of slave 2 fails
+    bool stop;        // the run is stopped before it starts its lists
+    bool restarted;
+  };
+  const Case cases[] = {
+      {"complete", true, false, false, true},
+      {"incomplete, only when complete", true, true, false, false},
+      {"incomplete, always", false, true, false, true},
+      {"stopped", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> order;
+    std::mutex orderLock;
+    std::vector<int> hooks;
+    for (int st = 1; st <= 3; ++st) {
+      sim::RegisterMap& r = seg.Slave(st).Registers();
+      r.Set16(0x0500, 0);
+      r.Set16(0x2004, 0);
+      for (uint16_t reg : {uint16_t{0x0500}, uint16_t{0x0105}})
+        hooks.push_back(r.OnWrite(reg, [&, st, reg](sim::RegisterMap&, sim::RegisterAccess&) {
+          std::lock_guard<std::mutex> g(orderLock);
+          order.push_back(std::to_string(st) + (reg == 0x0500 ? " unlock" : " value"));
+          return uint8_t{0};
+        }));
+    }
+    if (c.failSlave2) seg.Slave(2).silentMailbox = -1;
+    CParamTransferEngine engine(sys);
+    engine.AddSlaveJob(1, Variables(*Module(1), {"P0105"}), true);
+    engine.AddSlaveJob(2, Variables(*Module(2), {"P0105"}), false);
+    engine.AddSlaveJob(3, Variables(*Module(3), {"P0105"}), true);
+    engine.SetRestartAfter({1, 3}, c.onlyWhenComplete);
+    CParamTransferEngine::Observer observer;
+    if (c.stop) observer.slave = [&engine](int, int) { engine.Stop(); };
+    engine.Run(CParamTransferEngine::kWrite, observer);
+    seg.Slave(2).silentMailbox = 0;
+    for (int st = 1; st <= 3; ++st)
+      for (int id : hooks) seg.Slave(st).Registers().RemoveHook(id);
+    if (!c.stop) {
+      const std::vector<std::string> want =
+          c.failSlave2 ? std::vector<std::string>{"1 unlock", "1 value", "3 unlock", "3 value"}
+                       : std::vector<std::string>{"1 unlock", "1 value", "2 value", "3 unlock", "3 value"};
+      EXPECT_EQ(order, want);
+    }
+    EXPECT_EQ(seg.Slave(2).Registers().Get16(0x0500), 0) << "slave 2 was not to be unlocked";
+    EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2004), c.restarted ? 1 : 0);
+    EXPECT_EQ(seg.Slave(3).Registers().Get16(0x2004), c.restarted ? 1 : 0);
+    EXPECT_EQ(seg.Slave(2).Registers().Get16(0x2004), 0) << "slave 2 was not to be reset";
+  }
+}
+
 // The cable pulled during slave 2's list: the failing parameter is
 // recorded, nothing after it is tried.
 TEST_F(MachineSegmentTest, PulledCableEndsTheRun) {
@@ -262,7 +321,7 @@ TEST_F(MachineSegmentTest, ExportImportAndWriteRestoresTheMachine) {
   std::vector<std::string> differing;
   for (const CCompareItem& row : CompareSlaves(*Module(1), *Module(3), {})) differing.push_back(row.m_strCode);
   EXPECT_EQ(differing, (std::vector<std::string>{"P0600", "P1351"}));
-  ResetAllSlaves(sys, modules);
+  RestartAllSlaves(sys, modules, HeadlessRunner());
   for (int st = 1; st <= 3; ++st) EXPECT_EQ(seg.Slave(st).Registers().Get16(0x2004), 1) << st;
 }
 
