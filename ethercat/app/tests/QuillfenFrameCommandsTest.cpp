@@ -102,6 +102,12 @@ TEST_F(FrameCommandsTest, ControlCommandsOnASilentSlaveNeverStallTheWindow) {
     EXPECT_TRUE(control->isEnabled()) << "enabled again after the completion";
     EXPECT_EQ(Texts(), std::vector<QString>{U(c.silent)});
     EXPECT_EQ(writes.load(), 0);
+    // The parameter window's reads sent in the silence have ended once a
+    // read gets through again (a read waiting behind one of them fails).
+    ASSERT_TRUE(WaitFor([&] {
+      int v = 0;
+      return sys->GetMaster()->ReadRegister16(1, 0x2028, v, 1) != 0;
+    }, 10000));
 
     // The servo enabled: refused, nothing written.
     slave.SetRegister(0x2028, 0x2000);
