@@ -4,7 +4,8 @@
 // commands disabled while a command's work is under way; a save whose
 // version read fails writes nothing and says why; a stop mid-transfer ends
 // it before its next parameter, the dialog goes at once, and what was not
-// done is told; the editor closed under a transfer stops it.
+// done is told; the editor closed under a transfer stops it, and closed on
+// a silent drive it goes without waiting for it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -212,6 +213,29 @@ TEST_F(ParamDriveWorkTest, ASaveWhoseVersionReadFailsWritesNothingAndSaysWhy) {
   EXPECT_TRUE(m_prompt.shown[0].text.startsWith(QStringLiteral("读取驱动器版本失败，文件未保存。")))
       << m_prompt.shown[0].text.toStdString();
   EXPECT_EQ(FileBytes(path), former) << "the former file is left as it was";
+}
+
+// The editor closed on a silent drive while its refresh waits for a reply:
+// it goes within the bound of the read in flight, and nothing more is read
+// for it afterwards.
+TEST_F(ParamDriveWorkTest, TheEditorClosedOnASilentDriveGoesWithoutWaitingForIt) {
+  ASSERT_TRUE(WaitFor([&] { return !ReadAddresses().empty(); }, 5000)) << "the refresh reads";
+  m_sim.Freeze();
+  m_sim.ClearRequestLog();
+  ASSERT_TRUE(WaitFor([&] { return !m_sim.RequestLog().empty(); }, 5000)) << "a read waits for its reply";
+  QElapsedTimer clock;
+  clock.start();
+  bool destroyed = false;
+  QObject::connect(m_frame, &CParaFrame::FrameDestroyed, [&] { destroyed = true; });
+  m_frame->parentWidget()->close();
+  ASSERT_TRUE(WaitFor([&] { return destroyed; }, 5000));
+  m_view = nullptr;
+  EXPECT_LT(clock.elapsed(), 1500) << "closing waited for the drive";
+  m_sim.Resume();
+  ASSERT_TRUE(CDriveCommands::DrainReleased(10000));
+  m_sim.ClearRequestLog();
+  QTest::qWait(700);
+  EXPECT_TRUE(m_sim.RequestLog().empty()) << "read after the editor was gone";
 }
 
 // A stop mid-transfer: the close box posts it, the dialog goes at once,
