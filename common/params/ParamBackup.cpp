@@ -37,9 +37,9 @@ BackupResult ReadAll(CThread* worker, CSysParam& sys, const std::function<void(i
 bool BackupFileText(CSysParam& sys, const std::vector<CDBPARAMETER>& values, std::string& text, std::string* why) {
   text.clear();
   std::vector<std::string> header;
-  if (!paramfile::DriveHeaderLines(sys.GetDriveAccess(), sys.GetWordOrder(), header, why)) return false;
+  const bool versioned = paramfile::DriveHeaderLines(sys.GetDriveAccess(), sys.GetWordOrder(), header, why);
   text = paramfile::BuildFileText(sys.m_strDSN, header, values);
-  return true;
+  return versioned;
 }
 
 RestorePlan ReadRestoreFile(CSysParam& sys, const std::string& path) {

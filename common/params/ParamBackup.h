@@ -33,7 +33,8 @@ BackupResult ReadAll(CThread* worker, CSysParam& sys, const std::function<void(i
 
 // The backup file's text: the database file name, the version lines read
 // from the drive, then one line per value (the unlock register left out).
-// False, with text empty, when the drive gave no version (why: its reason).
+// False when the drive gave no version (why: its reason); the text then
+// carries version 0.
 bool BackupFileText(CSysParam& sys, const std::vector<CDBPARAMETER>& values, std::string& text,
                     std::string* why = nullptr);
 

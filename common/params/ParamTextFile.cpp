@@ -43,20 +43,20 @@ bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t
 }
 
 bool DriveHeaderLines(CInterfaceModbusRtu* drive, int wordOrder, std::vector<std::string>& lines, std::string* why) {
-  lines.clear();
   uint32_t product = 0, nonstandard = 0;
-  if (drive == nullptr || !drive->ReadRegister16(0x0200, product, 10) ||
-      !drive->ReadRegister32(0x0202, nonstandard, wordOrder, 10)) {
+  bool read = drive != nullptr && drive->ReadRegister16(0x0200, product, 10) &&
+              drive->ReadRegister32(0x0202, nonstandard, wordOrder, 10);
+  if (!read) {
     if (why != nullptr) *why = drive != nullptr ? drive->GetLastErrorText() : std::string();
-    return false;
+    product = nonstandard = 0;
   }
   lines = {numtext::Format("ProductVersion %d", static_cast<int>(product)),
            numtext::Format("NostandardVersion %d", static_cast<int32_t>(nonstandard)), kRecipeVersionLine};
-  return true;
+  return read;
 }
 
 std::string HeaderReadFailedText(const std::string& why) {
-  std::string text = "读取驱动器版本失败，文件未保存。";
+  std::string text = "未能读取驱动器版本，文件头中的版本记为0。";
   if (!why.empty()) text += "\n" + why;
   return text;
 }

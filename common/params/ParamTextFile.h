@@ -40,13 +40,14 @@ bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t
 // Header lines 2 to 4 read from the drive: "ProductVersion %d" of register
 // 0x0200, "NostandardVersion %d" of the 32-bit register 0x0202 (signed, with
 // the word order), "RecipeVersion 1.0", 10 tries each. False when the drive
-// does not give a version: lines are then left empty, and no file is to be
-// written with a version it never gave; why holds the drive's reason where
+// does not give a version (offline, or it stopped answering): the lines then
+// carry version 0, which readers skip, so the user's values are still saved;
+// the user is told (HeaderReadFailedText). why holds the drive's reason where
 // it knows one.
 bool DriveHeaderLines(CInterfaceModbusRtu* drive, int wordOrder, std::vector<std::string>& lines,
                       std::string* why = nullptr);
-// What the user is told when the version lines could not be read: nothing
-// was saved, and the drive's reason when it gave one.
+// What the user is told when the version lines could not be read: the file
+// carries version 0, and the drive's reason when it gave one.
 std::string HeaderReadFailedText(const std::string& why);
 // Header lines 2 to 4 of a file of modified parameters.
 std::vector<std::string> ReservedHeaderLines();

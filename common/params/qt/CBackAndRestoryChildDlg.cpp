@@ -133,12 +133,11 @@ void CBackAndRestoryChildDlg::OnBackup() {
     RunDrive([sys, made, values = m_values] { made->ok = parambackup::BackupFileText(*sys, values, made->text, &made->why); },
              [this, path, made] {
                SetBusy(false);
-               if (!made->ok) {
-                 // No file with a version the drive never gave.
-                 Tell(QString::fromStdString(paramfile::HeaderReadFailedText(made->why)));
-               } else if (paramfile::WriteFileText(path.toStdString(), made->text)) {
+               if (paramfile::WriteFileText(path.toStdString(), made->text)) {
                  m_sys.m_strLastDialogFolder = paramfile::FolderOf(path.toStdString());
                  Tell(LangText(GetLangString("IDS_ParaView_72")));
+                 // A version the drive did not give is written as 0, and said.
+                 if (!made->ok) Tell(QString::fromStdString(paramfile::HeaderReadFailedText(made->why)));
                } else {
                  Tell(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_2")), {path}));
                }

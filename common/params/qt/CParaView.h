@@ -157,7 +157,7 @@ class CParaView : public QWidget, public CDriveWindow {
   // with the drive; then once the read dialog has ended.
   void ReadCurrentValues(std::function<void()> then);
   void Prompt(const QString& text, const QString& caption = QString());
-  void WriteFile(const std::string& path, const std::vector<std::string>& header, const std::vector<CDBPARAMETER>& records);
+  bool WriteFile(const std::string& path, const std::vector<std::string>& header, const std::vector<CDBPARAMETER>& records);
   QString AskSavePath(const std::string& defaultName, QWidget* owner);
 
   CParamTarget& m_sys;

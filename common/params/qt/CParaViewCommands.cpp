@@ -268,7 +268,7 @@ QString CParaView::AskSavePath(const std::string& defaultName, QWidget* owner) {
                                                   LangText(GetLangString("IDS_ParaView_69")));
 }
 
-void CParaView::WriteFile(const std::string& path, const std::vector<std::string>& header,
+bool CParaView::WriteFile(const std::string& path, const std::vector<std::string>& header,
                           const std::vector<CDBPARAMETER>& records) {
   std::vector<CDBPARAMETER> lines;
   for (const CDBPARAMETER& r : records) {
@@ -280,9 +280,10 @@ void CParaView::WriteFile(const std::string& path, const std::vector<std::string
   // A failed write leaves a former file of the name as it was.
   if (!paramfile::WriteFileText(path, paramfile::BuildFileText(m_sys.DatabaseName(), header, lines, m_sys.LeavesUnlockOutOfFiles()))) {
     Prompt(FillStrings(LangText(GetLangString("IDS_ParaView_73")), {QString::fromStdString(path)}));
-    return;
+    return false;
   }
   Prompt(LangText(GetLangString("IDS_ParaView_72")));
+  return true;
 }
 
 void CParaView::SaveWithDriveHeader(const QString& path, const std::vector<CDBPARAMETER>& records) {
@@ -299,12 +300,10 @@ void CParaView::SaveWithDriveHeader(const QString& path, const std::vector<CDBPA
       },
       [this, path, records, header] {
         SetBusy(false);
-        // No file with a version the drive never gave.
-        if (!header->ok) {
+        // The values are saved whatever the drive gave; a version it did not
+        // give is written as 0, and said.
+        if (WriteFile(path.toStdString(), header->lines, records) && !header->ok)
           Prompt(Q(paramfile::HeaderReadFailedText(header->why)));
-          return;
-        }
-        WriteFile(path.toStdString(), header->lines, records);
       });
 }
 

@@ -191,7 +191,10 @@ TEST_F(ParamDriveWorkTest, ASlowDriveDoesNotStallTheWindowThroughTheEditorsDrive
   }
 }
 
-TEST_F(ParamDriveWorkTest, ASaveWhoseVersionReadFailsWritesNothingAndSaysWhy) {
+// A recipe saved while the drive does not answer (offline editing, or a
+// line gone): the user's values are saved, the head carries version 0 and
+// that is said; the window never waits for the drive meanwhile.
+TEST_F(ParamDriveWorkTest, ASaveWhoseVersionReadFailsKeepsTheValuesAndSaysSo) {
   SetValue("P0600", "12.5");
   const std::string path = TempPath("kept.txt");
   const std::string former = "ECAT_210.5.mdb\r\nP0600 40.0\r\n";
@@ -209,10 +212,13 @@ TEST_F(ParamDriveWorkTest, ASaveWhoseVersionReadFailsWritesNothingAndSaysWhy) {
       [&] { return acted && !m_view->Busy(); }, 30000);
   EXPECT_LT(stall, kStallBoundMs);
   ASSERT_TRUE(WaitIdle());
-  ASSERT_EQ(m_prompt.shown.size(), 1u);
-  EXPECT_TRUE(m_prompt.shown[0].text.startsWith(QStringLiteral("读取驱动器版本失败，文件未保存。")))
-      << m_prompt.shown[0].text.toStdString();
-  EXPECT_EQ(FileBytes(path), former) << "the former file is left as it was";
+  ASSERT_EQ(m_prompt.shown.size(), 2u);
+  EXPECT_TRUE(m_prompt.shown[1].text.startsWith(QStringLiteral("未能读取驱动器版本，文件头中的版本记为0。")))
+      << m_prompt.shown[1].text.toStdString();
+  const std::string saved = FileBytes(path);
+  EXPECT_NE(saved.find("\r\nProductVersion 0\r\nNostandardVersion 0\r\nRecipeVersion 1.0\r\n"), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("P0600 12.5"), std::string::npos) << saved;
 }
 
 // The editor closed on a silent drive while its refresh waits for a reply:

@@ -217,8 +217,9 @@ TEST_F(ParamScreensTest, ABackupWithUnreadParametersAsksBeforeSavingIt) {
   EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.code == "P0601"; }));
   EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.code == "P0600"; }));
 
-  // The drive gives no version for the file's head: nothing is saved, and
-  // that is told, rather than a file with a version the drive never gave.
+  // The drive gives no version for the file's head: the values just read are
+  // saved all the same, the head carries version 0 (readers skip it), and
+  // that is told.
   Refuse(0x0202, true, false);
   m_savePath = QString::fromStdString(TempPath("noversion.txt"));
   m_prompt.shown.clear();
@@ -226,9 +227,15 @@ TEST_F(ParamScreensTest, ABackupWithUnreadParametersAsksBeforeSavingIt) {
   card.BackupButton()->click();
   Settle(card);
   ASSERT_FALSE(m_prompt.shown.empty());
-  EXPECT_TRUE(m_prompt.shown.back().text.startsWith(QStringLiteral("读取驱动器版本失败，文件未保存。")))
+  EXPECT_TRUE(m_prompt.shown.back().text.startsWith(QStringLiteral("未能读取驱动器版本，文件头中的版本记为0。")))
       << m_prompt.shown.back().text.toStdString();
-  EXPECT_FALSE(QFile::exists(m_savePath));
+  std::vector<paramfile::Entry> saved;
+  ASSERT_TRUE(paramfile::ReadEntries(m_savePath.toStdString(), saved));
+  EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](const auto& e) { return e.code == "P0600"; }));
+  QFile head(m_savePath);
+  ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+  head.readLine();
+  EXPECT_EQ(head.readLine(), QByteArray("ProductVersion 0\r\n"));
 }
 
 TEST_F(ParamScreensTest, AFileOfAnotherDatabaseIsNamedBeforeAnythingIsWritten) {
