@@ -59,6 +59,9 @@ class CParamTarget {
   // Entries for parameters shown in hexadecimal are unsigned 32-bit
   // patterns (a sign or more bits are refused).
   virtual bool HexEntriesAreUnsigned32() { return false; }
+  // The motor-parameter store after a write is an EtherCAT slave's: only 0
+  // ends its wait early, and its progress window can be closed.
+  virtual bool SlaveMotorStore() { return false; }
   // The parameter editor's window closes.
   virtual void OnParameterEditorClosed() {}
 };

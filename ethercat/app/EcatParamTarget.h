@@ -48,6 +48,7 @@ class EcatParamTarget : public CParamTarget {
   std::string& DialogFolder() override;
   // A slave's hexadecimal registers hold 32-bit patterns.
   bool HexEntriesAreUnsigned32() override { return true; }
+  bool SlaveMotorStore() override { return true; }
   // The parameter-user login is asked again after the editor closed.
   void OnParameterEditorClosed() override;
 

@@ -224,7 +224,8 @@ void CParaView::AskMotorStore() {
       [this](std::function<void(const Context&)> work, std::function<void()> then) {
         RunDrive(std::move(work), std::move(then));
       },
-      [this](bool) { SetBusy(false); });
+      [this](bool) { SetBusy(false); }, true,
+      m_sys.SlaveMotorStore() ? MotorStoreForm::EtherCAT() : MotorStoreForm::Serial());
 }
 
 void CParaView::ReadAndSave(bool tickedOnly) {
