@@ -273,19 +273,18 @@ void CDriveCommands::Detach() { m_state->detached->store(true); }
 void CDriveCommands::Release(int boundMs) {
   Detach();
   {
-    std::unique_lock lock(m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     if (m_state->released.load()) return;
     m_state->deadline = Clock::now() + std::chrono::milliseconds(std::max(0, boundMs));
     m_state->released = true;
     m_state->pass = {};
     m_state->deliverEnd = {};
     m_state->wake.notify_all();
-    // A pass may refer to its window: the window waits for one running,
-    // told to quit, so that its tries end after the request in flight.
-    if (m_state->passRunning) {
-      m_state->worker->SetQuit();
-      m_state->wake.wait_for(lock, std::chrono::milliseconds(kPassEndMs), [this] { return !m_state->passRunning; });
-    }
+    // A pass running is told to quit: it ends after the request in flight,
+    // on the worker, which the hand-over list keeps until then. Nothing is
+    // waited for here: a pass refers to nothing of its window (its reports
+    // find the window gone).
+    if (m_state->passRunning) m_state->worker->SetQuit();
     Context::State* state = m_state.get();
     m_state->deadlineWatch = std::thread([state] {
       std::unique_lock l(state->mutex);

@@ -72,7 +72,10 @@ class CDriveCommands {
 
   // A pass that runs whenever the queue has nothing else to do, at most every
   // restMs, until it returns non-zero (then onEnd(code) is delivered) or
-  // StopRepeating() is called. Replaces a repetition already set.
+  // StopRepeating() is called. Replaces a repetition already set. The pass
+  // refers to nothing of its window but through Context::Report (copies and
+  // shared state otherwise): it may still be running when the window has
+  // gone.
   void Repeat(Pass pass, int restMs, QObject* receiver = nullptr, std::function<void(int code)> onEnd = {});
   void StopRepeating();
 
@@ -84,13 +87,13 @@ class CDriveCommands {
   bool Idle() const;
   // Completions are no longer delivered (a window being closed).
   void Detach();
-  // Hands the queue over to itself: the worker goes on with the commands
-  // already posted for up to boundMs, then interrupts the one running and
-  // drops the rest. The repetition ends; a pass running is told to quit and
-  // waited for (up to kPassEndMs: the request in flight), as passes may refer
-  // to their window. The queue is not used after this.
+  // Hands the queue over to itself and returns at once: the worker goes on
+  // with the commands already posted for up to boundMs, then interrupts the
+  // one running and drops the rest. The repetition ends; a pass running is
+  // told to quit and ends after its request in flight, on the worker. No
+  // completion or report is delivered from now on. The queue is not used
+  // after this.
   void Release(int boundMs);
-  static constexpr int kPassEndMs = 1000;
 
   // Waits until every released queue's worker has ended, up to ms (program
   // exit, test tear-down). True when all have.

@@ -79,7 +79,9 @@ class CDriveWindow {
   // an earlier press; it also tells the command running to quit.
   void PostStop(std::function<void()> work, std::function<void()> done = {});
   // The keep-alive and watch pass between commands, every restMs, until it
-  // returns non-zero (handed to onEnd) or StopWatch().
+  // returns non-zero (handed to onEnd) or StopWatch(). The pass refers to
+  // nothing of the window but through ctx.Report: the window's end does not
+  // wait for a pass running.
   void StartWatch(std::function<int(const Context&)> pass, std::function<void(int code)> onEnd, int restMs = 100);
   void StopWatch() { m_cmds.StopWatch(); }
 

@@ -25,7 +25,8 @@ class CGantryPage : public TCard, public CDriveWindow, public InterfaceGantrySte
   int GetStepStatus() override { return 0; }
   GantryLink& Link() { return m_link; }
   // The single-axis sequences' target for either axis: the master
-  // directly, the slave through the pass-through.
+  // directly, the slave through the pass-through. It holds the link, so
+  // work on it may end after the page.
   MotionTarget AxisTarget(bool master) const;
   // The same for the identification and tuning sequences.
   TuneDrive AxisTuneDrive(bool master) const;
@@ -56,10 +57,10 @@ class CGantryPage : public TCard, public CDriveWindow, public InterfaceGantrySte
   // later finds an axis switched on by a page no longer shown.
   bool Starting() const { return m_starting; }
   void EndStart() { m_starting = false; }
-  // Ends the page's queue while the page is still whole (the first step of
-  // a page's end whose watch refers to the page): a watch pass running is
-  // waited for, what was posted goes on after the page. Nothing is posted
-  // after it.
+  // Hands the page's queue over at once (the page's end; the wizard's before
+  // its pages go): what was posted goes on after the page, a watch pass
+  // running ends after its request in flight, and nothing is waited for.
+  // Nothing is posted after it.
   void HandOverCommands();
 
   std::shared_ptr<GantryLink> m_linkHold;  // the wizard's link outlives every page

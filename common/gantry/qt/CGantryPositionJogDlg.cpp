@@ -80,9 +80,6 @@ CGantryPositionJogDlg::~CGantryPositionJogDlg() {
   // The base's close writes nothing more: the gantry's own end has run, or
   // with offline run the drives go on with what they do.
   m_closed = true;
-  // The watch uses the window's members: a pass running ends before they go;
-  // the close writes go on after the window.
-  Commands().Queue().Release(CWindowCommands::kCloseBoundMs);
 }
 
 void CGantryPositionJogDlg::OnInitDialog() {
@@ -135,7 +132,7 @@ void CGantryPositionJogDlg::OnServo() {
   // The switch-off is never refused: it goes out after what was asked before
   // (a limit being taken ends at its next try).
   if (m_bServoOn) {
-    m_nSyncStep = 0;
+    m_steps->sync = 0;
     GantryJogServoOff();
     ClearLimits();
     EnableJogControls(false);
@@ -152,7 +149,7 @@ void CGantryPositionJogDlg::OnServo() {
         SetEnabled(IDC_SERVO, true);
         if (!on) return;
         m_bMasterSlave = ControlAs<QRadioButton>(IDC_MASTER_SLAVE)->isChecked();
-        m_nSyncStep = 0;
+        m_steps->sync = 0;
         ShowServoOn(U("龙门使能OFF"));
         EnableJogControls(true);
       });
@@ -213,9 +210,9 @@ void CGantryPositionJogDlg::StartThread() {
   const MotionTarget target = m_target;
   const uint16_t reg = m_setup.positionRegister;
   const bool masterSlave = m_bMasterSlave;
-  // The window waits for a pass running when it goes, so the pass may use it.
+  // The pass sees copies and the shared steps; the window only in its reports.
   StartWatch(
-      [this, target, reg, masterSlave, watch = m_bWatch](const Context& ctx) {
+      [this, target, reg, masterSlave, watch = m_bWatch, steps = m_steps](const Context& ctx) {
         CInterfaceModbusRtu* d = target.drive;
         if (!target.IsConnected()) return int(motiondrive::kLinkLost);
         // An unanswered status read while the axes may move is a lost link.
@@ -223,41 +220,41 @@ void CGantryPositionJogDlg::StartThread() {
         if (state == kDriveNoAnswer) return int(motiondrive::kLinkLost);
         if (state == kDriveFault) return int(motiondrive::kFaultStop);
         if (masterSlave) {
-          if (m_nSyncStep.load() == 0) {
+          if (steps->sync.load() == 0) {
             d->WriteRegister16(kSyncStart, 1, 10);
-            m_nSyncStep = 1;
+            steps->sync = 1;
           } else {
-            m_nSyncStep = 1;
+            steps->sync = 1;
             uint32_t v = 0;
             if (d->ReadRegister16(kHandshake, v, 10) && v == 2) {
               d->WriteRegister16(kSyncAck, 1, 10);
-              m_nSyncStep = 2;
+              steps->sync = 2;
             }
           }
           d->WriteRegister16(kMode, 60, 10);
         } else {
-          const int phase = m_nHomingPhase.load();
+          const int phase = steps->homingPhase.load();
           if (phase == kStart) {
             d->WriteRegister16(kMode, 10, 10);
             CThread::Pause(20);
             d->WriteRegister16(kHomingCmd, 1, 10);
-            m_nHomingPhase = kHoming;
+            steps->homingPhase = kHoming;
           } else if (phase == kHoming) {
             uint32_t r = 0;
             if (d->ReadRegister16(kHomingResult, r, 1) && r == 1) {
-              m_nHomingPhase = kCompleted;
+              steps->homingPhase = kCompleted;
             } else if (r == 2) {
               ctx.Report([this] { OnHomingResult(2); });
-              m_nHomingPhase = kFailed;
+              steps->homingPhase = kFailed;
             }
           } else if (phase == kStopRequested) {
             d->WriteRegister16(kHomingCmd, 0, 10);
-            m_nHomingPhase = kHomed;
+            steps->homingPhase = kHomed;
           } else if (phase == kCompleted) {
             ctx.Report([this] { OnHomingResult(0); });
             d->WriteRegister16(kMode, 10, 10);
             CThread::Pause(20);
-            m_nHomingPhase = kHomed;
+            steps->homingPhase = kHomed;
           }
           d->WriteRegister16(kMode, static_cast<uint32_t>(PhaseMode(phase)), 10);
         }
@@ -280,11 +277,11 @@ void CGantryPositionJogDlg::OnHoming() {
   if (m_bHomingRunning) {
     SetText(IDC_HOMING, U("开始回零"));
     m_bHomingRunning = 0;
-    m_nHomingPhase = kStopRequested;
+    m_steps->homingPhase = kStopRequested;
   } else {
     SetText(IDC_HOMING, U("停止回零"));
     m_bHomingRunning = 1;
-    m_nHomingPhase = kStart;
+    m_steps->homingPhase = kStart;
   }
 }
 

@@ -24,8 +24,8 @@ class CGantryPositionJogDlg : public CPositionJog {
                         QWidget* parent = nullptr);
   ~CGantryPositionJogDlg() override;
 
-  int HomingPhase() const { return m_nHomingPhase.load(); }
-  int SyncStep() const { return m_nSyncStep.load(); }
+  int HomingPhase() const { return m_steps->homingPhase.load(); }
+  int SyncStep() const { return m_steps->sync.load(); }
   bool MasterSlaveMode() const { return m_bMasterSlave; }
 
  public slots:
@@ -54,8 +54,13 @@ class CGantryPositionJogDlg : public CPositionJog {
   std::shared_ptr<GantryLink> m_link;
   InterfaceSetpChange* m_host;
   bool m_bMasterSlave = true;
-  std::atomic<int> m_nSyncStep{0};
-  std::atomic<int> m_nHomingPhase{1};
+  // The watch's steps, shared with the watch, which refers to nothing else
+  // of the window: the window's end waits for no pass.
+  struct Steps {
+    std::atomic<int> sync{0};
+    std::atomic<int> homingPhase{1};
+  };
+  std::shared_ptr<Steps> m_steps = std::make_shared<Steps>();
   int m_bHomingRunning = 0;
   bool m_gantryClosed = false;
 };

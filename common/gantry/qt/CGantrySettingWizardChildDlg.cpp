@@ -60,19 +60,22 @@ CGantrySettingWizardChildDlg::CGantrySettingWizardChildDlg(const GantryContext& 
       [this, follow, read] {
         if (*read) ControlAs<QCheckBox>(IDC_FOLLOW)->setChecked(*follow == 1);
       });
-  // The status poll between the commands; each snapshot goes to the window whole.
+  // The status poll between the commands; each snapshot goes to the window
+  // whole. The pass refers to the link and its own snapshot, the window only
+  // in its reports.
   StartWatch(
-      [this](const Context& ctx) {
-        gantrystatus::Poll(m_link, m_context.faults, m_poll);
-        ctx.Report([this, s = m_poll] { OnStatus(s); });
+      [this, link = m_linkHold, faults = m_context.faults, poll = std::make_shared<GantrySnapshot>()](
+          const Context& ctx) {
+        gantrystatus::Poll(*link, faults, *poll);
+        ctx.Report([this, s = *poll] { OnStatus(s); });
         return 0;
       },
       {}, 510);
 }
 
 CGantrySettingWizardChildDlg::~CGantrySettingWizardChildDlg() {
-  // The poll first (a pass running is waited for, as it uses the window),
-  // then the pages (their own ends switch their servos off through the link,
+  // The poll first (it ends after the request in flight, on its own), then
+  // the pages (their own ends switch their servos off through the link,
   // which goes last).
   HandOverCommands();
   for (QWidget* page : m_pages) delete page;

@@ -77,7 +77,6 @@ class CGantrySettingWizardChildDlg : public CGantryPage, public InterfaceSetpCha
   int m_nActive = 0;
   int m_dpiX = 125, m_dpiY = 125;
   QIcon m_on, m_off;
-  GantrySnapshot m_poll;  // the poll's own copy
   // 急停 and the master's part of 取消急停, on their own worker.
   std::unique_ptr<CEmergencyStop> m_estop;
 };

@@ -91,7 +91,6 @@ CGantryZeroSettingChildDlg::~CGantryZeroSettingChildDlg() {
   // is being switched on, the axis of that start, after its queued writes.
   const bool master = Starting() && !m_bEnabled ? m_startMaster : m_bMaster;
   PostStop([link = m_linkHold, t = AxisTarget(master)] { homing::Close(t, HomingFormFor(MotionForm::kSerial)); });
-  HandOverCommands();  // the watch uses the page
 }
 
 void CGantryZeroSettingChildDlg::ReadParams() {
@@ -181,13 +180,13 @@ void CGantryZeroSettingChildDlg::SwitchedOn(bool master, const MotionTarget& t) 
   // The homing mode kept alive; a fault ends the watch, a homing's result is
   // reported while it goes on.
   StartWatch(
-      [this, t, link = m_linkHold, master](const Context& ctx) {
+      [this, t, link = m_linkHold, master, homingOn = m_bHoming](const Context& ctx) {
         motiondrive::Write16(t, 0x3000, 70);
         if (link->GetAxisDriveState(master) == 3) return int(kFault);
-        if (m_bHoming.load()) {
+        if (homingOn->load()) {
           uint32_t r = 0;
           if (motiondrive::Read16(t, homing::kResult, r) && (r == 1 || r == 2)) {
-            m_bHoming = 0;
+            *homingOn = 0;
             const int report = r == 1 ? kDone : kFailed;
             ctx.Report([this, report] { OnReport(report); });
           }
@@ -205,15 +204,15 @@ void CGantryZeroSettingChildDlg::ShowOff() {
     SetEnabled(id, true);
   SetEnabled(IDC_HOMING, false);
   SetText(IDC_HOMING, U("开始回零"));
-  m_bHoming = 0;
+  *m_bHoming = 0;
 }
 
 void CGantryZeroSettingChildDlg::OnHoming() {
   if (!m_bEnabled) return;
   const MotionTarget t = AxisTarget(m_bMaster);
-  const bool start = !m_bHoming.load();
+  const bool start = !m_bHoming->load();
   SetText(IDC_HOMING, start ? U("停止回零") : U("开始回零"));
-  m_bHoming = start ? 1 : 0;
+  *m_bHoming = start ? 1 : 0;
   // The start is a press, the stop must run: never refused, never overtaken.
   auto work = [link = m_linkHold, t, start] { homing::Command(t, start); };
   if (start) PostPress([work](const Context&) { work(); });
@@ -235,5 +234,5 @@ void CGantryZeroSettingChildDlg::OnReport(int code) {
     if (code == kFailed) PostStop(stop);
   }
   SetText(IDC_HOMING, U("开始回零"));
-  m_bHoming = 0;
+  *m_bHoming = 0;
 }

@@ -20,7 +20,7 @@ class CGantryZeroSettingChildDlg : public CGantryPage {
   ~CGantryZeroSettingChildDlg() override;
   // Busy while on, and while being switched on.
   int GetStepStatus() override { return m_bEnabled || Starting() ? 1 : 0; }
-  bool Homing() const { return m_bHoming.load() != 0; }
+  bool Homing() const { return m_bHoming->load() != 0; }
 
  public slots:
   void OnEnable();
@@ -39,5 +39,6 @@ class CGantryZeroSettingChildDlg : public CGantryPage {
   bool m_bMaster = true;
   bool m_startMaster = true;  // the axis of the start under way
   bool m_bEnabled = false;
-  std::atomic<int> m_bHoming{0};
+  // Shared with the watch, which refers to nothing else of the page.
+  std::shared_ptr<std::atomic<int>> m_bHoming = std::make_shared<std::atomic<int>>(0);
 };

@@ -157,6 +157,43 @@ TEST(DriveCommands, ReleasedQueuesFinishTheirCloseWritesWithinTheirBound) {
   EXPECT_EQ((std::vector<std::string>{"servo off", "pole read", "cut at the bound"}), j.Ran());
 }
 
+// A window closed while its watch pass is in a request that cannot be cut
+// short (the line's own time-out): the hand-over returns at once, the pass
+// ends on the worker, its report and end find no window, and the close
+// write posted before the hand-over goes out after the pass.
+TEST(DriveCommands, AReleaseDuringAPassInFlightReturnsAtOnceAndTheCloseWriteFollowsThePass) {
+  for (const int requestMs : {150, 400}) {
+    SCOPED_TRACE("request of " + std::to_string(requestMs) + " ms");
+    Journal j;
+    std::atomic<bool> inPass{false};
+    std::atomic<int> told{0};
+    auto window = std::make_unique<QObject>();
+    auto q = std::make_unique<CDriveCommands>();
+    q->Repeat(
+        [&](const K::Context& ctx) {
+          inPass = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(requestMs));  // deaf to the quit flag
+          j.Add("pass");
+          ctx.Report([&told] { ++told; });
+          inPass = false;
+          return 1;
+        },
+        10, window.get(), [&told](int) { ++told; });
+    ASSERT_TRUE(WaitFor([&] { return inPass.load(); }));
+    q->Post(K::kMustRun, [&j](const K::Context&) { j.Add("close write"); });
+    QElapsedTimer t;
+    t.start();
+    q->Release(3000);
+    q.reset();
+    window.reset();
+    EXPECT_LT(t.elapsed(), 50) << "the window's thread waited for the pass";
+    ASSERT_TRUE(CDriveCommands::DrainReleased(3000));
+    QTest::qWait(30);  // anything wrongly delivered has arrived by now
+    EXPECT_EQ(0, told.load());
+    EXPECT_EQ((std::vector<std::string>{"pass", "close write"}), j.Ran());
+  }
+}
+
 // The keep-alive and watch pass: runs between commands, never while one
 // runs, and its stop code reaches the window once, ending the repetition.
 TEST(DriveCommands, ARepeatingPassRunsBetweenCommandsUntilItReportsAStop) {
