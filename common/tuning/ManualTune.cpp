@@ -19,6 +19,14 @@ void ManualTuneSession::Open() {
   if (m_drive.Read(0x0507, v)) savedP0507 = v;
 }
 
+void ManualTuneSession::TakeFields(const ManualTuneFields& f) {
+  modeIndex = f.modeIndex;
+  typeIndex = f.typeIndex;
+  frequency = f.frequency;
+  amplitude = f.amplitude;
+  offset = f.offset;
+}
+
 void ManualTuneSession::SetType(int index) {
   typeIndex = index;
   if (index != 0) {

@@ -17,6 +17,13 @@ struct ManualTuneVariant {
   bool scaleBySelection = true;
 };
 
+// The command fields as the page shows them: a copy handed from the page's
+// thread to the session that sends them.
+struct ManualTuneFields {
+  int modeIndex = 0, typeIndex = 0;
+  std::string frequency, amplitude, offset;
+};
+
 class ManualTuneSession {
  public:
   ManualTuneSession(TuneDrive drive, TunePrompts prompts, ManualTuneVariant variant = {});
@@ -57,6 +64,9 @@ class ManualTuneSession {
   std::atomic<bool> running{false};  // set by the drive work, read by the window
   int commandMode = 0;  // 1 position, 2 speed, 3 torque; 0 before a run
   std::optional<uint32_t> savedMode, savedP0507;
+
+  ManualTuneFields Fields() const { return {modeIndex, typeIndex, frequency, amplitude, offset}; }
+  void TakeFields(const ManualTuneFields& f);
 
   // Selecting Step zeroes frequency and offset.
   void SetType(int index);

@@ -67,21 +67,36 @@ CGantryIdentifySettingChildDlg::~CGantryIdentifySettingChildDlg() {
   if (m_pole) m_pole->Stop();
 }
 
+std::shared_ptr<PhaseOrderSession> CGantryIdentifySettingChildDlg::NewPhase(bool master) {
+  auto phase = std::make_shared<PhaseOrderSession>(
+      AxisTuneDrive(master), m_work.Prompts(),
+      m_work.Post([this](int, int64_t w, int64_t) { OnPhaseEnd(static_cast<int>(w)); }), GantryPhaseOrder());
+  phase->UsePoller(m_work.Poller());
+  m_work.Hold(phase);
+  return phase;
+}
+
+std::shared_ptr<DirectPoleSession> CGantryIdentifySettingChildDlg::NewPole(bool master) {
+  auto pole = std::make_shared<DirectPoleSession>(
+      AxisTuneDrive(master), m_work.Prompts(),
+      m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }), GantryPole());
+  pole->UsePoller(m_work.Poller());
+  m_work.Hold(pole);
+  return pole;
+}
+
 void CGantryIdentifySettingChildDlg::FillMethods() {
-  m_pole = std::make_unique<DirectPoleSession>(AxisTuneDrive(m_bMaster), m_work.Prompts(),
-                                               m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }),
-                                               GantryPole());
-  m_pole->UsePoller(m_work.Poller());
+  m_pole = NewPole(m_bMaster);
   // The pole identification waits for its methods; the rest of the page
   // answers meanwhile.
   SetEnabled(IDC_METHOD, false);
   SetEnabled(IDC_POLE, false);
-  m_work.RunDrive([this] { m_pole->Open(); },
-                  [this] {
+  m_work.RunDrive([pole = m_pole.get()] { pole->Open(); },
+                  [this, pole = m_pole] {
                     auto* combo = ControlAs<QComboBox>(IDC_METHOD);
                     combo->clear();
-                    for (const auto& [value, text] : m_pole->methods) combo->addItem(U(text), value);
-                    combo->setCurrentIndex(m_pole->selected);
+                    for (const auto& [value, text] : pole->methods) combo->addItem(U(text), value);
+                    combo->setCurrentIndex(pole->selected);
                     m_methodsRead = true;
                     SetEnabled(IDC_METHOD, true);
                     EnableAxis();
@@ -97,27 +112,16 @@ void CGantryIdentifySettingChildDlg::EnableAxis() {
   m_bRunning = !idle;
 }
 
-bool CGantryIdentifySettingChildDlg::FollowEnableOff(bool master) {
-  // The drive check comes first: the start reports a drive that is not ready.
-  std::string message;
-  if (!master || m_link.CheckFollowEnableOff(&message) || m_link.GetAxisDriveState(master) != 1) return true;
-  m_work.Prompts().message(message);
-  return false;
-}
-
 void CGantryIdentifySettingChildDlg::OnPhaseOrder() {
   if (m_phaseRuns) return;  // a second click while the start is queued
   const bool master = m_bMaster;
   if (m_phase) m_phase->Stop();
-  m_phase = std::make_unique<PhaseOrderSession>(
-      AxisTuneDrive(master), m_work.Prompts(),
-      m_work.Post([this](int, int64_t w, int64_t) { OnPhaseEnd(static_cast<int>(w)); }), GantryPhaseOrder());
-  m_phase->UsePoller(m_work.Poller());
-  StartOn(master, m_phaseRuns, [this] { return m_phase->Start(); }, {});
+  m_phase = NewPhase(master);
+  StartOn(master, m_phaseRuns, [phase = m_phase.get()] { return phase->Start(); }, {});
 }
 
 void CGantryIdentifySettingChildDlg::OnPhaseEnd(int outcome) {
-  EndOf(m_phaseRuns, [this, outcome] { m_phase->OnEnd(outcome); }, {});
+  EndOf(m_phaseRuns, [phase = m_phase.get(), outcome] { phase->OnEnd(outcome); }, {});
 }
 
 void CGantryIdentifySettingChildDlg::StartOn(bool master, bool& runs, std::function<bool()> start,
@@ -126,9 +130,14 @@ void CGantryIdentifySettingChildDlg::StartOn(bool master, bool& runs, std::funct
   EnableAxis();
   auto ok = std::make_shared<bool>(false);
   m_work.RunDrive(
-      [this, master, start = std::move(start), ok] {
-        if (!FollowEnableOff(master)) return;
-        m_link.Unlock(GantryLink::kMaster);
+      [link = m_linkHold, prompts = m_work.Prompts(), master, start = std::move(start), ok] {
+        // The drive check comes first: the start reports a drive that is not ready.
+        std::string message;
+        if (master && !link->CheckFollowEnableOff(&message) && link->GetAxisDriveState(master) == 1) {
+          prompts.message(message);
+          return;
+        }
+        link->Unlock(GantryLink::kMaster);
         *ok = start();
       },
       [this, &runs, ok, started = std::move(started)] {
@@ -155,15 +164,12 @@ void CGantryIdentifySettingChildDlg::OnPole() {
   auto* combo = ControlAs<QComboBox>(IDC_METHOD);
   // The session of the axis chosen now, with the method picked in the list.
   const std::vector<std::pair<int, std::string>> methods = m_pole ? m_pole->methods : decltype(methods){};
-  m_pole = std::make_unique<DirectPoleSession>(AxisTuneDrive(master), m_work.Prompts(),
-                                               m_work.Post([this](int, int64_t w, int64_t) { OnPoleEnd(static_cast<int>(w)); }),
-                                               GantryPole());
-  m_pole->UsePoller(m_work.Poller());
+  m_pole = NewPole(master);
   m_pole->methods = methods;
   m_pole->selected = combo->currentIndex();
-  StartOn(master, m_poleRuns, [this] { return m_pole->Start(); }, [this] { Control(IDC_BUSY)->show(); });
+  StartOn(master, m_poleRuns, [pole = m_pole.get()] { return pole->Start(); }, [this] { Control(IDC_BUSY)->show(); });
 }
 
 void CGantryIdentifySettingChildDlg::OnPoleEnd(int outcome) {
-  EndOf(m_poleRuns, [this, outcome] { m_pole->OnEnd(outcome); }, [this] { Control(IDC_BUSY)->hide(); });
+  EndOf(m_poleRuns, [pole = m_pole.get(), outcome] { pole->OnEnd(outcome); }, [this] { Control(IDC_BUSY)->hide(); });
 }

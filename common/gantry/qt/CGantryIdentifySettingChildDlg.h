@@ -34,12 +34,16 @@ class CGantryIdentifySettingChildDlg : public CGantryPage {
   // A start of either identification: runs is set until the start is
   // refused or its end's completion; the follow-enable check, the unlock and
   // start() run on the page's tuning queue, then started() (when it started).
+  // start refers to its session and copies only: the page's work may end
+  // after the page.
   void StartOn(bool master, bool& runs, std::function<bool()> start, std::function<void()> started);
-  // The end of that identification: end() on the queue, then runs cleared
-  // and ended().
+  // The end of that identification: end() (the same kind) on the queue,
+  // then runs cleared and ended().
   void EndOf(bool& runs, std::function<void()> end, std::function<void()> ended);
   void FillMethods();
-  bool FollowEnableOff(bool master);  // on the drive work's worker
+  // A new session of either kind on axis master, held by the page's work.
+  std::shared_ptr<PhaseOrderSession> NewPhase(bool master);
+  std::shared_ptr<DirectPoleSession> NewPole(bool master);
   void EnableAxis();
 
   TuneWindowWork m_work{this, Commands()};
@@ -49,6 +53,8 @@ class CGantryIdentifySettingChildDlg : public CGantryPage {
   // refusal): the session is not replaced while work of it is queued.
   bool m_phaseRuns = false, m_poleRuns = false;
   bool m_methodsRead = false;  // the pole start waits for the methods
-  std::unique_ptr<PhaseOrderSession> m_phase;
-  std::unique_ptr<DirectPoleSession> m_pole;
+  // The sessions of the last starts; each session made is held by the
+  // page's work (Hold), which refers to nothing else of the page.
+  std::shared_ptr<PhaseOrderSession> m_phase;
+  std::shared_ptr<DirectPoleSession> m_pole;
 };

@@ -1,6 +1,7 @@
 #include "CGantryIntertiaSettingChildDlg.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,11 +29,19 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
   drive.write16 = [l](uint16_t reg, uint32_t v, int tries) { return l->Master()->WriteRegister16(reg, v, tries) != 0; };
   drive.connected = [l] { return l->IsConnected(); };
   const TunePrompts prompts = m_work.Prompts();
-  drive.poleMissing = [this, l, prompts] {
+  // Asked from the page's work: the host changes step on the page's thread,
+  // only while the page exists.
+  QPointer<CGantryIntertiaSettingChildDlg> self(this);
+  drive.poleMissing = [self, l, prompts] {
     std::string message;
     if (!l->IsPoleIdentificationMissing(GantryLink::kMaster, &message)) return false;
     prompts.message(message);
-    QMetaObject::invokeMethod(this, [this] { if (m_pHost) m_pHost->ChangeStep(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self] {
+          if (self && self->m_pHost) self->m_pHost->ChangeStep(1);
+        },
+        Qt::QueuedConnection);
     return true;
   };
   InertiaVariant variant;
@@ -53,8 +62,9 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
       return "惯量比更新失败！";
     return "惯量比更新成功！";
   };
-  m_session = std::make_unique<InertiaSession>(
+  m_session = std::make_shared<InertiaSession>(
       drive, prompts, m_work.Post([this](int msg, int64_t w, int64_t) { OnReport(msg, w); }), variant);
+  m_work.Hold(m_session);
   // The estimation's pass (with the JOG word) runs between the page's commands, on its queue.
   m_session->UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
   m_session->Open();
@@ -102,8 +112,9 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
     const int id = static_cast<int>(wParam & 0xFFFF);
     // On the page's command queue, in order: a release is never overtaken.
     // The pass writes the JOG word; the release sets it back to rest.
-    if ((wParam >> 16) == CJOGButton::kPressed) m_work.Press([this, id] { m_session->Press(id == IDC_FORWARD ? 1 : 2); });
-    else m_work.RunStopWrites({}, [this] { m_session->Release(); });
+    InertiaSession* s = m_session.get();
+    if ((wParam >> 16) == CJOGButton::kPressed) m_work.Press([s, id] { s->Press(id == IDC_FORWARD ? 1 : 2); });
+    else m_work.RunStopWrites({}, [s] { s->Release(); });
   };
   connect(fwd, &CJOGButton::Command, this, jog);
   connect(rev, &CJOGButton::Command, this, jog);
@@ -149,9 +160,9 @@ void CGantryIntertiaSettingChildDlg::OnEnable() {
     SetEnabled(IDC_ENABLE, false);
     m_work.RunStopWrites(
         m_session->CloseWrites(),
-        [this] {
-          m_session->jogState = 3;
-          m_session->servoOn = false;
+        [s = m_session.get()] {
+          s->jogState = 3;
+          s->servoOn = false;
         },
         [this] {
           SetEnabled(IDC_ENABLE, true);
@@ -164,7 +175,7 @@ void CGantryIntertiaSettingChildDlg::OnEnable() {
   if (m_servoAsked || !ReadControls()) return;
   m_servoAsked = true;
   SetEnabled(IDC_ENABLE, false);
-  m_work.RunDrive([this] { m_session->Servo(); },
+  m_work.RunDrive([s = m_session.get()] { s->Servo(); },
                   [this] {
                     m_servoAsked = false;
                     SetEnabled(IDC_ENABLE, true);
@@ -178,7 +189,7 @@ void CGantryIntertiaSettingChildDlg::OnDownload() {
   // meanwhile follows it instead of cutting it short. The button comes back
   // once it has gone out.
   SetEnabled(IDC_DOWNLOAD, false);
-  m_work.RunStop([this] { m_session->Download(); }, [this] { SetEnabled(IDC_DOWNLOAD, true); });
+  m_work.RunStop([s = m_session.get()] { s->Download(); }, [this] { SetEnabled(IDC_DOWNLOAD, true); });
 }
 
 void CGantryIntertiaSettingChildDlg::OnReport(int msg, int64_t) {

@@ -20,7 +20,7 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
   CGantryIntertiaSettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
                                  QWidget* parent = nullptr);
   ~CGantryIntertiaSettingChildDlg() override;
-  int GetStepStatus() override { return m_session && m_session->servoOn ? 1 : 0; }
+  int GetStepStatus() override { return m_session->servoOn ? 1 : 0; }
   InertiaSession& Session() { return *m_session; }
   // The page's drive commands and its estimation's done.
   bool DriveIdle() const override { return CGantryPage::DriveIdle() && m_work.Settled(); }
@@ -37,5 +37,7 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
 
   TuneWindowWork m_work{this, Commands()};
   bool m_servoAsked = false;  // the servo-on is queued
-  std::unique_ptr<InertiaSession> m_session;
+  // Held by the page's work, which may end after the page (Hold): the work
+  // refers to the session and copies only.
+  std::shared_ptr<InertiaSession> m_session;
 };

@@ -76,7 +76,8 @@ void CGantryPage::CheckAxis(int id, bool master, std::function<void()> then) {
 
 MotionTarget CGantryPage::AxisTarget(bool master) const {
   MotionTarget t;
-  GantryLink* link = &m_link;
+  // Held: the functions may run after the page has gone.
+  std::shared_ptr<GantryLink> link = m_linkHold;
   if (master) {
     t.drive = link->Master();
   } else {
@@ -93,7 +94,8 @@ MotionTarget CGantryPage::AxisTarget(bool master) const {
 
 TuneDrive CGantryPage::AxisTuneDrive(bool master) const {
   TuneDrive d;
-  GantryLink* link = &m_link;
+  // Held: the functions may run after the page has gone.
+  std::shared_ptr<GantryLink> link = m_linkHold;
   d.read16 = [link, master](uint16_t reg, uint32_t& v, int tries) {
     uint32_t r = 0;
     const bool ok = master ? link->Master()->ReadRegister16(reg, r, tries) != 0 : link->ReadSlaveRegister(tries, reg, r);

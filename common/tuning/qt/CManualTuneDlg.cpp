@@ -20,7 +20,13 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
-    : QWidget(parent), CDriveWindow(this), m_polledState(c.drive.polledState), m_session(c.drive, m_work.Prompts(), c.manual) {
+    : QWidget(parent),
+      CDriveWindow(this),
+      m_polledState(c.drive.polledState),
+      m_form(c.drive, m_work.Prompts(), c.manual),
+      m_sessionHold(std::make_shared<ManualTuneSession>(c.drive, m_work.Prompts(), c.manual)),
+      m_session(*m_sessionHold) {
+  m_work.Hold(m_sessionHold);
   auto* top = new QHBoxLayout(this);
   auto* command = new QGroupBox(U("指令设定"), this);
   auto* g = new QGridLayout(command);
@@ -79,10 +85,10 @@ CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
 
   // The unlock and the modes kept for the restore go first on the queue;
   // the fields show the session's defaults meanwhile.
-  m_work.RunDrive([this] { m_session.Open(); });
-  m_frequency->setText(QString::fromStdString(m_session.frequency));
-  m_amplitude->setText(QString::fromStdString(m_session.amplitude));
-  m_offset->setText(QString::fromStdString(m_session.offset));
+  m_work.RunDrive([s = &m_session] { s->Open(); });
+  m_frequency->setText(QString::fromStdString(m_form.frequency));
+  m_amplitude->setText(QString::fromStdString(m_form.amplitude));
+  m_offset->setText(QString::fromStdString(m_form.offset));
   OnModeChanged(0);
   OnTypeChanged(0);
   m_timer = new QTimer(this);
@@ -93,19 +99,21 @@ CManualTuneDlg::CManualTuneDlg(const TuneWindowContext& c, QWidget* parent)
 CManualTuneDlg::~CManualTuneDlg() {
   m_timer->stop();
   m_work.Stop();
-  m_work.Close(m_session.RestoreWrites());  // after the window, on the queue
+  // After the window, on the queue: the modes kept by the start-up reads,
+  // which may still be running.
+  m_work.Close([s = &m_session] { s->RestoreWrites()(); });
 }
 
 void CManualTuneDlg::ReadControls() {
-  m_session.modeIndex = m_mode->currentIndex();
-  m_session.typeIndex = m_type->currentIndex();
-  m_session.frequency = m_frequency->text().toStdString();
-  m_session.amplitude = m_amplitude->text().toStdString();
-  m_session.offset = m_offset->text().toStdString();
+  m_form.modeIndex = m_mode->currentIndex();
+  m_form.typeIndex = m_type->currentIndex();
+  m_form.frequency = m_frequency->text().toStdString();
+  m_form.amplitude = m_amplitude->text().toStdString();
+  m_form.offset = m_offset->text().toStdString();
 }
 
 bool CManualTuneDlg::FieldsSendable(bool run) {
-  const std::optional<ManualTuneSession::Refusal> refused = m_session.Refused(run);
+  const std::optional<ManualTuneSession::Refusal> refused = m_form.Refused(run);
   if (!refused) return true;
   static const int kIds[] = {kFrequency, kAmplitude, kOffset};
   Refuse(kIds[static_cast<int>(refused->field)], refused->decimal ? NotANumber() : NotAnInteger());
@@ -117,18 +125,18 @@ void CManualTuneDlg::OnModeChanged(int index) {
                                     CTuneCurrentLoopSettingDlg::kTemplate};
   if (index < 0 || index > 2) return;
   m_cards->ActivatePageById(kCards[index]);
-  const QString unit = QString::fromStdString(m_session.UnitText(index));
+  const QString unit = QString::fromStdString(m_form.UnitText(index));
   m_amplitudeUnit->setText(unit);
   m_offsetUnit->setText(unit);
-  m_session.modeIndex = index;
+  m_form.modeIndex = index;
 }
 
 void CManualTuneDlg::OnTypeChanged(int index) {
-  m_session.SetType(index);
+  m_form.SetType(index);
   m_typeIcon->setText(index == 0 ? U("∿") : U("⎍"));
   if (index != 0) {
-    m_frequency->setText(QString::fromStdString(m_session.frequency));
-    m_offset->setText(QString::fromStdString(m_session.offset));
+    m_frequency->setText(QString::fromStdString(m_form.frequency));
+    m_offset->setText(QString::fromStdString(m_form.offset));
   }
   RefreshButton();
 }
@@ -154,17 +162,25 @@ void CManualTuneDlg::OnRun() {
     m_shownRunning = true;
     RefreshButton();
     const uint64_t click = ++m_clicks;
-    m_work.Press([this] { m_session.Start([] { return CThread::CurrentQuitRequested(); }); },
-                 [this, click] {
-                   if (click == m_clicks && !m_session.running) m_shownRunning = false;
-                   RefreshButton();
-                 });
+    // The run's mode comes back for the checks of later downloads.
+    auto mode = std::make_shared<int>(0);
+    m_work.Press(
+        [s = &m_session, fields = m_form.Fields(), mode] {
+          s->TakeFields(fields);
+          s->Start([] { return CThread::CurrentQuitRequested(); });
+          *mode = s->commandMode;
+        },
+        [this, click, mode] {
+          m_form.commandMode = *mode;
+          if (click == m_clicks && !m_session.running) m_shownRunning = false;
+          RefreshButton();
+        });
     return;
   }
   ++m_clicks;
   m_shownRunning = false;
   RefreshButton();
-  m_work.RunStopWrites(m_session.StopWrites(), [this] { m_session.running = false; }, [this] { RefreshButton(); });
+  m_work.RunStopWrites(m_session.StopWrites(), [s = &m_session] { s->running = false; }, [this] { RefreshButton(); });
 }
 
 void CManualTuneDlg::OnApply() {
@@ -173,14 +189,19 @@ void CManualTuneDlg::OnApply() {
   ReadControls();
   if (!FieldsSendable(false)) return;
   m_apply->setEnabled(false);
-  m_work.RunDrive([this] { m_session.Download(); }, [this] { m_apply->setEnabled(true); });
+  m_work.RunDrive(
+      [s = &m_session, fields = m_form.Fields()] {
+        s->TakeFields(fields);
+        s->Download();
+      },
+      [this] { m_apply->setEnabled(true); });
 }
 
 void CManualTuneDlg::OnTimer() {
   // A fault while a test runs: stop and restore (a stop: never refused).
   if (!m_shownRunning || !m_session.running || m_faultStopPosted || !m_polledState || m_polledState() != 3) return;
   m_faultStopPosted = true;
-  m_work.RunStop([this] { m_session.FaultWatch(); },
+  m_work.RunStop([s = &m_session] { s->FaultWatch(); },
                  [this] {
                    m_faultStopPosted = false;
                    if (!m_session.running) m_shownRunning = false;

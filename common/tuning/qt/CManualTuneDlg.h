@@ -25,6 +25,7 @@ class CManualTuneDlg : public QWidget, public CDriveWindow {
   void OnModeChanged(int index);
   void OnTypeChanged(int index);
   void OnTimer();
+  // The session the page's work runs (its fields as last sent).
   ManualTuneSession& Session() { return m_session; }
   // The command fields' control ids.
   enum { kFrequency = 6725, kAmplitude = 6726, kOffset = 6727 };
@@ -50,5 +51,10 @@ class CManualTuneDlg : public QWidget, public CDriveWindow {
   uint64_t m_clicks = 0;         // a start's end changes the button only when no click came since
   bool m_faultStopPosted = false;
   TuneWindowWork m_work{this, Commands()};
-  ManualTuneSession m_session;
+  // The fields as typed, their checks and units, on the page's thread only.
+  ManualTuneSession m_form;
+  // Held by the page's work, which may end after the page (Hold); it takes
+  // a copy of the form's fields with each run and download.
+  std::shared_ptr<ManualTuneSession> m_sessionHold;
+  ManualTuneSession& m_session;
 };

@@ -1,7 +1,6 @@
 #include "TuneWindowSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
@@ -38,7 +37,7 @@ struct TuneWindowWork::Polls {
 
   // One pass of the window's watch: every poll that is due. Non-zero when
   // no poll is left (the watch ends).
-  int Run(const CWindowCommands::Context& ctx, const std::atomic<bool>& over, std::atomic<int>& inside) {
+  int Run(const CWindowCommands::Context& ctx, const std::atomic<bool>& over) {
     std::vector<TunePollTable::Due> due;
     {
       std::lock_guard lock(mutex);
@@ -54,21 +53,15 @@ struct TuneWindowWork::Polls {
         std::lock_guard lock(mutex);
         if (!table.Current(d)) continue;  // stopped meanwhile
       }
-      // Counted while it runs and reports: the window's end waits for it.
-      ++inside;
       const int code = over.load() ? 0 : d.pass();
       // A pass cut short by a stop says nothing of the drive: it runs again.
-      if (ctx.Interrupted()) {
-        --inside;
-        return 0;
-      }
+      if (ctx.Interrupted()) return 0;
       std::function<void(int)> end;
       {
         std::lock_guard lock(mutex);
         end = table.Done(d, code);
       }
       if (end && !over.load()) end(code);
-      --inside;
     }
     return 0;
   }
@@ -107,7 +100,6 @@ TuneWindowWork::~TuneWindowWork() {
 }
 
 void TuneWindowWork::Hold(std::shared_ptr<void> what) {
-  m_holding = true;
   if (what) m_held.push_back(std::move(what));
 }
 
@@ -120,33 +112,20 @@ void TuneWindowWork::Stop() {
     m_polls->watching = false;
   }
   Commands().StopWatch();
-  if (m_holding) {
-    // The work refers to what it holds: the window goes without waiting.
-    // A session step running is told to quit and ends by itself; stops and
-    // close writes go on after it.
-    *m_over = true;
-    if (m_steps->load() > 0) Commands().Queue().QuitRunning();
-    return;
-  }
-  // Stops still queued that use the window's session get a short while to
-  // go out before the window goes; stop writes on copies go on after it.
-  if (m_sessionStops->load() > 0) Commands().Queue().WaitIdle(kLastWorkMs);
+  // The work refers to what it holds: the window goes without waiting. A
+  // session step running is told to quit and ends by itself; stops and
+  // close writes go on after it. A step that starts from now on does not
+  // run (Guarded looks at the end first).
   *m_over = true;
-  if (m_inside->load() == 0) return;
-  Commands().Queue().QuitRunning();
-  QElapsedTimer t;
-  t.start();
-  while (m_inside->load() != 0 && t.elapsed() < 2000) QThread::msleep(2);
+  if (m_steps->load() > 0) Commands().Queue().QuitRunning();
 }
 
 std::function<void()> TuneWindowWork::Guarded(std::function<void()> work, bool step) {
-  return [work = std::move(work), over = m_over, inside = m_inside, steps = step ? m_steps : nullptr] {
+  return [work = std::move(work), over = m_over, steps = step ? m_steps : nullptr] {
     if (over->load()) return;
-    ++*inside;
     if (steps) ++*steps;
     if (!over->load()) work();
     if (steps) --*steps;
-    --*inside;
   };
 }
 
@@ -167,13 +146,7 @@ void TuneWindowWork::Press(std::function<void()> work, std::function<void()> don
 
 void TuneWindowWork::RunStop(std::function<void()> work, std::function<void()> done) {
   ++m_stops;
-  ++*m_sessionStops;
-  Commands().Stop(
-      [work = Guarded(std::move(work)), pending = m_sessionStops] {
-        --*pending;
-        work();
-      },
-      Counted(std::move(done)));
+  Commands().Stop(Guarded(std::move(work)), Counted(std::move(done)));
 }
 
 void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<void()> then,
@@ -190,9 +163,7 @@ void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<v
 void TuneWindowWork::WatchPolls() {
   if (m_over->load()) return;
   Commands().Watch(
-      [polls = m_polls, over = m_over, inside = m_inside](const CWindowCommands::Context& ctx) {
-        return polls->Run(ctx, *over, *inside);
-      },
+      [polls = m_polls, over = m_over](const CWindowCommands::Context& ctx) { return polls->Run(ctx, *over); },
       {}, kPollRestMs);
 }
 

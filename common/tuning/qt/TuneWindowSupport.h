@@ -96,28 +96,25 @@ class TuneWindowWork {
   // end function, or else to onEnd on the window's thread. Each call gives
   // a poller of its own (its keys are its session's).
   TunePoller Poller(std::function<void(int code)> onEnd = {});
-  // Close writes that use nothing of the window (copies only): they go out
-  // after the window has gone, within the queue's bound.
+  // Close writes that use nothing of the window (copies and what is held):
+  // they go out after the window has gone, within the queue's bound.
   void Close(std::function<void()> work);
-  // From now on the window's work refers to nothing of the window but what
-  // is held (what (may be null) and copies): the window's end then does not
-  // wait for the work running, which ends by itself (a step told to quit),
-  // and what is held is let go on the queue after the window's last
-  // command, its close writes included.
+  // The window's work refers to nothing of the window but what is held
+  // (what, and copies): the window's end never waits for the work running,
+  // which ends by itself (a step told to quit). What is held is let go on
+  // the queue after the window's last command, its close writes included.
   void Hold(std::shared_ptr<void> what = {});
   // Ordinary work of RunDrive queued or running, its completion not yet run.
   bool Busy() const { return m_ordinary > 0; }
   // Every completion handed to the queue here has run (the window's
   // DriveIdle adds it).
   bool Settled() const { return m_completions == 0; }
-  // The window's own work is over: the polls end; queued stop writes of
-  // RunStopWrites and Close go on after the window (CWindowCommands::kCloseBoundMs);
-  // other work on the window's session that has not started is dropped.
-  // Unless the work holds what it uses (Hold), a RunStop still queued gets
-  // kLastWorkMs first and the work running is told to quit and waited for
-  // (the window's destructor calls it before its sequences go).
+  // The window's own work is over (the window's destructor calls it before
+  // its close writes): the polls end; queued stop writes of RunStopWrites
+  // and Close go on after the window (CWindowCommands::kCloseBoundMs);
+  // other work on the window's session that has not started is dropped,
+  // and a step running is told to quit. Nothing is waited for.
   void Stop();
-  static constexpr int kLastWorkMs = 250;
 
  private:
   struct Polls;
@@ -138,12 +135,8 @@ class TuneWindowWork {
   int m_ordinary = 0;     // RunDrive work whose completion has not run
   int m_completions = 0;  // completions not yet run (window's thread only)
   std::shared_ptr<std::atomic<bool>> m_over = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<int>> m_inside = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<std::atomic<int>> m_steps = std::make_shared<std::atomic<int>>(0);  // of them, steps
-  bool m_holding = false;
+  std::shared_ptr<std::atomic<int>> m_steps = std::make_shared<std::atomic<int>>(0);  // session steps running
   std::vector<std::shared_ptr<void>> m_held;
-  // RunStop commands on the window's session not yet run.
-  std::shared_ptr<std::atomic<int>> m_sessionStops = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<Polls> m_polls;
   int m_pollers = 0;  // Poller() calls, each a session's keys
   // Raised by every stop, release and close: a question open meanwhile

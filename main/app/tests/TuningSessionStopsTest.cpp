@@ -22,6 +22,7 @@
 #include "CDriveCommands.h"
 #include "CETuneDlg.h"
 #include "CInertiaIdentifyDlg.h"
+#include "CManualTuneDlg.h"
 #include "CMainFrame.h"
 #include "CScriptedPrompt.h"
 #include "CTuneDlg.h"
@@ -88,6 +89,14 @@ class TuningSessionStopsTest : public AppMotionDriveTest {
     page->Session().positiveLimit = 5000;
     page->Session().negativeLimit = -5000;
     return page;
+  }
+  // The manual page of the gain tuning window, its start-up in.
+  CManualTuneDlg* ManualPage() {
+    EXPECT_TRUE(frame->ExecuteCommand(cmd::kTune));
+    auto* tune = frame->findChild<CTuneDlg*>();
+    if (!tune) return nullptr;
+    CManualTuneDlg* manual = tune->ManualPage();
+    return WaitFor([&] { return manual->DriveIdle(); }, 5000) ? manual : nullptr;
   }
   // A run started and its keep-alive going.
   bool Running(CETuneDlg* page) {
@@ -298,6 +307,28 @@ TEST_F(TuningSessionStopsTest, ClosingDuringASessionsWorkLeavesAtOnceAndItsClose
          return page->window();
        },
        0x3023, 0},
+      {"manual tuning, its run's start on the line",
+       [&]() -> QWidget* {
+         CManualTuneDlg* manual = ManualPage();
+         if (!manual) return nullptr;
+         drive.GetFaults().SetReplyDelay(milliseconds(100));
+         manual->OnRun();
+         QTest::qWait(150);
+         return manual->DriveIdle() ? nullptr : manual->window();
+       },
+       0x0532, 0},
+      {"manual tuning, its test running",
+       [&]() -> QWidget* {
+         CManualTuneDlg* manual = ManualPage();
+         if (!manual) return nullptr;
+         manual->OnRun();
+         if (!WaitFor([&] { return manual->Session().running && manual->DriveIdle(); }, 5000)) return nullptr;
+         drive.GetFaults().SetReplyDelay(milliseconds(100));
+         manual->OnApply();  // its download on the line
+         QTest::qWait(150);
+         return manual->window();
+       },
+       0x0532, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
