@@ -32,13 +32,19 @@ struct StepHost : InterfaceSetpChange {
 
 class GantryCloseMidRunTest : public GantryWizardFixture {
  protected:
-  std::unique_ptr<W> OpenWizard(int step) {
-    auto w = std::make_unique<W>(m_context);
-    w->resize(1240, 820);
-    w->show();
-    QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(step).center());
+  // The wizard at step `step`, its opening reads in.
+  std::unique_ptr<W> OpenAt(int step) {
+    auto w = OpenWizard(step);
     Settle(w->Page(step));
     return w;
+  }
+  // The wizard at its inertia step, with an estimate to show and a speed in range.
+  Inertia* InertiaStep(std::unique_ptr<W>& w) {
+    Master().Set16(0x3031, 250);
+    w = OpenAt(3);
+    auto* page = dynamic_cast<Inertia*>(w->Page(3));
+    page->ControlAs<QLineEdit>(Inertia::IDC_SPEED)->setText("400");
+    return page;
   }
   void Late() { m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(150)); }
   // The master's requests to reg since the mark.
@@ -59,15 +65,12 @@ TEST_F(GantryCloseMidRunTest, AWindowDeletedWhileItsWorkRunsGoesAtOnceAndItsSwit
     // The drives left as the window's end leaves them (after the drain).
     std::function<void(const std::string&)> expectAfter;
   };
-  auto shared = std::make_shared<GantryLink>(m_sys->GetDriveAccess(), m_sys.get(), [this] { return m_connected; },
-                                             [this] { return m_sys->GetWordOrder(); });
+  auto shared = SharedLink();
   const Case cases[] = {
       {"inertia step, its estimation's pass writing the JOG word",
        [&]() -> std::unique_ptr<QWidget> {
-         Master().Set16(0x3031, 250);
-         auto w = OpenWizard(3);
-         auto* page = dynamic_cast<Inertia*>(w->Page(3));
-         page->ControlAs<QLineEdit>(Inertia::IDC_SPEED)->setText("400");
+         std::unique_ptr<W> w;
+         Inertia* page = InertiaStep(w);
          Click(page->Control(Inertia::IDC_ENABLE));
          if (page->GetStepStatus() != 1) return nullptr;
          const size_t from = m_sim.RequestLog().size();
@@ -79,10 +82,8 @@ TEST_F(GantryCloseMidRunTest, AWindowDeletedWhileItsWorkRunsGoesAtOnceAndItsSwit
        [&](const std::string& what) { EXPECT_EQ(Master().Get16(0x200A), 65) << what << ": the servo is left on"; }},
       {"inertia step, its servo-on running",
        [&]() -> std::unique_ptr<QWidget> {
-         Master().Set16(0x3031, 250);
-         auto w = OpenWizard(3);
-         auto* page = dynamic_cast<Inertia*>(w->Page(3));
-         page->ControlAs<QLineEdit>(Inertia::IDC_SPEED)->setText("400");
+         std::unique_ptr<W> w;
+         Inertia* page = InertiaStep(w);
          Late();
          const size_t from = m_sim.RequestLog().size();
          page->ControlAs<QPushButton>(Inertia::IDC_ENABLE)->click();
@@ -92,10 +93,8 @@ TEST_F(GantryCloseMidRunTest, AWindowDeletedWhileItsWorkRunsGoesAtOnceAndItsSwit
        [&](const std::string& what) { EXPECT_EQ(Master().Get16(0x200A), 65) << what << ": the servo is left on"; }},
       {"inertia step, its download queued behind its servo-on",
        [&]() -> std::unique_ptr<QWidget> {
-         Master().Set16(0x3031, 250);
-         auto w = OpenWizard(3);
-         auto* page = dynamic_cast<Inertia*>(w->Page(3));
-         page->ControlAs<QLineEdit>(Inertia::IDC_SPEED)->setText("400");
+         std::unique_ptr<W> w;
+         Inertia* page = InertiaStep(w);
          Late();
          page->ControlAs<QPushButton>(Inertia::IDC_ENABLE)->click();
          page->ControlAs<QPushButton>(Inertia::IDC_DOWNLOAD)->click();
@@ -105,7 +104,7 @@ TEST_F(GantryCloseMidRunTest, AWindowDeletedWhileItsWorkRunsGoesAtOnceAndItsSwit
        [&](const std::string& what) { EXPECT_EQ(Master().Get16(0x200A), 65) << what << ": the servo is left on"; }},
       {"pole step, the slave's identification running",
        [&]() -> std::unique_ptr<QWidget> {
-         auto w = OpenWizard(1);
+         auto w = OpenAt(1);
          auto* page = dynamic_cast<Identify*>(w->Page(1));
          Click(page->Control(Identify::IDC_SLAVE));
          Slave().Set16(0x3044, 0);
@@ -118,7 +117,7 @@ TEST_F(GantryCloseMidRunTest, AWindowDeletedWhileItsWorkRunsGoesAtOnceAndItsSwit
        [&](const std::string&) {}},
       {"homing step, switched on, its watch keeping the mode",
        [&]() -> std::unique_ptr<QWidget> {
-         auto w = OpenWizard(4);
+         auto w = OpenAt(4);
          auto* page = dynamic_cast<Zero*>(w->Page(4));
          Click(page->Control(Zero::IDC_ENABLE));
          if (!page->ControlAs<QPushButton>(Zero::IDC_HOMING)->isEnabled()) return nullptr;
@@ -129,7 +128,7 @@ TEST_F(GantryCloseMidRunTest, AWindowDeletedWhileItsWorkRunsGoesAtOnceAndItsSwit
        [&](const std::string& what) { EXPECT_EQ(Master().Get16(0x3008), 0) << what << ": the servo is left on"; }},
       {"wizard's status poll",
        [&]() -> std::unique_ptr<QWidget> {
-         auto w = OpenWizard(0);
+         auto w = OpenAt(0);
          Late();
          QTest::qWait(300);
          return w;

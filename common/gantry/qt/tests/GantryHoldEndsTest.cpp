@@ -30,13 +30,6 @@ struct StepHost : InterfaceSetpChange {
 
 class GantryHoldEndsTest : public GantryWizardFixture {
  protected:
-  std::unique_ptr<CGantrySettingWizardChildDlg> OpenWizard(int step) {
-    auto w = std::make_unique<CGantrySettingWizardChildDlg>(m_context);
-    w->resize(1240, 820);
-    w->show();
-    QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(step).center());
-    return w;
-  }
   // A press's write seen at the master after the mark: of reg, with a value v accepts.
   taptable::HoldTarget Hold(QWidget* button, uint16_t reg, std::function<bool(uint32_t)> v,
                             std::function<void(const std::string&)> stopped) {
@@ -64,8 +57,7 @@ class GantryHoldEndsTest : public GantryWizardFixture {
 };
 
 TEST_F(GantryHoldEndsTest, GantryPositionJog) {
-  auto shared = std::make_shared<GantryLink>(m_sys->GetDriveAccess(), m_sys.get(), [this] { return m_connected; },
-                                             [this] { return m_sys->GetWordOrder(); });
+  auto shared = SharedLink();
   for (const Line& line : kLines) {
     UseLine(line);
     auto d = std::make_unique<CGantryPositionJogDlg>(shared, &m_host, m_context.masterMotion);

@@ -31,8 +31,7 @@ class GantryJogTest : public GantryWizardFixture {
  protected:
   void SetUp() override {
     GantryWizardFixture::SetUp();
-    m_shared = std::make_shared<GantryLink>(m_sys->GetDriveAccess(), m_sys.get(), [this] { return m_connected; },
-                                            [this] { return m_sys->GetWordOrder(); });
+    m_shared = SharedLink();
   }
   void TearDown() override {
     m_shared.reset();

@@ -184,8 +184,7 @@ TEST_F(GantryLateRepliesTest, ReadButtonsHoldTheirFieldsUntilTheirValuesAreIn) {
 // is in, then it shows that state and takes clicks.
 TEST_F(GantryLateRepliesTest, PositionJogOfflineBoxWaitsForItsRead) {
   Master().Set16(0x2023, 65535);
-  auto shared = std::make_shared<GantryLink>(m_sys->GetDriveAccess(), m_sys.get(), [this] { return m_connected; },
-                                             [this] { return m_sys->GetWordOrder(); });
+  auto shared = SharedLink();
   auto d = std::make_unique<CGantryPositionJogDlg>(shared, nullptr, m_context.masterMotion);
   d->show();
   auto* offline = d->ControlAs<QCheckBox>(CGantryPositionJogDlg::IDC_OFFLINE);

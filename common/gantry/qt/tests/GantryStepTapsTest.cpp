@@ -34,13 +34,6 @@ using Inertia = CGantryIntertiaSettingChildDlg;
 
 class GantryStepTapsTest : public GantryWizardFixture {
  protected:
-  std::unique_ptr<CGantrySettingWizardChildDlg> Open(int step) {
-    auto w = std::make_unique<CGantrySettingWizardChildDlg>(m_context);
-    w->resize(1240, 820);
-    w->show();
-    QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(step).center());
-    return w;
-  }
   // A write that has reached the master after the first `since` requests:
   // of reg, with value (a 32-bit write's combined value).
   bool Written(size_t since, uint16_t reg, const std::function<bool(uint32_t)>& value) const {
@@ -72,7 +65,7 @@ class GantryStepTapsTest : public GantryWizardFixture {
 TEST_F(GantryStepTapsTest, RunDirectionJogOfEitherAxisStopsAfterEveryTap) {
   for (const Line& line : kLines) {
     UseLine(line);
-    auto w = Open(2);
+    auto w = OpenWizard(2);
     auto* page = dynamic_cast<Direction*>(w->Page(2));
     ASSERT_NE(page, nullptr);
     for (bool master : {false, true}) {
@@ -118,7 +111,7 @@ TEST_F(GantryStepTapsTest, InertiaJogStopsAfterEveryTap) {
   Master().Set16(0x3031, 250);
   for (const Line& line : kLines) {
     UseLine(line);
-    auto w = Open(3);
+    auto w = OpenWizard(3);
     auto* page = dynamic_cast<Inertia*>(w->Page(3));
     ASSERT_NE(page, nullptr);
     page->ControlAs<QLineEdit>(Inertia::IDC_SPEED)->setText("400");

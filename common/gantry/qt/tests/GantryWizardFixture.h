@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTabBar>
 #include <QTest>
 #include <functional>
+#include <memory>
 
 #include "CModbusRTU2.h"
 #include "CScriptedPrompt.h"
 #include "CGantryPage.h"
+#include "CGantrySettingWizardChildDlg.h"
 #include "GantryContext.h"
+#include "GantryLink.h"
 #include "GantryDriveFixture.h"
 #include "IdentifySequence.h"
 #include "LinkOperations.h"
@@ -76,6 +80,20 @@ class GantryWizardFixture : public GantryDriveFixture {
       ASSERT_EQ(1, OpenComPort(m_sys->ComNum, m_sys->GetMaster(), line.baud, 0, 2));
     }
     taptable::PaceLike(m_sim, line);
+  }
+
+  // The wizard shown with its step `step` clicked.
+  std::unique_ptr<CGantrySettingWizardChildDlg> OpenWizard(int step) {
+    auto w = std::make_unique<CGantrySettingWizardChildDlg>(m_context);
+    w->resize(1240, 820);
+    w->show();
+    QTest::mouseClick(w->Tabs(), Qt::LeftButton, {}, w->Tabs()->tabRect(step).center());
+    return w;
+  }
+  // A link of the program's drive access, as the windows outside the wizard get it.
+  std::shared_ptr<GantryLink> SharedLink() {
+    return std::make_shared<GantryLink>(m_sys->GetDriveAccess(), m_sys.get(), [this] { return m_connected; },
+                                        [this] { return m_sys->GetWordOrder(); });
   }
 
   static bool WaitFor(const std::function<bool()>& cond, int ms = 5000) { return motiontest::WaitFor(cond, ms); }
