@@ -75,7 +75,8 @@ class CDriveCommands {
   // StopRepeating() is called. Replaces a repetition already set. The pass
   // refers to nothing of its window but through Context::Report (copies and
   // shared state otherwise): it may still be running when the window has
-  // gone.
+  // gone. What it reaches through pointers (the drive access) is kept by
+  // its owner until the released queues have drained (DrainReleased).
   void Repeat(Pass pass, int restMs, QObject* receiver = nullptr, std::function<void(int code)> onEnd = {});
   void StopRepeating();
 

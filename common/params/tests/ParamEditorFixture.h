@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "CDriveCommands.h"
 #include "CParaFrame.h"
 #include "CParaModel.h"
 #include "CParaView.h"
@@ -80,6 +81,9 @@ class ParamWindowsTest : public ParamsDriveTest {
   }
   void TearDown() override {
     m_area.reset();
+    // A watch pass of the windows gone may still be reading through the
+    // drive: it ends before the drive goes.
+    CDriveCommands::DrainReleased(5000);
     ParamWindowServices::Reset();
     SetLanguageFilePath("");
     ParamsDriveTest::TearDown();
