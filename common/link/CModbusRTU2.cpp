@@ -178,24 +178,35 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
 }
 
 int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
-  std::vector<std::vector<uint8_t>> fences;
-  {
-    std::lock_guard<std::mutex> guard(m_receiverLock);
-    m_matcher.Expire();
-    if (!m_matcher.NeedsFence(bare)) return 1;
-    fences = m_matcher.FenceCandidates(bare);
-  }
-  // A peer that has left device queries unanswered or refused them more
-  // often of late than reads is asked a read first.
-  if (m_queryFenceFailures > m_readFenceFailures)
-    std::stable_partition(fences.begin(), fences.end(), [](const std::vector<uint8_t>& f) { return f[1] != 0x45; });
   // A reply owed to another request could pass for this one's: first a
   // request whose answer nothing else on the books sends. Once it is
   // answered, the drive has answered (or dropped) everything sent before it.
-  // A fence lost or refused costs this request, not later ones: the next
-  // try takes another kind, and what is owed ages out (ReplyMatcher).
-  if (!fences.empty()) {
+  // A fence lost costs this request, not later ones: the next try takes
+  // another kind, and what is owed ages out (ReplyMatcher). A fence refused
+  // (a register the drive does not have) came back at once from a drive that
+  // answers: the next kind still free is tried in the same try, so that a
+  // drive that answers never loses a request to its own refusals.
+  std::vector<std::vector<uint8_t>> tried;
+  for (;;) {
+    std::vector<std::vector<uint8_t>> fences;
+    {
+      std::lock_guard<std::mutex> guard(m_receiverLock);
+      m_matcher.Expire();
+      if (!m_matcher.NeedsFence(bare)) return 1;
+      fences = m_matcher.FenceCandidates(bare);
+    }
+    fences.erase(std::remove_if(fences.begin(), fences.end(),
+                                [&](const std::vector<uint8_t>& f) {
+                                  return std::find(tried.begin(), tried.end(), f) != tried.end();
+                                }),
+                 fences.end());
+    if (fences.empty()) return 0;
+    // A peer that has left device queries unanswered or refused them more
+    // often of late than reads is asked a read first.
+    if (m_queryFenceFailures > m_readFenceFailures)
+      std::stable_partition(fences.begin(), fences.end(), [](const std::vector<uint8_t>& f) { return f[1] != 0x45; });
     const std::vector<uint8_t>& fence = fences.front();
+    tried.push_back(fence);
     std::vector<uint8_t> frame(fence);
     AppendModbusCrc(frame);
     const int r = Exchange(frame, timeoutMs);
@@ -206,10 +217,12 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     int& failures = fence[1] == 0x45 ? m_queryFenceFailures : m_readFenceFailures;
     failures = answered ? 0 : failures + 1;
     m_nLastError = 0;
-    std::lock_guard<std::mutex> guard(m_receiverLock);
-    if (!m_matcher.NeedsFence(bare)) return 1;
+    const bool refused = r == 0 && !answered;
+    if (!refused) {
+      std::lock_guard<std::mutex> guard(m_receiverLock);
+      return m_matcher.NeedsFence(bare) ? 0 : 1;
+    }
   }
-  return 0;
 }
 
 int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,

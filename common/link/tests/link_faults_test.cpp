@@ -346,3 +346,32 @@ TEST_F(LinkFaultTest, EqualRefusalsInARowAreRefusals) {
     }
   }
 }
+
+// After a spell without answers (the device query fences lost with it, so a
+// read fence goes first), the drive answers again but refuses the read fence
+// (a register it does not have next to the one asked): the refusal comes at
+// once from a drive that answers, so the same try goes on with a fence still
+// free and the read is served, at once, in its one try.
+TEST_F(LinkFaultTest, AFenceTheDriveRefusesCostsNoTry) {
+  sim::RegisterMap& regs = drive.Registers();
+  regs.Define(0x2028, 16, 0x1234, false);
+  regs.Define(0x2002, 16, 0, false);
+  sim::Faults& f = drive.GetFaults();
+  f.SetException(0x2029, 2, sim::Faults::kAlways, 0x03);
+  uint32_t v = 0;
+  f.DropReplies();
+  EXPECT_EQ(0, oper.ReadRegister16(0x2002, v, 1));  // its reply owed
+  EXPECT_EQ(0, oper.ReadRegister16(0x2028, v, 1));  // its device query fence lost
+  f.Clear();
+  f.SetException(0x2029, 2, sim::Faults::kAlways, 0x03);
+  const size_t since = drive.RequestLog().size();
+  const auto t0 = steady_clock::now();
+  EXPECT_EQ(1, oper.ReadRegister16(0x2028, v, 1));
+  EXPECT_LT(steady_clock::now() - t0, milliseconds(600)) << "a refusal is not a missing reply";
+  EXPECT_EQ(0x1234u, v);
+  const auto log = drive.RequestLog();
+  bool refusedFence = false;
+  for (size_t i = since; i < log.size(); ++i)
+    refusedFence |= log[i].function == 0x03 && log[i].address == 0x2028 && log[i].count == 2;
+  EXPECT_TRUE(refusedFence) << "no read fence was tried";
+}
