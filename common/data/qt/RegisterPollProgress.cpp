@@ -46,7 +46,9 @@ void PollRegisterFollowing(QWidget* owner, CInterfaceModbusRtu* drive, const Que
           bar->hide();
           bar->deleteLater();
         }
+        const bool owned = !window.isNull();
         if (*code == -1) dataprompt::Show(window.data(), "操作失败", dataprompt::kOk);
-        if (end) end(*code);
+        // The box has a loop of its own: an owner closed meanwhile gets no end.
+        if (end && (window || !owned)) end(*code);
       });
 }
