@@ -43,13 +43,16 @@ bool ParseValueText(const CDBPARAMETER& record, const std::string& text, int64_t
 }
 
 bool DriveHeaderLines(CInterfaceModbusRtu* drive, int wordOrder, std::vector<std::string>& lines, std::string* why) {
+  // Each version the drive gives is kept; one it does not give is 0.
   uint32_t product = 0, nonstandard = 0;
-  bool read = drive != nullptr && drive->ReadRegister16(0x0200, product, 10) &&
-              drive->ReadRegister32(0x0202, nonstandard, wordOrder, 10);
-  if (!read) {
-    if (why != nullptr) *why = drive != nullptr ? drive->GetLastErrorText() : std::string();
-    product = nonstandard = 0;
-  }
+  const bool productRead = drive != nullptr && drive->ReadRegister16(0x0200, product, 10);
+  if (!productRead) product = 0;
+  std::string productWhy = !productRead && drive != nullptr ? drive->GetLastErrorText() : std::string();
+  const bool nonstandardRead = drive != nullptr && drive->ReadRegister32(0x0202, nonstandard, wordOrder, 10);
+  if (!nonstandardRead) nonstandard = 0;
+  const bool read = productRead && nonstandardRead;
+  if (!read && why != nullptr)
+    *why = !productRead ? productWhy : drive->GetLastErrorText();
   lines = {numtext::Format("ProductVersion %d", static_cast<int>(product)),
            numtext::Format("NostandardVersion %d", static_cast<int32_t>(nonstandard)), kRecipeVersionLine};
   return read;

@@ -186,7 +186,10 @@ void CMainFrame::OnDestroy() {
   // and the frame's own commands end (a poll pass running is told to quit
   // and waited for: it reads the frame's members).
   Commands().Queue().Release(kCloseWritesMs);
-  CDriveCommands::DrainReleased(kCloseWritesMs);
+  // The frame's status pass reads into the frame's members: it must have
+  // ended before they go. Told to quit, it ends after its request in flight;
+  // the second, longer bound is for a line that gives nothing back.
+  if (!CDriveCommands::DrainReleased(kCloseWritesMs)) CDriveCommands::DrainReleased(kPassEndMs);
   m_estop->WaitIdle(kCloseWritesMs);
   if (auto master = m_sys.GetMaster()) master->ClosePort();
   setProperty(kInstanceProperty, QVariant());

@@ -56,6 +56,7 @@ class CMainFrame : public QMainWindow, public CDriveFrame {
   static constexpr int kToolIconSize = 28;
   // How long the closing frame waits for the close writes of its windows.
   static constexpr int kCloseWritesMs = 3000;
+  static constexpr int kPassEndMs = 10000;
 
   // adapters: the adapter descriptions the scan dialog offers (by default
   // every adapter of the packet-capture layer).

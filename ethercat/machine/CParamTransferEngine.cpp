@@ -45,14 +45,15 @@ void CParamTransferEngine::SetRestartAfter(std::vector<int> stations, bool onlyW
 void CParamTransferEngine::RestartStations(CInterfaceModbusRtu& drive) {
   if (m_restartAfter.empty() || m_bStopped.load()) return;
   if (m_bRestartOnlyWhenComplete && !IsComplete()) return;
-  for (int station : m_restartAfter) {
-    // A stop asked meanwhile leaves the slaves not yet reset alone.
-    if (m_bStop.load()) {
-      m_bStopped = true;
-      return;
-    }
-    if (station >= 0) drive.WriteRegister16(static_cast<uint8_t>(station), 0x2004, 1, kTries);
+  // A stop asked before the resets leaves every slave alone; once they have
+  // begun they all go, so that a written machine is never half restarted
+  // (and the run, all written, still reads as complete).
+  if (m_bStop.load()) {
+    m_bStopped = true;
+    return;
   }
+  for (int station : m_restartAfter)
+    if (station >= 0) drive.WriteRegister16(static_cast<uint8_t>(station), 0x2004, 1, kTries);
 }
 
 void CParamTransferEngine::DeleteFailures() { m_Failures.DeleteAll(); }

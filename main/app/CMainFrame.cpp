@@ -193,7 +193,10 @@ void CMainFrame::OnDestroy() {
   // the frame's own commands end (a poll pass running is told to quit): the
   // port stays open until those have ended.
   Commands().Queue().Release(kCloseWritesMs);
-  CDriveCommands::DrainReleased(kCloseWritesMs);
+  // The frame's status pass reads into the frame's members: it must have
+  // ended before they go. Told to quit, it ends after its request in flight;
+  // the second, longer bound is for a line that gives nothing back.
+  if (!CDriveCommands::DrainReleased(kCloseWritesMs)) CDriveCommands::DrainReleased(kPassEndMs);
   m_estop->WaitIdle(kCloseWritesMs);
   {
     std::lock_guard<CDriveAccessLock> lock(m_sys.GetOper().Lock());

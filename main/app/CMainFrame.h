@@ -56,6 +56,7 @@ class CMainFrame : public QMainWindow, public CDriveFrame {
   static constexpr char kInstanceProperty[] = "special string";
   // How long the closing frame waits for the close writes of its windows.
   static constexpr int kCloseWritesMs = 3000;
+  static constexpr int kPassEndMs = 10000;
 
   CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent = nullptr);
   ~CMainFrame() override;

@@ -97,7 +97,11 @@ void CParaView::WithFactoryAccess(const std::vector<CDBPARAMETER>& records, std:
                next(1);
                return;
              }
-             if (!ParamWindowServices::Instance().factoryPassword(this)) {
+             // The password box has a loop of its own: the editor may go meanwhile.
+             QPointer<CParaView> self(this);
+             const bool granted = ParamWindowServices::Instance().factoryPassword(this);
+             if (!self) return;
+             if (!granted) {
                next(0);
                return;
              }
@@ -213,10 +217,11 @@ void CParaView::ConfirmAndWrite(const std::vector<CDBPARAMETER>& checked, const 
 }
 
 void CParaView::AskMotorStore() {
+  QPointer<CParaView> self(this);
   const int answer =
       CPrompt::Instance()->Show(this, QStringLiteral("电机参数需写入EEPROM后生效.\n点击‘是’写入EEPROM，否则点击‘否’"),
                                 QString(), CPrompt::kYesNo, CPrompt::kQuestion);
-  if (answer != CPrompt::kIdYes) return;
+  if (!self || answer != CPrompt::kIdYes) return;
   // The drive commands stay disabled until the store is over.
   SetBusy(true);
   StoreMotorParameters(
@@ -341,9 +346,10 @@ void CParaView::SaveDriveParams(const std::vector<CDBPARAMETER>& records, QWidge
     Prompt(LangText(GetLangString("IDS_ParaView_70")));
     return;
   }
+  QPointer<CParaView> self(this);
   const QString path = AskSavePath(
       paramfile::DefaultFileName(LocalNow(), paramfile::DatabasePartWithoutExtension(m_sys.DatabaseName())), owner);
-  if (path.isEmpty()) return;
+  if (!self || path.isEmpty()) return;
   m_sys.DialogFolder() = paramfile::FolderOf(path.toStdString());
   SaveWithDriveHeader(path, records);
 }

@@ -217,9 +217,9 @@ TEST_F(ParamScreensTest, ABackupWithUnreadParametersAsksBeforeSavingIt) {
   EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const auto& e) { return e.code == "P0601"; }));
   EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e.code == "P0600"; }));
 
-  // The drive gives no version for the file's head: the values just read are
-  // saved all the same, the head carries version 0 (readers skip it), and
-  // that is told.
+  // The drive refuses one version of the file's head: the values just read
+  // are saved all the same, that version is 0 in the head (readers skip it),
+  // and that is told.
   Refuse(0x0202, true, false);
   m_savePath = QString::fromStdString(TempPath("noversion.txt"));
   m_prompt.shown.clear();
@@ -235,7 +235,10 @@ TEST_F(ParamScreensTest, ABackupWithUnreadParametersAsksBeforeSavingIt) {
   QFile head(m_savePath);
   ASSERT_TRUE(head.open(QIODevice::ReadOnly));
   head.readLine();
-  EXPECT_EQ(head.readLine(), QByteArray("ProductVersion 0\r\n"));
+  // The version the drive did give is kept; only the refused one is 0.
+  const QByteArray product = head.readLine();
+  EXPECT_TRUE(product.startsWith("ProductVersion ") && product != "ProductVersion 0\r\n") << product.toStdString();
+  EXPECT_EQ(head.readLine(), QByteArray("NostandardVersion 0\r\n"));
 }
 
 TEST_F(ParamScreensTest, AFileOfAnotherDatabaseIsNamedBeforeAnythingIsWritten) {
