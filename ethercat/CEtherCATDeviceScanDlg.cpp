@@ -80,7 +80,7 @@ CEtherCATDeviceScanDlg::CEtherCATDeviceScanDlg(CSysParam* settings, QWidget* par
   top->addWidget(new QLabel(QString::fromUtf8("电脑通过网线与第一台从站伺服的EtherCAT IN口连接。"), this));
   top->addWidget(new QLabel(QString::fromUtf8("无法扫描到设备可能原因：\n"
                                               "1、电脑与伺服网口未连接；\n"
-                                              "2、程序没有抓包权限（请以root运行，或授予程序CAP_NET_RAW能力），"
+                                              "2、程序没有抓包权限（请以root运行，或授予抓包助手quillfen-rawsock CAP_NET_RAW能力），"
                                               "或系统未安装libpcap;"),
                             this));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -2,28 +2,22 @@
 
 #include <QApplication>
 
-#include <cstdlib>
+#include <cstdio>
 
 #include "CQuillfenApp.h"
 
-namespace {
-
-// Run with a right its user may not have (the raw-socket capability on the
-// file), the program loads no code its caller names: plugins come from Qt's
-// own folders only, not from folders the environment or Qt's arguments name.
-bool KeepToOwnCode(int& argc) {
-  if (getauxval(AT_SECURE) == 0) return true;
-  for (const char* name : {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QT_STYLE_OVERRIDE"}) unsetenv(name);
-  const bool noArguments = argc <= 1;
-  argc = 1;
-  return noArguments;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  // The program takes no arguments; any argument ends it at once.
-  if (!KeepToOwnCode(argc)) return 0;
+  // The program holds no right of its own: the raw-socket helper beside it
+  // does. Started with one (a capability or a set-id bit on its file) it
+  // would run with that right whatever its caller names for it to load (Qt's
+  // plugins, the GL drivers, its data folder), so it does not start.
+  if (getauxval(AT_SECURE) != 0) {
+    std::fprintf(stderr,
+                 "Quillfen: this file carries a right (a capability or a set-id bit); the program runs without one. "
+                 "Remove it (setcap -r on the file, chmod u-s,g-s) and give the raw-socket right to quillfen-rawsock "
+                 "with scripts/grant-quillfen.\n");
+    return 1;
+  }
   QApplication application(argc, argv);
   ecat::CQuillfenApp program;
   const QStringList arguments = QCoreApplication::arguments().mid(1);

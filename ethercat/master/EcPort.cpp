@@ -1,12 +1,22 @@
 #include "EcPort.h"
 
+#include <fcntl.h>
+#include <linux/if_packet.h>
 #include <pcap/pcap.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
+#include "EcRawSocketHelper.h"
+
 namespace ecat {
+
+// Longer frames are cut here (a full Ethernet frame is 1514 bytes).
+constexpr size_t kLargestFrame = 2048;
 
 bool IsEthernetAdapter(const std::string& name, const std::string& sysNet) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return false;
@@ -32,75 +42,97 @@ std::vector<AdapterInfo> FindAdapters(const std::string& sysNet) {
   return out;
 }
 
+namespace {
+
+std::string OpenFailure(const std::string& ifname, const EcRawResult& r, const std::string& helper) {
+  const std::string why = std::strerror(r.error);
+  switch (r.stage) {
+    case EC_RAW_BAD_NAME:
+    case EC_RAW_NO_ADAPTER:
+      return "no adapter " + ifname;
+    case EC_RAW_NOT_ETHERNET:
+      return ifname + " is not an Ethernet adapter";
+    case EC_RAW_SOCKET:
+      if (r.error == EPERM || r.error == EACCES)
+        return "no permission to capture on " + ifname + ": the raw-socket helper " + helper +
+               " has no CAP_NET_RAW (bash scripts/grant-quillfen " + helper + ")";
+      return "socket on " + ifname + ": " + why;
+    case EC_RAW_BIND:
+      return "bind on " + ifname + ": " + why;
+    case EC_RAW_PROMISC:
+      return "promiscuous mode on " + ifname + ": " + why;
+    case EC_RAW_HELPER:
+      return "no permission to capture on " + ifname + ": the program has no CAP_NET_RAW and cannot run the " +
+             "raw-socket helper " + helper + ": " + why;
+    default:
+      return "no permission to capture on " + ifname + ": the raw-socket helper " + helper +
+             " handed over no socket: " + (r.error == EPIPE ? std::string("it ended without a word") : why);
+  }
+}
+
+}  // namespace
+
 EcPort::~EcPort() { Close(); }
 
 bool EcPort::Open(const std::string& ifname, std::string* error) {
   Close();
-  char err[PCAP_ERRBUF_SIZE] = {0};
-  auto fail = [&](const char* what, int rc = 0) {
-    std::string why = m_pcap ? pcap_geterr(m_pcap) : err;
-    if (error != nullptr) {
-      if (rc == PCAP_ERROR_PERM_DENIED || why.find("not permitted") != std::string::npos)
-        *error = "no permission to capture on " + ifname + ": the program needs CAP_NET_RAW";
-      else if (rc == PCAP_ERROR_NO_SUCH_DEVICE)
-        *error = "no adapter " + ifname;
-      else
-        *error = std::string(what) + " on " + ifname + ": " + why;
-    }
-    if (m_pcap != nullptr) pcap_close(m_pcap);
-    m_pcap = nullptr;
-    m_fd = -1;
-    return false;
-  };
   if (ifname.empty()) {
     if (error != nullptr) *error = "no adapter name";
     return false;
   }
-  m_pcap = pcap_create(ifname.c_str(), err);
-  if (m_pcap == nullptr) return fail("pcap_create");
-  pcap_set_snaplen(m_pcap, 2048);
-  pcap_set_promisc(m_pcap, 1);
-  pcap_set_timeout(m_pcap, 1);
-  pcap_set_immediate_mode(m_pcap, 1);
-  if (int rc = pcap_activate(m_pcap); rc < 0) return fail("pcap_activate", rc);
-  // Our own frames are seen again on the way out; only the returning ones count.
-  pcap_setdirection(m_pcap, PCAP_D_IN);
-  bpf_program prog{};
-  if (pcap_compile(m_pcap, &prog, "ether proto 0x88a4", 1, PCAP_NETMASK_UNKNOWN) == 0) {
-    pcap_setfilter(m_pcap, &prog);
-    pcap_freecode(&prog);
+  EcRawResult result{};
+  int fd = EcRawOpen(ifname.c_str(), &result);
+  std::string helper;
+  if (fd < 0 && result.stage == EC_RAW_SOCKET && (result.error == EPERM || result.error == EACCES)) {
+    helper = RawSocketHelperPath();
+    fd = OpenThroughHelper(helper, ifname, &result);
   }
-  if (pcap_setnonblock(m_pcap, 1, err) != 0) return fail("pcap_setnonblock");
-  m_fd = pcap_get_selectable_fd(m_pcap);
-  if (m_fd < 0) return fail("pcap_get_selectable_fd");
+  if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+    result = {EC_RAW_SOCKET, errno};
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    if (error != nullptr) *error = OpenFailure(ifname, result, helper);
+    return false;
+  }
+  m_fd = fd;
   return true;
 }
 
 void EcPort::Close() {
   m_broken = false;
-  if (m_pcap != nullptr) pcap_close(m_pcap);
-  m_pcap = nullptr;
+  if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
 }
 
 bool EcPort::Send(const std::vector<uint8_t>& frame) {
-  if (m_pcap == nullptr || frame.empty() || m_broken) return false;
-  if (pcap_sendpacket(m_pcap, frame.data(), static_cast<int>(frame.size())) == 0) return true;
+  if (m_fd < 0 || frame.empty() || m_broken) return false;
+  ssize_t sent;
+  do {
+    sent = ::send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  if (sent == static_cast<ssize_t>(frame.size())) return true;
   m_broken = true;
   return false;
 }
 
 bool EcPort::Receive(std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point deadline) {
-  if (m_pcap == nullptr || m_broken) return false;
+  if (m_fd < 0 || m_broken) return false;
   for (;;) {
-    pcap_pkthdr* hdr = nullptr;
-    const u_char* data = nullptr;
-    int rc = pcap_next_ex(m_pcap, &hdr, &data);
-    if (rc == 1) {
-      frame.assign(data, data + hdr->caplen);
+    frame.resize(kLargestFrame);
+    sockaddr_ll from{};
+    socklen_t size = sizeof from;
+    const ssize_t n = ::recvfrom(m_fd, frame.data(), frame.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &size);
+    if (n >= 0) {
+      // Our own frames on their way out are not replies.
+      if (from.sll_pkttype == PACKET_OUTGOING) continue;
+      frame.resize(static_cast<size_t>(n));
       return true;
     }
-    if (rc < 0) {
+    frame.clear();
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
       m_broken = true;
       return false;
     }

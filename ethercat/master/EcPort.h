@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-struct pcap;
-
 namespace ecat {
 
 // One network adapter as the packet-capture layer lists it. Where the
@@ -24,8 +22,10 @@ std::vector<AdapterInfo> FindAdapters(const std::string& sysNet = "/sys/class/ne
 // layer is Ethernet.
 bool IsEthernetAdapter(const std::string& name, const std::string& sysNet = "/sys/class/net");
 
-// Raw EtherCAT frames on one adapter through libpcap. Only incoming frames of
-// EtherType 0x88A4 are received.
+// Raw EtherCAT frames on one adapter, on a raw socket bound to it. Only
+// incoming frames of EtherType 0x88A4 are received. A program with the
+// raw-socket right (root, or CAP_NET_RAW in effect) opens the socket itself;
+// one without takes it from the raw-socket helper beside it.
 class EcPort {
  public:
   EcPort() = default;
@@ -34,10 +34,10 @@ class EcPort {
   EcPort& operator=(const EcPort&) = delete;
 
   // On failure `error` receives the reason, e.g. "no permission to capture
-  // on eth0: the program needs CAP_NET_RAW".
+  // on eth0: the raw-socket helper ... has no CAP_NET_RAW".
   bool Open(const std::string& ifname, std::string* error = nullptr);
   void Close();
-  bool IsOpen() const { return m_pcap != nullptr; }
+  bool IsOpen() const { return m_fd >= 0; }
   // True once sending or receiving failed, e.g. because the adapter went
   // away; every later frame fails at once until the port is opened again.
   bool IsBroken() const { return m_broken; }
@@ -47,7 +47,6 @@ class EcPort {
   bool Receive(std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point deadline);
 
  private:
-  pcap* m_pcap = nullptr;
   int m_fd = -1;
   bool m_broken = false;
 };

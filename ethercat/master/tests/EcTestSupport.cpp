@@ -1,5 +1,7 @@
 #include "EcTestSupport.h"
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -27,6 +29,27 @@ std::string RunCommand(const std::string& cmd, int* rc) {
   int st = pclose(p);
   if (rc) *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return out;
+}
+
+std::string RunInChildAs(unsigned uid, const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string text = "could not drop the rights";
+    if (setgroups(0, nullptr) == 0 && setgid(uid) == 0 && setuid(uid) == 0) text = body();
+    (void)!write(fds[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char b[256];
+  for (ssize_t n; (n = read(fds[0], b, sizeof b)) > 0;) text.append(b, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return text;
 }
 
 std::string MakeTempDir() {

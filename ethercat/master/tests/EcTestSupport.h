@@ -2,6 +2,7 @@
 #include <pcap/pcap.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,11 @@ class PcapRecorder {
 
 // Runs a command, returns its standard output; rc receives the exit status.
 std::string RunCommand(const std::string& cmd, int* rc = nullptr);
+
+// Runs body in a child process that has dropped to the user uid (its own
+// group, no other), and returns what body returned, or "could not drop the
+// rights". The caller has no other thread running: a forked child has none.
+std::string RunInChildAs(unsigned uid, const std::function<std::string()>& body);
 
 // A fresh temporary folder (mkdtemp).
 std::string MakeTempDir();

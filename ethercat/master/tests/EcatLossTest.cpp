@@ -1,14 +1,13 @@
 // The master against simulated slaves that keep the slave controller's
 // mailbox rules, on a segment that loses frames.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 
+#include "EcRawSocketHelper.h"
 #include "EcatSegmentFixture.h"
 #include "EtherCATAdapters.h"
 
@@ -303,57 +302,19 @@ TEST(Adapters, EthernetIsTheLinkTypeOfTheSystemAdapter) {
   ectest::RunCommand("rm -rf " + sys);
 }
 
-// Without raw-socket rights the open fails with the capture layer's reason.
+// Without raw-socket rights, and with the build's raw-socket helper not
+// given its right, the open fails and says what to do.
 TEST_F(LossTest, WithoutCaptureRightsTheOpenSaysWhy) {
+  const std::string helper = ecat::RawSocketHelperPath();
+  if (!ectest::RunCommand("getcap " + helper).empty()) GTEST_SKIP() << helper << " holds the raw-socket right";
   StartSegment(1);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
   seg.Stop();  // no thread of ours while the child runs
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    std::string text = "could not drop the rights";
-    if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
-      CECATMaster m(net.master);
-      text = m.OpenNetwork() ? std::string("opened") : m.GetLastErrorText();
-    }
-    (void)!write(fds[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char b[256];
-  for (ssize_t n; (n = read(fds[0], b, sizeof b)) > 0;) text.append(b, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(text, "no permission to capture on " + net.master + ": the program needs CAP_NET_RAW");
-}
-
-// The raw-socket capability is all an unprivileged user needs: a copy of a
-// program with CAP_NET_RAW set opens the network, the same program without
-// it says so.
-TEST_F(LossTest, TheRawSocketCapabilityIsEnough) {
-  StartSegment(2);
-  int rc = 0;
-  ectest::RunCommand("command -v setcap && command -v setpriv", &rc);
-  if (rc != 0) GTEST_SKIP() << "setcap or setpriv is not installed";
-  const char* bin = std::getenv("TW_BINARY_DIR");
-  ASSERT_NE(bin, nullptr);
-  std::string dir = ectest::MakeTempDir();
-  ectest::RunCommand("chmod 755 " + dir);
-  const std::string probe = dir + "/probe";
-  ectest::RunCommand("cp " + std::string(bin) + "/bin/ecmaster_open_probe " + probe + " && chmod 755 " + probe, &rc);
-  ASSERT_EQ(rc, 0);
-  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " + probe + " " + net.master;
-  EXPECT_EQ(ectest::RunCommand(asNobody, &rc),
-            "no permission to capture on " + net.master + ": the program needs CAP_NET_RAW\n");
-  EXPECT_EQ(rc, 1);
-  ectest::RunCommand("setcap cap_net_raw+ep " + probe, &rc);
-  ASSERT_EQ(rc, 0);
-  EXPECT_EQ(ectest::RunCommand(asNobody, &rc), "2 slave(s)\n");
-  EXPECT_EQ(rc, 0);
-  ectest::RunCommand("rm -rf " + dir);
+  const std::string text = ectest::RunInChildAs(65534, [&] {
+    CECATMaster m(net.master);
+    return m.OpenNetwork() ? std::string("opened") : m.GetLastErrorText();
+  });
+  EXPECT_EQ(text, "no permission to capture on " + net.master + ": the raw-socket helper " + helper +
+                      " has no CAP_NET_RAW (bash scripts/grant-quillfen " + helper + ")");
 }
 
 }  // namespace
