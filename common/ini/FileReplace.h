@@ -7,14 +7,28 @@
 // file (if any) stays as it was. A replaced file keeps its permission bits
 // and, where the program may give them, its owner and group.
 //
+// The target must be what an in-place write could write: a regular file
+// the user may write (or a link, which is replaced, never followed), or no
+// file at all. A folder, a FIFO, a device or a file the user may not write
+// is refused before anything is written. Where the file system has no hard
+// links (FAT, exFAT), a new file is put in place by a rename that refuses
+// an existing name. Temporaries that saves killed part-way left in the
+// folder (this writer's names only, held by no save in progress) are
+// removed by the next save into that folder.
+//
 // Every file the programs save goes through here (directly or through
 // WriteFileBytes / WriteGbkTextFile).
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 namespace tw {
+
+// The error of a refused target that is neither a regular file nor a
+// folder (a FIFO, a device node, a socket).
+inline constexpr int kNotRegularFile = EINVAL;
 
 struct ReplaceResult {
   enum Stage { kDone, kCreate, kWrite, kClose, kRename };

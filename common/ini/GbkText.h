@@ -31,7 +31,9 @@ std::size_t GbkLength(std::string_view utf8);
 std::size_t GbkCharBoundary(std::string_view gbk, std::size_t maxBytes);
 
 // Whole files, bytes as they are (no conversion). Return false when the
-// file cannot be opened, read or written; `out` is cleared on failure.
+// file cannot be opened, read or written; `out` is cleared on failure and
+// errno tells why (ENOENT alone means there is no such file; a folder in
+// its place gives EISDIR, a FIFO or a device tw::kNotRegularFile).
 // Writing replaces the file whole (tw::ReplaceFile): on failure the former
 // file stays as it was and errno tells why.
 bool ReadFileBytes(const std::string& path, std::string& out);

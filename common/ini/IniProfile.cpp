@@ -4,6 +4,7 @@
 #include "TextTrim.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tw {
 namespace {
@@ -247,10 +248,14 @@ void CIniDocument::Reindex() {
 
 bool CIniDocument::Load(const std::string& path) {
     std::string bytes;
-    bool ok = ReadFileBytes(path, bytes);
+    const bool ok = ReadFileBytes(path, bytes);
+    const int err = errno;
     Parse(bytes);
+    if (!ok) errno = err;
     return ok;
 }
+
+bool CIniDocument::LoadForSave(const std::string& path) { return Load(path) || errno == ENOENT; }
 
 std::string CIniDocument::Bytes() const {
     std::string out;
@@ -465,12 +470,14 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 bool WritePrivateProfileString(std::string_view section, const std::optional<std::string>& key,
                                const std::optional<std::string>& value, const std::string& path) {
     CIniDocument doc;
-    bool existed = doc.Load(path);
-    std::string before = doc.Bytes();
-    if (!doc.WriteString(section, key, value)) return false;
-    std::string after = doc.Bytes();
-    if (existed && after == before) return true;
-    if (!existed && after.empty()) return true;  // nothing to add to a missing file
+    if (!doc.LoadForSave(path)) return false;
+    const std::string before = doc.Bytes();
+    if (!doc.WriteString(section, key, value)) {
+        errno = EINVAL;
+        return false;
+    }
+    // Nothing changed (a missing file with nothing to add included).
+    if (doc.Bytes() == before) return true;
     return doc.Save(path);
 }
 

@@ -61,7 +61,11 @@
 //    a key that would not read back as itself: empty, starting with "[" or
 //    ";", or holding "=".
 //  - A missing file is created when something is to be added. The return
-//    is false when the file cannot be written.
+//    is false when the file cannot be written, and errno tells why.
+//  - A file that is there but cannot be read (no right to read it, an I/O
+//    error, a folder in its place) is never written: the save would lose
+//    every key the program could not see. The return is false and errno
+//    tells why; the file stays as it is.
 #pragma once
 
 #include <cstdint>
@@ -77,9 +81,14 @@ class CIniDocument {
 public:
     CIniDocument() = default;
 
-    // Reads and parses a file. False when it cannot be read; the document
-    // is then empty (and can still be written to and saved).
+    // Reads and parses a file. False when it cannot be read (errno tells
+    // why; ENOENT: there is no such file); the document is then empty.
     bool Load(const std::string& path);
+    // Reads a file that is to be written back. True when it was read, or
+    // when there is no such file (the document is then empty); false, errno
+    // telling why, when it is there but cannot be read: a save from that
+    // document would lose what the program could not see.
+    bool LoadForSave(const std::string& path);
     // Parses GBK bytes.
     void Parse(std::string_view gbkBytes);
     // The document as GBK bytes, and written to a file.

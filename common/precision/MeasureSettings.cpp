@@ -108,7 +108,7 @@ MeasureSettings LoadMeasureSettings(const std::string& path, AxisKind kind,
 
 bool SaveMeasureSettings(const std::string& path, AxisKind kind, const MeasureSettings& s) {
   tw::CIniDocument doc;
-  doc.Load(path);
+  if (!doc.LoadForSave(path)) return false;
   const char* sec = SettingsSection(kind);
   bool ok = doc.WriteString(sec, std::string("StartPoint"), DecimalText(s.start));
   ok = doc.WriteString(sec, std::string("EndPoint"), DecimalText(s.end)) && ok;

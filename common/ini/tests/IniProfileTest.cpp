@@ -1,11 +1,17 @@
 #include "IniProfile.h"
 
+#include "AsOtherUser.h"
+#include "FileErrorText.h"
+#include "FileReplace.h"
 #include "GbkText.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -228,6 +234,46 @@ TEST(IniProfileWrite, MissingFilesAndRefusedTexts) {
     // Folder that does not exist.
     EXPECT_FALSE(tw::WritePrivateProfileString("a", std::string("k"), std::string("v"),
                                                 dir.File("no/such/dir.ini")));
+}
+
+// A config.ini the program cannot read is not "no file": a save from an
+// empty document would leave only the saved key and lose the passwords and
+// everything else. The save is refused and the file stays as it was.
+TEST(IniProfileWrite, ASaveOverAFileItCouldNotReadKeepsIt) {
+    const std::string former = "[Setting]\r\nFactoryPassword=7xk2\r\n[SerialPort]\r\nComNum=3\r\n";
+    struct Row {
+        const char* what;
+        std::function<bool(const std::string& path)> make;
+        bool otherUser;  // the file is readable to root; tried as another user
+        int error;
+    };
+    const Row rows[] = {
+        {"a folder in its place", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, false, EISDIR},
+        {"a FIFO in its place", [](const std::string& p) { return mkfifo(p.c_str(), 0666) == 0; }, false,
+         tw::kNotRegularFile},
+        {"a file the user may write but not read",
+         [&](const std::string& p) { return tw::WriteFileBytes(p, former) && chmod(p.c_str(), 0222) == 0; }, true,
+         EACCES},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+        const std::string path = dir.File("config.ini");
+        ASSERT_TRUE(row.make(path));
+        auto save = [&path] {
+            errno = 0;
+            if (tw::WritePrivateProfileString("SerialPort", std::string("ComNum"), std::string("5"), path)) return 0;
+            return errno;
+        };
+        const int got = row.otherUser && IsRoot() ? AsOtherUser(save) : save();
+        EXPECT_EQ(got, row.error);
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        if (S_ISREG(st.st_mode)) EXPECT_EQ(Bytes(path), former) << "every key is still there";
+        else EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was in its place is still there";
+    }
+    EXPECT_EQ(tw::SettingsWriteFailure("/data/config.ini", EACCES), "无法写入设置文件：/data/config.ini（没有权限）");
 }
 
 TEST(IniProfileDocument, WritesInMemoryAndSaves) {
