@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <future>
 #include <stdexcept>
 #include <poll.h>
@@ -58,10 +59,10 @@ std::string DriveSim::Start() {
     std::lock_guard lock(mutex_);
     slavePath_ = path;
   }
-  if (!UpdateLink()) {
+  if (const std::string why = UpdateLink(); !why.empty()) {
     pty_.Close();
     std::lock_guard lock(mutex_);
-    throw std::runtime_error("cannot create the link " + linkPath_ + ": a file that is not a symlink is in the way");
+    throw std::runtime_error("cannot create the link " + linkPath_ + ": " + why);
   }
   quit_ = false;
   thread_ = std::thread([this] { Serve(); });
@@ -155,21 +156,24 @@ void DriveSim::SetLinkPath(std::string path) {
   linkPath_ = std::move(path);
 }
 
-bool DriveSim::UpdateLink() {
+std::string DriveSim::UpdateLink() {
   std::string link, target;
   {
     std::lock_guard lock(mutex_);
     link = linkPath_;
     target = slavePath_;
   }
-  if (link.empty() || target.empty()) return true;
+  if (link.empty() || target.empty()) return {};
   // Only a symlink is ever replaced: a file of any other kind at that path is left alone.
   struct stat st {};
   if (::lstat(link.c_str(), &st) == 0) {
-    if (!S_ISLNK(st.st_mode)) return false;
-    ::unlink(link.c_str());
+    if (!S_ISLNK(st.st_mode)) return "a file that is not a symlink is in the way";
+    if (::unlink(link.c_str()) != 0)
+      return std::string("a link that cannot be removed is in the way (") + std::strerror(errno) +
+             (st.st_uid != ::geteuid() ? ", it belongs to another user)" : ")");
   }
-  return ::symlink(target.c_str(), link.c_str()) == 0;
+  if (::symlink(target.c_str(), link.c_str()) != 0) return std::strerror(errno);
+  return {};
 }
 
 void DriveSim::RemoveOwnLink(const std::string& link, const std::string& target) {

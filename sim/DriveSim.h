@@ -165,7 +165,8 @@ class DriveSim {
   void StreamTick(Clock::time_point now);
   std::chrono::microseconds StreamPeriod();
   double ByteTimeSeconds() const;
-  bool UpdateLink();
+  // Points the link at the pty; "" when done, else why it could not.
+  std::string UpdateLink();
   static void RemoveOwnLink(const std::string& link, const std::string& target);
 
   RegisterMap regs_;

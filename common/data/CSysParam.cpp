@@ -112,17 +112,14 @@ void CSysParam::LoadSettings() {
 }
 
 int CSysParam::SaveSettings() {
-  // Each write replaces config.ini whole; one that fails leaves it as it was.
-  bool ok = tw::WritePrivateProfileString("SerialPort", std::string("ComNum"), numtext::Format("%d", ComNum),
-                                          m_strConfigPath);
-  ok = tw::WritePrivateProfileString("SerialPort", std::string("ComBaud"), numtext::Format("%d", ComBaud),
-                                     m_strConfigPath) && ok;
-  ok = tw::WritePrivateProfileString("SerialPort", std::string("ModAddr"), numtext::Format("%d", ModAddr),
-                                     m_strConfigPath) && ok;
-  ok = tw::WritePrivateProfileString("SerialPort", std::string("Protocol"), Protocol, m_strConfigPath) && ok;
-  if (const char* section = DatabaseSection())
-    ok = tw::WritePrivateProfileString(section, std::string("DSN"), m_strDSN, m_strConfigPath) && ok;
-  return ok ? 1 : 0;
+  // One save of config.ini; one that fails leaves it as it was.
+  std::vector<tw::ProfileEntry> entries = {{"SerialPort", "ComNum", numtext::Format("%d", ComNum)},
+                                           {"SerialPort", "ComBaud", numtext::Format("%d", ComBaud)},
+                                           {"SerialPort", "ModAddr", numtext::Format("%d", ModAddr)},
+                                           {"SerialPort", "Protocol", Protocol}};
+  if (const char* section = DatabaseSection()) entries.push_back({section, "DSN", m_strDSN});
+  m_nSaveError = tw::WritePrivateProfileStrings(entries, m_strConfigPath);
+  return m_nSaveError == 0 ? 1 : 0;
 }
 
 int CSysParam::LoadTables() {

@@ -77,8 +77,9 @@ class CSysParam : public ILinkContext, public CParamTarget {
   // (no connect was tried), else what Connect returned.
   int LastLoadConnect() const { return m_nLoadConnect; }
   // Writes the serial settings and the database name to config.ini; 0 when
-  // a write failed (config.ini then stays as it was before that write).
+  // it failed (config.ini then stays as it was; SaveError() tells why).
   int SaveSettings();
+  int SaveError() const { return m_nSaveError; }
   int Connect();
   static std::string GetExePath();
   // Parity (0 none, 1 odd, 2 even) and stop-bit code (0 one, 2 two) of a
@@ -180,4 +181,5 @@ class CSysParam : public ILinkContext, public CParamTarget {
   std::string m_strDatabasePassword;
   std::recursive_mutex m_catalogueLock;
   int m_nLoadConnect = -1;
+  int m_nSaveError = 0;
 };

@@ -481,6 +481,17 @@ bool WritePrivateProfileString(std::string_view section, const std::optional<std
     return doc.Save(path);
 }
 
+int WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& path) {
+    CIniDocument doc;
+    if (!doc.LoadForSave(path)) return errno;
+    const std::string before = doc.Bytes();
+    int refused = 0;
+    for (const ProfileEntry& e : entries)
+        if (!doc.WriteString(e.section, e.key, e.value)) refused = EINVAL;
+    if (doc.Bytes() != before && !doc.Save(path)) return errno ? errno : EIO;
+    return refused;
+}
+
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& path) {
     return LoadDocument(path).SectionNames();
 }

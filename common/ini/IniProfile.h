@@ -158,6 +158,18 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 bool WritePrivateProfileString(std::string_view section, const std::optional<std::string>& key,
                                const std::optional<std::string>& value, const std::string& path);
 
+// Several keys written as WritePrivateProfileString writes each, in one
+// save of the file. 0 when every key was written; else the errno of the
+// failure: EINVAL for an entry the file cannot hold (the others are still
+// written), or why the file could not be read or saved (then it stays as
+// it was).
+struct ProfileEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+int WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& path);
+
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& path);
 std::uint32_t GetPrivateProfileSectionNames(std::vector<std::string>& out, std::uint32_t size,
                                             const std::string& path);

@@ -1,5 +1,6 @@
 #include "CSingleInstance.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,27 +9,46 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 
 namespace {
 constexpr char kActivate[] = "activate\n";
 
-// A folder of the user's own that no other user can enter, or "" when
-// there is none: the desktop session's runtime folder (checked for its owner
-// and mode when it is found), else a folder of the user's own made in the
-// temporary folder, taken only when it is a folder, not a link, of the user
-// and closed to everyone else.
-QString OwnFolder() {
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!runtime.isEmpty()) return runtime;
-  const QString folder = QDir::tempPath() + "/tarnwick-" + QString::number(::getuid());
-  const QByteArray path = QFile::encodeName(folder);
-  ::mkdir(path.constData(), 0700);
+// True for a folder (not a link) of the user's own that nobody else may
+// enter: owner the user, mode 0700.
+bool IsOwnFolder(const QByteArray& path) {
   struct stat st {};
-  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-      (st.st_mode & 077) != 0)
-    return QString();
-  return folder;
+  return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 07777) == 0700;
+}
+
+// The first (by name) of the user's own folders "tarnwick-<uid>.<random>"
+// in the temporary folder; "" when there is none.
+QString FirstOwnTempFolder(const QString& base, const QString& prefix) {
+  QStringList names = QDir(base).entryList({prefix + "*"}, QDir::Dirs | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& name : names) {
+    const QString folder = base + "/" + name;
+    if (IsOwnFolder(QFile::encodeName(folder))) return folder;
+  }
+  return QString();
+}
+
+// A folder of the user's own that no other user can enter, or "" when
+// there is none: the desktop session's runtime folder when it is one, else
+// a folder in the temporary folder under a name nobody can take first
+// ("tarnwick-<uid>." and random letters, made by mkdtemp with mode 0700).
+// One found there is taken only when it is a folder of the user's own with
+// mode 0700, not a link; every copy takes the first such folder by name,
+// so copies started together meet in the same one.
+QString OwnFolder() {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && runtime.startsWith('/') && IsOwnFolder(runtime)) return QFile::decodeName(runtime);
+  const QString base = QDir::tempPath();
+  const QString prefix = "tarnwick-" + QString::number(::getuid()) + ".";
+  QString folder = FirstOwnTempFolder(base, prefix);
+  if (!folder.isEmpty()) return folder;
+  QByteArray made = QFile::encodeName(base + "/" + prefix + "XXXXXXXX");
+  if (!::mkdtemp(made.data())) return QString();
+  return FirstOwnTempFolder(base, prefix);
 }
 
 // Where the names live: per user, so another user can neither take a name

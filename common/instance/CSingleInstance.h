@@ -11,7 +11,10 @@ class QLockFile;
 // come to the front. Both sit in a folder of the user's own (the session's
 // runtime folder), so another user can neither take the name first nor
 // answer for the running copy; the socket accepts connections of the same
-// user only, and a request can do nothing but raise the window.
+// user only, and a request can do nothing but raise the window. Without a
+// session runtime folder (XDG_RUNTIME_DIR unset) the folder is one the
+// user made in the temporary folder under a random name, checked for its
+// owner and mode.
 class CSingleInstance : public QObject {
   Q_OBJECT
  public:

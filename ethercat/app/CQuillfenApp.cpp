@@ -27,6 +27,9 @@ CQuillfenApp::CQuillfenApp() = default;
 CQuillfenApp::~CQuillfenApp() {
   WindowHooks().openPoleIdentification = nullptr;
   m_pMainFrame.reset();
+  // Saved while the user can still be told that config.ini was not written
+  // (the settings' own save at their end repeats it, writing nothing new).
+  m_settings.SaveSettingsOrTell();
   SetWindowHooks({});
   dataprompt::SetHandler({});
   ParamWindowServices::Reset();

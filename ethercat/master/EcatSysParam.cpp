@@ -6,6 +6,7 @@
 #include "DataPrompts.h"
 #include "EcatWindowHooks.h"
 #include "common/ini/DataFolder.h"
+#include "common/ini/FileErrorText.h"
 #include "common/ini/IniProfile.h"
 #include "ProtectedAccess.h"
 #include "common/ini/ThreadLocale.h"
@@ -29,7 +30,7 @@ CSysParam::CSysParam()
       m_pProjectModuleAgent(std::make_unique<CProjectModuleAgent>()) {}
 
 CSysParam::~CSysParam() {
-  SaveSettings();
+  SaveSettingsOrTell();
   SetMaster(nullptr);
   SetSelectedModule(nullptr);
   m_pProjectModuleAgent.reset();
@@ -65,14 +66,21 @@ void CSysParam::ReadSerialSettings() {
   m_strSerialFormat = tw::GetPrivateProfileString("SerialPort", "Protocol", "8-N-2", m_strIniPath);
 }
 
-void CSysParam::SaveSettings() {
-  if (m_strIniPath.empty()) return;  // settings were never loaded
-  tw::WritePrivateProfileString("SerialPort", std::string("ComNum"), numtext::Format("%d", m_nPortNumber), m_strIniPath);
-  tw::WritePrivateProfileString("SerialPort", std::string("ComBaud"), numtext::Format("%d", m_nBaudRate), m_strIniPath);
-  tw::WritePrivateProfileString("SerialPort", std::string("ModAddr"), numtext::Format("%d", m_nStation), m_strIniPath);
-  tw::WritePrivateProfileString("SerialPort", std::string("Protocol"), m_strSerialFormat, m_strIniPath);
-  std::string section = DatabaseSection();
-  if (!section.empty()) tw::WritePrivateProfileString(section, std::string("DSN"), m_strDatabaseName, m_strIniPath);
+bool CSysParam::SaveSettings() {
+  if (m_strIniPath.empty()) return true;  // settings were never loaded
+  // One save of config.ini; one that fails leaves it as it was.
+  std::vector<tw::ProfileEntry> entries = {{"SerialPort", "ComNum", numtext::Format("%d", m_nPortNumber)},
+                                           {"SerialPort", "ComBaud", numtext::Format("%d", m_nBaudRate)},
+                                           {"SerialPort", "ModAddr", numtext::Format("%d", m_nStation)},
+                                           {"SerialPort", "Protocol", m_strSerialFormat}};
+  const std::string section = DatabaseSection();
+  if (!section.empty()) entries.push_back({section, "DSN", m_strDatabaseName});
+  m_nSaveError = tw::WritePrivateProfileStrings(entries, m_strIniPath);
+  return m_nSaveError == 0;
+}
+
+void CSysParam::SaveSettingsOrTell() {
+  if (!SaveSettings()) dataprompt::Show(nullptr, tw::SettingsWriteFailure(m_strIniPath, m_nSaveError));
 }
 
 std::shared_ptr<CInterfaceModbusRtu> CSysParam::GetMaster() const {

@@ -29,7 +29,12 @@ class CSysParam {
   void LoadSettings();
   void ReadDatabaseName();
   void ReadSerialSettings();
-  void SaveSettings();
+  // Writes the serial settings and the database name to config.ini; false
+  // when it failed (config.ini then stays as it was; SaveError() tells why).
+  bool SaveSettings();
+  // The same, telling the user when config.ini could not be written.
+  void SaveSettingsOrTell();
+  int SaveError() const { return m_nSaveError; }
   // The program folder, ending with a separator.
   std::string GetExePath() const;
   // Word order and device type of the selected slave; connected as they
@@ -77,6 +82,7 @@ class CSysParam {
 
  private:
   mutable std::mutex m_ptrLock;  // guards only the two shared pointers
+  int m_nSaveError = 0;
   std::shared_ptr<CInterfaceModbusRtu> m_pMaster;
   std::shared_ptr<CProjectModule> m_pSelectedModule;
 };

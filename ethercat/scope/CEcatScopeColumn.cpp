@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "CChBitDlg.h"
@@ -24,6 +25,8 @@
 #include "CNewTrigerDlg.h"
 #include "CVScope.h"
 #include "EcatScopeShared.h"
+#include "DataPrompts.h"
+#include "FileErrorText.h"
 #include "IniProfile.h"
 #include "LanguageTexts.h"
 #include "TypedNumber.h"
@@ -93,8 +96,13 @@ CEcatScopeColumn::CEcatScopeColumn(CNewScopeView& view, const ScopeWindowContext
 }
 
 CEcatScopeColumn::~CEcatScopeColumn() {
-  SaveSettings();
-  ecatscope::SaveBitTable(BitTablePath(), Shared().bitTable);
+  int err = SaveSettings();
+  std::string path = ConfigPath();
+  if (!ecatscope::SaveBitTable(BitTablePath(), Shared().bitTable) && err == 0) {
+    err = errno ? errno : EIO;
+    path = BitTablePath();
+  }
+  if (err != 0) dataprompt::Show(nullptr, tw::SettingsWriteFailure(path, err));
 }
 
 std::string CEcatScopeColumn::ConfigPath() const { return m_context.programFolder + "config/scope.ini"; }
@@ -251,16 +259,17 @@ void CEcatScopeColumn::LoadSettings() {
     m_source[size_t(k)]->setProperty("saved", ini.GetInt("NewScopeChannel", QString("ch%1sel").arg(k + 1).toStdString(), 0));
 }
 
-void CEcatScopeColumn::SaveSettings() {
-  const std::string path = ConfigPath();
+int CEcatScopeColumn::SaveSettings() {
+  std::vector<tw::ProfileEntry> entries;
   auto put = [&](const char* section, const std::string& key, int v) {
-    tw::WritePrivateProfileString(section, key, std::to_string(v), path);
+    entries.push_back({section, key, std::to_string(v)});
   };
   for (int k = 0; k < 4; ++k) put("NewScopeColor", "ch" + std::to_string(k + 1), int(m_colours[size_t(k)]));
   put("NewScopeColor", "back", int(m_plot->m_background));
   put("NewScopeChannel", "cyclecount", Interval());
   put("NewScopeChannel", "mode", Layout());
   for (int k = 0; k < 4; ++k) put("NewScopeChannel", "ch" + std::to_string(k + 1) + "sel", m_source[size_t(k)]->currentIndex());
+  return tw::WritePrivateProfileStrings(entries, ConfigPath());
 }
 
 void CEcatScopeColumn::OnColourChosen() {

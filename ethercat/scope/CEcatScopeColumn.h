@@ -108,7 +108,8 @@ class CEcatScopeColumn : public QWidget, public IScopeControls, public CDriveWin
   void FillSourceLists();
   void UpdateChannelControls();
   void LoadSettings();
-  void SaveSettings();
+  // Writes the column's keys of scope.ini; 0, or the errno of the failure.
+  int SaveSettings();
   void ShowBaseFrequency(int hz);
   void ShowTimeAxis();
   void Message(const QString& text, const QString& caption) const;

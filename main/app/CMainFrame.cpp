@@ -1,5 +1,7 @@
 #include "CMainFrame.h"
 
+#include "common/ini/FileErrorText.h"
+
 #include "CEmergencyStop.h"
 #include "CDriveCommands.h"
 #include "CMotorParamDlg.h"
@@ -608,7 +610,8 @@ void CMainFrame::OnNewDevice() {
   }
   CloseChildren();
   m_sys.m_strDSN = dialog.GetDatabaseFileName();
-  if (!m_sys.SaveSettings()) Message(U("无法写入设置文件：%1").arg(QString::fromStdString(m_sys.m_strConfigPath)));
+  if (!m_sys.SaveSettings())
+    Message(QString::fromStdString(tw::SettingsWriteFailure(m_sys.m_strConfigPath, m_sys.SaveError())));
   const int loaded = m_sys.LoadTables();
   // The connect opens the port and asks the drive: on the queue, the busy
   // cursor shown, the connect commands disabled until it has ended.

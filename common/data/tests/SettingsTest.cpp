@@ -2,6 +2,10 @@
 // interface locale, port aliases, write-back that keeps the rest of the
 // file, and the line-format parsing of the connection.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "CPortTable.h"
 #include "CSysParam.h"
@@ -92,6 +96,22 @@ TEST_F(SettingsTest, DatabaseNamePerLocale) {
   std::string raw;
   tw::ReadFileBytes(m_data.data + "config.ini", raw);
   EXPECT_NE(raw.find(tw::Utf8ToGbk("中文_310.5.mdb")), std::string::npos) << "the file is GBK";
+}
+
+// A config.ini the program cannot read is not rewritten from the settings
+// alone: the save fails, says why, and the file stays.
+TEST_F(SettingsTest, ASaveOverAConfigIniThatCannotBeReadFailsAndKeepsIt) {
+  CSysParam sys;
+  sys.LoadSettings();
+  const std::string path = m_data.data + "config.ini";
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  EXPECT_EQ(sys.SaveSettings(), 0);
+  EXPECT_EQ(sys.SaveError(), EISDIR);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  ASSERT_EQ(::rmdir(path.c_str()), 0);
 }
 
 TEST_F(SettingsTest, SerialSettingsAndPortAliases) {

@@ -145,7 +145,9 @@ TEST(FileReplace, RefusesATargetThatIsNoFileTheUserMayWrite) {
     ASSERT_EQ(::lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    if (S_ISREG(after.st_mode)) EXPECT_EQ(FileBytes(path), "former");
+    if (S_ISREG(after.st_mode)) {
+      EXPECT_EQ(FileBytes(path), "former");
+    }
     EXPECT_EQ(FolderNames(dir.Path()), std::set<std::string>{"recipe.txt"}) << "nothing left beside";
   }
 }

@@ -270,8 +270,11 @@ TEST(IniProfileWrite, ASaveOverAFileItCouldNotReadKeepsIt) {
         EXPECT_EQ(got, row.error);
         struct stat st {};
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
-        if (S_ISREG(st.st_mode)) EXPECT_EQ(Bytes(path), former) << "every key is still there";
-        else EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was in its place is still there";
+        if (row.otherUser) {
+            EXPECT_EQ(Bytes(path), former) << "every key is still there";
+        } else {
+            EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was in its place is still there";
+        }
     }
     EXPECT_EQ(tw::SettingsWriteFailure("/data/config.ini", EACCES), "无法写入设置文件：/data/config.ini（没有权限）");
 }

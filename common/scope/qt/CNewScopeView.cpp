@@ -561,8 +561,10 @@ void CNewScopeView::FinishStream(bool writeFile, std::function<void()> then, boo
       },
       [this, writeFile, then = std::move(then)] {
         m_stopping = false;
-        // A record without samples is not written.
-        if (writeFile && m_plot->m_live.Length() > 0) WriteStreamFile(m_plot->m_live);
+        // A record without samples is not written; one that cannot be is
+        // told as the autosave's failure is.
+        if (writeFile && m_plot->m_live.Length() > 0 && !WriteStreamFile(m_plot->m_live))
+          Message(L("IDS_NewScopeView_90"), L("IDS_NewScopeView_113"));
         m_buffer.reset();
         m_plot->m_gridStyle = 0;
         m_plot->update();

@@ -309,4 +309,41 @@ TEST(Settings, DefaultsWrittenBackAtExitAndStationKept) {
   ectest::RunCommand("rm -rf " + data);
 }
 
+// The settings go back to config.ini when the program ends. A config.ini
+// the program cannot read (a folder in its place) is kept, and the user is
+// told which file and why, as the main program tells it.
+TEST(EcatSettings, AConfigIniThatCannotBeWrittenIsToldAtTheEnd) {
+  const std::string data = ectest::MakeTempDir() + "/";
+  tw::SetDataFolder(data);
+  std::vector<std::string> texts;
+  dataprompt::SetHandler([&](void*, const std::string& t, unsigned) {
+    texts.push_back(t);
+    return int(dataprompt::kIdOk);
+  });
+  ASSERT_TRUE(std::filesystem::create_directory(data + "config.ini"));
+  {
+    CSysParam sys;
+    sys.LoadSettings();
+    sys.m_nPortNumber = 7;
+  }
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "无法写入设置文件：" + data + "config.ini（该位置是一个文件夹）");
+  EXPECT_TRUE(std::filesystem::is_directory(data + "config.ini"));
+
+  std::filesystem::remove(data + "config.ini");
+  ASSERT_TRUE(tw::WritePrivateProfileString("Database", std::string("Password"), std::string("kept"), data + "config.ini"));
+  texts.clear();
+  {
+    CSysParam sys;
+    sys.LoadSettings();
+    sys.m_nPortNumber = 7;
+  }
+  EXPECT_TRUE(texts.empty());
+  EXPECT_EQ(tw::GetPrivateProfileInt("SerialPort", "ComNum", 0, data + "config.ini"), 7);
+  EXPECT_EQ(tw::GetPrivateProfileString("Database", "Password", "", data + "config.ini"), "kept");
+  dataprompt::SetHandler({});
+  tw::SetDataFolder("");
+  std::filesystem::remove_all(data);
+}
+
 }  // namespace

@@ -30,6 +30,8 @@
 #include "CVScope.h"
 #include "ScopeSignals.h"
 #include "GbkText.h"
+#include "LanguageTexts.h"
+#include "NoHardLinks.h"
 #include "ScopeViewSimFixture.h"
 #include "ScopeWindowStall.h"
 
@@ -435,6 +437,39 @@ TEST_F(ViewSimTest, StreamWithAutosaveRollover) {
   ASSERT_TRUE(ReadScopeCsv(view->m_streamFiles[1], texts, second).ok);
   const double step = first.live.ch[2].m_samples[1] - first.live.ch[2].m_samples[0];
   EXPECT_DOUBLE_EQ(first.live.ch[2].m_samples[399] + step, second.live.ch[2].m_samples[0]);
+}
+
+// A FAT or exFAT stick has no hard links: the autosaves and the stop's file
+// are written all the same. A stop file that cannot be written is told as
+// a failed autosave is.
+TEST_F(ViewSimTest, AStreamSavesToAFolderWithoutHardLinksAndAFailedStopFileIsTold) {
+  MakeView();
+  NoHardLinksUnder fat(view->m_saveFolder);
+  drive.SetStreamPeriod(std::chrono::microseconds(700));
+  view->SetStreamRollover(400);
+  view->Card()->SetContinuous(true);
+  ASSERT_TRUE(StartSampling(2)) << messages.join("|").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return view->m_streamFiles.size() >= 2; }, 15000));
+  EXPECT_TRUE(StopSampling());
+  EXPECT_GT(NoHardLinksUnder::Refused(), 0);
+  ASSERT_GE(view->m_streamFiles.size(), 3u) << "the autosaves and the stop's file";
+  const ScopeFileTexts texts = ScopeFileTexts::FromLanguage();
+  for (const std::string& file : view->m_streamFiles) {
+    ScopeLoadedFile f;
+    EXPECT_TRUE(ReadScopeCsv(file, texts, f).ok) << file;
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+
+  // The folder goes (a stick pulled) while the next recording runs.
+  view->SetStreamRollover(1000000);
+  ASSERT_TRUE(StartSampling(2)) << messages.join("|").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return view->Plot()->m_live.Length() > 0; }, 10000));
+  const std::string gone = view->m_saveFolder + ".pulled";
+  ASSERT_EQ(::rename(view->m_saveFolder.c_str(), gone.c_str()), 0);
+  const size_t before = view->m_streamFiles.size();
+  EXPECT_TRUE(StopSampling());
+  EXPECT_EQ(before, view->m_streamFiles.size());
+  EXPECT_TRUE(messages.join("|").contains(QString::fromStdString(GetLangString("IDS_NewScopeView_90")))) << messages.join("|").toStdString();
 }
 
 TEST_F(ViewSimTest, CommLossDuringAStream) {
