@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include "common/ini/FileErrorText.h"
+
 #include "CDriveCommands.h"
 #include "CAboutDlg.h"
 #include "CMainFrame.h"
@@ -30,6 +32,10 @@ CTessalineApp::~CTessalineApp() {
   // Windows that went with the frame (a card's own windows) may still be
   // writing their close commands: the drive access they use goes next.
   CDriveCommands::DrainReleased(3000);
+  // Saved while the user can still be told that config.ini was not written
+  // (the settings' own save at their end repeats it, writing nothing new).
+  if (!m_settings.m_strConfigPath.empty() && !m_settings.SaveSettings())
+    dataprompt::Show(nullptr, tw::SettingsWriteFailure(m_settings.m_strConfigPath, m_settings.SaveError()));
   dataprompt::SetHandler({});
   if (g_app == this) g_app = nullptr;
 }
