@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -203,6 +205,64 @@ TEST(FileReplace, ASaveRemovesTheTemporariesThatKilledSavesLeftAndNothingElse) {
   ::close(heldFd);
   ASSERT_TRUE(tw::ReplaceFile(dir.File("2026_1229_10-00-00.csv"), "newer"));
   EXPECT_FALSE(FolderNames(dir.Path()).count(".config.ini.zzzzzzzzzzzzzzzz.saving")) << "no longer held";
+}
+
+// A FAT image mounted through FUSE, as a stick is: where the tools are
+// missing or the machine allows no FUSE mount, the test is skipped.
+class FatImage {
+ public:
+  FatImage() {
+    const std::string image = m_dir.File("stick.img"), mnt = m_dir.File("stick");
+    if (std::system("command -v mkfs.vfat >/dev/null && command -v fusefat >/dev/null && "
+                    "command -v fusermount >/dev/null") != 0) {
+      m_why = "mkfs.vfat, fusefat or fusermount is not installed";
+      return;
+    }
+    ::mkdir(mnt.c_str(), 0755);
+    const std::string make = "truncate -s 8M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null 2>&1 && " +
+                             "fusefat -o rw+ '" + image + "' '" + mnt + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+      m_why = "the FAT image could not be mounted here";
+      return;
+    }
+    struct stat folder {}, parent {};
+    if (::stat(mnt.c_str(), &folder) != 0 || ::stat(m_dir.Path().c_str(), &parent) != 0 ||
+        folder.st_dev == parent.st_dev) {
+      m_why = "the FAT image did not mount";
+      return;
+    }
+    m_mount = mnt;
+  }
+  ~FatImage() {
+    if (!m_mount.empty()) (void)!std::system(("fusermount -u '" + m_mount + "'").c_str());
+  }
+  const std::string& Mount() const { return m_mount; }
+  const std::string& Why() const { return m_why; }
+
+ private:
+  TempDir m_dir;
+  std::string m_mount, m_why;
+};
+
+TEST(FileReplace, SavesOnARealFatFileSystem) {
+  FatImage fat;
+  if (fat.Mount().empty()) GTEST_SKIP() << fat.Why();
+  const std::string wave = fat.Mount() + "/2026_1229_10-00-00.csv";
+  ASSERT_TRUE(tw::ReplaceFile(wave, "first", tw::ReplaceMode::kKeepExisting));
+  EXPECT_EQ(tw::ReplaceFile(wave, "second", tw::ReplaceMode::kKeepExisting).error, EEXIST);
+  EXPECT_EQ(FileBytes(wave), "first");
+  const std::string ini = fat.Mount() + "/config.ini";
+  ASSERT_TRUE(tw::ReplaceFile(ini, "[SerialPort]\r\nComNum=3\r\n"));
+  ASSERT_TRUE(tw::ReplaceFile(ini, "[SerialPort]\r\nComNum=4\r\n"));
+  EXPECT_EQ(FileBytes(ini), "[SerialPort]\r\nComNum=4\r\n");
+  // A killed save's temporary on the stick goes with the next save.
+  const std::string left = fat.Mount() + "/.old.csv.abcdefghijklmnop.saving";
+  ASSERT_TRUE(tw::WriteFileBytes(left, std::string(1000, 'x')));
+  const timespec times[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, left.c_str(), times, 0), 0);
+  ASSERT_TRUE(tw::ReplaceFile(fat.Mount() + "/2026_1229_10-00-01.csv", "next", tw::ReplaceMode::kKeepExisting));
+  EXPECT_EQ(FolderNames(fat.Mount()),
+            (std::set<std::string>{"2026_1229_10-00-00.csv", "2026_1229_10-00-01.csv", "config.ini"}));
 }
 
 }  // namespace
