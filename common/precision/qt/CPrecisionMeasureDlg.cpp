@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "CJOGButton.h"
 #include "CPrecisionDiagram.h"
 #include "CThread.h"
+#include "DataPrompts.h"
+#include "common/ini/FileErrorText.h"
 #include "MeasureSettings.h"
 #include "RequestSentNotice.h"
 
@@ -100,7 +103,10 @@ CPrecisionMeasureDlg::~CPrecisionMeasureDlg() {
   StopWatch();
   if (!m_form.ethercat) {
     MeasureSettings s{m_start, m_end, m_interval, m_overrun, m_speed, m_accTime, m_wait};
-    SaveMeasureSettings(m_target.settingsPath.empty() ? MeasureSettingsPath() : m_target.settingsPath, m_form.kind, s);
+    const std::string path = m_target.settingsPath.empty() ? MeasureSettingsPath() : m_target.settingsPath;
+    errno = 0;
+    if (!SaveMeasureSettings(path, m_form.kind, s))
+      dataprompt::Show(nullptr, tw::SettingsWriteFailure(path, errno ? errno : EIO));
   }
   // The close writes go out after the window has gone (the target's copy
   // keeps a link handed over to the window).

@@ -20,7 +20,10 @@
 #include <chrono>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "CCompensationChart.h"
+#include "DataPrompts.h"
 #include "CPrecisionCompensateDialog.h"
 #include "CPrecisionDiagram.h"
 #include "CPrecisionManageDlg.h"
@@ -441,4 +444,20 @@ TEST_F(PrecisionWindowTest, ASecondClickWhileItsCommandsRunStartsNothing) {
   }
   EXPECT_TRUE(measure->ServoIsOn()) << LastText();
   EXPECT_TRUE(C<QCheckBox>(compensate, 6270)->isChecked());
+}
+
+// The measuring settings go to Correct.ini when the window closes; one that
+// cannot be written (a folder in its place) is told with the file and why.
+TEST_F(PrecisionWindowTest, ACorrectIniThatCannotBeWrittenIsToldWhenTheWindowCloses) {
+  OpenWindow(AxisKind::Linear);
+  ASSERT_EQ(::mkdir(dir.File("Correct.ini").c_str(), 0755), 0);
+  std::vector<std::string> texts;
+  dataprompt::SetHandler([&](void*, const std::string& t, unsigned) {
+    texts.push_back(t);
+    return int(dataprompt::kIdOk);
+  });
+  window.reset();
+  dataprompt::SetHandler({});
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "无法写入设置文件：" + dir.File("Correct.ini") + "（该位置是一个文件夹）");
 }
