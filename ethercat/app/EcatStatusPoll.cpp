@@ -52,24 +52,30 @@ void EcatStatusPoll::PollDeviceStatus() {
   // silent segment fails each try at once) drops the link.
   if (!m_sys.ReadDeviceType() && gaveWay()) return;
   const uint8_t station = m_sys.m_nStation;
+  // The network is closed only when the adapter or the link is down: one
+  // slave silent, gone or in INIT is that slave's failure, and the others'
+  // transfers (a whole-machine run) go on.
+  const auto closeWhenLinkDown = [&] {
+    if (!master->IsLinkAlive()) master->ClosePort();
+  };
   if (!m_sys.m_bConnected) {
     if (master->IsPortOpen()) {
       SetOfflineReason(master->GetLastErrorText());
-      master->ClosePort();
+      closeWhenLinkDown();
     }
     return;
   }
   SetOfflineReason(std::string());
   // A read that failed because the slave is gone from the segment, because
   // no frames come back or because the slave let it time out, ends the pass
-  // at once: the link counts as lost now, not after the remaining reads
-  // have waited out their tries.
+  // at once: the selected slave counts as offline now, not after the
+  // remaining reads have waited out their tries.
   const auto lost = [&](int ok) {
     if (!ok && gaveWay()) return true;
     if (ok || !(master->LastFailureLostLink() || master->LastFailureTimedOut())) return false;
     SetOfflineReason(master->GetLastErrorText());
     m_sys.m_bConnected = 0;
-    master->ClosePort();
+    closeWhenLinkDown();
     return true;
   };
   // A read's tries, one at a time: a slave gone or silent ends them (each

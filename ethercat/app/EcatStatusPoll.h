@@ -11,8 +11,11 @@ class CSysParam;
 // One poll of the selected slave's status, as the main frame's status
 // thread runs it about twice a second: link state and device type, current
 // fault, drive state, emergency stop, the torque, speed and position
-// read-outs and the unlock state. A lost link closes the network; the next
-// poll reopens it while reconnecting is allowed. Each poll first checks
+// read-outs and the unlock state. The selected slave silent, gone or in
+// INIT shows offline with its reason, the network staying open for the
+// other slaves; only an adapter or a link that is down (no slave counts a
+// broadcast) closes it, and the next poll reopens it while reconnecting is
+// allowed. Each poll first checks
 // every slave on the network, so that a slave power-cycled meanwhile is set
 // up again whether or not it is the selected one. A pass gives way (never
 // two in a row) while another caller's transfer to the slave has

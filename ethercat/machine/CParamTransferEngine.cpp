@@ -1,6 +1,8 @@
 #include "CParamTransferEngine.h"
 
+#include "CECATMaster.h"
 #include "CThread.h"
+#include "EcTexts.h"
 #include "EcatSysParam.h"
 #include "EntryAccess.h"
 #include "ProtectedAccess.h"
@@ -189,10 +191,17 @@ bool CParamTransferEngine::TransferSlaveVariables(CInterfaceModbusRtu& drive, in
       }
       if (slaveGone) {
         // This slave is gone from the segment, or its application no longer
-        // answers, while the others do: the rest of its list fails at once
-        // with the same reason, and the run goes on with the next.
+        // answers, while the others do: the rest of its list fails at once,
+        // each row naming its own register as not sent and why, and the run
+        // goes on with the next.
+        const bool timedOut = drive.LastFailureTimedOut() != 0;
         for (size_t j = i + 1; j < n; ++j)
-          if (list[j]->m_pGlobalVariable != nullptr) RecordFailure(station, *list[j]->m_pGlobalVariable, reason);
+          if (const CGlobalVariable* rest = list[j]->m_pGlobalVariable) {
+            const auto address = static_cast<uint16_t>(rest->m_nAddress);
+            RecordFailure(station, *rest,
+                          timedOut ? NotSentTimedOutText(st, address, CECATMaster::kSdoTimeoutUs / 1000)
+                                   : NotSentGoneText(st, address));
+          }
         if (m_observer.progress)
           m_observer.progress(static_cast<int>(static_cast<double>(n - 1) * 100.0 / static_cast<double>(n)));
         return true;

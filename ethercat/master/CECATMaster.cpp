@@ -21,7 +21,7 @@ CECATMaster::~CECATMaster() {
   m_stack.Close();
 }
 
-bool CECATMaster::StationOk(uint8_t station, Clock::time_point called, bool read) {
+bool CECATMaster::StationOk(uint8_t station, uint16_t address, Clock::time_point called, bool read) {
   if (m_bOpen.load() == 0) {
     SetErrorText(MasterFill(24, "the network on %s is not open", {m_strDescription}));
     return false;
@@ -32,13 +32,17 @@ bool CECATMaster::StationOk(uint8_t station, Clock::time_point called, bool read
     return false;
   }
   auto late = read ? m_stationTimedOut.find(station) : m_stationTimedOut.end();
-  if (late != m_stationTimedOut.end() && late->second.by != std::this_thread::get_id() && EcStepAside::Active() &&
+  if (late == m_stationTimedOut.end()) return true;
+  // Not sent: the text names this transfer's own register, and why it was
+  // not asked (the slave's silence, not the other transfer's object).
+  const auto notSent = [&] { return NotSentTimedOutText(station, address, kSdoTimeoutUs / 1000); };
+  if (late->second.by != std::this_thread::get_id() && EcStepAside::Active() &&
       Clock::now() - late->second.at < std::chrono::milliseconds(EcStepAside::kMs)) {
-    SetErrorText(late->second.text, false, false, true);
+    SetErrorText(notSent(), false, false, true);
     return false;
   }
-  if (late != m_stationTimedOut.end() && late->second.at > called) {
-    SetErrorText(late->second.text, false, true);
+  if (late->second.at > called) {
+    SetErrorText(notSent(), false, true);
     return false;
   }
   return true;
@@ -82,11 +86,9 @@ std::string CECATMaster::GetLastErrorText() {
 }
 
 int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
-  std::string text =
-      MasterFill(23, "register %s of station %s: %s", {Hex(address, 4), Dec(station), m_stack.LastFailureText()});
   const bool timedOut = m_stack.LastSdoFailure() == SdoFailure::Timeout;
-  if (timedOut) m_stationTimedOut[station] = {Clock::now(), text, std::this_thread::get_id()};
-  SetErrorText(std::move(text), m_stack.LastFailureLostLink(), timedOut);
+  if (timedOut) m_stationTimedOut[station] = {Clock::now(), std::this_thread::get_id()};
+  SetErrorText(RegisterText(station, address, m_stack.LastFailureText()), m_stack.LastFailureLostLink(), timedOut);
   return 0;
 }
 
@@ -103,26 +105,30 @@ int CECATMaster::Upload(uint8_t station, uint16_t address, uint8_t (&buffer)[10]
 
 int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) {
   const auto called = Clock::now();
-  std::lock_guard<CDriveAccessLock> g(m_lock);
-  if (!StationOk(station, called, true)) return 0;
+  // The lock is held for one try at a time: the others' transfers (and an
+  // emergency stop first) go out between two tries, and no caller waits
+  // for more than one transfer of another.
   for (int t = 0; t < tries; ++t) {
+    std::lock_guard<CDriveAccessLock> g(m_lock);
+    if (!StationOk(station, address, called, true)) return 0;
     uint8_t buf[10];
     if (Upload(station, address, buf) > 0) {
       value = buf[0] | (buf[1] << 8);
       return 1;
     }
-    // A slave that does not finish its transfers does not finish the next.
-    if (m_stack.LastSdoFailure() == SdoFailure::NotFinished) break;
-    // An emergency stop waiting goes out between two tries.
-    if (t + 1 < tries) m_lock.YieldToUrgent();
+    // A slave that does not finish its transfers does not finish the next,
+    // and one that let a try time out would let the next one too.
+    const SdoFailure why = m_stack.LastSdoFailure();
+    if (why == SdoFailure::NotFinished || why == SdoFailure::Timeout || t + 1 == tries)
+      return TransferFailed(station, address);
   }
-  return tries > 0 ? TransferFailed(station, address) : 0;
+  return 0;
 }
 
 int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, int /*wordOrder*/, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
-  if (!StationOk(station, called, true)) return 0;
+  if (!StationOk(station, address, called, true)) return 0;
   uint8_t buf[10];
   int wkc = Upload(station, address, buf);
   value = static_cast<int>(GetLE32(buf));
@@ -132,7 +138,7 @@ int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, i
 int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
-  if (!StationOk(station, called, false)) return 0;
+  if (!StationOk(station, address, called, false)) return 0;
   uint8_t buf[2];
   PutLE16(buf, value);
   if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 2, buf, kSdoTimeoutUs) > 0)
@@ -143,7 +149,7 @@ int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t val
 int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t value, int /*wordOrder*/, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
-  if (!StationOk(station, called, false)) return 0;
+  if (!StationOk(station, address, called, false)) return 0;
   uint8_t buf[4];
   PutLE32(buf, static_cast<uint32_t>(value));
   if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 4, buf, kSdoTimeoutUs) > 0)
@@ -200,14 +206,15 @@ int CECATMaster::RefreshParamText(uint8_t station, const std::string& code, int 
     return 0;
   }
   const CGlobalVariable& v = *pv->m_pGlobalVariable;
-  std::lock_guard<CDriveAccessLock> g(m_lock);
+  // Each attempt takes the lock for its transfers only; a slave that let an
+  // attempt time out ends them (each further one would wait as long).
   for (int attempt = 0; attempt < tries; ++attempt) {
     int64_t raw = 0;
     if (ReadRaw(station, v, 10, 1, raw)) {
       pv->SetValueText(v.RawToDisplayText(raw));
       return 1;
     }
-    m_lock.YieldToUrgent();
+    if (LastFailureTimedOut()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   pv->SetValueText("--");
@@ -275,28 +282,38 @@ int CECATMaster::Reconnect() {
   return OpenNetwork();
 }
 
-int CECATMaster::ScanSlaves(std::vector<std::pair<int, int>>& out, std::vector<std::string>* errors) {
+int CECATMaster::ScanSlaves(std::vector<std::pair<int, int>>& out, std::vector<std::string>* errors,
+                            std::vector<int>* silent) {
   out.clear();
   if (errors != nullptr) errors->clear();
+  if (silent != nullptr) silent->clear();
   if (!m_bOpen.load()) return 0;
-  std::lock_guard<CDriveAccessLock> g(m_lock);
-  for (int station = 1; station <= m_stack.SlaveCount(); ++station) {
+  int count = 0;
+  {
+    std::lock_guard<CDriveAccessLock> g(m_lock);
+    count = m_stack.SlaveCount();
+  }
+  // One station at a time, the lock per try: a slave that does not answer
+  // costs one reply time-out, and the others' callers get the line between.
+  for (int station = 1; station <= count; ++station) {
     int version = -1;
     bool ok = ReadRegister16(static_cast<uint8_t>(station), 0x0200, version, 10);
     out.emplace_back(station, version);
     if (errors != nullptr) errors->push_back(ok ? std::string() : GetLastErrorText());
-    m_lock.YieldToUrgent();
+    if (silent != nullptr) silent->push_back(!ok && (LastFailureTimedOut() || LastFailureLostLink()) ? 1 : 0);
   }
   return 1;
 }
 
-int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master, std::vector<std::string>* errors) {
+int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master, std::vector<std::string>* errors,
+               std::vector<int>* silent) {
   if (master == nullptr) {
     out.clear();
     if (errors != nullptr) errors->clear();
+    if (silent != nullptr) silent->clear();
     return 0;
   }
-  return master->ScanSlaves(out, errors);
+  return master->ScanSlaves(out, errors, silent);
 }
 
 }  // namespace ecat

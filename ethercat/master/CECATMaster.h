@@ -23,11 +23,14 @@ class CProjectModule;
 // 0xHHLL is object 0x2000 + 0xHH, subindex 0xLL + 1, modulo 256), reached by
 // SDO transfers with a 700 ms reply time-out. A slave has no block read of
 // the oscilloscope's sample memory: ReadBlock fails. One lock serialises
-// every call into the stack, an emergency stop's turn first, and a caller
-// between two tries of its request steps aside for it; why a thread's last operation failed is kept
+// every transfer into the stack, an emergency stop's turn first; it is held
+// for one transfer at a time, so the others' transfers go out between two
+// tries of a request and no caller waits longer than one transfer of
+// another. A try that timed out ends the tries of its request. Why a
+// thread's last operation failed (its own register and reason) is kept
 // under a lock of its own, so that asking never waits for another thread's
 // transfer. A register read that waited for the stack while another
-// transfer to the same slave timed out fails at once with that reason: the
+// transfer to the same slave timed out fails at once, not sent: the
 // slave has just been silent for a whole reply time-out, and a second one
 // would only double the time until the caller knows. A write is sent
 // whatever came before it (it may be the stop of a moving axis), and one
@@ -73,8 +76,11 @@ class CECATMaster : public CInterfaceModbusRtu {
   int OpenNetwork();
   // (station, version word) of every slave found; -1 for a slave whose
   // version object did not answer. errors (optional) receives, per pair,
-  // why the version word is missing (empty when it was read).
-  int ScanSlaves(std::vector<std::pair<int, int>>& out, std::vector<std::string>* errors = nullptr);
+  // why the version word is missing (empty when it was read); silent
+  // (optional), per pair, 1 when the slave did not answer at all (timed
+  // out or gone), 0 when it answered or refused the object.
+  int ScanSlaves(std::vector<std::pair<int, int>>& out, std::vector<std::string>* errors = nullptr,
+                 std::vector<int>* silent = nullptr);
 
   // Why the calling thread's last failed operation failed, with the AL
   // status code or the SDO abort code and its meaning where the slave gave
@@ -99,7 +105,7 @@ class CECATMaster : public CInterfaceModbusRtu {
  private:
   using Clock = std::chrono::steady_clock;
   // Under m_lock, called: when the caller asked for the transfer.
-  bool StationOk(uint8_t station, Clock::time_point called, bool read);
+  bool StationOk(uint8_t station, uint16_t address, Clock::time_point called, bool read);
   // Under m_lock: a write to station got through; returns 1.
   int Written(uint8_t station);
   void SetErrorText(std::string text, bool linkLost = false, bool timedOut = false, bool steppedAside = false);
@@ -120,11 +126,10 @@ class CECATMaster : public CInterfaceModbusRtu {
   // transfers; an emergency stop (CDriveAccessLock::Urgent) before them all.
   CDriveAccessLock m_lock;
   EcStack m_stack;
-  // The last transfer to each station that timed out: when it ended, why,
-  // and whose it was.
+  // The last transfer to each station that timed out: when it ended, and
+  // whose it was.
   struct TimedOut {
     Clock::time_point at;
-    std::string text;
     std::thread::id by;
   };
   std::map<uint8_t, TimedOut> m_stationTimedOut;  // under m_lock
@@ -137,6 +142,6 @@ class CECATMaster : public CInterfaceModbusRtu {
 
 // The free forms the scan uses.
 int ScanSlaves(std::vector<std::pair<int, int>>& out, CECATMaster* master,
-               std::vector<std::string>* errors = nullptr);
+               std::vector<std::string>* errors = nullptr, std::vector<int>* silent = nullptr);
 
 }  // namespace ecat

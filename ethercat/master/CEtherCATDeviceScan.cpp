@@ -41,7 +41,8 @@ int CEtherCATDeviceScan::OnScan(const std::string& selectedDescription) {
   }
   std::vector<std::pair<int, int>> pairs;
   std::vector<std::string> errors;
-  ScanSlaves(pairs, master.get(), &errors);
+  std::vector<int> silent;
+  ScanSlaves(pairs, master.get(), &errors, &silent);
   std::string folder = m_pSysParam ? m_pSysParam->m_strDictionaryFolder : std::string();
   for (size_t i = 0; i < pairs.size(); ++i) {
     ScannedSlave r;
@@ -49,6 +50,7 @@ int CEtherCATDeviceScan::OnScan(const std::string& selectedDescription) {
     r.version = pairs[i].second;
     MatchParameterDatabase(r, r.version, folder);
     if (r.kind == 2 && i < errors.size()) r.error = errors[i];
+    if (r.kind == 2 && i < silent.size()) r.silent = silent[i] != 0;
     m_Results.push_back(r);
   }
   m_strAdapterDescription = selectedDescription;
@@ -62,7 +64,10 @@ std::string CEtherCATDeviceScan::GetSlaveDescription(const ScannedSlave& record)
     case 0: return record.text;
     case 1: return numtext::Format("调试软件未集成软件版本：%s， 请联系厂家人员",
                                    numtext::Format("%.1f", record.version / 10.0).c_str());
-    default: return record.error.empty() ? std::string("非我司设备") : "非我司设备（" + record.error + "）";
+    default:
+      // A drive that did not answer at all is not taken for another maker's.
+      if (record.silent) return record.error.empty() ? std::string("从站未应答") : "从站未应答（" + record.error + "）";
+      return record.error.empty() ? std::string("非我司设备") : "非我司设备（" + record.error + "）";
   }
 }
 

@@ -14,6 +14,7 @@ struct ScannedSlave {
   int kind = 2;      // 0 database chosen, 1 no database fits, 2 not a device of ours
   std::string text;  // kind 0: the database file name
   std::string error; // kind 2: why the version word is missing, when known
+  bool silent = false; // kind 2: the slave did not answer (timed out or gone), not a refusal
 };
 
 // The scan behind the scan dialog: which adapters lead to slaves, which

@@ -5,12 +5,14 @@
 
 namespace ecat {
 
+const char kUnknownCodeText[] = "unknown code";
+
 namespace {
 template <typename Code, size_t N>
 std::string Lookup(const std::pair<Code, const char*> (&table)[N], Code code) {
   for (const auto& [c, text] : table)
     if (c == code) return text;
-  return "unknown code";
+  return kUnknownCodeText;
 }
 
 const std::pair<uint32_t, const char*> kAbortCodes[] = {
@@ -143,7 +145,7 @@ std::string EmergencyText(uint16_t code) {
     case 0x7: return "additional modules";
     case 0x8: return "monitoring";
     case 0x9: return "external error";
-    default: return "unknown code";
+    default: return kUnknownCodeText;
   }
 }
 

@@ -90,11 +90,13 @@ MbxReply ParseMailboxReply(const uint8_t* mbx, size_t len, const SdoExpect& expe
 const Datagram* MatchReply(const Frame& back, const Datagram& sent, const MacAddr& source);
 
 // The standard meaning of an SDO abort code, of an AL status code and of
-// the detail of a mailbox error reply ("unknown code" when not listed).
+// the detail of a mailbox error reply (kUnknownCodeText when not listed).
+extern const char kUnknownCodeText[];
 std::string SdoAbortText(uint32_t code);
 std::string AlStatusCodeText(uint16_t code);
 std::string MailboxErrorText(uint16_t detail);
-// The class of an emergency error code ("device hardware", ...).
+// The class of an emergency error code ("device hardware", ...;
+// kUnknownCodeText for a class the standard does not name).
 std::string EmergencyText(uint16_t code);
 // The codes that have a meaning listed above.
 std::vector<uint32_t> ListedAbortCodes();

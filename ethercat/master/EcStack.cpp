@@ -395,10 +395,45 @@ bool EcStack::RecoverSlave(int i, TimePoint deadline) {
   if (!s.configured || !s.openError.empty() || s.vendorId != before.vendorId || s.productCode != before.productCode ||
       s.serial != before.serial || Clock::now() > deadline)
     return giveUp();
-  const uint16_t target = before.targetState == EC_STATE_INIT ? EC_STATE_PRE_OP : before.targetState;
-  if (!RequestState(static_cast<uint16_t>(i), target, std::max(1, stack::LeftUs(deadline)))) return giveUp();
+  if (!BringBack(i, before.targetState, deadline)) return giveUp();
   s.alStatusCode = 0;
   m_absentReads = 0;
+  return true;
+}
+
+bool EcStack::BringBack(int i, uint16_t target, TimePoint deadline) {
+  if (target == EC_STATE_INIT || target == EC_STATE_BOOT) target = EC_STATE_PRE_OP;
+  // Up the state machine a step at a time: PRE-OP, then SAFE-OP and OP
+  // where the slave was asked to be there.
+  for (uint16_t step : {EC_STATE_PRE_OP, EC_STATE_SAFE_OP, EC_STATE_OP}) {
+    if (step > target) break;
+    if (!RequestState(static_cast<uint16_t>(i), step, std::max(1, stack::LeftUs(deadline)))) return false;
+  }
+  return true;
+}
+
+bool EcStack::RestartSlave(int i, TimePoint deadline) {
+  EcSlave& s = m_slaves[static_cast<size_t>(i)];
+  const EcSlave before = s;
+  // Its error acknowledged in INIT, its mailboxes set up again as at the
+  // open (the slave may have cleared them), then up to where it was.
+  uint8_t ack[2];
+  PutLE16(ack, EC_STATE_INIT | EC_STATE_ACK);
+  if (Config(EC_FPWR, s.configAddr, REG_ALCTL, ack, 2) <= 0) return false;
+  ResetMailboxCounters(s);
+  s.openError.clear();
+  s.configured = SetupSlave(i);
+  const bool same = s.vendorId == before.vendorId && s.productCode == before.productCode && s.serial == before.serial;
+  if (!s.configured || !s.openError.empty() || !same) {
+    // Another device, or its information area unreadable: left as it was.
+    s = before;
+    return false;
+  }
+  if (!BringBack(i, before.targetState, deadline)) {
+    s.targetState = before.targetState;
+    return false;
+  }
+  s.alStatusCode = 0;
   return true;
 }
 
@@ -411,6 +446,17 @@ int EcStack::CheckSlaves() {
     if (wkc > 0) {
       NoteState(s, GetLE16(st));
       s.alStatusCode = GetLE16(st + 4);
+      // Fallen back to INIT by itself (a local reset of its application,
+      // a watchdog), its station address kept: set up again, at most once
+      // per while when it does not come back.
+      const bool fellBack = (s.state & 0x0F) == EC_STATE_INIT && s.targetState != EC_STATE_INIT;
+      if (fellBack && Clock::now() >= s.nextRestart) {
+        if (RestartSlave(i, After(kTimeoutRestart))) {
+          ++recovered;
+        } else {
+          s.nextRestart = Clock::now() + std::chrono::microseconds(kRestartPauseUs);
+        }
+      }
     } else if (wkc == 0 && RecoverSlave(i, After(kTimeoutState / 2))) {
       ++recovered;
     }

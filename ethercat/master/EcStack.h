@@ -77,6 +77,8 @@ constexpr int kTimeoutRet3 = 3 * kTimeoutRet;  // a datagram: three copies
 constexpr int kTimeoutConfig = 20000;          // one try of a configuration datagram
 constexpr int kTimeoutEep = 20000;             // one information-area word
 constexpr int kTimeoutState = 2000000;         // a state change
+constexpr int kTimeoutRestart = 500000;        // a slave fallen back to INIT brought back by the slave check
+constexpr int kRestartPauseUs = 3000000;       // before the slave check tries such a slave again
 // Configuration datagrams are given this many tries (of three copies each)
 // before the slave's set-up fails.
 constexpr int kConfigTries = 3;
@@ -113,9 +115,12 @@ struct EcSlave {
   std::string openError;
   // Why the last state request for this slave failed (empty when it did not).
   std::string stateError;
-  // The state it was last brought to; a slave found power-cycled is
-  // brought back to it.
+  // The state it was last brought to; a slave found power-cycled or
+  // fallen back to INIT is brought back to it.
   uint16_t targetState = EC_STATE_PRE_OP;
+  // A slave fallen back to INIT that the slave check could not bring back
+  // is not tried again before this.
+  std::chrono::steady_clock::time_point nextRestart{};
 };
 
 // Why the last SDO transfer failed.
@@ -185,10 +190,13 @@ class EcStack {
   bool LastFailureLostLink() const {
     return m_lastFailure == SdoFailure::NotPresent || m_lastFailure == SdoFailure::NoFrames;
   }
-  // The slave check: the AL state of every slave is read again, and a
-  // slave whose datagrams are no longer counted while the segment counts
-  // all slaves is looked at by its place and set up again when it was
-  // power-cycled. Returns how many slaves were set up again.
+  // The slave check: the AL state of every slave is read again; a slave
+  // that fell back to INIT by itself with its station address kept has its
+  // AL error acknowledged, its mailboxes set up again and is brought back to
+  // PRE-OP (and on to the state it had); a slave whose datagrams are no
+  // longer counted while the segment counts all slaves is looked at by its
+  // place and set up again when it was power-cycled. Returns how many
+  // slaves were set up again.
   int CheckSlaves();
   // A slave missing from the working counter, set up again when the
   // segment is whole and the slave at its place is in INIT without its
@@ -226,6 +234,10 @@ class EcStack {
   int Config(uint8_t cmd, uint16_t adp, uint16_t ado, void* data, size_t len);
   bool WaitEepromIdle(uint16_t configAddr, uint16_t& status, TimePoint deadline);
   bool SetupSlave(int i);
+  // Requests PRE-OP, then SAFE-OP and OP up to target, each in turn.
+  bool BringBack(int i, uint16_t target, TimePoint deadline);
+  // A slave in INIT at its station address, brought back (the slave check).
+  bool RestartSlave(int i, TimePoint deadline);
   bool MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint deadline);
   bool MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint deadline);
   bool MailboxRepeat(EcSlave& s, TimePoint deadline);

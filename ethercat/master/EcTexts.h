@@ -36,4 +36,12 @@ std::string EmergencyDescription(uint16_t code, uint8_t errorRegister);
 // state texts: "AL status code 0x001B (sync manager watchdog)".
 std::string AlCodeDescription(uint16_t code);
 
+// "register 0x000D of station 2: why".
+std::string RegisterText(uint8_t station, uint16_t address, const std::string& why);
+// A register transfer that was not sent because the slave has just let
+// another transfer time out after timeoutMs, or is not present on the
+// segment; it names its own register only.
+std::string NotSentTimedOutText(uint8_t station, uint16_t address, int timeoutMs);
+std::string NotSentGoneText(uint8_t station, uint16_t address);
+
 }  // namespace ecat

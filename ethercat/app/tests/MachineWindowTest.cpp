@@ -253,11 +253,12 @@ TEST_F(MachineWindowTest, ExportAfterAPartialReadLeavesTheUnreadRowsOut) {
   savePath = QString::fromStdString(data + "partial.ras");
   seg.Slave(2).hung = true;
   int rows = 0, slave2 = 0;
-  QString reason;
+  QString reason, last;
   WhenShown<ecat::CTranslateFailedDialog>([&](ecat::CTranslateFailedDialog* d) {
     rows = d->RowCount();
     for (int r = 0; r < rows; ++r) slave2 += d->CellText(r, 0) == "002" ? 1 : 0;
-    reason = d->CellText(rows - 1, 3);
+    reason = d->CellText(0, 3);
+    last = d->CellText(rows - 1, 3);
     EXPECT_TRUE(d->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-machine-failures-hung.png"));
     d->reject();
   });
@@ -269,6 +270,9 @@ TEST_F(MachineWindowTest, ExportAfterAPartialReadLeavesTheUnreadRowsOut) {
   EXPECT_EQ(slave2, rows);
   EXPECT_TRUE(reason.startsWith(U("Fail：寄存器0x"))) << reason.toStdString();
   EXPECT_NE(reason.indexOf(U("（站号2）：从站2未应答对象0x")), -1) << reason.toStdString();
+  // The rows after it were not sent, each saying so under its own register.
+  EXPECT_TRUE(last.startsWith(U("Fail：寄存器0x"))) << last.toStdString();
+  EXPECT_NE(last.indexOf(U("（站号2）：未发送：从站2刚有另一次传输超时（700 ms内未应答）")), -1) << last.toStdString();
   ASSERT_EQ(Texts().size(), 1u);
   EXPECT_TRUE(Texts()[0].startsWith(U("配方已导出，但以下从站有参数未能从驱动器读出，这些行未写入文件：\n站号[2]：%1行（")
                                         .arg(rows)))
@@ -287,6 +291,70 @@ TEST_F(MachineWindowTest, ExportAfterAPartialReadLeavesTheUnreadRowsOut) {
   prompt.shown.clear();
   page->ImportRecipe();
   EXPECT_EQ(Regs(2).Get16(0x0011), 2500);
+}
+
+// The selected slave's application hangs while the status poll runs: the
+// bar shows it offline with its reason and the network stays open; an
+// export and an import with its download go through for the answering
+// slaves, and each of the hung slave's rows names its own register.
+TEST_F(MachineWindowTest, TheSelectedSlaveHungWithThePollRunningTheOthersGoThrough) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  ecat::CMachineParamManageDlg* page = w->RecipePage();
+  ASSERT_TRUE(frame->HasStatusThread());
+  ASSERT_EQ(sys->m_nStation, 1);
+  Regs(2).Set16(0x000D, 321);
+  Regs(3).Set16(0x0600, 444);
+  seg.Slave(1).hung = true;
+  const auto hungAt = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(0) == U("离线"); }, 5000));
+  EXPECT_LT(std::chrono::steady_clock::now() - hungAt, std::chrono::milliseconds(2500));
+  EXPECT_NE(frame->StatusBar()->PaneText(3).indexOf(U("从站1未应答对象")), -1)
+      << frame->StatusBar()->PaneText(3).toStdString();
+  EXPECT_EQ(sys->GetMaster()->IsPortOpen(), 1) << "one slave's silence closed the network";
+
+  savePath = QString::fromStdString(data + "hung-selected.ras");
+  int rows = 0, slave1 = 0;
+  QStringList registers;
+  WhenShown<ecat::CTranslateFailedDialog>([&](ecat::CTranslateFailedDialog* d) {
+    rows = d->RowCount();
+    for (int r = 0; r < rows; ++r) {
+      slave1 += d->CellText(r, 0) == "001" ? 1 : 0;
+      const QString why = d->CellText(r, 3);
+      const int at = why.indexOf(U("寄存器0x"));
+      registers << (at < 0 ? QString() : why.mid(at, 13));
+    }
+    d->reject();
+  });
+  page->OnExportRecipe();
+  ASSERT_GT(rows, 50);
+  EXPECT_EQ(slave1, rows) << "an answering slave's row failed";
+  registers.removeDuplicates();
+  EXPECT_EQ(registers.size(), rows) << "rows repeat another row's register";
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_TRUE(Texts()[0].startsWith(U("配方已导出，但以下从站有参数未能从驱动器读出，这些行未写入文件：\n站号[1]：")))
+      << Texts()[0].toStdString();
+  std::string text;
+  ASSERT_TRUE(tw::ReadGbkTextFile(data + "hung-selected.ras", text));
+  EXPECT_NE(text.find("[2-ECAT_310.5.mdb]\nP0000="), std::string::npos);
+  EXPECT_NE(text.find("[3-ECAT_210.5.mdb]\nP0000="), std::string::npos);
+  EXPECT_NE(text.find("P0013=3.21\n"), std::string::npos);
+  EXPECT_NE(text.find("P0600=44.4\n"), std::string::npos);
+
+  // The same file imported with its download: both answering slaves get
+  // their values while the selected one is still hung.
+  Regs(2).Set16(0x000D, 1);
+  Regs(3).Set16(0x0600, 1000);
+  openPath = savePath;
+  page->DownloadAfterImport()->setChecked(true);
+  prompt.shown.clear();
+  WhenShown<ecat::CTranslateFailedDialog>([&](ecat::CTranslateFailedDialog* d) { d->reject(); });
+  page->ImportRecipe();
+  EXPECT_EQ(Regs(2).Get16(0x000D), 321);
+  EXPECT_EQ(Regs(3).Get16(0x0600), 444);
+  for (const QString& t : Texts()) EXPECT_EQ(t.indexOf(U("网络已断开")), -1) << t.toStdString();
+  seg.Slave(1).hung = false;
+  EXPECT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(0) == U("在线"); }, 5000));
 }
 
 TEST_F(MachineWindowTest, CopyPageTicksTargetsAndCopies) {

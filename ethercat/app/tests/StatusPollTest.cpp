@@ -89,40 +89,37 @@ TEST_F(StatusPollTest, OnePassReadsTheSelectedSlaveInItsOrder) {
   EXPECT_EQ(Reads(), kPassReads);
 }
 
-// The selected slave vanishing or the cable cut, before the pass or in its
-// middle: the pass that meets it ends within half a second with the link
-// dropped and the network closed; the next passes bring it back. A slave
-// whose application falls silent is dropped after one reply time-out.
-TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
+// The selected slave vanishing, falling silent or the cable cut, before the
+// pass or in its middle: the pass that meets it ends within half a second
+// (a silent slave after one reply time-out) with the slave offline and its
+// reason. Only a cut cable closes the network; the slave's own failure
+// leaves it open for the other slaves. The next passes bring it back.
+TEST_F(StatusPollTest, TheSelectedSlaveGoesOfflineAndOnlyALinkDownClosesTheNetwork) {
   struct Case {
     const char* what;
     uint16_t at;  // 0: before the pass
     std::function<void(bool)> outage;
     const char* reason;  // part of the offline reason
+    bool closes;         // the network is closed
     int limitMs = 500;
   };
   // A silent slave costs one reply time-out of the master (700 ms), no more.
   const int silentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 300;
   const std::vector<Case> cases = {
       {"slave vanished before the pass", 0, [&](bool on) { seg.Slave(2).dropped = on; },
-       "slave 2 is not present: the frame's working counter does not count it"},
+       "slave 2 is not present: the frame's working counter does not count it", false},
       {"slave vanished in the pass", 0x2028, [&](bool on) { seg.Slave(2).dropped = on; },
-       ": slave 2 is not present: the frame's working counter does not count it"},
-      {"cable cut before the pass", 0, [&](bool on) { seg.unplugged = on; }, "no frames are returning from the segment"},
+       ": slave 2 is not present: the frame's working counter does not count it", false},
+      {"cable cut before the pass", 0, [&](bool on) { seg.unplugged = on; }, "no frames are returning from the segment",
+       true},
       {"cable cut in the pass", 0x303F, [&](bool on) { seg.unplugged = on; },
-       ": no frames are returning from the segment"},
+       ": no frames are returning from the segment", true},
       {"slave silent before the pass", 0, [&](bool on) { seg.Slave(2).silentMailbox = on ? -1 : 0; },
-       "slave 2 did not answer object", silentMs},
+       "slave 2 did not answer object", false, silentMs},
       {"slave silent in the pass", 0x303F, [&](bool on) { seg.Slave(2).silentMailbox = on ? -1 : 0; },
-       ": slave 2 did not answer object 0x20", silentMs},
-      {"slave back in INIT by itself",
-       0,
-       [&](bool on) {
-         if (!on) return;  // the reopening sets it up again
-         seg.Slave(2).initCode = 0x001B;
-         seg.Slave(2).FallToInit();
-       },
-       "slave 2 is in INIT: its mailbox is not available; AL status code 0x001B (sync manager watchdog)"},
+       ": slave 2 did not answer object 0x20", false, silentMs},
+      {"slave hung in the pass", 0x2028, [&](bool on) { seg.Slave(2).hung = on; }, ": slave 2 did not answer object 0x20",
+       false, silentMs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,7 +138,7 @@ TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
     poll.PollDeviceStatus();
     EXPECT_LT(steady_clock::now() - t0, milliseconds(c.limitMs));
     EXPECT_EQ(sys.m_bConnected, 0);
-    EXPECT_EQ(master->IsPortOpen(), 0);
+    EXPECT_EQ(master->IsPortOpen(), c.closes ? 0 : 1);
     EXPECT_NE(poll.OfflineReason().find(c.reason), std::string::npos) << poll.OfflineReason();
     // Nothing read after the read that met the outage.
     std::vector<uint16_t> seen = Reads();
@@ -149,11 +146,41 @@ TEST_F(StatusPollTest, LostSegmentDropsTheLinkWithinHalfASecond) {
       ASSERT_FALSE(seen.empty());
       EXPECT_EQ(seen.back(), c.at);
     }
+    if (!c.closes) {
+      // The other slave is read meanwhile.
+      int v = 0;
+      EXPECT_TRUE(master->ReadRegister16(1, 0x0100, v, 1)) << master->GetLastErrorText();
+    }
     c.outage(false);
     strikeAt = 0;
-    poll.PollDeviceStatus();  // reopens, then reads
+    poll.PollDeviceStatus();  // reopens when it was closed, then reads
     EXPECT_EQ(sys.m_bConnected, 1) << master->GetLastErrorText();
     EXPECT_EQ(poll.OfflineReason(), "");
+  }
+}
+
+// A slave fallen back to INIT by itself with its station address kept, with
+// its AL code: the poll's slave check acknowledges the error and brings it
+// back to PRE-OP, whether it is the selected slave or not, without a rescan
+// and without the link ever dropping.
+TEST_F(StatusPollTest, ASlaveBackInInitIsBroughtBackByTheSlaveCheck) {
+  for (int selected : {2, 1}) {
+    SCOPED_TRACE(selected);
+    sys.m_nStation = static_cast<uint8_t>(selected);
+    poll.PollDeviceStatus();
+    ASSERT_EQ(sys.m_bConnected, 1);
+    ecsim::SimSlave& s = seg.Slave(2);
+    s.initCode = 0x001B;
+    s.FallToInit();
+    ASSERT_EQ(s.AlStatus() & 0x0F, ecat::EC_STATE_INIT);
+    poll.PollDeviceStatus();
+    EXPECT_EQ(sys.m_bConnected, 1) << poll.OfflineReason();
+    EXPECT_EQ(s.AlStatus(), ecat::EC_STATE_PRE_OP) << "the AL error acknowledged, the slave in PRE-OP";
+    EXPECT_EQ(s.StationAddress(), 0x1002);
+    int v = 0;
+    EXPECT_TRUE(master->ReadRegister16(2, 0x0100, v, 1)) << master->GetLastErrorText();
+    EXPECT_EQ(v, 0x0031);
+    s.initCode = 0;
   }
 }
 

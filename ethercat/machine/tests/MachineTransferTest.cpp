@@ -2,6 +2,8 @@
 // slaves of two models over veth.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -212,20 +214,23 @@ TEST_F(MachineSegmentTest, PulledCableEndsTheRun) {
 
 // Slave 3 gone from the segment, or its application hung (its controller
 // counts the datagrams, its mailbox never answers), while 1 and 2 answer:
-// its first variable fails, the rest of its list fails at once with the
-// same reason, and the run still reads the other slaves' whole lists, all
+// its first variable fails with its reason, the rest of its list fails at
+// once, each row naming its own register as not sent, and the run still reads the other slaves' whole lists, all
 // within a few seconds.
 TEST_F(MachineSegmentTest, FailedSlaveFailsItsRowsAtOnceWithItsReasonAndTheOthersAreRead) {
   struct Case {
     const char* what;
     std::function<void(ecsim::SimSlave&, bool)> set;
-    const char* reason;
+    const char* reason;  // of the first row
+    const char* rest;    // of the rows after it, not sent
     long listMs;  // the time slave 3's list takes: found gone at once, or one reply time-out
   };
   const std::vector<Case> cases = {
       {"vanished", [](ecsim::SimSlave& s, bool on) { s.dropped = on; },
-       "slave 3 is not present: the frame's working counter does not count it", 100},
-      {"hung", [](ecsim::SimSlave& s, bool on) { s.hung = on; }, "slave 3 did not answer object ", 1000},
+       "slave 3 is not present: the frame's working counter does not count it",
+       "not sent: slave 3 is not present on the segment", 100},
+      {"hung", [](ecsim::SimSlave& s, bool on) { s.hung = on; }, "slave 3 did not answer object ",
+       "not sent: slave 3 has just let another transfer time out (700 ms without an answer)", 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -252,11 +257,18 @@ TEST_F(MachineSegmentTest, FailedSlaveFailsItsRowsAtOnceWithItsReasonAndTheOther
     EXPECT_LT(began[2] - began[3], std::chrono::milliseconds(c.listMs));
     EXPECT_FALSE(engine.WasNetworkLost());
     ASSERT_EQ(engine.GetFailures().size(), counts[3]);
+    // Each row names its own register; the first says why, the others
+    // that they were not sent and why.
     for (const CRWDataItem* f : engine.GetFailures()) {
       EXPECT_EQ(f->m_nStation, 3);
       EXPECT_EQ(f->m_strResult, "Fail");
-      EXPECT_NE(f->m_strReason.find(c.reason), std::string::npos) << f->m_strReason;
-      EXPECT_EQ(f->m_strReason, engine.GetFailures().front()->m_strReason);
+      char own[48];
+      std::snprintf(own, sizeof own, "register 0x%04X of station 3: ", f->m_nAddress);
+      EXPECT_EQ(f->m_strReason.rfind(own, 0), 0u) << f->m_strReason;
+      if (f == engine.GetFailures().front())
+        EXPECT_NE(f->m_strReason.find(c.reason), std::string::npos) << f->m_strReason;
+      else
+        EXPECT_EQ(f->m_strReason, own + std::string(c.rest));
     }
     EXPECT_EQ(engine.GetFailures().back()->m_strCode, Module(3)->m_Variables.m_array.back()->m_strCode);
     EXPECT_EQ(seg.Slave(3).sdoRequests, before);

@@ -1,6 +1,8 @@
 // The EtherCAT drive access against the simulated segment over a veth pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -113,16 +115,25 @@ TEST_F(MasterTest, TryCountsAsEachOperationUsesThem) {
   EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 0));
   EXPECT_EQ(s.sdoRequests, 0);
   // Answers on the second try: exactly two transfers.
-  s.silentMailbox = 1;
+  s.mailboxErrors = 1;
   EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 3));
   EXPECT_EQ(v, 2101);
   EXPECT_EQ(s.sdoRequests, 2);
+  // A try that times out ends the tries: the next would wait as long.
+  s.sdoRequests = 0;
+  s.silentMailbox = 1;
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 3));
+  EXPECT_EQ(m->LastFailureTimedOut(), 1);
+  EXPECT_EQ(s.sdoRequests, 1);
+  EXPECT_LT(ElapsedMs(t0), 1000);
+  EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 3)) << m->GetLastErrorText();
   // One transfer whatever the count; a failed 32-bit read stores 0.
   for (int op = 0; op < 3; ++op) {
     SCOPED_TRACE(op);
     s.sdoRequests = 0;
     s.silentMailbox = -1;
-    auto t0 = steady_clock::now();
+    t0 = steady_clock::now();
     int out = 99;
     int ok = op == 0 ? m->ReadRegister32(1, 0x0105, out, 0, 10)
            : op == 1 ? m->WriteRegister32(1, 0x0105, 1, 0, 10)
@@ -293,6 +304,75 @@ TEST_F(MasterTest, ScanListsVersionWordsAndMinusOneForSilentVersion) {
   m->ClosePort();
   EXPECT_FALSE(ecat::ScanSlaves(list, m.get()));
   EXPECT_TRUE(list.empty());
+}
+
+// A drive whose application hangs costs the scan one reply time-out, and it
+// is listed as not answering with its reason, not as another maker's
+// device; a slave refusing the version object is that.
+TEST_F(MasterTest, ScanListsAHungDriveAsNotAnsweringWithinOneTimeOut) {
+  StartSegment(3);
+  auto m = OpenMaster();
+  seg.Slave(2).hung = true;
+  seg.Slave(3).SetAbort(0x2002, 1, ecsim::kAbortNoObject);
+  std::vector<std::pair<int, int>> list;
+  std::vector<std::string> errors;
+  std::vector<int> silent;
+  const auto t0 = steady_clock::now();
+  ASSERT_TRUE(ecat::ScanSlaves(list, m.get(), &errors, &silent));
+  EXPECT_LT(ElapsedMs(t0), 1000);
+  seg.Slave(2).hung = false;
+  std::vector<std::pair<int, int>> want{{1, 2101}, {2, -1}, {3, -1}};
+  EXPECT_EQ(list, want);
+  EXPECT_EQ(silent, (std::vector<int>{0, 1, 0}));
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[1].rfind("register 0x0200 of station 2: slave 2 did not answer object 0x2002:01", 0), 0u)
+      << errors[1];
+  EXPECT_NE(errors[2].find("0x06020000"), std::string::npos) << errors[2];
+}
+
+// A ten-try read of a hung slave beside another thread's reads of an
+// answering slave: the hung read ends after its first time-out, and no read
+// of the other slave waits longer than one reply time-out for it; each
+// failure names its own register.
+TEST_F(MasterTest, AHungSlaveHoldsNoOtherSlaveLongerThanOneTimeOut) {
+  StartSegment(2);
+  auto m = OpenMaster();
+  const long timeoutMs = CECATMaster::kSdoTimeoutUs / 1000;
+  seg.Slave(2).hung = true;
+  std::atomic<bool> reading{true};
+  std::atomic<long> longestMs{0};
+  std::atomic<int> reads{0}, failures{0};
+  std::thread other([&] {
+    while (reading) {
+      int v = 0;
+      const auto t0 = steady_clock::now();
+      if (!m->ReadRegister16(1, 0x0200, v, 10) || v != 2101) ++failures;
+      longestMs = std::max(longestMs.load(), ElapsedMs(t0));
+      ++reads;
+    }
+  });
+  std::this_thread::sleep_for(milliseconds(20));
+  std::vector<long> hungMs;
+  std::vector<std::string> why;
+  for (uint16_t reg : {0x000D, 0x0011}) {
+    int v = 55;
+    const auto t0 = steady_clock::now();
+    EXPECT_FALSE(m->ReadRegister16(2, reg, v, 10));
+    hungMs.push_back(ElapsedMs(t0));
+    why.push_back(m->GetLastErrorText());
+    EXPECT_EQ(m->LastFailureTimedOut(), 1);
+    EXPECT_EQ(v, 55);
+  }
+  reading = false;
+  other.join();
+  seg.Slave(2).hung = false;
+  for (long ms : hungMs) EXPECT_LE(ms, timeoutMs + 150) << "ten tries of a hung slave end with its first time-out";
+  EXPECT_LE(longestMs.load(), timeoutMs + 150) << "a read of the answering slave waited behind more than one time-out";
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_GT(reads.load(), 5);
+  EXPECT_EQ(why[0].rfind("register 0x000D of station 2: ", 0), 0u) << why[0];
+  EXPECT_EQ(why[1].rfind("register 0x0011 of station 2: ", 0), 0u) << why[1];
+  EXPECT_EQ(why[1].find("0x000D"), std::string::npos) << why[1];
 }
 
 // The adapter unplugged while the master is open: requests fail at once

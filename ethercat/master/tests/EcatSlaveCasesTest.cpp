@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EcMailbox.h"
+#include "EcTexts.h"
 #include "EcatSegmentFixture.h"
 #include "LanguageTexts.h"
 
@@ -379,6 +380,48 @@ TEST_F(SlaveCasesTest, PowerCycledSlaveIsSetUpAgainAndAnswers) {
   EXPECT_EQ(m->CheckSlaves(), 0);
 }
 
+// A slave that falls back to INIT by itself (after a request, as at a local
+// reset of its application) keeps its station address: the slave check
+// acknowledges its AL error, sets up its mailboxes and brings it back to
+// PRE-OP, and it answers again without a rescan. One that refuses PRE-OP
+// stays in INIT with its reason, and the checks that follow soon after do
+// not hold the master for it again.
+TEST_F(SlaveCasesTest, SlaveCheckBringsBackASlaveInInitWithItsAddressKept) {
+  ecsim::SimSlave& s = seg.Slave(2);
+  s.initCode = 0x001B;
+  s.initAfter = 1;
+  int v = 0;
+  EXPECT_TRUE(m->ReadRegister16(2, 0x0200, v, 1)) << m->GetLastErrorText();
+  EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+  EXPECT_EQ(St().LastSdoFailure(), ecat::SdoFailure::InInit);
+  ASSERT_EQ(s.AlStatus(), ecat::EC_STATE_INIT | ecat::EC_STATE_ACK);
+  ASSERT_EQ(s.StationAddress(), 0x1002);
+  EXPECT_EQ(m->CheckSlaves(), 1);
+  EXPECT_EQ(s.AlStatus(), ecat::EC_STATE_PRE_OP);
+  EXPECT_TRUE(m->ReadRegister16(2, 0x0200, v, 1)) << m->GetLastErrorText();
+  EXPECT_EQ(v, 2102);
+  EXPECT_TRUE(m->WriteRegister16(2, 0x2006, 78, 1)) << m->GetLastErrorText();
+  EXPECT_EQ(s.Registers().Get16(0x2006), 78);
+  EXPECT_EQ(m->CheckSlaves(), 0) << "nothing to bring back";
+
+  // Refusing PRE-OP: left in INIT, its transfers naming why.
+  s.refusePreOp = 0x0016;
+  s.FallToInit();
+  EXPECT_EQ(m->CheckSlaves(), 0);
+  EXPECT_EQ(s.AlStatus() & 0x0F, ecat::EC_STATE_INIT);
+  EXPECT_FALSE(m->ReadRegister16(2, 0x0200, v, 1));
+  EXPECT_EQ(St().LastSdoFailure(), ecat::SdoFailure::InInit);
+  const int before = s.sdoRequests;
+  const auto t0 = steady_clock::now();
+  EXPECT_EQ(m->CheckSlaves(), 0);
+  EXPECT_LT(Ms(t0), 100) << "the refusing slave was tried again at once";
+  EXPECT_EQ(s.sdoRequests, before);
+  EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1)) << "the other slave answers";
+  s.refusePreOp = 0;
+  s.initCode = 0;
+  ASSERT_TRUE(St().RequestState(2, ecat::EC_STATE_PRE_OP));
+}
+
 // The master's reasons in the user's language: the language file's form
 // where it has one, the English one without a language.
 TEST_F(SlaveCasesTest, ReasonsAreInTheUsersLanguage) {
@@ -419,11 +462,42 @@ TEST_F(SlaveCasesTest, ReasonsAreInTheUsersLanguage) {
   SetLanguageFilePath("");
 }
 
+// A code that no table lists is an unknown code in the user's language,
+// with the code itself beside it; English only without a language.
+TEST(MasterTexts, UnknownCodesAreInTheUsersLanguage) {
+  struct Case {
+    const char* file;  // "" : no language chosen
+    const char* unknown;
+    const char* emergency;  // class 0xA000 has no meaning in the standard
+    const char* alCode;
+  };
+  const Case cases[] = {
+      {"Default.ini", "未知错误码", "错误码0xA123（未知错误码），错误寄存器0x81", "AL状态码0x00AB（未知错误码）"},
+      {"chinese_T.ini", "未知錯誤碼", "錯誤碼0xA123（未知錯誤碼），錯誤寄存器0x81", "AL狀態碼0x00AB（未知錯誤碼）"},
+      {"english_US.ini", "unknown code", "error code 0xA123 (unknown code), error register 0x81",
+       "AL status code 0x00AB (unknown code)"},
+      {"", "unknown code", "error code 0xA123 (unknown code), error register 0x81",
+       "AL status code 0x00AB (unknown code)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetLanguageFilePath(*c.file ? ectest::ShippedDevices() + "../" + c.file : std::string());
+    EXPECT_EQ(ecat::AbortMeaning(0x12345678), c.unknown);
+    EXPECT_EQ(ecat::AlCodeMeaning(0x00AB), c.unknown);
+    EXPECT_EQ(ecat::MailboxErrorMeaning(0x0099), c.unknown);
+    EXPECT_EQ(ecat::EmergencyDescription(0xA123, 0x81), c.emergency);
+    EXPECT_EQ(ecat::AlCodeDescription(0x00AB), c.alCode);
+    // A listed code keeps its own meaning.
+    EXPECT_NE(ecat::AbortMeaning(0x06020000), c.unknown);
+  }
+  SetLanguageFilePath("");
+}
+
 // Every text of the master, and the meaning of every code it names, is in
 // the three language files.
 TEST(MasterTexts, EveryKeyIsInTheThreeLanguages) {
   std::vector<std::string> keys;
-  for (int n = 1; n <= 37; ++n) keys.push_back("IDS_EcatMaster_" + std::to_string(n));
+  for (int n = 1; n <= 41; ++n) keys.push_back("IDS_EcatMaster_" + std::to_string(n));
   char b[48];
   for (uint32_t code : ecat::ListedAbortCodes()) {
     std::snprintf(b, sizeof b, "IDS_EcatAbort_%08X", code);
