@@ -6,8 +6,9 @@
 class QLabel;
 
 // A status bar of fixed panes, each with an identifier and a width, a text
-// and a background colour. A double-click on a pane sends the pane's
-// identifier as a command.
+// and a background colour. A text wider than its pane is cut with an
+// ellipsis and shown whole as the pane's tip. A double-click on a pane sends
+// the pane's identifier as a command.
 class CPaneStatusBar : public QStatusBar {
   Q_OBJECT
  public:
@@ -15,6 +16,7 @@ class CPaneStatusBar : public QStatusBar {
 
   int PaneCount() const { return static_cast<int>(m_panes.size()); }
   void SetPane(int index, const QString& text, const QColor& background);
+  // The whole text, as set (the pane may show it cut).
   QString PaneText(int index) const;
   QColor PaneColor(int index) const;
   QLabel* Pane(int index) const { return m_panes[static_cast<size_t>(index)]; }
@@ -26,6 +28,9 @@ class CPaneStatusBar : public QStatusBar {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ShowText(int index);
+
   std::vector<int> m_ids;
   std::vector<QLabel*> m_panes;
+  std::vector<QString> m_texts;
 };

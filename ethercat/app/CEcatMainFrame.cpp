@@ -565,6 +565,7 @@ void CMainFrame::OnFaultManager() {
     std::shared_ptr<CInterfaceModbusRtu> master = m_sys.GetMaster();
     return master ? master->GetEmergencyText(m_sys.m_nStation) : std::string();
   };
+  context.offlineReason = [this] { return m_poll.OfflineReason(); };
   CErrorManagerDlg dialog(context, this);
   dialog.exec();
 }

@@ -452,10 +452,15 @@ std::string EcStack::LastFailureText() const {
       break;
     case SdoFailure::InInit: {
       // A slave that fell back by itself says why with its AL status code.
-      const uint16_t code = m_slaves[static_cast<size_t>(slave)].alStatusCode;
-      text = code == 0 ? MasterFill(7, "slave %s is in INIT: its mailbox is not available", {sl})
-                       : MasterFill(37, "slave %s is in INIT: its mailbox is not available; %s",
-                                    {sl, AlCodeDescription(code)});
+      // One the slave check could not bring back says why not.
+      const EcSlave& s = m_slaves[static_cast<size_t>(slave)];
+      const uint16_t code = s.alStatusCode;
+      if (code != 0)
+        text = MasterFill(37, "slave %s is in INIT: its mailbox is not available; %s", {sl, AlCodeDescription(code)});
+      else if (!s.restartError.empty())
+        text = MasterFill(37, "slave %s is in INIT: its mailbox is not available; %s", {sl, s.restartError});
+      else
+        text = MasterFill(7, "slave %s is in INIT: its mailbox is not available", {sl});
       break;
     }
     case SdoFailure::NotPresent:

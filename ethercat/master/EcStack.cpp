@@ -426,14 +426,18 @@ bool EcStack::RestartSlave(int i, TimePoint deadline) {
   const bool same = s.vendorId == before.vendorId && s.productCode == before.productCode && s.serial == before.serial;
   if (!s.configured || !s.openError.empty() || !same) {
     // Another device, or its information area unreadable: left as it was.
+    const std::string why = s.openError;
     s = before;
+    s.restartError = why;
     return false;
   }
   if (!BringBack(i, before.targetState, deadline)) {
     s.targetState = before.targetState;
+    s.restartError = s.stateError;
     return false;
   }
   s.alStatusCode = 0;
+  s.restartError.clear();
   return true;
 }
 
@@ -450,6 +454,7 @@ int EcStack::CheckSlaves() {
       // a watchdog), its station address kept: set up again, at most once
       // per while when it does not come back.
       const bool fellBack = (s.state & 0x0F) == EC_STATE_INIT && s.targetState != EC_STATE_INIT;
+      if (!fellBack) s.restartError.clear();
       if (fellBack && Clock::now() >= s.nextRestart) {
         if (RestartSlave(i, After(kTimeoutRestart))) {
           ++recovered;

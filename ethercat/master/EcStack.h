@@ -119,8 +119,10 @@ struct EcSlave {
   // fallen back to INIT is brought back to it.
   uint16_t targetState = EC_STATE_PRE_OP;
   // A slave fallen back to INIT that the slave check could not bring back
-  // is not tried again before this.
+  // is not tried again before this; why it could not (empty once it is out
+  // of INIT again).
   std::chrono::steady_clock::time_point nextRestart{};
+  std::string restartError;
 };
 
 // Why the last SDO transfer failed.

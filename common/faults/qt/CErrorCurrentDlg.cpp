@@ -30,6 +30,10 @@ CErrorCurrentDlg::CErrorCurrentDlg(const FaultScreenContext& context, QWidget* p
   buttons->addWidget(m_reset);
   buttons->addStretch();
   layout->addLayout(buttons);
+  m_offline = new QLabel(this);
+  m_offline->setWordWrap(true);
+  m_offline->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(m_offline);
   m_emergency = new QLabel(this);
   m_emergency->setWordWrap(true);
   layout->addWidget(m_emergency);
@@ -46,6 +50,10 @@ void CErrorCurrentDlg::ShowCurrent() {
   const std::string emergency = m_context.LastEmergency();
   m_emergency->setText(U("最近紧急报文：") + QString::fromStdString(emergency));
   m_emergency->setVisible(!emergency.empty());
+  // Offline: why, whole (the status bar has room for its start only).
+  const std::string offline = m_context.IsConnected() ? std::string() : m_context.OfflineReason();
+  m_offline->setText(U("离线：") + QString::fromStdString(offline));
+  m_offline->setVisible(!offline.empty());
 }
 
 CErrorCurrentDlg::~CErrorCurrentDlg() = default;

@@ -25,6 +25,7 @@ class CErrorCurrentDlg : public TCard, public CDriveWindow {
   QPushButton* RefreshButton() const { return m_refresh; }
   QPushButton* ResetButton() const { return m_reset; }
   QLabel* EmergencyLabel() const { return m_emergency; }
+  QLabel* OfflineLabel() const { return m_offline; }
 
  private:
   void ShowCurrent();
@@ -34,4 +35,5 @@ class CErrorCurrentDlg : public TCard, public CDriveWindow {
   QPushButton* m_reset = nullptr;
   CErrorDetailChildDlg* m_panel = nullptr;
   QLabel* m_emergency = nullptr;
+  QLabel* m_offline = nullptr;
 };

@@ -18,8 +18,12 @@ struct FaultScreenContext {
   // The last emergency message of the drive, for drives that send them
   // (an EtherCAT slave); empty or unset: none to show.
   std::function<std::string()> lastEmergency;
+  // Why the drive is offline, in the user's language; empty or unset:
+  // connected, or no reason known.
+  std::function<std::string()> offlineReason;
 
   bool IsConnected() const { return connected && connected(); }
   std::string CurrentFaultKey() const { return currentFaultKey ? currentFaultKey() : std::string(); }
   std::string LastEmergency() const { return lastEmergency ? lastEmergency() : std::string(); }
+  std::string OfflineReason() const { return offlineReason ? offlineReason() : std::string(); }
 };

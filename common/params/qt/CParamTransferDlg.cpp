@@ -3,6 +3,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 #include <memory>
 
 #include "CInterfaceModbusRtu.h"
@@ -23,13 +27,54 @@ void CParamTransferDlg::Build(const QSize& size, int progressId) {
   resize(size);
   m_failures = new QListWidget(this);
   m_failures->setSortingEnabled(true);
-  m_failures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A reason longer than the widest window there is room for wraps, so every
+  // line reads whole without scrolling.
+  m_failures->setWordWrap(true);
+  m_failures->setTextElideMode(Qt::ElideNone);
+  m_failures->setResizeMode(QListView::Adjust);
+  m_failures->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   SetControlId(m_failures, 1088);
   m_progress = new CMyProgressCtrl(this);
   SetControlId(m_progress, progressId);
-  const int w = size.width(), h = size.height();
+  m_baseSize = size;
+  Place();
+}
+
+// The list and the bar keep their share of the window at any size.
+void CParamTransferDlg::Place() {
+  if (m_failures == nullptr) return;
+  const int w = width(), h = height();
   m_failures->setGeometry(3, 4, w - 6, h * 78 / 100);
   m_progress->setGeometry(3, h * 82 / 100, w - 6, h * 12 / 100);
+}
+
+void CParamTransferDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  Place();
+}
+
+// Failures to read: the window widens (and grows taller) to show the
+// reasons whole, within the screen it is on, keeping its centre.
+void CParamTransferDlg::FitFailures() {
+  if (m_failures->count() == 0) return;
+  const QFontMetrics fm = m_failures->fontMetrics();
+  int widest = 0;
+  for (int i = 0; i < m_failures->count(); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(m_failures->item(i)->text()));
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+  const int chrome = 6 + 2 * m_failures->frameWidth() + m_failures->verticalScrollBar()->sizeHint().width() + 16;
+  const int w = std::clamp(widest + chrome, m_baseSize.width(), std::max(m_baseSize.width(), room.width() - 40));
+  const int lines = std::min(m_failures->count(), 12);
+  const int listHeight = lines * (fm.lineSpacing() + 4) * (widest + chrome > w ? 2 : 1) + 2 * m_failures->frameWidth() + 8;
+  const int h = std::clamp(listHeight * 100 / 78, m_baseSize.height(), std::max(m_baseSize.height(), room.height() - 80));
+  if (w == width() && h == height()) return;
+  const QPoint centre = frameGeometry().center();
+  resize(w, h);
+  QRect r = frameGeometry();  // a window is moved by its frame
+  r.moveCenter(centre);
+  r.moveLeft(std::clamp(r.left(), room.left(), std::max(room.left(), room.right() - r.width())));
+  r.moveTop(std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() - r.height())));
+  move(r.topLeft());
 }
 
 void CParamTransferDlg::Begin() {
@@ -70,7 +115,7 @@ void CParamTransferDlg::Begin() {
 
 void CParamTransferDlg::OnTransferDone() {
   m_finished = true;
-  // The list box grows its horizontal range to the widest line by itself.
+  FitFailures();
   m_failures->doItemsLayout();
   // Nothing failed: the dialog closes itself; otherwise it stays open so
   // that the failures can be read.

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QSize>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,7 @@ class CParamTransferDlg : public QDialog, public CDriveWindow {
   virtual QString FailureText(const CDBPARAMETER& record) const = 0;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void Build(const QSize& size, int progressId);
 
   CParamTarget& m_sys;
@@ -64,9 +66,12 @@ class CParamTransferDlg : public QDialog, public CDriveWindow {
  private:
   void OnTransferDone();
   void EndIfOver();
+  void Place();
+  void FitFailures();
 
   QListWidget* m_failures = nullptr;
   CMyProgressCtrl* m_progress = nullptr;
+  QSize m_baseSize;
   paramtransfer::Result m_result;
   bool m_started = false;
   bool m_finished = false;

@@ -34,6 +34,8 @@
 #include "CFuncodeLedCtrl.h"
 #include "ParamTextFile.h"
 #include "RealTimeMonitor.h"
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include "CDlgParamUpload.h"
 #include "CDlgParamUploadList.h"
@@ -206,8 +208,10 @@ TEST_F(QuillfenTest, TheEmergencyStopTriesAgainOnALossyLinkAndSaysWhyOnASilentOn
 }
 
 // Offline, the status bar names why, in the interface's language: a slave
-// fallen back to INIT with its AL status code, the selected slave gone from
-// the segment, a cut cable; each comes back online by itself.
+// fallen back to INIT that refuses to come back with its AL status code, the
+// selected slave gone from the segment, a cut cable; each comes back online
+// by itself. The pane cuts a long reason and shows it whole as its tip, and
+// a double-click opens the fault manager with the whole reason.
 TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
   StartUp();
   CPaneStatusBar* bar = frame->StatusBar();
@@ -221,11 +225,13 @@ TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
   const std::vector<Case> cases = {
       {"slave 1 in INIT", 0,
        [&](bool on) {
-         if (!on) return;  // the reopening sets it up again
+         // The slave check brings it back once it takes PRE-OP again.
+         seg.Slave(1).refusePreOp = on ? 0x001B : 0;
+         if (!on) return;
          seg.Slave(1).initCode = 0x001B;
          seg.Slave(1).FallToInit();
        },
-       "从站1处于INIT状态：其邮箱不可用；AL状态码0x001B（同步管理器看门狗超时）"},
+       "从站1处于INIT状态：其邮箱不可用；从站1拒绝切换到PRE-OP，仍处于INIT：AL状态码0x001B（同步管理器看门狗超时）"},
       {"slave 3 gone", 2, [&](bool on) { seg.Slave(3).dropped = on; }, "不在网段上"},
       {"cable cut", 0, [&](bool on) { seg.unplugged = on; }, "网段没有报文返回", "上没有从站应答"},
   };
@@ -238,6 +244,25 @@ TEST_F(QuillfenTest, TheOfflineStatusNamesWhy) {
       return bar->PaneText(0) == U("离线") && bar->PaneText(3).startsWith(U("[双击查看详情>>]离线：")) &&
              (bar->PaneText(3).contains(U(c.why)) || (c.orWhy && bar->PaneText(3).contains(U(c.orWhy))));
     }, 12000)) << bar->PaneText(3).toStdString();
+    if (c.slave == 0 && c.orWhy == nullptr) {
+      // Too long for the pane: cut, and whole in its tip.
+      QLabel* pane = bar->Pane(3);
+      EXPECT_TRUE(pane->text().endsWith(QChar(0x2026))) << pane->text().toStdString();
+      EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->text()), pane->contentsRect().width());
+      EXPECT_EQ(pane->toolTip(), bar->PaneText(3));
+      // The double-click opens the details, the reason whole.
+      QString details;
+      WhenShown<CErrorManagerDlg>([&](CErrorManagerDlg* d) {
+        if (auto* page = d->findChild<CErrorCurrentDlg*>())
+          details = page->OfflineLabel()->isVisible() ? page->OfflineLabel()->text() : QString();
+        QDir().mkpath(TW_ARTIFACT_DIR);
+        EXPECT_TRUE(d->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-fault-manager-offline.png"));
+        d->reject();
+      });
+      QTest::mouseDClick(pane, Qt::LeftButton);
+      EXPECT_TRUE(details.startsWith(U("离线："))) << details.toStdString();
+      EXPECT_TRUE(details.contains(U(c.why))) << details.toStdString();
+    }
     c.outage(false);
     ASSERT_TRUE(WaitFor([&] { return bar->PaneText(0) == U("在线"); }, 12000));
     EXPECT_FALSE(bar->PaneText(3).contains(U("离线")));
@@ -343,14 +368,32 @@ TEST_F(QuillfenTest, AWriteTheSlaveRefusesNamesItsReason) {
   v->m_nFirstMark = v->m_nCheckMark = 1;
   WhenShown<CDlgParamUploadList>([](CDlgParamUploadList* d) { d->accept(); });
   QStringList failures;
+  int scrollRange = -1, listWidth = 0, dialogWidth = 0, wideDialog = 0;
   WhenShown<CDlgParamUpload>([&](CDlgParamUpload* d) {
     WaitFor([d] { return d->HasFinished(); });
     for (int i = 0; i < d->FailureList()->count(); ++i) failures << d->FailureList()->item(i)->text();
+    QCoreApplication::processEvents();
+    // The reason reads whole without scrolling; the list grows with the window.
+    scrollRange = d->FailureList()->horizontalScrollBar()->maximum();
+    dialogWidth = d->width();
+    EXPECT_TRUE(d->screen()->availableGeometry().contains(d->frameGeometry()))
+        << d->frameGeometry().x() << "," << d->frameGeometry().y() << " " << d->frameGeometry().width() << "x"
+        << d->frameGeometry().height() << " in " << d->screen()->availableGeometry().width() << "x"
+        << d->screen()->availableGeometry().height();
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(d->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-write-failure.png"));
+    d->resize(d->width() + 200, d->height() + 100);
+    QCoreApplication::processEvents();
+    wideDialog = d->width();
+    listWidth = d->FailureList()->width();
     d->close();
   });
   view->WriteTicked();
   ASSERT_TRUE(WaitFor([&] { return !view->Busy(); }, 15000));
   seg.Slave(1).SetAbort(0x2006, 1, 0);
+  EXPECT_EQ(scrollRange, 0) << "the reason needs a scroll to be read";
+  EXPECT_GT(dialogWidth, 400) << "the dialog did not widen to its reason";
+  EXPECT_EQ(listWidth, wideDialog - 6);
   ASSERT_EQ(failures.size(), 1);
   EXPECT_EQ(failures[0], U("写入参数P0600(") + QString::fromStdString(g.GetName()) +
                              U(")失败：寄存器0x0600（站号1）：从站1中止了对象0x2006:01的传输：SDO中止码0x06090030（超出参数取值范围）"));
