@@ -25,12 +25,15 @@ QString HelpWindowTitle() {
   return title;
 }
 
-QWidget* OpenHelpWindow(const QString& programFolder, QWidget* caller) {
+HelpBook TarnwickHelpBook() { return {QStringLiteral("Tessaline"), QStringLiteral("Tessaline(En)")}; }
+HelpBook QuillfenHelpBook() { return {QStringLiteral("QuillfenHelp"), QStringLiteral("QuillfenHelp(En)")}; }
+
+QWidget* OpenHelpWindow(const QString& programFolder, const HelpBook& book, QWidget* caller) {
   QString folder;
   switch (tw::GetThreadLocale()) {
     case 2052:
-    case 1028: folder = "Tessaline"; break;
-    case 1033: folder = "Tessaline(En)"; break;
+    case 1028: folder = book.chinese; break;
+    case 1033: folder = book.english; break;
     default: return nullptr;
   }
   const QString index = programFolder + folder + "/index.html";

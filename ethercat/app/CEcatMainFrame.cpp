@@ -352,7 +352,7 @@ void CMainFrame::BuildCommands() {
       {qcmd::kEmergencyStop, {Rule::Connected, [this] { OnEmergencyStop(1); }}},
       {qcmd::kCancelEmergencyStop, {Rule::Connected, [this] { OnEmergencyStop(0); }}},
       {qcmd::kRealTimeMonitor, {Rule::Connected, [this] { OnRealTimeMonitor(); }}},
-      {qcmd::kHelp, {Rule::Always, [this] { OpenHelpWindow(QString::fromStdString(m_sys.GetExePath()), this); }}},
+      {qcmd::kHelp, {Rule::Always, [this] { OpenHelpWindow(QString::fromStdString(m_sys.GetExePath()), QuillfenHelpBook(), this); }}},
       {qcmd::kParamUserLogin, {Rule::Connected, [this] { OnParamUserLogin(); }}},
       {qcmd::kFaultManagerKey, {Rule::Always, [this] { OnFaultManager(); }}},
       {qcmd::kFaultManagerState, {Rule::Always, [this] { OnFaultManager(); }}},

@@ -799,7 +799,7 @@ bool CMainFrame::EmergencyStopIdle() const { return m_estop->Idle(); }
 void CMainFrame::OnFactoryRestore() { FactoryRestore(cmd::kFactoryRestore); }
 
 void CMainFrame::OnHelp() {
-  if (QWidget* help = OpenHelpWindow(QString::fromStdString(CSysParam::GetExePath()), this)) m_helpWindow = help;
+  if (QWidget* help = OpenHelpWindow(QString::fromStdString(CSysParam::GetExePath()), TarnwickHelpBook(), this)) m_helpWindow = help;
 }
 
 void CMainFrame::OnFirmwareLoader() {

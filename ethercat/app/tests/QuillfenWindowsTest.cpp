@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QWindow>
 #include "CTuneDlg.h"
+#include "CHtmlViewEx.h"
 #include "CWebWnd.h"
 #include "LayoutProbe.h"
 #include "QuillfenCommands.h"
@@ -219,6 +220,13 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
     EXPECT_NE(help->findChild<CWebWnd*>(), nullptr);
     EXPECT_FALSE(help->windowIcon().isNull());
     EXPECT_EQ(help->windowTitle(), U("Quillfen 帮助"));
+    // This program's own book: its scan, slaves and whole machine, not the
+    // serial program's add-device dialog.
+    const QString page = help->findChild<CWebWnd*>()->View()->toPlainText();
+    for (const char* topic : {"启动", "扫描", "从站选择", "参数", "多轴参数管理（整机）", "示波器", "运动"})
+      EXPECT_TRUE(page.contains(U(topic))) << topic;
+    EXPECT_FALSE(page.contains(U("设备添加"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(U("Tarnwick")));
     QTest::qWait(300);
     layoutprobe::ExpectWindowClear(help, "help");
     Picture(help, "help");

@@ -88,7 +88,9 @@ TEST(HelpPages, TheHelpCommandsPagesLinkToTheParameterPages) {
     const char* page;
     std::vector<std::string> lists;
   } starts[] = {{"Tessaline/index.html", {"../Help/index.html", "../Help/chinese_T/index.html"}},
-                {"Tessaline(En)/index.html", {"../Help/english_US/index.html"}}};
+                {"Tessaline(En)/index.html", {"../Help/english_US/index.html"}},
+                {"QuillfenHelp/index.html", {"../Help/index.html", "../Help/chinese_T/index.html"}},
+                {"QuillfenHelp(En)/index.html", {"../Help/english_US/index.html"}}};
   for (const Start& s : starts) {
     const fs::path page = fs::path(TW_PROGRAM_DIR) / s.page;
     if (!fs::exists(page)) GTEST_SKIP() << "the help command's pages are not part of this build";
