@@ -142,9 +142,20 @@ void CParamTransferEngine::TransferAllSlaves(CInterfaceModbusRtu& drive, bool re
       m_bNetworkLost = true;
       return;
     }
-    if (job->m_bUnlockFirst && job->m_nStation >= 0)
-      drive.WriteRegister16(static_cast<uint8_t>(job->m_nStation), kProtectedAccessRegister,
-                            kProtectedAccessUnlockValue, kTries);
+    if (job->m_bUnlockFirst && job->m_nStation >= 0 &&
+        !drive.WriteRegister16(static_cast<uint8_t>(job->m_nStation), kProtectedAccessRegister,
+                               kProtectedAccessUnlockValue, kTries) &&
+        drive.LastFailureTimedOut() && drive.IsLinkAlive()) {
+      // Its application did not answer the unlock: the list is not sent,
+      // each row saying so under its own register, and the run goes on.
+      if (m_observer.slave) m_observer.slave(job->m_nStation, reading ? 1 : 0);
+      const auto st = static_cast<uint8_t>(job->m_nStation);
+      for (CProjectVariable* pv : job->m_array)
+        if (const CGlobalVariable* entry = pv->m_pGlobalVariable)
+          RecordFailure(job->m_nStation, *entry,
+                        NotSentTimedOutText(st, static_cast<uint16_t>(entry->m_nAddress), CECATMaster::kSdoTimeoutUs / 1000));
+      continue;
+    }
     if (!TransferSlaveVariables(drive, job->m_nStation, job->m_array, reading)) return;
   }
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -324,6 +325,11 @@ TEST_F(MachineWindowTest, TheSelectedSlaveHungWithThePollRunningTheOthersGoThrou
       const int at = why.indexOf(U("寄存器0x"));
       registers << (at < 0 ? QString() : why.mid(at, 13));
     }
+    // On a desk of 1280 pixels and up every reason reads whole in its column.
+    if (d->screen()->availableGeometry().width() >= 1280)
+      for (int r : {0, rows - 1})
+        EXPECT_GE(d->List()->columnWidth(3), d->List()->fontMetrics().horizontalAdvance(d->CellText(r, 3))) << r;
+    EXPECT_TRUE(d->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-machine-failures-selected-hung.png"));
     d->reject();
   });
   page->OnExportRecipe();

@@ -1,8 +1,14 @@
 #include "CTranslateFailedDialog.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "MachineReportList.h"
 #include "TranslateDialog.h"
@@ -46,7 +52,28 @@ QString CTranslateFailedDialog::CellText(int row, int column) const {
 
 int CTranslateFailedDialog::exec() {
   m_model->SetItemCount(RowCount());
+  FitReasons();
   return QDialog::exec();
+}
+
+// The reason column as wide as its widest text, and the window with it,
+// within the screen: the reasons read whole (the cell's tip shows any that
+// still does not fit).
+void CTranslateFailedDialog::FitReasons() {
+  const QFontMetrics fm = m_list->fontMetrics();
+  int widest = 0;
+  for (int r = 0; r < std::min(RowCount(), 2000); ++r) widest = std::max(widest, fm.horizontalAdvance(CellText(r, 3)));
+  QHeaderView* header = m_list->horizontalHeader();
+  const int column = std::max(header->sectionSize(3), widest + 16);
+  int others = 0;
+  for (int c = 0; c < 3; ++c) others += header->sectionSize(c);
+  const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+  const QMargins margins = layout()->contentsMargins();
+  const int chrome = margins.left() + margins.right() + 2 * m_list->frameWidth() +
+                     m_list->verticalScrollBar()->sizeHint().width() + 4;
+  const int w = std::clamp(others + column + chrome, width(), std::max(width(), room.width() - 40));
+  m_list->setColumnWidth(3, std::max(header->sectionSize(3), std::min(column, w - chrome - others)));
+  resize(w, height());
 }
 
 }  // namespace ecat

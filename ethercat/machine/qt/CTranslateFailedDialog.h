@@ -25,6 +25,8 @@ class CTranslateFailedDialog : public QDialog {
   int RowCount() const { return static_cast<int>(m_records.size()); }
 
  private:
+  void FitReasons();
+
   std::vector<CRWDataItem> m_records;
   CMachineReportModel* m_model = nullptr;
   QTableView* m_list = nullptr;

@@ -133,12 +133,14 @@ TEST_F(MachineSegmentTest, UnlockAndRestartsAreWrittenByTheRun) {
     bool failSlave2;  // a variable of slave 2 fails
     bool stop;        // the run is stopped before it starts its lists
     bool restarted;
+    bool hang3 = false;  // slave 3's application hangs: its unlock times out
   };
   const Case cases[] = {
       {"complete", true, false, false, true},
       {"incomplete, only when complete", true, true, false, false},
       {"incomplete, always", false, true, false, true},
       {"stopped", false, false, true, false},
+      {"slave 3 hung", true, false, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,6 +159,7 @@ TEST_F(MachineSegmentTest, UnlockAndRestartsAreWrittenByTheRun) {
         }));
     }
     if (c.failSlave2) seg.Slave(2).silentMailbox = -1;
+    if (c.hang3) seg.Slave(3).hung = true;
     CParamTransferEngine engine(sys);
     engine.AddSlaveJob(1, Variables(*Module(1), {"P0105"}), true);
     engine.AddSlaveJob(2, Variables(*Module(2), {"P0105"}), false);
@@ -164,13 +167,28 @@ TEST_F(MachineSegmentTest, UnlockAndRestartsAreWrittenByTheRun) {
     engine.SetRestartAfter({1, 3}, c.onlyWhenComplete);
     CParamTransferEngine::Observer observer;
     if (c.stop) observer.slave = [&engine](int, int) { engine.Stop(); };
+    const auto t0 = std::chrono::steady_clock::now();
     engine.Run(CParamTransferEngine::kWrite, observer);
+    const auto took = std::chrono::steady_clock::now() - t0;
     seg.Slave(2).silentMailbox = 0;
+    seg.Slave(3).hung = false;
+    if (c.hang3) {
+      // The unlock's time-out is the list's: its row is not sent, and the run
+      // costs that one time-out, not a second for the row.
+      EXPECT_LT(took, std::chrono::milliseconds(1300));
+      ASSERT_EQ(engine.GetFailures().size(), 1u);
+      EXPECT_EQ(engine.GetFailures()[0]->m_nStation, 3);
+      EXPECT_EQ(engine.GetFailures()[0]->m_strReason.find("not sent: slave 3 has just let another transfer time out"),
+                std::string("register 0x0105 of station 3: ").size())
+          << engine.GetFailures()[0]->m_strReason;
+      EXPECT_FALSE(engine.WasNetworkLost());
+    }
     for (int st = 1; st <= 3; ++st)
       for (int id : hooks) seg.Slave(st).Registers().RemoveHook(id);
     if (!c.stop) {
       const std::vector<std::string> want =
           c.failSlave2 ? std::vector<std::string>{"1 unlock", "1 value", "3 unlock", "3 value"}
+          : c.hang3    ? std::vector<std::string>{"1 unlock", "1 value", "2 value"}
                        : std::vector<std::string>{"1 unlock", "1 value", "2 value", "3 unlock", "3 value"};
       EXPECT_EQ(order, want);
     }
