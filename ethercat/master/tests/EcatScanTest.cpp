@@ -1,6 +1,8 @@
 // Database matching, the scan on the test's own adapters, the model built
 // from a scan, and the settings file.
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -109,6 +111,11 @@ TEST(DatabaseMatching, SlaveDescriptions) {
   EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r), "调试软件未集成软件版本：105.2， 请联系厂家人员");
   r.kind = 2;
   EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r), "非我司设备");
+  // A drive that did not answer at all is not taken for another maker's.
+  r.silent = true;
+  EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r), "从站未应答");
+  r.error = "寄存器0x0200（站号2）：从站2未应答对象0x2002:01（等待700 ms）";
+  EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r), "从站未应答（" + r.error + "）");
   EXPECT_EQ(RemoveFileExtension("drive_105.0.mdb"), "drive_105.0");
   EXPECT_EQ(RemoveFileExtension("drive"), "");
 }
@@ -171,6 +178,20 @@ TEST_F(ScanTest, ScanMatchesEachSlaveAndBuildsOneModulePerMatchedSlave) {
   EXPECT_EQ(r[1].version, 2101);
   EXPECT_EQ(r[2].kind, 1);
   EXPECT_EQ(CEtherCATDeviceScan::GetSlaveDescription(r[2]), "调试软件未集成软件版本：300.0， 请联系厂家人员");
+  // A drive whose application hangs: listed as not answering, with why,
+  // after one reply time-out.
+  seg.Slave(2).hung = true;
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(scan.OnScan(net.master), 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+  seg.Slave(2).hung = false;
+  EXPECT_EQ(scan.GetResults()[1].kind, 2);
+  EXPECT_TRUE(scan.GetResults()[1].silent);
+  const std::string hung = CEtherCATDeviceScan::GetSlaveDescription(scan.GetResults()[1]);
+  EXPECT_EQ(hung.rfind("从站未应答（register 0x0200 of station 2: slave 2 did not answer object 0x2002:01", 0), 0u) << hung;
+  EXPECT_EQ(scan.GetResults()[2].kind, 1);
+  ASSERT_EQ(scan.OnScan(net.master), 3);
+  ASSERT_EQ(scan.GetResults()[1].kind, 0) << "the drive answers again";
 
   ASSERT_EQ(BuildProjectFromScan(sys, r), 2);
   EXPECT_EQ(sys.m_pGlobalModuleAgent->GetCount(), 1);  // loaded once for both slaves
