@@ -45,10 +45,11 @@ bool BackupFileText(CSysParam& sys, const std::vector<CDBPARAMETER>& values, std
 RestorePlan ReadRestoreFile(CSysParam& sys, const std::string& path) {
   RestorePlan plan;
   std::vector<paramfile::Entry> entries;
-  if (!paramfile::ReadDatabaseLine(path, plan.databaseName) || !paramfile::ReadEntries(path, entries)) return plan;
+  if (!paramfile::ReadEntries(path, entries, nullptr, &plan.why)) return plan;
+  if (!paramfile::ReadDatabaseLine(path, plan.databaseName)) return plan;
   plan.opened = true;
   for (const paramfile::Entry& e : entries) {
-    if (textutil::EqualsNoCase(e.code, "P0500")) continue;
+    if (textutil::EqualsNoCase(e.code, "P0500") && !e.cut) continue;
     CDBPARAMETER rec;
     int64_t raw = 0;
     std::string reason = paramfile::CheckEntry(sys, e, rec, raw);

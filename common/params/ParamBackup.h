@@ -40,6 +40,7 @@ bool BackupFileText(CSysParam& sys, const std::vector<CDBPARAMETER>& values, std
 
 struct RestorePlan {
   bool opened = false;
+  std::string why;  // why the file was not opened, naming it
   // The database file name the file was saved for (its first line).
   std::string databaseName;
   // Lines that pass the checks of a typed value, in file order, each record
@@ -55,7 +56,9 @@ struct RestorePlan {
 
 // Reads a backup file against the catalogue. A line is written only when its
 // code is known and its value is a number within the parameter's limits;
-// other lines are rejected. Lines of read-only parameters and of the unlock
+// other lines are rejected, and so is a last line without its line end (the
+// file may be cut short there). A file with a code on two lines is refused
+// whole (see paramfile::ReadEntries). Lines of read-only parameters and of the unlock
 // register are left out without a word: a backup holds the first and never
 // restores either.
 RestorePlan ReadRestoreFile(CSysParam& sys, const std::string& path);

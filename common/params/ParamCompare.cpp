@@ -5,13 +5,19 @@
 #include "CNumberText.h"
 #include "CParamTarget.h"
 #include "ParamTextFile.h"
+#include "common/ini/TextLines.h"
 
 namespace paramcompare {
 
-void ReadParamFile(CParamTarget& sys, const std::string& path, std::vector<std::pair<std::string, std::string>>& out) {
+bool ReadParamFile(CParamTarget& sys, const std::string& path, std::vector<std::pair<std::string, std::string>>& out,
+                   std::string* why) {
   out.clear();
   std::vector<paramfile::Entry> entries;
-  if (!paramfile::ReadEntries(path, entries)) return;
+  if (!paramfile::ReadEntries(path, entries, nullptr, why)) return false;
+  if (!entries.empty() && entries.back().cut) {
+    if (why) *why = tw::CutShortText(path);
+    return false;
+  }
   for (const paramfile::Entry& e : entries) {
     CDBPARAMETER rec;
     if (!paramfile::FindCatalogueRecord(sys, e.code, rec)) continue;
@@ -20,6 +26,7 @@ void ReadParamFile(CParamTarget& sys, const std::string& path, std::vector<std::
     if (!paramfile::ParseValueText(rec, e.value, raw)) out.emplace_back(e.code, e.value);
     else out.emplace_back(e.code, rec.RawToDisplayText(raw));
   }
+  return true;
 }
 
 std::vector<CompareResultItem> Compare(CParamTarget& sys, const std::vector<std::pair<std::string, std::string>>& file1,

@@ -16,9 +16,11 @@ namespace paramcompare {
 // (code, display text) pairs of a file in file order: lines whose code the
 // catalogue does not hold are left out; each value is shown as the record
 // shows it (option text, or the value with the record's decimals), so that
-// two spellings of one value compare equal. A file that cannot be opened
-// gives an empty list.
-void ReadParamFile(CParamTarget& sys, const std::string& path, std::vector<std::pair<std::string, std::string>>& out);
+// two spellings of one value compare equal. A file that paramfile::ReadEntries
+// refuses, or whose last line has no line end (it may be cut short), gives
+// an empty list and false, with the reason naming the file in `why`.
+bool ReadParamFile(CParamTarget& sys, const std::string& path, std::vector<std::pair<std::string, std::string>>& out,
+                   std::string* why = nullptr);
 
 // Every pair of equal codes (any letter case) whose texts differ (any letter
 // case), in the order of file 1 then file 2; name and unit from the

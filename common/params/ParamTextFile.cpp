@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 
 #include "CInterfaceModbusRtu.h"
 #include "CNumberText.h"
 #include "CParamTarget.h"
 #include "ParamLimits.h"
 #include "common/ini/GbkText.h"
+#include "common/ini/TextLines.h"
 
 namespace paramfile {
 
@@ -81,21 +83,6 @@ bool WriteFileText(const std::string& path, const std::string& utf8Text) {
   return tw::WriteGbkTextFile(path, utf8Text);
 }
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return lines;
-}
-
 std::string BoundedList(const std::vector<std::string>& lines, size_t shown, size_t width) {
   std::string out;
   for (size_t i = 0; i < lines.size() && i < shown; ++i) {
@@ -106,26 +93,43 @@ std::string BoundedList(const std::vector<std::string>& lines, size_t shown, siz
   return out;
 }
 
-bool ReadEntries(const std::string& path, std::vector<Entry>& entries, ReadError* why) {
+bool ReadEntries(const std::string& path, std::vector<Entry>& entries, ReadError* why, std::string* text) {
   entries.clear();
+  auto fail = [&](ReadError error, const std::string& message) {
+    entries.clear();
+    if (why) *why = error;
+    if (text) *text = message;
+    return false;
+  };
   if (why) *why = ReadError::kNone;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > static_cast<uintmax_t>(kMaxFileBytes)) {
-    if (why) *why = ReadError::kTooLarge;
-    return false;
+  if (text) text->clear();
+  std::string bytes;
+  const tw::TextFileFault fault = tw::ReadTextFileBytes(path, static_cast<size_t>(kMaxFileBytes), bytes);
+  if (fault != tw::TextFileFault::kNone) {
+    const ReadError error = fault == tw::TextFileFault::kTooLarge ? ReadError::kTooLarge
+                            : fault == tw::TextFileFault::kFolder ? ReadError::kFolder
+                            : fault == tw::TextFileFault::kNotText ? ReadError::kNotText
+                                                                   : ReadError::kCannotOpen;
+    return fail(error, tw::TextFileFaultText(fault, path));
   }
-  std::string text;
-  if (!tw::ReadGbkTextFile(path, text)) {
-    if (why) *why = ReadError::kCannotOpen;
-    return false;
-  }
+  const std::string utf8 = tw::GbkToUtf8(bytes);
+  const tw::TextLines lines = tw::SplitTextLines(utf8);
+  // A file ends after its head at the earliest: an empty one, or one that
+  // ends in its head, was cut short there.
+  if (lines.lines.size() < static_cast<size_t>(kHeaderLines) ||
+      (!lines.lastLineEnded && lines.lines.size() == static_cast<size_t>(kHeaderLines)))
+    return fail(ReadError::kCutHeader, tw::CutShortText(path));
+  // The first line of each code (any letter case): a code given twice is
+  // refused whole, naming both lines.
+  std::unordered_map<std::string, int> firstLine;
   int line = 0;
-  for (const std::string& s : SplitLines(text)) {
+  for (std::string_view view : lines.lines) {
     ++line;
+    const std::string s(view);
     if (line <= kHeaderLines || s.empty()) continue;
     Entry e;
     e.lineNumber = line;
+    e.cut = !lines.lastLineEnded && static_cast<size_t>(line) == lines.lines.size();
     size_t blank = s.find(' ');
     if (blank == std::string::npos) {
       e.code = s;
@@ -133,6 +137,13 @@ bool ReadEntries(const std::string& path, std::vector<Entry>& entries, ReadError
       e.code = s.substr(0, blank);
       size_t v = s.find_first_not_of(' ', blank);
       e.value = v == std::string::npos ? std::string() : s.substr(v);
+    }
+    if (!e.code.empty() && !e.cut) {
+      const auto [at, added] = firstLine.emplace(textutil::ToUpper(e.code), line);
+      if (!added)
+        return fail(ReadError::kDuplicate,
+                    numtext::Format("文件“%s”中参数%s出现两次（第%d行和第%d行），未读取", path.c_str(), e.code.c_str(),
+                                    at->second, line));
     }
     entries.push_back(std::move(e));
   }
@@ -178,6 +189,7 @@ bool ParseEntryText(CParamTarget& sys, const CDBPARAMETER& record, const std::st
 }
 
 std::string CheckEntry(CParamTarget& sys, const Entry& e, CDBPARAMETER& rec, int64_t& raw) {
+  if (e.cut) return tw::CutLineReason();
   if (!FindCatalogueRecord(sys, e.code, rec)) return "未知参数";
   if (!ParseEntryText(sys, rec, e.value, raw)) return "数值无效";
   paramlimits::ResolveLimits(sys, rec);
@@ -194,7 +206,7 @@ std::string RejectedLineText(const Entry& e, const std::string& reason) {
 LoadResult LoadRecipe(CParamTarget& sys, const std::string& path) {
   LoadResult result;
   std::vector<Entry> entries;
-  if (!ReadEntries(path, entries, &result.error)) return result;
+  if (!ReadEntries(path, entries, &result.error, &result.why)) return result;
   result.opened = true;
   for (const Entry& e : entries) {
     CDBPARAMETER rec;

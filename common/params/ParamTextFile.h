@@ -24,6 +24,9 @@ struct Entry {
   std::string code;
   std::string value;
   int lineNumber = 0;  // 1-based line of the file
+  // The file's last line, without its line end: the file may be cut short
+  // there, so nothing of this line is taken.
+  bool cut = false;
 };
 
 // Value text of a parameter line for a raw value (hexadecimal "0x%X" for
@@ -65,17 +68,19 @@ bool WriteFileText(const std::string& path, const std::string& utf8Text);
 // parameters of a few dozen bytes a line) and are not read.
 constexpr long long kMaxFileBytes = 4LL << 20;
 
-enum class ReadError { kNone, kCannotOpen, kTooLarge };
+enum class ReadError { kNone, kCannotOpen, kTooLarge, kFolder, kNotText, kCutHeader, kDuplicate };
 
 // Reads the parameter lines of a file (lines of any length, ended by CR LF,
 // LF or CR; the four header lines are skipped unchecked, empty lines are
 // ignored). The code is the text before the first blank, the value the rest
-// with leading blanks removed. False when the file cannot be opened (a
-// folder, a missing file) or is larger than kMaxFileBytes; `why` says which.
-bool ReadEntries(const std::string& path, std::vector<Entry>& entries, ReadError* why = nullptr);
-
-// The lines of a text, ended by CR LF, LF or CR (the last one may lack its end).
-std::vector<std::string> SplitLines(const std::string& text);
+// with leading blanks removed. A last line without its line end is marked
+// cut. False when the file cannot be opened (a missing file, a folder), is
+// larger than kMaxFileBytes, is no text of the code page (UTF-16), is
+// empty or ends inside its four header lines, or gives one code (any letter case) on two
+// lines; `why` says which and `text` tells the user, naming the file (and
+// both lines of a code given twice).
+bool ReadEntries(const std::string& path, std::vector<Entry>& entries, ReadError* why = nullptr,
+                 std::string* text = nullptr);
 
 // At most `shown` of the lines, each cut to `width` characters, then "... (n)"
 // with the count of all lines when some were left out: a list that fits a
@@ -116,6 +121,7 @@ std::string RejectedLineText(const Entry& entry, const std::string& reason);
 struct LoadResult {
   bool opened = false;
   ReadError error = ReadError::kNone;
+  std::string why;  // why the file was not opened, naming it
   int applied = 0;
   // One text per line that was not applied: "line n: code value (reason)".
   std::vector<std::string> rejected;

@@ -159,7 +159,10 @@ void CBackAndRestoryChildDlg::OnRestore() {
   }
   const parambackup::RestorePlan plan = parambackup::ReadRestoreFile(m_sys, path.toStdString());
   if (!plan.opened) {
-    Tell(FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_3")), {path}));
+    // The reader's reason names the file: a folder, another encoding, a cut
+    // header, a code given twice.
+    Tell(plan.why.empty() ? FillStrings(LangText(GetLangString("IDS_BackAndRestoryChildDlg_3")), {path})
+                          : QString::fromStdString(plan.why));
     m_progress->setValue(0);
     return;
   }

@@ -94,8 +94,13 @@ void CDlgParamCompare::OnCompare() {
   m_results.clear();
   if (!CheckPath(m_path1->text()) || !CheckPath(m_path2->text())) return;
   std::vector<std::pair<std::string, std::string>> f1, f2;
-  paramcompare::ReadParamFile(m_sys, m_path1->text().toStdString(), f1);
-  paramcompare::ReadParamFile(m_sys, m_path2->text().toStdString(), f2);
+  for (auto [edit, list] : {std::pair{m_path1, &f1}, std::pair{m_path2, &f2}}) {
+    std::string why;
+    if (!paramcompare::ReadParamFile(m_sys, edit->text().toStdString(), *list, &why)) {
+      CPrompt::Instance()->Show(this, QString::fromStdString(why), windowTitle(), CPrompt::kOk, CPrompt::kNoIcon);
+      return;
+    }
+  }
   m_results = paramcompare::Compare(m_sys, f1, f2);
   m_list->setRowCount(0);
   if (m_results.empty()) {

@@ -364,9 +364,13 @@ void CParaView::OpenRecipe() {
   if (r.opened) emit RecipeOpened(path);
   RepaintList();
   if (!r.opened) {
-    const QString text = r.error == paramfile::ReadError::kTooLarge ? LangText(GetLangString("IDS_ParaView_97"))
-                                                                     : LangText(GetLangString("IDS_BackAndRestoryChildDlg_3"));
-    CPrompt::Instance()->Show(this, QString(text).replace("%s", path), QString(), CPrompt::kOk, CPrompt::kError);
+    // The reader's reason names the file (a folder, another encoding, a cut
+    // header, a code given twice).
+    const QString text =
+        r.error == paramfile::ReadError::kTooLarge ? LangText(GetLangString("IDS_ParaView_97")).replace("%s", path)
+        : r.why.empty() ? LangText(GetLangString("IDS_BackAndRestoryChildDlg_3")).replace("%s", path)
+                        : QString::fromStdString(r.why);
+    CPrompt::Instance()->Show(this, text, QString(), CPrompt::kOk, CPrompt::kError);
     return;
   }
   if (r.rejected.empty()) return;

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <fstream>
 
+#include "ParamBackup.h"
 #include "ParamCompare.h"
 #include "ParamOperations.h"
 #include "ParamCustomGroup.h"
 #include "ParamTextFile.h"
 #include "NotNumberTexts.h"
 #include "ParamsFixture.h"
+#include "common/testing/CutFileTable.h"
 
 namespace {
 
@@ -64,22 +66,19 @@ TEST_F(ParamFilesTest, TextsThatAreNoValueAreRefusedNotTakenAsZero) {
   // decimal whose range holds 0 (P1351) and hexadecimal (P0121).
   for (const char* text : {"NAN", "+inf", "infinity", "nan(1)"})
     EXPECT_FALSE(paramfile::ParseValueText(Record("P0600"), text, raw)) << text;
-  std::string lines = "h\r\nh\r\nh\r\nh\r\n";
-  int bad = 0;
+  const std::string badPath = TempPath("texts.txt");
   for (const char* code : {"P0600", "P1351", "P0121"}) {
     const CDBPARAMETER rec = Record(code);
     for (const std::string& text : rec.ShowType == 1 ? TextsThatAreNoHexadecimal() : TextsThatAreNoDecimal()) {
       EXPECT_FALSE(paramfile::ParseValueText(rec, text, raw)) << code << " '" << text << "'";
-      lines += std::string(code) + " " + text + "\r\n";
-      ++bad;
+      // A code once a file: twice, the file is refused whole.
+      ASSERT_TRUE(paramfile::WriteFileText(badPath, "h\r\nh\r\nh\r\nh\r\n" + std::string(code) + " " + text + "\r\n"));
+      const paramfile::LoadResult texts = paramfile::LoadRecipe(*m_sys, badPath);
+      EXPECT_EQ(texts.applied, 0) << code << " '" << text << "'";
+      EXPECT_EQ(texts.rejected.size(), 1u) << code << " '" << text << "'";
     }
   }
   EXPECT_EQ(raw, 7) << "a refused text leaves the value alone";
-  const std::string badPath = TempPath("texts.txt");
-  ASSERT_TRUE(paramfile::WriteFileText(badPath, lines));
-  const paramfile::LoadResult texts = paramfile::LoadRecipe(*m_sys, badPath);
-  EXPECT_EQ(texts.applied, 0);
-  EXPECT_EQ(static_cast<int>(texts.rejected.size()), bad);
   for (const char* code : {"P0600", "P1351", "P0121"}) EXPECT_EQ(Record(code).ValueValid, 0) << code;
   std::string message;
   EXPECT_EQ(m_sys->CheckParamRange("P0600", std::nan(""), message), 0);
@@ -109,12 +108,14 @@ TEST_F(ParamFilesTest, TextsThatAreNoValueAreRefusedNotTakenAsZero) {
 }
 
 TEST_F(ParamFilesTest, FoldersHugeFilesAndEveryKindOfLineEnd) {
-  // A folder is refused like a file that cannot be opened.
+  // A folder is refused and said to be one.
   std::vector<paramfile::Entry> entries;
   paramfile::ReadError why = paramfile::ReadError::kNone;
   EXPECT_FALSE(paramfile::ReadEntries(m_data.root, entries, &why));
-  EXPECT_EQ(why, paramfile::ReadError::kCannotOpen);
-  EXPECT_FALSE(paramfile::LoadRecipe(*m_sys, m_data.root).opened);
+  EXPECT_EQ(why, paramfile::ReadError::kFolder);
+  const paramfile::LoadResult folder = paramfile::LoadRecipe(*m_sys, m_data.root);
+  EXPECT_FALSE(folder.opened);
+  EXPECT_NE(folder.why.find("是文件夹"), std::string::npos) << folder.why;
   std::string name;
   EXPECT_FALSE(paramfile::ReadDatabaseLine(m_data.root, name));
 
@@ -129,8 +130,8 @@ TEST_F(ParamFilesTest, FoldersHugeFilesAndEveryKindOfLineEnd) {
   EXPECT_EQ(why, paramfile::ReadError::kTooLarge);
   EXPECT_EQ(paramfile::LoadRecipe(*m_sys, big).error, paramfile::ReadError::kTooLarge);
 
-  // CR LF, LF and CR alone (and a last line without its end) all end lines.
-  const std::string body = "ECAT_210.5.mdb|a|b|c|P0600 12.5|P0602 20.00|P1406 300";
+  // CR LF, LF and CR alone all end lines.
+  const std::string body = "ECAT_210.5.mdb|a|b|c|P0600 12.5|P0602 20.00|P1406 300|";
   for (const char* eol : {"\r\n", "\n", "\r"}) {
     SCOPED_TRACE(eol[0] == '\r' && eol[1] ? "CR LF" : eol[0] == '\n' ? "LF" : "CR");
     std::string text = body;
@@ -241,11 +242,12 @@ TEST_F(ParamFilesTest, RefusedLinesAreReportedAndLongLinesDoNotEndTheLoad) {
             "P0829 6000\r\n"             // above its limiting parameter P0017 (5000)
             "P1406 " + longName + "\r\n"  // a long line, then more lines
             "p0610 1.5\r\n"              // code in another letter case
-            "P1420 0.5"));               // last line without line end
+            "P1420 0.5"));               // last line without line end: maybe cut
   paramfile::LoadResult r = paramfile::LoadRecipe(*m_sys, path);
   ASSERT_TRUE(r.opened);
-  EXPECT_EQ(r.applied, 2);
-  ASSERT_EQ(r.rejected.size(), 6u);
+  EXPECT_EQ(r.applied, 1);
+  ASSERT_EQ(r.rejected.size(), 7u);
+  EXPECT_EQ(r.rejected[6], "12: P1420 0.5 (最后一行没有行尾，文件可能不完整（被截断）)");
   EXPECT_NE(r.rejected[0].find("P0600"), std::string::npos);
   EXPECT_NE(r.rejected[0].find("[1.0, 2000.0]"), std::string::npos) << r.rejected[0];
   EXPECT_NE(r.rejected[4].find("[0, 5000]"), std::string::npos) << r.rejected[4];
@@ -257,7 +259,7 @@ TEST_F(ParamFilesTest, RefusedLinesAreReportedAndLongLinesDoNotEndTheLoad) {
   CDBPARAMETER unknown;
   EXPECT_FALSE(m_sys->FindParameter("P7777", unknown)) << "no record is made up for an unknown code";
   EXPECT_EQ(Record("P0610").CurValue, 150);
-  EXPECT_EQ(Record("P1420").CurValue, 500);
+  EXPECT_FALSE(Record("P1420").ValueValid) << "nothing is taken from a line that may be cut";
   EXPECT_FALSE(paramfile::LoadRecipe(*m_sys, TempPath("missing.txt")).opened);
 }
 
@@ -326,6 +328,103 @@ TEST_F(ParamFilesTest, CustomGroupIsKeptInTheDatabase) {
 
   CSysParam closed;
   EXPECT_FALSE(paramcustom::AddCodes(closed, {"P0600"})) << "nothing happens without an open database";
+}
+
+
+// A file as the editor and the backup write it, of a few kinds of value.
+std::string WrittenRecipe(ParamsDriveTest& t, CSysParam& sys, std::vector<std::string>& codes) {
+  std::vector<CDBPARAMETER> records;
+  for (auto [code, raw] : std::vector<std::pair<const char*, int64_t>>{
+           {"P0600", 1234}, {"P0121", 255}, {"P1351", -70000}, {"P0610", 250}}) {
+    CDBPARAMETER p;
+    EXPECT_TRUE(sys.FindParameter(code, p)) << code;
+    p.CurValue = raw;
+    records.push_back(p);
+    codes.push_back(code);
+  }
+  (void)t;
+  return paramfile::BuildFileText(sys.m_strDSN, {"ProductVersion 2105", "NostandardVersion -3", "RecipeVersion 1.0"},
+                                  records);
+}
+
+TEST_F(ParamFilesTest, EveryCutOfAWrittenFileIsRefusedOrItsCutLineNamed) {
+  std::vector<std::string> codes;
+  const std::string whole = WrittenRecipe(*this, *m_sys, codes);
+  const std::string path = TempPath("cut.txt");
+  // The editor's load: the ticked records are what it took.
+  const CutCounts recipe = ExpectEveryCutSafe(whole, [&](const std::string& text) {
+    CutRead out;
+    EXPECT_TRUE(tw::WriteFileBytes(path, text));
+    m_sys->ClearParameterMarks();
+    const paramfile::LoadResult r = paramfile::LoadRecipe(*m_sys, path);
+    out.refused = !r.opened;
+    for (const std::string& code : codes) {
+      const CDBPARAMETER p = Record(code);
+      if (p.Selected) out.taken.push_back(code + "=" + std::to_string(p.CurValue));
+    }
+    out.named = r.rejected;
+    return out;
+  }, true);
+  EXPECT_GT(recipe.named, 0);
+  EXPECT_GT(recipe.refused, 0) << "a cut in the head";
+  // The restore: what it would write.
+  const CutCounts restore = ExpectEveryCutSafe(whole, [&](const std::string& text) {
+    CutRead out;
+    EXPECT_TRUE(tw::WriteFileBytes(path, text));
+    const parambackup::RestorePlan plan = parambackup::ReadRestoreFile(*m_sys, path);
+    out.refused = !plan.opened;
+    for (const CDBPARAMETER& p : plan.records) out.taken.push_back(p.NUM + "=" + std::to_string(p.CurValue));
+    out.named = plan.rejected;
+    return out;
+  }, true);
+  EXPECT_EQ(restore.named, recipe.named);
+  // The comparison refuses a file whose last line may be cut.
+  ExpectEveryCutSafe(whole, [&](const std::string& text) {
+    CutRead out;
+    EXPECT_TRUE(tw::WriteFileBytes(path, text));
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string why;
+    out.refused = !paramcompare::ReadParamFile(*m_sys, path, pairs, &why);
+    if (out.refused) EXPECT_NE(why.find(path), std::string::npos) << why;
+    for (const auto& [code, value] : pairs) out.taken.push_back(code + "=" + value);
+    return out;
+  }, true);
+}
+
+TEST_F(ParamFilesTest, ACodeOnTwoLinesOrAFileOfAnotherEncodingIsRefusedWhole) {
+  const std::string head = "ECAT_210.5.mdb\r\nh\r\nh\r\nh\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    paramfile::ReadError error;
+    const char* said;
+  } cases[] = {
+      {"same code twice", head + "P0600 12.5\r\nP0602 20.00\r\nP0600 13.5\r\n", paramfile::ReadError::kDuplicate,
+       "参数P0600出现两次（第5行和第7行）"},
+      {"in two letter cases", head + "p0602 20.00\r\nP0602 21.00\r\n", paramfile::ReadError::kDuplicate,
+       "参数P0602出现两次（第5行和第6行）"},
+      {"UTF-16 with its mark", std::string("\xFF\xFE" "E\0C\0\r\0\n\0", 10), paramfile::ReadError::kNotText,
+       "可能是UTF-16"},
+      {"UTF-16 without its mark", std::string("E\0C\0\r\0\n\0P\0", 10), paramfile::ReadError::kNotText,
+       "可能是UTF-16"},
+      {"cut in its head", "ECAT_210.5.mdb\r\nProductVer", paramfile::ReadError::kCutHeader, "可能不完整"},
+  };
+  const std::string path = TempPath("refused.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(tw::WriteFileBytes(path, c.bytes));
+    m_sys->ClearParameterMarks();
+    const paramfile::LoadResult r = paramfile::LoadRecipe(*m_sys, path);
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_NE(r.why.find(c.said), std::string::npos) << r.why;
+    EXPECT_NE(r.why.find(path), std::string::npos) << "the file is named: " << r.why;
+    EXPECT_FALSE(Record("P0600").Selected || Record("P0602").Selected) << "nothing of the file is taken";
+    const parambackup::RestorePlan plan = parambackup::ReadRestoreFile(*m_sys, path);
+    EXPECT_FALSE(plan.opened);
+    EXPECT_TRUE(plan.records.empty());
+    EXPECT_EQ(plan.why, r.why);
+  }
 }
 
 }  // namespace

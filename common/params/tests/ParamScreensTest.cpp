@@ -193,6 +193,40 @@ TEST_F(ParamScreensTest, ARestoreThatFailsInPartListsEveryParameterNotWritten) {
   EXPECT_NE(m_sim.Registers().Get16(0x0601), 99999 & 0xFFFF);
 }
 
+TEST_F(ParamScreensTest, ARestoreOfACutFileNeverSaysDoneAndWritesNothingOfTheCutLine) {
+  const std::string head = std::string(kDatabase) + "\r\nProductVersion 1\r\nNostandardVersion 0\r\nRecipeVersion 1.0\r\n";
+  const std::string path = TempPath("cut.txt");
+  const uint16_t address = static_cast<uint16_t>(Record("P0017").Address);
+  const uint16_t before = m_sim.Registers().Get16(address);
+  for (const char* last : {"P0017 250", "P0017 25", "P0017 2"}) {
+    SCOPED_TRACE(last);
+    ASSERT_TRUE(paramfile::WriteFileText(path, head + "P0600 50.0\r\n" + last));
+    CBackAndRestoryChildDlg card(*m_sys);
+    card.show();
+    m_openPath = QString::fromStdString(path);
+    m_prompt.shown.clear();
+    card.RestoreButton()->click();
+    Settle(card);
+    ASSERT_EQ(m_prompt.shown.size(), 1u);
+    const QString text = m_prompt.shown[0].text;
+    EXPECT_NE(text, QStringLiteral("下载完成"));
+    EXPECT_TRUE(text.contains(QStringLiteral("可能不完整"))) << text.toStdString();
+    EXPECT_EQ(m_sim.Registers().Get16(address), before) << "nothing of the cut line reaches the drive";
+    EXPECT_EQ(m_sim.Registers().Get16(0x0600), 500) << "the whole lines are written";
+  }
+  // A code on two lines refuses the file before anything goes to the drive.
+  ASSERT_TRUE(paramfile::WriteFileText(path, head + "P0600 50.0\r\nP0017 2500\r\nP0600 60.0\r\n"));
+  CBackAndRestoryChildDlg card(*m_sys);
+  card.show();
+  m_prompt.shown.clear();
+  m_sim.ClearRequestLog();
+  card.RestoreButton()->click();
+  Settle(card);
+  ASSERT_EQ(m_prompt.shown.size(), 1u);
+  EXPECT_TRUE(m_prompt.shown[0].text.contains(QStringLiteral("第5行和第7行"))) << m_prompt.shown[0].text.toStdString();
+  EXPECT_TRUE(WrittenAddresses().empty()) << "not even the unlock";
+}
+
 TEST_F(ParamScreensTest, ABackupWithUnreadParametersAsksBeforeSavingIt) {
   Refuse(0x0601, true, false);
   CBackAndRestoryChildDlg card(*m_sys);
