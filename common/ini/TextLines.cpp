@@ -67,8 +67,8 @@ std::string TextFileFaultText(TextFileFault fault, const std::string& path) {
 }
 
 std::string CutShortText(const std::string& path) {
-  return "文件“" + path + "”的最后一行没有行尾，文件可能不完整（被截断），未读取。"
-         "手工编辑的文件请在最后一行末尾回车后保存";
+  return (path.empty() ? std::string("文件") : "文件“" + path + "”") +
+         "的最后一行没有行尾，文件可能不完整（被截断），未读取。手工编辑的文件请在最后一行末尾回车后保存";
 }
 
 std::string CutLineReason() { return "最后一行没有行尾，文件可能不完整（被截断）"; }

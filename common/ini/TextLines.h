@@ -39,7 +39,7 @@ bool IsNotCodePageText(std::string_view bytes);
 
 // What the user is told, naming the file (UTF-8 path).
 std::string TextFileFaultText(TextFileFault fault, const std::string& path);
-// A file whose last line has no line end.
+// A file whose last line has no line end (path empty: the file unnamed).
 std::string CutShortText(const std::string& path);
 // The reason given for one line of a listing reader: the last line, without
 // its end.

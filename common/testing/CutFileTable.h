@@ -53,7 +53,8 @@ inline CutCounts ExpectEveryCutSafe(const std::string& whole, const std::functio
       ++counts.equal;
       continue;
     }
-    const bool atLineEnd = !cut.empty() && (cut.back() == '\n' || cut.back() == '\r');
+    // An empty file has no line cut in two.
+    const bool atLineEnd = cut.empty() || cut.back() == '\n' || cut.back() == '\r';
     if (!got.named.empty()) {
       ++counts.named;
     } else {

@@ -324,7 +324,7 @@ TEST_F(ParamWindowsTest, RecipesSaveAndOpenAndTwoFilesCompare) {
 
   // A wrong file of many lines: the count and the first lines, not one line each.
   std::string wrong = "x\r\nx\r\nx\r\nx\r\n";
-  for (int i = 0; i < 30000; ++i) wrong += "P1410 99999\r\n";
+  for (int i = 0; i < 30000; ++i) wrong += "PX" + std::to_string(i) + " 99999\r\n";  // each code once
   ASSERT_TRUE(paramfile::WriteFileText(TempPath("wrong.txt"), wrong));
   m_prompt.shown.clear();
   m_openPath = QString::fromStdString(TempPath("wrong.txt"));
@@ -332,12 +332,13 @@ TEST_F(ParamWindowsTest, RecipesSaveAndOpenAndTwoFilesCompare) {
   ASSERT_EQ(m_prompt.shown.size(), 1u);
   EXPECT_TRUE(m_prompt.shown[0].text.contains("(30000)"));
   EXPECT_LE(m_prompt.shown[0].text.count('\n'), 22);
-  // A folder is refused with the message of a file that cannot be opened.
+  // A folder is refused and said to be one.
   m_prompt.shown.clear();
   m_openPath = QString::fromStdString(m_data.root);
   m_frame->Action(CParaView::ID_OPEN_RECIPE)->trigger();
   ASSERT_EQ(m_prompt.shown.size(), 1u);
   EXPECT_EQ(m_prompt.shown[0].icon, CPrompt::kError);
+  EXPECT_TRUE(m_prompt.shown[0].text.contains(QStringLiteral("是文件夹"))) << m_prompt.shown[0].text.toStdString();
 
   // The comparison dialog on the two files.
   CDlgParamCompare dlg(*m_sys, m_view);
