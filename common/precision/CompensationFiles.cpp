@@ -2,10 +2,10 @@
 
 #include "CNumberText.h"
 #include "common/ini/FileReplace.h"
+#include "common/ini/TextLines.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -20,20 +20,18 @@ FileResult Refuse(CompensationTable& t, std::string why) {
   return FileResult{false, std::move(why)};
 }
 
-// Lines without their ends; false when one is longer than the bound.
-bool SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+// The file's lines (the one line reader of the programs' text files);
+// false when one is longer than the bound.
+bool SplitLines(std::string_view text, tw::TextLines& lines) {
+  lines = tw::SplitTextLines(text);
+  for (std::string_view line : lines.lines)
     if (line.size() > kMaxLineBytes) return false;
-    lines.push_back(line);
-    pos = end + 1;
-  }
   return true;
 }
+
+// True when line i (from 0) is the last line and has no line end: a value
+// is never taken from it, the file may be cut short there.
+bool CutAt(const tw::TextLines& lines, size_t i) { return !lines.lastLineEnded && i + 1 == lines.lines.size(); }
 
 using textutil::IsBlank;
 constexpr auto Trim = textutil::TrimView;
@@ -73,14 +71,26 @@ std::string TooManyText() { return std::string(kTooManyPoints) + "[" + std::to_s
 }  // namespace
 
 FileResult ReadCpsText(std::string_view text, CompensationTable& t) {
-  std::vector<std::string_view> lines;
-  if (!SplitLines(text, lines)) return Refuse(t, "文件中的行过长");
+  tw::TextLines in;
+  if (!SplitLines(text, in)) return Refuse(t, "文件中的行过长");
+  const std::vector<std::string_view>& lines = in.lines;
   size_t i = 0;
   while (i < lines.size() && !StartsWith(Trim(lines[i]), kCpsHeader)) ++i;
+  if (i < lines.size() && CutAt(in, i)) return Refuse(t, tw::CutShortText(std::string()));
+  // Every line after the head, to the end, is one row of exactly two numbers
+  // separated by spaces: a blank, short or long line (or one whose numbers a
+  // tab separates) is no row, and the file is refused with its line.
   int32_t index = 1;
   for (++i; i < lines.size(); ++i) {
+    const std::string where = "文件第" + std::to_string(i + 1) + "行";
+    if (CutAt(in, i)) return Refuse(t, tw::CutShortText(std::string()));
     const auto f = Fields(lines[i]);
-    if (f.size() < 2) break;
+    if (f.size() != 2) {
+      if (f.empty()) return Refuse(t, where + "是空行：补偿表每行应有位置和补偿两个数值，至文件末尾");
+      if (lines[i].find('\t') != std::string_view::npos)
+        return Refuse(t, where + "的数值以制表符分隔：补偿表的两个数值之间应为空格");
+      return Refuse(t, where + "有" + std::to_string(f.size()) + "个数值：补偿表每行应有位置和补偿两个数值");
+    }
     CompensationPoint p;
     if (!Number(f[0], p.position)) return Refuse(t, BadNumber(i, f[0]));
     if (!Number(f[1], p.compensation)) return Refuse(t, BadNumber(i, f[1]));
@@ -91,14 +101,34 @@ FileResult ReadCpsText(std::string_view text, CompensationTable& t) {
   return {};
 }
 
+FileResult CheckBallScrewHalves(CompensationTable& t) {
+  const size_t n = t.rows.size();
+  if (n % 2 != 0)
+    return Refuse(t, "丝杠补偿表应有偶数行（正向、反向各一半），文件有" + std::to_string(n) + "行，可能不完整");
+  // Row n/2 + k is the reverse pass at the position of forward row n/2 - 1 - k.
+  for (size_t k = 0; k < n / 2; ++k) {
+    const CompensationPoint& forward = t.rows[n / 2 - 1 - k];
+    const CompensationPoint& reverse = t.rows[n / 2 + k];
+    if (forward.position != reverse.position)
+      return Refuse(t, "丝杠补偿表的反向数据（第" + std::to_string(n / 2 + 2) + "行起）应与正向数据（第2至" +
+                           std::to_string(n / 2 + 1) + "行）位置相同、由高到低排列：文件第" +
+                           std::to_string(n / 2 + k + 2) + "行的位置" + numtext::Format("%f", reverse.position) +
+                           "与第" + std::to_string(n / 2 - k + 1) + "行的" +
+                           numtext::Format("%f", forward.position) + "不同，文件可能不完整");
+  }
+  return {};
+}
+
 static std::string RunDataShort(size_t lines, size_t rows) {
   return "“Run Target Data”段只有" + std::to_string(lines) + "行完整的数据，应有" + std::to_string(rows) +
          "行（每个目标位置一行，每行三个数值），文件不完整";
 }
 
 FileResult ReadRtlText(std::string_view text, CompensationTable& t, bool bidirectional) {
-  std::vector<std::string_view> lines;
-  if (!SplitLines(text, lines)) return Refuse(t, "文件中的行过长");
+  tw::TextLines in;
+  if (!SplitLines(text, in)) return Refuse(t, "文件中的行过长");
+  const std::vector<std::string_view>& lines = in.lines;
+  const std::string cut = tw::CutShortText(std::string());
   const size_t limit = bidirectional ? kTableWords / 2 : kTableWords;
   size_t next = 0;  // next row "Run Target Data" fills
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -106,6 +136,7 @@ FileResult ReadRtlText(std::string_view text, CompensationTable& t, bool bidirec
     if (StartsWith(line, "Targets")) {
       const size_t first = t.rows.size();
       for (++i; i < lines.size() && !StartsWith(Trim(lines[i]), "Flags"); ++i) {
+        if (CutAt(in, i) && !Trim(lines[i]).empty()) return Refuse(t, cut);
         for (std::string_view field : Fields(lines[i])) {
           CompensationPoint p;
           if (!Number(field, p.position)) return Refuse(t, BadNumber(i, field));
@@ -123,6 +154,7 @@ FileResult ReadRtlText(std::string_view text, CompensationTable& t, bool bidirec
       for (++i; i < lines.size() && next < t.rows.size(); ++i) {
         const auto f = Fields(lines[i]);
         if (f.size() < 3) break;
+        if (CutAt(in, i)) return Refuse(t, cut);
         double index = 0, value = 0;
         if (!Number(f[1], index)) return Refuse(t, BadNumber(i, f[1]));
         if (!Number(f[2], value)) return Refuse(t, BadNumber(i, f[2]));
@@ -144,12 +176,15 @@ FileResult ReadRtlText(std::string_view text, CompensationTable& t, bool bidirec
 }
 
 FileResult ReadRtyText(std::string_view text, CompensationTable& t) {
-  std::vector<std::string_view> lines;
-  if (!SplitLines(text, lines)) return Refuse(t, "文件中的行过长");
+  tw::TextLines in;
+  if (!SplitLines(text, in)) return Refuse(t, "文件中的行过长");
+  const std::vector<std::string_view>& lines = in.lines;
+  const std::string cut = tw::CutShortText(std::string());
   long expected = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = Trim(lines[i]);
     if (StartsWith(line, "Range:")) {
+      if (CutAt(in, i)) return Refuse(t, cut);
       const std::string after(line.substr(line.rfind(':') + 1));
       int64_t range = 0;
       if (!numtext::ParseDecimalInteger(after, 0, std::numeric_limits<int32_t>::max(), &range))
@@ -165,6 +200,7 @@ FileResult ReadRtyText(std::string_view text, CompensationTable& t) {
       if (static_cast<long>(t.rows.size()) >= expected) break;
       const auto f = Fields(lines[i]);
       if (f.size() < 3) break;
+      if (CutAt(in, i)) return Refuse(t, cut);
       CompensationPoint p;
       double arcsec = 0;
       if (!Number(f[0], p.position)) return Refuse(t, BadNumber(i, f[0]));
@@ -185,9 +221,7 @@ FileResult ReadRtyText(std::string_view text, CompensationTable& t) {
 namespace {
 
 bool HasLineStarting(std::string_view text, std::string_view word) {
-  std::vector<std::string_view> lines;
-  SplitLines(text, lines);
-  for (std::string_view line : lines)
+  for (std::string_view line : tw::SplitTextLines(text).lines)
     if (StartsWith(Trim(line), word)) return true;
   return false;
 }
@@ -221,14 +255,10 @@ std::string Extension(const std::string& path) {
 FileResult ImportCompensationFile(const std::string& path, CompensationTable& t, AxisKind kind,
                                   ImportFormats formats, size_t maxBytes) {
   t.rows.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Refuse(t, "无法打开文件");
   std::string text;
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    text.append(buf, static_cast<size_t>(in.gcount()));
-    if (text.size() > maxBytes) return Refuse(t, "文件过大，不是补偿表或激光测量文件");
-  }
+  const tw::TextFileFault fault = tw::ReadTextFileBytes(path, maxBytes, text);
+  if (fault == tw::TextFileFault::kTooLarge) return Refuse(t, "文件过大，不是补偿表或激光测量文件");
+  if (fault != tw::TextFileFault::kNone) return Refuse(t, tw::TextFileFaultText(fault, path));
   const std::string ext = Extension(path);
   // 'l' laser .rtl/.rta, 'y' laser .rty, 'c' compensation file.
   char reader = 'c';
@@ -239,11 +269,14 @@ FileResult ImportCompensationFile(const std::string& path, CompensationTable& t,
   } else if (formats.rtaAndRty && ext == ".rty") {
     reader = 'y';
   }
-  const FileResult r = reader == 'l'   ? ReadRtlText(text, t, kind == AxisKind::BallScrew)
-                       : reader == 'y' ? ReadRtyText(text, t)
-                                       : ReadCpsText(text, t);
+  FileResult r = reader == 'l'   ? ReadRtlText(text, t, kind == AxisKind::BallScrew)
+                 : reader == 'y' ? ReadRtyText(text, t)
+                                 : ReadCpsText(text, t);
   // A file that gave no rows says why nothing was read.
   if (r && t.rows.empty()) return Refuse(t, NoRowsReason(text, reader));
+  // A ball-screw table is its forward run and its reverse run over the same
+  // positions: a table cut at a line end would mix the two.
+  if (r && reader == 'c' && kind == AxisKind::BallScrew) r = CheckBallScrewHalves(t);
   return r;
 }
 

@@ -3,8 +3,11 @@
 // bounded input: a file that is too large, holds an over-long line, more
 // points than the drive's table, a number that is not finite or an index
 // beyond 32 bits is refused as a whole with a text saying why, and the
-// table is left empty. Otherwise the readers keep the formats' own rules:
-// a missing section or a short line just ends the rows read.
+// table is left empty. No value is taken from a last line without its line
+// end (the file may be cut short there). A .cps file is its head line and
+// then, to the end, rows of exactly two numbers separated by spaces; a
+// blank, short or long row is refused with its line. The laser exports keep
+// their own rules: a short line ends a section.
 #pragma once
 
 #include <ctime>
@@ -39,8 +42,11 @@ struct ImportFormats {
 // Empties the table and reads the file by its extension (no regard to case):
 // .rtl (and on the direct drives .rta, .rty when offered) a laser export,
 // anything else a compensation file. One larger than maxBytes is refused as
-// a whole; a file that cannot be opened, or that gives no rows, is refused
-// with a text saying why nothing was read.
+// a whole; a file that cannot be opened, a folder, a file of another
+// encoding (UTF-16), or one that gives no rows, is refused with a text
+// saying why nothing was read. A ball-screw compensation file must hold an
+// even number of rows whose second half (the reverse run) has the
+// positions of the first from the highest down.
 FileResult ImportCompensationFile(const std::string& path, CompensationTable& table, AxisKind kind,
                                   ImportFormats formats = {}, size_t maxBytes = kMaxFileBytes);
 

@@ -37,7 +37,9 @@ inline int MaxPoints(AxisKind kind) { return kind == AxisKind::BallScrew ? kTabl
 // After a load: start from row 0, interval from rows 0 and 1 (two rows or
 // more), count from the rows (half of them on a ball screw).
 void DeriveTableGeometry(CompensationTable& table, AxisKind kind);
-// Row i gets start + i x interval, over the whole table.
-void RecomputeRowPositions(CompensationTable& table);
+// Row i gets start + i x interval; on a ball screw the reverse rows (the
+// second half) get the forward rows' positions from the highest down, so
+// the two halves keep covering the same positions.
+void RecomputeRowPositions(CompensationTable& table, AxisKind kind);
 
 }  // namespace precision

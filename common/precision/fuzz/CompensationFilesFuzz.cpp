@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       precision::CompensationTable back;
       if (!precision::ReadCpsText(precision::CpsText(t), back) || back.rows.size() != t.rows.size()) std::abort();
     }
-    precision::DeriveTableGeometry(t, reader == 2 ? precision::AxisKind::BallScrew : precision::AxisKind::Linear);
-    precision::RecomputeRowPositions(t);
+    const precision::AxisKind kind = reader == 2 ? precision::AxisKind::BallScrew : precision::AxisKind::Linear;
+    precision::DeriveTableGeometry(t, kind);
+    precision::RecomputeRowPositions(t, kind);
     (void)precision::CpsText(t);
   }
   return 0;

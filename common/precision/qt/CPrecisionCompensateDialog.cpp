@@ -204,7 +204,7 @@ bool CPrecisionCompensateDialog::TakeMembers() {
 
 void CPrecisionCompensateDialog::ConfirmGeometry() {
   if (!TakeMembers()) return;
-  RecomputeRowPositions(m_table);
+  RecomputeRowPositions(m_table, m_target.kind);
   RefreshList();
 }
 
@@ -246,11 +246,17 @@ void CPrecisionCompensateDialog::RefreshChart() {
 }
 
 void CPrecisionCompensateDialog::LoadFile(const QString& path) {
-  const FileResult r = ImportCompensationFile(path.toStdString(), m_table, m_target.kind, m_target.formats);
+  // A refused file changes nothing: the table is read aside and taken whole.
+  CompensationTable read = m_table;
+  const FileResult r = ImportCompensationFile(path.toStdString(), read, m_target.kind, m_target.formats);
+  if (!r.ok) {
+    Tell(QStringLiteral("加载文件失败：") + path + "\n" + QString::fromStdString(r.error));
+    return;
+  }
+  m_table = std::move(read);
   DeriveTableGeometry(m_table, m_target.kind);
   RefreshList();
   RefreshChart();
-  if (!r.ok) Tell(QStringLiteral("加载文件失败：") + QString::fromStdString(r.error));
 }
 
 void CPrecisionCompensateDialog::SaveFile(const QString& path) {

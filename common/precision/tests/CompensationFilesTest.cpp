@@ -8,6 +8,8 @@
 #include "CompensationFiles.h"
 #include "MeasureSettings.h"
 #include "TempDir.h"
+#include "CNumberText.h"
+#include "common/testing/CutFileTable.h"
 
 using namespace precision;
 
@@ -68,22 +70,33 @@ TEST(CompensationFiles, CpsWritesWideValuesWholeAndReadsThemBack) {
   }
 }
 
+// After its head, a .cps file is rows of exactly two numbers to its end:
+// any other line refuses the file with its line, the table left empty.
 TEST(CompensationFiles, CpsSectionRules) {
   struct Case {
     const char* text;
-    size_t rows;
+    size_t rows;          // when taken
+    const char* refused;  // else the reason
   } cases[] = {
-      {"Run Target Data\n1\n2\n", 0},                       // single values: empty table
-      {"Run Target Data\n1 2\n\n3 4\n", 1},                  // a blank line ends the table
-      {"junk\n  Run Target Data  \n1  \t  2\n3 4 5\n", 2},  // runs of blanks; extra fields
-      {"1 2\n3 4\n", 0},                                     // no header
-      {"run target data\n1 2\n", 0},                         // exact case only
-      {"Run Target Data\n1\t2\n", 0},                        // a tab separates nothing
+      {"junk\n  Run Target Data  \n1   2\n3 4\n", 2, nullptr},  // runs of blanks
+      {"1 2\n3 4\n", 0, nullptr},                               // no header: no rows
+      {"run target data\n1 2\n", 0, nullptr},                   // exact case only
+      {"Run Target Data\n1\n2\n", 0, "文件第2行有1个数值：补偿表每行应有位置和补偿两个数值"},
+      {"Run Target Data\n1 2\n\n3 4\n", 0, "文件第3行是空行：补偿表每行应有位置和补偿两个数值，至文件末尾"},
+      {"Run Target Data\n1 2\n3 4\n\n", 0, "文件第4行是空行：补偿表每行应有位置和补偿两个数值，至文件末尾"},
+      {"Run Target Data\n1 2\n3 4 5\n", 0, "文件第3行有3个数值：补偿表每行应有位置和补偿两个数值"},
+      {"Run Target Data\n1 2\n1\t2\n", 0, "文件第3行的数值以制表符分隔：补偿表的两个数值之间应为空格"},
+      {"Run Target Data\n1  \t  2\n", 1, nullptr},  // blanks after the space are trimmed, tabs too
+      {"Run Target Data\n1 2\n3 4", 0,
+       "文件的最后一行没有行尾，文件可能不完整（被截断），未读取。手工编辑的文件请在最后一行末尾回车后保存"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     CompensationTable t;
-    EXPECT_TRUE(ReadCpsText(c.text, t)) << c.text;
-    EXPECT_EQ(t.rows.size(), c.rows) << c.text;
+    const FileResult r = ReadCpsText(c.text, t);
+    EXPECT_EQ(r.ok, c.refused == nullptr);
+    EXPECT_EQ(r.error, c.refused ? c.refused : "");
+    EXPECT_EQ(t.rows.size(), c.rows);
   }
 }
 
@@ -167,8 +180,10 @@ TEST(CompensationFiles, BallScrewRtlAddsTheReturnRunAndImportPicksReadersByExten
   EXPECT_EQ(t.interval, 20);
   t.interval = 5;
   t.start = 0;
-  RecomputeRowPositions(t);
-  EXPECT_EQ(t.rows[21].position, 105);  // the reverse rows continue upwards
+  RecomputeRowPositions(t, AxisKind::BallScrew);
+  EXPECT_EQ(t.rows[10].position, 50);
+  EXPECT_EQ(t.rows[11].position, 50);  // the reverse rows from the highest down
+  EXPECT_EQ(t.rows[21].position, 0);
 
   // On a direct drive the same file has no return run; .Rta is a laser file
   // there, and data.txt a compensation file.
@@ -176,14 +191,13 @@ TEST(CompensationFiles, BallScrewRtlAddsTheReturnRunAndImportPicksReadersByExten
   EXPECT_EQ(t.rows.size(), 11u);
   ASSERT_TRUE(ImportCompensationFile(WriteFile(dir.Path() + "/a.Rta", text), t, AxisKind::Rotary));
   EXPECT_EQ(t.rows.size(), 11u);
-  // As a compensation file, the run data lines are its rows (position 1).
-  ASSERT_TRUE(ImportCompensationFile(WriteFile(dir.Path() + "/data.txt", text), t, AxisKind::Rotary));
-  ASSERT_EQ(t.rows.size(), 22u);
-  EXPECT_EQ(t.rows[3].position, 1);
-  EXPECT_EQ(t.rows[3].index, 4);
+  // As a compensation file, its three-value run data lines are no rows.
+  const FileResult asCps = ImportCompensationFile(WriteFile(dir.Path() + "/data.txt", text), t, AxisKind::Rotary);
+  EXPECT_FALSE(asCps.ok);
+  EXPECT_EQ(asCps.error, "文件第6行有3个数值：补偿表每行应有位置和补偿两个数值");
   // The EtherCAT program offers only .rtl: .rta is read as a compensation file.
-  ASSERT_TRUE(ImportCompensationFile(dir.Path() + "/a.Rta", t, AxisKind::Linear, ImportFormats{false}));
-  EXPECT_EQ(t.rows.size(), 22u);
+  EXPECT_EQ(ImportCompensationFile(dir.Path() + "/a.Rta", t, AxisKind::Linear, ImportFormats{false}).error,
+            asCps.error);
 }
 
 // A file that gives no rows is refused with the reason nothing was read
@@ -200,7 +214,7 @@ TEST(CompensationFiles, FilesThatGiveNoRowsSayWhy) {
       {"empty.cps", "", AxisKind::Linear, "文件为空"},
       {"blank.rtl", " \r\n\r\n", AxisKind::BallScrew, "文件为空"},
       {"other.cps", "hello\n1 2\n", AxisKind::Linear, "文件中没有“Run Target Data”段，不是补偿表文件"},
-      {"single.cps", "Run Target Data\n1\n2\n", AxisKind::Rotary,
+      {"head-only.cps", "Run Target Data\r\n", AxisKind::Rotary,
        "“Run Target Data”段中没有数据行（每行需有位置和补偿两个数值）"},
       {"no-targets.rtl", "Run Target Data\n1 1 1\n", AxisKind::Linear, "文件中没有“Targets”段，不是激光测量文件"},
       {"empty-targets.rtl", "Targets\nFlags\nRun Target Data\n", AxisKind::BallScrew, "“Targets”段中没有目标位置"},
@@ -216,7 +230,7 @@ TEST(CompensationFiles, FilesThatGiveNoRowsSayWhy) {
     t.rows.resize(3);
     const FileResult r = ImportCompensationFile(path, t, c.kind);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, c.reason);
+    EXPECT_EQ(r.error.substr(0, std::string(c.reason).size()), c.reason) << r.error;
     EXPECT_TRUE(t.rows.empty());
   }
 }
@@ -321,4 +335,102 @@ TEST(MeasureSettingsFile, DefaultsSinglePrecisionAndRoundTrip) {
   EXPECT_EQ(back.start, -12.5);
   EXPECT_EQ(back.accTime, 12);
   EXPECT_EQ(LoadMeasureSettings(path, AxisKind::BallScrew).speed, 20);  // other sections untouched
+}
+
+namespace {
+
+// The rows a file gives, each as the writer prints it, for the cut table.
+CutRead ReadForCuts(const std::string& path, const std::string& text, AxisKind kind) {
+  WriteFile(path, text);
+  CompensationTable t;
+  CutRead out;
+  const FileResult r = ImportCompensationFile(path, t, kind);
+  out.refused = !r.ok;
+  for (const CompensationPoint& p : t.rows)
+    out.taken.push_back(std::to_string(p.index) + ": " + numtext::Format("%f %f", p.position, p.compensation));
+  return out;
+}
+
+}  // namespace
+
+// Every cut of the writer's table, and of a laser export, gives the written
+// values or is refused; a ball-screw table cut at a line end no longer mixes
+// its two runs.
+TEST(CompensationFiles, EveryCutOfAFileGivesTheWrittenValuesOrIsRefused) {
+  TempDir dir;
+  CompensationTable linear;
+  for (int i = 0; i < 6; ++i) linear.rows.push_back({i + 1, 100.0 * i, 1.25 * i - 3});
+  const CutCounts l = ExpectEveryCutSafe(CpsText(linear), [&](const std::string& text) {
+    return ReadForCuts(dir.Path() + "/t.cps", text, AxisKind::Linear);
+  }, true);
+  EXPECT_GT(l.fewerRows, 0) << "a linear table cut at a line end is a shorter table";
+
+  // 5 forward and 5 reverse rows; nothing but the whole table is taken.
+  CompensationTable screw;
+  for (int i = 0; i < 5; ++i) screw.rows.push_back({i + 1, 100.0 * (i + 1), 1.0 * i});
+  for (int i = 0; i < 5; ++i) screw.rows.push_back({i + 6, 100.0 * (5 - i), -1.0 * i});
+  const CutCounts b = ExpectEveryCutSafe(CpsText(screw), [&](const std::string& text) {
+    return ReadForCuts(dir.Path() + "/s.cps", text, AxisKind::BallScrew);
+  }, false);
+  EXPECT_EQ(b.fewerRows, 0);
+
+  std::string rtl = "Targets\r\n0 10 20\r\n30\r\nFlags\r\nRun Target Data\r\n";
+  for (int i = 0; i < 4; ++i) rtl += "1 " + std::to_string(i + 1) + " " + std::to_string(0.25 * i) + "\r\n";
+  ExpectEveryCutSafe(rtl, [&](const std::string& text) { return ReadForCuts(dir.Path() + "/l.rtl", text, AxisKind::Linear); },
+                     false);
+  std::string rty = "Range: 3\r\n Axis Position Error\r\n";
+  for (int i = 0; i < 3; ++i) rty += std::to_string(20 * i) + " " + std::to_string(360 * i + 7) + " x\r\n";
+  ExpectEveryCutSafe(rty, [&](const std::string& text) { return ReadForCuts(dir.Path() + "/r.rty", text, AxisKind::Rotary); },
+                     false);
+}
+
+TEST(CompensationFiles, ABallScrewTableIsTwoRunsOverTheSamePositions) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/s.cps";
+  auto table = [](std::initializer_list<double> positions) {
+    std::string text = "Run Target Data\r\n";
+    for (double p : positions) text += numtext::Format("%f 1.000000\r\n", p);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* reason;  // null: taken
+  } cases[] = {
+      {"two runs", table({100, 200, 300, 300, 200, 100}), nullptr},
+      {"odd rows", table({100, 200, 300, 300, 200}), "丝杠补偿表应有偶数行（正向、反向各一半），文件有5行，可能不完整"},
+      // 10 + 10 rows cut after 14: the reverse rows would start at 1000.
+      {"cut after 14 of 20 rows", table({100, 200, 300, 400, 500, 600, 700, 1000, 900, 800, 700, 600, 500, 400}),
+       "丝杠补偿表的反向数据（第9行起）应与正向数据（第2至8行）位置相同、由高到低排列：文件第9行的位置1000.000000与第8行的"
+       "700.000000不同，文件可能不完整"},
+      {"reverse run ascending", table({100, 200, 100, 200}),
+       "丝杠补偿表的反向数据（第4行起）应与正向数据（第2至3行）位置相同、由高到低排列：文件第4行的位置100.000000与第3行的"
+       "200.000000不同，文件可能不完整"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompensationTable t;
+    const FileResult r = ImportCompensationFile(WriteFile(path, c.text), t, AxisKind::BallScrew);
+    EXPECT_EQ(r.ok, c.reason == nullptr);
+    EXPECT_EQ(r.error, c.reason ? c.reason : "");
+  }
+  // A table whose positions the page recomputed keeps its two runs.
+  CompensationTable t;
+  ASSERT_TRUE(ImportCompensationFile(WriteFile(path, table({100, 200, 300, 300, 200, 100})), t, AxisKind::BallScrew));
+  t.start = 5;
+  t.interval = 2.5;
+  RecomputeRowPositions(t, AxisKind::BallScrew);
+  ASSERT_TRUE(WriteCpsFile(path, t));
+  EXPECT_TRUE(ImportCompensationFile(path, t, AxisKind::BallScrew));
+  EXPECT_EQ(t.rows[3].position, 10);
+}
+
+TEST(CompensationFiles, AFolderOrAUtf16FileIsNamedAsSuch) {
+  TempDir dir;
+  CompensationTable t;
+  FileResult r = ImportCompensationFile(dir.Path(), t, AxisKind::Linear);
+  EXPECT_EQ(r.error, "“" + dir.Path() + "”是文件夹，不是文件");
+  const std::string utf16 = WriteFile(dir.Path() + "/u.cps", std::string("\xFF\xFER\0u\0n\0", 8));
+  r = ImportCompensationFile(utf16, t, AxisKind::Linear);
+  EXPECT_NE(r.error.find("可能是UTF-16"), std::string::npos) << r.error;
 }

@@ -306,8 +306,10 @@ TEST_F(PrecisionWindowTest, BallScrewLaserFileDownloadUploadAndSwitch) {
   std::ofstream(empty) << "Targets\nFlags\n";
   page->chooseOpenFile = [&] { return QString::fromStdString(empty); };
   C<QPushButton>(page, 6703)->click();
-  EXPECT_TRUE(Said("加载文件失败：“Targets”段中没有目标位置"));
-  EXPECT_EQ(page->List()->rowCount(), 0);
+  EXPECT_TRUE(Said(QStringLiteral("加载文件失败：") + QString::fromStdString(empty) +
+                   QStringLiteral("\n“Targets”段中没有目标位置")))
+      << LastText();
+  EXPECT_EQ(page->List()->rowCount(), 22) << "a refused file leaves the table as it was";
   page->chooseOpenFile = [&] { return QString::fromStdString(path); };
   C<QPushButton>(page, 6703)->click();
   EXPECT_EQ(page->List()->rowCount(), 22);
