@@ -1,15 +1,13 @@
 #include "MotorFile.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <unordered_map>
 
 #include "CDBPARAMETER.h"
 #include "CNumberText.h"
 #include "MotorLink.h"
 #include "common/ini/GbkText.h"
+#include "common/ini/TextLines.h"
 
 namespace motor {
 
@@ -36,26 +34,48 @@ std::string FormatMotorFile(const MotorLink& link, const MotorParamRows& rows) {
   return out;
 }
 
-MotorFileContent ParseMotorFile(const std::string& text) {
+MotorFileContent ParseMotorFile(const std::string& text, const std::string& name) {
   MotorFileContent content;
-  std::vector<std::string> tokens;
+  if (!tw::EndsWithLineEnd(text)) {
+    content.refused = tw::CutShortText(name);
+    return content;
+  }
+  struct Token {
+    std::string text;
+    int line;
+  };
+  std::vector<Token> tokens;
   size_t i = 0;
+  int line = 1;
   while (i < text.size()) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+      // CR LF, LF and CR alone each end one line.
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++line;
+      ++i;
+    }
     const size_t start = i;
     while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i > start) tokens.push_back(text.substr(start, i - start));
+    if (i > start) tokens.push_back({text.substr(start, i - start), line});
   }
+  std::unordered_map<std::string, int> firstLine;
   for (size_t k = 0; k + 1 < tokens.size(); k += 2) {
-    const std::string& code = tokens[k];
-    const std::string& value = tokens[k + 1];
+    const std::string& code = tokens[k].text;
+    const std::string& value = tokens[k + 1].text;
+    const auto [at, added] = firstLine.emplace(textutil::ToUpper(code), tokens[k].line);
+    if (!added) {
+      MotorFileContent refused;
+      refused.refused = (name.empty() ? std::string("文件") : "文件“" + name + "”") + "中参数" + code.substr(0, 40) +
+                        "出现两次（第" + std::to_string(at->second) + "行和第" + std::to_string(tokens[k].line) +
+                        "行），未读取";
+      return refused;
+    }
     if (code.size() > kMaxCodeToken || value.size() > kMaxValueToken) {
       content.overlong.push_back(code.substr(0, 40));
       continue;
     }
     content.pairs.push_back({code, value});
   }
-  if (tokens.size() % 2 == 1) content.withoutValue = tokens.back().substr(0, 40);
+  if (tokens.size() % 2 == 1) content.withoutValue = tokens.back().text.substr(0, 40);
   return content;
 }
 
@@ -118,15 +138,10 @@ int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, Motor
 
 bool SaveTextFile(const std::string& path, const std::string& text) { return tw::WriteFileBytes(path, text); }
 
-bool LoadTextFile(const std::string& path, std::string& text, size_t limit) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > limit) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
+bool LoadTextFile(const std::string& path, std::string& text, size_t limit, std::string* why) {
+  const tw::TextFileFault fault = tw::ReadTextFileBytes(path, limit, text);
+  if (why) *why = tw::TextFileFaultText(fault, path);
+  return fault == tw::TextFileFault::kNone;
 }
 
 }  // namespace motor

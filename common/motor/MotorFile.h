@@ -44,10 +44,15 @@ struct MotorFileContent {
   std::vector<std::string> overlong;
   // A last code without a value (cut to 40 characters), else empty.
   std::string withoutValue;
+  // Why the whole file is refused, naming it (empty: the pairs are taken): a
+  // last line without its line end (the file may be cut short there), or
+  // one code (any letter case) given twice, both lines named.
+  std::string refused;
 };
 // The text as whitespace-separated (code, value) token pairs. A trailing
-// code without a value makes no pair; it is kept in withoutValue.
-MotorFileContent ParseMotorFile(const std::string& text);
+// code without a value makes no pair; it is kept in withoutValue. A refused
+// text gives no pairs (see refused); name is the file's, for the message.
+MotorFileContent ParseMotorFile(const std::string& text, const std::string& name = std::string());
 // A value token as the record's raw value: for a hexadecimal parameter the
 // 64-bit integer it gives in decimal or, with "0x", in hexadecimal, taken
 // unscaled; else a decimal number scaled by the decimals. A token that is
@@ -64,6 +69,8 @@ int ApplyMotorFile(const MotorLink& link, const MotorFileContent& content, Motor
 // Whole-file helpers: a save goes to a temporary file beside the target
 // and replaces it only when completely written.
 bool SaveTextFile(const std::string& path, const std::string& text);
-bool LoadTextFile(const std::string& path, std::string& text, size_t limit = 1 << 20);
+// A folder, a missing file, one above limit and one of another encoding
+// (UTF-16) give false, with why naming the file and saying which.
+bool LoadTextFile(const std::string& path, std::string& text, size_t limit = 1 << 20, std::string* why = nullptr);
 
 }  // namespace motor

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "CNumberText.h"
+#include "common/ini/TextLines.h"
 
 namespace overload {
 
@@ -100,6 +101,12 @@ OverloadCurveData ParseMtoFile(const std::string& text, size_t maxPoints, std::s
     if (error) *error = reason;
     return OverloadCurveData{};
   };
+  if (!tw::EndsWithLineEnd(text)) return refuse(tw::CutShortText(std::string()));
+  int idLine = 0, powerLine = 0;
+  auto twice = [&](const char* key, int first) {
+    return refuse(std::string("文件中") + key + "出现两次（第" + std::to_string(first) + "行和第" +
+                  std::to_string(lineNumber) + "行）");
+  };
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -121,11 +128,15 @@ OverloadCurveData ParseMtoFile(const std::string& text, size_t maxPoints, std::s
       if (c.points.size() >= maxPoints) return refuse("文件中的点数超过" + std::to_string(maxPoints));
       c.points.push_back(p);
     } else if (StartsWith(line, "MotorType")) {
+      if (hasId) return twice("MotorType", idLine);
       if (!AfterColon(line, c.motorId)) return refuse(where + "的MotorType不是整数");
       hasId = true;
+      idLine = lineNumber;
     } else if (StartsWith(line, "Power")) {
+      if (hasPower) return twice("Power", powerLine);
       if (!AfterColon(line, powerWord)) return refuse(where + "的Power不是整数");
       hasPower = true;
+      powerLine = lineNumber;
     } else if (StartsWith(line, "Data")) {
       data = true;
     }

@@ -44,8 +44,9 @@ bool DecodeBlock(const uint8_t* bytes, size_t size, OverloadCurveData& out);
 // "MotorType:%d", "Power:%d", "Data", then "%f %f" per point; CR LF.
 std::string FormatMtoFile(const OverloadCurveData& curve);
 // Reads the keys and the data lines. Only a whole curve is taken: both keys
-// wholly integers, "Data", then at least one and at most maxPoints lines of
-// two decimal numbers (blank lines only after them). Anything else gives ID
+// once each and wholly integers, "Data", then at least one and at most
+// maxPoints lines of two decimal numbers (blank lines only after them), the
+// last line ended (else the file may be cut short). Anything else gives ID
 // 0, value 0 and no points, and the reason in `error`.
 OverloadCurveData ParseMtoFile(const std::string& text, size_t maxPoints = 10000, std::string* error = nullptr);
 // File name proposed on save: "%s_%dW" of the ID text and the value x 1000.

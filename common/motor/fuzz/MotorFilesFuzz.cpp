@@ -22,13 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)motor::MotorTokenToRaw(hex, p.value);
     (void)motor::MotorTokenToRaw(decimal, p.value);
   }
-  // Every token is a pair, half of an overlong pair or the last code
-  // without a value: nothing is dropped without a word.
+  // Every token of a file taken is a pair, half of an overlong pair or the
+  // last code without a value: nothing is dropped without a word. A refused
+  // file gives nothing.
+  if (!content.refused.empty()) {
+    if (!content.pairs.empty() || !content.overlong.empty() || !content.withoutValue.empty()) std::abort();
+    size = 0;
+  }
   size_t tokens = 0;
-  for (size_t i = 0; i < text.size();) {
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i < text.size()) ++tokens;
-    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  for (size_t i = 0; i < size;) {
+    while (i < size && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < size) ++tokens;
+    while (i < size && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
   }
   if (2 * (content.pairs.size() + content.overlong.size()) + (tokens % 2) != tokens) std::abort();
   if ((tokens % 2 == 1) != !content.withoutValue.empty()) std::abort();

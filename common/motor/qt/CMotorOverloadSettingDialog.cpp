@@ -188,10 +188,12 @@ void CMotorOverloadSettingDialog::OnLoadFile() {
   if (!path.isEmpty()) {
     std::string text, why;
     OverloadCurveData read;
-    if (motor::LoadTextFile(path.toStdString(), text)) read = overload::ParseMtoFile(text, 10000, &why);
-    if (!why.empty()) {
-      // A refused file changes nothing: the curve shown stays.
+    // A refused file, or one that cannot be read, changes nothing: the curve
+    // shown stays. The reason names the file.
+    if (!motor::LoadTextFile(path.toStdString(), text, 1 << 20, &why)) {
       Tell(U("过载曲线文件无法加载：") + Q(why));
+    } else if (read = overload::ParseMtoFile(text, 10000, &why); !why.empty()) {
+      Tell(U("过载曲线文件无法加载：") + path + "\n" + Q(why));
     } else {
       m_curve = std::move(read);
       FillList();

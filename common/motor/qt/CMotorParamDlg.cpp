@@ -165,12 +165,17 @@ void CMotorParamDlg::OnOpen() {
   const QString path = MotorFileChooser::Instance().open(this, U("打开电机配方"), Q(m_c.folder),
                                                           motorqt::QtFilter(m_c.form.filter));
   if (path.isEmpty()) return;
-  std::string text;
-  if (!motor::LoadTextFile(path.toStdString(), text)) {
-    Tell(U("无法读取文件：") + path);
+  std::string text, why;
+  if (!motor::LoadTextFile(path.toStdString(), text, 1 << 20, &why)) {
+    Tell(Q(why));
     return;
   }
-  const motor::MotorFileContent content = motor::ParseMotorFile(text);
+  // A refused file (it may be cut short, or gives a code twice) changes nothing.
+  const motor::MotorFileContent content = motor::ParseMotorFile(text, path.toStdString());
+  if (!content.refused.empty()) {
+    Tell(Q(content.refused));
+    return;
+  }
   std::vector<std::string> notNumbers, unknown;
   motor::ApplyMotorFile(m_c.link, content, m_c.form.openRule, m_rows, &notNumbers, &unknown);
   RowsChanged();

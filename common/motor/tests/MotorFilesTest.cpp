@@ -11,7 +11,9 @@
 #include "MotorTestCatalogue.h"
 #include "MotorWizardValues.h"
 #include "OverloadCurve.h"
+#include "CNumberText.h"
 #include "TempDir.h"
+#include "common/testing/CutFileTable.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST(MotorLinearFiles, LinearFileMatchesGoldenInTheDialogsCodeOrder) {
 }
 
 TEST_F(MotorFiles, ReadRulesOfTheDialogs) {
-  const auto content = motor::ParseMotorFile("p0011 1.50\r\nP0121   0x1F\nP9999 3\nP0105");
+  const auto content = motor::ParseMotorFile("p0011 1.50\r\nP0121   0x1F\nP9999 3\nP0105\r\n");
   ASSERT_EQ(content.pairs.size(), 3u);
   // Rotary: codes ignoring case, checked.
   MotorParamRows rotary = motor::BuildMotorRows(cat, motor::TarnwickMotorForm(false, false));
@@ -134,9 +136,9 @@ TEST_F(MotorFiles, RowsThatChangeNothingAreListed) {
       {"lower case, exact rule", "p0011 5\nP0121 3\n", MotorFileApply::kUpdateExact, {"p0011"}, {}, "", 1},
       {"lower case, catalogue rule", "p0011 5\nP0121 3\n", MotorFileApply::kReplaceRows, {"p0011"}, {}, "", 1},
       {"unknown in the catalogue rule", "P9999 5\nP0I21 1\n", MotorFileApply::kReplaceRows, {"P9999", "P0I21"}, {}, "", 0},
-      {"last code without value", "P0011 2\nP0121", MotorFileApply::kUpdateAnyCaseAndCheck, {}, {}, "P0121", 1},
-      {"value no number", "P0011 1x\nP0121 3", MotorFileApply::kUpdateAnyCaseAndCheck, {}, {"P0011"}, "", 1},
-      {"everything at once", "P9999 1\nP0011 abc\nP0121 0x10\nP0150", MotorFileApply::kUpdateAnyCaseAndCheck,
+      {"last code without value", "P0011 2\nP0121\n", MotorFileApply::kUpdateAnyCaseAndCheck, {}, {}, "P0121", 1},
+      {"value no number", "P0011 1x\nP0121 3\n", MotorFileApply::kUpdateAnyCaseAndCheck, {}, {"P0011"}, "", 1},
+      {"everything at once", "P9999 1\nP0011 abc\nP0121 0x10\nP0150\n", MotorFileApply::kUpdateAnyCaseAndCheck,
        {"P9999"}, {"P0011"}, "P0150", 1},
   };
   for (const Case& c : cases) {
@@ -179,8 +181,8 @@ TEST_F(MotorFiles, HexadecimalTokensConvertAs64BitIntegers) {
 }
 
 TEST_F(MotorFiles, OverlongTokensAreSkippedAndReported) {
-  const auto content = motor::ParseMotorFile("P0011ABCDEFGH 1\nP0011 12345678901234567890\nP0011 2.5\n");
-  EXPECT_EQ(content.overlong, (std::vector<std::string>{"P0011ABCDEFGH", "P0011"}));
+  const auto content = motor::ParseMotorFile("P0011ABCDEFGH 1\nP0121 12345678901234567890\nP0011 2.5\n");
+  EXPECT_EQ(content.overlong, (std::vector<std::string>{"P0011ABCDEFGH", "P0121"}));
   ASSERT_EQ(content.pairs.size(), 1u);
   EXPECT_EQ(content.pairs[0].value, "2.5");
 }
@@ -255,6 +257,56 @@ TEST(OverloadFiles, FilesThatAreNoWholeCurveAreRefused) {
     EXPECT_TRUE(curve.points.empty());
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
   }
+}
+
+// Every cut of a written file gives the written values or is refused: a
+// last line without its end may be a value cut short.
+TEST_F(MotorFiles, EveryCutOfAWrittenFileIsRefusedOrGivesTheWrittenValues) {
+  MotorParamRows rows = motor::BuildMotorRows(cat, motor::TarnwickMotorForm(false, false));
+  rows.pop_back();  // the over-long value is no row of a file read back
+  rows[0].value = 12345;  // 123.45
+  rows[1].value = 255;
+  rows[2].value = -1;
+  rows[3].value = 8388608;
+  ExpectEveryCutSafe(motor::FormatMotorFile(link, rows), [&](const std::string& text) {
+    CutRead out;
+    const motor::MotorFileContent content = motor::ParseMotorFile(text);
+    out.refused = !content.refused.empty();
+    MotorParamRows back;
+    motor::ApplyMotorFile(link, content, MotorFileApply::kReplaceRows, back);
+    for (const MotorParamRow& r : back) out.taken.push_back(r.code + "=" + std::to_string(r.value));
+    return out;
+  }, true);
+
+  OverloadCurveData curve{12, 0.75, {}};
+  for (int i = 0; i < 5; ++i) curve.points.push_back({i + 1, overload::BlockCurrent(i), 123.456 - 10 * i});
+  ExpectEveryCutSafe(overload::FormatMtoFile(curve), [](const std::string& text) {
+    CutRead out;
+    std::string why;
+    const OverloadCurveData c = overload::ParseMtoFile(text, 10000, &why);
+    out.refused = !why.empty();
+    out.taken.push_back(std::to_string(c.motorId) + " " + std::to_string(c.power));
+    for (const OverloadPoint& p : c.points) out.taken.push_back(numtext::Format("%f %f", p.current, p.time));
+    return out;
+  }, true);
+}
+
+TEST_F(MotorFiles, ACodeOrKeyGivenTwiceRefusesTheFileNamingBothLines) {
+  const motor::MotorFileContent twice = motor::ParseMotorFile("P0011 1.00\r\nP0121 3\r\np0011 2.00\r\n", "a.motor");
+  EXPECT_EQ(twice.refused, "文件“a.motor”中参数p0011出现两次（第1行和第3行），未读取");
+  EXPECT_TRUE(twice.pairs.empty());
+  EXPECT_EQ(motor::ParseMotorFile("P0011 1.00\r\nP0121 3", "a.motor").refused,
+            "文件“a.motor”的最后一行没有行尾，文件可能不完整（被截断），未读取。手工编辑的文件请在最后一行末尾回车后保存");
+  for (const char* text : {"MotorType:3\r\nPower:75\r\nMotorType:4\r\nData\r\n115 10\r\n",
+                           "Power:75\r\nMotorType:3\r\nPower:75\r\nData\r\n115 10\r\n"}) {
+    std::string why;
+    EXPECT_TRUE(overload::ParseMtoFile(text, 10000, &why).points.empty());
+    EXPECT_NE(why.find("出现两次（第"), std::string::npos) << why;
+  }
+  TempDir dir;
+  std::string text, why;
+  EXPECT_FALSE(motor::LoadTextFile(dir.Path(), text, 1 << 20, &why));
+  EXPECT_EQ(why, "“" + dir.Path() + "”是文件夹，不是文件");
 }
 
 TEST(OverloadFiles, BlockCarriesIdPowerAndTimes) {
