@@ -1,6 +1,7 @@
 #include "FrfFile.h"
 
 #include "CNumberText.h"
+#include "TextLines.h"
 
 #include <charconv>
 #include <cmath>
@@ -52,6 +53,14 @@ void AppendFixed(std::string& out, double v) {
   out.append(buf, r.ptr);
 }
 
+// The value as the writer prints it and a reader takes it back.
+double AsWritten(double v) {
+  std::string text;
+  AppendFixed(text, v);
+  double back = 0;
+  return WholeNumber(text, back) ? back : std::nan("");
+}
+
 }  // namespace
 
 bool IsCurvePoint(double frequency, double phase, double gain) {
@@ -97,6 +106,7 @@ FrfReadResult ReadFrfFile(const std::string& path, FrfFileHeader& header, double
     if (static_cast<std::streamsize>(text.size()) > kMaxFileBytes) return FrfReadResult::BadCount;
   }
   if (in.bad()) return FrfReadResult::CannotOpen;
+  if (!tw::EndsWithLineEnd(text)) return FrfReadResult::CutShort;
 
   Tokens tokens(text);
   std::string_view t;
@@ -120,7 +130,10 @@ FrfReadResult ReadFrfFile(const std::string& path, FrfFileHeader& header, double
         return FrfReadResult::BadPoint;
       }
     }
-    if (!IsCurvePoint(f[size_t(i)], p[size_t(i)], g[size_t(i)])) {
+    // A frequency below 0.0000005 is written as 0.000000, which no reader
+    // takes: such a point is refused here, not in the file saved from it.
+    if (!IsCurvePoint(f[size_t(i)], p[size_t(i)], g[size_t(i)]) ||
+        !IsCurvePoint(AsWritten(f[size_t(i)]), AsWritten(p[size_t(i)]), AsWritten(g[size_t(i)]))) {
       d.badPoint = i;
       return FrfReadResult::BadPoint;
     }

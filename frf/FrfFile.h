@@ -42,6 +42,7 @@ enum class FrfReadResult {
   Truncated,   // the file ends before its count of points
   BadPoint,    // a value that is no number, or a point IsCurvePoint refuses
   ExtraPoints, // more values follow the count of points: the count is wrong
+  CutShort,    // the last line has no line end: the file may be cut short there
 };
 
 struct FrfReadDetail {
@@ -51,7 +52,9 @@ struct FrfReadDetail {
 };
 
 // Reads a file into arrays of `capacity` points. Only a whole, valid file is
-// taken: on any refusal the header and the arrays stay as they were.
+// taken: on any refusal the header and the arrays stay as they were. A point
+// is taken only when it is still a curve point as the writer prints it (six
+// decimals), so every file taken is written again as one that reads back.
 FrfReadResult ReadFrfFile(const std::string& path, FrfFileHeader& header, double* frequency, double* phase,
                           double* gain, int capacity, FrfReadDetail* detail = nullptr);
 

@@ -13,6 +13,7 @@
 #include "CQornEdit.h"
 #include "ColorRef.h"
 #include "FrfFile.h"
+#include "common/ini/TextLines.h"
 #include "CFileChooser.h"
 
 using namespace frf;
@@ -179,7 +180,7 @@ int CMechanicalBodeChart::ReadScopeDataFile(const QString& path) {
       Tell(QStringLiteral("文件不完整：应有%1个点，只有%2个完整的点，未加载").arg(detail.count).arg(detail.pointsRead));
       return -1;
     case FrfReadResult::BadPoint:
-      Tell(QStringLiteral("文件第%1个点无效：频率须在(0, %2] Hz，增益在±%3 dB，相位在±%4°以内，未加载")
+      Tell(QStringLiteral("文件第%1个点无效：频率须在[0.000001, %2] Hz，增益在±%3 dB，相位在±%4°以内，未加载")
                   .arg(detail.badPoint + 1)
                   .arg(kMaxFrequency, 0, 'f', 0)
                   .arg(kMaxGain, 0, 'f', 0)
@@ -187,6 +188,9 @@ int CMechanicalBodeChart::ReadScopeDataFile(const QString& path) {
       return -1;
     case FrfReadResult::ExtraPoints:
       Tell(QStringLiteral("文件头给出%1个点，但文件中第%1个点之后还有数据，点数与文件不符，未加载").arg(detail.count));
+      return -1;
+    case FrfReadResult::CutShort:
+      Tell(QString::fromStdString(tw::CutShortText(path.toStdString())));
       return -1;
     case FrfReadResult::Ok: break;
   }

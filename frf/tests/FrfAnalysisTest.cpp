@@ -12,6 +12,7 @@
 #include "FrfFile.h"
 #include "FrfRules.h"
 #include "TempDir.h"
+#include "common/testing/CutFileTable.h"
 #include "TwoMassPlant.h"
 
 using namespace frf;
@@ -259,6 +260,40 @@ TEST(FrfFile, RoundTripToSixDecimals) {
   }
 }
 
+// Every cut of a written curve is refused or gives the written points; a
+// point taken is one the writer writes back as a point that reads.
+TEST(FrfFile, EveryCutIsRefusedAndEveryPointTakenIsWrittenBackReadably) {
+  TempDir dir;
+  const std::string path = dir.File("curve.frf");
+  std::vector<double> f = {1.953125, 3.90625, 600.5}, p = {-90.123457, -179.9, -300.25}, g = {20.5, -3.5, 7.125};
+  const std::string whole = FrfFileText({8000, 10, 2, 3}, f.data(), p.data(), g.data());
+  const CutCounts counts = ExpectEveryCutSafe(whole, [&](const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    FrfFileHeader h;
+    std::vector<double> f2(10), p2(10), g2(10);
+    CutRead out;
+    out.refused = ReadFrfFile(path, h, f2.data(), p2.data(), g2.data(), 10) != FrfReadResult::Ok;
+    for (int i = 0; i < h.count; ++i) {
+      std::string point;
+      for (double v : {f2[size_t(i)], p2[size_t(i)], g2[size_t(i)]}) point += std::to_string(v) + " ";
+      out.taken.push_back(point);
+    }
+    return out;
+  }, false);
+  EXPECT_EQ(counts.equal, 1) << "only the file without its last LF";
+  // Below what six decimals hold a frequency is refused; at it, the file
+  // saved from what was read opens again.
+  for (auto [text, taken] : {std::pair{"0.0000004", false}, std::pair{"0.0000006", true}, std::pair{"0.000001", true}}) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "8000\r\n10\r\n2\r\n1\r\n" << text << "\t0\t0\r\n";
+    FrfFileHeader h;
+    std::vector<double> f2(1), p2(1), g2(1);
+    ASSERT_EQ(taken, ReadFrfFile(path, h, f2.data(), p2.data(), g2.data(), 1) == FrfReadResult::Ok) << text;
+    if (!taken) continue;
+    ASSERT_TRUE(WriteFrfFile(path, h, f2.data(), p2.data(), g2.data()));
+    EXPECT_EQ(FrfReadResult::Ok, ReadFrfFile(path, h, f2.data(), p2.data(), g2.data(), 1)) << text;
+  }
+}
+
 // Only a whole file of drawable points is taken; a refused one changes
 // neither the header nor the arrays.
 TEST(FrfFile, FilesThatAreNotWholeCurvesAreRefused) {
@@ -275,7 +310,9 @@ TEST(FrfFile, FilesThatAreNotWholeCurvesAreRefused) {
            Case{"8000\n10\n2\n", FrfReadResult::BadHeader, 0},
            Case{"8000\n10\nx\n2\n", FrfReadResult::BadHeader, 0},
            Case{"8000\n10\n2\n2.5\n", FrfReadResult::BadHeader, 0},
-           Case{"8000\n10\n2\n2\n5\t-200\t1\n30\t-10", FrfReadResult::Truncated, 1},
+           Case{"8000\n10\n2\n2\n5\t-200\t1\n30\t-10\n", FrfReadResult::Truncated, 1},
+           Case{"8000\n10\n2\n2\n5\t-200\t1\n30\t-10\t2", FrfReadResult::CutShort, 0},
+           Case{"8000\n10\n2\n2\n5 -200 1\n0.0000004 -10 2\n", FrfReadResult::BadPoint, 1},
            Case{"8000\n10\n2\n2\n", FrfReadResult::Truncated, 0},
            Case{"8000\n10\n2\n2\n5 -200 1\ninf -10 2\n", FrfReadResult::BadPoint, 1},
            Case{"8000\n10\n2\n2\n5 -200 1\n3.4e38 -10 2\n", FrfReadResult::BadPoint, 1},

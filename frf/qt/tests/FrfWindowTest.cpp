@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include <QApplication>
+
+#include "common/ini/TextLines.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -403,7 +405,7 @@ TEST_F(FrfWindowTest, BadFilesAreRefusedAndChartAndDataStayOneThing) {
   openPath = QString::fromStdString(good);
   dlg.Button(CMechanicalBodeChart::IDC_LOAD)->click();
   ASSERT_EQ(3, dlg.Displayed().count);
-  const QString point = QStringLiteral("文件第%1个点无效：频率须在(0, 1000000] Hz，增益在±1000 dB，相位在±3600°以内，未加载");
+  const QString point = QStringLiteral("文件第%1个点无效：频率须在[0.000001, 1000000] Hz，增益在±1000 dB，相位在±3600°以内，未加载");
   struct Case {
     const char* name;
     const char* points;  // after "8000\n10\n0\n2\n"
@@ -416,7 +418,9 @@ TEST_F(FrfWindowTest, BadFilesAreRefusedAndChartAndDataStayOneThing) {
       {"negative frequency", "30\t-100\t3\n-60\t-120\t1\n", point.arg(2)},
       {"huge gain", "30\t-100\t1e300\n60\t-120\t1\n", point.arg(1)},
       {"nan phase", "30\tnan\t3\n60\t-120\t1\n", point.arg(1)},
-      {"truncated", "30\t-100\t3\n60\t-12", QStringLiteral("文件不完整：应有2个点，只有1个完整的点，未加载")},
+      {"a frequency six decimals cannot hold", "30\t-100\t3\n0.0000004\t-120\t1\n", point.arg(2)},
+      {"truncated", "30\t-100\t3\n60\t-120\t1", QString()},  // the path is filled in below
+      {"truncated at a line end", "30\t-100\t3\n", QStringLiteral("文件不完整：应有2个点，只有1个完整的点，未加载")},
       {"no points", "", QStringLiteral("文件不完整：应有2个点，只有0个完整的点，未加载")},
       {"not a number", "30\t-100\t3\n60\t-120\tx\n", point.arg(2)},
       {"rows beyond the count", "30\t-100\t3\n60\t-120\t1\n90\t-150\t-2\n",
@@ -429,7 +433,8 @@ TEST_F(FrfWindowTest, BadFilesAreRefusedAndChartAndDataStayOneThing) {
     openPath = QString::fromStdString(path);
     shown.clear();
     dlg.Button(CMechanicalBodeChart::IDC_LOAD)->click();
-    EXPECT_EQ(std::vector<QString>{c.message}, shown);
+    const QString message = c.message.isEmpty() ? QString::fromStdString(tw::CutShortText(path)) : c.message;
+    EXPECT_EQ(std::vector<QString>{message}, shown);
     EXPECT_EQ(3, dlg.Displayed().count);
     EXPECT_EQ(3, dlg.Chart()->GainPointCount());
     EXPECT_EQ(90.0, dlg.Displayed().frequency[2]);
