@@ -10,6 +10,7 @@
 #include "DebugOutput.h"
 #include "GbkText.h"
 #include "IniProfile.h"
+#include "TextLines.h"
 
 namespace {
 
@@ -83,44 +84,58 @@ int LoadChBitDefinitions(int locale, const std::string& configFolder, std::vecto
   std::string bytes;
   if (!tw::ReadFileBytes(configFolder + (configFolder.empty() || configFolder.back() == '/' ? "" : "/") + name, bytes))
     return 0;
-  std::vector<std::string> tokens;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i]))) ++i;
-    const size_t start = i;
-    while (i < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[i]))) ++i;
-    if (i > start) tokens.emplace_back(bytes, start, i - start);
-  }
+  // One record a line, its fields separated by blanks or tabs; the first
+  // record is the heading.
+  const tw::TextLines lines = tw::SplitTextLines(bytes);
   std::vector<CHBit> out;
   std::string refused;
-  auto refuse = [&](size_t record, const std::string& why) {
-    refused += "\n  record " + std::to_string(record) + ": " + why;
+  auto refuse = [&](size_t line, const std::string& why) {
+    refused += "\n  第" + std::to_string(line) + "行：" + why;
   };
-  // Record 0 is the heading. Kind and code must each be wholly a decimal
-  // integer; a record that is not is left out and named.
-  size_t r = 19;
-  for (; r + 19 <= tokens.size(); r += 19) {
-    const size_t number = r / 19;
+  bool heading = true;
+  for (size_t n = 0; n < lines.lines.size(); ++n) {
+    const std::string_view line = lines.lines[n];
+    std::vector<std::string> fields;
+    for (size_t i = 0; i < line.size();) {
+      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      const size_t start = i;
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      if (i > start) fields.emplace_back(line.substr(start, i - start));
+    }
+    if (fields.empty()) continue;
+    if (heading) {
+      heading = false;
+      continue;
+    }
+    const size_t number = n + 1;
+    // A record is its whole line: one with another number of fields is left
+    // out, and the next line is the next record.
+    if (!lines.lastLineEnded && n + 1 == lines.lines.size()) {
+      refuse(number, tw::CutLineReason());
+      continue;
+    }
+    if (fields.size() != 19) {
+      refuse(number, "有" + std::to_string(fields.size()) + "个字段，应为19个");
+      continue;
+    }
     int64_t kind = 0, code = 0;
-    if (!numtext::ParseDecimalInteger(Truncated(tokens[r], 11), INT32_MIN, INT32_MAX, &kind)) {
-      refuse(number, "kind \"" + tw::GbkToUtf8(Truncated(tokens[r], 11)) + "\" is not an integer");
+    if (!numtext::ParseDecimalInteger(Truncated(fields[0], 11), INT32_MIN, INT32_MAX, &kind)) {
+      refuse(number, "类型“" + tw::GbkToUtf8(Truncated(fields[0], 11)) + "”不是整数");
       continue;
     }
     if (kind != 0) continue;
-    if (!numtext::ParseDecimalInteger(Truncated(tokens[r + 1], 11), INT32_MIN, INT32_MAX, &code)) {
-      refuse(number, "code \"" + tw::GbkToUtf8(Truncated(tokens[r + 1], 11)) + "\" is not an integer");
+    if (!numtext::ParseDecimalInteger(Truncated(fields[1], 11), INT32_MIN, INT32_MAX, &code)) {
+      refuse(number, "代码“" + tw::GbkToUtf8(Truncated(fields[1], 11)) + "”不是整数");
       continue;
     }
     CHBit b;
     b.code = static_cast<int>(code);
-    b.name = tw::GbkToUtf8(Truncated(tokens[r + 2], 99));
-    for (size_t k = 0; k < 16; ++k) b.bitTexts.push_back(tw::GbkToUtf8(Truncated(tokens[r + 3 + k], 99)));
+    b.name = tw::GbkToUtf8(Truncated(fields[2], 99));
+    for (size_t k = 0; k < 16; ++k) b.bitTexts.push_back(tw::GbkToUtf8(Truncated(fields[3 + k], 99)));
     out.push_back(std::move(b));
   }
-  if (r < tokens.size() && tokens.size() > 19)
-    refuse(r / 19, std::to_string(tokens.size() - r) + " of its 19 fields, the file ends");
   if (!refused.empty()) {
-    const std::string text = name + ": records left out:" + refused;
+    const std::string text = name + "：以下记录未读取：" + refused;
     if (warn) warn(text);
     else OutputDebugTrace(text + "\n");
   }

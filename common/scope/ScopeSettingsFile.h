@@ -38,12 +38,15 @@ struct CHBit {
 // ChBit_E.txt), or "" for any other locale.
 std::string ChBitFileName(int locale);
 
-// Reads the channel-bit file of `locale` from `configFolder`. Records are 19
-// white-space separated fields (kind, code, name, 16 bit texts); the first
-// record is a heading; a record is taken when its kind is the integer 0.
-// A record whose kind or code is not wholly a decimal integer, and a last
-// record with fewer fields, are left out and named through `warn` (the
-// debug trace when none is given); longer fields are cut to their limits.
+// Reads the channel-bit file of `locale` from `configFolder`. One record a
+// line, 19 fields separated by blanks or tabs (kind, code, name, 16 bit
+// texts); the first record is a heading; a record is taken when its kind is
+// the integer 0. A line of another number of fields, a kind or code that is
+// not wholly a decimal integer, and a last line without its line end (it
+// may be cut short) are left out and named through `warn` (the debug trace
+// when none is given), the lines after it read as their own records; longer
+// fields are cut to their limits. A code given twice keeps both records, and
+// the first is the one looked up.
 // Returns 1 when a file was read (the list replaced), 0 otherwise (the list
 // untouched).
 int LoadChBitDefinitions(int locale, const std::string& configFolder, std::vector<CHBit>& list,

@@ -207,6 +207,20 @@ class HeaderNumbers {
     if (numtext::ParseDecimalInteger(f, low, high, &value)) return true;
     return Refuse(f);
   }
+  // A count in field n of line within [low, high]: a whole number above high
+  // is named as more than the file can hold, not as no number.
+  bool Count(const std::string& line, int n, int64_t low, int64_t high, int64_t& value) {
+    const std::string f = LineReader::Field(line, n);
+    int64_t any = 0;
+    if (numtext::ParseDecimalInteger(f, INT64_MIN, INT64_MAX, &any) && any > high) {
+      m_failure = ScopeResult::Fail(FormatLangText(m_texts.tooMany, TextArgs{TextArg(static_cast<long long>(m_in.LineNumber())),
+                                                                              TextArg(tw::GbkToUtf8(f)),
+                                                                              TextArg(static_cast<long long>(high))}),
+                                    m_caption);
+      return false;
+    }
+    return Integer(line, n, low, high, value);
+  }
   bool Refuse(const std::string& field) {
     std::string shown = tw::GbkToUtf8(field);
     if (shown.size() > 40) shown = shown.substr(0, 40) + "…";
@@ -316,6 +330,7 @@ ScopeFileTexts ScopeFileTexts::FromLanguage() {
   for (int i = 0; i < 4; ++i) t.compareName[static_cast<size_t>(i)] = k(104 + i);
   t.compareError = k(108);
   t.badValue = k(160), t.cutShort = k(161), t.extraLines = k(162), t.badRows = k(163), t.badTime = k(164);
+  t.tooMany = k(165);
   return t;
 }
 
@@ -407,7 +422,7 @@ ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, S
     f.info.params.push_back(std::move(p));
   }
   int64_t rows = 0;
-  if (!num.Integer(in.Next(), 1, 1, kChannelCapacity, rows)) return num.Failure();
+  if (!num.Count(in.Next(), 1, 1, kChannelCapacity, rows)) return num.Failure();
   f.rows = static_cast<int>(rows);
   if (IEquals(f.version, "2")) {
     CBitChannelSel* sels[2] = {&f.info.di, &f.info.dout};
@@ -484,7 +499,7 @@ ScopeResult ReadCompareCsv(const std::string& path, const ScopeFileTexts& texts,
   if (!num.Integer(in.Next(), 1, 0, 100000, params)) return num.Failure();
   for (int64_t i = 0; i < params; ++i) in.Next();
   int64_t rows = 0;
-  if (!num.Integer(in.Next(), 1, 1, kChannelCapacity, rows)) return num.Failure();
+  if (!num.Count(in.Next(), 1, 1, kChannelCapacity, rows)) return num.Failure();
   if (IEquals(version, "2"))
     for (int i = 0; i < 6; ++i) in.Next();
   in.Next();

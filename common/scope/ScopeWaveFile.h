@@ -44,6 +44,7 @@ struct ScopeFileTexts {
   std::string extraLines;       // 162: %d rows announced, more lines follow
   std::string badRows;          // 163: %s the line numbers of the refused sample rows
   std::string badTime;          // 164: %d line of the start time
+  std::string tooMany;          // 165: %d line, %s rows announced, %d rows the channels hold
   // The texts of the current language file.
   static ScopeFileTexts FromLanguage();
 };

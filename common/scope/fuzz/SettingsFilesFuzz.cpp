@@ -2,6 +2,7 @@
 // on any bytes. The sample count is one the drive's memory takes, every
 // definition has its sixteen bit texts within their limits, and whatever
 // is left out is named.
+#include <algorithm>
 #include <unistd.h>
 
 #include <cctype>
@@ -33,15 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<CHBit> list;
   std::string warning;
   if (LoadChBitDefinitions(2052, folder, list, [&](const std::string& w) { warning = w; }) != 1) std::abort();
-  size_t tokens = 0;
+  // One record a line at most, after the heading; every record line of
+  // another field count is named.
+  size_t lines = 0, wrong = 0;
   for (size_t i = 0; i < size;) {
-    while (i < size && std::isspace(data[i])) ++i;
-    if (i < size) ++tokens;
-    while (i < size && !std::isspace(data[i])) ++i;
+    size_t fields = 0;
+    while (i < size && data[i] != '\n' && data[i] != '\r') {
+      while (i < size && data[i] != '\n' && data[i] != '\r' && std::isspace(data[i])) ++i;
+      if (i < size && data[i] != '\n' && data[i] != '\r') ++fields;
+      while (i < size && !std::isspace(data[i])) ++i;
+    }
+    if (fields > 0 && lines++ > 0 && fields != 19) ++wrong;
+    if (i < size) ++i;
   }
-  // Records after the heading: at most one each, and a short last one named.
-  if (list.size() > (tokens / 19 > 0 ? tokens / 19 - 1 : 0)) std::abort();
-  if (tokens > 19 && tokens % 19 != 0 && warning.find("the file ends") == std::string::npos) std::abort();
+  if (list.size() + 1 > std::max<size_t>(lines, 1)) std::abort();
+  if (wrong > 0 && warning.find("个字段，应为19个") == std::string::npos &&
+      warning.find("最后一行没有行尾") == std::string::npos)
+    std::abort();
   for (const CHBit& b : list)
     if (b.bitTexts.size() != 16) std::abort();
   return 0;

@@ -167,7 +167,10 @@ TEST_F(WaveFileTest, TheReaderRefusesABadHeaderBeforeItTouchesAnything) {
   } cases[] = {
       {"tag", replaced("示波器波形文件,", "别的文件,"), texts.wrongTag},
       {"no rows", replaced("采样点数,\t1000", "采样点数,\t0"), ""},
-      {"too many rows", replaced("采样点数,\t1000", "采样点数,\t60001"), ""},
+      {"too many rows", replaced("采样点数,\t1000", "采样点数,\t1000000"),
+       FormatLangText(texts.tooMany, TextArgs{TextArg(10LL), TextArg(std::string("1000000")),
+                                              TextArg(static_cast<long long>(kChannelCapacity))})},
+      {"rows no number", replaced("采样点数,\t1000", "采样点数,\t1000x"), ""},
       {"bit count", replaced("DIBitChannelCount,\t2", "DIBitChannelCount,\t17"), ""},
       {"period", replaced("采样周期,\t0.250000ms", "采样周期,\t0ms"), ""},
       {"base period", replaced("基本采样周期,\t0.125000ms", "基本采样周期,\t-1ms"), ""},
@@ -366,6 +369,29 @@ TEST(ScopeSettings, PointsFolderAndChannelFile) {
   EXPECT_EQ(dir.Path(), LoadScopeSettings(ini, dir.Path() + "/").channelFilePath);
 }
 
+// A record missing a field is left out and named; the records after it are
+// read from their own lines, not shifted by one field.
+TEST(ChannelBitFile, AShortRecordIsNamedAndTheNextLinesStayWhole) {
+  TempDir dir;
+  std::string text = "kind code name";
+  for (int i = 0; i < 16; ++i) text += " b" + std::to_string(i);
+  text += "\r\n";
+  for (int code = 130; code < 135; ++code) {
+    text += "0\t" + std::to_string(code) + "\tch" + std::to_string(code);
+    for (int i = 0; i < (code == 131 ? 15 : 16); ++i) text += "\tbit" + std::to_string(i);
+    text += "\r\n";
+  }
+  tw::WriteFileBytes(dir.File("ChBit.txt"), text);
+  std::vector<CHBit> list;
+  std::string warning;
+  ASSERT_EQ(1, LoadChBitDefinitions(2052, dir.Path(), list, [&](const std::string& w) { warning = w; }));
+  ASSERT_EQ(4u, list.size());
+  EXPECT_EQ("NULL", GetChannelNameByCode(list, 131));
+  for (int code : {130, 132, 133, 134}) EXPECT_EQ("ch" + std::to_string(code), GetChannelNameByCode(list, code));
+  EXPECT_EQ("bit15", list.back().bitTexts[15]);
+  EXPECT_EQ("ChBit.txt：以下记录未读取：\n  第3行：有18个字段，应为19个", warning);
+}
+
 TEST(ChannelBitFile, RecordsByLocale) {
   TempDir dir;
   std::string head = "kind code name";
@@ -387,8 +413,8 @@ TEST(ChannelBitFile, RecordsByLocale) {
   EXPECT_EQ("位置", GetChannelNameByCode(list, 133));  // the first of two wins
   EXPECT_EQ("NULL", GetChannelNameByCode(list, 135));
   EXPECT_EQ("NULL", GetChannelNameByCode(list, 134));
-  EXPECT_NE(std::string::npos, warning.find("record 3: kind \"x\"")) << warning;
-  EXPECT_NE(std::string::npos, warning.find("record 5: 3 of its 19 fields")) << warning;
+  EXPECT_NE(std::string::npos, warning.find("第4行：类型“x”不是整数")) << warning;
+  EXPECT_NE(std::string::npos, warning.find("第6行：最后一行没有行尾")) << warning;
   EXPECT_EQ(0, GetPrecisionClassByName("位置"));
   EXPECT_EQ(16u, list[0].bitTexts.size());
   EXPECT_EQ("bit15", list[0].bitTexts[15]);
@@ -406,9 +432,9 @@ TEST(ChannelBitFile, RecordsByLocale) {
     const char* kind;
     const char* code;
     const char* named;  // empty: taken
-  } cases[] = {{"0", "12abc", "code \"12abc\""}, {"0", "0x10", "code \"0x10\""}, {"0", "1e3", "code \"1e3\""},
-               {"0x0", "5", "kind \"0x0\""},    {"0.0", "5", "kind \"0.0\""},   {"-0", "+7", ""},
-               {"0", "99999999999", "code"}};
+  } cases[] = {{"0", "12abc", "代码“12abc”"}, {"0", "0x10", "代码“0x10”"}, {"0", "1e3", "代码“1e3”"},
+               {"0x0", "5", "类型“0x0”"},    {"0.0", "5", "类型“0.0”"},   {"-0", "+7", ""},
+               {"0", "99999999999", "代码"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.code);
     std::string r = std::string(c.kind) + "\t" + c.code + "\tname";
