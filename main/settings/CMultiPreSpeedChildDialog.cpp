@@ -337,6 +337,11 @@ bool CMultiPreSpeedChildDialog::OpenFile(const QString& path) {
   int mode = 0, ramps[8] = {};
   std::vector<SpeedSegment> rows;
   const TaskFileResult r = ReadSpeedTaskFile(path.toStdString(), mode, ramps, rows);
+  // A refused file changes nothing: mode, ramps, end segment and rows stay.
+  if (!r.loaded) {
+    Tell(U("无法读取任务文件：") + path + "\n" + QString::fromStdString(r.error));
+    return false;
+  }
   Combo(IDC_MODE)->setCurrentIndex(mode >= 0 && mode < 3 ? mode : -1);
   if (r.hasConfig)
     for (size_t i = 0; i < m_ramps.size(); ++i) m_ramps[i]->SetValue(ramps[i]);
@@ -350,8 +355,7 @@ bool CMultiPreSpeedChildDialog::OpenFile(const QString& path) {
   }
   HighlightRange();
   m_model->Redraw();
-  if (!r.loaded) Tell(U("无法读取任务文件：") + path + "\n" + QString::fromStdString(r.error));
-  return r.loaded;
+  return true;
 }
 
 bool CMultiPreSpeedChildDialog::SaveFile(const QString& path) {

@@ -320,6 +320,11 @@ bool CPositionTaskEditor::OpenFile(const QString& path) {
   int mode = 0, type = 0;
   std::vector<PositionSegment> rows;
   const TaskFileResult r = ReadTaskFile(path.toStdString(), mode, type, rows);
+  // A refused file changes nothing: mode, command type, end segment and rows stay.
+  if (!r.loaded) {
+    Tell(U("无法读取任务文件：") + path + "\n" + U(r.error));
+    return false;
+  }
   Combo(IDC_MODE)->setCurrentIndex(mode >= 0 && mode < 2 ? mode : -1);
   Combo(IDC_TYPE)->setCurrentIndex(type >= 0 && type < 2 ? type : -1);
   const size_t count = rows.size();
@@ -332,8 +337,7 @@ bool CPositionTaskEditor::OpenFile(const QString& path) {
   }
   HighlightRange();
   m_model->Redraw();
-  if (!r.loaded) Tell(U("无法读取任务文件：") + path + "\n" + U(r.error));
-  return r.loaded;
+  return true;
 }
 
 bool CPositionTaskEditor::SaveFile(const QString& path) {

@@ -190,8 +190,10 @@ TEST_F(PresetTablesTest, SpeedTableDownloadsChecksAndKeepsSpeedTaskFiles) {
     const std::string bad = dir.File("bad.smultitask");
     std::ofstream(bad, std::ios::binary) << text;
     card->Segments()[1].speed = 77;
+    card->Combo(CMultiPreSpeedChildDialog::IDC_END)->setCurrentIndex(6);
     prompt.shown.clear();
     EXPECT_FALSE(card->OpenFile(QString::fromStdString(bad)));
+    EXPECT_EQ(card->Combo(CMultiPreSpeedChildDialog::IDC_END)->currentIndex(), 6) << "a refused file changes nothing";
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_TRUE(prompt.shown[0].text.startsWith(U("无法读取任务文件："))) << prompt.shown[0].text.toStdString();
     EXPECT_TRUE(prompt.shown[0].text.contains(U("第2段 Speed=“12abc”：不是整数"))) << prompt.shown[0].text.toStdString();

@@ -2,6 +2,8 @@
 // download's 68 writes in order, the start, the keep-alive alternation and
 // the running segment, the stops, the refusals before anything is written
 // and the task files through the dialog.
+#include <fstream>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -383,15 +385,27 @@ TEST_F(TaskDialogTest, TaskFilesRoundTripThroughTheDialog) {
   EXPECT_EQ(ed->Combo(CPositionTaskEditor::IDC_MODE)->currentIndex(), 1);
   EXPECT_EQ(ed->Combo(CPositionTaskEditor::IDC_END)->currentIndex(), 4);
   EXPECT_EQ(ed->Segments()[4].inRange, 1);
-  // An unreadable file: run settings back to their first entries, no end segment, a message.
-  ParamWindowServices::Instance().openFile = [&](QWidget*, const QString&, const QString&, const QString&) {
-    return QString::fromStdString(dir.File("missing.multitask"));
-  };
-  Click(Button(CPositionTaskEditor::IDC_OPEN));
-  EXPECT_EQ(ed->Combo(CPositionTaskEditor::IDC_MODE)->currentIndex(), 0);
-  EXPECT_EQ(ed->Combo(CPositionTaskEditor::IDC_END)->currentIndex(), -1);
-  EXPECT_EQ(ed->Segments()[0].distance, 777);
-  EXPECT_TRUE(LastText().startsWith(U("无法读取任务文件")));
+  // An unreadable file, or one cut short: a message, and the dialog keeps
+  // its run settings, end segment and rows.
+  std::string cut;
+  {
+    std::ifstream in((path + ".multitask").toStdString(), std::ios::binary);
+    cut.assign(std::istreambuf_iterator<char>(in), {});
+    cut.resize(cut.size() / 2);
+    std::ofstream(dir.File("cut.multitask"), std::ios::binary) << cut;
+  }
+  for (const char* name : {"missing.multitask", "cut.multitask"}) {
+    SCOPED_TRACE(name);
+    ParamWindowServices::Instance().openFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+      return QString::fromStdString(dir.File(name));
+    };
+    Click(Button(CPositionTaskEditor::IDC_OPEN));
+    EXPECT_EQ(ed->Combo(CPositionTaskEditor::IDC_MODE)->currentIndex(), 1);
+    EXPECT_EQ(ed->Combo(CPositionTaskEditor::IDC_END)->currentIndex(), 4);
+    EXPECT_EQ(ed->Segments()[0].distance, 777);
+    EXPECT_EQ(ed->Segments()[4].inRange, 1);
+    EXPECT_TRUE(LastText().startsWith(U("无法读取任务文件")));
+  }
   // Closing without the offline run stops the drive's task.
   m_sim.ClearRequestLog();
   Close(dlg);
