@@ -87,6 +87,9 @@ class CSysParam : public ILinkContext, public CParamTarget {
   static void ParseLineFormat(const std::string& protocol, int& parity, int& stopBits);
   void ReadBranding();
   void ReadSerialSettings();
+  // Messages about config.ini values refused by the last reading (each names
+  // its key and the file); empty when all were sound.
+  const std::vector<std::string>& SettingsWarnings() const { return m_settingsWarnings; }
   void ReadDatabaseName();
 
   // Catalogue.
@@ -172,6 +175,9 @@ class CSysParam : public ILinkContext, public CParamTarget {
   std::vector<IOConfigParam> m_diDefs, m_doDefs;
 
  private:
+  int ReadSerialNumber(const char* key, int64_t low, int64_t high, int fallback);
+  std::vector<std::string> m_settingsWarnings;
+
   bool TryFallbackPort(int number, int baud, int parity, int stopBits);
   int LinkCheck();
   const char* DatabaseSection() const;

@@ -45,6 +45,29 @@ TEST_F(SettingsTest, ShippedFilesRead) {
   EXPECT_EQ(sys.m_strDevicesFolder, m_data.data + "Devices/");
 }
 
+TEST_F(SettingsTest, SerialNumbersAreReadWholeAndRefusedByName) {
+  struct Row {
+    const char* value;
+    int station;  // what ModAddr becomes
+    bool refused;
+  } rows[] = {{"300", 1, true}, {"-1", 1, true}, {"12abc", 1, true}, {"0", 1, true}, {"248", 1, true},
+              {"abc", 1, true}, {"247", 247, false}, {" 12 ", 12, false}, {"1", 1, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.value);
+    WriteConfig(std::string("[SerialPort]\r\nComNum=3\r\nComBaud=19200x\r\nModAddr=") + r.value + "\r\n");
+    CSysParam sys;
+    sys.LoadSettings();
+    EXPECT_EQ(sys.ModAddr, r.station);
+    EXPECT_EQ(sys.ComNum, 3);
+    EXPECT_EQ(sys.ComBaud, 57600) << "19200x is not a number";
+    const auto& w = sys.SettingsWarnings();
+    ASSERT_EQ(w.size(), r.refused ? 2u : 1u);
+    EXPECT_NE(w[0].find("ComBaud"), std::string::npos);
+    EXPECT_NE(w[0].find("config.ini"), std::string::npos);
+    if (r.refused) EXPECT_NE(w[1].find("ModAddr"), std::string::npos);
+  }
+}
+
 TEST_F(SettingsTest, BrandingDefaults) {
   ASSERT_TRUE(tw::WriteGbkTextFile(m_data.data + "setting.ini",
                                    "[setting]\r\nshowowner=2\r\nBgColor=16711680\r\nFontSize=150\r\n"));
@@ -121,7 +144,7 @@ TEST_F(SettingsTest, SerialSettingsAndPortAliases) {
   sys.LoadSettings();
   EXPECT_EQ(sys.ComNum, 12);
   EXPECT_EQ(sys.ComBaud, 115200);
-  EXPECT_EQ(sys.ModAddr, 0);
+  EXPECT_EQ(sys.ModAddr, 1) << "station 0 is the broadcast, which no drive answers: refused, the default used";
   EXPECT_EQ(sys.Protocol, "8-E-1");
   EXPECT_EQ(CPortTable::DevicePath(12), "/dev/pts/77");
   EXPECT_EQ(CPortTable::DevicePath(3), "/tmp/link-a");
