@@ -362,7 +362,7 @@ void CMorrowgateDlg::OnStart()
     int64_t station = 0;
     QString refusal;
     if (!typednum::Integer(m_stationEdit->text(), &station))
-        refusal = QStringLiteral("请输入一个整数。");
+        refusal = typednum::NotAnIntegerText();
     else if (station < kFirstStation || station > kLastStation)
         refusal = QStringLiteral("请输入%1到%2之间的站号。").arg(kFirstStation).arg(kLastStation);
     if (!refusal.isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include "CADODataBase.h"
 #include "CNumberText.h"
+#include "StoredNumberText.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Cell {
     switch (storage) {
       case SQLITE_INTEGER: return i;
       case SQLITE_FLOAT: return d >= 9.2e18 ? INT64_MAX : d <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(d);
-      case SQLITE_TEXT: return numtext::Strtol(s);
+      case SQLITE_TEXT: return storednum::Strtol(s);
       default: return 0;
     }
   }
@@ -34,7 +35,7 @@ struct Cell {
     switch (storage) {
       case SQLITE_INTEGER: return static_cast<double>(i);
       case SQLITE_FLOAT: return d;
-      case SQLITE_TEXT: return numtext::Atof(s);
+      case SQLITE_TEXT: return storednum::Atof(s);
       default: return 0;
     }
   }

@@ -13,21 +13,9 @@ namespace numtext {
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatV(const char* fmt, va_list args);
 
-// C atof: leading blanks, the longest leading number, 0 when there is none.
-double Atof(const std::string& text);
-// C atoi: leading blanks, optional sign, decimal digits; 0 when none.
-int Atoi(const std::string& text);
-// C strtol with base 0 ("0x" hexadecimal, leading 0 octal, else decimal).
-long Strtol(const std::string& text, size_t* consumed = nullptr);
+// The lenient readings of stored data are in StoredNumberText.h.
 
-// Integer parse of the shell kind: leading blanks, an optional '-', then
-// decimal digits or "0x"/"0X" and hexadecimal digits; stops at the first
-// other character. Wraps to 32 bits. False when no digit was read.
-bool StrToIntEx(const std::string& text, int32_t* value);
-// The same, wrapping to 64 bits.
-bool StrToInt64Ex(const std::string& text, int64_t* value);
-
-// The one reading of a typed or stored value: the whole text must be one
+// The one strict reading of a typed or stored value: the whole text must be one
 // number, blanks around it allowed. Anything else (an empty text, "abc",
 // "12abc", "0xZZ", "nan", "inf", a value beyond the type's range) gives
 // false and leaves value unchanged.
@@ -48,6 +36,11 @@ bool ParseShownValue(const std::string& text, bool hexadecimal, double* value);
 // an integer whose "0x" may be left out ("ff" is 0xff); for a parameter
 // without decimal places a whole decimal integer; else a decimal number.
 bool ParseTypedValue(const std::string& text, bool hexadecimal, bool pointAllowed, double* value);
+
+// The one wording of a refused typed text: not wholly a number, or (for a
+// whole-number field) not wholly an integer.
+inline constexpr const char* kNotANumberText = "请输入一个数字。";
+inline constexpr const char* kNotAnIntegerText = "请输入一个整数。";
 
 }  // namespace numtext
 

@@ -15,6 +15,7 @@
 #include "LinkOperations.h"
 #include "PoleRule.h"
 #include "ProtectedAccess.h"
+#include "StoredNumberText.h"
 #include "common/ini/ThreadLocale.h"
 #include "common/ini/DataFolder.h"
 #include "common/ini/IniProfile.h"
@@ -26,7 +27,7 @@ std::atomic<CSysParam*> g_instance{nullptr};
 // "0x"-prefixed hexadecimal or decimal, as colour values are written.
 uint32_t ParseColour(const std::string& text) {
   int32_t v = 0;
-  if (!numtext::StrToIntEx(text, &v)) return 0;
+  if (!storednum::StrToIntEx(text, &v)) return 0;
   return static_cast<uint32_t>(v);
 }
 
@@ -108,7 +109,7 @@ void CSysParam::ReadSerialSettings() {
     std::string digits = key.substr(6);
     if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string device = doc.GetString("SerialPort", key, "");
-    int number = numtext::Atoi(digits);
+    int number = storednum::Atoi(digits);
     if (number > 0 && !device.empty() && device[0] == '/') CPortTable::SetAlias(number, device);
   }
 }
@@ -207,7 +208,7 @@ int CSysParam::Connect() {
     bool found = false;
     for (const std::string& name : ports) {
       if (name.size() <= 3) continue;
-      int number = numtext::Atoi(name.substr(3));
+      int number = storednum::Atoi(name.substr(3));
       if (number == ComNum) continue;
       if (TryFallbackPort(number, ComBaud, parity, stopBits)) {
         ComNum = number;

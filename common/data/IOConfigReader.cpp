@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "CNumberText.h"
+#include "StoredNumberText.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ void ReadTerminals(const pugi::xml_node& parent, const char* name, std::vector<I
     p.Name = n.attribute("Name").value();
     p.FuncName = n.attribute("FuncName").value();
     p.PolarityName = n.attribute("PolarityName").value();
-    p.ForceIndex = numtext::Atoi(n.attribute("ForceIndex").value());
+    p.ForceIndex = storednum::Atoi(n.attribute("ForceIndex").value());
     out.push_back(p);
   }
 }

@@ -10,6 +10,7 @@
 #include "CThread.h"
 #include "ParamLimits.h"
 #include "ParamOperations.h"
+#include "StoredNumberText.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ std::string CParaDisplay::UnitText(const CDBPARAMETER& record) {
   CDBPARAMETER source;
   if (!record.Unit.empty() && m_sys.FindParameter(record.Unit, source)) {
     if (source.Input == 1) {
-      const int value = numtext::Atoi(source.ValueText);
+      const int value = storednum::Atoi(source.ValueText);
       for (const CSelectVal& o : source.Options)
         if (o.value == value) {
           size_t dash = o.text.find('-');

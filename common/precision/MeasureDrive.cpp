@@ -107,7 +107,7 @@ bool ComputeLoadTravel(const std::string& pitch, const std::string& gearN, const
   int64_t p = 0, n = 0, m = 0;
   for (const auto& [text, value] : {std::pair{&pitch, &p}, std::pair{&gearN, &n}, std::pair{&gearM, &m}})
     if (!numtext::ParseDecimalInteger(*text, INT32_MIN, INT32_MAX, value)) {
-      error = "请输入有效的整数";
+      error = numtext::kNotAnIntegerText;
       return false;
     }
   if (p < 1 || n < 1 || m < 1) {

@@ -23,9 +23,9 @@ void CDriveWindow::EndHolds() {
     if (b->Held()) b->ReleaseNow();
 }
 
-QString CDriveWindow::NotAnInteger() { return QString::fromUtf8("请输入一个整数。"); }
+QString CDriveWindow::NotAnInteger() { return typednum::NotAnIntegerText(); }
 
-QString CDriveWindow::NotANumber() { return QString::fromUtf8("请输入一个数字。"); }
+QString CDriveWindow::NotANumber() { return typednum::NotANumberText(); }
 
 QString CDriveWindow::Text(int id) const {
   if (auto* e = ControlAs<QLineEdit>(id)) return e->text();

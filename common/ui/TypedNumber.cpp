@@ -24,4 +24,8 @@ bool UInt32(const QString& text, uint32_t* value) {
   return true;
 }
 
+QString NotANumberText() { return QString::fromUtf8(numtext::kNotANumberText); }
+
+QString NotAnIntegerText() { return QString::fromUtf8(numtext::kNotAnIntegerText); }
+
 }  // namespace typednum

@@ -21,4 +21,9 @@ bool Integer(const QString& text, int64_t* value, int64_t low = std::numeric_lim
 bool Int32(const QString& text, int* value);
 bool UInt32(const QString& text, uint32_t* value);
 
+// The message of a field whose text was refused: not wholly a number, or
+// (a whole-number field) not wholly an integer.
+QString NotANumberText();
+QString NotAnIntegerText();
+
 }  // namespace typednum

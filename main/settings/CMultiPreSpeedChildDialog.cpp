@@ -177,7 +177,7 @@ bool CMultiPreSpeedChildDialog::Apply() {
   int64_t speed = 0;
   double time = 0;
   if (!typednum::Integer(Edit(IDC_SPEED)->text(), &speed) || !typednum::Decimal(Edit(IDC_TIME)->text(), &time)) {
-    Tell(U("请输入一个有效的数字。"));
+    Tell(typednum::NotANumberText());
     return false;
   }
   const int index = Combo(IDC_SEGMENT)->currentIndex();
@@ -366,7 +366,7 @@ bool CMultiPreSpeedChildDialog::SaveFile(const QString& path) {
     if (!std::isfinite(v)) {
       std::string message;
       CControlServices::Instance().CheckParamRange(m_ramps[i]->Code(), v, message);
-      Tell(message.empty() ? U("请输入一个有效的数字。") : QString::fromStdString(message));
+      Tell(message.empty() ? typednum::NotANumberText() : QString::fromStdString(message));
       return false;
     }
     ramps[i] = static_cast<int>(v);

@@ -79,7 +79,7 @@ bool CTransmissionPage::Calc(uint32_t& count) {
   all = typednum::Decimal(Edit(IDC_INCREMENT)->text(), &m.increment) && all;
   m.byIncrement = Radio(IDC_BY_INCREMENT)->isChecked();
   if (!all) {
-    CPrompt::Instance()->Show(this, U("请输入一个有效的数字。"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
+    CPrompt::Instance()->Show(this, typednum::NotANumberText(), QString(), CPrompt::kOk, CPrompt::kNoIcon);
     return false;
   }
   const gearratio::Count c = gearratio::Calculate(gearratio::CalculatorOf(m_kind), m);

@@ -205,7 +205,7 @@ bool CPositionTaskEditor::TakeEditor() {
   const int ids[4] = {IDC_DISTANCE, IDC_SPEED, IDC_ACC, IDC_WAIT};
   for (int i = 0; i < 4; ++i) {
     if (!typednum::Integer(Edit(ids[i])->text(), &v[i])) {
-      Tell(U("请输入一个整数。"));
+      Tell(typednum::NotAnIntegerText());
       Edit(ids[i])->setFocus();
       return false;
     }

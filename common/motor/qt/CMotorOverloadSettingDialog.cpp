@@ -210,7 +210,9 @@ void CMotorOverloadSettingDialog::OnSaveFile() {
       "mto", motorqt::QtFilter("Motor Overload Data(*.mto)|*.mto|All Files(*.*)|*.*||"));
   if (path.isEmpty()) return;
   OverloadCurveData save = m_curve;
-  save.motorId = numtext::Atoi(m_id->text().toStdString());
+  // The id field (not editable) shows the curve's id; a text that is not
+  // wholly one integer keeps it.
+  typednum::Int32(m_id->text(), &save.motorId);
   if (!motor::SaveTextFile(path.toStdString(), overload::FormatMtoFile(save)))
     Tell(U("过载曲线文件保存失败。"));
 }
@@ -291,7 +293,7 @@ void CMotorOverloadSettingDialog::OnUpload() {
 void CMotorOverloadSettingDialog::OnDownload() {
   if (m_busy || !TakeControls()) return;
   OverloadCurveData curve = m_curve;
-  curve.motorId = numtext::Atoi(m_id->text().toStdString());
+  typednum::Int32(m_id->text(), &curve.motorId);
   const overload::Store store = m_drive->isChecked() ? overload::Store::kDrive : overload::Store::kMotor;
   const bool directDrive = m_directDrive;
   const MotorLink link = m_c.link;

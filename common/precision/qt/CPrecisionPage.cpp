@@ -5,15 +5,16 @@
 
 #include "CJOGButton.h"
 #include "DriveServices.h"
+#include "TypedNumber.h"
 
 CPrecisionPage::CPrecisionPage(const PrecisionTarget& target, QWidget* parent)
     : QWidget(parent), CDriveWindow(this), m_target(target) {}
 
 CPrecisionPage::~CPrecisionPage() = default;
 
-QString CPrecisionPage::NotANumberText() { return QStringLiteral("请输入有效的数值"); }
+QString CPrecisionPage::NotANumberText() { return typednum::NotANumberText(); }
 
-QString CPrecisionPage::NotAnIntegerText() { return QStringLiteral("请输入有效的整数"); }
+QString CPrecisionPage::NotAnIntegerText() { return typednum::NotAnIntegerText(); }
 
 QPixmap CPrecisionPage::StateLamp(bool on) {
   QPixmap lamp(32, 32);

@@ -22,8 +22,8 @@ class CPrecisionPage : public QWidget, public CDriveWindow {
 
   // The messages of a page's typed field that is not wholly one finite
   // number of its kind.
-  static QString NotANumberText();   // "请输入有效的数值"
-  static QString NotAnIntegerText();  // "请输入有效的整数"
+  static QString NotANumberText();   // typednum::NotANumberText()
+  static QString NotAnIntegerText();  // typednum::NotAnIntegerText()
 
  protected:
   using CDriveWindow::RunDrive;

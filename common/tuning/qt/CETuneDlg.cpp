@@ -17,6 +17,7 @@
 #include "CAutoTuneParamResultDialog.h"
 #include "CTuneLimitSettingDlg.h"
 #include "TypedNumber.h"
+#include "CNumberText.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -194,7 +195,7 @@ bool CETuneDlg::ReadControls(bool tell) {
                    : !typednum::Integer(m_acc->text(), &acceleration) ? m_acc
                    : !typednum::Int32(m_fine->text(), &fine) ? m_fine
                                                               : nullptr;
-  if (bad) return RefuseField(bad, tell, m_work.Prompts(), "请输入一个整数。");
+  if (bad) return RefuseField(bad, tell, m_work.Prompts(), numtext::kNotAnIntegerText);
   m_session.speed = speed;
   m_session.acceleration = acceleration;
   m_session.fineFactor = fine;

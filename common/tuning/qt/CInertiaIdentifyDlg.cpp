@@ -13,6 +13,7 @@
 
 #include "CJOGButton.h"
 #include "TypedNumber.h"
+#include "CNumberText.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -129,7 +130,9 @@ bool CInertiaIdentifyDlg::ReadControls(bool tell) {
                    : !typednum::Integer(m_acc->text(), &acceleration) ? m_acc
                    : !typednum::Decimal(m_ratio->text(), &ratio)      ? m_ratio
                                                                        : nullptr;
-  if (bad) return RefuseField(bad, tell, m_work.Prompts(), bad == m_ratio ? "请输入一个数字。" : "请输入一个整数。");
+  if (bad)
+    return RefuseField(bad, tell, m_work.Prompts(),
+                       bad == m_ratio ? numtext::kNotANumberText : numtext::kNotAnIntegerText);
   m_session.maxSpeed = speed;
   m_session.acceleration = acceleration;
   m_session.ratio = ratio;

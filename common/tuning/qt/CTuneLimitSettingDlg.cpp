@@ -11,6 +11,7 @@
 
 #include "CJOGButton.h"
 #include "TypedNumber.h"
+#include "CNumberText.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -112,7 +113,7 @@ bool CTuneLimitSettingDlg::ReadControls(bool tell) {
   QLineEdit* bad = !typednum::Int32(m_speed->text(), &speed)          ? m_speed
                    : !typednum::Int32(m_acc->text(), &acceleration) ? m_acc
                                                                      : nullptr;
-  if (bad) return RefuseField(bad, tell, m_work.Prompts(), "请输入一个整数。");
+  if (bad) return RefuseField(bad, tell, m_work.Prompts(), numtext::kNotAnIntegerText);
   m_session.jogSpeed = speed;
   m_session.jogAcceleration = acceleration;
   return true;
