@@ -90,13 +90,6 @@ void CBaseDIDOSettingControl::ApplyRead(const Reading& reading) {
   if (reading.secondRead) SelectByValue(m_second, reading.second);
 }
 
-bool CBaseDIDOSettingControl::ReadFromDevice(QString* error) {
-  auto reading = std::make_shared<Reading>();
-  const bool ok = ReadStep(reading)(error);
-  ApplyRead(*reading);
-  return ok;
-}
-
 bool CBaseDIDOSettingControl::TakeWrite(DriveStep* step, QString* error) const {
   *step = {};
   const int i = m_first->currentIndex(), j = m_second->currentIndex();
@@ -107,11 +100,6 @@ bool CBaseDIDOSettingControl::TakeWrite(DriveStep* step, QString* error) const {
     return WriteOne(firstCode, first, e) && WriteOne(secondCode, second, e);
   };
   return true;
-}
-
-bool CBaseDIDOSettingControl::WriteToDevice(QString* error) {
-  DriveStep step;
-  return TakeWrite(&step, error) && step(error);
 }
 
 void CBaseDIDOSettingControl::keyPressEvent(QKeyEvent* event) {

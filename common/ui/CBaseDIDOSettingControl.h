@@ -25,8 +25,6 @@ class CBaseDIDOSettingControl : public QDialog {
   virtual void CreateAt(const QPoint* position, QWidget* parent);
   // Fills both lists with their options, the default selected.
   void LoadOptions();
-  bool ReadFromDevice(QString* error);
-  bool WriteToDevice(QString* error);
 
   // What a read brought, function value first; a list whose read failed
   // or did not come holds nothing.

@@ -32,19 +32,6 @@ QPushButton* CBaseVariableControl::CreateHelpButton(const QRect& geometry) {
   return m_help;
 }
 
-bool CBaseVariableControl::WriteToDevice(QString* error) {
-  DriveStep step;
-  if (!TakeWrite(&step, error)) return false;
-  return !step || step(error);
-}
-
-bool CBaseVariableControl::ReadFromDevice(QString* error) {
-  auto reading = std::make_shared<Reading>();
-  const bool ok = ReadStep(reading)(error);
-  ApplyRead(*reading);
-  return ok;
-}
-
 QString CBaseVariableControl::WriteFailedText(const std::string& name) {
   return QStringLiteral("参数[%1]下载失败。").arg(QString::fromStdString(name));
 }

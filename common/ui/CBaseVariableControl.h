@@ -16,8 +16,8 @@ class QPushButton;
 // A window whose drive work runs on its queue uses the halves of a transfer:
 // on the window's thread TakeWrite takes the shown value and ReadStep makes
 // the read; the steps they give run on the queue; ApplyRead then shows what
-// was read, back on the window's thread. WriteToDevice and ReadFromDevice
-// are both halves at once.
+// was read, back on the window's thread. No drive work runs on the window's
+// thread.
 class CBaseVariableControl : public QDialog {
   Q_OBJECT
  public:
@@ -29,8 +29,6 @@ class CBaseVariableControl : public QDialog {
   virtual void CreateAt(const QPoint* position, QWidget* parent) {}
   virtual double GetValue() = 0;
   virtual void SetValue(double value) = 0;
-  bool WriteToDevice(QString* error);
-  bool ReadFromDevice(QString* error);
   virtual void RefreshFromRecord() = 0;
 
   // What a read brought: the parameter's shown text (numeric control) or

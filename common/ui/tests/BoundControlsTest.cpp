@@ -21,6 +21,7 @@
 #include "TempDir.h"
 #include "NotNumberTexts.h"
 #include "PictureOnFailure.h"
+#include "ControlTransfer.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ TEST_F(BoundControlsTest, ComboReadsSignedAndWideOptionsWritesOnlyWhenAskedAndRe
   EXPECT_EQ(combo.Combo()->currentText(), "forward") << "filled from the record's current value";
 
   QString error;
-  ASSERT_TRUE(combo.ReadFromDevice(&error));
+  ASSERT_TRUE(ReadThroughSteps(combo, &error));
   EXPECT_EQ(combo.Combo()->currentText(), "reverse") << "0xFFFF of a signed 16-bit parameter is option -1";
   EXPECT_EQ(combo.GetValue(), -1);
-  ASSERT_TRUE(combo32.ReadFromDevice(&error));
+  ASSERT_TRUE(ReadThroughSteps(combo32, &error));
   EXPECT_EQ(combo32.Combo()->currentText(), "high") << "a 32-bit option is read whole";
 
   // The program filling or resetting the control writes nothing.
@@ -81,21 +82,21 @@ TEST_F(BoundControlsTest, ComboReadsSignedAndWideOptionsWritesOnlyWhenAskedAndRe
   EXPECT_EQ(Reg16(0x050D), 0xFFFF);
 
   combo.SetValue(-1);
-  ASSERT_TRUE(combo.WriteToDevice(&error));
+  ASSERT_TRUE(WriteThroughSteps(combo, &error));
   EXPECT_EQ(Reg16(0x050D), 0xFFFF);
   combo.SetValue(1);
-  ASSERT_TRUE(combo.WriteToDevice(&error));
+  ASSERT_TRUE(WriteThroughSteps(combo, &error));
   EXPECT_EQ(Reg16(0x050D), 1);
-  ASSERT_TRUE(combo32.WriteToDevice(&error));
+  ASSERT_TRUE(WriteThroughSteps(combo32, &error));
   EXPECT_EQ(m_sim.Registers().Get32(0x0601), 70000u);
 
   // A value matching no option leaves no selection; such a control is not written.
   m_sim.Registers().Set16(0x050D, 7);
-  ASSERT_TRUE(combo.ReadFromDevice(&error));
+  ASSERT_TRUE(ReadThroughSteps(combo, &error));
   EXPECT_EQ(combo.Combo()->currentIndex(), -1);
   size_t before = Writes();
   error.clear();
-  EXPECT_FALSE(combo.WriteToDevice(&error));
+  EXPECT_FALSE(WriteThroughSteps(combo, &error));
   EXPECT_TRUE(error.isEmpty());
   EXPECT_EQ(Writes(), before);
 }
@@ -111,10 +112,10 @@ TEST_F(BoundControlsTest, ComboReportsReadAndWriteFailuresByName) {
   combo.CreateAt(&at, &m_card);
   combo.SetValue(1);
   QString error;
-  EXPECT_FALSE(combo.ReadFromDevice(&error));
+  EXPECT_FALSE(ReadThroughSteps(combo, &error));
   EXPECT_EQ(error, "参数[NameP0700]上传失败。");
   EXPECT_EQ(combo.Combo()->currentText(), "b") << "a failed read leaves the shown value";
-  EXPECT_FALSE(combo.WriteToDevice(&error));
+  EXPECT_FALSE(WriteThroughSteps(combo, &error));
   EXPECT_EQ(error, "参数[NameP0700]下载失败。");
 }
 
@@ -141,7 +142,7 @@ TEST_F(BoundControlsTest, EditReadsWritesAndResetsAndGreysAwayFromTheDefault) {
   EXPECT_EQ(background(), QColor(255, 255, 255)) << "the default value shows white";
 
   QString error;
-  ASSERT_TRUE(edit.ReadFromDevice(&error));
+  ASSERT_TRUE(ReadThroughSteps(edit, &error));
   EXPECT_EQ(edit.Edit()->text(), "25.0");
   EXPECT_EQ(background(), QColor(0xA8, 0xA8, 0xA8)) << "a value away from the default shows grey";
 
@@ -154,7 +155,7 @@ TEST_F(BoundControlsTest, EditReadsWritesAndResetsAndGreysAwayFromTheDefault) {
   EXPECT_EQ(Writes(), 0u);
   EXPECT_EQ(Reg16(0x0600), 250);
 
-  ASSERT_TRUE(edit.WriteToDevice(&error));
+  ASSERT_TRUE(WriteThroughSteps(edit, &error));
   EXPECT_EQ(Reg16(0x0600), 333);
   EXPECT_DOUBLE_EQ(edit.GetValue(), 33.3);
 
@@ -180,12 +181,12 @@ TEST_F(BoundControlsTest, EditRefusesOutOfRangeEntriesWithTheRangeMessage) {
   for (const char* text : {"100.1", "-0.1"}) {
     SCOPED_TRACE(text);
     edit.SetValue(atof(text));
-    EXPECT_FALSE(edit.WriteToDevice(&error));
+    EXPECT_FALSE(WriteThroughSteps(edit, &error));
     EXPECT_EQ(error, "gain超出设定范围[0.0, 100.0]");
   }
   EXPECT_EQ(Writes(), 0u);
   edit.SetValue(100.0);
-  EXPECT_TRUE(edit.WriteToDevice(&error));
+  EXPECT_TRUE(WriteThroughSteps(edit, &error));
   EXPECT_EQ(Reg16(0x0601), 1000);
 }
 
@@ -226,13 +227,13 @@ TEST_F(BoundControlsTest, EditRefusesEveryTextThatIsNotWhollyANumber) {
       SCOPED_TRACE(std::string(param.code) + " '" + text + "'");
       edit.Edit()->setText(QString::fromStdString(text));
       QString error;
-      EXPECT_FALSE(edit.WriteToDevice(&error));
+      EXPECT_FALSE(WriteThroughSteps(edit, &error));
       EXPECT_EQ(error, param.message);
     }
     EXPECT_EQ(Writes(), 0u) << param.code;
     edit.Edit()->setText(param.good);
     QString error;
-    EXPECT_TRUE(edit.WriteToDevice(&error)) << error.toStdString();
+    EXPECT_TRUE(WriteThroughSteps(edit, &error)) << error.toStdString();
     const CDBPARAMETER& rec = m_sys.m_paramMap[param.code];
     EXPECT_EQ(rec.Width == 32 ? m_sim.Registers().Get32(uint16_t(rec.Address)) : Reg16(uint16_t(rec.Address)),
               param.goodRaw)
@@ -256,16 +257,16 @@ TEST_F(BoundControlsTest, EditOfReadOnlyAndHexadecimalParameters) {
   EXPECT_FALSE(roEdit.Edit()->isEnabled());
   QString error;
   roEdit.SetValue(5);
-  EXPECT_TRUE(roEdit.WriteToDevice(&error));
+  EXPECT_TRUE(WriteThroughSteps(roEdit, &error));
   EXPECT_EQ(Writes(), 0u) << "a read-only parameter is never written";
 
   EXPECT_EQ(hexEdit.Edit()->text(), "0x0");
   hexEdit.Edit()->setText("0xFFFFFFFF");
   EXPECT_DOUBLE_EQ(hexEdit.GetValue(), 4294967295.0);
-  ASSERT_TRUE(hexEdit.WriteToDevice(&error));
+  ASSERT_TRUE(WriteThroughSteps(hexEdit, &error));
   EXPECT_EQ(m_sim.Registers().Get32(0x0121), 0xFFFFFFFFu);
   m_sim.Registers().Set32(0x0121, 0x1F);
-  ASSERT_TRUE(hexEdit.ReadFromDevice(&error));
+  ASSERT_TRUE(ReadThroughSteps(hexEdit, &error));
   EXPECT_EQ(hexEdit.Edit()->text(), "0x1F");
 }
 
@@ -355,8 +356,8 @@ TEST_F(BoundControlsTest, UnknownCodeLeavesControlsUnbound) {
   EXPECT_TRUE(edit.NameLabel()->text().isEmpty());
   EXPECT_EQ(combo.Combo()->count(), 0);
   QString error;
-  EXPECT_FALSE(edit.ReadFromDevice(&error));
-  EXPECT_TRUE(combo.ReadFromDevice(&error)) << "an unknown code reads as 0 without traffic";
+  EXPECT_FALSE(ReadThroughSteps(edit, &error));
+  EXPECT_TRUE(ReadThroughSteps(combo, &error)) << "an unknown code reads as 0 without traffic";
   EXPECT_EQ(m_sim.RequestLog().size(), 0u);
 }
 
@@ -434,18 +435,18 @@ TEST_F(BoundControlsTest, SettingRowLoadsReadsAndWritesBothCodes) {
   m_sim.Registers().Set16(0x0301, 2);
   m_sim.Registers().Set16(0x0302, 0);
   QString error;
-  ASSERT_TRUE(row.ReadFromDevice(&error));
+  ASSERT_TRUE(ReadThroughSteps(row, &error));
   EXPECT_EQ(row.FirstList()->currentText(), "two");
   EXPECT_EQ(row.SecondList()->currentText(), "none");
   row.FirstList()->setCurrentIndex(1);
   row.SecondList()->setCurrentIndex(2);
   EXPECT_EQ(Writes(), 0u);
-  ASSERT_TRUE(row.WriteToDevice(&error));
+  ASSERT_TRUE(WriteThroughSteps(row, &error));
   EXPECT_EQ(Reg16(0x0301), 1);
   EXPECT_EQ(Reg16(0x0302), 2);
 
   m_sim.Registers().Undefine(0x0302);
-  EXPECT_FALSE(row.ReadFromDevice(&error));
+  EXPECT_FALSE(ReadThroughSteps(row, &error));
   EXPECT_EQ(error, "参数[P0302]上传失败。");
 }
 

@@ -56,6 +56,7 @@
 #include "CJOGButton.h"
 #include "CSpeedJogDlg.h"
 #include "EcatWindowFixture.h"
+#include "ControlTransfer.h"
 #include <mutex>
 
 using qftest::QuillfenTest;
@@ -579,7 +580,7 @@ TEST_F(QuillfenTest, TheBoundEditRefusesTextsThatAreNoNumber) {
   for (const std::string& text : TextsThatAreNoDecimal()) {
     edit.Edit()->setText(QString::fromStdString(text));
     QString error;
-    EXPECT_FALSE(edit.WriteToDevice(&error)) << "'" << text << "'";
+    EXPECT_FALSE(WriteThroughSteps(edit, &error)) << "'" << text << "'";
     EXPECT_EQ(error.toStdString(), range) << "'" << text << "'";
   }
   EXPECT_EQ(CControlServices::Instance().WriteParamValue("P0600", std::nan("")), 0);
@@ -587,7 +588,7 @@ TEST_F(QuillfenTest, TheBoundEditRefusesTextsThatAreNoNumber) {
   const ecat::CGlobalVariable& entry = *Variable("P0600")->m_pGlobalVariable;
   edit.Edit()->setText(QString::fromStdString(entry.FormatValue(entry.RawToValue(before + 5))));
   QString error;
-  EXPECT_TRUE(edit.WriteToDevice(&error)) << error.toStdString();
+  EXPECT_TRUE(WriteThroughSteps(edit, &error)) << error.toStdString();
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x0600), before + 5);
 }
 
