@@ -95,12 +95,17 @@ bool CFrfTestRunner::CheckMechanismAnalysisVersion(CInterfaceModbusRtu* drive) {
 }
 
 bool CFrfTestRunner::PrepareDrive(CInterfaceModbusRtu* drive, const FrfTestParams& params, std::string& message,
-                                  const std::function<bool()>& stopped) {
+                                  const std::function<bool()>& stopped, bool* poleMissing) {
   message.clear();
+  if (poleMissing) *poleMissing = false;
   const auto goOn = [&] { return !stopped || !stopped(); };
   if (!drive) return false;
   if (!CheckServoStatus(drive, message) || !goOn()) return false;
-  if (drive->VerifyPoleIdentification() || !goOn()) return false;
+  if (drive->VerifyPoleIdentification()) {
+    if (poleMissing) *poleMissing = true;
+    return false;
+  }
+  if (!goOn()) return false;
   if (!CheckH2F28(drive) || !goOn()) return false;
   if (!CheckMechanismAnalysisVersion(drive) || !goOn()) return false;
   if (drive->WriteRegister16(kPrepare, 1, kTries) != 1 || !goOn()) return false;

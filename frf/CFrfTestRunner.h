@@ -55,9 +55,10 @@ class CFrfTestRunner {
   // window has gone): servo state, pole identification, start condition and
   // capability, then the set-up writes 0x3042 and 0x3038. Nothing is written
   // before the checks passed. stopped, asked between the steps, ends the
-  // start there (false, no message).
+  // start there (false, no message). A missing pole identification ends it
+  // with *poleMissing set: the window asks the user, on its own thread.
   static bool PrepareDrive(CInterfaceModbusRtu* drive, const FrfTestParams& params, std::string& message,
-                           const std::function<bool()>& stopped = {});
+                           const std::function<bool()>& stopped = {}, bool* poleMissing = nullptr);
   // Old workers stopped, then the drive's part of the start on this thread.
   bool PrepareStart(const FrfTestParams& params, std::string& message);
   // Clears the results and starts the heart-beat, then the motion worker,

@@ -553,12 +553,7 @@ bool CSysParam::PoleIdentificationMissing(CInterfaceModbusRtu* drive) {
                            [drive](uint16_t reg, uint32_t& v) { return drive->ReadRegister16(reg, v, 10) != 0; });
 }
 
-int CSysParam::CheckPoleIdentification(CInterfaceModbusRtu* drive) {
-  if (!PoleIdentificationMissing(drive)) return 0;
-  if (dataprompt::Show(nullptr, polerule::kQuestion, dataprompt::kYesNo) == dataprompt::kIdYes && m_onPoleIdentify)
-    m_onPoleIdentify();
-  return 1;
-}
+int CSysParam::CheckPoleIdentification(CInterfaceModbusRtu* drive) { return PoleIdentificationMissing(drive) ? 1 : 0; }
 
 std::vector<CDBPARAMETER> CSysParam::GetParameterList() {
   std::lock_guard<std::recursive_mutex> lock(m_catalogueLock);

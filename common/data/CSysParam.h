@@ -57,12 +57,10 @@ class CSysParam : public ILinkContext, public CParamTarget {
   int GetWordOrder() override { return m_nWordOrder.load(); }
   int GetLinearDirectDrive() override { return m_nLinearDirectDrive; }
   // The pole rule of this program (PoleRule.h) on drive, or on the drive
-  // access when null; the question when the identification is missing, its
-  // yes opening the identification window. 1 when the caller must stop.
-  // Shows a message box: on the window's thread only.
+  // access when null: its reads alone (any thread), 1 when the caller must
+  // stop. The question is the window's, asked on its thread after the drive
+  // work; its yes opens the identification window (m_onPoleIdentify).
   int CheckPoleIdentification(CInterfaceModbusRtu* drive) override;
-  // The rule's reads alone, without the question (any thread): true when
-  // the caller must stop. The windows ask the question themselves.
   bool PoleIdentificationMissing(CInterfaceModbusRtu* drive);
 
   // Settings and connection.

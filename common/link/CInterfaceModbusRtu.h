@@ -16,7 +16,9 @@ class CInterfaceModbusRtu {
   // One 128-byte block of the drive's sample memory.
   virtual int ReadBlock(uint16_t blockIndex, uint8_t* data128) = 0;
   virtual int IsLinearDirectDrive() = 0;
-  // 1 when the caller must stop because the magnetic pole is not identified.
+  // 1 when the caller must stop because the magnetic pole is not identified:
+  // the reads alone, on any thread. The window asks the user afterwards, on
+  // its own thread (polerule::kQuestion).
   virtual int VerifyPoleIdentification() = 0;
   // Why the calling thread's last failed operation failed, in the user's
   // language, where the drive access knows it; empty otherwise.

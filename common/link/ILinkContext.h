@@ -14,8 +14,8 @@ class ILinkContext {
   virtual int GetWordOrder() = 0;
   virtual int GetLinearDirectDrive() = 0;
   // The program's pole rule on drive (which drives need the identification,
-  // register 0x3044), the question to the user and the identification
-  // dialog; 1 when the caller must stop.
+  // register 0x3044), its reads alone; 1 when the caller must stop. The
+  // question to the user is the window's, on its thread.
   virtual int CheckPoleIdentification(CInterfaceModbusRtu* drive) { return 0; }
 };
 

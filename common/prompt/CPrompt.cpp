@@ -49,16 +49,17 @@ void CPrompt::SetInstance(CPrompt* prompt) { g_prompt = prompt; }
 void CPrompt::RouteDataPrompts() {
   dataprompt::SetHandler([](void*, const std::string& text, unsigned buttons) {
     // The owner the data services pass is not a window of ours to parent on.
-    const auto show = [&] {
-      return CPrompt::Instance()->Show(nullptr, QString::fromStdString(text), QString(),
-                                       buttons == dataprompt::kYesNo ? kYesNo : kOk, kNoIcon);
+    const auto show = [t = QString::fromStdString(text), buttons] {
+      return CPrompt::Instance()->Show(nullptr, t, QString(), buttons == dataprompt::kYesNo ? kYesNo : kOk, kNoIcon);
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) return show();
-    // Asked on a drive worker (a check on a window's queue): the box is
-    // shown on the windows' thread and the worker waits for the answer.
-    int answer = buttons == dataprompt::kYesNo ? kIdNo : kIdOk;
-    QMetaObject::invokeMethod(app, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
-    return answer;
+    // Given on a drive worker: nothing waits for a box there. A note is
+    // shown in its turn on the windows' thread and the work goes on; a
+    // question is the window's to ask, on its own thread, between two steps
+    // of the drive work: asked here it is not shown and answered No.
+    if (buttons == dataprompt::kYesNo) return static_cast<int>(kIdNo);
+    QMetaObject::invokeMethod(app, [show] { show(); }, Qt::QueuedConnection);
+    return static_cast<int>(kIdOk);
   });
 }

@@ -19,6 +19,9 @@ class CPrompt {
   static CPrompt* Instance();
   // Installs a service (not owned); null restores the default.
   static void SetInstance(CPrompt* prompt);
-  // Routes the data services' message boxes through this service.
+  // Routes the data services' message boxes through this service. Given
+  // on a worker thread, a note is shown on the windows' thread without
+  // waiting and a question is not shown and answered No: the windows ask
+  // their questions on their own thread.
   static void RouteDataPrompts();
 };

@@ -91,7 +91,7 @@ void ETuneSession::Start() {
   if (!m_variant.accelerationFollowsSpeed) UpdateAccLimit();
   if (!CheckRunSettings()) return;
   if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return;
-  if (m_drive.poleMissing()) return;
+  if (tuning::PoleIdentificationMissing(m_drive, m_prompts)) return;
   if (!m_drive.currentFault().empty()) {
     m_prompts.message("设备报警");
     return;

@@ -58,7 +58,7 @@ int InertiaSession::Servo() {
     return kServoDone;
   }
   if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return kServoDone;
-  if (m_drive.poleMissing()) return kServoDone;
+  if (tuning::PoleIdentificationMissing(m_drive, m_prompts)) return kServoDone;
   if (m_variant.beforeServo && !m_variant.beforeServo()) return kServoDone;
   if (m_variant.emergencyStop && tuning::EmergencyStopActive(m_drive)) return kServoAsk;
   ServoOn();

@@ -82,7 +82,7 @@ std::function<void()> ManualTuneSession::StopWrites() const {
 void ManualTuneSession::Start(const std::function<bool()>& stopped) {
   const auto cut = [&] { return stopped && stopped(); };
   if (!tuning::CheckServoReadyState(m_drive.polledState(), m_prompts)) return;
-  if (m_drive.poleMissing() || cut()) return;
+  if (tuning::PoleIdentificationMissing(m_drive, m_prompts) || cut()) return;
   commandMode = modeIndex + 1;
   if (!Download()) {
     if (!cut()) m_prompts.message("下载指令参数失败");

@@ -38,6 +38,12 @@ bool CheckServoReadyState(int state, const TunePrompts& prompts) {
   return false;
 }
 
+bool PoleIdentificationMissing(const TuneDrive& drive, const TunePrompts& prompts) {
+  if (!drive.poleMissing()) return false;
+  if (drive.openPoleIdentification) prompts.askPoleIdentification(drive.openPoleIdentification);
+  return true;
+}
+
 bool EmergencyStopActive(const TuneDrive& drive) {
   uint32_t stop = 0;
   return drive.Read(0x2002, stop, 5) && stop != 0;
@@ -104,6 +110,10 @@ TuneDrive MakeSerialTuneDrive(CInterfaceModbusRtu* access, CSysParam* settings) 
     if (!IsPoleIdentifyFamily(static_cast<int>(type))) return false;
     return access->VerifyPoleIdentification() != 0;
   };
+  if (settings)
+    d.openPoleIdentification = [settings] {
+      if (settings->m_onPoleIdentify) settings->m_onPoleIdentify();
+    };
   d.unlockValue = kProtectedAccessUnlockValue;
   return d;
 }

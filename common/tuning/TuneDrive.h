@@ -36,9 +36,13 @@ struct TuneDrive {
   std::function<int()> polledState = [] { return 1; };
   // Text of the current fault the status poll keeps; empty without fault.
   std::function<std::string()> currentFault = [] { return std::string(); };
-  // Reads the device type and, for a drive that needs it, checks the pole
-  // identification (asking the user); true when the caller must stop.
+  // Reads the device type and, for a drive that needs it, the pole
+  // identification's state (the reads alone, on the queue's worker); true
+  // when the caller must stop.
   std::function<bool()> poleMissing = [] { return false; };
+  // Opens the program's pole-identification window (on the window's
+  // thread), offered by the question after poleMissing; empty: no question.
+  std::function<void()> openPoleIdentification;
   // Unlock value written to the protected-access register.
   uint16_t unlockValue = 0;
   bool linear = false;
@@ -63,6 +67,11 @@ struct TuneDrive {
 struct TunePrompts {
   std::function<void(const std::string&)> message = [](const std::string&) {};
   std::function<bool(const std::string&)> ask = [](const std::string&) { return false; };
+  // The pole-identification question (polerule::kQuestion) of a start that
+  // stopped at a missing identification: given from the drive work, it is
+  // asked on the window's thread once that work has ended, and a yes runs
+  // open there. The start does not go on after either answer.
+  std::function<void(std::function<void()> open)> askPoleIdentification = [](std::function<void()>) {};
 };
 
 // Reports a session's drive work posts to its window: message number,
@@ -101,6 +110,10 @@ namespace tuning {
 
 // Shows the text of a drive state other than ready; true for ready.
 bool CheckServoReadyState(int state, const TunePrompts& prompts);
+// The pole check of a start, from its drive work: true when the start must
+// stop, the question then handed to the window (askPoleIdentification) with
+// the program's window to open.
+bool PoleIdentificationMissing(const TuneDrive& drive, const TunePrompts& prompts);
 // The emergency-stop question of a start: the drive is in its emergency
 // stop when 0x2002 reads other than 0 (5 tries); the window then asks
 // EmergencyStopQuestion() and on Yes the next step writes 0x2002 := 0.

@@ -57,7 +57,7 @@ int TuneLimitSession::Servo() {
     return kServoDone;
   }
   if (!tuning::CheckServoReadyState(m_drive.DriveState(10), m_prompts)) return kServoDone;
-  if (m_drive.poleMissing()) return kServoDone;
+  if (tuning::PoleIdentificationMissing(m_drive, m_prompts)) return kServoDone;
   if (tuning::EmergencyStopActive(m_drive)) return kServoAsk;
   ServoOn();
   return kServoDone;

@@ -4,7 +4,6 @@
 
 #include "CNumberText.h"
 #include "DataPrompts.h"
-#include "EcatWindowHooks.h"
 #include "common/ini/DataFolder.h"
 #include "common/ini/FileErrorText.h"
 #include "common/ini/IniProfile.h"
@@ -213,10 +212,7 @@ int CheckPoleIdentification(CSysParam& sys) {
     value = static_cast<uint32_t>(v);
     return true;
   };
-  if (!polerule::Missing(PoleNeeds(sys), read)) return 0;
-  if (dataprompt::Show(nullptr, polerule::kQuestion, dataprompt::kYesNo) != dataprompt::kIdYes) return 1;
-  if (WindowHooks().openPoleIdentification) WindowHooks().openPoleIdentification();
-  return 1;
+  return polerule::Missing(PoleNeeds(sys), read) ? 1 : 0;
 }
 
 int AnyNeedsFactoryPassword(const std::vector<CProjectVariable*>& list) {

@@ -99,8 +99,9 @@ int IsLinearDirectDriveModel(CSysParam& sys);
 // identification first: a linear direct drive always, else family 1 while
 // the pole check is on.
 polerule::Needs PoleNeeds(const CSysParam& sys);
-// The rule on the selected slave, then the question (a yes opens the pole
-// identification); 1 when the caller must stop. On the window's thread only.
+// The rule on the selected slave, its reads alone (any thread); 1 when the
+// caller must stop. The question is the window's, on its thread, its yes
+// opening the pole identification (WindowHooks().openPoleIdentification).
 int CheckPoleIdentification(CSysParam& sys);
 int AnyNeedsFactoryPassword(const std::vector<CProjectVariable*>& list);
 std::string RemoveFileExtension(const std::string& name);

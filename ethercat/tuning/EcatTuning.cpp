@@ -4,6 +4,7 @@
 
 #include "CEcatStationDrive.h"
 #include "EcatSysParam.h"
+#include "EcatWindowHooks.h"
 #include "PositionJogSequence.h"
 
 namespace ecattuning {
@@ -37,6 +38,9 @@ TuneWindowContext SelectedSlaveTuneContext(ecat::CSysParam& sys) {
   c.drive.polledState = [&sys] { return sys.m_nLastDriveState; };
   c.drive.currentFault = [&sys] { return sys.m_strCurrentFault; };
   c.drive.poleMissing = [&sys] { return ecat::CheckPoleIdentification(sys) != 0; };
+  c.drive.openPoleIdentification = [] {
+    if (ecat::WindowHooks().openPoleIdentification) ecat::WindowHooks().openPoleIdentification();
+  };
   c.drive.linear = sys.m_bDirectDriveLinear != 0;
   c.drive.rotaryDirect = false;
   c.drive.jogActive = [] { return g_bPositionJogActive != 0; };

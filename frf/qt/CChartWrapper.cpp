@@ -9,11 +9,13 @@ CChartWrapper& CChartWrapper::operator=(const CChartWrapper& other) {
   return *this;
 }
 
-QWidget* CChartWrapper::Create(CInterfaceModbusRtu* drive, QWidget* parent) {
+QWidget* CChartWrapper::Create(CInterfaceModbusRtu* drive, QWidget* parent,
+                               std::function<void()> openPoleIdentification) {
   if (m_pDlg && m_pDlg->IsDestroyed()) Destroy();
   if (!m_pDlg) {
     m_pDlg = new CMechanicalBodeChart(parent);
     m_pDlg->SetModbusRtu(drive);
+    m_pDlg->SetPoleIdentification(std::move(openPoleIdentification));
     m_pDlg->OnInitDialog();
   }
   return m_pDlg;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 class CInterfaceModbusRtu;
 class CMechanicalBodeChart;
@@ -18,7 +19,9 @@ class CChartWrapper {
   // The FRF window, made when there is none or when the user closed the
   // last one; an open window is returned unchanged. It starts hidden: the
   // caller shows and centres it.
-  QWidget* Create(CInterfaceModbusRtu* drive, QWidget* parent);
+  // openPoleIdentification: the program's pole-identification window, the
+  // yes of a start's question when the drive's identification is missing.
+  QWidget* Create(CInterfaceModbusRtu* drive, QWidget* parent, std::function<void()> openPoleIdentification = {});
   // Deletes the window, if any.
   void Destroy();
   // The modal form: a window of its own, run until the user closes it.

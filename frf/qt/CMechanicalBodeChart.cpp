@@ -18,10 +18,12 @@
 #include "CBodeChartCtrl.h"
 #include "CCompareListBox.h"
 #include "CInterfaceModbusRtu.h"
+#include "CPrompt.h"
 #include "CQornEdit.h"
 #include "ColorRef.h"
 #include "DebugOutput.h"
 #include "FrfAnalysis.h"
+#include "PoleRule.h"
 
 using namespace frf;
 
@@ -240,6 +242,7 @@ bool CMechanicalBodeChart::DoStart() {
   params.testType = m_pType->currentIndex();
   struct Checked {
     bool ok = false;
+    bool poleMissing = false;
     std::string message;
   };
   auto checked = std::make_shared<Checked>();
@@ -248,21 +251,37 @@ bool CMechanicalBodeChart::DoStart() {
   PostPress(
       [drive = m_pDrive, params, checked](const Context& ctx) {
         // A stop posted meanwhile ends the checks at their next step.
-        checked->ok = CFrfTestRunner::PrepareDrive(drive, params, checked->message,
-                                                   [&ctx] { return ctx.Interrupted(); }) &&
+        checked->ok = CFrfTestRunner::PrepareDrive(
+                          drive, params, checked->message, [&ctx] { return ctx.Interrupted(); },
+                          &checked->poleMissing) &&
                       !ctx.Interrupted();
       },
-      [this, start, params, checked](bool) { OnStartChecked(start, params, checked->ok, checked->message); });
+      [this, start, params, checked](bool) {
+        OnStartChecked(start, params, checked->ok, checked->poleMissing, checked->message);
+      });
   return true;
 }
 
-void CMechanicalBodeChart::OnStartChecked(int start, const FrfTestParams& params, bool ok, const std::string& message) {
+void CMechanicalBodeChart::OnStartChecked(int start, const FrfTestParams& params, bool ok, bool poleMissing,
+                                          const std::string& message) {
   if (m_bDestroyed || start != m_nStart) return;
   m_bStarting = false;
   // Stopped while the checks ran: no test starts, nothing is said.
   if (!m_bRunning) return;
   if (!ok) {
     EndStart();
+    if (poleMissing) {
+      // The checks' drive work is over: asked here, on the window's thread;
+      // the test does not start after either answer.
+      QPointer<CMechanicalBodeChart> self(this);
+      PostNotice([self] {
+        // The box has a loop of its own: the window may go meanwhile.
+        const bool yes = CPrompt::Instance()->Show(self, QString::fromUtf8(polerule::kQuestion), QString(),
+                                                   CPrompt::kYesNo, CPrompt::kQuestion) == CPrompt::kIdYes;
+        if (yes && self && self->m_openPoleIdentification) self->m_openPoleIdentification();
+      });
+      return;
+    }
     if (!message.empty()) {
       const QString text = QString::fromStdString(message);
       PostNotice([this, text] { Tell(text); });

@@ -46,6 +46,9 @@ class CMechanicalBodeChart : public QDialog, public CDriveWindow, private IFrfTe
   ~CMechanicalBodeChart() override;
 
   void SetModbusRtu(CInterfaceModbusRtu* drive);
+  // Opens the program's pole-identification window: the yes of the question
+  // a start asks when the drive's identification is missing.
+  void SetPoleIdentification(std::function<void()> open) { m_openPoleIdentification = std::move(open); }
   // Builds the window's state from the drive, as the window opens.
   void OnInitDialog();
 
@@ -121,7 +124,7 @@ class CMechanicalBodeChart : public QDialog, public CDriveWindow, private IFrfTe
   bool UpdateData(bool save);
   void StartPressed(int runs, int mode, QPushButton* own, QPushButton* other, const QString& ownText);
   bool DoStart();
-  void OnStartChecked(int start, const FrfTestParams& params, bool ok, const std::string& message);
+  void OnStartChecked(int start, const FrfTestParams& params, bool ok, bool poleMissing, const std::string& message);
   void EndStart();
   void OnDestroy();
   void PostNotice(std::function<void()> notice);
@@ -166,5 +169,6 @@ class CMechanicalBodeChart : public QDialog, public CDriveWindow, private IFrfTe
   frf::FrfCurve m_display;
   CTemplateList<std::string, frf::AnalyseDataHistoryItem*> m_compare;
   std::deque<std::function<void()>> m_notices;
+  std::function<void()> m_openPoleIdentification;
   bool m_bInNotice = false;
 };

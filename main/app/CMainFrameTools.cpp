@@ -225,7 +225,7 @@ void CMainFrame::OnFrequencyResponse() {
     Message(U("示波器连续采样过程中，无法进行频域分析。"));
     return;
   }
-  QWidget* window = m_chartWrapper.Create(m_sys.GetDriveAccess(), this);
+  QWidget* window = m_chartWrapper.Create(m_sys.GetDriveAccess(), this, [this] { OnPoleIdentify(); });
   placement::ShowCentred(window, this);
 }
 

@@ -197,11 +197,11 @@ TEST_F(DriveTest, DriveStateAndServoChecks) {
     EXPECT_EQ(m_prompts, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
   }
 
-  // The pole rule, on both of its paths: the drive access's check (the
-  // question and the identification window, for the tuning and FRF runs)
-  // and the reads alone that the motion and precision windows ask with.
-  // Asked only for the families 1 and 3 while 0x3044 reads 0; a failed read
-  // lets the action go on.
+  // The pole rule: the drive access's check (the tuning and FRF starts) and
+  // the settings' reads (the motion and precision windows) agree, and
+  // neither asks anything (the windows ask, on their own thread). Missing
+  // only for the families 1 and 3 while 0x3044 reads 0; a failed read lets
+  // the action go on.
   int opened = 0;
   sys.m_onPoleIdentify = [&] { ++opened; };
   const uint16_t type = regs.Get16(0x0100);
@@ -217,17 +217,13 @@ TEST_F(DriveTest, DriveStateAndServoChecks) {
     m_sim.GetFaults().Clear();
     if (c.poleState < 0) m_sim.GetFaults().SetException(0x3044, 4, sim::Faults::kAlways, 0x03);
     else regs.Set16(0x3044, static_cast<uint16_t>(c.poleState));
+    m_answer = dataprompt::kIdYes;
+    m_prompts.clear();
     EXPECT_EQ(sys.PoleIdentificationMissing(drive), c.missing);
-    for (int answer : {dataprompt::kIdNo, dataprompt::kIdYes}) {
-      m_answer = answer;
-      m_prompts.clear();
-      const int before = opened;
-      EXPECT_EQ(drive->VerifyPoleIdentification(), c.missing ? 1 : 0);
-      EXPECT_EQ(sys.CheckPoleIdentification(drive), c.missing ? 1 : 0);
-      EXPECT_EQ(m_prompts, c.missing ? std::vector<std::string>(2, "未进行磁极辨识，是否进入磁极辨识界面")
-                                     : std::vector<std::string>{});
-      EXPECT_EQ(opened - before, c.missing && answer == dataprompt::kIdYes ? 2 : 0);
-    }
+    EXPECT_EQ(drive->VerifyPoleIdentification(), c.missing ? 1 : 0);
+    EXPECT_EQ(sys.CheckPoleIdentification(drive), c.missing ? 1 : 0);
+    EXPECT_TRUE(m_prompts.empty());
+    EXPECT_EQ(opened, 0);
   }
   m_sim.GetFaults().Clear();
   regs.Set16(0x0100, type);

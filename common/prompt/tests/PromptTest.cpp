@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -79,10 +78,11 @@ TEST(DataPrompts, HeadlessAnswersAndRoutedToThePrompt) {
   dataprompt::SetHandler({});
 }
 
-// Asked on a worker thread, the routed prompt is shown on the windows'
-// thread (a message box made on a worker is made where no window may be)
-// while the worker waits for the answer.
-TEST(DataPrompts, AskedOnAWorkerShowOnTheWindowsThread) {
+// Given on a worker thread, nothing waits for a box: a note is shown on the
+// windows' thread (a box made on a worker is made where no window may be)
+// after the worker has gone on; a question is the window's to ask on its
+// own thread, so it is not shown and answered No.
+TEST(DataPrompts, GivenOnAWorkerNothingWaitsForTheBox) {
   App();
   struct ThreadPrompt : CScriptedPrompt {
     int Show(QWidget* owner, const QString& text, const QString& caption, int buttons, int icon) override {
@@ -92,15 +92,22 @@ TEST(DataPrompts, AskedOnAWorkerShowOnTheWindowsThread) {
     std::vector<QThread*> threads;
   } scripted;
   CPrompt::RouteDataPrompts();
-  scripted.answers = {CPrompt::kIdYes};
-  std::atomic<int> answer{0};
-  std::thread worker([&] { answer = dataprompt::Show(nullptr, "未进行磁极辨识，是否进入磁极辨识界面", dataprompt::kYesNo); });
+  scripted.answers = {CPrompt::kIdYes, CPrompt::kIdYes};
+  int question = 0, note = 0;
+  std::thread worker([&] {
+    question = dataprompt::Show(nullptr, "未进行磁极辨识，是否进入磁极辨识界面", dataprompt::kYesNo);
+    note = dataprompt::Show(nullptr, "操作失败");
+  });
+  // The worker ends without the windows' thread turning once.
+  worker.join();
+  EXPECT_EQ(question, dataprompt::kIdNo);
+  EXPECT_EQ(note, dataprompt::kIdOk);
+  EXPECT_TRUE(scripted.shown.empty());
   QElapsedTimer clock;
   clock.start();
-  while (answer == 0 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  worker.join();
-  EXPECT_EQ(answer, dataprompt::kIdYes);
-  ASSERT_EQ(scripted.threads.size(), 1u);
+  while (scripted.shown.empty() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_EQ(scripted.shown.size(), 1u);
+  EXPECT_EQ(scripted.shown[0].text, QStringLiteral("操作失败"));
   EXPECT_EQ(scripted.threads[0], QApplication::instance()->thread());
   dataprompt::SetHandler({});
 }

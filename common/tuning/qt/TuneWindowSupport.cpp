@@ -9,6 +9,7 @@
 
 #include "CJOGButton.h"
 #include "CPrompt.h"
+#include "PoleRule.h"
 #include "TunePollTable.h"
 
 QString SpeedRangeText(bool linear, int limit) {
@@ -214,6 +215,16 @@ TunePrompts TuneWindowWork::Prompts() {
     // window's thread, before the completion of the work that gave it.
     OnWindowThread(owner, [owner, t = QString::fromStdString(text)] {
       CPrompt::Instance()->Show(owner, t, QString(), CPrompt::kOk, CPrompt::kNoIcon);
+    });
+  };
+  p.askPoleIdentification = [owner](std::function<void()> open) {
+    // Asked in its turn on the window's thread, the drive work that found
+    // the identification missing having ended.
+    OnWindowThread(owner, [owner, open = std::move(open)] {
+      if (CPrompt::Instance()->Show(owner, QString::fromUtf8(polerule::kQuestion), QString(), CPrompt::kYesNo,
+                                    CPrompt::kQuestion) == CPrompt::kIdYes &&
+          open)
+        open();
     });
   };
   p.ask = [owner](const std::string& text) {

@@ -171,13 +171,20 @@ TEST_F(DriveAccessTest, PoleIdentificationCheckNeedsAFlagFirst) {
   EXPECT_EQ(CheckPoleIdentification(sys), 0);
   EXPECT_EQ(master->VerifyPoleIdentification(), 0);
   EXPECT_EQ(seg.Slave(1).sdoRequests, before);  // neither flag set: no drive access
-  int opened = 0;
-  dataprompt::SetHandler([](void*, const std::string&, unsigned) { return int(dataprompt::kIdYes); });
+  // The check is the reads alone: the question is the window's.
+  int opened = 0, asked = 0;
+  dataprompt::SetHandler([&](void*, const std::string&, unsigned) {
+    ++asked;
+    return int(dataprompt::kIdYes);
+  });
   WindowHooks().openPoleIdentification = [&] { ++opened; };
   sys.m_bDirectDriveLinear = 1;
   EXPECT_EQ(master->IsLinearDirectDrive(), 1);
   EXPECT_EQ(CheckPoleIdentification(sys), 1);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(master->VerifyPoleIdentification(), 1);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(opened, 0);
+  WindowHooks().openPoleIdentification = nullptr;
   seg.Slave(1).Registers().Set16(0x3044, 1);
   EXPECT_EQ(CheckPoleIdentification(sys), 0);
 }

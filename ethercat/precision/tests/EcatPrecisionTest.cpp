@@ -360,8 +360,8 @@ TEST_F(EcatPrecisionTest, SpeedJogEndsStoppedWhateverEndsItsHold) {
 // The pole rule of this program on its three paths: the core's check (the
 // motion, tuning and identification commands), the precision window's reads
 // and the motion windows' reads, over (linear direct drive, pole check,
-// device type, pole state). They agree, and the core's question is asked
-// exactly when the rule finds the identification missing.
+// device type, pole state). They agree, and none of them asks: the
+// question is the window's, on its own thread.
 TEST_F(EcatPrecisionTest, ThePoleRuleGivesOneAnswerOnEveryPath) {
   Build();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -388,7 +388,7 @@ TEST_F(EcatPrecisionTest, ThePoleRuleGivesOneAnswerOnEveryPath) {
     r.Set16(0x3044, c.state);
     asked = 0;
     EXPECT_EQ(ecat::CheckPoleIdentification(sys), c.missing ? 1 : 0);
-    EXPECT_EQ(asked, c.missing ? 1 : 0);
+    EXPECT_EQ(asked, 0);
     EXPECT_EQ(precision.poleUnidentified(), c.missing);
     EXPECT_EQ(motionWindows.poleUnidentified(), c.missing);
   }

@@ -169,24 +169,37 @@ TEST_F(FrfStartTest, StopDuringTheChecksIsTakenAndNoTestFollows) {
   }
 }
 
-// The pole-identification question of the start checks is asked on the
-// window's thread (the check itself runs on the queue's worker); a missing
-// identification ends the start silently, with nothing written.
+// A missing pole identification ends the start with nothing written: the
+// check runs on the queue's worker and asks nothing there; the question is
+// asked afterwards on the window's thread, and only its yes opens the
+// program's identification window.
 TEST_F(FrfStartTest, PoleQuestionIsAskedOnTheWindowsThread) {
   WindowSimDrive sim;
-  sim.context.pole = [](CInterfaceModbusRtu*) {
-    dataprompt::Show(nullptr, "未进行磁极辨识，是否进入磁极辨识界面", dataprompt::kYesNo);
+  std::vector<QThread*> checked;
+  sim.context.pole = [&](CInterfaceModbusRtu*) {
+    checked.push_back(QThread::currentThread());
     return 1;
   };
   CPrompt::RouteDataPrompts();
   auto dlg = Open(&sim.oper);
-  sim.drive.ClearRequestLog();
-  answers = {CPrompt::kIdNo};
-  Quick(*dlg)->click();
-  ASSERT_TRUE(WaitFor([&] { return !dlg->IsDriveTaskRunning(); }, 20000));
+  int opened = 0;
+  dlg->SetPoleIdentification([&] { ++opened; });
+  for (const int answer : {CPrompt::kIdNo, CPrompt::kIdYes}) {
+    SCOPED_TRACE(answer);
+    sim.drive.ClearRequestLog();
+    shown.clear();
+    services.threads.clear();
+    answers = {answer};
+    const int before = opened;
+    Quick(*dlg)->click();
+    ASSERT_TRUE(WaitFor([&] { return !dlg->IsDriveTaskRunning() && !shown.empty(); }, 20000));
+    ASSERT_EQ(std::vector<QString>{QStringLiteral("未进行磁极辨识，是否进入磁极辨识界面")}, shown);
+    EXPECT_EQ(QApplication::instance()->thread(), services.threads.at(0));
+    ASSERT_FALSE(checked.empty());
+    EXPECT_NE(QApplication::instance()->thread(), checked.back());
+    EXPECT_EQ(opened - before, answer == CPrompt::kIdYes ? 1 : 0);
+    ExpectIdle(*dlg);
+    EXPECT_EQ(0u, requestlog::WriteCount(sim.drive.RequestLog()));
+  }
   dataprompt::SetHandler({});
-  ASSERT_EQ(std::vector<QString>{QStringLiteral("未进行磁极辨识，是否进入磁极辨识界面")}, shown);
-  EXPECT_EQ(QApplication::instance()->thread(), services.threads.at(0));
-  ExpectIdle(*dlg);
-  EXPECT_EQ(0u, requestlog::WriteCount(sim.drive.RequestLog()));
 }
