@@ -61,8 +61,8 @@ CBaseDIDOStatusControl::~CBaseDIDOStatusControl() = default;
 void CBaseDIDOStatusControl::CreateAt(const QPoint* position, QWidget* parent) {
   setParent(parent, Qt::Widget);
   if (position) move(*position);
-  m_iconSet = LampIcon(kIconSet, QColor(0, 200, 0));
-  m_iconClear = LampIcon(kIconClear, QColor(160, 160, 160));
+  m_iconSet = LampIcon(kIconSet, QColor(160, 160, 160));
+  m_iconClear = LampIcon(kIconClear, QColor(0, 200, 0));
   ShowIcon(kIconSet);
   m_pinLabel->setText(m_pin);
   // A long pin name ("CN1-10") widens its label and the row.

@@ -19,6 +19,8 @@ class CBaseDIDOStatusControl : public QDialog, public CDriveWindow {
   static constexpr unsigned kTemplateId = 6869;
   static constexpr uint16_t kInputForceRegister = 0x031F;
   static constexpr uint16_t kOutputForceRegister = 0x0320;
+  // The lamp of a terminal whose state bit is 1 is the grey dot (218), of one
+  // whose bit is 0 the green dot (217): the drive's terminals are active low.
   static constexpr int kIconSet = 218;
   static constexpr int kIconClear = 217;
 
@@ -42,6 +44,7 @@ class CBaseDIDOStatusControl : public QDialog, public CDriveWindow {
   QString Pin() const { return m_pin; }
   QCheckBox* ForceButton() const { return m_force; }
   QLabel* Lamp() const { return m_lamp; }
+  QLabel* PinLabel() const { return m_pinLabel; }
   QLineEdit* FunctionEdit() const { return m_function; }
   // Reacts to the user's click on the force button: the force register's
   // read and write run on the row's drive queue while the window goes on.

@@ -48,7 +48,10 @@ std::vector<IOConfigParam> OutputRows(Outputs outputs) {
 }  // namespace
 
 CDIDOStatusPDlg::CDIDOStatusPDlg(QWidget* parent, Outputs outputs)
-    : CDIDOStatusDlg(Inputs(outputs), OutputRows(outputs), parent), m_outputs(outputs) {
+    : CDIDOStatusDlg(Inputs(outputs), OutputRows(outputs), parent,
+                     // Switching forcing off unticks the force buttons and leaves their captions.
+                     Form{QStringLiteral("监控"), QStringLiteral("针脚"), false}),
+      m_outputs(outputs) {
   setObjectName(QString("IDD_%1").arg(outputs == Outputs::kFive ? kDialogId : kThreeOutputDialogId));
   // The three-output drives keep DI7's force bit clear when forcing ends.
   m_diReleaseWord = outputs == Outputs::kFive ? 0x01FF : 0x01BF;

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,8 +27,13 @@ const char* const kAskBoth =
 CInterfaceModbusRtu* Drive() { return CControlServices::Instance().Drive(); }
 }  // namespace
 
-CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IOConfigParam> doDefs, QWidget* parent)
-    : QDialog(parent), CDriveWindow(this), m_diDefs(std::move(diDefs)), m_doDefs(std::move(doDefs)) {
+CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IOConfigParam> doDefs, QWidget* parent,
+                               Form form)
+    : QDialog(parent),
+      CDriveWindow(this),
+      m_form(std::move(form)),
+      m_diDefs(std::move(diDefs)),
+      m_doDefs(std::move(doDefs)) {
   setWindowTitle(U("DIDO状态监控"));
   auto* outer = new QVBoxLayout(this);
   auto* radios = new QHBoxLayout;
@@ -40,8 +47,17 @@ CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IO
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
   outer->addWidget(line);
-  auto* area = new QWidget(this);
-  outer->addWidget(area);
+  QWidget* area = nullptr;
+  if (m_form.monitorTitle.isEmpty()) {
+    area = new QWidget(this);
+    outer->addWidget(area);
+  } else {
+    auto* box = new QGroupBox(m_form.monitorTitle, this);
+    auto* boxLayout = new QVBoxLayout(box);
+    area = new QWidget(box);
+    boxLayout->addWidget(area);
+    outer->addWidget(box);
+  }
   // Every row as wide as the widest (a long pin name widens its row); the
   // inputs in the first column, the outputs in a second column beside them.
   const auto makeRows = [&](bool input, const std::vector<IOConfigParam>& defs,
@@ -60,8 +76,21 @@ CDIDOStatusDlg::CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IO
   for (auto* rows : {&m_diRows, &m_doRows})
     for (auto* r : *rows) rowSize = rowSize.expandedTo(r->size());
   const int doX = 20 + (m_diRows.empty() ? 200 : rowSize.width()) + 20;
+  // The pin column's heading over each column of rows.
+  int top = 8;
+  const auto heading = [&](const std::vector<CBaseDIDOStatusControl*>& rows, int x) {
+    if (m_form.pinHeading.isEmpty() || rows.empty()) return;
+    auto* label = new QLabel(m_form.pinHeading, area);
+    label->adjustSize();
+    label->move(x + rows.front()->PinLabel()->x(), 4);
+  };
+  if (!m_form.pinHeading.isEmpty()) {
+    heading(m_diRows, 20);
+    heading(m_doRows, doX);
+    top = 4 + fontMetrics().height() + 4;
+  }
   const auto place = [&](std::vector<CBaseDIDOStatusControl*>& rows, int x) {
-    int y = 8;
+    int y = top;
     for (auto* r : rows) {
       r->setGeometry(x, y, rowSize.width(), rowSize.height());
       y += rowSize.height();
@@ -217,7 +246,12 @@ void CDIDOStatusDlg::OnForceMode(int mode) {
       },
       [this, out, wanted] {
         if (out->written) {
-          if (wanted == 0) ResetForceButtons();
+          if (wanted == 0) {
+            if (m_form.offResetsCaptions) ResetForceButtons();
+            else
+              for (auto* rows : {&m_diRows, &m_doRows})
+                for (auto* r : *rows) r->ForceButton()->setChecked(false);
+          }
           ShowMode(wanted);
           return;
         }

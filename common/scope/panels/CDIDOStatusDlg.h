@@ -18,12 +18,22 @@ class CBaseDIDOStatusControl;
 class CInterfaceModbusRtu;
 class QRadioButton;
 
+// What a program's form of the DI/DO status page shows differently.
+struct DIDOStatusForm {
+  QString monitorTitle;  // the title of the box round the rows; none: no box
+  QString pinHeading;    // the heading over the pin column; none: no heading
+  // Switching forcing off also captions every force button "强制-L".
+  bool offResetsCaptions = true;
+};
+
 class CDIDOStatusDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
   static constexpr uint16_t kDiState = 0x0912, kDoState = 0x0914, kForceMode = 0x031E, kDiForce = 0x031F,
                             kDoForce = 0x0320;
-  CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IOConfigParam> doDefs, QWidget* parent = nullptr);
+  using Form = DIDOStatusForm;
+  CDIDOStatusDlg(std::vector<IOConfigParam> diDefs, std::vector<IOConfigParam> doDefs, QWidget* parent = nullptr,
+                 Form form = DIDOStatusForm());
   ~CDIDOStatusDlg() override;
 
   void StartPolling();
@@ -58,6 +68,7 @@ class CDIDOStatusDlg : public QDialog, public CDriveWindow {
   // follows on the window's thread.
   void RunDriveWork(std::function<void(CInterfaceModbusRtu*)> work, std::function<void()> then = {});
 
+  Form m_form;
   std::vector<IOConfigParam> m_diDefs, m_doDefs;
   std::vector<CBaseDIDOStatusControl*> m_diRows, m_doRows;
   bool m_polling = false;

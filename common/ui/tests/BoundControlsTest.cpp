@@ -1,6 +1,7 @@
 // Parameter-bound controls and DI/DO rows against the simulated drive: what they read, what they write, and that
 // nothing is written until the user acts.
 #include <QCheckBox>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -412,8 +413,13 @@ TEST_F(BoundControlsTest, StatusRowShowsLampAndFunctionText) {
   row.SetStatus(0x0008);
   QApplication::processEvents();
   EXPECT_EQ(row.ShownIcon(), CBaseDIDOStatusControl::kIconSet);
-  QImage lamp = row.Lamp()->grab().toImage();
-  EXPECT_GT(QColor(lamp.pixel(8, 8)).green(), 150) << "the lit lamp is drawn green";
+  const QColor setLamp(row.Lamp()->grab().toImage().pixel(8, 8));
+  EXPECT_LT(std::abs(setLamp.green() - setLamp.red()), 20) << "a bit of 1 shows the grey dot";
+  row.SetStatus(0x0000);
+  QApplication::processEvents();
+  const QColor clearLamp(row.Lamp()->grab().toImage().pixel(8, 8));
+  EXPECT_GT(clearLamp.green(), 150) << "a bit of 0 shows the green dot";
+  EXPECT_LT(clearLamp.red(), 100);
 }
 
 TEST_F(BoundControlsTest, SettingRowLoadsReadsAndWritesBothCodes) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QDir>
+#include <QGroupBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,6 +318,7 @@ TEST_F(QuillfenTest, ARescanKeepsTheOldMasterForItsUsersAndACancelKeepsTheProjec
 TEST_F(QuillfenTest, EditedValuesAreWrittenAndRowsWithoutAValueAreNot) {
   StartUp();
   CParaView* view = View();
+  EXPECT_EQ(view->Button(CParaView::kResetTicked)->property("words").toString(), U("恢复勾选项"));
   // P0600 is an ordinary value.
   const std::string code = "P0600";
   ecat::CProjectVariable* edited = Variable(code);
@@ -443,6 +445,15 @@ TEST_F(QuillfenTest, RecipesSaveOpenAndCompare) {
   EXPECT_EQ(dlg.ResultList()->item(0, 0)->text(), "P0600");
   EXPECT_EQ(dlg.ResultList()->item(0, 2)->text(), "123.4");
   EXPECT_EQ(dlg.ResultList()->item(0, 3)->text(), "123.5");
+  // No difference: said in a box with the program's name, and the rows of
+  // the comparison before stay.
+  prompt.shown.clear();
+  dlg.Path1()->setText(QString::fromStdString(other));
+  dlg.OnCompare();
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].text, U("对比文件中不存在不同的参数"));
+  EXPECT_TRUE(prompt.shown[0].caption.isEmpty());
+  EXPECT_EQ(dlg.ResultList()->rowCount(), 1);
 }
 
 TEST_F(QuillfenTest, SavingAfterAFailedReadIsRefused) {
@@ -892,6 +903,19 @@ TEST_F(QuillfenTest, TheDiDoPageForcesTheSelectedSlaveAndReleasesItOnClose) {
   EXPECT_EQ(slave.Registers().Get16(0x0320), 0x0008);
   QDir().mkpath(TW_ARTIFACT_DIR);
   EXPECT_TRUE(page->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen_dido_status.png"));
+  // The page's own headings.
+  QStringList texts;
+  for (auto* box : page->findChildren<QGroupBox*>()) texts << box->title();
+  for (auto* label : page->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(U("监控")));
+  EXPECT_TRUE(texts.contains(U("针脚")));
+  // Switching forcing off unticks the force buttons and keeps their captions.
+  page->OnForceMode(0);
+  ASSERT_TRUE(WaitFor([&] { return !page->IsBusy(); }, 5000));
+  EXPECT_EQ(slave.Registers().Get16(0x031E), 0);
+  EXPECT_FALSE(page->DoRows()[3]->ForceButton()->isChecked());
+  EXPECT_EQ(page->DoRows()[3]->ForceButton()->text(), U("强制-H"));
+  EXPECT_FALSE(page->DoRows()[3]->ForceButton()->isEnabled());
   page->close();
   // The release is the page's close write on its queue: mode, then DI, then DO.
   ASSERT_TRUE(WaitFor([&] { return slave.Registers().Get16(0x0320) == 0; }, 5000));
