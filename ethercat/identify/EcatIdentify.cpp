@@ -55,6 +55,7 @@ IdentifyWindowContext SelectedSlaveIdentifyContext(ecat::CSysParam& sys) {
     }, true, MotorStoreForm::EtherCAT());
   };
   c.rotaryWithCurrentLoop = false;
+  c.rotaryEscapeHides = false;
 
   c.pole.filterMethodsByFamily = false;
   c.pole.refuseWhileCurrentLoopTunes = false;

@@ -84,6 +84,7 @@ CDDRIdentifyDlg::~CDDRIdentifyDlg() {
 
 void CDDRIdentifyDlg::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;
+  if (e->key() == Qt::Key_Escape && !m_context.rotaryEscapeHides) return;
   QDialog::keyPressEvent(e);  // Escape hides the window as closing does
 }
 

@@ -23,6 +23,9 @@ struct IdentifyWindowContext {
   RotaryPoleVariant rotary;
   // The rotary window carries the current-loop panel below its controls.
   bool rotaryWithCurrentLoop = true;
+  // Escape hides the rotary window as closing does (else it is swallowed,
+  // as Enter always is).
+  bool rotaryEscapeHides = true;
   DirectPoleVariant pole;
   PhaseOrderVariant phase;
   CurrentLoopVariant loop;

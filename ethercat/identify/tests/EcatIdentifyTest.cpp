@@ -85,6 +85,10 @@ TEST_F(EcatIdentifyTest, RotaryWindowOnTheSelectedSlave) {
   dlg.show();
   EXPECT_EQ(dlg.LoopPanel(), nullptr);
   ASSERT_TRUE(windowwaits::Opened(&dlg));
+  // Escape and Enter are swallowed: the window stays.
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  QTest::keyClick(&dlg, Qt::Key_Return);
+  EXPECT_TRUE(dlg.isVisible());
   // The emergency stop is active: Yes releases it and the run starts.
   regs->Set16(0x2002, 1);
   ClearWrites();

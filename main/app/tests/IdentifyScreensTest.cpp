@@ -19,6 +19,8 @@
 #include "CDDLAllIndentifyDlg.h"
 #include "CDDLHallIdentifyDlg.h"
 #include "CDDLIdentifyDlg.h"
+#include <QTest>
+
 #include "CDDRIdentifyDlg.h"
 #include "CDDlEleLoopTuneChildDlg.h"
 #include "CMainFrame.h"
@@ -98,7 +100,14 @@ TEST_F(IdentifyScreensTest, RotaryWindowStoresAndOffersTheRestart) {
   EXPECT_TRUE(Shown("电机参数写入成功，重新上电后生效，点击“是”重新上电，否则点击“否”")) << Last().toStdString();
   EXPECT_EQ(Writes(0x2004), std::vector<uint32_t>{1});
   EXPECT_EQ(dlg->Session().offset, 0x00012345u) << "the offset the drive identified";
-  // Closing hides it; the command shows the same window again.
+  // Enter is swallowed, Escape hides it as closing does; the command shows
+  // the same window again.
+  QTest::keyClick(dlg, Qt::Key_Return);
+  EXPECT_TRUE(dlg->isVisible());
+  QTest::keyClick(dlg, Qt::Key_Escape);
+  EXPECT_FALSE(dlg->isVisible());
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kPoleIdentify));
+  EXPECT_EQ(frame->findChild<CDDRIdentifyDlg*>(), dlg);
   dlg->close();
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kPoleIdentify));
   EXPECT_EQ(frame->findChild<CDDRIdentifyDlg*>(), dlg);
