@@ -284,7 +284,7 @@ void CFuncodeLedCtrl::PostStep(size_t digit, bool plus, bool offSelfAdjust) {
     std::string code;
     int address = 0, min = 0, max = 0;
     std::vector<int> uppers;
-    bool read = false, written = false;
+    bool written = false;
     int value = 0;
   };
   auto st = std::make_shared<Step>();
@@ -292,30 +292,27 @@ void CFuncodeLedCtrl::PostStep(size_t digit, bool plus, bool offSelfAdjust) {
   st->address = m_address;
   st->min = m_min;
   st->max = m_max;
+  st->value = ComposeValue();
   for (const Digit& dg : m_digits) st->uppers.push_back(dg.upper);
   const unsigned binding = m_binding;
   Queue(
       [st, digit, plus, offSelfAdjust] {
         if (offSelfAdjust) WriteDrive(kSelfAdjustRegister, 0, 10);
         // A step starts from the value the drive holds now (a tuning run or
-        // another window may have changed it); without that value nothing
-        // is written.
+        // another window may have changed it); when that cannot be read, from
+        // the digits shown.
         uint32_t now = 0;
-        if (!ReadDrive(st->address, now, 3)) return;
-        st->read = true;
-        st->value = StepValue(static_cast<int>(now), st->uppers, digit, plus, st->min, st->max);
+        if (ReadDrive(st->address, now, 3)) st->value = static_cast<int>(now);
+        st->value = StepValue(st->value, st->uppers, digit, plus, st->min, st->max);
         st->written = WriteDrive(st->address, static_cast<uint32_t>(st->value), 10);
       },
       [this, st, binding] {
-        if (!st->read) {
-          Say(this, "读取参数失败，请检查通信。");
-          return;
-        }
+        // The digits show the stepped value, written or not.
+        if (binding == m_binding) ShowValue(st->value);
         if (!st->written) {
           Say(this, "更新参数失败，请检查通信。");
           return;
         }
-        if (binding == m_binding) ShowValue(st->value);
         if (m_listener) m_listener->OnValueChanged(st->code, st->value);
       });
 }

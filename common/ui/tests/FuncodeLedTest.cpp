@@ -113,7 +113,7 @@ TEST_F(FuncodeLedTest, DigitsFollowTheMaximumAndEveryStepWritesTheShownValue) {
   EXPECT_EQ(led->DecimalPoint()->geometry(), QRect(lastDigit.left() - 6, lastDigit.bottom() - 2, 3, 3));
 }
 
-TEST_F(FuncodeLedTest, SelfAdjustModeIsAskedOnceAndAFailedStepLeavesTheDigits) {
+TEST_F(FuncodeLedTest, SelfAdjustModeIsAskedOnceAndAFailedWriteKeepsTheSteppedDigits) {
   m_sim.Registers().Set16(0x1A00, 1);
   std::unique_ptr<CFuncodeLedCtrl> led = Bound();
   Listener listener;
@@ -132,18 +132,19 @@ TEST_F(FuncodeLedTest, SelfAdjustModeIsAskedOnceAndAFailedStepLeavesTheDigits) {
   EXPECT_EQ(led->ComposeValue(), 27);
 
   // A refused write (the read of the step's start still answered): said,
-  // and the digits stay as they were.
+  // and the digits show the stepped value.
   m_sim.GetFaults().SetException(0x0101, 0x04, sim::Faults::kAlways, 0x06);
   const size_t heard = listener.seen.size();
   led->OnCommand(0xE08);
   ASSERT_TRUE(Settled(*led));
   ASSERT_EQ(m_prompt.shown.size(), 2u);
   EXPECT_EQ(m_prompt.shown[1].text, "更新参数失败，请检查通信。");
-  EXPECT_EQ(led->ComposeValue(), 27);
+  EXPECT_EQ(led->ComposeValue(), 28);
   EXPECT_EQ(listener.seen.size(), heard);
   m_sim.GetFaults().Clear();
 
-  // A step starts from what the drive holds; without an answer nothing is written.
+  // A step starts from what the drive holds; without an answer, from the
+  // digits shown.
   m_sim.Registers().Set16(0x0101, 200);
   led->OnCommand(0xE08);
   ASSERT_TRUE(Settled(*led));
@@ -154,9 +155,10 @@ TEST_F(FuncodeLedTest, SelfAdjustModeIsAskedOnceAndAFailedStepLeavesTheDigits) {
   led->OnCommand(0xE08);
   ASSERT_TRUE(Settled(*led));
   ASSERT_EQ(m_prompt.shown.size(), 3u);
-  EXPECT_EQ(m_prompt.shown[2].text, "读取参数失败，请检查通信。");
-  EXPECT_EQ(Writes(), 0u);
-  EXPECT_EQ(led->ComposeValue(), 201);
+  EXPECT_EQ(m_prompt.shown[2].text, "更新参数失败，请检查通信。");
+  ASSERT_FALSE(WrittenValues().empty());
+  for (uint32_t v : WrittenValues()) EXPECT_EQ(v, 202u) << "the step from the shown 201";
+  EXPECT_EQ(led->ComposeValue(), 202);
 }
 
 TEST_F(FuncodeLedTest, UnknownCodeBuildsNothingAndFailedReadStartsFromDefault) {
@@ -193,10 +195,10 @@ TEST_F(FuncodeLedTest, LitSegmentsShowTheDigits) {
   SavePictureOnFailure(led.grab().toImage(), "function-code-display");
 }
 
-// A silent drive: the step's reads wait on the queue, the window's thread
-// runs on, the buttons take no input meanwhile, and the failed read leaves
-// the digits and writes nothing. Once the drive answers again a step goes
-// through.
+// A silent drive: the step's read and write wait on the queue, the window's
+// thread runs on, the buttons take no input meanwhile, and the failed write
+// is said. Once the drive answers again a step goes through from what the
+// drive holds.
 TEST_F(FuncodeLedTest, AFrozenDriveDoesNotStallTheWindowThroughAStep) {
   std::unique_ptr<CFuncodeLedCtrl> led = Bound();
   m_sim.Freeze();
@@ -216,11 +218,11 @@ TEST_F(FuncodeLedTest, AFrozenDriveDoesNotStallTheWindowThroughAStep) {
   EXPECT_FALSE(led->Busy());
   EXPECT_TRUE(led->Digits()[4].plus->isEnabled()) << "the buttons are back after the step's end";
   ASSERT_EQ(m_prompt.shown.size(), 1u);
-  EXPECT_EQ(m_prompt.shown[0].text, "读取参数失败，请检查通信。");
-  EXPECT_EQ(led->ComposeValue(), 25);
-  EXPECT_EQ(Writes(), 0u);
+  EXPECT_EQ(m_prompt.shown[0].text, "更新参数失败，请检查通信。");
+  EXPECT_EQ(led->ComposeValue(), 26);
 
   m_sim.Resume();
+  m_sim.ClearRequestLog();
   led->OnCommand(0xE08);
   ASSERT_TRUE(Settled(*led));
   EXPECT_EQ(WrittenValues(), (std::vector<uint32_t>{26}));

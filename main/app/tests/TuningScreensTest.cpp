@@ -242,13 +242,14 @@ TEST_F(TuningScreensTest, AutomaticTuningRunEndsWithTheAfterValuesInTheTable) {
   ASSERT_TRUE(WaitFor([&] { return !p0602->Busy() && manual->DriveIdle(); }, 8000));
   EXPECT_EQ(drive.Registers().Get16(0x0602), 501) << "one step from the drive's 5.00, not from the shown 22.70";
   EXPECT_EQ(p0602->ComposeValue(), 501);
-  // Without an answer to the read nothing is written.
+  // A drive that gives no answer: the step from the digits shown is said
+  // to have failed and stays on the digits.
   drive.GetFaults().DropReplies();
   p0602->OnCommand(CFuncodeLedCtrl::kFirstCommand + 2 * 4);
-  ASSERT_TRUE(WaitFor([&] { return !p0602->Busy() && manual->DriveIdle(); }, 8000));
+  ASSERT_TRUE(WaitFor([&] { return !p0602->Busy() && manual->DriveIdle(); }, 15000));
   drive.GetFaults().Clear();
-  EXPECT_EQ(drive.Registers().Get16(0x0602), 501);
-  EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("读取参数失败，请检查通信。"));
+  EXPECT_EQ(prompt.shown.back().text, QString::fromUtf8("更新参数失败，请检查通信。"));
+  EXPECT_EQ(p0602->ComposeValue(), 502);
 }
 
 // The result table's editor on a slow line, then on a silent one: a step of
