@@ -1,5 +1,7 @@
 #include "CSourceSettingCard.h"
 
+#include <QSignalBlocker>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -109,15 +111,26 @@ void CSourceSettingCard::ReadPageFromDevice(PageDone done) {
   const int ids[3] = {IDC_MODE, IDC_SOURCE_A, IDC_SOURCE_B};
   Steps steps;
   std::vector<QWidget*> held = Fields({kDigital, kCommunication, kGain});
+  // The enabling rules follow the three lists once all three are read; a
+  // read that fails before leaves them as they were.
+  auto listsRead = std::make_shared<bool>(false);
   for (int i = 0; i < 3; ++i) {
     auto value = std::make_shared<uint32_t>(0);
     CSelectorList* l = List(ids[i]);
     steps.push_back(ReadRegisterStep(static_cast<uint16_t>(m_form.firstRegister + i), value, U(kCommError)));
-    steps.back().apply = [l, value] { l->SelectValue(*value); };
+    steps.back().apply = [l, value, listsRead, last = i == 2] {
+      const QSignalBlocker quiet(l);  // a selection the drive gives applies no rule by itself
+      l->SelectValue(*value);
+      if (last) *listsRead = true;
+    };
     held.push_back(l);
   }
   AddReads({kDigital, kCommunication, kGain}, &steps);
-  RunPage(std::move(steps), false, std::move(held), [this](bool) { SourceModeRule(); }, std::move(done));
+  RunPage(std::move(steps), false, std::move(held),
+          [this, listsRead](bool) {
+            if (*listsRead) SourceModeRule();
+          },
+          std::move(done));
 }
 
 void CSourceSettingCard::WritePageToDevice(PageDone done) {

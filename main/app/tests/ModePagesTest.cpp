@@ -282,11 +282,16 @@ TEST_F(ModePagesTest, SpeedSourceCardFollowsTheDrivesSourceModeAndWritesOnlyWhat
   Click(speed, CModePage::kWriteButton);
   w = WrittenRegisters();
   EXPECT_EQ(w, (std::vector<uint16_t>{0x1400, 0x1401, 0x1402, 0x1407, 0x033E}));
-  // A failed register read: one message, the mode list already changed.
+  // A failed register read: one message, the mode list already changed and
+  // the enabling left as it was (mode 2's: both lists, the gain input).
   drive.Registers().Set16(0x1400, 1);
   drive.GetFaults().SetException(0x1401, 2);
   Click(speed, CModePage::kReadButton);
   EXPECT_EQ(prompt.shown.back().text, U("通信异常"));
+  EXPECT_EQ(source->List(CSourceSettingCard::IDC_MODE)->Value(), 1);
+  EXPECT_TRUE(source->List(CSourceSettingCard::IDC_SOURCE_A)->isEnabled());
+  EXPECT_TRUE(source->List(CSourceSettingCard::IDC_SOURCE_B)->isEnabled());
+  EXPECT_TRUE(source->InputEnabled(2));
   drive.GetFaults().SetException(0x1401, 0);
   // Reset: no traffic, mode 0 with A enabled and B showing its second option.
   drive.ClearRequestLog();
