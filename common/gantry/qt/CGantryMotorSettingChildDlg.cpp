@@ -79,16 +79,20 @@ void CGantryMotorSettingChildDlg::OnSelectAll() {
 }
 
 void CGantryMotorSettingChildDlg::OnUpload() {
-  // Both axes read every row (the ticks only show).
+  // Both axes read every row (the ticks only show), row by row: the master's
+  // value, then the slave's.
   struct Upload {
-    MotorParamRows master, slave;
+    std::vector<std::string> codes;
+    std::vector<int64_t> master, slave;
+    std::vector<char> known;  // the catalogue has the row's code
+    size_t read = 0;          // rows read on both axes
     QString failure;
   };
   auto u = std::make_shared<Upload>();
-  for (const GantryMotorParam& r : m_rows) {
-    u->master.push_back({r.code, r.masterValue, true});
-    u->slave.push_back({r.code, r.slaveValue, true});
-  }
+  for (const GantryMotorParam& r : m_rows) u->codes.push_back(r.code);
+  u->master.resize(u->codes.size());
+  u->slave.resize(u->codes.size());
+  u->known.resize(u->codes.size(), 0);
   RunDriveFrom(
       IDC_UPLOAD,
       [link = m_linkHold, u] {
@@ -96,18 +100,29 @@ void CGantryMotorSettingChildDlg::OnUpload() {
         link->Unlock(GantryLink::kMaster);
         link->Unlock(GantryLink::kSlave);
         const MotorLink ml = AxisLink(*link, link->Master()), sl = AxisLink(*link, &slaveDrive);
-        if (motor::UploadMotorRows(ml, u->master, false, CThread::Current()).code != motor::TransferCode::kDone) {
-          u->failure = U("主轴通信异常");
-          return;
+        CThread* worker = CThread::Current();
+        for (size_t i = 0; i < u->codes.size(); ++i, u->read = i) {
+          if (worker && worker->IsQuit()) return;
+          CDBPARAMETER p;
+          // A code the catalogue lacks keeps its values.
+          if (!ml.Find(u->codes[i], p)) continue;
+          u->known[i] = 1;
+          if (!ml.ReadRaw(p, u->master[i], 10)) {
+            u->failure = U("主轴通信异常");
+            return;
+          }
+          if (!sl.ReadRaw(p, u->slave[i], 10)) {
+            u->failure = U("从轴通信异常");
+            return;
+          }
         }
-        if (motor::UploadMotorRows(sl, u->slave, false, CThread::Current()).code != motor::TransferCode::kDone)
-          u->failure = U("从轴通信异常");
       },
       [this, u] {
         // Rows read before a failure keep their new values.
-        for (size_t i = 0; i < m_rows.size() && i < u->master.size(); ++i) {
-          m_rows[i].masterValue = u->master[i].value;
-          m_rows[i].slaveValue = u->slave[i].value;
+        for (size_t i = 0; i < m_rows.size() && i < u->read; ++i) {
+          if (!u->known[i]) continue;
+          m_rows[i].masterValue = u->master[i];
+          m_rows[i].slaveValue = u->slave[i];
         }
         ShowRows();
         if (!u->failure.isEmpty()) Tell(u->failure);

@@ -404,6 +404,21 @@ TEST_F(GantryWizardTest, MotorParametersCopyToTheSlaveAndItsRestartIsAsked) {
   EXPECT_EQ(LastText(), U("电机参数拷贝完成，从轴重新上电后生效，点击“是”重新上电，否则点击“否”"));
   EXPECT_EQ(Slave().Get16(static_cast<uint16_t>(p.Address)), 7);
   EXPECT_EQ(CountSlaveWrites(0x2004, 1), 0) << "No: no restart";
+  // Row by row, the master's value, then the slave's: a slave read that
+  // fails on the second row leaves the first row's new values and the
+  // second row as it was.
+  ASSERT_GE(page->Rows().size(), 2u);
+  CDBPARAMETER p1;
+  ASSERT_TRUE(m_sys->FindParameter(page->Rows()[1].code, p1));
+  const int64_t before1 = page->Rows()[1].masterValue;
+  Master().Set16(static_cast<uint16_t>(p.Address), 8);
+  Master().Set16(static_cast<uint16_t>(p1.Address), static_cast<uint16_t>(before1 + 1));
+  Slave().Undefine(static_cast<uint16_t>(p1.Address));
+  Click(page->Control(CGantryMotorSettingChildDlg::IDC_UPLOAD));
+  EXPECT_EQ(LastText(), U("从轴通信异常"));
+  EXPECT_EQ(page->Rows()[0].masterValue, 8);
+  EXPECT_EQ(page->Rows()[0].slaveValue, 7);
+  EXPECT_EQ(page->Rows()[1].masterValue, before1);
 
   // The unit follows the axis kind: rpm is mm/s on a linear direct drive.
   CDBPARAMETER speed;
