@@ -62,6 +62,15 @@ class CParamTarget {
   // The motor-parameter store after a write is an EtherCAT slave's: only 0
   // ends its wait early, and its progress window can be closed.
   virtual bool SlaveMotorStore() { return false; }
+  // The caption of the command that sets the ticked rows to their factory
+  // values.
+  virtual std::string ResetTickedText() { return "重置勾选项"; }
+  // The write dialog writes in list order (else P0512 and P1A00 first and
+  // one DI function assignment of value 1 last).
+  virtual bool WritesInListOrder() { return false; }
+  // A file comparison that finds no difference keeps the rows of the one
+  // before (else the list is emptied).
+  virtual bool CompareKeepsRowsWhenEqual() { return false; }
   // The parameter editor's window closes.
   virtual void OnParameterEditorClosed() {}
 };

@@ -52,10 +52,6 @@ std::vector<CompareResultItem> Compare(CParamTarget& sys, const std::vector<std:
         if (!paramfile::FindCatalogueRecord(sys, b.first, r)) r.NUM.clear();
         rec = records.emplace(b.first, std::move(r)).first;
       }
-      // A read-only parameter is a monitor value of the moment (bus voltage,
-      // temperature, load): two recipes differing there differ in nothing
-      // a user sets.
-      if (!rec->second.NUM.empty() && rec->second.RW == 2) continue;
       if (!rec->second.NUM.empty()) {
         item.name = rec->second.Name;
         item.unit = rec->second.GetUnitName();

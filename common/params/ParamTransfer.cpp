@@ -85,6 +85,10 @@ WritePlan PlanWrite(const std::vector<CDBPARAMETER>& records, const std::vector<
   };
   const auto isFirst = [](const CDBPARAMETER& r) { return r.NUM == "P0512" || r.NUM == "P1A00"; };
   WritePlan plan;
+  if (form == WriteOrderForm::kListOrder) {
+    plan.order = records;
+    return plan;
+  }
   std::optional<CDBPARAMETER> heldBack;
   for (const CDBPARAMETER& r : records)
     if (isFirst(r)) plan.order.push_back(r);

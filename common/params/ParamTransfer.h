@@ -55,8 +55,9 @@ struct Result {
 Result ReadList(CThread* worker, CParamTarget& sys, const std::vector<CDBPARAMETER>& records, int factoryPermission,
                 int storeMode, const Callbacks& callbacks);
 
-// Who writes a list: the write dialog, or the restore of a backup file.
-enum class WriteOrderForm { kWriteDialog, kRestore };
+// Who writes a list: the write dialog, the restore of a backup file, or a
+// write dialog that writes in list order (no record moved, none left out).
+enum class WriteOrderForm { kWriteDialog, kRestore, kListOrder };
 
 // Order of a write: P0512 and P1A00 first (in list order), then the others in
 // list order, and last one DI function assignment with the value 1 (a code

@@ -13,7 +13,8 @@ const MonitorSet& SerialSet() {
                                "P0923", "P0930", "P0932", "P0934", "P0936", "P0938", "P0940"},
                               {"P0912", "P0918", "P0936"},
                               false,
-                              10};
+                              10,
+                              false};
   return set;
 }
 
@@ -21,7 +22,8 @@ const MonitorSet& EtherCatSet() {
   static const MonitorSet set{{"P0918", "P0920", "P0934", "P0917", "P0936", "P0922", "P0912", "P0910"},
                               {"P0918", "P0936", "P0912"},
                               true,
-                              1};
+                              1,
+                              true};
   return set;
 }
 

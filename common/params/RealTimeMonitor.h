@@ -21,6 +21,9 @@ struct MonitorSet {
   // true: the fields take the defaults in list order; false: in the order above.
   bool defaultsInListOrder = false;
   int tries = 10;
+  // A failed read keeps the field's last text (else the field is emptied
+  // until the next read that succeeds).
+  bool failedReadKeepsText = false;
 };
 
 // The serial program's set, and the EtherCAT program's (eight parameters,

@@ -49,6 +49,9 @@ class EcatParamTarget : public CParamTarget {
   // A slave's hexadecimal registers hold 32-bit patterns.
   bool HexEntriesAreUnsigned32() override { return true; }
   bool SlaveMotorStore() override { return true; }
+  std::string ResetTickedText() override { return "恢复勾选项"; }
+  bool WritesInListOrder() override { return true; }
+  bool CompareKeepsRowsWhenEqual() override { return true; }
   // The parameter-user login is asked again after the editor closed.
   void OnParameterEditorClosed() override;
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "CPrompt.h"
@@ -47,8 +48,14 @@ CDlgParamCompare::CDlgParamCompare(CParamTarget& sys, QWidget* parent) : QDialog
   m_list->setGeometry(Du(4, 40, 398, 236));
   m_list->setHorizontalHeaderLabels({QStringLiteral("通信地址"), QStringLiteral("参数名称"), QStringLiteral("文件1"),
                                      QStringLiteral("文件2"), QStringLiteral("单位")});
+  // Every column, the unit's too, inside the list without a horizontal
+  // scroll: the widths shrink in proportion where the list is narrower.
   const int widths[] = {80, 200, 150, 150, 80};
-  for (int i = 0; i < 5; ++i) m_list->setColumnWidth(i, widths[i]);
+  const int room = m_list->width() - 2 * m_list->frameWidth() -
+                   m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) - 2;
+  const int sum = 80 + 200 + 150 + 150 + 80;
+  for (int i = 0; i < 5; ++i) m_list->setColumnWidth(i, room < sum ? widths[i] * room / sum : widths[i]);
+  m_list->horizontalHeader()->setStretchLastSection(true);
   m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_list->verticalHeader()->hide();
   m_list->setShowGrid(true);
@@ -72,18 +79,18 @@ void CDlgParamCompare::OnBrowseFile2() { Browse(m_path2); }
 
 bool CDlgParamCompare::CheckPath(const QString& path) {
   if (path.isEmpty()) {
-    CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_DlgParamCompare_8")), windowTitle(), CPrompt::kOk,
+    CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_DlgParamCompare_8")), QString(), CPrompt::kOk,
                               CPrompt::kNoIcon);
     return false;
   }
   const QFileInfo info(path);
   if (!info.exists() || !info.isFile()) {
-    CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_DlgParamCompare_9")), windowTitle(), CPrompt::kOk,
+    CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_DlgParamCompare_9")), QString(), CPrompt::kOk,
                               CPrompt::kNoIcon);
     return false;
   }
   if (info.size() > paramfile::kMaxFileBytes) {
-    CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_ParaView_97")).replace("%s", path), windowTitle(),
+    CPrompt::Instance()->Show(this, LangText(GetLangString("IDS_ParaView_97")).replace("%s", path), QString(),
                               CPrompt::kOk, CPrompt::kNoIcon);
     return false;
   }
@@ -102,12 +109,14 @@ void CDlgParamCompare::OnCompare() {
     }
   }
   m_results = paramcompare::Compare(m_sys, f1, f2);
-  m_list->setRowCount(0);
   if (m_results.empty()) {
-    CPrompt::Instance()->Show(this, QStringLiteral("对比文件中不存在不同的参数"), QApplication::applicationName(),
-                              CPrompt::kOk, CPrompt::kNoIcon);
+    if (!m_sys.CompareKeepsRowsWhenEqual()) m_list->setRowCount(0);
+    // The boxes of this dialog carry the program's name (no caption of their own).
+    CPrompt::Instance()->Show(this, QStringLiteral("对比文件中不存在不同的参数"), QString(), CPrompt::kOk,
+                              CPrompt::kNoIcon);
     return;
   }
+  m_list->setRowCount(0);
   m_list->setRowCount(static_cast<int>(m_results.size()));
   for (int i = 0; i < static_cast<int>(m_results.size()); ++i) {
     const CompareResultItem& r = m_results[static_cast<size_t>(i)];

@@ -138,7 +138,10 @@ void CDlgParamRealData::StartWatching() {
 }
 
 void CDlgParamRealData::ShowTexts(const std::vector<std::string>& codes, const std::vector<std::string>& texts) {
-  // A read that failed keeps the field's last text.
-  for (size_t k = 0; k < texts.size() && k < m_values.size() && k < m_shown.size(); ++k)
-    if (!texts[k].empty() && codes[k] == m_shown[k].NUM) m_values[k]->setText(QString::fromStdString(texts[k]));
+  // A read that failed empties the field, or keeps its last text where the
+  // program's set says so.
+  for (size_t k = 0; k < texts.size() && k < m_values.size() && k < m_shown.size(); ++k) {
+    if (codes[k] != m_shown[k].NUM || (texts[k].empty() && m_set.failedReadKeepsText)) continue;
+    m_values[k]->setText(QString::fromStdString(texts[k]));
+  }
 }

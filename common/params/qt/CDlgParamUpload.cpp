@@ -1,5 +1,7 @@
 #include "CDlgParamUpload.h"
 
+#include "CParamTarget.h"
+
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 
@@ -9,8 +11,10 @@ CDlgParamUpload::CDlgParamUpload(CParamTarget& sys, QWidget* parent) : CParamTra
 }
 
 CParamTransferDlg::Transfer CDlgParamUpload::MakeTransfer() const {
-  return [sys = &m_sys, records = m_records](CThread* worker, const paramtransfer::Callbacks& callbacks) {
-    return paramtransfer::WriteList(worker, *sys, records, callbacks);
+  const paramtransfer::WriteOrderForm form =
+      m_sys.WritesInListOrder() ? paramtransfer::WriteOrderForm::kListOrder : paramtransfer::WriteOrderForm::kWriteDialog;
+  return [sys = &m_sys, records = m_records, form](CThread* worker, const paramtransfer::Callbacks& callbacks) {
+    return paramtransfer::WriteList(worker, *sys, records, callbacks, form);
   };
 }
 

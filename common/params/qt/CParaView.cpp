@@ -175,6 +175,7 @@ void CParaView::BuildControls() {
   }
   legendGrid->setColumnMinimumWidth(1, 80);
   top->addWidget(m_legend);
+  const std::string resetText = m_sys.ResetTickedText();
   struct ButtonDef {
     int id;
     const char* text;
@@ -184,7 +185,7 @@ void CParaView::BuildControls() {
                  {kReadSaveTicked, "上传保存勾选", "将'所有勾选参数'上传并保存文件", "upload-save-ticked"},
                  {kReadTicked, "上传勾选项", "将'当前页'勾选参数从驱动器上传", "read"},
                  {kWriteTicked, "下载勾选项", "将'当前页'勾选参数下载至驱动器", "write"},
-                 {kResetTicked, "重置勾选项", "将'当前页'勾选参数设定列初始化为出厂值", "reset-ticked"}};
+                 {kResetTicked, resetText.c_str(), "将'当前页'勾选参数设定列初始化为出厂值", "reset-ticked"}};
   for (const ButtonDef& b : buttons) {
     auto* w = new QPushButton(appicons::Icon(b.icon), QString::fromUtf8(b.text), this);
     w->setIconSize(QSize(32, 32));

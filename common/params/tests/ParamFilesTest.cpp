@@ -270,14 +270,15 @@ TEST_F(ParamFilesTest, ComparesTwoFilesByShownValue) {
                                                    "P0610 1\r\nP9999 1\r\nP1351 5\r\n"));
   ASSERT_TRUE(paramfile::WriteFileText(b, header + "P0600 40.0\r\np0602 31.84\r\nP0300 2\r\nP9999 2\r\n"
                                                    "P1351 -5\r\nP0121 0x10\r\nP1406 380\r\n"));
-  // P1406 stands for a monitor value here: read-only, so no difference.
+  // A read-only parameter (a backup holds them: the software version,
+  // monitor values) is compared like any other.
   m_sys->UpdateParameter("P1406", [](CDBPARAMETER& p) { p.RW = 2; });
   std::vector<std::pair<std::string, std::string>> f1, f2;
   paramcompare::ReadParamFile(*m_sys, a, f1);
   paramcompare::ReadParamFile(*m_sys, b, f2);
   EXPECT_EQ(f1.size(), 6u) << "codes outside the catalogue are left out";
   std::vector<CompareResultItem> d = paramcompare::Compare(*m_sys, f1, f2);
-  ASSERT_EQ(d.size(), 3u);
+  ASSERT_EQ(d.size(), 4u);
   EXPECT_EQ(d[0].code, "p0602") << "the code as file 2 spells it";
   EXPECT_EQ(d[0].name, "位置环增益");
   EXPECT_EQ(d[0].unit, "Hz");
@@ -285,7 +286,8 @@ TEST_F(ParamFilesTest, ComparesTwoFilesByShownValue) {
   EXPECT_EQ(d[0].value2, "31.84");
   EXPECT_EQ(d[1].value1, "伺服使能") << "option parameters compare by option text";
   EXPECT_EQ(d[1].value2, "报警复位");
-  EXPECT_EQ(d[2].code, "P1351");
+  EXPECT_EQ(d[2].code, "P1406");
+  EXPECT_EQ(d[3].code, "P1351");
 
   // Identical files and files that cannot be read have no differences.
   EXPECT_TRUE(paramcompare::Compare(*m_sys, f1, f1).empty());

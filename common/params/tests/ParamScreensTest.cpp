@@ -350,6 +350,11 @@ TEST_F(ParamScreensTest, TheRealTimeMonitorShowsValuesThatChangeInTheDrive) {
   EXPECT_TRUE(dlg.List(0)->itemText(int(it - records.begin())).startsWith(QStringLiteral("DI状态[")));
   dlg.OnSelChange(0, int(it - records.begin()));
   EXPECT_TRUE(WaitFor([&] { return dlg.ValueField(0)->text() == "0000000101"; }, 2500));
+  // A read that fails empties the field until a read succeeds again.
+  m_sim.GetFaults().DropReplies();
+  EXPECT_TRUE(WaitFor([&] { return dlg.ValueField(0)->text().isEmpty(); }, 8000));
+  m_sim.GetFaults().Clear();
+  EXPECT_TRUE(WaitFor([&] { return dlg.ValueField(0)->text() == "0000000101"; }, 8000));
   dlg.hide();
   EXPECT_FALSE(dlg.IsPolling());
 }

@@ -43,6 +43,12 @@ TEST_F(ParamTransferTest, WritesP0512AndP1A00FirstAndOnlyTheLaterDiFunctionOfVal
     order.push_back(p.NUM);
   EXPECT_EQ(order, (std::vector<std::string>{"P1A00", "P0512", "P0600", "P1A00", "P0301", "P0302", "P0512", "P1351",
                                              "P0304"}));
+  // The list-order form moves nothing and leaves nothing out.
+  order.clear();
+  for (const CDBPARAMETER& p : paramtransfer::BuildWriteOrder(list, m_sys->GetDiDefinitions(),
+                                                              paramtransfer::WriteOrderForm::kListOrder))
+    order.push_back(p.NUM);
+  EXPECT_EQ(order, (std::vector<std::string>{"P0300", "P0600", "P1A00", "P0301", "P0304", "P0302", "P0512", "P1351"}));
   m_sim.Registers().Set16(0x0300, 0);
 
   std::vector<int> progress;

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTableView>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTest>
@@ -357,6 +358,16 @@ TEST_F(ParamWindowsTest, RecipesSaveAndOpenAndTwoFilesCompare) {
   EXPECT_EQ(dlg.ResultList()->item(0, 2)->text(), "1500");
   EXPECT_EQ(dlg.ResultList()->item(0, 3)->text(), "1200");
   EXPECT_EQ(dlg.ResultList()->item(0, 4)->text(), "mm/s") << "the unit as the database names it";
+  // Every column shows inside the list, the unit's whole.
+  dlg.show();
+  QApplication::processEvents();
+  QHeaderView* header = dlg.ResultList()->horizontalHeader();
+  EXPECT_LE(header->sectionPosition(4) + header->sectionSize(4), dlg.ResultList()->viewport()->width());
+  EXPECT_GE(header->sectionSize(4), header->fontMetrics().horizontalAdvance(QStringLiteral("单位")) + 8);
+  if (const char* binary = std::getenv("TW_BINARY_DIR")) {
+    QDir().mkpath(QString::fromLocal8Bit(binary) + "/artifacts");
+    dlg.grab().save(QString::fromLocal8Bit(binary) + "/artifacts/param-compare.png");
+  }
 }
 
 TEST_F(ParamWindowsTest, CustomGroupDialogWritesTheDatabaseAndTheEditorShowsIt) {

@@ -148,6 +148,7 @@ void ProbeRibbon(CMainFrame* frame) {
 
 void ProbeEditor(CMainFrame* frame, CParaFrame* editor) {
   CParaView* view = editor->View();
+  EXPECT_EQ(view->Button(CParaView::kResetTicked)->property("words").toString(), QString::fromUtf8("重置勾选项"));
   // The editor fits the frame's client area.
   EXPECT_TRUE(In(frame->MdiArea()->viewport(), frame).contains(In(view, frame)));
   std::vector<QWidget*> row;
@@ -372,6 +373,10 @@ void ExpectDialogFrame(Qt::WindowFlags widget, Qt::WindowFlags platform) {
 
 TEST_F(DesktopTest, ModalDialogsHaveADialogsFrame) {
   Start(false);
+  // A window without an owner carries the program's picture.
+  QWidget alone;
+  EXPECT_FALSE(frame->windowIcon().isNull());
+  EXPECT_EQ(alone.windowIcon().cacheKey(), frame->windowIcon().cacheKey());
   // The connection dialog, as the new-device command runs it.
   Qt::WindowFlags shown{}, platform{};
   AnswerNextModal<CDeviceAddDlg>([&](CDeviceAddDlg& d) {
