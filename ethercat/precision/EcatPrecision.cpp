@@ -18,6 +18,7 @@ PrecisionTarget SelectedSlavePrecisionTarget(ecat::CSysParam& sys) {
   t.drive = t.ownedDrive.get();
   t.kind = precision::AxisKind::Linear;
   t.ethercat = true;
+  t.switchRefusedWhileServoOn = false;
   t.formats.rtaAndRty = false;
   auto access = std::make_shared<CEcatStationDrive>(sys, station);
   // The checks before the servo goes on read on the window's queue, through

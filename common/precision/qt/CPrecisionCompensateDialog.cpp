@@ -313,8 +313,8 @@ void CPrecisionCompensateDialog::OnEnableToggled(bool checked) {
   SetEnabled(kEnable, false);
   auto w = std::make_shared<SwitchWrite>();
   RunDrive(
-      [w, checked, mode](DriveLink& d) {
-        w->servoOn = checked && d.DriveState(kTries) == kStateEnabled;
+      [w, checked, mode, servoCheck = m_target.switchRefusedWhileServoOn](DriveLink& d) {
+        w->servoOn = servoCheck && checked && d.DriveState(kTries) == kStateEnabled;
         if (!w->servoOn) w->written = d.Write16(reg::kEnable, static_cast<uint16_t>(mode));
       },
       [this, w, checked, ball] {

@@ -19,6 +19,8 @@ struct PrecisionTarget {
   std::shared_ptr<precision::DriveLink> ownedDrive;
   precision::AxisKind kind = precision::AxisKind::Linear;
   bool ethercat = false;
+  // The compensation switch is refused while the servo is on.
+  bool switchRefusedWhileServoOn = true;
   precision::ImportFormats formats;
   // The program's checks before the servo or the speed JOG goes on. Their
   // drive reads run on the page's queue, never on the window's thread; the

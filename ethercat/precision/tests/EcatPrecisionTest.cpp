@@ -147,9 +147,13 @@ TEST_F(EcatPrecisionTest, TableTransferEndsInItsFailurePathAndTheSwitchWorks) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return Said("上传补偿参数失败！"); }, 8000)) << LastText();
   EXPECT_EQ(page->List()->rowCount(), 0);
 
+  // The servo on does not stop the switch on a slave.
+  r.Set16(0x2028, 0x2000);
   C<QCheckBox>(page, 6270)->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return C<QCheckBox>(page, 6270)->isEnabled(); }, 8000));
   EXPECT_EQ(r.Get16(0x1A48), 1);
+  EXPECT_FALSE(Said("伺服使能状态下无法下载！"));
+  r.Set16(0x2028, 0x1000);
   EXPECT_TRUE(QTest::qWaitFor([&] { return page->CompensationLampOn(); }, 5000));
   Picture("quillfen_precision_compensate.png");
 }
