@@ -37,7 +37,7 @@ void ManualTuneSession::SetType(int index) {
 
 std::string ManualTuneSession::UnitText(int index) const {
   if (index == 0) return "编码器单位";
-  if (index == 1) return m_drive.linear ? "mm/s" : "rpm";
+  if (index == 1) return m_variant.linearSpeedUnit && m_drive.linear ? "mm/s" : "rpm";
   return "%";
 }
 

@@ -15,6 +15,8 @@ struct ManualTuneVariant {
   // Amplitude and offset are scaled by the mode selected now (true) or by
   // the mode of the last run (false).
   bool scaleBySelection = true;
+  // The speed unit is "mm/s" on a linear direct drive (else always "rpm").
+  bool linearSpeedUnit = true;
 };
 
 // The command fields as the page shows them: a copy handed from the page's

@@ -47,6 +47,7 @@ TuneWindowContext SelectedSlaveTuneContext(ecat::CSysParam& sys) {
   c.drive.setJogActive = [](bool on) { g_bPositionJogActive = on ? 1 : 0; };
 
   c.manual.scaleBySelection = false;  // by the mode of the last run
+  c.manual.linearSpeedUnit = false;   // "rpm" whatever the drive
   c.etune.scaleAcceleration = false;
   c.etune.accelerationFollowsSpeed = false;
   c.etune.speedFromLimit = false;

@@ -45,6 +45,23 @@ TEST_F(TuningSim, ManualTorqueRunWritesScaledCommandThenModes) {
   EXPECT_EQ(std::vector<std::string>{"设备故障！"}, Messages());
 }
 
+TEST_F(TuningSim, ManualUnitTextsFollowTheDriveAndTheProgram) {
+  const struct {
+    bool linear, linearSpeedUnit;
+    const char* speed;
+  } cases[] = {{false, true, "rpm"}, {true, true, "mm/s"}, {true, false, "rpm"}};
+  for (const auto& c : cases) {
+    TuneDrive d = target;
+    d.linear = c.linear;
+    ManualTuneVariant v;
+    v.linearSpeedUnit = c.linearSpeedUnit;
+    ManualTuneSession s(d, prompts, v);
+    EXPECT_EQ(s.UnitText(0), "编码器单位");
+    EXPECT_EQ(s.UnitText(1), c.speed) << c.linear << c.linearSpeedUnit;
+    EXPECT_EQ(s.UnitText(2), "%");
+  }
+}
+
 TEST_F(TuningSim, ManualStepSpeedAndRefusals) {
   ManualTuneSession s(target, prompts);
   s.modeIndex = 1;
