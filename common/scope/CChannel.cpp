@@ -108,7 +108,10 @@ double CChannel::GetRms(int first, int end) const {
 std::vector<std::string> CChannel::GetScaleList(bool plainLarge) const {
   double s = std::min(m_range[1] - m_range[0], 1e9);
   char text[64];
-  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(s / 0.01));
+  // A span that is a table value computes a hair under it now and then
+  // (0.1 as 0.09999999999999998): the count of hundredths is taken with a
+  // tolerance before it is cut to a whole number.
+  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::floor(s / 0.01 * (1 + 1e-9) + 1e-9)));
   const int L = static_cast<int>(std::string(text).size());
   int n = 0;
   switch (text[0]) {

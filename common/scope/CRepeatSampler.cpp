@@ -30,8 +30,9 @@ std::string RunFilePath(const std::string& folder, int64_t time) {
   return folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name + ".csv";
 }
 
-bool ResetRunFolder(const std::string& folder) {
+bool ResetRunFolder(const std::string& folder, const std::function<void(const std::string&)>& discard) {
   std::error_code ec;
+  if (discard && std::filesystem::exists(folder, ec)) discard(folder);
   std::filesystem::remove_all(folder, ec);
   // The program's wave-file folder may not be there yet: it is made too.
   std::filesystem::create_directories(folder, ec);
@@ -81,7 +82,7 @@ int CRepeatSampler::Run(const SeriesSettings& s) {
     if (quit()) return 0;
     if (!ok) return commError(), 0;
   }
-  ResetRunFolder(s.folder);
+  ResetRunFolder(s.folder, s.discardRuns);
 
   const ScopeFileTexts texts = ScopeFileTexts::FromLanguage();
   ScopeRecordingInfo info;
@@ -111,7 +112,8 @@ int CRepeatSampler::Run(const SeriesSettings& s) {
                                   [&capture](const CaptureResult& r) { capture = r; },
                                   {}});
     upload.SetPagesByMode(s.pagesByMode);
-    if (s.uploadMessages) upload.SetFailureReport([this](uint64_t, const std::string& text) { Message(text); });
+    upload.SetFailureReport([this](uint64_t, const std::string& text) { Message(text); });
+    upload.SetSeriesTexts(true);
     const int uploaded = upload.Run(s.setup, s.scopePoints, static_cast<uint64_t>(number));
     if (quit()) return taken;
     if (!uploaded || !capture) return Message("Sample out!"), taken;

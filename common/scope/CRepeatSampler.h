@@ -41,10 +41,11 @@ struct SeriesSettings {
   int pauseMs = 1000;       // between two runs
   std::string folder;       // the run folder, emptied at the start
   std::vector<ScopeParamValue> params;  // the scope-parameter list, stored with every run
-  // What a program makes different: one upload page in the modes below 10,
-  // and a failed upload's own message before "Sample out!".
+  // What a program makes different: one upload page in the modes below 10.
   bool pagesByMode = false;
-  bool uploadMessages = false;
+  // Puts the runs of an earlier series out of the way (to the desktop's
+  // trash); what is still there afterwards is deleted.
+  std::function<void(const std::string& folder)> discardRuns;
 };
 
 class CRepeatSampler {
@@ -88,9 +89,9 @@ class CRepeatSampler {
 // A run file's name in its folder: "%Y_%m%d_%H-%M-%S.csv" of the local time.
 std::string RunFilePath(const std::string& folder, int64_t time);
 
-// Empties the run folder (creating it when missing, one level); false when
-// it cannot be made.
-bool ResetRunFolder(const std::string& folder);
+// Empties the run folder (its runs through discard first, where given;
+// creating it when missing); false when it cannot be made.
+bool ResetRunFolder(const std::string& folder, const std::function<void(const std::string&)>& discard = {});
 
 // The channel records of the four channel codes a run file names.
 using ChannelsForCodes = std::function<std::array<CChannelInfo, 4>(const std::array<int, 4>& codes)>;

@@ -47,6 +47,11 @@ int CScopeUpload::Run(const CaptureSetup& setup, int scopePoints, uint64_t gener
     return 0;
   };
   auto withError = [&](const char* key) { return FormatLangText(GetLangString(key), {m_drive.lastError()}); };
+  auto pageFailed = [&](const char* text) {
+    if (!m_seriesTexts) return fail(text);
+    if (messages && !Quit()) m_failed(generation, withError("IDS_NewScopeView_56"));
+    return fail("Writing to 0x3107 failed!");
+  };
   if (!drive) return lost();
 
   // 1. Wait for the capture: every 10 ms, 20 ms while the drive samples.
@@ -70,11 +75,12 @@ int CScopeUpload::Run(const CaptureSetup& setup, int scopePoints, uint64_t gener
   result.image.reserve(static_cast<size_t>(2 * pages) * static_cast<size_t>(std::max(scopePoints, 0)));
   int running = 1;
   for (uint16_t page = 0; page < pages; ++page) {
-    if (pages > 1 && !drive->WriteRegister16(kPage, page, kTries)) return fail("0x3107写失败!");
+    if (pages > 1 && !drive->WriteRegister16(kPage, page, kTries)) return pageFailed("0x3107写失败!");
     for (int k = 0; k < blocks; ++k) {
       uint8_t block[128];
       if (!drive->ReadBlock(static_cast<uint16_t>(k), block))
-        return fail(m_drive.blockRead ? withError("IDS_NewScopeView_53") : GetLangString("IDS_NewScopeView_144"));
+        return fail(m_drive.blockRead || m_seriesTexts ? withError("IDS_NewScopeView_53")
+                                                       : GetLangString("IDS_NewScopeView_144"));
       result.image.insert(result.image.end(), block, block + 128);
       if (m_callbacks.progress) m_callbacks.progress(generation, running + k, pages * blocks);
       if (Quit()) return 0;
@@ -84,10 +90,11 @@ int CScopeUpload::Run(const CaptureSetup& setup, int scopePoints, uint64_t gener
 
   // 3. Trigger registers.
   uint32_t depth = 0, position = 0, mark = 0;
-  if (pages > 1 && !drive->WriteRegister16(kPage, 0, kTries)) return fail("往0x3107写失败!");
+  if (pages > 1 && !drive->WriteRegister16(kPage, 0, kTries)) return pageFailed("往0x3107写失败!");
   if (!drive->ReadRegister16(kDepth, depth, kTries)) return fail(withError("IDS_NewScopeView_54"));
-  if (!drive->ReadRegister16(kTriggerPosition, position, kTries)) return fail(withError("IDS_NewScopeView_55"));
-  if (!drive->ReadRegister16(kNoDataMark, mark, kTries)) return fail(withError("IDS_NewScopeView_55"));
+  const char* const triggerReadText = m_seriesTexts ? "IDS_NewScopeView_54" : "IDS_NewScopeView_55";
+  if (!drive->ReadRegister16(kTriggerPosition, position, kTries)) return fail(withError(triggerReadText));
+  if (!drive->ReadRegister16(kNoDataMark, mark, kTries)) return fail(withError(triggerReadText));
   result.depth = static_cast<int>(depth);
   result.triggerPosition = static_cast<int>(position);
   result.noDataMark = static_cast<int>(mark);

@@ -61,6 +61,11 @@ class CScopeUpload {
   }
   // Uploads one page in the modes below 10 (before Start()).
   void SetPagesByMode(bool on) { m_pagesByMode = on; }
+  // The repeated sampling's texts for a failed access: the page register's
+  // write error with its code and "Writing to 0x3107 failed!", a block's
+  // read error with its code, the trigger registers' read error with its
+  // code (else the triggered capture's).
+  void SetSeriesTexts(bool on) { m_seriesTexts = on; }
   // Stops any running upload, then starts a new one; returns its generation.
   uint64_t Start(const CaptureSetup& setup, int scopePoints);
   // Asks the worker to stop and waits for it; no report follows.
@@ -79,6 +84,7 @@ class CScopeUpload {
   Callbacks m_callbacks;
   std::function<void(uint64_t, const std::string&)> m_failed;
   bool m_pagesByMode = false;
+  bool m_seriesTexts = false;
   std::unique_ptr<CThread> m_worker;
   std::atomic<uint64_t> m_generation{0};
 };

@@ -9,9 +9,11 @@ using namespace scopereg;
 ScopeResult CollectSetup(const ScopeDrive& drive, const ScopeCardState& card, CollectedSetup& out, SetupRefusal* refusal) {
   auto refuse = [&](SetupRefusal why, ScopeResult r) {
     if (refusal) *refusal = why;
+    out.refusal = why;
     return r;
   };
   if (refusal) *refusal = SetupRefusal::None;
+  out.refusal = SetupRefusal::None;
   if (!drive.connected())
     return refuse(SetupRefusal::NotConnected,
                   ScopeResult::Fail(GetLangString("IDS_NewScopeView_46"), GetLangString("IDS_NewScopeView_47")));

@@ -24,6 +24,8 @@ struct CollectedSetup {
   SetupBlock block{};
   CaptureSetup setup;
   double samplePeriodMs = 0;
+  // Why the collection refused (the rest is then left as it was).
+  SetupRefusal refusal = SetupRefusal::None;
 };
 
 // Refusals come back with their message (none for BadPercent: the card

@@ -77,10 +77,8 @@ std::vector<ScopeToolButton> Toolbar() {
   add(0, false);
   add(2002, false);
   add(2008, false);
-  // The repeated sampling and the folder of the continuous files.
-  add(0, false);
-  add(32825, true);
-  add(2040, false);
+  // The repeated sampling and the folder of the continuous files are in the
+  // toolbar's context menu.
   return bar;
 }
 
@@ -179,6 +177,7 @@ ScopeWindowContext SelectedSlaveScopeContext(ecat::CSysParam& sys) {
   c.form.toolbar = Toolbar();
   c.form.timeAxisOnToolbar = false;
   c.form.uploadFailureMessages = true;
+  c.form.samplesByMode = true;
   c.form.uploadPagesByMode = true;
   c.form.streamMinInterval = 60;
   return c;

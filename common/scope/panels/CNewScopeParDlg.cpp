@@ -95,7 +95,7 @@ void CNewScopeParDlg::FillList() {
       auto* item = new QTableWidgetItem(cells[c]);
       item->setTextAlignment(c == 1 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
       // Only the value column is edited, and not for read-only parameters.
-      if (c != 2 || p.RW == 1) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+      if (c != 2 || p.RW == 2) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
       m_table->setItem(r, c, item);
     }
   }

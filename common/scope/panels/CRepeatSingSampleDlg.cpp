@@ -1,5 +1,7 @@
 #include "CRepeatSingSampleDlg.h"
 
+#include <QPointer>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -159,8 +161,20 @@ CRepeatSingSampleDlg::~CRepeatSingSampleDlg() {
   PostStop({});
 }
 
+// A box without a caption of its own carries the running program's name.
+// A message that comes while a box is open is shown after it.
 void CRepeatSingSampleDlg::ShowMessage(const std::string& text, const std::string& caption) {
-  Tell(QString::fromStdString(text), QString::fromStdString(caption.empty() ? "Tarnwick" : caption));
+  m_messages.emplace_back(text, caption.empty() ? m_owner.programName : caption);
+  if (m_telling) return;
+  m_telling = true;
+  QPointer<CRepeatSingSampleDlg> self(this);
+  while (!m_messages.empty()) {
+    const auto [next, title] = m_messages.front();
+    m_messages.pop_front();
+    Tell(QString::fromStdString(next), QString::fromStdString(title));
+    if (!self) return;  // gone with its window while the box was open
+  }
+  m_telling = false;
 }
 
 bool CRepeatSingSampleDlg::CheckCount(int* count) {
@@ -207,6 +221,7 @@ void CRepeatSingSampleDlg::OnStart() {
   settings.folder = m_owner.runFolder;
   m_sampling = true;
   m_stopAsked = false;
+  m_runActive = false;
   EnableControls(false);
   struct Outcome {
     ScopeResult result;
@@ -244,11 +259,17 @@ void CRepeatSingSampleDlg::RunSeries(const SeriesSettings& settings) {
         sampler->SetCallbacks(
             {[this, &ctx](int running, int total) {
                ctx.Report([this, running, total] {
+                 m_runActive = true;
                  m_progress->setRange(0, total);
                  m_progress->setValue(running);
                });
              },
-             [this, &ctx](const SeriesRun& run) { ctx.Report([this, run] { AddRun(run, false); }); },
+             [this, &ctx](const SeriesRun& run) {
+               ctx.Report([this, run] {
+                 m_runActive = false;
+                 AddRun(run, false);
+               });
+             },
              [this, &ctx](const std::string& text) { ctx.Report([this, text] { ShowMessage(text); }); },
              {}});
         sampler->Run(settings);
@@ -266,11 +287,15 @@ void CRepeatSingSampleDlg::OnStop() {
     m_sampling = false;
     m_progress->hide();
     EnableControls(true);
+    // A capture the stop ended is said to be out, once.
+    if (m_runActive) ShowMessage("Sample out!");
+    m_runActive = false;
   });
 }
 
 void CRepeatSingSampleDlg::SeriesEnded() {
   if (m_stopAsked) return;  // the stop's completion finishes
+  m_runActive = false;
   m_sampling = false;
   m_progress->hide();
   EnableControls(true);

@@ -3,6 +3,8 @@
 // colours, older runs grey, one scale per channel shared by all runs), lists
 // the runs, saves each as a run file and loads saved runs back.
 #pragma once
+#include <deque>
+#include <utility>
 
 #include <QDialog>
 #include <array>
@@ -108,6 +110,11 @@ class CRepeatSingSampleDlg : public QDialog, public CDriveWindow {
   std::shared_ptr<CRepeatSampler> m_sampler;
   bool m_sampling = false;
   bool m_stopAsked = false;
+  // A run's capture is under way (from its first progress to its run).
+  bool m_runActive = false;
+  // Messages wait for the box before them to close: one box at a time, in order.
+  std::deque<std::pair<std::string, std::string>> m_messages;
+  bool m_telling = false;
   int m_repeat = 100;
   CaptureSetup m_lastSetup;
   std::vector<CSampleRun> m_runs;

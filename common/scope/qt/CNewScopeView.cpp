@@ -348,7 +348,9 @@ void CNewScopeView::Collect(std::function<void(const CollectedSetup&)> then) {
              if (start != m_startGeneration) return;
              if (!out->result.ok) {
                SetBusy(false);
-               return Report(out->result);
+               Report(out->result);
+               if (out->collected.refusal == SetupRefusal::BadInterval) m_card->FocusInterval();
+               return;
              }
              m_setup = out->collected.block;
              then(out->collected);
@@ -411,6 +413,7 @@ void CNewScopeView::StartCapture() {
                m_card->EnableSettings(false);
                UpdateCommandStates();
                emit StateChanged();
+               if (m_card->PositioningTemplate()) OnPositioning();
              });
   });
 }
@@ -480,6 +483,7 @@ void CNewScopeView::StartStream() {
              m_buffer->SetRollover(m_rollover);
              UpdateCommandStates();
              emit StateChanged();
+             if (m_card->PositioningTemplate()) OnPositioning();
            });
 }
 
@@ -525,8 +529,7 @@ void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
   m_plot->update();
   m_dataPresent = 1;
   const int L0 = m_plot->m_live.Length();
-  m_scroll->setRange(0, std::max(0, L0 - 1));
-  m_scroll->setPageStep(span);
+  SetScrollRange(L0, span);
   m_scroll->setValue(std::max(0, L0 - span));
   m_scroll->setEnabled(L0 > span);
   if (r.saveFailed) {

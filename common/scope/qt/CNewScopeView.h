@@ -104,6 +104,7 @@ class CNewScopeView : public QWidget, public CDriveWindow {
   void FillTimeDivList(int interval);
   void OnTimeDivChange(int index);
   void OnHScroll(int action);
+  void SetScrollRange(int samples, int page);
 
   CVScope* Plot() const { return m_plot; }
   // The main program's settings card (null under another panel).

@@ -5,6 +5,8 @@
 #include "CDialogScopeFft.h"
 #include "CNewScopeParDlg.h"
 #include "CNewScopeView.h"
+
+#include <QFile>
 #include "COSCSettingChildDialog.h"
 #include "CRepeatSingSampleDlg.h"
 #include "CTriggerLocationTimeDlg.h"
@@ -23,7 +25,7 @@ void CNewScopeView::OnRepeatSampling() {
     s.basePeriodMs = m_card->BasePeriodMs();
     s.scopePoints = m_settings.scopePoints;
     s.pagesByMode = m_context.form.uploadPagesByMode;
-    s.uploadMessages = m_context.form.uploadFailureMessages;
+    s.discardRuns = [](const std::string& folder) { QFile::moveToTrash(QString::fromStdString(folder)); };
     return true;
   };
   owner.channelsForCodes = [this](const std::array<int, 4>& codes) {

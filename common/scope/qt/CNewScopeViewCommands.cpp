@@ -58,8 +58,9 @@ ScopeRecordingInfo CNewScopeView::RecordingInfo() const {
 
 void CNewScopeView::ShowCapture(int firstSample) {
   const SampleBuffers& buffers = m_lastCapture.samples;
-  // Mode 3 holds four times, mode 4 twice as many samples per channel.
-  const int mode = m_lastCapture.setup.mode;
+  // Where the program's form says so, mode 3 shows four times, mode 4 twice
+  // as many samples per channel.
+  const int mode = m_context.form.samplesByMode ? m_lastCapture.setup.mode : 0;
   const int N = (m_settings.scopePoints / 4000) * 1000 * (mode == 3 ? 4 : mode == 4 ? 2 : 1);
   m_plot->m_firstSample = firstSample;
   for (int k = 0; k < 4; ++k) {
@@ -84,8 +85,7 @@ void CNewScopeView::ShowCapture(int firstSample) {
   m_plot->m_samplePeriod = m_card->Interval() * m_card->BasePeriodMs();
   FillCaptureTimeDivList();
   m_dataPresent = 1;
-  m_scroll->setRange(0, std::max(0, m_plot->GetSampleCount() - 1));
-  m_scroll->setPageStep(kWholePage);
+  SetScrollRange(m_plot->GetSampleCount(), kWholePage);
   m_scroll->setEnabled(false);
 }
 
@@ -126,8 +126,7 @@ void CNewScopeView::OnTimeDivChange(int index) {
   const int n = m_plot->GetSampleCount();
   if (text == L("IDS_NewScopeView_98")) {
     m_plot->SetXRange(n, 0);
-    m_scroll->setRange(0, std::max(0, n - 1));
-    m_scroll->setPageStep(kWholePage);
+    SetScrollRange(n, kWholePage);
   } else if (m_state == 2) {
     // While streaming the list holds milliseconds per division of the live window.
     const double period = m_plot->m_samplePeriod > 0 ? m_plot->m_samplePeriod : 0.125;
@@ -142,8 +141,7 @@ void CNewScopeView::OnTimeDivChange(int index) {
     const int a = std::max(1, period > 0 ? static_cast<int>(std::trunc(ms / period)) : 1);
     m_plot->SetXSpan(a);
     m_samplesPerDiv = a;
-    m_scroll->setRange(0, std::max(0, n - 1));
-    m_scroll->setPageStep(10 * a);
+    SetScrollRange(n, 10 * a);
     m_scroll->setValue(std::max(0, n - 10 * a));
     const int span = m_plot->m_last - m_plot->m_first;
     m_plot->m_first = m_scroll->value();
@@ -152,6 +150,13 @@ void CNewScopeView::OnTimeDivChange(int index) {
   }
   m_scroll->setEnabled(m_scroll->pageStep() < n);
   RefreshCursorPanel();
+}
+
+// The bar's last position is where a window of one page ends with the
+// recording: the window never scrolls past the last sample.
+void CNewScopeView::SetScrollRange(int samples, int page) {
+  m_scroll->setRange(0, std::max(0, samples - page));
+  m_scroll->setPageStep(page);
 }
 
 void CNewScopeView::OnHScroll(int action) {
@@ -255,8 +260,7 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
   m_card->SyncScaleLists();
   FillCaptureTimeDivList();
   m_dataPresent = 1;
-  m_scroll->setRange(0, std::max(0, m_plot->GetSampleCount() - 1));
-  m_scroll->setPageStep(kWholePage);
+  SetScrollRange(m_plot->GetSampleCount(), kWholePage);
   emit TitleChanged(path);
   UpdateCommandStates();
   return true;

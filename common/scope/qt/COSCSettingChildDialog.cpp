@@ -588,6 +588,10 @@ int COSCSettingChildDialog::Interval() const {
   return typednum::Int32(m_interval->text(), &interval) ? interval : 0;
 }
 void COSCSettingChildDialog::SetInterval(int interval) { m_interval->setText(QString::number(interval)); }
+void COSCSettingChildDialog::FocusInterval() {
+  m_interval->setFocus();
+  m_interval->selectAll();
+}
 
 void COSCSettingChildDialog::ApplyReadBack(const TriggerReadBack& t) {
   m_storedSource[0] = t.sourceA;

@@ -60,7 +60,10 @@ class COSCSettingChildDialog : public TCard, public IScopeControls, public CDriv
   bool IsContinuous() const override;
   void SetContinuous(bool on);
   int TemplateIndex() const;
+  static constexpr int kPositioningTemplate = 4;  // "定位时长测量"
   int Interval() const override;
+  void FocusInterval() override;
+  bool PositioningTemplate() const override { return TemplateIndex() == kPositioningTemplate; }
   void SetInterval(int interval) override;
   double BasePeriodMs() const override { return m_basePeriodMs; }
   void ApplyReadBack(const TriggerReadBack& trigger) override;

@@ -61,6 +61,11 @@ class IScopeControls {
   virtual bool CheckFields() { return true; }
   virtual bool IsContinuous() const = 0;
   virtual int Interval() const = 0;
+  // The interval was refused: its field takes the focus, its text selected.
+  virtual void FocusInterval() {}
+  // The sampling template chosen is the positioning-time measurement: every
+  // start also opens the positioning-time window.
+  virtual bool PositioningTemplate() const { return false; }
   virtual void SetInterval(int interval) = 0;
   virtual double BasePeriodMs() const = 0;
   virtual void ApplyReadBack(const TriggerReadBack& trigger) = 0;

@@ -41,6 +41,9 @@ struct ScopeViewForm {
   bool uploadFailureMessages = false;
   // The modes below 10 fill one page of sample memory (else both pages are read).
   bool uploadPagesByMode = false;
+  // A capture in mode 3 shows four times, in mode 4 twice the samples a
+  // channel of the other modes (else every mode shows as many).
+  bool samplesByMode = false;
   // The resonance analysis colours its curves by position from this table
   // (empty: by the channels' colours).
   std::vector<uint32_t> fftColours;

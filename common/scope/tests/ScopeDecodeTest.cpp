@@ -1,6 +1,7 @@
 // Capture and stream decoding, loss counting, the continuous display buffer
 // and the channel records.
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include <cstring>
 
@@ -269,6 +270,13 @@ TEST(ChannelRecords, RangesScaleListsAndBits) {
   EXPECT_TRUE(ch.GetScaleList().empty());
   ch.SetRange(-1e9, 1e9);
   EXPECT_EQ(34u, ch.GetScaleList().size());
+  // Spans that are table values but compute a hair under them.
+  for (const auto& [lo, hi, n] : {std::tuple{0.7, 0.8, 4u}, std::tuple{-0.3, -0.2, 4u}, std::tuple{0.1, 0.3, 5u},
+                                  std::tuple{-0.085, 0.015, 4u}}) {
+    ch.m_range[0] = lo;
+    ch.m_range[1] = hi;
+    EXPECT_EQ(n, ch.GetScaleList().size()) << lo << " .. " << hi;
+  }
   EXPECT_EQ(0.0, ch.GetRms(5, 5));
 
   CDIDOChannel bits;

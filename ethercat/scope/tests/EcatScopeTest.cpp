@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -135,6 +136,18 @@ class EcatScopeTest : public ectest::SegmentFixture {
 TEST_F(EcatScopeTest, TheColumnOffersTheSlavesChannelsAndThePresetsPickThem) {
   Build();
   if (IsSkipped() || HasFatalFailure()) return;
+  // The toolbar's buttons in their order (0: a separator); the repeated
+  // sampling and the wave folder are in its context menu.
+  std::vector<int> bar;
+  auto* toolBar = view->findChild<QToolBar*>("scopeToolBar");
+  ASSERT_NE(toolBar, nullptr);
+  for (QAction* a : toolBar->actions())
+    if (!a->isSeparator() && a->data().isValid()) bar.push_back(a->data().toInt());
+    else if (a->isSeparator()) bar.push_back(0);
+  const std::vector<int> expected{2000, 2001, 32862, 0, 2003, 2004, 2005, 2006, 32843, 32817, 0, 2002, 2008};
+  EXPECT_EQ(bar, expected);
+  ASSERT_NE(view->Action(32825), nullptr);
+  ASSERT_NE(view->Action(2040), nullptr);
   // Channels 1 and 2 list neither DI nor DO, channel 3 DI, channel 4 DO.
   EXPECT_EQ(column->SourceList(0)->findText("DI"), -1);
   EXPECT_EQ(column->SourceList(0)->findText("DO"), -1);

@@ -66,6 +66,28 @@ struct PanelFixture {
 };
 }  // namespace
 
+TEST(ScopeParamPanel, OnlyTheValueOfAWritableParameterIsEdited) {
+  PanelsApp();
+  UseBuildLanguage();
+  ScopeDrive drive;
+  MemoryDrive memory;
+  drive.access = &memory;
+  const struct {
+    int rw;
+    bool editable;
+  } cases[] = {{0, true}, {1, true}, {2, false}};
+  std::vector<CDBPARAMETER> list;
+  for (const auto& c : cases) {
+    list.push_back(Param("P0101", 0x0101, 16, 0, 65535));
+    list.back().RW = c.rw;
+  }
+  CNewScopeParDlg panel(drive, list);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(cases[r].editable, (panel.Table()->item(r, 2)->flags() & Qt::ItemIsEditable) != 0) << "RW " << cases[r].rw;
+    for (int c = 3; c < 7; ++c) EXPECT_FALSE(panel.Table()->item(r, c)->flags() & Qt::ItemIsEditable);
+  }
+}
+
 TEST(ScopeParamPanel, ReadShowsNumbersAndStopsAtTheFailedRow) {
   PanelFixture f;
   EXPECT_EQ(QString::fromUtf8("11-定位完成"), f.Cell(0));

@@ -101,6 +101,25 @@ class SeriesDialogTest : public ScopeSimFixture {
 };
 }  // namespace
 
+// A refused page register: its write error with the code, the page message
+// and "Sample out!", one box after the other in that order, each with the
+// program's name; no run is kept.
+TEST_F(SeriesDialogTest, AFailedPageWriteSaysWhyThenSampleOut) {
+  drive.GetFaults().SetException(scopereg::kPage, 0x04, sim::Faults::kAlways, 0x06);
+  OpenDialog();
+  dialog->CountEdit()->setText("2");
+  dialog->OnStart();
+  ASSERT_TRUE(WaitUntil([&] { return ended >= 0; }, 10000));
+  ASSERT_EQ(3, messages.size()) << messages.join("|").toStdString();
+  EXPECT_TRUE(messages[0].startsWith(QString::fromStdString(GetLangString("IDS_NewScopeView_56")).section('%', 0, 0)))
+      << messages[0].toStdString();
+  EXPECT_EQ("Writing to 0x3107 failed!", messages[1]);
+  EXPECT_EQ("Sample out!", messages[2]);
+  for (const auto& shown : prompt.shown) EXPECT_EQ("Quillfen", shown.caption);
+  EXPECT_TRUE(dialog->Runs().empty());
+  drive.GetFaults().Clear();
+}
+
 TEST_F(SeriesDialogTest, ThreeRunsWithBitBandsThenLoadingWithABrokenFile) {
   OpenDialog();
   dialog->CountEdit()->setText("3");
@@ -235,7 +254,8 @@ TEST_F(StuckSeriesDialogTest, ClosingDuringASeriesStopsIt) {
 // Stop while the series waits for its capture on a slow line (every reply
 // 150 ms late, a read always in flight): the stop is taken at once, the
 // window's thread never waits for the drive, the series ends and sends no
-// more requests, and the dialog finishes in the stop's completion.
+// more requests, the dialog finishes in the stop's completion and says
+// "Sample out!" once.
 TEST_F(StuckSeriesDialogTest, StopDuringAReadInFlightNeverBlocksTheWindow) {
   OpenDialog();
   dialog->CountEdit()->setText("5");
@@ -267,5 +287,6 @@ TEST_F(StuckSeriesDialogTest, StopDuringAReadInFlightNeverBlocksTheWindow) {
   const size_t after = drive.RequestLog().size();
   QTest::qWait(400);
   EXPECT_EQ(after, drive.RequestLog().size());
-  EXPECT_TRUE(messages.empty()) << messages.join("|").toStdString();
+  // The capture the stop ended is said to be out, once.
+  EXPECT_EQ(messages, QStringList{"Sample out!"});
 }

@@ -27,6 +27,7 @@
 #include "CScriptedPrompt.h"
 #include "CNewScopeView.h"
 #include "COSCSettingChildDialog.h"
+#include "CTriggerLocationTimeDlg.h"
 #include "CVScope.h"
 #include "ScopeSignals.h"
 #include "GbkText.h"
@@ -204,6 +205,26 @@ TEST_F(ViewSimTest, ACaptureWithoutTriggerHasNoTriggerMark) {
   // Armed with a trigger again, the mark comes back.
   Capture();
   EXPECT_EQ(1, plot->m_triggerMark);
+}
+
+// The positioning-time template: a start that goes through also opens the
+// positioning-time window; another template's start does not.
+TEST_F(ViewSimTest, APositioningTimeStartOpensItsWindow) {
+  MakeView();
+  COSCSettingChildDialog* card = view->Card();
+  card->SetContinuous(false);
+  card->SetInterval(1);
+  card->TemplateList()->setCurrentRow(0);
+  ASSERT_TRUE(StartSampling(1)) << messages.join("|").toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 10000));
+  EXPECT_TRUE(view->PositioningDialog() == nullptr || !view->PositioningDialog()->isVisible());
+  card->TemplateList()->setCurrentRow(COSCSettingChildDialog::kPositioningTemplate);
+  card->SetInterval(1);
+  ASSERT_TRUE(StartSampling(1)) << messages.join("|").toStdString();
+  ASSERT_NE(view->PositioningDialog(), nullptr);
+  EXPECT_TRUE(view->PositioningDialog()->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return view->m_state == 0; }, 10000));
+  view->PositioningDialog()->close();
 }
 
 TEST_F(ViewSimTest, FileCommandsGoThroughTheProgramsChooserAndPrompt) {
@@ -685,6 +706,22 @@ TEST_F(ViewSimTest, TheCardsTypedFieldsAreReadWhollyBeforeAnythingIsSent) {
       EXPECT_TRUE(drive.RequestLog().empty()) << f.name << " '" << text << "': something was sent";
     }
   }
+  // An interval of 0 is refused before anything is written, and its field
+  // takes the focus with its text selected.
+  for (Field& g : fields) g.edit->setText(g.good);
+  QLineEdit* interval = fields[0].edit;
+  interval->setText("0");
+  view->window()->show();
+  view->window()->activateWindow();
+  view->Plot()->setFocus();
+  messages.clear();
+  drive.ClearRequestLog();
+  view->OnStartSampling();
+  ASSERT_TRUE(WaitUntil([&] { return !messages.empty() && !view->IsStarting(); }, 5000));
+  EXPECT_EQ(messages[0], QString::fromStdString(GetLangString("IDS_NewScopeView_48")));
+  EXPECT_EQ(QApplication::focusWidget(), interval);
+  EXPECT_EQ(interval->selectedText(), "0");
+  for (const auto& r : drive.RequestLog()) EXPECT_NE(r.function, 0x10) << "nothing written";
   // Whole numbers of their kinds go through.
   for (Field& g : fields) g.edit->setText(g.good);
   card->LevelEdit(0)->setText(" 2.5e3 ");
@@ -725,10 +762,19 @@ TEST_F(ViewSimTest, TimeAxisOfARecording) {
   const int before = plot->m_first;
   view->ScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
   EXPECT_EQ(before - 60, plot->m_first);
-  // The whole recording again.
+  // The end of the bar is the end of the recording: a window of one page,
+  // never past the last sample, whatever moves the bar there.
+  for (auto action : {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepAdd,
+                      QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderToMaximum}) {
+    view->ScrollBar()->triggerAction(action);
+    EXPECT_LE(plot->m_last, 1234);
+  }
+  EXPECT_EQ(view->ScrollBar()->maximum(), 1234 - view->ScrollBar()->pageStep());
+  // The whole recording again: nothing to scroll.
   view->OnTimeDivChange(0);
   EXPECT_EQ(0, plot->m_first);
   EXPECT_EQ(1234, plot->m_last);
+  EXPECT_EQ(view->ScrollBar()->maximum(), 0);
 }
 
 // A thumb dragged beyond 32767 on a 60,000-sample recording.
@@ -738,7 +784,8 @@ TEST_F(ViewSimTest, ThumbBeyond32767) {
   std::vector<double> v(60000, 1.0);
   plot->m_ch[0].AppendSamples(v);
   view->FillCaptureTimeDivList();
-  view->OnTimeDivChange(1);
+  view->OnTimeDivChange(90);  // about 600 samples a division
+  ASSERT_GT(view->ScrollBar()->maximum(), 40000);
   view->ScrollBar()->setSliderPosition(40000);
   view->OnHScroll(QAbstractSlider::SliderMove);
   EXPECT_EQ(40000, plot->m_first);
