@@ -1,5 +1,7 @@
 #include "CMultiPreSpeedChildDialog.h"
 
+#include "CFileChooser.h"
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -20,7 +22,6 @@
 #include "CPrompt.h"
 #include "CSegmentListModel.h"
 #include "CSysParam.h"
-#include "ParamWindowServices.h"
 #include "TypedNumber.h"
 
 namespace {
@@ -148,11 +149,12 @@ CMultiPreSpeedChildDialog::CMultiPreSpeedChildDialog(const FunctionLinks& links,
   connect(qobject_cast<QPushButton*>(Control(IDC_DOWNLOAD)), &QPushButton::clicked, this,
           &CMultiPreSpeedChildDialog::OnDownload);
   connect(qobject_cast<QPushButton*>(Control(IDC_OPEN)), &QPushButton::clicked, this, [this] {
-    const QString path = ParamWindowServices::Instance().openFile(this, QString(), QString(), U(kFilter));
+    const QString path = CFileChooser::Instance()->Open(this, U("打开多段预设速度配方"), QString(), U(kFilter));
     if (!path.isEmpty()) OpenFile(path);
   });
   connect(qobject_cast<QPushButton*>(Control(IDC_SAVE)), &QPushButton::clicked, this, [this] {
-    QString path = ParamWindowServices::Instance().saveFile(this, QString(), QString(), "smultitask", U(kFilter));
+    QString path = CFileChooser::Instance()->Save(this, U("多段预设速度配方保存"), QString(), QString(), "smultitask",
+                                                  U(kFilter));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += ".smultitask";
     SaveFile(path);

@@ -27,6 +27,7 @@
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CMultiPrePositionChildDialog.h"
 #include "CMultiPreSpeedChildDialog.h"
+#include "CScriptedFileChooser.h"
 #include "CPositionTaskEditor.h"
 #include "CScriptedPrompt.h"
 #include "CTelegramMonitorChildDialog.h"
@@ -172,6 +173,17 @@ TEST_F(PresetTablesTest, SpeedTableDownloadsChecksAndKeepsSpeedTaskFiles) {
   card->RestoreDefaults();
   EXPECT_EQ(card->Segments()[4].speed, 0) << "the catalogue default of P1632";
   EXPECT_DOUBLE_EQ(card->Segments()[1].runTime, 5.0);
+  {
+    // The file dialogs' own titles.
+    CScriptedFileChooser chooser;
+    chooser.answers = {path, QString()};
+    card->findChild<QPushButton*>("c" + QString::number(CMultiPreSpeedChildDialog::IDC_OPEN))->click();
+    card->findChild<QPushButton*>("c" + QString::number(CMultiPreSpeedChildDialog::IDC_SAVE))->click();
+    ASSERT_EQ(chooser.asked.size(), 2u);
+    EXPECT_EQ(chooser.asked[0].title, U("打开多段预设速度配方"));
+    EXPECT_EQ(chooser.asked[1].kind, CScriptedFileChooser::kSave);
+    EXPECT_EQ(chooser.asked[1].title, U("多段预设速度配方保存"));
+  }
   ASSERT_TRUE(card->OpenFile(path));
   EXPECT_EQ(card->Segments()[1].speed, -300);
   EXPECT_DOUBLE_EQ(card->Segments()[1].runTime, 1.26);
