@@ -139,6 +139,10 @@ void CMotorParamDlg::Refresh() {
 
 void CMotorParamDlg::RowsChanged() {
   if (m_c.form.rowsInCatalogue && m_c.link.catalogue) motor::StoreMotorRows(*m_c.link.catalogue, m_rows);
+  // The select-all box shows whether every row is ticked (a file that
+  // replaced the rows leaves them all unticked).
+  const bool all = !m_rows.empty() && std::all_of(m_rows.begin(), m_rows.end(), [](const MotorParamRow& r) { return r.checked; });
+  if (m_selectAll && m_selectAll->isChecked() != all) m_selectAll->setChecked(all);
   Refresh();
 }
 

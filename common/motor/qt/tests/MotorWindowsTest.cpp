@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <fstream>
 
 #include "CDDLFeedBackSettingDlg.h"
 #include "CDDRFeedBackSettingDlg.h"
@@ -395,6 +396,25 @@ TEST_F(MotorWindows, LinearDialogTakesTheWizardValues) {
   ASSERT_TRUE(Done(dlg));
   ASSERT_FALSE(prompt.shown.empty());
   EXPECT_TRUE(prompt.shown.back().text.contains(U("超时")));
+
+  {
+    // A file replaces the rows, all unticked: the select-all box follows.
+    TempDir dir;
+    const std::string path = dir.File("a.lmotor");
+    std::ofstream(path, std::ios::binary) << "P0011 3.5\r\nP0814 90\r\n";
+    MotorFileChooser& chooser = MotorFileChooser::Instance();
+    const auto keepOpen = chooser.open;
+    chooser.open = [&](QWidget*, const QString&, const QString&, const QString&) { return QString::fromStdString(path); };
+    auto* all = dlg.findChild<QCheckBox*>("1279");
+    ASSERT_NE(all, nullptr);
+    all->setChecked(true);
+    dlg.OnSelectAll();
+    dlg.OnOpen();
+    chooser.open = keepOpen;
+    ASSERT_EQ(dlg.Rows().size(), 2u);
+    for (const MotorParamRow& r : dlg.Rows()) EXPECT_FALSE(r.checked) << r.code;
+    EXPECT_FALSE(all->isChecked());
+  }
 }
 
 }  // namespace
