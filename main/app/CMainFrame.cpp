@@ -116,6 +116,9 @@ CMainFrame::CMainFrame(CSysParam& sys, CErrorDictionary& faults, QWidget* parent
 
   const QString icon = QString::fromStdString(CSysParam::GetExePath()) + "default.ico";
   setWindowIcon(QIcon(QFileInfo::exists(icon) ? icon : QStringLiteral(":/png/128.png")));
+  // Windows of their own (the tuning result, the help pages) carry the
+  // program's picture too.
+  QApplication::setWindowIcon(windowIcon());
 
   // Enabling follows the connection and the device chosen, as the framework's
   // idle update would.
@@ -627,11 +630,16 @@ void CMainFrame::OnNewDevice() {
         // that was still open is kept by the connect, so the drive is asked
         // on it.
         *failed = sys->Connect() == 0 && (!IsPortOpen(sys->GetDriveAccess()) || !sys->ReadDeviceType());
+        // The status bar no longer shows the drive that was there before.
+        if (*failed) sys->m_nConnected = 0;
       },
       [this, failed] {
         unsetCursor();
         EndCommand(cmd::kNewDevice);
-        if (*failed) ReportConnectFailure();
+        if (*failed) {
+          OnStatusUpdate();
+          ReportConnectFailure();
+        }
         RenameDeviceCategory(QString("[%1_%2]").arg(QString::fromStdString(m_sys.m_strDeviceName),
                                                     QString::fromStdString(RemoveFileExtension(m_sys.m_strDSN))),
                              m_sys.ComNum);

@@ -524,6 +524,9 @@ TEST_F(ShellTest, ConfirmingAStationNoDriveAnswersSaysSo) {
     if (c.refused) {
       ASSERT_EQ(prompt.shown.size(), 1u);
       EXPECT_TRUE(prompt.shown[0].text.contains(U("请确认站号是否正确"))) << prompt.shown[0].text.toStdString();
+      // The status bar no longer shows the drive that was there before.
+      EXPECT_EQ(frame->PaneText(0), "MCU: --");
+      EXPECT_FALSE(frame->PaneText(1) == "RDY");
     } else {
       EXPECT_TRUE(prompt.shown.empty()) << prompt.shown[0].text.toStdString();
       EXPECT_TRUE(WaitFor([&] { return frame->PaneText(1) == "RDY"; }));
