@@ -51,7 +51,7 @@ class CMainFrame : public QMainWindow, public CDriveFrame {
   Q_OBJECT
  public:
   static constexpr char kInstanceProperty[] = "special string";
-  static constexpr char kTitle[] = "EtherCAT Quillfen 组网参数管理";
+  static constexpr char kTitle[] = "EtherCATQuillfen 组网参数管理";
   // Side of the toolbar's pictures in pixels.
   static constexpr int kToolIconSize = 28;
   // How long the closing frame waits for the close writes of its windows.

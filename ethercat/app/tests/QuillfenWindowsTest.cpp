@@ -120,7 +120,7 @@ TEST_F(QuillfenWindowsTest, QtsDialogsSpeakTheLanguageAndEveryWindowCarriesThePr
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(modal.windowIcon().isNull());
-  EXPECT_EQ(QString::fromUtf8(ecat::CMainFrame::kTitle), U("EtherCAT Quillfen 组网参数管理"));
+  EXPECT_EQ(QString::fromUtf8(ecat::CMainFrame::kTitle), U("EtherCATQuillfen 组网参数管理"));
 }
 
 TEST_F(QuillfenWindowsTest, TheToolbarHoldsEveryCommandWithItsPictureAndPromptOnOneRow) {
