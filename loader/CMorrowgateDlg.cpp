@@ -110,6 +110,7 @@ CMorrowgateDlg::CMorrowgateDlg(QWidget* parent) : QDialog(parent)
     m_baudCombo->setEditable(true);
     m_onlineDevice = Place(new QLabel(this), Dlu(148, 12, 127, 61));
     m_onlineDevice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_onlineDevice->setWordWrap(true);  // a line longer than the window goes on below
     StaticText(this, "APP文件", Dlu(29, 83, 31, 8));
     m_pathEdit = Place(new QPlainTextEdit(this), Dlu(63, 81, 162, 26));
     m_pathEdit->setReadOnly(true);
@@ -454,6 +455,7 @@ void CMorrowgateDlg::OnStepMessage(const LoaderMessage& m)
     case kStepLabel: {
         const int count = static_cast<int>(m.label.size());
         m_onlineDevice->setText(Shown(OnlineDeviceText(&m_catalogue, m.label.data(), &count)));
+        FitPortList();
         break;
     }
     case kStepText:
