@@ -238,7 +238,8 @@ void CMorrowgateDlg::FitPortList()
     // its list grow to show each name whole, the online-device read-out
     // beside the box giving way to it.
     const QRect base = Dlu(63, 45, 48, 12);
-    const QRect device = Dlu(148, 12, 127, 61);
+    // The read-out may use the room up to the window's right margin.
+    const QRect device = Dlu(148, 12, 157, 61);
     const int gap = Dlu(0, 0, 6, 0).width();
     const QFontMetrics fm = m_portCombo->fontMetrics();
     int text = 0;

@@ -565,6 +565,11 @@ TEST_F(MorrowgateDlgTest, ShippedCatalogueAndExamplePackageDownloadWhole)
     WAIT_UNTIL(sim->Stats().formats.size() == 4u, 10000);
     EXPECT_EQ(dlg->m_status->text().toStdString(), "下载成功");
     EXPECT_EQ(dlg->m_onlineDevice->text().toStdString(), "在线设备:\n产品系列:DD2系列\n产品型号:ECAT型\n");
+    // Each line of the read-out fits inside the window on one line.
+    for (const QString& line : dlg->m_onlineDevice->text().split('\n'))
+        EXPECT_LE(dlg->m_onlineDevice->fontMetrics().horizontalAdvance(line), dlg->m_onlineDevice->width())
+            << line.toStdString();
+    EXPECT_LE(dlg->m_onlineDevice->geometry().right(), dlg->rect().right());
     const auto images = sim->Images();
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].data, dlg->m_records.At(0)->data);
