@@ -199,9 +199,7 @@ TEST_F(FrfWindowTest, StopOnALateLineNeverHoldsTheWindow) {
   // From now on every reply comes 300 ms late: a worker is always inside a
   // request when the stop is clicked.
   sim.drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(300));
-  // A port that has shown late replies proves the owner of each reply with
-  // a fence: about a second a block on this line.
-  ASSERT_TRUE(WaitFor([&] { return dlg->Progress()->value() > 110; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return dlg->Progress()->value() > 110; }));
 
   sim.drive.ClearRequestLog();
   qint64 clickMs = -1;
