@@ -15,6 +15,7 @@
 #include "LinkOperations.h"
 #include "PoleRule.h"
 #include "ProtectedAccess.h"
+#include "SerialSettingsRead.h"
 #include "StoredNumberText.h"
 #include "common/ini/ThreadLocale.h"
 #include "common/ini/DataFolder.h"
@@ -82,25 +83,13 @@ void CSysParam::ReadDatabaseName() {
   if (const char* section = DatabaseSection()) m_strDSN = ReadIniString(m_strConfigPath, section, "DSN", "");
 }
 
-int CSysParam::ReadSerialNumber(const char* key, int64_t low, int64_t high, int fallback) {
-  // The whole value must be one decimal number in range; anything else is
-  // refused by name and the default used.
-  const std::string text = ReadIniString(m_strConfigPath, "SerialPort", key, "");
-  if (text.empty()) return fallback;
-  int64_t value = 0;
-  if (numtext::ParseDecimalInteger(text, low, high, &value)) return static_cast<int>(value);
-  m_settingsWarnings.push_back(numtext::Format(
-      "%s 中 [SerialPort] 的 %s 值“%s”无效（应为 %lld 到 %lld 的整数），已使用默认值 %d。", m_strConfigPath.c_str(), key,
-      text.c_str(), static_cast<long long>(low), static_cast<long long>(high), fallback));
-  return fallback;
-}
-
 void CSysParam::ReadSerialSettings() {
   m_settingsWarnings.clear();
-  ComNum = ReadSerialNumber("ComNum", 1, 255, 1);
-  ComBaud = ReadSerialNumber("ComBaud", 1, 4000000, 57600);
-  ModAddr = static_cast<uint8_t>(ReadSerialNumber("ModAddr", 1, 247, 1));
-  Protocol = ReadIniString(m_strConfigPath, "SerialPort", "Protocol", "8-N-2");
+  const SerialSettings serial = ReadSerialSettingsFile(m_strConfigPath, m_settingsWarnings);
+  ComNum = serial.port;
+  ComBaud = serial.baud;
+  ModAddr = static_cast<uint8_t>(serial.station);
+  Protocol = serial.format;
   // Port aliases: DeviceN=/dev/... gives COM<N> that device.
   tw::CIniDocument doc;
   doc.Load(m_strConfigPath);

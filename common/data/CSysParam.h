@@ -85,8 +85,9 @@ class CSysParam : public ILinkContext, public CParamTarget {
   static void ParseLineFormat(const std::string& protocol, int& parity, int& stopBits);
   void ReadBranding();
   void ReadSerialSettings();
-  // Messages about config.ini values refused by the last reading (each names
-  // its key and the file); empty when all were sound.
+  // Messages about config.ini refused by the last reading (a value, naming
+  // its key and the file, or the whole file when it could not be read);
+  // empty when all was sound. The program shows them at its start.
   const std::vector<std::string>& SettingsWarnings() const { return m_settingsWarnings; }
   void ReadDatabaseName();
 
@@ -173,7 +174,6 @@ class CSysParam : public ILinkContext, public CParamTarget {
   std::vector<IOConfigParam> m_diDefs, m_doDefs;
 
  private:
-  int ReadSerialNumber(const char* key, int64_t low, int64_t high, int fallback);
   std::vector<std::string> m_settingsWarnings;
 
   bool TryFallbackPort(int number, int baud, int parity, int stopBits);

@@ -18,6 +18,7 @@ std::string FileErrorText(int err) {
     case ENOSPC:
     case EDQUOT: return "磁盘空间不足";
     case EFBIG: return "文件过大";
+    case EILSEQ: return "文件的编码不是ANSI（GBK），可能是UTF-16（Unicode）文件";
     case EROFS: return "文件系统为只读";
     case EIO: return "读写设备出错";
     case EEXIST: return "文件已存在";

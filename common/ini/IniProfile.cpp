@@ -1,6 +1,8 @@
 #include "IniProfile.h"
 
+#include "FileErrorText.h"
 #include "GbkText.h"
+#include "TextLines.h"
 #include "TextTrim.h"
 
 #include <algorithm>
@@ -18,6 +20,24 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 constexpr auto Trim = textutil::TrimView;
+
+// The bytes of an ini file, read as the text files of the code page are: a
+// folder and a file that is no text of the code page (a UTF-16 file) read
+// as no file, errno telling why (EISDIR, EILSEQ).
+bool ReadIniBytes(const std::string& path, std::string& bytes) {
+    errno = 0;
+    switch (ReadTextFileBytes(path, static_cast<std::size_t>(-1), bytes)) {
+        case TextFileFault::kNone: return true;
+        case TextFileFault::kFolder: errno = EISDIR; break;
+        case TextFileFault::kNotText: errno = EILSEQ; break;
+        case TextFileFault::kTooLarge: errno = EFBIG; break;
+        case TextFileFault::kCannotOpen:
+            if (errno == 0) errno = EIO;
+            break;
+    }
+    bytes.clear();
+    return false;
+}
 
 std::string Fold(std::string_view s) {
     std::string r(s);
@@ -248,7 +268,7 @@ void CIniDocument::Reindex() {
 
 bool CIniDocument::Load(const std::string& path) {
     std::string bytes;
-    const bool ok = ReadFileBytes(path, bytes);
+    const bool ok = ReadIniBytes(path, bytes);
     const int err = errno;
     Parse(bytes);
     if (!ok) errno = err;
@@ -256,6 +276,16 @@ bool CIniDocument::Load(const std::string& path) {
 }
 
 bool CIniDocument::LoadForSave(const std::string& path) { return Load(path) || errno == ENOENT; }
+
+std::string IniReadFailure(const std::string& path) {
+    CIniDocument doc;
+    if (doc.Load(path) || errno == ENOENT) return std::string();
+    switch (errno) {
+        case EILSEQ: return TextFileFaultText(TextFileFault::kNotText, path);
+        case EISDIR: return TextFileFaultText(TextFileFault::kFolder, path);
+        default: return "无法读取设置文件“" + path + "”（" + FileErrorText(errno) + "）";
+    }
+}
 
 std::string CIniDocument::Bytes() const {
     std::string out;
@@ -445,7 +475,7 @@ CIniDocument LoadDocument(const std::string& path) {
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, const std::string& path) {
     std::string bytes;
-    ReadFileBytes(path, bytes);
+    ReadIniBytes(path, bytes);
     std::optional<std::string_view> raw = FindRawValue(bytes, section, key);
     if (!raw) return std::string(TrimRight(defaultValue));
     return GbkToUtf8(Unquote(*raw));
@@ -460,7 +490,7 @@ std::uint32_t GetPrivateProfileString(std::string_view section, std::string_view
 int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
                          const std::string& path) {
     std::string bytes;
-    ReadFileBytes(path, bytes);
+    ReadIniBytes(path, bytes);
     std::optional<std::string_view> raw = FindRawValue(bytes, section, key);
     if (!raw) return defaultValue;
     std::string_view v = Unquote(*raw);

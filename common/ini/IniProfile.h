@@ -18,7 +18,10 @@
 //  - Section and key names compare without regard to ASCII letter case.
 //    When a section name occurs twice, only the first section counts; when
 //    a key occurs twice in it, the first line counts.
-//  - A missing or unreadable file reads as an empty file.
+//  - A missing or unreadable file reads as an empty file; so do a folder
+//    and a file that is no text of the code page (a UTF-16 file, which
+//    would otherwise give every default without a word). IniReadFailure
+//    says why, for the program to tell the user.
 //
 // GetPrivateProfileString (buffered form)
 //  - A missing key gives the default with its trailing blanks removed.
@@ -82,7 +85,8 @@ public:
     CIniDocument() = default;
 
     // Reads and parses a file. False when it cannot be read (errno tells
-    // why; ENOENT: there is no such file); the document is then empty.
+    // why; ENOENT: there is no such file, EILSEQ: no text of the code page,
+    // EISDIR: a folder); the document is then empty.
     bool Load(const std::string& path);
     // Reads a file that is to be written back. True when it was read, or
     // when there is no such file (the document is then empty); false, errno
@@ -145,6 +149,11 @@ private:
     std::vector<SectionInfo> sections_;
     std::unordered_map<std::string, std::size_t> sectionIndex_;  // folded -> first
 };
+
+// Why a settings file that is there could not be read, naming the file, in
+// Chinese: no text of the code page (a UTF-16 file), a folder, no right to
+// read it. Empty when it reads, and when there is no such file.
+std::string IniReadFailure(const std::string& path);
 
 // Free functions named after the profile functions; each reads the file
 // afresh (use CIniDocument for many lookups in one file).

@@ -8,6 +8,7 @@
 #include "common/ini/FileErrorText.h"
 #include "common/ini/IniProfile.h"
 #include "ProtectedAccess.h"
+#include "SerialSettingsRead.h"
 #include "common/ini/ThreadLocale.h"
 
 namespace ecat {
@@ -59,10 +60,12 @@ void CSysParam::ReadDatabaseName() {
 }
 
 void CSysParam::ReadSerialSettings() {
-  m_nPortNumber = tw::GetPrivateProfileInt("SerialPort", "ComNum", 1, m_strIniPath);
-  m_nBaudRate = tw::GetPrivateProfileInt("SerialPort", "ComBaud", 57600, m_strIniPath);
-  m_nStation = static_cast<uint8_t>(tw::GetPrivateProfileInt("SerialPort", "ModAddr", 1, m_strIniPath));
-  m_strSerialFormat = tw::GetPrivateProfileString("SerialPort", "Protocol", "8-N-2", m_strIniPath);
+  m_settingsWarnings.clear();
+  const SerialSettings serial = ReadSerialSettingsFile(m_strIniPath, m_settingsWarnings);
+  m_nPortNumber = serial.port;
+  m_nBaudRate = serial.baud;
+  m_nStation = static_cast<uint8_t>(serial.station);
+  m_strSerialFormat = serial.format;
 }
 
 bool CSysParam::SaveSettings() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CErrorDictionary.h"
 #include "EcatInterfaceModbusRtu.h"
@@ -35,6 +36,10 @@ class CSysParam {
   // The same, telling the user when config.ini could not be written.
   void SaveSettingsOrTell();
   int SaveError() const { return m_nSaveError; }
+  // Messages about config.ini refused by the last reading (a value, naming
+  // its key and the file, or the whole file when it could not be read);
+  // empty when all was sound. The program shows them at its start.
+  const std::vector<std::string>& SettingsWarnings() const { return m_settingsWarnings; }
   // The program folder, ending with a separator.
   std::string GetExePath() const;
   // Word order and device type of the selected slave; connected as they
@@ -83,6 +88,7 @@ class CSysParam {
  private:
   mutable std::mutex m_ptrLock;  // guards only the two shared pointers
   int m_nSaveError = 0;
+  std::vector<std::string> m_settingsWarnings;
   std::shared_ptr<CInterfaceModbusRtu> m_pMaster;
   std::shared_ptr<CProjectModule> m_pSelectedModule;
 };

@@ -137,6 +137,31 @@ TEST_F(SettingsTest, ASaveOverAConfigIniThatCannotBeReadFailsAndKeepsIt) {
   ASSERT_EQ(::rmdir(path.c_str()), 0);
 }
 
+// A config.ini saved as UTF-16 (Notepad's "Unicode") is no file of keys the
+// program can read: every setting keeps its default, the start-up message
+// names the file, and the save at the end leaves it as it was.
+TEST_F(SettingsTest, AUtf16ConfigIniIsNamedAndNeverSavedOver) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[SerialPort]\r\nComNum=3\r\nModAddr=5\r\n")) utf16 += std::string{c, '\0'};
+  const std::string path = m_data.data + "config.ini";
+  ASSERT_TRUE(tw::WriteFileBytes(path, utf16));
+  {
+    CSysParam sys;
+    sys.LoadSettings();
+    EXPECT_EQ(sys.ComNum, 1);
+    EXPECT_EQ(sys.ModAddr, 1);
+    ASSERT_EQ(sys.SettingsWarnings().size(), 1u);
+    const std::string& w = sys.SettingsWarnings()[0];
+    EXPECT_NE(w.find(path), std::string::npos) << w;
+    EXPECT_NE(w.find("UTF-16"), std::string::npos) << w;
+    EXPECT_EQ(sys.SaveSettings(), 0);
+    EXPECT_EQ(sys.SaveError(), EILSEQ);
+  }
+  std::string raw;
+  tw::ReadFileBytes(path, raw);
+  EXPECT_EQ(raw, utf16) << "the file stays as it was, at the end too";
+}
+
 TEST_F(SettingsTest, SerialSettingsAndPortAliases) {
   WriteConfig("[serialport]\ncomnum = 12\nComBaud=115200\nModAddr=0\nProtocol=\"8-E-1\"\n"
               "Device12=/dev/pts/77\nDEVICE3 = /tmp/link-a\nDeviceX=/dev/null\nDevice4=relative/path\n");

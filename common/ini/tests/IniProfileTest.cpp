@@ -11,12 +11,24 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
 
 const std::string kData = TW_INI_TEST_DATA;
 const std::string kSample = kData + "/sample.ini";
+
+// An ASCII text as Windows' Notepad saves it "as Unicode": UTF-16 LE,
+// with or without its byte-order mark.
+std::string Utf16(const std::string& ascii, bool mark) {
+    std::string out = mark ? std::string("\xFF\xFE") : std::string();
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
 
 std::string Bytes(const std::string& path) {
     std::string b;
@@ -251,6 +263,10 @@ TEST(IniProfileWrite, ASaveOverAFileItCouldNotReadKeepsIt) {
         {"a folder in its place", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, false, EISDIR},
         {"a FIFO in its place", [](const std::string& p) { return mkfifo(p.c_str(), 0666) == 0; }, false,
          tw::kNotRegularFile},
+        {"a UTF-16 file with its byte-order mark",
+         [&](const std::string& p) { return tw::WriteFileBytes(p, Utf16(former, true)); }, false, EILSEQ},
+        {"a UTF-16 file without a mark",
+         [&](const std::string& p) { return tw::WriteFileBytes(p, Utf16(former, false)); }, false, EILSEQ},
         {"a file the user may write but not read",
          [&](const std::string& p) { return tw::WriteFileBytes(p, former) && chmod(p.c_str(), 0222) == 0; }, true,
          EACCES},
@@ -270,13 +286,43 @@ TEST(IniProfileWrite, ASaveOverAFileItCouldNotReadKeepsIt) {
         EXPECT_EQ(got, row.error);
         struct stat st {};
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
-        if (row.otherUser) {
+        if (row.error == EILSEQ) {
+            EXPECT_EQ(Bytes(path), Utf16(former, std::strstr(row.what, "without") == nullptr));
+        } else if (row.otherUser) {
             EXPECT_EQ(Bytes(path), former) << "every key is still there";
         } else {
             EXPECT_FALSE(S_ISREG(st.st_mode)) << "what was in its place is still there";
         }
     }
     EXPECT_EQ(tw::SettingsWriteFailure("/data/config.ini", EACCES), "无法写入设置文件：/data/config.ini（没有权限）");
+}
+
+// A UTF-16 file reads as no file, not as a file of unknown keys: every
+// lookup gives its default, and the reason names the file.
+TEST(IniProfileRead, AFileThatIsNoTextOfTheCodePageIsNamed) {
+    TempDir dir;
+    const std::string path = dir.File("config.ini");
+    const std::string text = "[SerialPort]\r\nComNum=3\r\n";
+    for (bool mark : {true, false}) {
+        SCOPED_TRACE(mark);
+        ASSERT_TRUE(tw::WriteFileBytes(path, Utf16(text, mark)));
+        EXPECT_EQ(tw::GetPrivateProfileInt("SerialPort", "ComNum", 1, path), 1);
+        tw::CIniDocument doc;
+        errno = 0;
+        EXPECT_FALSE(doc.Load(path));
+        EXPECT_EQ(errno, EILSEQ);
+        const std::string why = tw::IniReadFailure(path);
+        EXPECT_NE(why.find(path), std::string::npos) << why;
+        EXPECT_NE(why.find("UTF-16"), std::string::npos) << why;
+    }
+    ASSERT_TRUE(tw::WriteFileBytes(path, text));
+    EXPECT_EQ(tw::GetPrivateProfileInt("SerialPort", "ComNum", 1, path), 3);
+    EXPECT_EQ(tw::IniReadFailure(path), "");
+    EXPECT_EQ(tw::IniReadFailure(dir.File("none.ini")), "") << "no file is no fault: the defaults are meant";
+    ASSERT_EQ(mkdir(dir.File("folder.ini").c_str(), 0755), 0);
+    EXPECT_NE(tw::IniReadFailure(dir.File("folder.ini")).find("文件夹"), std::string::npos);
+    EXPECT_EQ(tw::SettingsWriteFailure("/d/config.ini", EILSEQ),
+              "无法写入设置文件：/d/config.ini（文件的编码不是ANSI（GBK），可能是UTF-16（Unicode）文件）");
 }
 
 TEST(IniProfileDocument, WritesInMemoryAndSaves) {

@@ -15,6 +15,7 @@
 #include "EtherCATAdapters.h"
 #include "EcatSysParam.h"
 #include "common/ini/DataFolder.h"
+#include "common/ini/GbkText.h"
 #include "common/ini/IniProfile.h"
 #include "common/ini/ThreadLocale.h"
 
@@ -289,6 +290,40 @@ TEST_F(ScanTest, ShippedDatabasesEndToEnd) {
   ASSERT_TRUE(master->RefreshParamText(1, "P0A01", 1));
   EXPECT_EQ(pv->GetValueText(), pv->m_pGlobalVariable->RawToDisplayText(2));
   EXPECT_FALSE(pv->GetValueText().empty());
+}
+
+// The serial keys are read whole, as the main program reads them: a bad
+// value keeps its default and is named; a UTF-16 config.ini is named whole.
+TEST(Settings, BadSerialKeysAndAUtf16FileAreNamed) {
+  std::string data = ectest::MakeTempDir() + "/";
+  tw::SetDataFolder(data);
+  const std::string ini = data + "config.ini";
+  struct Row {
+    std::string bytes;
+    int station, baud;
+    std::vector<const char*> named;  // what the messages name, in order
+  } rows[] = {
+      {"[SerialPort]\r\nModAddr=300\r\nComBaud=19200\r\n", 1, 19200, {"ModAddr"}},
+      {"[SerialPort]\r\nModAddr=12abc\r\nComBaud=-1\r\n", 1, 57600, {"ComBaud", "ModAddr"}},
+      {"[SerialPort]\r\nModAddr=247\r\n", 247, 57600, {}},
+      {std::string("\xFF\xFE[\0S\0]\0", 8), 1, 57600, {"UTF-16"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.bytes);
+    ASSERT_TRUE(tw::WriteFileBytes(ini, r.bytes));
+    CSysParam sys;
+    sys.LoadSettings();
+    EXPECT_EQ(sys.m_nStation, r.station);
+    EXPECT_EQ(sys.m_nBaudRate, r.baud);
+    ASSERT_EQ(sys.SettingsWarnings().size(), r.named.size());
+    for (size_t i = 0; i < r.named.size(); ++i) {
+      EXPECT_NE(sys.SettingsWarnings()[i].find(r.named[i]), std::string::npos) << sys.SettingsWarnings()[i];
+      EXPECT_NE(sys.SettingsWarnings()[i].find(ini), std::string::npos) << sys.SettingsWarnings()[i];
+    }
+    sys.m_strIniPath.clear();  // no save at its end
+  }
+  tw::SetDataFolder("");
+  ectest::RunCommand("rm -rf " + data);
 }
 
 TEST(Settings, DefaultsWrittenBackAtExitAndStationKept) {
