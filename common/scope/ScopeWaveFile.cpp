@@ -17,6 +17,7 @@
 #include "GbkText.h"
 #include "LanguageTexts.h"
 #include "ScopeTexts.h"
+#include "TextLines.h"
 
 namespace {
 
@@ -108,26 +109,18 @@ std::string CommaRows(const ScopeLiveChannels& live, int rows) {
   return out;
 }
 
-// Lines of a file, without their line ends.
-std::vector<std::string_view> SplitLines(const std::string& bytes) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    size_t stop = end;
-    if (stop > start && bytes[stop - 1] == '\r') --stop;
-    lines.emplace_back(bytes.data() + start, stop - start);
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Sequential access to the lines; past the end, lines are empty. Line
 // numbers count from 1, as an editor shows them.
 class LineReader {
  public:
-  explicit LineReader(const std::string& bytes) : m_lines(SplitLines(bytes)) {}
+  explicit LineReader(const std::string& bytes) {
+    tw::TextLines split = tw::SplitTextLines(bytes);
+    m_lines = std::move(split.lines);
+    m_lastLineEnded = split.lastLineEnded;
+  }
+  // False when the last line has no line end: the file may be cut short,
+  // inside its last value too.
+  bool LastLineEnded() const { return m_lastLineEnded; }
   std::string Next() { return m_next < m_lines.size() ? std::string(m_lines[m_next++]) : std::string(); }
   std::string_view NextView() { return m_next < m_lines.size() ? m_lines[m_next++] : std::string_view(); }
   static std::string Field(const std::string& line, int n) { return CCommaSubStr(line).GetSubStr(n); }
@@ -144,6 +137,7 @@ class LineReader {
  private:
   std::vector<std::string_view> m_lines;
   size_t m_next = 0;
+  bool m_lastLineEnded = true;
 };
 
 // Field 1 of a period line without its two-character unit; false when what
@@ -270,7 +264,13 @@ ScopeResult ReadSampleRows(LineReader& in, long rows, const ScopeFileTexts& text
 
 bool SameText(const std::string& gbkField, const std::string& utf8Text) { return tw::GbkToUtf8(gbkField) == utf8Text; }
 
-bool IEquals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+// Version 2 files hold the six DI/DO bit lines after the row count.
+bool HasBitLines(const std::string& version) { return strcasecmp(version.c_str(), "2") == 0; }
+
+// A form that takes only its own version refuses any other version text.
+bool OwnVersion(const ScopeFileForm& form, const std::string& version) {
+  return !form.ownVersionOnly || version == std::to_string(form.version);
+}
 
 bool ParseStartTime(const std::string& field, int64_t& out) {
   if (field.size() != 22) return false;
@@ -336,9 +336,9 @@ ScopeFileTexts ScopeFileTexts::FromLanguage() {
 
 ScopeResult WriteScopeCsv(const std::string& path, const ScopeRecordingInfo& info, const ScopeLiveChannels& live,
                           const std::array<std::string, 4>& names, int captureKind, const ScopeFileTexts& texts,
-                          ScopeWriteMode mode) {
+                          ScopeWriteMode mode, const ScopeFileForm& form) {
   const int rows = live.Length();
-  std::string bytes = tw::Utf8ToGbk(Header(info, 2, captureKind, false, rows, names, texts));
+  std::string bytes = tw::Utf8ToGbk(Header(info, form.version, captureKind, false, rows, names, texts));
   bytes += CommaRows(live, rows);
   return PublishFile(path, bytes, mode, texts.writeError);
 }
@@ -365,13 +365,13 @@ ScopeResult WriteScopeCsvTab(const std::string& path, const ScopeRecordingInfo& 
 
 ScopeResult WriteScopeCsvNewFile(const std::string& folder, int64_t when, const ScopeRecordingInfo& info,
                                  const ScopeLiveChannels& live, const std::array<std::string, 4>& names,
-                                 const ScopeFileTexts& texts, std::string* writtenPath) {
+                                 const ScopeFileTexts& texts, std::string* writtenPath, const ScopeFileForm& form) {
   const std::string base = folder + (folder.empty() || folder.back() == '/' ? "" : "/") +
                            StartTimeText(when, "%Y_%m%d_%H-%M-%S");
   ScopeResult r;
   for (int k = 1; k < 1000; ++k) {
     const std::string path = base + (k == 1 ? "" : "_" + std::to_string(k)) + ".csv";
-    r = WriteScopeCsv(path, info, live, names, 0, texts, ScopeWriteMode::KeepExisting);
+    r = WriteScopeCsv(path, info, live, names, 0, texts, ScopeWriteMode::KeepExisting, form);
     if (r.ok) {
       if (writtenPath) *writtenPath = path;
       return r;
@@ -382,15 +382,19 @@ ScopeResult WriteScopeCsvNewFile(const std::string& folder, int64_t when, const 
   return r;
 }
 
-ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, ScopeLoadedFile& out) {
+ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, ScopeLoadedFile& out,
+                         const ScopeFileForm& form) {
   std::string bytes;
   if (!tw::ReadFileBytes(path, bytes)) return ScopeResult::Fail(SystemError(errno ? errno : ENOENT), texts.readError);
   LineReader in(bytes);
+  if (!in.LastLineEnded()) return ScopeResult::Fail(tw::CutShortText(path), texts.readError);
   HeaderNumbers num(in, texts, texts.readError);
   ScopeLoadedFile f;
   const std::string line1 = in.Next();
-  if (!SameText(LineReader::Field(line1, 0), texts.readTag)) return ScopeResult::Fail(texts.wrongTag);
   f.version = LineReader::Field(line1, 1);
+  if (!SameText(LineReader::Field(line1, 0), texts.readTag) || !OwnVersion(form, f.version))
+    return ScopeResult::Fail(texts.wrongTag);
+  f.bitLines = HasBitLines(f.version);
   in.Next();  // capture kind
   const std::string line3 = in.Next();
   int64_t v = 0;
@@ -424,7 +428,7 @@ ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, S
   int64_t rows = 0;
   if (!num.Count(in.Next(), 1, 1, kChannelCapacity, rows)) return num.Failure();
   f.rows = static_cast<int>(rows);
-  if (IEquals(f.version, "2")) {
+  if (f.bitLines) {
     CBitChannelSel* sels[2] = {&f.info.di, &f.info.dout};
     for (CBitChannelSel* sel : sels) {
       if (!num.Integer(in.Next(), 1, 0, 0xFFFF, v)) return num.Failure();
@@ -472,14 +476,17 @@ ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, S
 }
 
 ScopeResult ReadCompareCsv(const std::string& path, const ScopeFileTexts& texts, const ScopeRecordingInfo& current,
-                           const std::function<std::string(int)>& nameByCode, std::array<CChannel, 4>& compare) {
+                           const std::function<std::string(int)>& nameByCode, std::array<CChannel, 4>& compare,
+                           const ScopeFileForm& form) {
   std::string bytes;
   if (!tw::ReadFileBytes(path, bytes)) return ScopeResult::Fail(SystemError(errno ? errno : ENOENT), texts.compareError);
   LineReader in(bytes);
+  if (!in.LastLineEnded()) return ScopeResult::Fail(tw::CutShortText(path), texts.compareError);
   HeaderNumbers num(in, texts, texts.compareError);
   const std::string line1 = in.Next();
-  if (!SameText(LineReader::Field(line1, 0), texts.compareTag)) return ScopeResult::Fail(texts.wrongCompareTag);
   const std::string version = LineReader::Field(line1, 1);
+  if (!SameText(LineReader::Field(line1, 0), texts.compareTag) || !OwnVersion(form, version))
+    return ScopeResult::Fail(texts.wrongCompareTag);
   in.Next();
   const std::string line3 = in.Next();
   int64_t v = 0;
@@ -500,7 +507,7 @@ ScopeResult ReadCompareCsv(const std::string& path, const ScopeFileTexts& texts,
   for (int64_t i = 0; i < params; ++i) in.Next();
   int64_t rows = 0;
   if (!num.Count(in.Next(), 1, 1, kChannelCapacity, rows)) return num.Failure();
-  if (IEquals(version, "2"))
+  if (HasBitLines(version))
     for (int i = 0; i < 6; ++i) in.Next();
   in.Next();
   const std::array<int, 4> codes = current.Codes();

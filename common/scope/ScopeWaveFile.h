@@ -1,7 +1,7 @@
 // Scope wave files: comma-separated recordings in GBK with CRLF line ends.
 // Header: file tag and version, capture kind, the ten set-up values and the
 // first sample, sampling and base periods, start time, scope parameters,
-// row count, the DI/DO bit-channel lines (version 2), column headings; then
+// row count, the DI/DO bit-channel lines (version 2 only), column headings; then
 // one row per sample with the four channel values and the DI and DO words.
 // Several header lines are language texts used as formats.
 #pragma once
@@ -68,15 +68,25 @@ struct ScopeRecordingInfo {
   std::array<int, 4> Codes() const;
 };
 
+// What a program's wave files differ in. The main program saves version 2,
+// with the DI/DO bit lines after the row count, and opens every version
+// (the bit lines only in version 2). Another program may save version 1,
+// without them, and open only files of its own version: a file of another
+// version is refused as one of another kind.
+struct ScopeFileForm {
+  int version = 2;
+  bool ownVersionOnly = false;
+};
+
 // How a writer treats an existing file at its path.
 enum class ScopeWriteMode { Replace, KeepExisting };
 
-// Writes the live channels (version 2). capture kind: 1 one triggered
-// capture, 0 continuous. With KeepExisting an existing file is never
-// touched: the write fails. The file appears whole or not at all.
+// Writes the live channels (in the form's version). capture kind: 1 one
+// triggered capture, 0 continuous. With KeepExisting an existing file is
+// never touched: the write fails. The file appears whole or not at all.
 ScopeResult WriteScopeCsv(const std::string& path, const ScopeRecordingInfo& info, const ScopeLiveChannels& live,
                           const std::array<std::string, 4>& names, int captureKind, const ScopeFileTexts& texts,
-                          ScopeWriteMode mode = ScopeWriteMode::Replace);
+                          ScopeWriteMode mode = ScopeWriteMode::Replace, const ScopeFileForm& form = {});
 
 // The repeated sampling's run file (version 1, capture kind 1, tab rows).
 ScopeResult WriteScopeCsvTab(const std::string& path, const ScopeRecordingInfo& info,
@@ -89,9 +99,11 @@ ScopeResult WriteScopeCsvTab(const std::string& path, const ScopeRecordingInfo& 
 // file. `writtenPath` receives the path used.
 ScopeResult WriteScopeCsvNewFile(const std::string& folder, int64_t when, const ScopeRecordingInfo& info,
                                  const ScopeLiveChannels& live, const std::array<std::string, 4>& names,
-                                 const ScopeFileTexts& texts, std::string* writtenPath = nullptr);
+                                 const ScopeFileTexts& texts, std::string* writtenPath = nullptr,
+                                 const ScopeFileForm& form = {});
 
-// A loaded recording. The reader checks the whole file (tag, every header
+// A loaded recording. The reader checks the whole file (tag and, where the
+// form takes only its own version, the version; every header
 // number wholly a number within its range, row count 1-60,000, bit counts at
 // most 16, periods above 0, start time, then exactly the announced number of
 // sample rows of four decimals and two integers) and fills a new record; the
@@ -99,11 +111,13 @@ ScopeResult WriteScopeCsvNewFile(const std::string& folder, int64_t when, const 
 struct ScopeLoadedFile {
   ScopeRecordingInfo info;
   std::string version;
+  bool bitLines = false;  // the file holds the DI/DO bit lines (version 2)
   int intervalMultiplier = 0;  // sampling period / base period, truncated
   int rows = 0;
   ScopeLiveChannels live;
 };
-ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, ScopeLoadedFile& out);
+ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, ScopeLoadedFile& out,
+                         const ScopeFileForm& form = {});
 
 // A compare recording: accepted only when its ten set-up values equal the
 // current ones and both periods agree within 0.001 ms, and its rows are
@@ -111,7 +125,8 @@ ScopeResult ReadScopeCsv(const std::string& path, const ScopeFileTexts& texts, S
 // 128 and up) get their values; names are the compare texts followed by
 // nameByCode(code).
 ScopeResult ReadCompareCsv(const std::string& path, const ScopeFileTexts& texts, const ScopeRecordingInfo& current,
-                           const std::function<std::string(int)>& nameByCode, std::array<CChannel, 4>& compare);
+                           const std::function<std::string(int)>& nameByCode, std::array<CChannel, 4>& compare,
+                           const ScopeFileForm& form = {});
 
 // A name in a field the readers take (parameter names, bit names): commas
 // become the full-width comma and line ends blanks, so that the name stays

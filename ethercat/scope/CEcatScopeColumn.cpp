@@ -536,6 +536,17 @@ void CEcatScopeColumn::RebuildSelection(bool di) {
 CBitChannelSel CEcatScopeColumn::CollectDIBits() { return Shared().di; }
 CBitChannelSel CEcatScopeColumn::CollectDOBits() { return Shared().dout; }
 
+// This program's files hold no bit lines: a loaded bit channel shows the DI
+// or DO selection, or, while that has no names, the bits the bit table keeps
+// for the channel's identifier.
+CBitChannelSel CEcatScopeColumn::BitsForLoadedFile(bool di, int code) const {
+  const CBitChannelSel& sel = di ? Shared().di : Shared().dout;
+  if (!sel.names.empty()) return sel;
+  CBitChannelSel bits;
+  bits.bitset = Shared().GetChannelBits(code);
+  return bits;
+}
+
 // ------------------------------------------------------------ enabling
 
 void CEcatScopeColumn::EnableSettings(bool on) {

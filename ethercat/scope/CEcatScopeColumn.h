@@ -50,6 +50,7 @@ class CEcatScopeColumn : public QWidget, public IScopeControls, public CDriveWin
   void EnableScaleLists(bool on) override;
   CBitChannelSel CollectDIBits() override;
   CBitChannelSel CollectDOBits() override;
+  CBitChannelSel BitsForLoadedFile(bool di, int code) const override;
   void AutoScaleChannels() override;
   void SyncScaleLists() override;
   void TakeBaseFrequency(const BaseFrequency* f) override;

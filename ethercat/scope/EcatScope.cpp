@@ -180,6 +180,8 @@ ScopeWindowContext SelectedSlaveScopeContext(ecat::CSysParam& sys) {
   c.form.samplesByMode = true;
   c.form.uploadPagesByMode = true;
   c.form.streamMinInterval = 60;
+  // Wave files of version 1, without the DI/DO bit lines; no other version opens.
+  c.form.waveFile = ScopeFileForm{1, true};
   return c;
 }
 

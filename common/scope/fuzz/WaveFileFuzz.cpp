@@ -72,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScopeRecordingInfo current = loaded.info;
   std::array<CChannel, 4> compare;
   ReadCompareCsv(path, texts, current, [](int code) { return std::to_string(code); }, compare);
+  // The version 1 form opens only files of its own version, and what it
+  // opens the main form opens the same.
+  ScopeLoadedFile own;
+  if (ReadScopeCsv(path, texts, own, ScopeFileForm{1, true}).ok && (!opened || own.rows != loaded.rows)) std::abort();
   if (opened) {
     // An opened file gave exactly its rows, every sample finite: nothing is
     // filled in for a row the file did not hold.

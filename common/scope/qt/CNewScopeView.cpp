@@ -543,7 +543,7 @@ void CNewScopeView::OnStreamFrame(const StreamFrame& frame) {
 bool CNewScopeView::WriteStreamFile(const ScopeLiveChannels& live) {
   std::string path;
   const ScopeResult w = WriteScopeCsvNewFile(m_saveFolder, std::time(nullptr), RecordingInfo(), live, ChannelNames(),
-                                             ScopeFileTexts::FromLanguage(), &path);
+                                             ScopeFileTexts::FromLanguage(), &path, m_context.form.waveFile);
   if (w.ok) m_streamFiles.push_back(path);
   return w.ok;
 }

@@ -205,13 +205,25 @@ bool CNewScopeView::OpenWaveFile(const QString& path) {
   m_plot->m_showCompare = 0;
   if (path.isEmpty() || !HasCsvExtension(path)) return false;
   ScopeLoadedFile loaded;
-  const ScopeResult r = ReadScopeCsv(path.toStdString(), ScopeFileTexts::FromLanguage(), loaded);
+  const ScopeResult r = ReadScopeCsv(path.toStdString(), ScopeFileTexts::FromLanguage(), loaded, m_context.form.waveFile);
   if (!r.ok) {
     // The reader's reason (which line, and why) follows the failure.
     QString text = L("IDS_NewScopeView_35");
     if (!r.message.empty()) text += "\n" + QString::fromStdString(r.message);
     Message(text, L("IDS_NewScopeView_36"));
     return false;
+  }
+  // A file without bit lines: its bit channels show the bits the panel
+  // keeps for them.
+  if (!loaded.bitLines) {
+    const std::array<int, 4> codes = loaded.info.Codes();
+    for (int di = 0; di < 2; ++di) {
+      const int code = codes[size_t(di ? 2 : 3)];
+      if (code < 1 || code >= 128) continue;
+      CBitChannelSel& sel = di ? loaded.info.di : loaded.info.dout;
+      sel = m_card->BitsForLoadedFile(di != 0, code);
+      if (!sel.names.empty()) (di ? loaded.live.di : loaded.live.dout).SetBitSelection(sel.bitset, sel.names, sel.colours);
+    }
   }
   // Bit channels stored without names get the names of the drive's
   // definitions: their places at once, their names when the function texts
@@ -281,7 +293,7 @@ bool CNewScopeView::SaveWaveFile(const QString& chosen) {
   const int n = m_plot->GetSampleCount();
   const int kind = (n == 1000 || n == 2000 || n == 4000) ? 1 : 0;
   const ScopeResult r = WriteScopeCsv(path.toStdString(), RecordingInfo(), m_plot->m_live, ChannelNames(), kind,
-                                      ScopeFileTexts::FromLanguage());
+                                      ScopeFileTexts::FromLanguage(), ScopeWriteMode::Replace, m_context.form.waveFile);
   if (!r.ok) Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
   return r.ok;
 }
@@ -302,7 +314,8 @@ void CNewScopeView::OnSaveWave() {
 bool CNewScopeView::CompareWaveFile(const QString& path) {
   if (path.isEmpty() || !HasCsvExtension(path)) return false;
   const ScopeResult r = ReadCompareCsv(path.toStdString(), ScopeFileTexts::FromLanguage(), RecordingInfo(),
-                                       [this](int code) { return GetChannelNameByCode(m_chBits, code); }, m_plot->m_cmp);
+                                       [this](int code) { return GetChannelNameByCode(m_chBits, code); }, m_plot->m_cmp,
+                                       m_context.form.waveFile);
   if (!r.ok) {
     Message(QString::fromStdString(r.message), QString::fromStdString(r.caption));
     return false;

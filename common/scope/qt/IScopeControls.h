@@ -49,6 +49,13 @@ class IScopeControls {
   virtual void EnableScaleLists(bool on) = 0;
   virtual CBitChannelSel CollectDIBits() = 0;
   virtual CBitChannelSel CollectDOBits() = 0;
+  // The bits the DI (di) or DO bit channel of a loaded file shows when the
+  // file holds no bit lines, given the channel's code; bits without names
+  // are named by the view. By default none.
+  virtual CBitChannelSel BitsForLoadedFile(bool di, int code) const {
+    (void)di, (void)code;
+    return {};
+  }
   virtual void AutoScaleChannels() = 0;
   virtual void SyncScaleLists() = 0;
 

@@ -14,6 +14,7 @@
 #include "COscChanel.h"
 #include "IOConfigParam.h"
 #include "ScopeDrive.h"
+#include "ScopeWaveFile.h"
 
 class CNewScopeView;
 class CVScope;
@@ -49,6 +50,9 @@ struct ScopeViewForm {
   std::vector<uint32_t> fftColours;
   // A continuous run's interval is raised to at least this.
   int streamMinInterval = 0;
+  // The version of the wave files saved, and whether files of another
+  // version open.
+  ScopeFileForm waveFile;
 };
 
 struct ScopeWindowContext {

@@ -13,6 +13,7 @@
 #include "ScopeTestSupport.h"
 #include "ScopeWaveFile.h"
 #include "TempDir.h"
+#include "common/testing/CutFileTable.h"
 
 namespace {
 
@@ -291,6 +292,138 @@ TEST_F(WaveFileTest, BadRowsAndCutFilesAreRefusedWithTheirLines) {
   tw::WriteFileBytes(dir.File("many.csv"), join(l));
   const ScopeResult many = ReadScopeCsv(dir.File("many.csv"), texts, out);
   EXPECT_NE(std::string::npos, many.message.find(std::to_string(firstRow + 1) + ", ")) << many.message;
+}
+
+namespace {
+
+// What a reader took from a wave file, each value as one text, for the cut
+// table: the header's numbers, then every sample row.
+CutRead WaveRead(const std::string& path, const std::string& bytes, const ScopeFileTexts& texts,
+                 const ScopeFileForm& form) {
+  tw::WriteFileBytes(path, bytes);
+  ScopeLoadedFile f;
+  CutRead got;
+  if (!ReadScopeCsv(path, texts, f, form).ok) {
+    got.refused = true;
+    return got;
+  }
+  char buf[200];
+  for (int v : f.info.setup) got.taken.push_back("setup " + std::to_string(v));
+  std::snprintf(buf, sizeof buf, "first %d periods %.6f %.6f start %lld rows %d bits %d/%d", f.info.firstSample,
+                f.info.samplePeriodMs, f.info.basePeriodMs, static_cast<long long>(f.info.startTime), f.rows,
+                f.info.di.bitset, f.info.dout.bitset);
+  got.taken.push_back(buf);
+  for (const auto& p : f.info.params) got.taken.push_back(p.code + "=" + std::to_string(p.value));
+  for (int i = 0; i < f.live.ch[0].m_count; ++i) {
+    std::snprintf(buf, sizeof buf, "row %d: %.3f %.3f %d %d", i, f.live.ch[0].m_samples[size_t(i)],
+                  i < f.live.ch[1].m_count ? f.live.ch[1].m_samples[size_t(i)] : -1.0,
+                  i < f.live.di.m_count ? f.live.di.m_samples[size_t(i)] : -1,
+                  i < f.live.dout.m_count ? f.live.dout.m_samples[size_t(i)] : -1);
+    got.taken.push_back(buf);
+  }
+  return got;
+}
+
+}  // namespace
+
+// The two programs' forms of the one wave file: the main program saves
+// version 2 with the DI/DO bit lines and opens every version; the EtherCAT
+// program saves version 1 without them and opens only version 1. Each
+// form's own file cut at every byte is refused or read back as written.
+TEST_F(WaveFileTest, EachProgramsFormRoundTripsAndSurvivesEveryCut) {
+  const ScopeFileForm mainForm;
+  const ScopeFileForm ecatForm{1, true};
+  // Ten rows; the DO word of the last rows has several digits, so a cut
+  // inside it would still be a number.
+  info.setup[3] = 1 * 256 + 2;  // channel 3 the DI, channel 4 the DO channel
+  info.dout = {0x0003, {"DO1", "DO2"}, {}};
+  ScopeLiveChannels ten;
+  for (int i = 0; i < 10; ++i) {
+    ten.ch[0].m_samples[size_t(i)] = i * 12.5 - 3;
+    ten.ch[1].m_samples[size_t(i)] = -i * 1.25;
+    ten.di.m_samples[size_t(i)] = i;
+    ten.dout.m_samples[size_t(i)] = 1000 + i * 111;
+  }
+  ten.ch[0].m_count = ten.ch[1].m_count = ten.di.m_count = ten.dout.m_count = 10;
+
+  struct Form {
+    const char* what;
+    ScopeFileForm form;
+    const char* tagLine;
+    bool bitLines;
+  } forms[] = {{"main program, version 2", mainForm, "示波器波形文件,\t2\r\n", true},
+               {"EtherCAT program, version 1", ecatForm, "示波器波形文件,\t1\r\n", false}};
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.what);
+    const std::string path = dir.File("form.csv");
+    ASSERT_TRUE(WriteScopeCsv(path, info, ten, names, 1, texts, ScopeWriteMode::Replace, form.form).ok);
+    const std::string bytes = Bytes(path);
+    EXPECT_EQ(0u, bytes.find(tw::Utf8ToGbk(form.tagLine)));
+    EXPECT_EQ(form.bitLines, bytes.find("DIBitset,\t") != std::string::npos);
+    // The row count line is followed by the bit lines or directly by the heading.
+    const size_t count = bytes.find(tw::Utf8ToGbk("采样点数,\t10\r\n"));
+    ASSERT_NE(std::string::npos, count);
+    EXPECT_EQ(form.bitLines ? "DIBitset" : tw::Utf8ToGbk("位置指令"),
+              bytes.substr(count + tw::Utf8ToGbk("采样点数,\t10\r\n").size(), form.bitLines ? 8 : 8));
+
+    ScopeLoadedFile f;
+    ASSERT_TRUE(ReadScopeCsv(path, texts, f, form.form).ok);
+    EXPECT_EQ(form.bitLines, f.bitLines);
+    EXPECT_EQ(info.setup, f.info.setup);
+    EXPECT_EQ(10, f.live.dout.m_count);
+    EXPECT_EQ(1999, f.live.dout.m_samples[9]);
+    EXPECT_EQ(form.bitLines ? 0x0003 : 0, f.info.dout.bitset);
+    // The main program opens the other form's file too.
+    ScopeLoadedFile m;
+    ASSERT_TRUE(ReadScopeCsv(path, texts, m).ok);
+    EXPECT_EQ(f.live.ch[0].m_samples, m.live.ch[0].m_samples);
+    std::array<CChannel, 4> compare;
+    EXPECT_TRUE(ReadCompareCsv(path, texts, info, [](int) { return std::string("N"); }, compare, form.form).ok);
+    EXPECT_EQ(10, compare[0].m_count);
+
+    const CutCounts counts = ExpectEveryCutSafe(
+        bytes, [&](const std::string& cut) { return WaveRead(dir.File("cut.csv"), cut, texts, form.form); }, false);
+    EXPECT_GT(counts.refused, 0);
+  }
+
+  // The EtherCAT program refuses every other version as a file of another
+  // kind, in both readers, and takes nothing from it; the main program's
+  // own version 2 file among them.
+  const std::string own = dir.File("own.csv");
+  ASSERT_TRUE(WriteScopeCsv(own, info, ten, names, 1, texts, ScopeWriteMode::Replace, ecatForm).ok);
+  const std::string v1 = Bytes(own);
+  const std::string main2 = dir.File("main.csv");
+  ASSERT_TRUE(WriteScopeCsv(main2, info, ten, names, 1, texts).ok);
+  struct Refused {
+    const char* version;
+    std::string bytes;
+  } refused[] = {{"2 (the main program's file)", Bytes(main2)},
+                 {"2", Replaced(v1, "示波器波形文件,\t1\r\n", "示波器波形文件,\t2\r\n")},
+                 {"7", Replaced(v1, "示波器波形文件,\t1\r\n", "示波器波形文件,\t7\r\n")},
+                 {"x", Replaced(v1, "示波器波形文件,\t1\r\n", "示波器波形文件,\tx\r\n")},
+                 {"0", Replaced(v1, "示波器波形文件,\t1\r\n", "示波器波形文件,\t0\r\n")},
+                 {"1.0", Replaced(v1, "示波器波形文件,\t1\r\n", "示波器波形文件,\t1.0\r\n")},
+                 {"none", Replaced(v1, "示波器波形文件,\t1\r\n", "示波器波形文件\r\n")}};
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.version);
+    const std::string path = dir.File("version.csv");
+    tw::WriteFileBytes(path, r.bytes);
+    ScopeLoadedFile out;
+    out.rows = 77;
+    const ScopeResult read = ReadScopeCsv(path, texts, out, ecatForm);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(texts.wrongTag, read.message);
+    EXPECT_EQ(77, out.rows);
+    std::array<CChannel, 4> compare;
+    compare[0].m_count = 5;
+    EXPECT_EQ(texts.wrongCompareTag,
+              ReadCompareCsv(path, texts, info, [](int) { return std::string("N"); }, compare, ecatForm).message);
+    EXPECT_EQ(5, compare[0].m_count);
+  }
+  // Blanks around the version are no other version.
+  tw::WriteFileBytes(dir.File("blank.csv"), Replaced(v1, "示波器波形文件,\t1\r\n", "示波器波形文件, 1 \r\n"));
+  ScopeLoadedFile blank;
+  EXPECT_TRUE(ReadScopeCsv(dir.File("blank.csv"), texts, blank, ecatForm).ok);
 }
 
 TEST_F(WaveFileTest, CompareNeedsTheSameSetupAndPeriods) {

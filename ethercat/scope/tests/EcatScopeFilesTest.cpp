@@ -22,7 +22,9 @@
 #include "CVScope.h"
 #include "../../../common/scope/qt/tests/ScopeTestPrompt.h"
 #include "ScopeRegisters.h"
+#include "ScopeTexts.h"
 #include "DataFolder.h"
+#include "GbkText.h"
 #include "EcatScope.h"
 #include "EcatScopeShared.h"
 #include "EcatSysParam.h"
@@ -246,9 +248,11 @@ TEST(EcatScopeCatalogue, ANullEntryIsPutFirstWhenTheSlavesTableLacksIt) {
   EXPECT_EQ(ecatscope::ValidateCatalogue(rows).size(), 2u);
 }
 
-// A wave written by Quillfen's scope opens in Tarnwick's and back: one
-// file format, one writer and one reader.
-TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
+// A wave written by Quillfen's scope (version 1, no bit lines) opens in
+// Tarnwick's; Tarnwick's own (version 2) is refused by Quillfen's as a file
+// of another kind, and Quillfen's opens in Quillfen again: one file format,
+// one writer and one reader, each program's form an argument.
+TEST(EcatScopeFiles, WaveFilesGoFromQuillfensScopeToTarnwicksButNotBack) {
   if (!std::ifstream(Shipped("Devices/ECAT_210.5.mdb"))) GTEST_SKIP() << "the shipped data folder is not built";
   TempDir dir;
   UseDataFolder(dir);
@@ -272,6 +276,10 @@ TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
   plot->m_samplePeriod = 0.25;
   const QString first = QString::fromStdString(dir.File("quillfen.csv"));
   ASSERT_TRUE(quillfen->SaveWaveFile(first));
+  std::string bytes;
+  ASSERT_TRUE(tw::ReadFileBytes(first.toStdString(), bytes));
+  EXPECT_EQ(bytes.find("DIBitset"), std::string::npos);
+  EXPECT_EQ(bytes.find(tw::Utf8ToGbk(FormatLangText(GetLangString("IDS_NewScopeView_80"), {1}))), 0u);
   ASSERT_TRUE(tarnwick->OpenWaveFile(first));
   ASSERT_EQ(tarnwick->Plot()->m_ch[0].m_count, 1500);
   EXPECT_DOUBLE_EQ(tarnwick->Plot()->m_ch[0].m_samples[1499], 749.5);
@@ -281,7 +289,13 @@ TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
   ASSERT_TRUE(tarnwick->SaveWaveFile(second));
   quillfen.reset();
   quillfen = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
-  ASSERT_TRUE(quillfen->OpenWaveFile(second));
+  quiet.shown.clear();
+  EXPECT_FALSE(quillfen->OpenWaveFile(second));
+  ASSERT_EQ(quiet.shown.size(), 1u);
+  EXPECT_TRUE(quiet.shown[0].text.contains(QString::fromStdString(GetLangString("IDS_NewScopeView_92"))))
+      << quiet.shown[0].text.toStdString();
+  EXPECT_EQ(quillfen->Plot()->m_ch[0].m_count, 0) << "nothing of the refused file is shown";
+  ASSERT_TRUE(quillfen->OpenWaveFile(first));
   EXPECT_EQ(quillfen->Plot()->m_ch[0].m_count, 1500);
   EXPECT_DOUBLE_EQ(quillfen->Plot()->m_ch[0].m_samples[10], 5.0);
   // The loaded wave unlocks the column's scale list.
@@ -305,6 +319,44 @@ TEST(EcatScopeFiles, WaveFilesGoBetweenQuillfensScopeAndTarnwicks) {
   EXPECT_EQ(colours, (std::vector<uint32_t>{Rgb(255, 0, 0), Rgb(255, 255, 0)}));
   quillfen.reset();
   tarnwick.reset();
+  SetLanguageFilePath("");
+  tw::SetDataFolder("");
+}
+
+// Quillfen's files hold no bit lines: an opened DI channel shows the DI
+// selection, or, while that has no names, the bits the bit table keeps for
+// the channel's identifier, named from the slave's DI definitions.
+TEST(EcatScopeFiles, AnOpenedBitChannelShowsTheBitsTheProgramKeepsForIt) {
+  if (!std::ifstream(Shipped("Devices/ECAT_210.5.mdb"))) GTEST_SKIP() << "the shipped data folder is not built";
+  TempDir dir;
+  UseDataFolder(dir);
+  ecat::CSysParam sys;
+  ASSERT_TRUE(SelectShippedSlave(sys));
+  CScriptedPrompt quiet;
+  ecatscope::SharedScopeState kept = ecatscope::Shared();
+  auto view = std::make_unique<CNewScopeView>(ecatscope::SelectedSlaveScopeContext(sys));
+  view->m_setup[2] = ChannelWord(134, 0);
+  view->m_setup[3] = ChannelWord(1, 0);  // channel 3 the DI channel
+  CVScope* plot = view->Plot();
+  plot->m_ch[0].AppendSamples(std::vector<double>(200, 1.5));
+  plot->m_di.AppendSamples(std::vector<int32_t>(200, 0x5), 200);
+  const QString path = QString::fromStdString(dir.File("di.csv"));
+  ASSERT_TRUE(view->SaveWaveFile(path));
+
+  ecatscope::Shared().di = CBitChannelSel{};
+  ecatscope::Shared().SetChannelBits(0x0005, 1);
+  ASSERT_TRUE(view->OpenWaveFile(path));
+  EXPECT_EQ(plot->m_di.m_count, 200);
+  EXPECT_EQ(plot->m_di.m_selection, 0x0005u);
+  EXPECT_EQ(plot->m_di.m_names.size(), 2u);
+
+  ecatscope::Shared().di = CBitChannelSel{0x0002, {"伺服使能"}, {Rgb(1, 2, 3)}};
+  ASSERT_TRUE(view->OpenWaveFile(path));
+  EXPECT_EQ(plot->m_di.m_selection, 0x0002u);
+  EXPECT_EQ(plot->m_di.m_names, (std::vector<std::string>{"伺服使能"}));
+  EXPECT_EQ(plot->m_di.m_colours, (std::vector<uint32_t>{Rgb(1, 2, 3)}));
+  view.reset();
+  ecatscope::Shared() = kept;
   SetLanguageFilePath("");
   tw::SetDataFolder("");
 }
