@@ -79,6 +79,7 @@ int RefreshParamText(CDBPARAMETER& record, CInterfaceModbusRtu* drive, int tries
     std::lock_guard<CDriveAccessLock> lock(oper->Lock());
     ILinkContext& ctx = oper->Context();
     for (int i = 0; i < tries && !ok; ++i) {
+      oper->Lock().YieldToUrgent();  // an emergency stop goes out first
       CModbusRTU2* master = ctx.GetMaster();
       const uint8_t station = static_cast<uint8_t>(ctx.GetModAddr());
       if (master) {
@@ -91,7 +92,7 @@ int RefreshParamText(CDBPARAMETER& record, CInterfaceModbusRtu* drive, int tries
         }
       }
       if (ok) break;
-      oper->Lock().YieldToUrgent();  // an emergency stop goes out between two tries
+      if (i + 1 < tries) oper->Lock().YieldToUrgent();  // and between two tries
       if (!CThread::Pause(CModbusRTUOper::kPauseMs)) break;
     }
   } else {

@@ -4,73 +4,84 @@
 #include <chrono>
 
 namespace {
-thread_local int t_urgent = 0;
+thread_local int t_rank = CDriveAccessLock::kOrdinary;
 thread_local CDriveAccessLock::Turn* t_turn = nullptr;  // taken by the thread's next wait for its lock
 }  // namespace
 
-CDriveAccessLock::Urgent::Urgent() : m_previous(t_turn) { ++t_urgent; }
-CDriveAccessLock::Urgent::Urgent(Turn* turn) : m_previous(t_turn) {
-  ++t_urgent;
+CDriveAccessLock::Urgent::Urgent() : Urgent(kUrgent, nullptr) {}
+CDriveAccessLock::Urgent::Urgent(Rank rank, Turn* turn) : m_previousRank(t_rank), m_previousTurn(t_turn) {
+  t_rank = std::max<int>(t_rank, rank);
   if (turn) t_turn = turn;
 }
 CDriveAccessLock::Urgent::~Urgent() {
-  --t_urgent;
-  t_turn = m_previous;
+  t_rank = m_previousRank;
+  t_turn = m_previousTurn;
 }
 
-uint64_t CDriveAccessLock::QueueUrgentLocked() {
+uint64_t CDriveAccessLock::QueueLocked(int rank) {
   const uint64_t ticket = m_nextTicket++;
-  m_line.insert(m_line.begin() + static_cast<long>(m_urgentInLine), ticket);
-  ++m_urgentInLine;
+  const auto behind = std::find_if(m_line.begin(), m_line.end(), [rank](const Ticket& t) { return t.rank < rank; });
+  m_line.insert(behind, Ticket{ticket, rank});
   return ticket;
+}
+
+void CDriveAccessLock::EraseLocked(uint64_t ticket) {
+  const auto it = std::find_if(m_line.begin(), m_line.end(), [ticket](const Ticket& t) { return t.id == ticket; });
+  if (it != m_line.end()) m_line.erase(it);
+}
+
+bool CDriveAccessLock::MustYieldLocked() const {
+  if (m_line.empty() || m_ownerRank >= kEmergencyStop) return false;
+  // Around a sequence only the emergency stop passes.
+  return m_line.front().rank >= (m_depth == 1 ? kUrgent : kEmergencyStop);
 }
 
 CDriveAccessLock::Turn::Turn(CDriveAccessLock& lock) : m_lock(lock) {
   std::lock_guard guard(lock.m_mutex);
-  m_ticket = lock.QueueUrgentLocked();
+  m_ticket = lock.QueueLocked(kEmergencyStop);
 }
 
 CDriveAccessLock::Turn::~Turn() {
   std::lock_guard guard(m_lock.m_mutex);
   if (m_used) return;
-  const auto it = std::find(m_lock.m_line.begin(), m_lock.m_line.end(), m_ticket);
-  if (it == m_lock.m_line.end()) return;
-  m_lock.m_line.erase(it);
-  --m_lock.m_urgentInLine;
+  m_lock.EraseLocked(m_ticket);
   m_lock.m_turn.notify_all();  // the next in line may be first now
 }
 
 bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume) {
   const std::thread::id me = std::this_thread::get_id();
   std::unique_lock lock(m_mutex);
+  int depth = 1, rank = kOrdinary;
+  uint64_t ticket;
   if (resume) {
-    // The holder steps aside for the urgent callers and takes its turn
-    // again right after them.
-    if (m_urgentInLine == 0 || m_depth != 1 || m_owner != me) return true;
+    if (m_depth == 0 || m_owner != me || !MustYieldLocked()) return true;
+    // The holder steps aside for the callers it yields to and takes its
+    // turn again right after them, before the rest of the line.
+    depth = m_depth;
+    rank = m_ownerRank;
+    const int place = depth == 1 ? kOrdinary : kUrgent;
+    ticket = m_nextTicket++;
+    const auto behind = std::find_if(m_line.begin(), m_line.end(), [place](const Ticket& t) { return t.rank <= place; });
+    m_line.insert(behind, Ticket{ticket, place});
     m_depth = 0;
     m_owner = std::thread::id();
+    m_turn.notify_all();
   } else if (m_depth > 0 && m_owner == me) {
     ++m_depth;
     return true;
-  }
-  const bool urgent = !resume && t_urgent > 0;
-  // A turn taken earlier for this thread is already in line.
-  Turn* const turn = urgent && t_turn && &t_turn->m_lock == this && !t_turn->m_used ? t_turn : nullptr;
-  uint64_t ticket;
-  if (turn) {
-    ticket = turn->m_ticket;
-    turn->m_used = true;
-  } else if (urgent) {
-    ticket = QueueUrgentLocked();
-  } else if (resume) {
-    ticket = m_nextTicket++;
-    m_line.insert(m_line.begin() + static_cast<long>(m_urgentInLine), ticket);
   } else {
-    ticket = m_nextTicket++;
-    m_line.push_back(ticket);
+    rank = t_rank;
+    // A turn taken earlier for this thread is already in line.
+    Turn* const turn =
+        rank >= kEmergencyStop && t_turn && &t_turn->m_lock == this && !t_turn->m_used ? t_turn : nullptr;
+    if (turn) {
+      ticket = turn->m_ticket;
+      turn->m_used = true;
+    } else {
+      ticket = QueueLocked(rank);
+    }
   }
-  if (resume) m_turn.notify_all();
-  const auto myTurn = [&] { return m_depth == 0 && m_line.front() == ticket; };
+  const auto myTurn = [&] { return m_depth == 0 && m_line.front().id == ticket; };
   while (!myTurn()) {
     if (!giveUp) {
       m_turn.wait(lock);
@@ -82,16 +93,15 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
     const bool stop = (*giveUp)();
     lock.lock();
     if (stop && !myTurn()) {
-      m_line.erase(std::find(m_line.begin(), m_line.end(), ticket));
-      if (urgent) --m_urgentInLine;
+      EraseLocked(ticket);
       m_turn.notify_all();  // the next in line may be first now
       return false;
     }
   }
   m_line.pop_front();
-  if (urgent) --m_urgentInLine;
   m_owner = me;
-  m_depth = 1;
+  m_depth = depth;
+  m_ownerRank = rank;
   return true;
 }
 
@@ -113,6 +123,7 @@ bool CDriveAccessLock::try_lock() {
   if (m_depth > 0 || !m_line.empty()) return false;
   m_owner = me;
   m_depth = 1;
+  m_ownerRank = t_rank;
   return true;
 }
 

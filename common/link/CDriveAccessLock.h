@@ -10,19 +10,26 @@
 // asked for. A thread that takes it back to back (the status poll, a
 // parameter refresh, a watch pass) queues behind a caller already waiting,
 // so that a worker's stop write is not passed over while the line is busy.
-// An emergency stop goes first: a thread inside an Urgent scope is handed
-// the lock before every caller already waiting, and a holder between two
-// tries of its request lets it pass (YieldToUrgent). Its turn may be taken
-// at the click, before its worker runs (Turn).
+// Two ranks go before the ordinary callers:
+// - urgent (a watch of a moving axis, a lost-link stop): handed the lock
+//   before every ordinary caller already waiting; a holder between two tries
+//   of its request lets it pass (YieldToUrgent);
+// - the emergency stop (First): before every other caller, urgent ones
+//   included, and every holder between two tries lets it pass, also one
+//   that holds the lock around a sequence (a write and its error). Its turn
+//   may be taken at the click, before its worker runs (Turn).
+// Within a rank, first come, first served.
 // Usable with std::lock_guard and std::unique_lock.
 class CDriveAccessLock {
  public:
-  // An urgent turn taken now for a caller that asks for the lock a little
-  // later (an emergency stop handed to its worker): from its making, the
-  // lock is handed to no ordinary caller and no later urgent one before
-  // it, and a holder between two tries steps aside for it. The caller takes
-  // it by asking inside an Urgent scope made on it; a turn never taken is
-  // given up when it is destroyed.
+  enum Rank : int { kOrdinary = 0, kUrgent = 1, kEmergencyStop = 2 };
+
+  // The emergency stop's turn taken now for a caller that asks for the lock
+  // a little later (a stop handed to its worker): from its making, the lock
+  // is handed to no other caller before it, save an earlier emergency stop,
+  // and a holder between two tries steps aside for it. The caller takes it
+  // by asking inside a First scope made on it; a turn never taken is given
+  // up when it is destroyed.
   class Turn {
    public:
     explicit Turn(CDriveAccessLock& lock);
@@ -38,18 +45,29 @@ class CDriveAccessLock {
   };
 
   // While one lives on a thread, its turns come before the ordinary ones
-  // (in their own order among urgent callers). Made on a Turn, the thread's
-  // first wait for that lock takes the turn.
+  // (in their own order among urgent callers).
   class Urgent {
    public:
     Urgent();
-    explicit Urgent(Turn* turn);
     ~Urgent();
     Urgent(const Urgent&) = delete;
     Urgent& operator=(const Urgent&) = delete;
 
+   protected:
+    Urgent(Rank rank, Turn* turn);
+
    private:
-    Turn* m_previous;
+    int m_previousRank;
+    Turn* m_previousTurn;
+  };
+
+  // The emergency stop's scope: while one lives on a thread, its turns come
+  // before every other caller's. Made on a Turn, the thread's first wait
+  // for that lock takes the turn.
+  class First : public Urgent {
+   public:
+    First() : Urgent(kEmergencyStop, nullptr) {}
+    explicit First(Turn* turn) : Urgent(kEmergencyStop, turn) {}
   };
 
   CDriveAccessLock() = default;
@@ -65,24 +83,35 @@ class CDriveAccessLock {
   // true, checked every sliceMs.
   bool LockUnless(const std::function<bool()>& giveUp, uint32_t sliceMs);
 
-  // Called by the holder between two steps of one request (its tries): when
-  // an urgent caller waits and the holder holds it once, the urgent caller
-  // has its turn now; the holder then goes on before every ordinary caller.
+  // Called by the holder between two steps of one request (its tries, and
+  // before its first): a waiting emergency stop has its turn now, whatever
+  // the holder's depth (unless the holder is an emergency stop itself); an
+  // urgent caller has it when the holder holds the lock once (not around a
+  // sequence). The holder then goes on before every ordinary caller, with
+  // its depth as it was.
   void YieldToUrgent();
 
   // Callers waiting for their turn (tests).
   size_t Waiting() const;
 
  private:
+  struct Ticket {
+    uint64_t id;
+    int rank;
+  };
   bool Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume = false);
-  // Puts an urgent ticket in line, behind the urgent ones there (mutex held).
-  uint64_t QueueUrgentLocked();
+  // Puts a ticket of rank in line, behind those of its rank and above
+  // (mutex held).
+  uint64_t QueueLocked(int rank);
+  // Whether the holder steps aside for the first in line (mutex held).
+  bool MustYieldLocked() const;
+  void EraseLocked(uint64_t ticket);
 
   mutable std::mutex m_mutex;
   std::condition_variable m_turn;
   std::thread::id m_owner;
   int m_depth = 0;
-  std::deque<uint64_t> m_line;  // tickets of the waiting callers, first come first
-  size_t m_urgentInLine = 0;    // urgent tickets, all at the front of the line
+  int m_ownerRank = kOrdinary;
+  std::deque<Ticket> m_line;  // waiting callers: higher ranks first, then first come first
   uint64_t m_nextTicket = 0;
 };

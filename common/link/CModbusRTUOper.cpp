@@ -22,10 +22,14 @@ int CModbusRTUOper::WithTries(int tries, const std::function<int(CModbusRTU2*, u
   std::lock_guard<CDriveAccessLock> guard(m_lock, std::adopt_lock);
   for (int i = 0; i < tries; ++i) {
     if (CThread::CurrentQuitRequested()) return 0;
+    // An emergency stop waiting goes out before each try (also when the
+    // caller holds the lock around a sequence), an urgent caller when this
+    // request is all the holder holds it for. Not after the last: its error
+    // is the caller's to read.
+    m_lock.YieldToUrgent();
     CModbusRTU2* master = m_context.GetMaster();
     if (master && attempt(master, static_cast<uint8_t>(m_context.GetModAddr()))) return 1;
-    // An emergency stop waiting goes out between two tries.
-    m_lock.YieldToUrgent();
+    if (i + 1 < tries) m_lock.YieldToUrgent();
     if (!CThread::Pause(kPauseMs)) return 0;
   }
   return 0;

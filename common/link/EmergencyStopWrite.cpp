@@ -11,7 +11,7 @@ namespace estop {
 
 Failure WriteSerial(CInterfaceModbusRtu* drive, uint32_t value, int* exceptionCode) {
   if (drive == nullptr) return Failure::kPortClosed;
-  CDriveAccessLock::Urgent first;
+  CDriveAccessLock::First first;
   // The write and its error under one hold of the lock, so that no other
   // request's outcome is taken for the write's.
   std::unique_lock<CDriveAccessLock> hold;

@@ -25,11 +25,14 @@ struct SerialWrite {
   }
 };
 
-// The write's turn on the serial line, taken at the click.
-std::shared_ptr<CDriveAccessLock::Turn> TurnFor(const CEmergencyStop::Write& write) {
-  const SerialWrite* serial = write.target<SerialWrite>();
-  auto* oper = serial ? dynamic_cast<CModbusRTUOper*>(serial->drive) : nullptr;
-  return oper ? std::make_shared<CDriveAccessLock::Turn>(oper->Lock()) : nullptr;
+// The write's turn on its line, taken at the click.
+std::shared_ptr<CDriveAccessLock::Turn> TurnFor(const CEmergencyStop::Write& write, CDriveAccessLock* line) {
+  if (!line) {
+    const SerialWrite* serial = write.target<SerialWrite>();
+    auto* oper = serial ? dynamic_cast<CModbusRTUOper*>(serial->drive) : nullptr;
+    if (oper) line = &oper->Lock();
+  }
+  return line ? std::make_shared<CDriveAccessLock::Turn>(*line) : nullptr;
 }
 }  // namespace
 
@@ -59,15 +62,15 @@ QString CEmergencyStop::NotSentText(const QString& reason) {
 
 void CEmergencyStop::Post(uint32_t value, Done done) { Post(m_write, value, std::move(done)); }
 
-void CEmergencyStop::Post(Write write, uint32_t value, Done done) {
+void CEmergencyStop::Post(Write write, uint32_t value, Done done, CDriveAccessLock* line) {
   auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
   // From here on no other window's request takes the line before this one;
   // given up if the write never runs.
-  std::shared_ptr<CDriveAccessLock::Turn> turn = TurnFor(write);
+  std::shared_ptr<CDriveAccessLock::Turn> turn = TurnFor(write, line);
   m_queue->Post(
       CDriveCommands::kMustRun,
       [write = std::move(write), value, result, turn](const CDriveCommands::Context&) {
-        const CDriveAccessLock::Urgent first(turn.get());
+        const CDriveAccessLock::First first(turn.get());
         QString reason;
         result->first = write && write(value, reason);
         result->second = reason;

@@ -6,6 +6,7 @@
 
 #include "EmergencyStopWrite.h"
 
+class CDriveAccessLock;
 class CDriveCommands;
 class CInterfaceModbusRtu;
 class QObject;
@@ -14,8 +15,9 @@ class QObject;
 // of their own: a click returns at once, the write waits for none of the
 // window's queued work, and on the line its turn comes before the other
 // windows' requests (estop::WriteSerial). On the serial drive that turn is
-// taken at the click itself, so no request of another window goes out
-// while the worker wakes. Clicks go out in the order made, each one whole;
+// taken at the click itself (on a slave's master too, where the window
+// names its lock), so no request of another window goes out while the
+// worker wakes. Clicks go out in the order made, each one whole;
 // the result comes back to the window in that order. Made by the window
 // and destroyed with it: writes posted still go out within
 // CWindowCommands::kCloseBoundMs.
@@ -39,8 +41,10 @@ class CEmergencyStop {
 
   // Posts value (1 stop, 0 cancel); done runs on the window's thread.
   void Post(uint32_t value, Done done = {});
-  // The same with the write made for this click (the drive chosen now).
-  void Post(Write write, uint32_t value, Done done);
+  // The same with the write made for this click (the drive chosen now);
+  // line is the lock of the drive access it writes through, whose turn is
+  // taken at the click (the serial write's own is known without it).
+  void Post(Write write, uint32_t value, Done done, CDriveAccessLock* line = nullptr);
   bool Idle() const;
   // Waits until what was posted has ended, up to ms (a frame closing its port).
   bool WaitIdle(int ms) const;

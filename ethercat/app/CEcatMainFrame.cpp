@@ -455,11 +455,17 @@ void CMainFrame::OnEmergencyStop(int value) {
     if (!why.empty()) reason += "\n" + QString::fromStdString(why);
     return false;
   };
-  m_estop->Post(std::move(write), static_cast<uint32_t>(value), [this, value](bool reached, const QString& reason) {
-    if (reached) m_nEmergencyStopCommand = value;
-    UpdateCommandStates();
-    if (!reached && value == 1) Message(CEmergencyStop::NotSentText(reason));
-  });
+  // Its turn at the master is taken now: no other window's transfer starts
+  // before it.
+  auto* ecatMaster = dynamic_cast<CECATMaster*>(master.get());
+  m_estop->Post(
+      std::move(write), static_cast<uint32_t>(value),
+      [this, value](bool reached, const QString& reason) {
+        if (reached) m_nEmergencyStopCommand = value;
+        UpdateCommandStates();
+        if (!reached && value == 1) Message(CEmergencyStop::NotSentText(reason));
+      },
+      ecatMaster ? &ecatMaster->Lock() : nullptr);
 }
 
 bool CMainFrame::EmergencyStopIdle() const { return m_estop->Idle(); }

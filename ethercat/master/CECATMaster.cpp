@@ -110,6 +110,7 @@ int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, i
   // for more than one transfer of another.
   for (int t = 0; t < tries; ++t) {
     std::lock_guard<CDriveAccessLock> g(m_lock);
+    m_lock.YieldToUrgent();  // a waiting emergency stop goes first, also inside a caller's sequence
     if (!StationOk(station, address, called, true)) return 0;
     uint8_t buf[10];
     if (Upload(station, address, buf) > 0) {
@@ -128,6 +129,7 @@ int CECATMaster::ReadRegister16(uint8_t station, uint16_t address, int& value, i
 int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, int /*wordOrder*/, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
+  m_lock.YieldToUrgent();  // a waiting emergency stop goes first, also inside a caller's sequence
   if (!StationOk(station, address, called, true)) return 0;
   uint8_t buf[10];
   int wkc = Upload(station, address, buf);
@@ -138,6 +140,7 @@ int CECATMaster::ReadRegister32(uint8_t station, uint16_t address, int& value, i
 int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
+  m_lock.YieldToUrgent();  // a waiting emergency stop goes first, also inside a caller's sequence
   if (!StationOk(station, address, called, false)) return 0;
   uint8_t buf[2];
   PutLE16(buf, value);
@@ -149,6 +152,7 @@ int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t val
 int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t value, int /*wordOrder*/, int /*tries*/) {
   const auto called = Clock::now();
   std::lock_guard<CDriveAccessLock> g(m_lock);
+  m_lock.YieldToUrgent();  // a waiting emergency stop goes first, also inside a caller's sequence
   if (!StationOk(station, address, called, false)) return 0;
   uint8_t buf[4];
   PutLE32(buf, static_cast<uint32_t>(value));

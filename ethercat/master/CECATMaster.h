@@ -123,7 +123,7 @@ class CECATMaster : public CInterfaceModbusRtu {
   int m_nLastError = 0;
   int m_bStreamRunning = 0;
   // First come, first served: a caller never starves behind back-to-back
-  // transfers; an emergency stop (CDriveAccessLock::Urgent) before them all.
+  // transfers; an emergency stop (CDriveAccessLock::First) before them all.
   CDriveAccessLock m_lock;
   EcStack m_stack;
   // The last transfer to each station that timed out: when it ended, and

@@ -18,7 +18,7 @@ estop::Failure WriteEmergencyStop(CInterfaceModbusRtu* master, uint8_t station, 
   }
   // Its turn at the master comes before every caller already waiting, and
   // a holder between two tries of its request lets it pass.
-  CDriveAccessLock::Urgent first;
+  CDriveAccessLock::First first;
   estop::Failure failure = estop::Failure::kNotTaken;
   for (int t = 0; t < estop::kTries && (t == 0 || Clock::now() < until); ++t) {
     if (tries) ++*tries;

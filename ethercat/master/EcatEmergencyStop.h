@@ -13,7 +13,7 @@ class CInterfaceModbusRtu;
 // time-out), so that a request lost on the way is made again. Each
 // transfer's turn at the master's lock comes before every caller already
 // waiting, and a caller between two of its tries steps aside for it, as on
-// the serial line (CDriveAccessLock::Urgent). No try starts
+// the serial line (CDriveAccessLock::First). No try starts
 // once kAnswerMs have passed: a slave silent that long is not reached in
 // time to be of use, and the user is told at once. why receives the
 // master's reason of the last failed try.

@@ -595,10 +595,16 @@ struct LockCallers {
     std::lock_guard<std::mutex> o(orderLock);
     order.push_back(who);
   }
-  void Queue(const std::string& who, bool urgent) {
-    threads.emplace_back([this, who, urgent] {
+  // rank: false ordinary, true urgent (a watch, a lost-link stop); or an
+  // emergency stop (kStop).
+  enum Rank { kOrdinary, kUrgent, kStop };
+  void Queue(const std::string& who, bool urgent) { Queue(who, urgent ? kUrgent : kOrdinary); }
+  void Queue(const std::string& who, Rank rank) {
+    threads.emplace_back([this, who, rank] {
       std::optional<CDriveAccessLock::Urgent> u;
-      if (urgent) u.emplace();
+      std::optional<CDriveAccessLock::First> f;
+      if (rank == kUrgent) u.emplace();
+      if (rank == kStop) f.emplace();
       std::lock_guard<CDriveAccessLock> g(lock);
       Note(who);
     });
@@ -646,20 +652,65 @@ TEST(DriveAccessLock, AnUrgentCallerGoesFirstAndAHolderBetweenTriesLetsItPass) {
   lock.lock();
   lock.YieldToUrgent();
   lock.lock();
-  std::thread urgent([&] {
-    CDriveAccessLock::Urgent u;
-    std::lock_guard<CDriveAccessLock> g(lock);
-    note("stop 3");
-  });
-  while (lock.Waiting() < 1) std::this_thread::yield();
+  callers.Queue("watch", true);
   lock.YieldToUrgent();
   note("sequence");
   lock.unlock();
   lock.unlock();
-  urgent.join();
-  EXPECT_EQ((std::vector<std::string>{"sequence", "stop 3"}), callers.Join());
+  EXPECT_EQ((std::vector<std::string>{"sequence", "watch"}), callers.Join());
   EXPECT_TRUE(lock.try_lock());
   lock.unlock();
+}
+
+// The emergency stop goes before the urgent callers already waiting (a
+// window's watch, a lost-link stop), and every holder between tries lets it
+// pass: an urgent one, and one holding the lock around a sequence (a fault
+// reset's write and its error), which then goes on before the watch. An
+// emergency stop holding the lock steps aside for nobody.
+TEST(DriveAccessLock, TheEmergencyStopGoesBeforeTheUrgentCallersAndPassesEveryHolder) {
+  CDriveAccessLock lock;
+  LockCallers callers(lock);
+  using R = LockCallers::Rank;
+  std::atomic<int> step{0};
+  const auto holder = [&](const std::string& who, R rank, int depth) {
+    return std::thread([&, who, rank, depth] {
+      std::optional<CDriveAccessLock::Urgent> u;
+      std::optional<CDriveAccessLock::First> f;
+      if (rank == R::kUrgent) u.emplace();
+      if (rank == R::kStop) f.emplace();
+      for (int i = 0; i < depth; ++i) lock.lock();
+      step = 1;
+      while (step != 2) std::this_thread::yield();
+      lock.YieldToUrgent();  // between two tries
+      callers.Note(who);
+      for (int i = 0; i < depth; ++i) lock.unlock();
+    });
+  };
+  struct Case {
+    const char* name;
+    R holderRank;
+    int depth;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"a watch between its tries", R::kUrgent, 1, {"stop", "lost-link stop", "watch", "holder", "poll"}},
+      {"a poll between its tries", R::kOrdinary, 1, {"stop", "lost-link stop", "watch", "holder", "poll"}},
+      {"a fault reset around its write", R::kOrdinary, 2, {"stop", "holder", "lost-link stop", "watch", "poll"}},
+      {"an emergency stop", R::kStop, 2, {"holder", "stop", "lost-link stop", "watch", "poll"}},
+  };
+  for (const Case& c : cases) {
+    step = 0;
+    std::thread h = holder("holder", c.holderRank, c.depth);
+    while (step != 1) std::this_thread::yield();
+    callers.Queue("poll", R::kOrdinary);
+    callers.Queue("lost-link stop", R::kUrgent);
+    callers.Queue("watch", R::kUrgent);
+    callers.Queue("stop", R::kStop);
+    step = 2;
+    h.join();
+    EXPECT_EQ(c.order, callers.Join()) << c.name;
+    EXPECT_EQ(0u, lock.Waiting()) << c.name;
+  }
 }
 
 // An emergency stop's turn taken at the click, before its worker asks: the
@@ -688,7 +739,7 @@ TEST(DriveAccessLock, ATurnTakenAtTheClickHoldsTheLineForItsWorker) {
   callers.WaitInLine();
   EXPECT_FALSE(lock.try_lock());
   const auto takeTurn = [&] {
-    const CDriveAccessLock::Urgent mine(turn.get());
+    const CDriveAccessLock::First mine(turn.get());
     std::lock_guard<CDriveAccessLock> g(lock);
     std::lock_guard<CDriveAccessLock> again(lock);  // re-entrant, as a write's tries are
     callers.Note("stop");

@@ -1,14 +1,17 @@
 // The main frame's emergency stop (its button and Esc) while other windows
-// keep the line busy: a held position JOG and the parameter view's live
-// refresh, on the 9,600-baud line whose replies come 60 ms late. The click
-// returns at once and the write reaches the drive before the other windows'
-// requests waiting for the line; one that cannot reach the drive says why.
+// keep the line busy: a held position JOG with its window's watch, and the
+// parameter view's live refresh, on the 9,600-baud line whose replies come
+// 60 ms late. The click returns at once and the write is the next request
+// to reach the drive: only the exchange already on the line at the click
+// comes first. One that cannot reach the drive says why.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
+
+#include <chrono>
 
 #include "AppCommands.h"
 #include "AppMotionDriveTest.h"
@@ -31,6 +34,17 @@ class EmergencyStopTest : public AppMotionDriveTest {
   long RequestsBeforeTheStop(size_t from, uint16_t value) const {
     const long at = requestlog::FirstWrite(drive.RequestLog(), from, 0x2002, value);
     return at < 0 ? -1 : at - static_cast<long>(from);
+  }
+  // Of those, the ones that went out after the click: the drive takes in a
+  // request within a moment of its going out, so one received later than
+  // that was not on the line at the click.
+  long SentAfterTheClick(size_t from, uint16_t value, std::chrono::steady_clock::time_point clicked) const {
+    const auto log = drive.RequestLog();
+    const long n = RequestsBeforeTheStop(from, value);
+    long after = 0;
+    for (long i = 0; i < n; ++i)
+      after += log[from + static_cast<size_t>(i)].time > clicked + std::chrono::milliseconds(5);
+    return after;
   }
 
   CScriptedPrompt prompt;
@@ -90,13 +104,15 @@ TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateL
     const size_t before = drive.RequestLog().size();
     QElapsedTimer t;
     t.start();
+    const auto clicked = std::chrono::steady_clock::now();
     c.strike();
     EXPECT_LT(t.elapsed(), 100) << c.name << ": the window waited for the drive";
-    ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 1; }, 3000)) << c.name;    // At most the request on the line when it was struck, and the one whose
-    // reply was on its way, come first.
+    ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 1; }, 3000)) << c.name;
+    // Only the request on the line when it was struck comes first.
     const long ahead = RequestsBeforeTheStop(before, 1);
     EXPECT_GE(ahead, 0) << c.name;
-    EXPECT_LE(ahead, 2) << c.name << ": the emergency stop waited behind the other windows' requests";
+    EXPECT_LE(ahead, 1) << c.name << ": the emergency stop waited behind the other windows' requests";
+    EXPECT_EQ(SentAfterTheClick(before, 1, clicked), 0) << c.name << ": a request went out between the click and the stop";
     ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle(); }, 3000)) << c.name;
     QTest::qWait(20);  // its completion in
     EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked()) << c.name;
