@@ -1,6 +1,7 @@
 #include "CEcatMainFrame.h"
 #include "CDriveCommands.h"
 #include "CEmergencyStop.h"
+#include "EmergencyStopReach.h"
 #include "EcatEmergencyStop.h"
 
 #include "CDIDOStatusPDlg.h"
@@ -227,6 +228,7 @@ void CMainFrame::BuildToolBar() {
     m_actions[id] = a;
   }
   m_actions[qcmd::kEmergencyStop]->setCheckable(true);
+  estopreach::Mark(m_actions[qcmd::kEmergencyStop]);  // one click away whatever popup is open
   m_actions[qcmd::kCancelEmergencyStop]->setCheckable(true);
   m_pSelector = new QComboBox(m_pToolBar);
   m_pSelector->setObjectName(QString::number(qcmd::kSlaveSelector));

@@ -3,6 +3,7 @@
 #include "common/ini/FileErrorText.h"
 
 #include "CEmergencyStop.h"
+#include "EmergencyStopReach.h"
 #include "CDriveCommands.h"
 #include "CMotorParamDlg.h"
 #include "SerialMotorContext.h"
@@ -287,6 +288,7 @@ void CMainFrame::BuildRibbon() {
                  {cmd::kVersionHistory, "历史版本", false, "version-history"}});
   m_actions[cmd::kRealTimeMonitor]->setText(QString::fromStdString(GetMenuText("ID_PARA_REALDATA_DISPLAY")));
   m_actions[cmd::kEmergencyStop]->setCheckable(true);
+  estopreach::Mark(m_actions[cmd::kEmergencyStop]);  // one click away whatever popup is open
   m_actions[cmd::kCancelEmergencyStop]->setCheckable(true);
 
   // The application menu: the framework's standard commands.

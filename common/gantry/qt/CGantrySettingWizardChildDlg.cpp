@@ -19,6 +19,7 @@
 #include "CGantryRunDirectionSettingChildDlg.h"
 #include "CGantryStepDiagram.h"
 #include "CEmergencyStop.h"
+#include "EmergencyStopReach.h"
 #include "CGantryTuneSettingChildDlg.h"
 #include "CGantryZeroSettingChildDlg.h"
 #include "CInterfaceModbusRtu.h"
@@ -171,6 +172,7 @@ void CGantrySettingWizardChildDlg::BuildLayout() {
   connect(ControlAs<QPushButton>(IDC_FAULT_RESET), &QPushButton::clicked, this, &CGantrySettingWizardChildDlg::OnFaultReset);
   connect(ControlAs<QPushButton>(IDC_SOFT_RESET), &QPushButton::clicked, this, &CGantrySettingWizardChildDlg::OnSoftReset);
   connect(ControlAs<QPushButton>(IDC_ESTOP), &QPushButton::clicked, this, [this] { OnEmergencyStop(true); });
+  estopreach::Mark(ControlAs<QPushButton>(IDC_ESTOP));
   connect(ControlAs<QPushButton>(IDC_CANCEL_ESTOP), &QPushButton::clicked, this, [this] { OnEmergencyStop(false); });
   g->addLayout(commands, 5, 0, 1, 6);
 

@@ -16,6 +16,7 @@
 #include "CDDLIdentifyDlg.h"
 #include "CDDlEleLoopTuneChildDlg.h"
 #include "CUVWIdentifyDlg.h"
+#include "EmergencyStopReach.h"
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
@@ -70,6 +71,7 @@ CDDLAllIndentifyDlg::CDDLAllIndentifyDlg(const IdentifyWindowContext& c, QWidget
   m_stop->setIcon(appicons::Icon("emergency-stop"));
   m_stop->setIconSize(QSize(32, 32));
   m_stop->setToolTip(U("急停"));
+  estopreach::Mark(m_stop);
   sr->addWidget(m_stop);
   grid->setRowStretch(3, 1);  // extra height below the steps
   grid->addWidget(status, 4, 0, 1, 2);

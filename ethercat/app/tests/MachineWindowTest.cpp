@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QApplication>
 
 #include "CComboTreeCtrl.h"
 #include "CPaneStatusBar.h"
@@ -109,6 +111,66 @@ TEST_F(MachineWindowTest, WindowTabsAndPicture) {
   // The same window comes back while it is open.
   EXPECT_TRUE(frame->ExecuteCommand(qcmd::kMachineParams));
   EXPECT_EQ(frame->findChildren<ecat::CParamCompareDlg*>().size(), 1);
+}
+
+// The group drop-down of the copy page holds no mouse: a click elsewhere
+// closes it and goes where it was made, so the toolbar's 急停 stops the
+// slave with that one click; the same while a list drop-down (a popup that
+// does take the mouse) is open.
+TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileADropDownIsOpen) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->move(frame->geometry().left() + 40, frame->geometry().top() + 300);  // the toolbar in sight
+  QCoreApplication::processEvents();
+  ecat::CSalveParamCopyDlg* copy = w->CopyPage();
+  ecat::CTreeComboBox* groups = copy->Groups();
+  QWidget* estop = frame->ToolBar()->widgetForAction(frame->Action(qcmd::kEmergencyStop));
+  ASSERT_NE(estop, nullptr);
+  // A click as the window system gives it: through the window under it.
+  const auto click = [](QWidget* target) {
+    QWidget* window = target->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, target->rect().center()));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<bool()> isOpen;
+  };
+  const Case cases[] = {
+      {"the group tree",
+       [&] { QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, groups->mapTo(w, groups->rect().center())); },
+       [&] { return groups->IsDropped() || groups->Tree()->isVisible(); }},
+      {"the source list", [&] { copy->Source()->showPopup(); }, [&] { return QApplication::activePopupWidget() != nullptr; }},
+  };
+  const QString dir = QString(TW_ARTIFACT_DIR);
+  QDir().mkpath(dir);
+  for (const Case& c : cases) {
+    seg.Slave(1).SetRegister(0x2002, 0);
+    c.open();
+    ASSERT_TRUE(WaitFor([&] { return c.isOpen(); }, 2000)) << c.name;
+    if (groups->Tree()->isVisible()) {
+      EXPECT_TRUE(groups->Tree()->grab().save(dir + "/quillfen-machine-group-tree-open.png"));
+    }
+    click(estop);
+    EXPECT_TRUE(WaitFor([&] { return !c.isOpen(); }, 2000)) << c.name << ": still open";
+    ASSERT_TRUE(WaitFor([&] { return seg.Slave(1).Registers().Get16(0x2002) == 1; }, 5000))
+        << c.name << ": the click on 急停 did not stop the slave";
+    ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle(); }, 5000)) << c.name;
+    QTest::qWait(20);  // its completion in
+    EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked()) << c.name;
+    ASSERT_TRUE(frame->ExecuteCommand(qcmd::kCancelEmergencyStop)) << c.name;
+    ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle() && seg.Slave(1).Registers().Get16(0x2002) == 0; }, 5000));
+    QTest::qWait(20);
+  }
+  // Any other click elsewhere closes the tree too, and is that place's.
+  groups->OpenDropDown();
+  ASSERT_TRUE(WaitFor([&] { return groups->Tree()->isVisible(); }, 2000));
+  QListWidget* targets = copy->Targets();
+  QListWidgetItem* row = targets->item(2);
+  const QRect box = targets->visualItemRect(row);
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, targets->viewport()->mapTo(w, box.center()));
+  EXPECT_TRUE(WaitFor([&] { return !groups->IsDropped() && !groups->Tree()->isVisible(); }, 2000));
+  EXPECT_EQ(targets->currentItem(), row) << "the click went to the tree, not the list";
 }
 
 // A stop pressed in the middle of the export's read: the progress window

@@ -1,5 +1,6 @@
 #include "CComboTreeCtrl.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include "CTreeComboBox.h"
@@ -8,7 +9,10 @@ namespace ecat {
 
 CComboTreeCtrl::CComboTreeCtrl(CTreeComboBox* combo)
     : QTreeWidget(nullptr), m_pCombo(combo) {
-  setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  // A window of its own over the combo's, but no popup: it takes neither the
+  // mouse nor the keyboard from the other windows, so a click elsewhere (the
+  // emergency stop's included) goes where it is made, and closes the tree.
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
   setFrameShape(QFrame::Box);
   setHeaderHidden(true);
   setColumnCount(1);
@@ -45,6 +49,27 @@ void CComboTreeCtrl::Display(int x, int y, int width, int height) {
   setGeometry(x, y, width, height);
   show();
   raise();
+  activateWindow();
+  qApp->installEventFilter(this);
+}
+
+bool CComboTreeCtrl::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress: {
+      // A press outside the tree closes it and goes on to where it was made;
+      // the combo's own press closes it there.
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (isVisible() && w && w != this && !isAncestorOf(w) && w != m_pCombo) hide();
+      break;
+    }
+    case QEvent::ApplicationStateChange:
+      if (isVisible() && QGuiApplication::applicationState() != Qt::ApplicationActive) hide();
+      break;
+    default: break;
+  }
+  return false;
 }
 
 void CComboTreeCtrl::keyPressEvent(QKeyEvent* event) {
@@ -75,6 +100,7 @@ void CComboTreeCtrl::focusOutEvent(QFocusEvent* event) {
 
 void CComboTreeCtrl::hideEvent(QHideEvent* event) {
   QTreeWidget::hideEvent(event);
+  qApp->removeEventFilter(this);
   // However it closed (key, click elsewhere, focus), the combo hears of it.
   QMetaObject::invokeMethod(m_pCombo, &CTreeComboBox::OnCloseControl, Qt::QueuedConnection);
 }

@@ -6,7 +6,8 @@ namespace ecat {
 class CTreeComboBox;
 
 // The tree that a tree combo box drops down: check boxes whose tick passes
-// to every descendant; Enter, Escape or losing the focus closes it.
+// to every descendant; Enter, Escape, a click elsewhere or losing the focus
+// closes it.
 class CComboTreeCtrl : public QTreeWidget {
   Q_OBJECT
  public:
@@ -24,6 +25,7 @@ class CComboTreeCtrl : public QTreeWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnItemChanged(QTreeWidgetItem* item, int column);
