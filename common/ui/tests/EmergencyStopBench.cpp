@@ -1,6 +1,8 @@
 // Time from an emergency-stop click to its write reaching the drive while
-// other windows keep the line busy (a JOG's keep-alive, a parameter refresh,
-// a status poll, each asking again as soon as it has its answer), against a
+// other windows keep the line busy (a JOG's keep-alive, a plain read loop, a
+// status poll, each asking again as soon as it has its answer), with or
+// without a JOG window's watch (the stop look every 100 ms, ahead of the
+// ordinary callers) and the parameter view's refresh of its rows; against a
 // plain write made from the clicking thread, which waits its turn behind the
 // others. The simulated drive paces its replies to the baud rate the program
 // set.
@@ -20,9 +22,14 @@
 //                           click that lands as another request goes out. That
 //                           exchange must end before the stop may go (no
 //                           request talks over a reply), then the stop's frame
-//                           takes its own time. *_at_drive_per_floor compares
-//                           the time until the drive holds the frame whole
-//                           with it.
+//                           takes its own time. Both ends at the frame's last
+//                           byte: *_at_drive_per_floor compares the time until
+//                           the drive holds the frame whole (the receipt
+//                           above plus request_ms) with it; at most 1 is the
+//                           goal.
+//   ahead_max               requests that reached the drive between the click
+//                           and the stop frame, the exchange on the line at
+//                           the click not counted (0 is the goal).
 //   line_free_p99_ms        what is left once the exchange already on the line
 //                           at the click is taken off: the path's own time
 //                           (queue pick-up, the hand-over of the drive-access
@@ -36,10 +43,13 @@
 #include <thread>
 #include <vector>
 
+#include "CDBPARAMETER.h"
 #include "CDriveCommands.h"
-#include "PacedDriveLine.h"
 #include "CEmergencyStop.h"
 #include "EmergencyStopWrite.h"
+#include "MotionDrive.h"
+#include "PacedDriveLine.h"
+#include "ParamOperations.h"
 
 namespace {
 
@@ -55,8 +65,10 @@ struct Figures {
 };
 
 // path 0: the emergency-stop path; 1: a plain write from the clicking thread.
+// watch 1: a JOG window's watch and the parameter view's refresh run too.
 void BM_EmergencyStopToDrive(benchmark::State& state) {
   const bool plain = state.range(2) != 0;
+  const bool watched = state.range(3) != 0;
   PacedDriveLine line(kPort, state);
   if (!line.open) return;
   const int baud = line.baud, replyDelayMs = line.replyDelayMs;
@@ -85,6 +97,34 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   };
   jog.Repeat(busy(0x300B, true), 0);
   refresh.Repeat(busy(0x0100, false), 0);
+  // The JOG window's watch: drive state and emergency stop, as urgent as a
+  // look at a moving axis is, every 100 ms; and the parameter view's live
+  // refresh of its visible rows, one try each, one row after the other.
+  CDriveCommands watch, view;
+  if (watched) {
+    MotionTarget target;
+    target.drive = &oper;
+    watch.Repeat(
+        [target](const CDriveCommands::Context&) {
+          motiondrive::WatchStop(target);
+          return 0;
+        },
+        100);
+    auto rows = std::make_shared<std::vector<CDBPARAMETER>>();
+    for (int address : {0x0100, 0x0200, 0x2028, 0x300B}) {
+      CDBPARAMETER p;
+      p.Address = address;
+      p.Width = 16;
+      rows->push_back(p);
+    }
+    view.Repeat(
+        [&oper, &quit, rows](const CDriveCommands::Context&) {
+          for (CDBPARAMETER& p : *rows)
+            if (!quit) RefreshParamText(p, &oper, 1);
+          return quit ? 1 : 0;
+        },
+        0);
+  }
   std::thread poll([&] {
     while (!quit) {
       uint32_t v = 0;
@@ -97,6 +137,7 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   std::uniform_real_distribution<double> when(0.0, 2.0 * lineMs);
   Figures f, after;  // from the click; from the end of the exchange on the line at the click
   Clock::time_point lastRequest{};
+  long aheadMax = 0;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
     const Clock::time_point clicked = Clock::now();
@@ -115,11 +156,27 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
     };
     double busyMs = std::max(0.0, sinceMs(lastRequest) + lineMs);
     const auto log = drive.RequestLog();
+    long ahead = 0;
+    double firstAhead = -1;
     for (const auto& r : log) {
       const double at = sinceMs(r.time);
-      if (at < 0) busyMs = std::max(0.0, at + lineMs);
-      else if (r.function == 0x06 && r.address == estop::kRegister) ms = at;
+      if (at < 0) {
+        busyMs = std::max(0.0, at + lineMs);
+      } else if (r.function == 0x06 && r.address == estop::kRegister) {
+        ms = at;
+        break;
+      } else {
+        if (ahead++ == 0) firstAhead = at;
+      }
     }
+    // The drive takes in a request a little after it went out (later on a
+    // loaded machine): with the line free by the earlier requests, one
+    // received within 2 ms may have gone out before the click.
+    if (ahead > 0 && busyMs <= 0.0 && firstAhead < 2.0) {
+      --ahead;
+      busyMs = firstAhead + lineMs;
+    }
+    aheadMax = std::max(aheadMax, ahead);
     if (!log.empty()) lastRequest = log.back().time;
     drive.ClearRequestLog();
     if (ms < 0) {
@@ -132,10 +189,10 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   }
   quit = true;
   poll.join();
-  jog.WaitIdle(2000);
-  refresh.WaitIdle(2000);
-  jog.StopRepeating();
-  refresh.StopRepeating();
+  for (CDriveCommands* q : {&jog, &refresh, &watch, &view}) {
+    q->StopRepeating();
+    q->WaitIdle(2000);
+  }
   if (f.ms.empty()) return;
   std::sort(f.ms.begin(), f.ms.end());
   std::sort(after.ms.begin(), after.ms.end());
@@ -152,19 +209,22 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   state.counters["p99_at_drive_per_floor"] = (f.P99() + requestMs) / floorMs;
   state.counters["max_at_drive_per_floor"] = (f.Max() + requestMs) / floorMs;
   state.counters["line_free_p99_ms"] = after.P99();
+  state.counters["ahead_max"] = static_cast<double>(aheadMax);
 }
 
 }  // namespace
 
-// baud, reply delay (ms), plain write (1) or the emergency-stop path (0)
+// baud, reply delay (ms), plain write (1) or the emergency-stop path (0),
+// with a JOG window's watch and the parameter refresh (1) or without (0)
 BENCHMARK(BM_EmergencyStopToDrive)
-    ->Args({9600, 0, 0})
-    ->Args({9600, 60, 0})
-    ->Args({9600, 60, 1})
-    ->Args({19200, 0, 0})
-    ->Args({19200, 0, 1})
-    ->Args({57600, 0, 0})
-    ->Args({57600, 0, 1})
+    ->Args({9600, 0, 0, 1})
+    ->Args({9600, 60, 0, 1})
+    ->Args({9600, 60, 1, 1})
+    ->Args({19200, 0, 0, 1})
+    ->Args({19200, 0, 1, 1})
+    ->Args({57600, 0, 0, 1})
+    ->Args({57600, 0, 1, 1})
+    ->Args({57600, 0, 0, 0})
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
