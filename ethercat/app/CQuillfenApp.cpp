@@ -18,6 +18,7 @@
 #include "LanguageTexts.h"
 #include "ParamWindowServices.h"
 #include "QuillfenCommands.h"
+#include "SettingsWarnings.h"
 #include "common/ini/DataFolder.h"
 
 namespace ecat {
@@ -65,6 +66,8 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   // The main window stands as it will be before the scan dialog opens on it.
   m_pMainFrame->showMaximized();
   m_pMainFrame->setWindowTitle(QString::fromUtf8(CMainFrame::kTitle));
+  // What the settings' reading refused is told before the first scan.
+  ShowSettingsWarnings(m_pMainFrame.get(), m_settings.SettingsWarnings());
   m_pMainFrame->RebuildProject();
   return true;
 }

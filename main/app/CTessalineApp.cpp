@@ -15,6 +15,7 @@
 #include "DataPrompts.h"
 #include "DialogFrames.h"
 #include "QtTranslations.h"
+#include "SettingsWarnings.h"
 #include "LanguageTexts.h"
 #include "common/ini/DataFolder.h"
 #include "common/ini/ThreadLocale.h"
@@ -80,6 +81,8 @@ bool CTessalineApp::InitInstance(const QStringList& arguments) {
 
   m_pMainFrame->showMaximized();
   m_pMainFrame->setWindowTitle(QString::fromStdString(m_settings.m_branding.SoftwareDescription));
+  // What the settings' reading refused is told before the first connection.
+  ShowSettingsWarnings(m_pMainFrame.get(), m_settings.SettingsWarnings());
   m_pMainFrame->OnNewDevice();
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QScreen>
 #include <QStatusBar>
@@ -246,6 +247,62 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
   EXPECT_TRUE(layoutprobe::In(frame->MdiArea()->viewport(), frame.get()).contains(layoutprobe::In(scope, frame.get())));
   layoutprobe::ExpectClear(frame.get(), layoutprobe::Controls(scope), layoutprobe::In(scope, frame.get()), "scope");
   Picture(frame.get(), "scope");
+}
+
+// What the reading of config.ini refused is told once at start-up, in one
+// box of the real prompt service, before the scan dialog; a UTF-16
+// config.ini is named whole, and the save at the end is refused and told.
+TEST(QuillfenStart, RefusedSettingsAreToldOnceBeforeTheFirstScan) {
+  const std::string data = ectest::MakeTempDir() + "/";
+  tw::SetDataFolder(data);
+  setenv("TW_INSTANCE_NAME", ("quillfen-start-" + std::to_string(getpid())).c_str(), 1);
+  const std::string ini = data + "config.ini";
+  ASSERT_TRUE(tw::WriteFileBytes(ini, "[SerialPort]\r\nComNum=2\r\nModAddr=-1\r\n"));
+  QString boxText;
+  int boxes = 0, boxesBeforeScan = -1;
+  {
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      ++boxes;
+      boxText = box->text();
+      QTest::qWait(200);
+      QDir().mkpath(TW_ARTIFACT_DIR);
+      EXPECT_TRUE(box->grab().save(QString(TW_ARTIFACT_DIR) + "/quillfen-settings-warnings.png"));
+      EXPECT_GE(box->width(), box->sizeHint().width());
+      box->accept();
+    });
+    WhenShown<ecat::CEtherCATDeviceScanDlg>([&](ecat::CEtherCATDeviceScanDlg* d) {
+      boxesBeforeScan = boxes;
+      d->reject();
+    });
+    ecat::CQuillfenApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(boxesBeforeScan, 1) << "told before the scan dialog";
+    EXPECT_EQ(boxes, 1);
+    for (const char* part : {"ModAddr", "“-1”", "1 到 247", "config.ini"})
+      EXPECT_TRUE(boxText.contains(U(part))) << part << " in " << boxText.toStdString();
+  }
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[SerialPort]\r\nComNum=3\r\n")) utf16 += std::string{c, '\0'};
+  ASSERT_TRUE(tw::WriteFileBytes(ini, utf16));
+  {
+    CScriptedPrompt prompt;
+    WhenShown<ecat::CEtherCATDeviceScanDlg>([](ecat::CEtherCATDeviceScanDlg* d) { d->reject(); });
+    {
+      ecat::CQuillfenApp app;
+      ASSERT_TRUE(app.InitInstance({}));
+      ASSERT_EQ(prompt.shown.size(), 1u);
+      EXPECT_EQ(prompt.shown[0].caption, U("设置文件"));
+      EXPECT_TRUE(prompt.shown[0].text.contains(QString::fromStdString(ini)));
+      EXPECT_TRUE(prompt.shown[0].text.contains("UTF-16"));
+    }
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_TRUE(prompt.shown[1].text.contains(U("无法写入设置文件"))) << prompt.shown[1].text.toStdString();
+  }
+  std::string raw;
+  tw::ReadFileBytes(ini, raw);
+  EXPECT_EQ(raw, utf16);
+  tw::SetDataFolder("");
+  ectest::RunCommand("rm -rf " + data);
 }
 
 }  // namespace

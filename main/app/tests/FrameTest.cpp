@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "CParaFrame.h"
 #include "CModbusRTU2.h"
 #include "CPortTable.h"
+#include "CPrompt.h"
 #include "CRibbonBar.h"
 #include "CScriptedPrompt.h"
 #include "CSingleInstance.h"
@@ -46,6 +48,7 @@
 #include "RequestLogQuery.h"
 #include "ThreadStall.h"
 #include "WindowPlacement.h"
+#include "common/ini/GbkText.h"
 #include "common/ini/ThreadLocale.h"
 
 namespace {
@@ -142,6 +145,60 @@ TEST_F(ShellTest, StartsInEachLanguageAndCancellingLoadsNothing) {
     ExpectDisconnectedBar(*frame);
     app.reset();
   }
+}
+
+// What the reading of config.ini refused is told once at start-up, in one
+// box of the real prompt service, before the add-device dialog connects
+// with the defaults; a UTF-16 config.ini is named whole and never saved over.
+TEST_F(ShellTest, RefusedSettingsAreToldOnceBeforeTheFirstConnection) {
+  folder->SetConfig("SerialPort", "ModAddr", "300");
+  folder->SetConfig("SerialPort", "ComBaud", "19200x");
+  {
+    CPrompt::SetInstance(nullptr);  // the program's own message box
+    QString boxText;
+    int boxes = 0;
+    AnswerNextModal<QMessageBox>([&](QMessageBox& box) {
+      ++boxes;
+      boxText = box.text();
+      QTest::qWait(200);
+      QDir().mkpath(TW_ARTIFACT_DIR);
+      EXPECT_TRUE(box.grab().save(QString(TW_ARTIFACT_DIR) + "/tarnwick-settings-warnings.png"));
+      EXPECT_GE(box.width(), box.sizeHint().width());
+      box.accept();
+    });
+    int boxesBeforeDialog = -1;
+    app = std::make_unique<CTessalineApp>();
+    AnswerNextModal<CDeviceAddDlg>([&](CDeviceAddDlg& d) {
+      boxesBeforeDialog = boxes;
+      d.reject();
+    });
+    ASSERT_TRUE(app->InitInstance());
+    CPrompt::SetInstance(&prompt);
+    EXPECT_EQ(boxesBeforeDialog, 1) << "told before the add-device dialog";
+    EXPECT_EQ(boxes, 1);
+    for (const char* part : {"ModAddr", "“300”", "1 到 247", "ComBaud", "19200x", "config.ini"})
+      EXPECT_TRUE(boxText.contains(U(part))) << part << " in " << boxText.toStdString();
+    EXPECT_EQ(app->Settings().ModAddr, 1);
+    app.reset();
+  }
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("[SerialPort]\r\nComNum=3\r\n")) utf16 += std::string{c, '\0'};
+  ASSERT_TRUE(tw::WriteFileBytes(folder->Data("config.ini"), utf16));
+  prompt.shown.clear();
+  app = std::make_unique<CTessalineApp>();
+  AnswerNextModal<CDeviceAddDlg>([](CDeviceAddDlg& d) { d.reject(); });
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].caption, U("设置文件"));
+  EXPECT_TRUE(prompt.shown[0].text.contains(QString::fromStdString(folder->Data("config.ini"))));
+  EXPECT_TRUE(prompt.shown[0].text.contains("UTF-16"));
+  app.reset();
+  // The save at the end is refused, says why, and leaves the file.
+  ASSERT_EQ(prompt.shown.size(), 2u);
+  EXPECT_TRUE(prompt.shown[1].text.contains(U("无法写入设置文件"))) << prompt.shown[1].text.toStdString();
+  std::string raw;
+  tw::ReadFileBytes(folder->Data("config.ini"), raw);
+  EXPECT_EQ(raw, utf16);
 }
 
 TEST_F(ShellTest, AnUnknownLanguageStartsWithoutTexts) {
