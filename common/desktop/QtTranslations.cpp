@@ -7,7 +7,19 @@
 
 namespace {
 QPointer<QTranslator> g_translator;
+bool g_localeSet = false;
+QLocale g_locale;
+
+QLocale LocaleOf(int locale) {
+  switch (locale) {
+    case 2052: return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    case 1028: return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+    default: return QLocale(QLocale::English, QLocale::UnitedStates);
+  }
 }
+}  // namespace
+
+QLocale InterfaceLocale() { return g_localeSet ? g_locale : QLocale::system(); }
 
 QString QtTranslationName(int locale) {
   switch (locale) {
@@ -18,6 +30,8 @@ QString QtTranslationName(int locale) {
 }
 
 bool LoadQtTranslations(int locale) {
+  g_locale = LocaleOf(locale);
+  g_localeSet = true;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
   if (g_translator) {

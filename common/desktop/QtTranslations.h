@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <QString>
 
 // Qt's own texts (the standard buttons OK, Yes, No, the file dialogs' Save
@@ -9,3 +10,9 @@
 bool LoadQtTranslations(int locale);
 // The translation file stem for a locale ("qtbase_zh_CN"), or empty.
 QString QtTranslationName(int locale);
+// The locale of the language the program runs in, as the last call of
+// LoadQtTranslations gave it: Chinese of China for 2052, of Taiwan for 1028,
+// US English for any other; the system's locale before any call. The file
+// dialogs write their file types, sizes and dates in it. The default QLocale
+// is left as it is: the sorted lists of the windows order by it.
+QLocale InterfaceLocale();

@@ -2,15 +2,21 @@
 
 #include <QFileDialog>
 
+#include "FileDialogLanguage.h"
+#include "QtTranslations.h"
+
 namespace {
 CFileChooser g_defaultChooser;
 CFileChooser* g_chooser = nullptr;
 
+// Qt's dialog, in the language the program runs in.
 QStringList Run(QFileDialog& d) { return d.exec() == QDialog::Accepted ? d.selectedFiles() : QStringList(); }
+void InLanguage(QFileDialog& d) { FileDialogLanguage::Apply(d, InterfaceLocale()); }
 }  // namespace
 
 QString CFileChooser::Open(QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
   QFileDialog d(owner, title, folder, filter);
+  InLanguage(d);
   d.setAcceptMode(QFileDialog::AcceptOpen);
   d.setFileMode(QFileDialog::ExistingFile);
   const QStringList files = Run(d);
@@ -19,6 +25,7 @@ QString CFileChooser::Open(QWidget* owner, const QString& title, const QString& 
 
 QStringList CFileChooser::OpenMany(QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
   QFileDialog d(owner, title, folder, filter);
+  InLanguage(d);
   d.setAcceptMode(QFileDialog::AcceptOpen);
   d.setFileMode(QFileDialog::ExistingFiles);
   return Run(d);
@@ -27,6 +34,7 @@ QStringList CFileChooser::OpenMany(QWidget* owner, const QString& title, const Q
 QString CFileChooser::Save(QWidget* owner, const QString& title, const QString& folder, const QString& defaultName,
                            const QString& defaultSuffix, const QString& filter) {
   QFileDialog d(owner, title, folder, filter);
+  InLanguage(d);
   d.setAcceptMode(QFileDialog::AcceptSave);
   d.setOption(QFileDialog::DontConfirmOverwrite);
   if (!defaultSuffix.isEmpty()) d.setDefaultSuffix(defaultSuffix);

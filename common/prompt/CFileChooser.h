@@ -5,7 +5,8 @@
 class QWidget;
 
 // The one place through which windows ask the user for files. The default
-// shows a QFileDialog; tests install a scripted one. Filters take Qt's form
+// shows Qt's QFileDialog in the language the program runs in; tests
+// install a scripted one. Filters take Qt's form
 // ("Name (*.a);;All Files (*)"); each call returns the chosen full path, or
 // an empty text on cancel.
 class CFileChooser {

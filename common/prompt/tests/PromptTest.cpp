@@ -3,15 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTreeView>
 #include <thread>
 #include <vector>
 
+#include "CFileChooser.h"
 #include "CPrompt.h"
 #include "CScriptedPrompt.h"
 #include "DataPrompts.h"
+#include "FileDialogLanguage.h"
 #include "ModalHelpers.h"
+#include "QtTranslations.h"
 
 namespace {
 
@@ -113,3 +126,106 @@ TEST(DataPrompts, GivenOnAWorkerNothingWaitsForTheBox) {
 }
 
 }  // namespace
+
+// What the file chooser's dialog showed of a folder holding the folder
+// "记录" and the file "a.txt".
+struct ShownFileList {
+  QString folderKind, textKind, textDate, textSize;
+  QStringList heads;
+  // The kind and date of the text file fit their columns.
+  bool fits = false;
+  bool seen = false;
+};
+
+ShownFileList OpenAndLook(const QString& folder, const QString& picture) {
+  ShownFileList shown;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    d->setViewMode(QFileDialog::Detail);
+    auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->isVisible()) return;
+    const QAbstractItemModel* m = view->model();
+    const QModelIndex root = view->rootIndex();
+    ShownFileList now;
+    for (int r = 0; r < m->rowCount(root); ++r) {
+      const QString name = m->index(r, 0, root).data().toString();
+      const QString kind = m->index(r, 2, root).data().toString();
+      if (name == QStringLiteral("记录")) now.folderKind = kind;
+      if (name == QStringLiteral("a.txt")) {
+        now.textKind = kind;
+        now.textSize = m->index(r, 1, root).data().toString();
+        now.textDate = m->index(r, 3, root).data().toString();
+      }
+    }
+    // The kinds come from the list's worker, a moment after the names.
+    if (now.folderKind.isEmpty() || now.textKind.isEmpty()) return;
+    for (int c = 0; c < 4; ++c) now.heads << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QFontMetrics metrics(view->font());
+    now.fits = view->header()->sectionSize(2) > metrics.horizontalAdvance(now.textKind) &&
+               view->header()->sectionSize(3) > metrics.horizontalAdvance(now.textDate);
+    now.seen = true;
+    shown = now;
+    d->resize(760, 420);
+    QTest::qWait(200);
+    EXPECT_TRUE(d->grab().save(picture));
+    d->reject();
+  });
+  poll.start(50);
+  // Never left open: closed after ten seconds, whatever it shows.
+  QTimer::singleShot(10000, [] {
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) d->reject();
+  });
+  CFileChooser().Open(nullptr, QStringLiteral("打开"), folder, QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+  return shown;
+}
+
+// Qt's file dialog speaks the program's language: the kinds of a folder and
+// a text file, the sizes, dates, column heads and buttons in Chinese, while
+// the default locale, by which the windows' sorted lists are ordered, stays
+// as it was. In English the same dialog speaks English.
+TEST(FileChooser, QtsDialogSpeaksTheProgramsLanguageAndLeavesTheDefaultLocale) {
+  App();
+  const QLocale before;
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("记录")));
+  QFile text(dir.filePath(QStringLiteral("a.txt")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write(QByteArray(2048, 'x'));
+  text.close();
+  const QDateTime when = QFileInfo(text).lastModified();
+  const QMimeType plain = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+  struct Case {
+    int language;
+    QLocale locale;
+    const char* picture;
+  } cases[] = {{2052, QLocale(QLocale::Chinese, QLocale::China), "/file-dialog-zh_CN.png"},
+               {1033, QLocale(QLocale::English, QLocale::UnitedStates), "/file-dialog-en_US.png"}};
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    LoadQtTranslations(c.language);
+    EXPECT_EQ(InterfaceLocale(), c.locale);
+    EXPECT_EQ(QLocale(), before);
+    const ShownFileList shown = OpenAndLook(dir.path(), QStringLiteral(TW_ARTIFACT_DIR) + c.picture);
+    ASSERT_TRUE(shown.seen);
+    EXPECT_TRUE(shown.fits);
+    EXPECT_EQ(shown.textDate, c.locale.toString(when, QLocale::ShortFormat));
+    EXPECT_EQ(shown.textSize, c.locale.formattedDataSize(2048));
+    if (c.language == 2052) {
+      EXPECT_EQ(shown.folderKind, QStringLiteral("文件夹"));
+      EXPECT_EQ(shown.textKind, QStringLiteral("纯文本文档"));
+      EXPECT_EQ(shown.heads, (QStringList{"名称", "体积", "类型", "修改日期"}));
+    } else {
+      EXPECT_EQ(shown.folderKind, QStringLiteral("folder"));
+      EXPECT_EQ(shown.textKind, QStringLiteral("plain text document"));
+    }
+  }
+  EXPECT_EQ(QLocale(), before);
+  // Traditional Chinese names the kinds in its own script.
+  EXPECT_EQ(FileDialogLanguage::TypeName(plain, QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript,
+                                                         QLocale::Taiwan)),
+            QStringLiteral("純文字文件"));
+  LoadQtTranslations(2052);
+}

@@ -38,6 +38,7 @@
 #include "CHtmlViewEx.h"
 #include "CWebWnd.h"
 #include "LayoutProbe.h"
+#include "QtTranslations.h"
 #include "QuillfenCommands.h"
 #include "QuillfenFixture.h"
 
@@ -91,10 +92,15 @@ TEST_F(QuillfenWindowsTest, QtsDialogsSpeakTheLanguageAndEveryWindowCarriesThePr
     int locale;
     const char *ok, *cancel, *save;
   } cases[] = {{2052, "确定", "取消", "保存"}, {1028, "確定", "取消", "儲存"}, {1033, "OK", "Cancel", "Save"}};
+  const QLocale before;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
     tw::SetThreadLocale(c.locale);
     ecat::CQuillfenApp::SetUpDesktop();
+    // The file dialogs write in the language; the default locale, which
+    // orders the windows' sorted lists, stays as it was.
+    EXPECT_EQ(InterfaceLocale().language(), c.locale == 1033 ? QLocale::English : QLocale::Chinese);
+    EXPECT_EQ(QLocale(), before);
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
     const std::pair<QDialogButtonBox::StandardButton, const char*> buttons[] = {
         {QDialogButtonBox::Ok, c.ok}, {QDialogButtonBox::Cancel, c.cancel}, {QDialogButtonBox::Save, c.save}};

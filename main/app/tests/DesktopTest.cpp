@@ -45,6 +45,7 @@
 #include "CTipEdit.h"
 #include "DriveSim.h"
 #include "LayoutProbe.h"
+#include "QtTranslations.h"
 #include "common/ini/ThreadLocale.h"
 
 namespace {
@@ -340,9 +341,15 @@ TEST_F(DesktopTest, QtsOwnButtonsSpeakTheChosenLanguage) {
   } cases[] = {{"ChineseS", "确定", "是", "否", "保存", "打开"},
                {"ChineseT", "確定", "是", "否", "儲存", "開啟"},
                {"EnglishUS", "OK", "&Yes", "&No", "Save", "Open"}};
+  const QLocale before;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
     Start(false, c.language);
+    // The file dialogs write in the language; the default locale, which
+    // orders the windows' sorted lists, stays as it was.
+    EXPECT_EQ(InterfaceLocale().language(),
+              QString::fromUtf8(c.language).startsWith("Chinese") ? QLocale::Chinese : QLocale::English);
+    EXPECT_EQ(QLocale(), before);
     QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Save |
                          QDialogButtonBox::Open);
     const std::pair<QDialogButtonBox::StandardButton, const char*> buttons[] = {
