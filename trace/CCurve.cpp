@@ -89,9 +89,7 @@ void CCurve::SetYRange(float max, float min)
 
 float CCurve::GetPointDistance(const QPoint* a, const QPoint* b)
 {
-    const long long dx = (long long)a->x() - b->x();
-    const long long dy = (long long)a->y() - b->y();
-    return float(std::sqrt(double(dx * dx + dy * dy)));
+    return curvepoints::Distance(a->x(), a->y(), b->x(), b->y());
 }
 
 void CCurve::AddValue(float value)
@@ -117,12 +115,7 @@ void CCurve::SetLinkActive(int active)
 
 void CCurve::InvalidatePoints(int first, int last)
 {
-    if (first < 0 || last > kTraceMaxSamples - 1 || last < first)
-        return;
-    // Only points that were valid are written: the rest of the store stays untouched.
-    for (int i = first; i <= last; ++i)
-        if (m_points[i].valid != 0)
-            m_points[i].valid = 0;
+    curvepoints::Invalidate(m_points, kTraceMaxSamples, first, last);
 }
 
 void CCurve::ClearData()
@@ -140,42 +133,10 @@ void CCurve::ClearData()
 
 bool CCurve::HitTest(int first, int last, const QPoint* pt)
 {
-    if (pt == nullptr || first < 0 || first >= kTraceMaxSamples || last >= kTraceMaxSamples || first >= last)
+    if (pt == nullptr)
         return false;
-
-    int next = -1;
-    int prev = -1;
-    for (int i = first; i <= last; ++i) {
-        if (!m_points[i].valid)
-            continue;
-        if (m_points[i].x > pt->x()) {
-            next = i;
-            break;
-        }
-        prev = i;
-    }
-    if (prev < 0)
-        prev = first;
-
-    auto distanceTo = [&](int i) {
+    return curvepoints::Hit(m_points, kTraceMaxSamples, first, last, pt->x(), pt->y(), [&](int i) {
         const QPoint p(m_points[i].x, m_points[i].y);
         return GetPointDistance(pt, &p);
-    };
-
-    if (next == first)
-        return distanceTo(first) < 8.0f;
-    if (next < 0)
-        return distanceTo(prev) < 8.0f;
-    if (distanceTo(next) < 8.0f || distanceTo(prev) < 8.0f)
-        return true;
-
-    const float x1 = float(m_points[prev].x), y1 = float(m_points[prev].y);
-    const float x2 = float(m_points[next].x), y2 = float(m_points[next].y);
-    if (x2 - x1 >= 8.0f) {
-        const float y = (x2 * y1 - x1 * y2) / (x2 - x1) + (y2 - y1) / (x2 - x1) * float(pt->x());
-        return std::abs(int(y - float(pt->y()))) < 8;
-    }
-    const int lo = std::min(m_points[prev].y, m_points[next].y);
-    const int hi = std::max(m_points[prev].y, m_points[next].y);
-    return pt->y() > lo && pt->y() < hi;
+    });
 }

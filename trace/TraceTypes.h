@@ -4,6 +4,8 @@
 #include <QColor>
 #include <cstdint>
 
+#include "CurvePoints.h"  // CurvePoint, the screen point a curve records
+
 // A colour as 0x00BBGGRR: red in the low byte, blue in the third.
 using COLORREF = std::uint32_t;
 
@@ -31,13 +33,7 @@ struct TraceRect
 constexpr std::uint32_t kTraceWndChild = 0x40000000u;
 constexpr std::uint32_t kTraceWndVisible = 0x10000000u;
 
-// One screen point of a curve, as recorded for hit testing.
-struct CurvePoint
-{
-    int x = 0;
-    int y = 0;
-    int valid = 0;
-};
+
 
 // A Y range as the curves hand it out: (max, min).
 struct YRangePair

@@ -8,8 +8,20 @@
 #include <string>
 #include <utility>
 
+#include "CurvePoints.h"
+
+// A curve as its callers see it, the trace window's curve interface with a
+// larger store and the chart series of its spectrum. A curve may be linked
+// to a compare curve that mirrors its style, name, label and ranges and is
+// shown with it while the link is active.
 class CCurveBase {
  public:
+  // The screen point of a click.
+  struct Pixel {
+    int x = 0, y = 0;
+  };
+  using Point = CurvePoint;
+
   virtual ~CCurveBase() = default;
   virtual void SetShow(int show) = 0;
   virtual int IsShow() = 0;
@@ -23,8 +35,11 @@ class CCurveBase {
   virtual int GetDrawType() = 0;
   virtual void SetLineWidth(int width) = 0;
   virtual int GetLineWidth() = 0;
+  virtual float GetPointDistance(const Pixel* a, const Pixel* b) = 0;
   virtual void AddValue(float) {}
+  // The values added since construction, the last ClearData or the last wrap.
   virtual int GetCount() { return 0; }
+  virtual void SetLinkActive(int) {}
   virtual void SetShowTip(int) {}
   virtual int IsShowTip() { return 0; }
   virtual void SetShowLegend(int) {}
@@ -36,12 +51,20 @@ class CCurveBase {
   virtual void SetOwnAxis(int) {}
   virtual int IsOwnAxis() { return 0; }
   virtual float* GetData() { return nullptr; }
+  virtual Point* GetPoints() { return nullptr; }
   virtual void SetOrgYRange(float, float) {}
   virtual std::pair<float, float> GetOrgYRange() { return {1000000.0f, -1000000.0f}; }
   virtual void SetYRange(float, float) {}
   virtual std::pair<float, float> GetYRange() { return {1000000.0f, -1000000.0f}; }
   virtual void ResetYRange() {}
+  // Whether a click lies on the curve drawn through points first..last.
+  virtual bool HitTest(int, int, const Pixel*) { return false; }
+  // Clears the valid flag of points first..last.
+  virtual void InvalidatePoints(int, int) {}
   virtual void ClearData() {}
+  // The compare curve (not owned).
+  virtual void SetLinkCurve(CCurveBase*) {}
+  virtual CCurveBase* GetLinkCurve() { return nullptr; }
   virtual void* GetSeries() { return nullptr; }
   virtual void SetSeries(void*) {}
 };
@@ -49,16 +72,13 @@ class CCurveBase {
 class CFFTCurve : public CCurveBase {
  public:
   static constexpr int kCapacity = 600000;
-  struct Point {
-    int x = 0, y = 0, valid = 0;
-  };
   CFFTCurve();
 
-  void SetShow(int show) override { m_show = show; }
+  void SetShow(int show) override;
   int IsShow() override { return m_show; }
-  void SetStyle(int style) override { m_style = style; }
+  void SetStyle(int style) override;
   int GetStyle() override { return m_style; }
-  int SetName(const std::string& name) override { m_name = name; return 1; }
+  int SetName(const std::string& name) override;
   std::string GetName() override { return m_name; }
   void SetColor(uint32_t colour) override { m_colour = colour; }
   uint32_t GetColor() override { return m_colour; }
@@ -66,28 +86,36 @@ class CFFTCurve : public CCurveBase {
   int GetDrawType() override { return m_drawType; }
   void SetLineWidth(int width) override { m_lineWidth = width; }
   int GetLineWidth() override { return m_lineWidth; }
+  float GetPointDistance(const Pixel* a, const Pixel* b) override;
   void AddValue(float v) override;
   int GetCount() override { return m_index; }
+  void SetLinkActive(int active) override;
   void SetShowTip(int show) override { m_showTip = show; }
   int IsShowTip() override { return m_showTip; }
   void SetShowLegend(int show) override { m_showLegend = show; }
   int IsShowLegend() override { return m_showLegend; }
   void SetDecimals(int d) override { m_decimals = d; }
   int GetDecimals() override { return m_decimals; }
-  int SetLabel(const std::string& label) override { m_label = label; return 1; }
+  int SetLabel(const std::string& label) override;
   std::string GetLabel() override { return m_label; }
   void SetOwnAxis(int own) override { m_ownAxis = own; }
   int IsOwnAxis() override { return m_ownAxis; }
   float* GetData() override { return m_values.get(); }
-  Point* GetPoints() { return m_points.get(); }
-  void SetOrgYRange(float max, float min) override { m_orgRange = {max, min}; }
+  Point* GetPoints() override { return m_points.get(); }
+  void SetOrgYRange(float max, float min) override;
   std::pair<float, float> GetOrgYRange() override { return m_orgRange; }
-  void SetYRange(float max, float min) override { m_range = {max, min}; }
+  void SetYRange(float max, float min) override;
   std::pair<float, float> GetYRange() override { return m_range; }
   void ResetYRange() override { m_range = m_orgRange; }
+  bool HitTest(int first, int last, const Pixel* pt) override;
+  void InvalidatePoints(int first, int last) override;
   void ClearData() override;
+  void SetLinkCurve(CCurveBase* curve) override { m_link = curve; }
+  CCurveBase* GetLinkCurve() override { return m_link; }
   void* GetSeries() override { return m_series; }
   void SetSeries(void* series) override { m_series = series; }
+
+  int GetLinkActive() const { return m_linkActive; }
 
  private:
   void* m_series = nullptr;  // not owned
@@ -99,4 +127,6 @@ class CFFTCurve : public CCurveBase {
   std::pair<float, float> m_orgRange{200.0f, -200.0f}, m_range{200.0f, -200.0f};
   int m_ownAxis = 0;
   int m_index = 0;
+  CCurveBase* m_link = nullptr;  // not owned
+  int m_linkActive = 0;
 };

@@ -193,3 +193,64 @@ TEST(FftCurve, StoreAndWrap) {
   curve->SetLabel("B");
   EXPECT_EQ("B", curve->GetLabel());
 }
+
+// The screen points of the curve's store: a click near a recorded point or
+// along the line between two is on the curve; the bounds are the store's.
+TEST(FftCurve, HitTestAndInvalidateOnItsOwnStore) {
+  auto curve = std::make_unique<CFFTCurve>();
+  CCurveBase& c = *curve;
+  CFFTCurve::Point* p = c.GetPoints();
+  ASSERT_NE(nullptr, p);
+  const int end = CFFTCurve::kCapacity - 1;
+  p[end - 1] = {100, 50, 1};
+  p[end] = {140, 90, 1};
+  const CCurveBase::Pixel onLine{120, 70}, nearPoint{103, 54}, off{120, 40};
+  EXPECT_TRUE(c.HitTest(end - 1, end, &onLine));
+  EXPECT_TRUE(c.HitTest(end - 1, end, &nearPoint));
+  EXPECT_FALSE(c.HitTest(end - 1, end, &off));
+  EXPECT_FALSE(c.HitTest(end - 1, CFFTCurve::kCapacity, &onLine));
+  EXPECT_FALSE(c.HitTest(end, end, &onLine));
+  const CCurveBase::Pixel a{0, 0}, b{3, 4};
+  EXPECT_EQ(5.0f, c.GetPointDistance(&a, &b));
+  c.InvalidatePoints(end - 1, CFFTCurve::kCapacity);
+  c.InvalidatePoints(-1, end);
+  EXPECT_EQ(1, p[end].valid);
+  c.InvalidatePoints(end - 1, end);
+  EXPECT_EQ(0, p[end - 1].valid);
+  EXPECT_EQ(0, p[end].valid);
+}
+
+// A compare curve mirrors style, name, label and ranges; hiding always
+// reaches it, showing only while the link is active.
+TEST(FftCurve, TheCompareCurveFollowsItsSource) {
+  auto source = std::make_unique<CFFTCurve>();
+  auto compare = std::make_unique<CFFTCurve>();
+  source->SetLinkActive(1);
+  EXPECT_EQ(0, source->GetLinkActive()) << "no link, nothing stored";
+  source->SetLinkCurve(compare.get());
+  EXPECT_EQ(compare.get(), source->GetLinkCurve());
+  compare->SetShow(0);
+  source->SetShow(1);
+  EXPECT_EQ(0, compare->IsShow()) << "shown only while the link is active";
+  source->SetLinkActive(1);
+  EXPECT_EQ(1, compare->IsShow());
+  source->SetLinkActive(0);
+  EXPECT_EQ(0, compare->IsShow());
+  compare->SetShow(1);
+  source->SetShow(0);
+  EXPECT_EQ(0, compare->IsShow()) << "hiding reaches it while the link is inactive";
+  source->SetStyle(3);
+  source->SetName("Ch1");
+  source->SetLabel("Ch1 label");
+  source->SetOrgYRange(10.0f, -10.0f);
+  source->SetYRange(5.0f, -5.0f);
+  source->SetColor(0x00FF00);
+  source->SetDecimals(4);
+  EXPECT_EQ(3, compare->GetStyle());
+  EXPECT_EQ("Ch1", compare->GetName());
+  EXPECT_EQ("Ch1 label", compare->GetLabel());
+  EXPECT_EQ((std::pair<float, float>{10.0f, -10.0f}), compare->GetOrgYRange());
+  EXPECT_EQ((std::pair<float, float>{5.0f, -5.0f}), compare->GetYRange());
+  EXPECT_EQ(255u, compare->GetColor()) << "the colour is the curve's own";
+  EXPECT_EQ(2, compare->GetDecimals());
+}
