@@ -1,5 +1,7 @@
 #include "CGantrySettingWizardChildDlg.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -8,6 +10,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -96,7 +100,12 @@ void CGantrySettingWizardChildDlg::BuildLayout() {
   m_tabs = new QTabBar(this);
   m_tabs->setFocusPolicy(Qt::NoFocus);
   m_tabs->installEventFilter(this);
-  m_stack = new QStackedWidget(this);
+  // The steps scroll in their own area, so that the wizard fits the pane it
+  // is shown in and the axes' state with its 急停 stays in sight below them.
+  m_stepArea = new QScrollArea(this);
+  m_stepArea->setFrameShape(QFrame::NoFrame);
+  m_stepArea->setWidgetResizable(true);
+  m_stack = new QStackedWidget;
   m_pages = {new CGantryMotorSettingChildDlg(m_linkHold, m_context, m_stack),
              new CGantryIdentifySettingChildDlg(m_linkHold, m_context, m_stack),
              new CGantryRunDirectionSettingChildDlg(m_linkHold, m_context, m_stack),
@@ -111,7 +120,8 @@ void CGantrySettingWizardChildDlg::BuildLayout() {
   }
   m_tabs->setCurrentIndex(0);
   top->addWidget(m_tabs);
-  top->addWidget(m_stack, 1);
+  m_stepArea->setWidget(m_stack);
+  top->addWidget(m_stepArea, 1);
 
   auto* monitor = new QGroupBox(U("龙门状态"), this);
   auto* g = new QGridLayout(monitor);
@@ -162,19 +172,21 @@ void CGantrySettingWizardChildDlg::BuildLayout() {
   icons->addStretch();
   g->addLayout(icons, 4, 2, 1, 4);
 
-  auto* commands = new QHBoxLayout;
+  // Beside the read-outs, not below them: the block takes a row less.
+  auto* commands = new QGridLayout;
   const struct {
     int id;
     const char* text;
   } buttons[] = {{IDC_FAULT_RESET, "主从故障复位"}, {IDC_SOFT_RESET, "软件复位"}, {IDC_ESTOP, "急停"},
                  {IDC_CANCEL_ESTOP, "取消急停"}};
-  for (const auto& b : buttons) commands->addWidget(Add(b.id, new QPushButton(U(b.text), monitor)));
+  for (int i = 0; i < 4; ++i) commands->addWidget(Add(buttons[i].id, new QPushButton(U(buttons[i].text), monitor)), i % 2, i / 2);
+  commands->setRowStretch(2, 1);
   connect(ControlAs<QPushButton>(IDC_FAULT_RESET), &QPushButton::clicked, this, &CGantrySettingWizardChildDlg::OnFaultReset);
   connect(ControlAs<QPushButton>(IDC_SOFT_RESET), &QPushButton::clicked, this, &CGantrySettingWizardChildDlg::OnSoftReset);
   connect(ControlAs<QPushButton>(IDC_ESTOP), &QPushButton::clicked, this, [this] { OnEmergencyStop(true); });
   estopreach::Mark(ControlAs<QPushButton>(IDC_ESTOP));
   connect(ControlAs<QPushButton>(IDC_CANCEL_ESTOP), &QPushButton::clicked, this, [this] { OnEmergencyStop(false); });
-  g->addLayout(commands, 5, 0, 1, 6);
+  g->addLayout(commands, 0, 6, 5, 1);
 
   auto* modes = new QHBoxLayout;
   const QStringList items = {U("0-主轴"), U("1-从轴转矩指令跟随"), U("2-从轴位置指令跟随"), U("3-从轴接收位置指令")};
@@ -191,11 +203,28 @@ void CGantrySettingWizardChildDlg::BuildLayout() {
   connect(ControlAs<QPushButton>(IDC_WRITE_MODES), &QPushButton::clicked, this, &CGantrySettingWizardChildDlg::OnWriteModes);
   connect(ControlAs<QPushButton>(IDC_READ_MODES), &QPushButton::clicked, this, &CGantrySettingWizardChildDlg::OnReadModes);
   connect(ControlAs<QCheckBox>(IDC_FOLLOW), &QCheckBox::clicked, this, &CGantrySettingWizardChildDlg::OnFollowEnable);
-  g->addLayout(modes, 6, 0, 1, 6);
+  g->addLayout(modes, 5, 0, 1, 7);
   top->addWidget(monitor);
 }
 
+void CGantrySettingWizardChildDlg::FitToPane() {
+  QWidget* pane = parentWidget();
+  if (!pane || isWindow()) return;
+  // The pane's own scroll bars stand at its right and bottom edges.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QSize least = minimumSizeHint();
+  const QSize fit(std::max(least.width(), pane->width() - bar), std::max(least.height(), pane->height() - bar));
+  if (size() != fit) resize(fit);
+}
+
+void CGantrySettingWizardChildDlg::showEvent(QShowEvent* event) {
+  CGantryPage::showEvent(event);
+  if (QWidget* pane = parentWidget(); pane && !isWindow()) pane->installEventFilter(this);
+  FitToPane();
+}
+
 bool CGantrySettingWizardChildDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) FitToPane();
   if (watched == m_tabs && event->type() == QEvent::MouseButtonPress) {
     const int i = m_tabs->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
     if (i >= 0 && i != m_nActive) {

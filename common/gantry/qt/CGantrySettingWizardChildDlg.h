@@ -11,6 +11,7 @@ class CEmergencyStop;
 class CGantryStepDiagram;
 class CxStatic;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 
@@ -63,15 +64,20 @@ class CGantrySettingWizardChildDlg : public CGantryPage, public InterfaceSetpCha
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildLayout();
+  // Shown in a pane (the function view's cards), the wizard takes the
+  // pane's visible size, no less than it needs with its steps scrolled.
+  void FitToPane();
   void Activate(int i);
   void SetIcon(int id, bool on);
 
   GantryContext m_context;
   std::vector<QWidget*> m_pages;
   QTabBar* m_tabs = nullptr;
+  QScrollArea* m_stepArea = nullptr;
   QStackedWidget* m_stack = nullptr;
   CGantryStepDiagram* m_diagram = nullptr;
   int m_nActive = 0;

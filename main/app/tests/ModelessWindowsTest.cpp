@@ -19,6 +19,7 @@
 #include "CDeviceAddDlg.h"
 #include "CGantryPositionJogDlg.h"
 #include "CGantrySettingWizardChildDlg.h"
+#include "CGantryStepDiagram.h"
 #include "CGantryTuneSettingChildDlg.h"
 #include "CMainFrame.h"
 #include "CMultiMotionTaskSettingDlg.h"
@@ -88,6 +89,37 @@ TEST_F(ModelessWindowsTest, GantryRunWindowOpensCentredAndWhole) {
   ASSERT_NE(tune, nullptr);
   tune->OnTrajectory();
   Check(tune->JogDialog(), "gantry-run");
+}
+
+// The gantry wizard in the function view fits its pane: on every step the
+// step tabs and the 急停 of the axes' state are in sight without scrolling.
+TEST_F(ModelessWindowsTest, GantryWizardsEmergencyStopIsInSightOnEveryStep) {
+  auto gantry = sim::InstallGantrySequence(drive.Registers());
+  auto* card = qobject_cast<CGantrySettingWizardChildDlg*>(OpenFunctionCard(U("龙门")));
+  ASSERT_NE(card, nullptr);
+  QWidget* pane = card->parentWidget();
+  ASSERT_NE(pane, nullptr);
+  QWidget* estop = card->Control(CGantrySettingWizardChildDlg::IDC_ESTOP);
+  const int bar = pane->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  QDir().mkpath(TW_ARTIFACT_DIR);
+  for (int step = 0; step < CGantrySettingWizardChildDlg::kSteps; ++step) {
+    emit card->Diagram()->Clicked(step);
+    QTest::qWait(50);
+    ASSERT_EQ(card->ActiveStep(), step);
+    const QRect sight(0, 0, pane->width() - bar, pane->height() - bar);
+    for (QWidget* w : {estop, static_cast<QWidget*>(card->Tabs())}) {
+      const QRect at(w->mapTo(pane, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(sight.contains(at)) << "step " << step << ": " << w->metaObject()->className() << " at "
+                                      << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                                      << ", the pane shows " << sight.width() << "x" << sight.height();
+    }
+    if (step == 0 || step == 2)
+      EXPECT_TRUE(frame->grab().save(QString("%1/tarnwick-gantry-wizard-step%2-%3x%4.png")
+                                         .arg(TW_ARTIFACT_DIR)
+                                         .arg(step + 1)
+                                         .arg(screen.width())
+                                         .arg(screen.height())));
+  }
 }
 
 // The add-device dialog, run modally, opens centred on the frame and whole.
