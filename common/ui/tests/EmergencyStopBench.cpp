@@ -215,17 +215,24 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
 }  // namespace
 
 // baud, reply delay (ms), plain write (1) or the emergency-stop path (0),
-// with a JOG window's watch and the parameter refresh (1) or without (0)
+// with a JOG window's watch and the parameter refresh (1) or without (0).
+// The stop's rows take enough clicks for their p99 to be more than the
+// second worst; a plain write waits behind every other window's request
+// (about a second at 9,600 baud with late replies), so its rows take fewer.
 BENCHMARK(BM_EmergencyStopToDrive)
     ->Args({9600, 0, 0, 1})
     ->Args({9600, 60, 0, 1})
-    ->Args({9600, 60, 1, 1})
     ->Args({19200, 0, 0, 1})
-    ->Args({19200, 0, 1, 1})
     ->Args({57600, 0, 0, 1})
-    ->Args({57600, 0, 1, 1})
     ->Args({57600, 0, 0, 0})
-    ->Iterations(200)
+    ->Iterations(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyStopToDrive)
+    ->Args({9600, 60, 1, 1})
+    ->Args({19200, 0, 1, 1})
+    ->Args({57600, 0, 1, 1})
+    ->Iterations(50)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
