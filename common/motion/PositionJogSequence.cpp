@@ -87,13 +87,15 @@ std::string SwitchOn(const MotionTarget& t, MotionForm form, int jogSpeed, int j
   return std::string();
 }
 
-void ServoOffStep(const MotionTarget& t, int step, int tries) {
+bool ServoOffStep(const MotionTarget& t, int step, int tries) {
   static const std::pair<uint16_t, uint32_t> writes[kServoOffSteps] = {{0x301D, 1}, {0x3008, 0}, {0x3000, 40}};
-  if (step >= 0 && step < kServoOffSteps) Write16(t, writes[step].first, writes[step].second, tries);
+  return step >= 0 && step < kServoOffSteps && Write16(t, writes[step].first, writes[step].second, tries);
 }
 
-void ServoOff(const MotionTarget& t, int tries) {
-  for (int step = 0; step < kServoOffSteps; ++step) ServoOffStep(t, step, tries);
+bool ServoOff(const MotionTarget& t, int tries) {
+  bool all = true;
+  for (int step = 0; step < kServoOffSteps; ++step) all = ServoOffStep(t, step, tries) && all;
+  return all;
 }
 
 void Close(const MotionTarget& t) {
@@ -115,7 +117,7 @@ void JogPress(const MotionTarget& t, bool forward) {
   }
 }
 
-void JogRelease(const MotionTarget& t) { Write16(t, 0x300B, 0); }
+bool JogRelease(const MotionTarget& t, int tries) { return Write16(t, 0x300B, 0, tries); }
 
 bool TakeLimit(const MotionTarget& t, bool positive, int64_t position) {
   return Write32(t, positive ? 0x300E : 0x3010, static_cast<uint32_t>(position), 1);
@@ -165,7 +167,7 @@ Start StartRun(const MotionTarget& t, const Run& r, bool forward, const std::fun
   return kStarted;
 }
 
-void Halt(const MotionTarget& t) { Write16(t, 0x3017, 0); }
+bool Halt(const MotionTarget& t, int tries) { return Write16(t, 0x3017, 0, tries); }
 
 Watch WatchPass(const MotionTarget& t, uint16_t reg, bool watchRun) {
   Watch w;

@@ -35,15 +35,16 @@ bool ReadPosition(const MotionTarget& t, uint16_t reg, int64_t& position);
 // The switch-on list; empty on success, else "设备通信异常". The 10 ms pause
 // ends early when the calling worker must quit (nothing more is written).
 std::string SwitchOn(const MotionTarget& t, MotionForm form, int jogSpeed, int jogAccelerationMs);
-void ServoOff(const MotionTarget& t, int tries = 10);  // 0x301D := 1, 0x3008 := 0, 0x3000 := 40
+// 0x301D := 1, 0x3008 := 0, 0x3000 := 40; true when the drive took all three.
+bool ServoOff(const MotionTarget& t, int tries = 10);
 // The servo-off's writes one at a time (step 0 to kServoOffSteps - 1), for
 // a stop whose message must not wait for all of them over a lost link.
 constexpr int kServoOffSteps = 3;
 constexpr int kServoStep = 1;  // the servo's own 0x3008 := 0
-void ServoOffStep(const MotionTarget& t, int step, int tries);
+bool ServoOffStep(const MotionTarget& t, int step, int tries);
 void Close(const MotionTarget& t);     // 0x3000 := 0, 0x3008 := 0, 0x301D := 0, then ServoOff
 void JogPress(const MotionTarget& t, bool forward);
-void JogRelease(const MotionTarget& t);  // 0x300B := 0
+bool JogRelease(const MotionTarget& t, int tries = 10);  // 0x300B := 0, true when the drive took it
 bool TakeLimit(const MotionTarget& t, bool positive, int64_t position);
 
 struct Run {
@@ -61,7 +62,7 @@ enum Start { kStarted, kWriteFailed, kStopped };
 // dialog closing): a stop seen between steps writes the halt 0x3017 := 0
 // and ends the start.
 Start StartRun(const MotionTarget& t, const Run& run, bool forward, const std::function<bool()>& stop);
-void Halt(const MotionTarget& t);  // 0x3017 := 0
+bool Halt(const MotionTarget& t, int tries = 10);  // 0x3017 := 0, true when the drive took it
 
 struct Watch {
   int stop = 0;          // motiondrive::Stop code; non-zero ends the worker

@@ -47,9 +47,9 @@ std::string SwitchOn(const MotionTarget& t, MotionForm form, int speed, int acc)
   return std::string();
 }
 
-void SwitchOff(const MotionTarget& t, int tries) { Write16(t, 0x2000, 0x41, tries); }
+bool SwitchOff(const MotionTarget& t, int tries) { return Write16(t, 0x2000, 0x41, tries); }
 void Press(const MotionTarget& t, int speed) { Write16(t, 0x1406, static_cast<uint32_t>(speed)); }
-void Release(const MotionTarget& t) { Write16(t, 0x1406, 0); }
+bool Release(const MotionTarget& t, int tries) { return Write16(t, 0x1406, 0, tries); }
 
 int WatchPass(const MotionTarget& t, int state) {
   const int stop = WatchStop(t);

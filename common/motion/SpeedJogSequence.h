@@ -17,9 +17,10 @@ int AccelerationLimit(MotionForm form, int speed);
 std::string CheckJog(MotionForm form, int64_t speed, int64_t accelerationMs, int speedLimit);
 // Empty on success, else "设备通信异常".
 std::string SwitchOn(const MotionTarget& t, MotionForm form, int speed, int accelerationMs);
-void SwitchOff(const MotionTarget& t, int tries = 10);  // 0x2000 := 0x41
+// 0x2000 := 0x41; true when the drive took it.
+bool SwitchOff(const MotionTarget& t, int tries = 10);
 void Press(const MotionTarget& t, int speed);
-void Release(const MotionTarget& t);
+bool Release(const MotionTarget& t, int tries = 10);  // 0x1406 := 0; true when the drive took it
 // One worker cycle: the watch, then the command word of the state.
 // Returns the motiondrive::Stop code.
 int WatchPass(const MotionTarget& t, int state);

@@ -180,10 +180,10 @@ std::string ServoOn(DriveLink& d, const MeasureForm& form, const FeedbackScale& 
   return {};
 }
 
-void ServoOff(DriveLink& d, int tries) {
-  d.Write16(0x301D, 1, tries);
-  d.Write16(0x3008, 0, tries);
-  d.Write16(0x3000, 40, tries);
+bool ServoOff(DriveLink& d, int tries) {
+  const bool flag = d.Write16(0x301D, 1, tries);
+  const bool servo = d.Write16(0x3008, 0, tries);
+  return d.Write16(0x3000, 40, tries) && flag && servo;
 }
 
 void ClosePage(DriveLink& d, const MeasureForm& form) {

@@ -62,7 +62,8 @@ std::string ApplyMotionProfile(DriveLink& d, const MeasureForm& form, int speed,
 // Servo on after the program's own readiness checks; empty on success.
 std::string ServoOn(DriveLink& d, const MeasureForm& form, const FeedbackScale& scale, int speed, int accTime,
                     int homingMethod);
-void ServoOff(DriveLink& d, int tries = kTries);
+// True when the drive took all three writes.
+bool ServoOff(DriveLink& d, int tries = kTries);
 void ClosePage(DriveLink& d, const MeasureForm& form);
 
 // Keep-alive states.

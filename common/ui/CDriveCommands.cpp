@@ -21,6 +21,8 @@ struct CDriveCommands::Context::State {
     uint64_t seq;
     Kind kind;
     Work work;
+    Confirmed confirm;  // an owed command: work is empty
+    int firstTries = 0;
     std::function<void(bool)> deliver;
     QPointer<QObject> receiver;
   };
@@ -33,6 +35,10 @@ struct CDriveCommands::Context::State {
   bool running = false;
   bool runningMustRun = false;
   bool passRunning = false;
+  // Commands the drive has not confirmed, in posting order; changed by the
+  // worker only (under mutex).
+  std::deque<Confirmed> owed;
+  Clock::time_point lastOwedTry{};
 
   Pass pass;
   int restMs = 100;
@@ -52,8 +58,12 @@ struct CDriveCommands::Context::State {
   std::thread deadlineWatch;
 
   bool Expired() const { return released.load() && Clock::now() >= deadline; }
+  bool OwedDue() const { return !owed.empty() && Clock::now() >= lastOwedTry + std::chrono::milliseconds(kOwedRetryMs); }
 
   void Run();
+  // One round over what is owed, each once with one try; the confirmed go.
+  // Called and returns with lock held.
+  void TryOwed(std::unique_lock<std::mutex>& lock);
 };
 
 namespace {
@@ -146,25 +156,63 @@ bool CDriveCommands::Context::Sleep(int ms) const {
   return false;
 }
 
+void CDriveCommands::Context::State::TryOwed(std::unique_lock<std::mutex>& lock) {
+  const std::deque<Confirmed> round = owed;
+  running = true;
+  runningMustRun = true;
+  worker->m_bQuit = 0;
+  lock.unlock();
+  std::vector<bool> confirmed;
+  for (const Confirmed& c : round) confirmed.push_back(c(1));
+  lock.lock();
+  // Only the worker changes the list: it still begins with this round.
+  std::deque<Confirmed> left;
+  for (size_t i = 0; i < owed.size(); ++i)
+    if (i >= confirmed.size() || !confirmed[i]) left.push_back(std::move(owed[i]));
+  owed = std::move(left);
+  lastOwedTry = Clock::now();
+  running = false;
+  runningMustRun = false;
+  wake.notify_all();
+}
+
 void CDriveCommands::Context::State::Run() {
   std::unique_lock lock(mutex);
   for (;;) {
-    if (released.load() && (queue.empty() || Clock::now() >= deadline)) break;
+    if (released.load() && ((queue.empty() && owed.empty()) || Clock::now() >= deadline)) break;
     if (!queue.empty()) {
+      // What is owed goes out before anything else of the queue but another
+      // stop (which the owed retry would only delay over a silent line).
+      if (!owed.empty() && queue.front().kind != kMustRun) TryOwed(lock);
+      if (queue.empty()) continue;
       Item item = std::move(queue.front());
       queue.pop_front();
-      const bool skip = item.kind == kPress && lastMustRun.load() > item.seq;
+      const bool skip = item.kind == kPress && (lastMustRun.load() > item.seq || !owed.empty());
       running = true;
       runningMustRun = item.kind == kMustRun;
       worker->m_bQuit = 0;  // a quit raised for the command before
       lock.unlock();
-      if (!skip && item.work) item.work(Context(this, item.seq, item.kind, &item.receiver));
-      if (item.deliver) item.deliver(!skip);
+      bool ran = !skip;
+      if (item.confirm) {
+        ran = item.confirm(item.firstTries);
+        if (!ran) {
+          std::lock_guard owedLock(mutex);
+          owed.push_back(std::move(item.confirm));
+          lastOwedTry = Clock::now();
+        }
+      } else if (!skip && item.work) {
+        item.work(Context(this, item.seq, item.kind, &item.receiver));
+      }
+      if (item.deliver) item.deliver(ran);
       item = Item{};
       lock.lock();
       running = false;
       runningMustRun = false;
       wake.notify_all();
+      continue;
+    }
+    if (OwedDue()) {
+      TryOwed(lock);
       continue;
     }
     if (pass && !released.load()) {
@@ -193,10 +241,18 @@ void CDriveCommands::Context::State::Run() {
       wake.notify_all();
       continue;
     }
-    if (released.load()) wake.wait_until(lock, deadline);
-    else wake.wait(lock);
+    if (!owed.empty()) {
+      auto until = lastOwedTry + std::chrono::milliseconds(kOwedRetryMs);
+      if (released.load()) until = std::min(until, deadline);
+      wake.wait_until(lock, until);
+    } else if (released.load()) {
+      wake.wait_until(lock, deadline);
+    } else {
+      wake.wait(lock);
+    }
   }
   queue.clear();
+  owed.clear();
   pass = {};
   deliverEnd = {};
   ended = true;
@@ -229,8 +285,25 @@ void CDriveCommands::Post(Kind kind, Work work, QObject* receiver, Done done) {
     // The drive requests and pauses of the command running wake now.
     if (!m_state->runningMustRun) m_state->worker->SetQuit();
   }
-  m_state->queue.push_back({seq, kind, std::move(work), std::move(deliver), QPointer<QObject>(receiver)});
+  m_state->queue.push_back({seq, kind, std::move(work), {}, 0, std::move(deliver), QPointer<QObject>(receiver)});
   m_state->wake.notify_all();
+}
+
+void CDriveCommands::PostOwed(Confirmed work, int firstTries, QObject* receiver, std::function<void(bool)> done) {
+  auto deliver = Deliverer<bool>(receiver, std::move(done), m_state->detached);
+  std::lock_guard lock(m_state->mutex);
+  const uint64_t seq = m_state->nextSeq++;
+  m_state->lastMustRun = seq;
+  if (!m_state->runningMustRun) m_state->worker->SetQuit();
+  Context::State::Item item{seq, kMustRun, {}, std::move(work), std::max(1, firstTries), std::move(deliver),
+                            QPointer<QObject>(receiver)};
+  m_state->queue.push_back(std::move(item));
+  m_state->wake.notify_all();
+}
+
+bool CDriveCommands::Owing() const {
+  std::lock_guard lock(m_state->mutex);
+  return !m_state->owed.empty();
 }
 
 void CDriveCommands::Post(Kind kind, Work work, QObject* receiver, std::function<void()> done) {

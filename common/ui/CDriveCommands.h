@@ -70,6 +70,24 @@ class CDriveCommands {
   void Post(Kind kind, Work work, QObject* receiver = nullptr, Done done = {});
   void Post(Kind kind, Work work, QObject* receiver, std::function<void()> done);
 
+  // A must-run command the drive has to confirm: work(tries) returns true
+  // once the drive has taken it. It is tried with firstTries; when the drive
+  // did not confirm it, done(false) is delivered at once (the window takes
+  // the link as lost) and the command stays owed: it is tried again, once a
+  // round, whenever the queue is idle (every kOwedRetryMs) and before any
+  // ordinary command, press or pass of this queue, until the drive confirms
+  // it or the queue's time after Release() runs out. A press met while
+  // something is owed is skipped. Owed commands are tried in the order they
+  // were posted.
+  using Confirmed = std::function<bool(int tries)>;
+  static constexpr int kOwedRetryMs = 100;
+  // The tries a release or stop is given before the link counts as lost:
+  // few, so that a silent drive is known within about a second.
+  static constexpr int kOwedFirstTries = 2;
+  void PostOwed(Confirmed work, int firstTries, QObject* receiver, std::function<void(bool confirmed)> done);
+  // Posted commands the drive has not confirmed yet (their first try over).
+  bool Owing() const;
+
   // A pass that runs whenever the queue has nothing else to do, at most every
   // restMs, until it returns non-zero (then onEnd(code) is delivered) or
   // StopRepeating() is called. Replaces a repetition already set. The pass
@@ -84,7 +102,8 @@ class CDriveCommands {
   // one (a window going away with a stop still being tried).
   void QuitRunning();
 
-  // Nothing queued, nothing running (a repetition does not count).
+  // Nothing queued, nothing running (a repetition does not count; nor does
+  // what is owed).
   bool Idle() const;
   // Completions are no longer delivered (a window being closed).
   void Detach();

@@ -1,7 +1,14 @@
 #include "CDriveWindow.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "CDriveAccessLock.h"
+#include "RequestSentNotice.h"
 
 #include "CJOGButton.h"
 #include "CPrompt.h"
@@ -102,6 +109,39 @@ void CDriveWindow::PostPress(std::function<void(const Context&)> work, std::func
 
 void CDriveWindow::PostStop(std::function<void()> work, std::function<void()> done) {
   m_cmds.Stop(std::move(work), Counted(std::move(done)));
+}
+
+void CDriveWindow::PostOwed(std::function<bool(int)> work, std::function<void(bool)> done, int firstTries) {
+  std::function<void()> counted = Counted({});
+  m_cmds.Owed(std::move(work), firstTries, [counted = std::move(counted), done = std::move(done)](bool confirmed) {
+    counted();
+    if (done) done(confirmed);
+  });
+}
+
+void CDriveWindow::PostOwedThenTell(std::function<bool(int)> work, std::function<void()> shown, int firstTries) {
+  QPointer<QWidget> window(m_window);
+  auto told = std::make_shared<std::atomic<bool>>(false);
+  // On the window's thread while the window exists.
+  const auto tell = [window, shown = std::move(shown), told] {
+    if (told->exchange(true) || !shown) return;
+    QMetaObject::invokeMethod(
+        window.data(), [window, shown] { if (window) shown(); }, Qt::QueuedConnection);
+  };
+  PostOwed(
+      [work = std::move(work), tell, told](int tries) {
+        std::optional<RequestSentNotice> notice;
+        if (!told->load()) notice.emplace(tell);
+        bool confirmed = false;
+        {
+          CDriveAccessLock::Urgent urgent;
+          confirmed = work(tries);
+        }
+        notice.reset();
+        tell();
+        return confirmed;
+      },
+      {}, firstTries);
 }
 
 void CDriveWindow::StartWatch(std::function<int(const Context&)> pass, std::function<void(int)> onEnd, int restMs) {

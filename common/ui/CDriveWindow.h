@@ -78,6 +78,21 @@ class CDriveWindow {
   // A release, stop, abort or servo-off: never refused, never overtaken by
   // an earlier press; it also tells the command running to quit.
   void PostStop(std::function<void()> work, std::function<void()> done = {});
+  // A release or stop that ends only confirmed by the drive or as a lost
+  // link: work(tries) is true once the drive took it. Tried first with
+  // firstTries (few, so that a silent drive is known within about a second);
+  // then done(confirmed) on the window's thread. Not confirmed, it stays
+  // owed and goes out again, ahead of the window's later commands, until
+  // the drive takes it: the window must then stop as over a lost link
+  // (keep-alive off, its servo-off as owed commands, its message).
+  void PostOwed(std::function<bool(int tries)> work, std::function<void(bool confirmed)> done = {},
+                int firstTries = CDriveCommands::kOwedFirstTries);
+  // The first stop over a lost link, owed as PostOwed, ahead of other
+  // windows' work on the line: tell (the window's message) runs on the
+  // window's thread, while it exists, as soon as its first request has
+  // left for the drive (or its first try has ended, where the drive access
+  // does not tell), not after a silent drive's reply time-out.
+  void PostOwedThenTell(std::function<bool(int tries)> work, std::function<void()> tell, int firstTries);
   // The keep-alive and watch pass between commands, every restMs, until it
   // returns non-zero (handed to onEnd) or StopWatch(). The pass refers to
   // nothing of the window but through ctx.Report: the window's end does not

@@ -21,6 +21,10 @@ void CWindowCommands::Stop(std::function<void()> work, std::function<void()> don
       m_window, std::move(done));
 }
 
+void CWindowCommands::Owed(std::function<bool(int)> work, int firstTries, std::function<void(bool)> done) {
+  m_queue->PostOwed(std::move(work), firstTries, m_window, std::move(done));
+}
+
 void CWindowCommands::Interrupt() { m_queue->Post(CDriveCommands::kMustRun, {}); }
 
 void CWindowCommands::Watch(std::function<int(const Context&)> pass, std::function<void(int)> onEnd, int restMs) {

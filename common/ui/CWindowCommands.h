@@ -29,6 +29,8 @@ class CWindowCommands {
   // A release, stop, abort or servo-off: never refused, never overtaken by
   // an earlier press; it also tells the command running to quit.
   void Stop(std::function<void()> work, std::function<void()> done = {});
+  // A release or stop the drive must confirm (see CDriveCommands::PostOwed).
+  void Owed(std::function<bool(int tries)> work, int firstTries, std::function<void(bool confirmed)> done = {});
   // Tells the command running to quit (an empty must-run command).
   void Interrupt();
 

@@ -189,18 +189,26 @@ void CGantryPositionJogDlg::GantryJogServoOff(std::function<void()> done, int tr
   *m_bWatch = 0;
   StopWatch();
   // The pause runs on the queue's worker; the link is kept for the writes.
-  PostStop([link = m_link, t = m_target, tries] {
-    CInterfaceModbusRtu* d = t.drive;
-    d->WriteRegister16(kSyncStart, 0, tries);
-    d->WriteRegister16(kSyncAck, 0, tries);
-    d->WriteRegister16(0x301D, 1, tries);
-    const bool masterOff = d->WriteRegister16(kServo, 0, tries) != 0;
-    d->WriteRegister16(kMode, 40, tries);
-    // The slave is reached through the master: when the master did not take
-    // its servo-off over a lost link, waiting for it to stop is of no use.
-    if (masterOff || tries > 1) CThread::Pause(500);
-    link->WriteSlaveRegister(tries, kServo, 0);
-  }, std::move(done));
+  // Owed until both servos are confirmed off: a freeze that swallows it
+  // has it sent again when the drives answer.
+  PostOwed(
+      [link = m_link, t = m_target](int n) {
+        CInterfaceModbusRtu* d = t.drive;
+        d->WriteRegister16(kSyncStart, 0, n);
+        d->WriteRegister16(kSyncAck, 0, n);
+        d->WriteRegister16(0x301D, 1, n);
+        const bool masterOff = d->WriteRegister16(kServo, 0, n) != 0;
+        d->WriteRegister16(kMode, 40, n);
+        // The slave is reached through the master: when the master did not
+        // take its servo-off over a lost link, waiting for it to stop is of
+        // no use.
+        if (masterOff || n > 1) CThread::Pause(500);
+        return link->WriteSlaveRegister(n, kServo, 0) && masterOff;
+      },
+      [done = std::move(done)](bool) {
+        if (done) done();
+      },
+      tries);
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
   b->setText(U("龙门使能ON"));
   b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
@@ -314,6 +322,7 @@ void CGantryPositionJogDlg::OnOffline() {
 }
 
 void CGantryPositionJogDlg::OnWorkerEnded(int code) {
+  m_lostTold = m_lostTold || code == motiondrive::kLinkLost;
   // The axes may move: the servo-off goes out first, the message after it.
   GantryJogServoOff([this, code] { Tell(U(motiondrive::StopText(code))); },
                     code == motiondrive::kLinkLost ? 1 : 10);

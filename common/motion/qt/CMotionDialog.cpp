@@ -82,35 +82,49 @@ bool CMotionDialog::PoleCheckPassed(bool poleMissing) {
   return false;
 }
 
-void CMotionDialog::StopThenTell(int code, std::vector<std::function<void(int)>> steps) {
+void CMotionDialog::StopThenTell(int code, std::vector<std::function<bool(int)>> steps) {
   StopWatch();
   const bool lost = code == motiondrive::kLinkLost;
   // The watch pass has sent the first step and had the message shown.
-  const bool firstSent = lost && m_lostStopSent->exchange(false);
+  const int sent = lost ? m_lostStopSent->exchange(kNotSent) : kNotSent;
+  const bool firstSent = sent != kNotSent;
   const int tries = lost ? 1 : 10;
   const QString text = QString::fromUtf8(motiondrive::StopText(code));
   const auto tell = [this, text] { Tell(text); };
-  for (size_t i = firstSent ? 1 : 0; i < steps.size(); ++i) {
+  for (size_t i = sent == kSentConfirmed ? 1 : 0; i < steps.size(); ++i) {
     const bool last = i + 1 == steps.size();
+    const bool withMessage = !firstSent && (lost ? i == 0 : last);
+    if (lost && withMessage) {
+      PostOwedThenTell(steps[i], tell, tries);
+      continue;
+    }
     // Ahead of other windows' work on the line, as the look that found it.
-    PostStop(
-        [step = steps[i], tries] {
+    PostOwed(
+        [step = steps[i]](int n) {
           CDriveAccessLock::Urgent urgent;
-          step(tries);
+          return step(n);
         },
-        !firstSent && (lost ? i == 0 : last) ? std::function<void()>(tell) : std::function<void()>());
+        withMessage ? std::function<void(bool)>([tell](bool) { tell(); }) : std::function<void(bool)>(), tries);
   }
   if (steps.empty()) Tell(text);
 }
 
-std::function<int(const CMotionDialog::Context&, int)> CMotionDialog::LostLinkFirstStop(std::function<void(int)> step) {
+void CMotionDialog::OnStopUnconfirmed() { Tell(QString::fromUtf8(motiondrive::StopText(motiondrive::kLinkLost))); }
+
+void CMotionDialog::PostRelease(std::function<bool(int)> work) {
+  PostOwed(std::move(work), [this](bool confirmed) {
+    if (!confirmed) OnStopUnconfirmed();
+  });
+}
+
+std::function<int(const CMotionDialog::Context&, int)> CMotionDialog::LostLinkFirstStop(std::function<bool(int)> step) {
   // One flag per watch: what an earlier watch left is not this one's.
-  m_lostStopSent = std::make_shared<std::atomic<bool>>(false);
+  m_lostStopSent = std::make_shared<std::atomic<int>>(kNotSent);
   return [this, step = std::move(step), sent = m_lostStopSent,
           text = QString::fromUtf8(motiondrive::StopText(motiondrive::kLinkLost))](const Context& ctx, int code) {
     // Once until StopThenTell takes it: a pass that a release cut short
     // after the stop reports nothing, and the next finds the link lost again.
-    if (code != motiondrive::kLinkLost || ctx.Interrupted() || sent->load()) return code;
+    if (code != motiondrive::kLinkLost || ctx.Interrupted() || sent->load() != kNotSent) return code;
     bool told = false;
     // Only reported to the window, which runs it while it exists.
     const auto tell = [this, &ctx, &told, text] {
@@ -118,13 +132,14 @@ std::function<int(const CMotionDialog::Context&, int)> CMotionDialog::LostLinkFi
       told = true;
       ctx.Report([this, text] { Tell(text); });
     };
+    bool confirmed = false;
     {
       RequestSentNotice notice(tell);
       CDriveAccessLock::Urgent urgent;
-      step(1);
+      confirmed = step(1);
     }
     tell();
-    sent->store(true);
+    sent->store(confirmed ? kSentConfirmed : kSentUnconfirmed);
     return code;
   };
 }
@@ -156,6 +171,11 @@ void CMotionDialog::EmergencyStop() {
       a->trigger();
       return;
     }
+}
+
+bool CMotionDialog::event(QEvent* event) {
+  if (event->type() == QEvent::Close) EndHolds();
+  return QDialog::event(event);
 }
 
 void CMotionDialog::keyPressEvent(QKeyEvent* event) {

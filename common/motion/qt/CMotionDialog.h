@@ -50,12 +50,22 @@ class CMotionDialog : public QDialog, public CDriveWindow {
   void CancelChecks() { ++m_checkRun; }
 
   // The axis may be moving: the watch found a stop. The stop's steps go out
-  // in order, each a must-run command, then the message; over a lost link
-  // each step is tried once and the message follows the first, the others
-  // still being tried, so the user hears of it within about a second.
+  // in order, each a command the drive must confirm (step(tries) is true
+  // when it did; one it did not stays owed and goes out again first when
+  // the drive answers), then the message; over a lost link each step is
+  // tried once and the message follows the first, the others still being
+  // tried, so the user hears of it within about a second.
   // When a watch pass found the link lost, the first step goes out at once
-  // from that pass (see LostLinkFirstStop) and is not sent again here.
-  void StopThenTell(int code, std::vector<std::function<void(int tries)>> steps);
+  // from that pass (see LostLinkFirstStop) and is sent again here, owed,
+  // only when the drive did not take it.
+  void StopThenTell(int code, std::vector<std::function<bool(int tries)>> steps);
+  // A release or stop that the drive did not confirm: the window's stop
+  // over a lost link (keep-alive off, servo-off owed, its message) follows
+  // at once. Windows give their own; the default shows the message.
+  virtual void OnStopUnconfirmed();
+  // A release or stop of the window as a command the drive must confirm;
+  // unconfirmed, it stays owed and OnStopUnconfirmed follows.
+  void PostRelease(std::function<bool(int tries)> work);
   // For the window's watch pass, made on the window's thread: handed the
   // pass's code, and when that is a lost link of a pass not cut short by a
   // stop posted meanwhile, first runs step (the first of the stop's steps,
@@ -65,7 +75,7 @@ class CMotionDialog : public QDialog, public CDriveWindow {
   // tell). A silent drive's reply time-out is not waited for before the
   // message, nor does another thread's request get the line before the
   // stop. Returns the code.
-  std::function<int(const Context&, int code)> LostLinkFirstStop(std::function<void(int tries)> step);
+  std::function<int(const Context&, int code)> LostLinkFirstStop(std::function<bool(int tries)> step);
 
   // A typed field refused as it loses the focus to a hold-to-run button
   // being pressed: the message follows that press, which starts nothing.
@@ -76,6 +86,9 @@ class CMotionDialog : public QDialog, public CDriveWindow {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A close (the close button, the program ending) ends the holds first:
+  // a held JOG's release goes out ahead of the window's close writes.
+  bool event(QEvent* event) override;
 
   MotionTarget m_target;
   MotionForm m_form;
@@ -89,5 +102,6 @@ class CMotionDialog : public QDialog, public CDriveWindow {
   int m_checkRun = 0;  // the checks under way; a cancel moves it on
   // Set by the current watch's pass that sent the first stop step over a
   // lost link (and had the message shown); taken by StopThenTell.
-  std::shared_ptr<std::atomic<bool>> m_lostStopSent = std::make_shared<std::atomic<bool>>(false);
+  enum { kNotSent = 0, kSentConfirmed = 1, kSentUnconfirmed = 2 };
+  std::shared_ptr<std::atomic<int>> m_lostStopSent = std::make_shared<std::atomic<int>>(kNotSent);
 };

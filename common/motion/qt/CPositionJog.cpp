@@ -376,6 +376,7 @@ bool CPositionJog::SwitchedOn(int64_t speed, int64_t acc, int64_t position, cons
 void CPositionJog::ShowServoOn(const QString& text) {
   ClearLimits();
   m_bServoOn = true;
+  m_lostTold = false;
   StartThread();
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
   b->setText(text);
@@ -416,7 +417,7 @@ void CPositionJog::OnServo() {
 
 void CPositionJog::ServoOffDisplay() {
   ShowServoOff();
-  PostStop([target = m_target] { positionjog::ServoOff(target); });
+  PostRelease([target = m_target](int tries) { return positionjog::ServoOff(target, tries); });
 }
 
 void CPositionJog::ShowServoOff() {
@@ -434,13 +435,16 @@ void CPositionJog::ShowServoOff() {
 void CPositionJog::OnJog(unsigned wParam) {
   const int id = static_cast<int>(wParam & 0xFFFF);
   const unsigned code = wParam >> 16;
-  if (!m_bServoOn || (id != IDC_JOG_FORWARD && id != IDC_JOG_REVERSE)) return;
-  // A release posted while its press is written ends the press and follows it.
-  if (code == CJOGButton::kPressed)
+  if (id != IDC_JOG_FORWARD && id != IDC_JOG_REVERSE) return;
+  // A release posted while its press is written ends the press and follows
+  // it. It goes out also when the servo was switched off meanwhile (a watch
+  // that found the link lost): the drive's JOG command is then still owed.
+  if (code != CJOGButton::kPressed)
+    PostRelease([target = m_target](int tries) { return positionjog::JogRelease(target, tries); });
+  else if (m_bServoOn)
     PostPress([target = m_target, forward = id == IDC_JOG_FORWARD](const Context&) {
       positionjog::JogPress(target, forward);
     });
-  else PostStop([target = m_target] { positionjog::JogRelease(target); });
 }
 
 void CPositionJog::OnTakeLimit(bool positive) {
@@ -510,7 +514,7 @@ void CPositionJog::OnStop() {
   // start sees the request before its next step and writes no more.
   *m_stopRequested = true;
   *m_bWatch = 0;
-  PostStop([target = m_target] { positionjog::Halt(target); });
+  PostRelease([target = m_target](int tries) { return positionjog::Halt(target, tries); });
   if (!m_bServoOn) return;
   SetEnabled(IDC_FORWARD, true);
   SetEnabled(IDC_REVERSE, true);
@@ -528,7 +532,7 @@ void CPositionJog::OnPreview() {
 void CPositionJog::StartThread() {
   // Over a lost link the servo's own write goes out from the pass that found it.
   auto firstStop = LostLinkFirstStop(
-      [target = m_target](int tries) { positionjog::ServoOffStep(target, positionjog::kServoStep, tries); });
+      [target = m_target](int tries) { return positionjog::ServoOffStep(target, positionjog::kServoStep, tries); });
   StartWatch(
       [this, target = m_target, reg = m_setup.positionRegister, watch = m_bWatch,
        firstStop = std::move(firstStop)](const Context& ctx) {
@@ -562,10 +566,21 @@ void CPositionJog::OnWorkerEnded(int code) {
   if (lost) order.push_back(positionjog::kServoStep);
   for (int step = 0; step < positionjog::kServoOffSteps; ++step)
     if (!lost || step != positionjog::kServoStep) order.push_back(step);
-  std::vector<std::function<void(int)>> steps;
+  std::vector<std::function<bool(int)>> steps;
   for (int step : order)
-    steps.push_back([target = m_target, step](int tries) { positionjog::ServoOffStep(target, step, tries); });
+    steps.push_back([target = m_target, step](int tries) { return positionjog::ServoOffStep(target, step, tries); });
+  m_lostTold = m_lostTold || lost;
   StopThenTell(code, std::move(steps));
+}
+
+void CPositionJog::OnStopUnconfirmed() {
+  // The drive did not take a release or stop: the axis may still move. As
+  // over a lost link the window switches off, its servo-off owed, with one
+  // message however many of its stops went unconfirmed.
+  if (m_bServoOn) return OnWorkerEnded(motiondrive::kLinkLost);
+  if (m_lostTold) return;
+  m_lostTold = true;
+  CMotionDialog::OnStopUnconfirmed();
 }
 
 void CPositionJog::OnFinished(unsigned value) {

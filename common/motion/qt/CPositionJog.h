@@ -57,6 +57,7 @@ class CPositionJog : public CMotionDialog {
   void OnUnitSwitch();
   void OnPositionReport(int position);
   virtual void OnWorkerEnded(int code);
+  void OnStopUnconfirmed() override;
   void OnFinished(unsigned value);
 
  protected:
@@ -100,6 +101,7 @@ class CPositionJog : public CMotionDialog {
   std::shared_ptr<std::atomic<int>> m_bWatch = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<bool>> m_stopRequested = std::make_shared<std::atomic<bool>>(false);
   bool m_closed = false;
+  bool m_lostTold = false;  // the lost-link message shown since the servo went on
   int m_servoRun = 0;  // moves on with each servo-off: a limit taken before is not shown
   bool m_taking[2] = {false, false};  // a limit being taken (negative, positive)
   CSingleWaveChart* m_chart = nullptr;

@@ -124,6 +124,7 @@ void CSpeedJogDlg::OnServo() {
 void CSpeedJogDlg::ShowOn() {
   *m_state = speedjog::kOn;
   m_bServoOn = true;
+  m_lostTold = false;
   StartWatch(
       [target = m_target, state = m_state, firstStop = LostLinkFirstStop(SwitchOffStep())](const Context& ctx) {
         return firstStop(ctx, speedjog::WatchPass(target, state->load()));
@@ -141,9 +142,9 @@ void CSpeedJogDlg::ShowOn() {
 void CSpeedJogDlg::SwitchOff() {
   m_bServoOn = false;
   StopWatch();
-  PostStop([target = m_target, state = m_state] {
+  PostRelease([target = m_target, state = m_state](int tries) {
     *state = speedjog::kSwitchingOff;
-    speedjog::SwitchOff(target);
+    return speedjog::SwitchOff(target, tries);
   });
   ShowOff();
 }
@@ -161,7 +162,14 @@ void CSpeedJogDlg::ShowOff() {
 void CSpeedJogDlg::OnJog(unsigned wParam) {
   const int id = static_cast<int>(wParam & 0xFFFF);
   const unsigned code = wParam >> 16;
-  if (!m_bServoOn || (id != IDC_FORWARD && id != IDC_REVERSE)) return;
+  if (id != IDC_FORWARD && id != IDC_REVERSE) return;
+  // Switched off meanwhile (a watch that found the link lost): the speed is
+  // still owed to the drive; the state is the switch-off's.
+  if (!m_bServoOn) {
+    if (code != CJOGButton::kPressed)
+      PostRelease([target = m_target](int tries) { return speedjog::Release(target, tries); });
+    return;
+  }
   // The state changes with the writes, on the worker, in the order given:
   // the keep-alive never writes a press's direction after its release.
   if (code == CJOGButton::kPressed) {
@@ -171,23 +179,33 @@ void CSpeedJogDlg::OnJog(unsigned wParam) {
       speedjog::Press(target, speed);
     });
   } else {
-    PostStop([target = m_target, state = m_state] {
+    PostRelease([target = m_target, state = m_state](int tries) {
       *state = speedjog::kOn;
-      speedjog::Release(target);
+      return speedjog::Release(target, tries);
     });
   }
 }
 
 void CSpeedJogDlg::OnWorkerEnded(int code) {
   m_bServoOn = false;
+  m_lostTold = m_lostTold || code == motiondrive::kLinkLost;
   ShowOff();
   StopThenTell(code, {SwitchOffStep()});
 }
 
-std::function<void(int)> CSpeedJogDlg::SwitchOffStep() const {
+void CSpeedJogDlg::OnStopUnconfirmed() {
+  // The drive did not take a release or the switch-off: as over a lost
+  // link, with one message however many went unconfirmed.
+  if (m_bServoOn) return OnWorkerEnded(motiondrive::kLinkLost);
+  if (m_lostTold) return;
+  m_lostTold = true;
+  CMotionDialog::OnStopUnconfirmed();
+}
+
+std::function<bool(int)> CSpeedJogDlg::SwitchOffStep() const {
   return [target = m_target, state = m_state](int tries) {
     *state = speedjog::kSwitchingOff;
-    speedjog::SwitchOff(target, tries);
+    return speedjog::SwitchOff(target, tries);
   };
 }
 

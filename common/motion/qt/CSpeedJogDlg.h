@@ -32,7 +32,8 @@ class CSpeedJogDlg : public CMotionDialog {
   void OnJog(unsigned wParam);
   void OnWorkerEnded(int code);
   // The servo-off after the watch found a stop (tries as given).
-  std::function<void(int tries)> SwitchOffStep() const;
+  std::function<bool(int tries)> SwitchOffStep() const;
+  void OnStopUnconfirmed() override;
 
  protected:
   void OnInitDialog() override;
@@ -51,4 +52,5 @@ class CSpeedJogDlg : public CMotionDialog {
   std::shared_ptr<std::atomic<int>> m_state = std::make_shared<std::atomic<int>>(0);
   bool m_bServoOn = false;
   bool m_closed = false;
+  bool m_lostTold = false;  // the lost-link message shown since the servo went on
 };

@@ -395,7 +395,7 @@ void CPrecisionMeasureDlg::SetReadyControls(bool on) {
 void CPrecisionMeasureDlg::OnServo() {
   if (m_servo) {
     ServoOffState();
-    PostStop([target = m_target] { ServoOff(*target.drive); });
+    PostOwed([target = m_target](int tries) { return ServoOff(*target.drive, tries); }, Unconfirmed());
     return;
   }
   if (!TakeValues()) return;
@@ -438,6 +438,7 @@ void CPrecisionMeasureDlg::ServoOnState() {
     for (int id : {int(kStart), int(kEnd), int(kCount), int(kInterval), int(kOverrun), int(kSpeed), int(kAcc), int(kWait)})
       SetEnabled(id, false);
   m_servo = true;
+  m_lostTold = false;
 }
 
 void CPrecisionMeasureDlg::ServoOffState() {
@@ -503,6 +504,7 @@ void CPrecisionMeasureDlg::OnHomingResult(int result) {
 void CPrecisionMeasureDlg::OnWatchEnded(int code, bool stopSent) {
   const QString text = QString::fromUtf8(WatchText(code & MeasurePass::kCodeMask));
   if (code & MeasurePass::kJogWatch) {
+    if ((code & MeasurePass::kCodeMask) == kWatchLinkLost) m_lostTold = true;
     // A servo-off the pass sent has had its message shown.
     if (m_speedJog) SpeedJogOff(stopSent ? std::function<void()>() : [this, text] { Tell(text); }, !stopSent);
     return;
@@ -513,9 +515,13 @@ void CPrecisionMeasureDlg::OnWatchEnded(int code, bool stopSent) {
     Tell(text);
     return;
   }
-  // The axis may still move: the servo-off is tried (once) first, the
-  // message after it.
-  PostStop([target = m_target] { ServoOff(*target.drive, 1); }, [this, text] { Tell(text); });
+  m_lostTold = true;
+  // The axis may still move: the servo's own write is tried (once) first,
+  // the message after it, then the rest of the servo-off; what the drive
+  // did not confirm stays owed.
+  PostOwedThenTell([target = m_target](int tries) { return target.drive->Write16(0x3008, 0, tries); },
+                   [this, text] { Tell(text); }, 1);
+  PostOwed([target = m_target](int tries) { return ServoOff(*target.drive, tries); }, {}, 1);
 }
 
 MeasurePass::Reports CPrecisionMeasureDlg::ReportsFor(CPrecisionMeasureDlg* page, const Context& ctx,
@@ -636,10 +642,12 @@ void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
         target.drive->Write16(0x1406, speed);
       });
     else
-      PostStop([target = m_target, pass = m_pass] {
-        if (pass->jogWord.load() > 0) pass->jogWord = 2;
-        target.drive->Write16(0x1406, 0);
-      });
+      PostOwed(
+          [target = m_target, pass = m_pass](int tries) {
+            if (pass->jogWord.load() > 0) pass->jogWord = 2;
+            return target.drive->Write16(0x1406, 0, tries);
+          },
+          Unconfirmed());
     return;
   }
   // A release posted while its press is written ends the press and follows it.
@@ -662,8 +670,25 @@ void CPrecisionMeasureDlg::OnJog(int id, unsigned notification) {
       }
     });
   } else {
-    PostStop([target = m_target] { target.drive->Write16(0x300B, 0); });
+    PostOwed([target = m_target](int tries) { return target.drive->Write16(0x300B, 0, tries); }, Unconfirmed());
   }
+}
+
+std::function<void(bool)> CPrecisionMeasureDlg::Unconfirmed() {
+  return [this](bool confirmed) {
+    if (!confirmed) OnStopUnconfirmed();
+  };
+}
+
+void CPrecisionMeasureDlg::OnStopUnconfirmed() {
+  // The drive did not take a release or stop: the axis may still move. As
+  // over a lost link the page switches off (its servo-off owed), with one
+  // message however many of its stops went unconfirmed.
+  if (m_form.ethercat && m_speedJog) return OnWatchEnded(MeasurePass::kJogWatch | kWatchLinkLost);
+  if (m_servo) return OnWatchEnded(kWatchLinkLost);
+  if (m_lostTold) return;
+  m_lostTold = true;
+  Tell(QString::fromUtf8(WatchText(kWatchLinkLost)));
 }
 
 void CPrecisionMeasureDlg::OnSpeedJogSwitch() {
@@ -706,6 +731,7 @@ void CPrecisionMeasureDlg::OnSpeedJogSwitch() {
 
 void CPrecisionMeasureDlg::SpeedJogOnState() {
   m_speedJog = true;
+  m_lostTold = false;
   m_pass->jogWord = 2;  // the pass watches and writes the word from now on
   SetText(kJogSwitch, QStringLiteral("使能OFF"));
   SetEnabled(kJogForward, true);
@@ -715,12 +741,15 @@ void CPrecisionMeasureDlg::SpeedJogOnState() {
 
 void CPrecisionMeasureDlg::SpeedJogOff(std::function<void()> done, bool write) {
   m_speedJog = false;
-  PostStop(
-      [target = m_target, pass = m_pass, write] {
+  // Owed until the drive takes the servo-off word.
+  PostOwed(
+      [target = m_target, pass = m_pass, write](int tries) {
         pass->jogWord = 0;
-        if (write) target.drive->Write16(0x2000, 0x41);
+        return !write || target.drive->Write16(0x2000, 0x41, tries);
       },
-      std::move(done));
+      [done = std::move(done)](bool) {
+        if (done) done();
+      });
   SetText(kJogSwitch, QStringLiteral("使能ON"));
   SetEnabled(kJogForward, false);
   SetEnabled(kJogBackward, false);
@@ -741,7 +770,7 @@ void CPrecisionMeasureDlg::OnRunButton() {
   if (m_runFlag) {
     // The run ends at its next step; the halt of its move is a must-run write.
     m_run->mode = kIdle;
-    PostStop([target = m_target] { target.drive->Write16(0x3017, 0); });
+    PostOwed([target = m_target](int tries) { return target.drive->Write16(0x3017, 0, tries); }, Unconfirmed());
     m_runFlag = false;
     SetText(kRun, QStringLiteral("开始"));
     SetRunLocked(false);

@@ -54,6 +54,9 @@ class CPrecisionMeasureDlg : public CPrecisionPage {
   // A watch found that the axis must stop (MeasurePass's source and code).
   // stopSent: the pass has sent the JOG's servo-off and had its message shown.
   void OnWatchEnded(int code, bool stopSent = false);
+  // A release or stop the drive did not confirm: the stop over a lost link.
+  void OnStopUnconfirmed();
+  std::function<void(bool confirmed)> Unconfirmed();
   // The run of `mode` as a press on the queue; a stop ends it at its next step.
   void PostRun(int mode, const precision::RunParams& p);
   void OnRunEnded(int seq, int mode);
@@ -75,6 +78,7 @@ class CPrecisionMeasureDlg : public CPrecisionPage {
   int m_points = 11, m_speed = 20, m_accTime = 200, m_wait = 2000, m_cycles = 1, m_jogSpeed = 60;
   bool m_servo = false, m_homing = false, m_runFlag = false, m_speedJog = false;
   int m_runSeq = 0;  // the last run posted
+  bool m_lostTold = false;  // the lost-link message shown since the servo or speed JOG went on
   // Shared with the queue's worker, which may still run a pass or a run's
   // last step while the page is destroyed. The pass is made once the scale
   // is read.

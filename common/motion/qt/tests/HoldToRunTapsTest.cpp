@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <iostream>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -233,6 +235,126 @@ TEST_F(HoldToRunTest, ALineCutMidJogOrMidHomingTriesTheStopBeforeTheMessage) {
     ASSERT_EQ(1, OpenComPort(kPort, &m_master, 57600, 0, 2));
     ClearStops();  // the cut left the drive switched on
   }
+}
+
+// The release inside a drive freeze (frozen shortly before the hand leaves,
+// for 1 to 3 s, the drive's watchdog 3 s): every row ends with the axis
+// still, and either the release confirmed (the window still on, nothing
+// told) or the window off with its lost-link message within about a second of the
+// release. Either way what the window owed reached the drive once it
+// answered again: the JOG command at its stop value, and after a lost link
+// the servo off; the axis stops then, not by the drive's watchdog later.
+TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  precision::SerialDriveLink link(&m_oper);
+  const std::shared_ptr<void> closing(nullptr, [this](void*) {
+    m_window.reset();
+    CDriveCommands::DrainReleased(8000);
+  });
+  m_sim.Registers().Set16(0x0031, 1000);  // the precision page's linear axis: 1000 counts per mm
+  struct Window {
+    const char* name;
+    // The window switched on, shown as m_window; its forward JOG button.
+    std::function<QWidget*()> open;
+    std::function<bool()> on;  // the window shows the servo on
+    uint16_t jogRegister;      // the JOG command and its stop value
+    uint32_t jogStop;
+    uint16_t servoRegister;  // the servo-off after a lost link
+    uint32_t servoOff;
+    uint16_t firstPressWrite;
+    const char* lostText;  // the window's lost-link message
+  };
+  CDriveWindow* drive = nullptr;  // the window's drive side
+  const Window windows[] = {
+      {"position JOG",
+       [&]() -> QWidget* {
+         auto* d = new CPositionJog(m_target, MotionForm::kSerial);
+         m_window.reset(d);
+         drive = d;
+         d->show();
+         Settle(d);
+         Click(d->Control(CPositionJog::IDC_SERVO));
+         return d->ServoOn() ? d->Control(CPositionJog::IDC_JOG_FORWARD) : nullptr;
+       },
+       [&] { return static_cast<CPositionJog*>(m_window.get())->ServoOn(); }, 0x300B, 0, 0x3008, 0, 0x301D, "通信已断开"},
+      {"speed JOG",
+       [&]() -> QWidget* {
+         auto* d = new CSpeedJogDlg(m_target, MotionForm::kSerial);
+         m_window.reset(d);
+         drive = d;
+         d->show();
+         Settle(d);
+         Click(d->Control(CSpeedJogDlg::IDC_SERVO));
+         return d->ServoOn() ? d->Control(CSpeedJogDlg::IDC_FORWARD) : nullptr;
+       },
+       [&] { return static_cast<CSpeedJogDlg*>(m_window.get())->ServoOn(); }, 0x1406, 0, 0x2000, 0x41, 0x1406, "通信已断开"},
+      {"precision page",
+       [&]() -> QWidget* {
+         CPrecisionMeasureDlg* page = OpenPrecisionPageSwitchedOn(link, "precision page");
+         drive = page;
+         if (!page) return nullptr;
+         // The keep-alive holds the positioning mode from the first JOG on.
+         auto* fwd = page->findChild<CJOGButton*>("c6716");
+         Tap(fwd, 0, 0x301D);
+         EXPECT_TRUE(WaitFor([&] { return m_sim.Registers().Get16(0x3000) == 60 && page->DriveIdle(); }));
+         return fwd;
+       },
+       [&] { return static_cast<CPrecisionManageDlg*>(m_window.get())->MeasurePage()->ServoIsOn(); }, 0x300B, 0,
+       0x3008, 0, 0x301D, "通信已断开，已停止运行"},
+  };
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  for (const Line& line : taptable::kFreezeLines)
+    for (const Window& win : windows)
+      for (int freezeMs : taptable::kFreezesMs) {
+        const std::string what =
+            std::string(win.name) + ", " + line.name + ", frozen " + std::to_string(freezeMs) + " ms";
+        SCOPED_TRACE(what);
+        UseLine(line);
+        ClearStops();
+        prompt.shown.clear();
+        prompt.at.clear();
+        QWidget* jog = win.open();
+        ASSERT_NE(jog, nullptr) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
+        const size_t pressed = m_sim.RequestLog().size();
+        QTest::mousePress(jog, Qt::LeftButton);
+        ASSERT_TRUE(WaitForWriteTo(win.firstPressWrite, pressed));
+        const int32_t from = sim::MotionPosition(m_motion);
+        ASSERT_TRUE(WaitFor([&] { return sim::MotionPosition(m_motion) != from; }, 5000))
+            << "the axis does not move: 0x300B " << m_sim.Registers().Get16(0x300B) << ", 0x3000 "
+            << m_sim.Registers().Get16(0x3000) << ", 0x3008 " << m_sim.Registers().Get16(0x3008);
+        m_sim.Freeze();
+        const auto frozen = steady_clock::now();
+        QTest::qWait(taptable::kFreezeLeadMs);
+        QTest::mouseRelease(jog, Qt::LeftButton);
+        const auto released = steady_clock::now();
+        QTest::qWait(freezeMs - taptable::kFreezeLeadMs);
+        m_sim.Resume();
+        const auto resumed = steady_clock::now();
+        // What was owed goes out once the drive answers; the window ends idle.
+        EXPECT_TRUE(WaitFor([&] { return drive->DriveIdle() && !drive->Commands().Queue().Owing(); }, 8000))
+            << "still owing";
+        QTest::qWait(std::max<int>(0, 1000 - static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - resumed).count())));
+        const int32_t at = sim::MotionPosition(m_motion);
+        QTest::qWait(300);
+        EXPECT_EQ(sim::MotionPosition(m_motion), at) << "the axis still moves 1 s after the drive answered again";
+        EXPECT_EQ(m_sim.Registers().Get16(win.jogRegister), win.jogStop) << "the release never reached the drive";
+        if (prompt.shown.empty()) {
+          EXPECT_TRUE(win.on()) << "switched off without a word";
+        } else {
+          EXPECT_EQ(prompt.shown.front().text.toStdString(), win.lostText);
+          EXPECT_EQ(prompt.shown.size(), 1u) << "told more than once";
+          const auto ms = duration_cast<milliseconds>(prompt.at.front() - released).count();
+          std::cout << "[ figure ] " << what << ": told " << ms << " ms after the release ("
+                    << duration_cast<milliseconds>(released - frozen).count() << " ms into the freeze)\n";
+          EXPECT_LT(ms, 1200) << "the lost link was told late";
+          EXPECT_FALSE(win.on()) << "told, yet shown on";
+          EXPECT_EQ(m_sim.Registers().Get16(win.servoRegister), win.servoOff) << "the owed servo-off never reached the drive";
+        }
+        m_window.reset();
+        ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+      }
 }
 
 // Closing on a silent drive: the window is gone at once, its close writes

@@ -36,6 +36,13 @@ inline const Line kLines[] = {{"9600 baud, paced", 9600, 0},
 // The lines of a window whose port stays at 57,600 baud.
 inline const Line kFastLines[] = {kLines[1], kLines[2]};
 
+// The freeze rows: the drive frozen (no answers, requests lost) this long
+// before the hand leaves the button, for each of kFreezesMs, on a slow and
+// a fast line (the drive's watchdog 3 s).
+inline constexpr int kFreezeLeadMs = 200;
+inline constexpr int kFreezesMs[] = {1000, 2100, 3000};
+inline const Line kFreezeLines[] = {kLines[0], kLines[1]};
+
 // A tap: held for holdMs; or (-1) released as soon as the press's first
 // write has reached the drive, while the rest of its writes are in flight.
 inline constexpr int kInFlight = -1;
