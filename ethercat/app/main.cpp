@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CQuillfenApp.h"
+#include "EndOnSignals.h"
 
 int main(int argc, char** argv) {
   // The program holds no right of its own: the raw-socket helper beside it
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  // A logout, shutdown or kill ends the program as its close button does.
+  EndOnSignals(CloseWindowsAndQuit);
   ecat::CQuillfenApp program;
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   if (!program.InitInstance(arguments)) return 0;
