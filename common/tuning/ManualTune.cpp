@@ -69,14 +69,14 @@ bool ManualTuneSession::Download() {
 void ManualTuneSession::RunOrStop() {
   if (running) {
     running = false;
-    StopWrites()();
+    StopWrites()(10);
     return;
   }
   Start();
 }
 
-std::function<void()> ManualTuneSession::StopWrites() const {
-  return [d = m_drive] { d.Write(0x0532, 0); };
+std::function<bool(int)> ManualTuneSession::StopWrites() const {
+  return [d = m_drive](int tries) { return d.Write(0x0532, 0, tries); };
 }
 
 void ManualTuneSession::Start(const std::function<bool()>& stopped) {

@@ -51,8 +51,9 @@ class ManualTuneSession {
   // its writes then fail at once and nothing is said of them.
   void Start(const std::function<bool()>& stopped = {});
   // The stop's write on copies, to run on the window's queue whatever runs
-  // before it (the window then marks the session stopped).
-  std::function<void()> StopWrites() const;
+  // before it (the window then marks the session stopped); true when the
+  // drive took it.
+  std::function<bool(int tries)> StopWrites() const;
   // Timer: a fault seen by the status poll ends the test.
   void FaultWatch();
   // Ends the test and writes back what was saved at start-up (nothing else).

@@ -115,15 +115,16 @@ void TuneLimitSession::ServoOn() {
 void TuneLimitSession::ServoOff() {
   servoOn = false;
   StopPoll();
-  ServoOffWrites()();
+  ServoOffWrites()(10);
 }
 
-std::function<void()> TuneLimitSession::ServoOffWrites() const {
-  return [d = m_drive] {
-    d.Write(0x301D, 1);
-    d.Write(0x3008, 0);
-    d.Write(0x3000, 40);
+std::function<bool(int)> TuneLimitSession::ServoOffWrites() const {
+  return [d = m_drive](int tries) {
+    const bool flag = d.Write(0x301D, 1, tries);
+    const bool servo = d.Write(0x3008, 0, tries);
+    const bool mode = d.Write(0x3000, 40, tries);
     d.setJogActive(false);
+    return flag && servo && mode;
   };
 }
 
@@ -141,12 +142,12 @@ void TuneLimitSession::Press(int d) {
 }
 
 void TuneLimitSession::Release() {
-  ReleaseWrites()();
+  ReleaseWrites()(10);
   direction = 0;
 }
 
-std::function<void()> TuneLimitSession::ReleaseWrites() const {
-  return [d = m_drive] { d.Write(0x300B, 0); };
+std::function<bool(int)> TuneLimitSession::ReleaseWrites() const {
+  return [d = m_drive](int tries) { return d.Write(0x300B, 0, tries); };
 }
 
 void TuneLimitSession::Apply(bool positive) {

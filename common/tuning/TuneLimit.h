@@ -51,10 +51,11 @@ class TuneLimitSession {
   // to the window's handler of poll ends.
   void UsePoller(TunePoller poller) { m_poller = std::move(poller); }
   // Writes on copies only, to run also after the session has gone: the
-  // close writes, the JOG release (0x300B := 0), the servo off.
+  // close writes, the JOG release (0x300B := 0), the servo off. The release
+  // and the servo off are true when the drive took all their writes.
   std::function<void()> CloseWrites() const;
-  std::function<void()> ReleaseWrites() const;
-  std::function<void()> ServoOffWrites() const;
+  std::function<bool(int tries)> ReleaseWrites() const;
+  std::function<bool(int tries)> ServoOffWrites() const;
   // The poll's end: 1 drive fault, 2 emergency stop, 3 link lost.
   static const char* StoppedText(int reason);
   void UpdateAccLimit();

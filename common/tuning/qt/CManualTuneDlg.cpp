@@ -180,7 +180,11 @@ void CManualTuneDlg::OnRun() {
   ++m_clicks;
   m_shownRunning = false;
   RefreshButton();
-  m_work.RunStopWrites(m_session.StopWrites(), [s = &m_session] { s->running = false; }, [this] { RefreshButton(); });
+  // The stop ends confirmed by the drive, or told as a lost link (and owed
+  // until the drive takes it).
+  m_work.RunOwedWrites(
+      m_session.StopWrites(), [s = &m_session] { s->running = false; },
+      [this] { m_work.Prompts().message("通信已断开"); }, [this] { RefreshButton(); });
 }
 
 void CManualTuneDlg::OnApply() {

@@ -142,10 +142,13 @@ void CTuneLimitSettingDlg::OnServo() {
     m_session.servoOn = false;
     m_session.StopPoll();
     Refresh();
-    m_work.RunStopWrites(m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, [this] { Refresh(); });
+    m_work.RunOwedWrites(
+        m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, [this] { OnStopUnconfirmed(); },
+        [this] { Refresh(); });
     return;
   }
   if (!ReadControls(true)) return;
+  m_lostTold = false;
   // The button comes back with the servo-on's outcome (then as 使能OFF).
   // A drive in its emergency stop is asked about between the steps.
   m_servo->setEnabled(false);
@@ -168,17 +171,32 @@ void CTuneLimitSettingDlg::OnJog(int direction, bool pressed) {
   // A release posted while its press is written ends the press and follows it.
   // Its write goes out also when the window goes meanwhile.
   if (pressed) m_work.Press([s = &m_session, direction] { s->Press(direction); });
-  else m_work.RunStopWrites(m_session.ReleaseWrites(), [s = &m_session] { s->direction = 0; });
+  else
+    m_work.RunOwedWrites(m_session.ReleaseWrites(), [s = &m_session] { s->direction = 0; },
+                         [this] { OnStopUnconfirmed(); });
+}
+
+void CTuneLimitSettingDlg::OnStopUnconfirmed() {
+  // The drive did not take the release or the servo off: the axis may
+  // still move. As over a lost link: the servo off (owed), one message.
+  if (m_session.servoOn) return OnPollEnd(3);
+  if (m_lostTold) return;
+  m_lostTold = true;
+  m_work.Prompts().message(TuneLimitSession::StoppedText(3));
 }
 
 void CTuneLimitSettingDlg::OnPollEnd(int reason) {
-  // The servo goes off before the message shows.
+  // The servo goes off before the message shows; over a lost link it is
+  // tried once and stays owed until the drive takes it.
   m_session.servoOn = false;
+  m_session.StopPoll();
+  if (reason == 3) m_lostTold = true;
   Refresh();
-  m_work.RunStopWrites(m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, [this, reason] {
+  const auto tell = [this, reason] {
     m_work.Prompts().message(TuneLimitSession::StoppedText(reason));
     Refresh();
-  });
+  };
+  m_work.RunOwedWrites(m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, {}, tell);
 }
 
 void CTuneLimitSettingDlg::accept() {

@@ -33,6 +33,8 @@ class CTuneLimitSettingDlg : public QDialog, public CDriveWindow {
  private:
   void OnReport(int msg, int64_t w, int64_t l);
   void OnPollEnd(int reason);
+  // A release or servo off the drive did not confirm.
+  void OnStopUnconfirmed();
   // False (and with tell a message) when a field holds no whole integer.
   bool ReadControls(bool tell);
   void Refresh();
@@ -48,5 +50,6 @@ class CTuneLimitSettingDlg : public QDialog, public CDriveWindow {
   std::shared_ptr<TuneLimitSession> m_sessionHold;
   TuneLimitSession& m_session;
   bool m_closed = false;
+  bool m_lostTold = false;  // the lost-link message shown since the last servo on
   bool m_accepting = false;  // the check of 确定 is queued
 };

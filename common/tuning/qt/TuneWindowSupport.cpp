@@ -161,6 +161,23 @@ void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<v
       Counted(std::move(done)));
 }
 
+void TuneWindowWork::RunOwedWrites(std::function<bool(int)> writes, std::function<void()> then,
+                                   std::function<void()> unconfirmed, std::function<void()> done) {
+  ++m_stops;
+  std::function<void()> counted = Counted(std::move(done));
+  Commands().Owed(
+      [writes = std::move(writes), then = then ? Guarded(std::move(then)) : std::function<void()>()](int tries) {
+        const bool confirmed = !writes || writes(tries);
+        if (then) then();
+        return confirmed;
+      },
+      CDriveCommands::kOwedFirstTries,
+      [counted = std::move(counted), unconfirmed = std::move(unconfirmed), over = m_over](bool confirmed) {
+        if (counted) counted();
+        if (!confirmed && unconfirmed && !over->load()) unconfirmed();
+      });
+}
+
 void TuneWindowWork::WatchPolls() {
   if (m_over->load()) return;
   Commands().Watch(

@@ -90,6 +90,14 @@ class TuneWindowWork {
   // window's work is not over.
   void RunStopWrites(std::function<void()> writes, std::function<void()> then = {},
                      std::function<void()> done = {});
+  // A release or stop the drive must confirm, on copies as RunStopWrites:
+  // writes(tries) is true once the drive took them. Unconfirmed after its
+  // first tries, it stays owed (it goes out again ahead of the window's
+  // later work until the drive takes it) and unconfirmed runs on the
+  // window's thread while the window's work is not over: the window stops
+  // as over a lost link.
+  void RunOwedWrites(std::function<bool(int tries)> writes, std::function<void()> then,
+                     std::function<void()> unconfirmed, std::function<void()> done = {});
   // The polls of one session as the watch pass of the window's queue: each
   // runs between the window's commands, is cut short by a release or stop
   // posted meanwhile and goes on after it. A poll's end code goes to its own
