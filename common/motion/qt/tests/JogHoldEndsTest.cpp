@@ -105,12 +105,13 @@ TEST_F(JogHoldEndsTest, PrecisionPage) {
   }
 }
 
-// The program's side in a child process (run by the test below, skipped
-// otherwise): a position JOG on the parent's simulated drive, switched on
-// and its forward JOG held; the program ends on a signal as it would.
+// The program's side in a child process (run by the test below; nothing
+// to do otherwise): a position JOG on the parent's simulated drive,
+// switched on and its forward JOG held; the program ends on a signal as it
+// would.
 TEST_F(JogHoldEndsTest, ChildHoldingAJog) {
   const char* pty = std::getenv(kChildPort);
-  if (!pty) GTEST_SKIP() << "run by ASignalWithAJogHeldSendsTheReleaseBeforeTheProgramEnds";
+  if (!pty) return;
   ClosePort(&m_oper);
   constexpr int kParentPort = 394;
   CPortTable::SetAlias(kParentPort, pty);
