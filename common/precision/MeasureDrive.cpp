@@ -254,7 +254,9 @@ int KeepAlivePass(DriveLink& d, const MeasureForm& form, std::atomic<int>& state
     case kPositioning: mode = 60; break;
     default: break;
   }
-  d.Write16(0x3000, static_cast<uint16_t>(mode));
+  // The watch's tries: a drive that froze after the watch's reads must not
+  // hold the page's queue (and a release owed behind it) for ten reply times.
+  d.Write16(0x3000, static_cast<uint16_t>(mode), kWatchTries);
   return 0;
 }
 
@@ -267,7 +269,9 @@ void StopHoming(DriveLink& d, std::atomic<int>& state) {
 PositionSample PollPosition(DriveLink& d, uint16_t reg) {
   PositionSample s;
   uint16_t homed = 0;
-  s.homed = d.Read16(0x3028, homed) && homed == 1;
+  // Few tries, as the position's one: the poll runs between the page's
+  // commands, and a release posted meanwhile waits for it.
+  s.homed = d.Read16(0x3028, homed, kWatchTries) && homed == 1;
   uint32_t v = 0;
   s.ok = d.Read32(reg, v, 1);
   s.counts = static_cast<int32_t>(v);

@@ -1,5 +1,6 @@
 #include "CDriveCommands.h"
 
+#include "CDriveAccessLock.h"
 #include "CThread.h"
 
 #include <QCoreApplication>
@@ -163,7 +164,10 @@ void CDriveCommands::Context::State::TryOwed(std::unique_lock<std::mutex>& lock)
   worker->m_bQuit = 0;
   lock.unlock();
   std::vector<bool> confirmed;
-  for (const Confirmed& c : round) confirmed.push_back(c(1));
+  for (const Confirmed& c : round) {
+    CDriveAccessLock::Urgent urgent;
+    confirmed.push_back(c(1));
+  }
   lock.lock();
   // Only the worker changes the list: it still begins with this round.
   std::deque<Confirmed> left;
@@ -194,7 +198,13 @@ void CDriveCommands::Context::State::Run() {
       lock.unlock();
       bool ran = !skip;
       if (item.confirm) {
-        ran = item.confirm(item.firstTries);
+        {
+          // A release or stop is urgent: it goes out between two tries of
+          // another window's request on the line (after an emergency stop),
+          // not after all of them.
+          CDriveAccessLock::Urgent urgent;
+          ran = item.confirm(item.firstTries);
+        }
         if (!ran) {
           std::lock_guard owedLock(mutex);
           owed.push_back(std::move(item.confirm));

@@ -97,6 +97,16 @@ class EcatLinkLossTest : public ectest::WindowFixture {
     std::lock_guard<std::mutex> g(lock);
     return ectest::WriteList(writes.begin() + static_cast<long>(std::min(from, writes.size())), writes.end());
   }
+  // The stop steps of the motion windows: the JOG and move commands at
+  // stop, the servo off, the commissioning mode left.
+  static bool IsStopWrite(uint16_t reg, uint32_t value) {
+    static const std::pair<uint16_t, uint32_t> stops[] = {{0x300B, 0}, {0x3017, 0}, {0x301D, 1}, {0x3008, 0},
+                                                          {0x3000, 40}, {0x2000, 0x41}, {0x1406, 0}, {0x302E, 0},
+                                                          {0x302F, 0}};
+    for (const auto& s : stops)
+      if (s.first == reg && s.second == value) return true;
+    return false;
+  }
   std::string LastText() const { return prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString(); }
 
   sim::RegisterMap* regs = nullptr;
@@ -234,7 +244,8 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
       // the link down under the next case.
       EXPECT_TRUE(WaitFor([&] { return sys.m_bConnected == 0; }, 5000)) << "the status poll did not see the link lost";
       // The link back: nothing keeps the slave going (its watchdog stops what
-      // the failed stop could not), nothing is told as done.
+      // the failed stop could not), nothing is told as done; what the window
+      // still owed goes out, stops only.
       outage.set(false);
       ASSERT_TRUE(WaitFor([&] { return sys.m_bConnected == 1 && sys.m_nLastDriveState != 0; }, 10000))
           << "the link did not come back";
@@ -244,7 +255,8 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
         QTest::qWait(300);
         return win.motion() == at;
       }, 5000)) << "the slave moves on after it came back";
-      EXPECT_TRUE(WritesSince(back).empty()) << "written to after it came back: " << WritesSince(back).front().first;
+      for (const auto& [reg, value] : WritesSince(back))
+        EXPECT_TRUE(IsStopWrite(reg, value)) << "written to after it came back: 0x" << std::hex << reg << " := " << value;
       EXPECT_EQ(LastText(), win.message);
       EXPECT_EQ(prompt.shown.size(), 1u);
       window.reset();

@@ -332,6 +332,14 @@ TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
         QTest::qWait(freezeMs - taptable::kFreezeLeadMs);
         m_sim.Resume();
         const auto resumed = steady_clock::now();
+        // The release was tried at once, inside the freeze: at most one
+        // exchange of another request (a try's reply time) before it.
+        bool triedAtOnce = false;
+        for (const auto& r : m_sim.RequestLog())
+          if (r.frozen && r.function == 0x06 && r.address == win.jogRegister && !r.values.empty() &&
+              r.values[0] == win.jogStop && r.time >= released && r.time < released + milliseconds(450))
+            triedAtOnce = true;
+        EXPECT_TRUE(triedAtOnce) << "the release was not tried within 450 ms of the hand leaving";
         // What was owed goes out once the drive answers; the window ends idle.
         EXPECT_TRUE(WaitFor([&] { return drive->DriveIdle() && !drive->Commands().Queue().Owing(); }, 8000))
             << "still owing";
