@@ -50,7 +50,7 @@ class ModelessWindowsTest : public AppDriveTest {
     sim::ScopeSimOptions scopeOptions;
     scopeOptions.speed = 0;  // a capture completes at once
     scope = sim::InstallScopeSequence(drive, scopeOptions);
-    StartConnected(281);
+    StartConnected(181);
     screen = QGuiApplication::primaryScreen()->availableGeometry();
     frame->showNormal();
     frame->setGeometry(screen);

@@ -79,7 +79,7 @@ class SettingCardsTest : public AppDriveTest {
     AppDriveTest::SetUp();
     LoadShippedRegisters();
     if (!drive.Registers().IsDefined(0x200F)) drive.Registers().Define(0x200F, 16, 0);
-    StartConnected(271);
+    StartConnected(171);
   }
   size_t WritesTo(uint16_t reg) const {
     size_t n = 0;
