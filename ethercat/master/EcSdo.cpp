@@ -21,6 +21,9 @@ constexpr uint8_t kSdoDownloadNormal = 0x21;  // size indicated
 constexpr uint8_t kSdoCompleteAccess = 0x10;
 constexpr uint8_t kSmFull = 0x08;  // sync manager status: mailbox full
 constexpr int kTimeoutInitCheck = 20000;  // waiting this long for a reply, the AL state is read
+// A slave that left its last unanswered request in its mailbox gets this
+// long to take it before the next request gives up.
+constexpr int kUntakenWaitUs = 50000;
 }  // namespace
 
 uint8_t EcStack::NextMbxCnt(EcSlave& s) {
@@ -54,14 +57,22 @@ int EcStack::MailboxRegister(EcSlave& s, uint8_t cmd, uint16_t reg, uint8_t* dat
 }
 
 bool EcStack::MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint deadline) {
+  // A hung application never takes the request it was left with: the next
+  // one (a stop, after the watch's read timed out) fails at once, not after
+  // a second reply time-out spent waiting for the mailbox.
+  const TimePoint wait = s.requestUntaken ? std::min(deadline, After(kUntakenWaitUs)) : deadline;
   for (;;) {  // wait until the slave has taken the previous message
     uint8_t st = 0;
     int r = MailboxRegister(s, EC_FPRD, REG_SM0STAT, &st, 1, deadline);
     if (r < 0) return false;
     if (r > 0 && (st & kSmFull) == 0) break;
-    if (Clock::now() > deadline) return false;
+    if (Clock::now() > wait) {
+      m_lastNotTaken = true;
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
+  s.requestUntaken = false;
   std::vector<uint8_t> out(s.mbxOutLen, 0);
   std::copy(mbx.begin(), mbx.begin() + static_cast<long>(std::min(mbx.size(), out.size())), out.begin());
   int copies = 0;
@@ -232,6 +243,7 @@ int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, 
   m_lastSubindex = subindex;
   m_lastTimeoutUs = timeoutUs;
   m_lastStall = SdoStall::None;
+  m_lastNotTaken = false;
   m_lastAbortSent = 0;
   EcSlave* s = nullptr;
   if (!ValidSlave(slave, s) || size == nullptr || p == nullptr) return 0;
@@ -307,6 +319,7 @@ int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca,
   m_lastSubindex = subindex;
   m_lastTimeoutUs = timeoutUs;
   m_lastStall = SdoStall::None;
+  m_lastNotTaken = false;
   m_lastAbortSent = 0;
   EcSlave* s = nullptr;
   if (!ValidSlave(slave, s) || size < 0 || (size > 0 && p == nullptr)) return 0;
@@ -385,7 +398,11 @@ bool EcStack::ExchangeFailed(EcSlave& s) {
     m_lastFailure = SdoFailure::NotPresent;
     return false;
   }
-  if (m_lastFailure == SdoFailure::None) m_lastFailure = SdoFailure::Timeout;
+  if (m_lastFailure != SdoFailure::None) return false;
+  m_lastFailure = SdoFailure::Timeout;
+  // Still in its receive mailbox: the application did not even take it.
+  uint8_t sm = 0;
+  s.requestUntaken = FPRD(s.configAddr, REG_SM0STAT, &sm, 1) > 0 && (sm & kSmFull) != 0;
   return false;
 }
 
@@ -448,7 +465,10 @@ std::string EcStack::LastFailureText() const {
       text = MasterFill(5, "slave %s refused the mailbox request (working counter 0)", {sl});
       break;
     case SdoFailure::Timeout:
-      text = MasterFill(6, "slave %s did not answer object %s within %s ms", {sl, object, Dec(m_lastTimeoutUs / 1000)});
+      text = m_lastNotTaken
+                 ? MasterFill(42, "not sent: slave %s has not taken its last request from its mailbox (object %s)",
+                              {sl, object})
+                 : MasterFill(6, "slave %s did not answer object %s within %s ms", {sl, object, Dec(m_lastTimeoutUs / 1000)});
       break;
     case SdoFailure::InInit: {
       // A slave that fell back by itself says why with its AL status code.

@@ -123,6 +123,10 @@ struct EcSlave {
   // of INIT again).
   std::chrono::steady_clock::time_point nextRestart{};
   std::string restartError;
+  // The last request that went unanswered was still in the slave's receive
+  // mailbox at its time-out: the application takes nothing (hung). The next
+  // request waits only a little for the mailbox to empty.
+  bool requestUntaken = false;
 };
 
 // Why the last SDO transfer failed.
@@ -269,7 +273,10 @@ class EcStack {
   // failure already recorded, else the time-out. Returns false.
   bool ExchangeFailed(EcSlave& s);
   void KeepEmergency(EcSlave& s, const MbxReply& reply);
-  static void ResetMailboxCounters(EcSlave& s) { s.mbxCnt = s.mbxInCnt = 0; }
+  static void ResetMailboxCounters(EcSlave& s) {
+    s.mbxCnt = s.mbxInCnt = 0;
+    s.requestUntaken = false;  // the mailboxes were emptied with them
+  }
   void NoteState(EcSlave& s, uint16_t state);
   // One SDO request built on the mailbox header and CoE header.
   std::vector<uint8_t> SdoRequest(EcSlave& s, size_t bodyLen);
@@ -283,6 +290,7 @@ class EcStack {
   std::vector<EcSlave> m_slaves;
   SdoFailure m_lastFailure = SdoFailure::None;
   SdoStall m_lastStall = SdoStall::None;
+  bool m_lastNotTaken = false;  // the time-out: the slave had not taken its previous request
   uint32_t m_lastAbortSent = 0;
   uint32_t m_lastAbort = 0;
   uint16_t m_lastMbxError = 0;

@@ -372,8 +372,11 @@ TEST_F(MachineWindowTest, TheSelectedSlaveHungWithThePollRunningTheOthersGoThrou
   const auto hungAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] { return frame->StatusBar()->PaneText(0) == U("离线"); }, 5000));
   EXPECT_LT(std::chrono::steady_clock::now() - hungAt, std::chrono::milliseconds(2500));
-  EXPECT_NE(frame->StatusBar()->PaneText(3).indexOf(U("从站1未应答对象")), -1)
-      << frame->StatusBar()->PaneText(3).toStdString();
+  // The reason: a request slave 1 let time out, or one not sent because it
+  // has not taken the last one from its mailbox.
+  const QString reason = frame->StatusBar()->PaneText(3);
+  EXPECT_TRUE(reason.contains(U("从站1未应答对象")) || reason.contains(U("从站1尚未从邮箱取走上一个请求")))
+      << reason.toStdString();
   EXPECT_EQ(sys->GetMaster()->IsPortOpen(), 1) << "one slave's silence closed the network";
 
   savePath = QString::fromStdString(data + "hung-selected.ras");

@@ -375,6 +375,34 @@ TEST_F(MasterTest, AHungSlaveHoldsNoOtherSlaveLongerThanOneTimeOut) {
   EXPECT_EQ(why[1].find("0x000D"), std::string::npos) << why[1];
 }
 
+// A hung slave keeps the request it let time out in its mailbox: the next
+// transfer to it (a stop after the watch's read timed out) fails at once,
+// named so, instead of waiting out a second time-out for room. Once the
+// application runs again it is served as before.
+TEST_F(MasterTest, AfterAHungSlaveLetARequestTimeOutTheNextFailsAtOnce) {
+  StartSegment(1);
+  auto m = OpenMaster();
+  const long timeoutMs = CECATMaster::kSdoTimeoutUs / 1000;
+  seg.Slave(1).SetRegister(0x3008, 1);
+  seg.Slave(1).hung = true;
+  int v = 0;
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 10));
+  EXPECT_GE(ElapsedMs(t0), timeoutMs - 50);
+  for (int i = 0; i < 2; ++i) {
+    t0 = steady_clock::now();
+    EXPECT_FALSE(m->WriteRegister16(1, 0x3008, 0, 1));
+    EXPECT_LT(ElapsedMs(t0), 150) << "waited for room in the mailbox of a hung slave";
+    EXPECT_EQ(m->LastFailureTimedOut(), 1);
+    EXPECT_NE(m->GetLastErrorText().find("has not taken its last request"), std::string::npos) << m->GetLastErrorText();
+  }
+  seg.Slave(1).hung = false;
+  EXPECT_TRUE(m->WriteRegister16(1, 0x3008, 0, 1)) << m->GetLastErrorText();
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x3008), 0);
+  EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1)) << m->GetLastErrorText();
+  EXPECT_EQ(v, 2101);
+}
+
 // The adapter unplugged while the master is open: requests fail at once
 // instead of waiting out their time-outs, and reopening fails.
 TEST_F(MasterTest, AdapterGoneWhileOpen) {

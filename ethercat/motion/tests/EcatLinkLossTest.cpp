@@ -53,11 +53,12 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 // status poll, and its message follows as soon as the stop has been sent:
 // about 0.7-0.8 s. The status poll gives way meanwhile: its own read of
 // the silent slave does not get the line between that time-out and the
-// stop. The homing and task windows wait out every stop write's time-out before
+// stop. A hung slave leaves that first request in its mailbox: the stop
+// then fails at once instead of waiting out a second time-out for room. The homing and task windows wait out every stop write's time-out before
 // their message: up to four in all, and a margin (the poll giving way does
 // not close the network under their stop writes).
 constexpr long kLinkFoundLostMs = 1200;
-constexpr long kJogSlaveSilentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 600;
+constexpr long kJogSlaveSilentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 350;
 constexpr long kSlaveSilentMs = 4 * ecat::CECATMaster::kSdoTimeoutUs / 1000 + 300;
 
 class EcatLinkLossTest : public ectest::WindowFixture {
@@ -137,6 +138,9 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
       {"slave gone", [&](bool on) { seg.Slave(1).dropped = on; }, kLinkFoundLostMs, false},
       // On the segment still, but its application answers no request.
       {"slave silent", [&](bool on) { seg.Slave(1).silentMailbox = on ? -1 : 0; }, kSlaveSilentMs, true},
+      // Its application hung: the request it was sent stays in its mailbox,
+      // untaken, and the next cannot be put there.
+      {"slave hung", [&](bool on) { seg.Slave(1).hung = on; }, kSlaveSilentMs, true},
   };
   struct Window {
     const char* name;
