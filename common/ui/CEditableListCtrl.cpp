@@ -111,9 +111,8 @@ void CEditableListCtrl::HideChoice() {
 
 void CEditableListCtrl::FormatError() {
   CControlServices& s = CControlServices::Instance();
-  if (!IsGeneralList()) {
-    if (QTableWidgetItem* cell = item(m_row, m_column)) cell->setText(m_before);
-  }
+  // The cell shows again what it held before.
+  if (QTableWidgetItem* cell = item(m_row, m_column)) cell->setText(m_before);
   HideEdit();
   CPrompt::Instance()->Show(this, QString::fromStdString(s.LangString("IDS_MyListCtrl_5")),
                             QString::fromStdString(s.LangString("IDS_MyListCtrl_6")), CPrompt::kOk, CPrompt::kError);
@@ -123,10 +122,6 @@ void CEditableListCtrl::OnEndEdit() {
   if (!m_edit || !m_edit->isVisible()) return;
   CControlServices& s = CControlServices::Instance();
   QString text = m_edit->text();
-  if (IsGeneralList() && (text.isEmpty() || text.compare(QStringLiteral("--"), Qt::CaseInsensitive) == 0)) {
-    HideEdit();
-    return;
-  }
   // An empty text has its own message; it is no number of any kind.
   if (text.isEmpty()) {
     HideEdit();
@@ -169,7 +164,7 @@ void CEditableListCtrl::OnEndChoice(int wParam) {
           matched = true;
           break;
         }
-      if (matched || IsGeneralList()) Commit(m_row, m_column, raw);
+      if (matched) Commit(m_row, m_column, raw);
     }
   }
   HideChoice();

@@ -12,7 +12,9 @@ class CMyComboBox;
 // Report list whose value cells are edited in place: a double-click opens
 // an edit box or a choice list over the cell (as the parameter's database
 // description says), and closing it checks the entry and commits the raw
-// value. Column (first editable column - 2) of every row holds the code.
+// value to the list's owner (the motor dialogs, the gantry tuning page),
+// which shows it. Column (first editable column - 2) of every row holds the
+// code.
 class CEditableListCtrl : public QTableWidget {
   Q_OBJECT
  public:
@@ -38,12 +40,8 @@ class CEditableListCtrl : public QTableWidget {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  // Hands a checked value on.
+  // Hands a checked value on to the owner.
   virtual void Commit(int row, int column, int64_t raw) = 0;
-  // The general parameter list cancels "" and "--" silently and commits an
-  // unmatched choice with the current value; the owner lists do neither but
-  // put the cell's text back after a format error.
-  virtual bool IsGeneralList() const { return false; }
 
  private:
   void OpenEdit();

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -23,6 +22,7 @@
 #include <QUrl>
 
 #include "AppIcons.h"
+#include "CMyListCtrl.h"
 #include "CParamTransferDlg.h"
 #include "CParaModel.h"
 #include "CParamTarget.h"
@@ -49,56 +49,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QIcon GroupIcon(const std::string& group) {
   return appicons::ParamTreeIcon(static_cast<int>(std::min<size_t>(group.size(), 4)));
 }
-
-// In-place editor of the set-value column: a choice list for option
-// parameters, a text edit otherwise; the model checks what is entered.
-// The editor takes the cell's text once, when it opens: the list's
-// repaints (twice a second while the drive is connected) leave what the
-// user types or picks alone until it is committed or cancelled.
-class CSetValueDelegate : public QStyledItemDelegate {
- public:
-  CSetValueDelegate(CParaDisplay& display, QObject* parent) : QStyledItemDelegate(parent), m_display(display) {}
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    CDBPARAMETER p;
-    if (!m_display.Sys().FindParameter(m_display.CodeAt(index.row()), p)) return nullptr;
-    if (p.Input == 1) {
-      auto* box = new QComboBox(parent);
-      for (const CSelectVal& o : p.Options) box->addItem(Q(o.text), o.value);
-      // An option picked (with the mouse or the keys) is the user's entry.
-      connect(box, QOverload<int>::of(&QComboBox::activated), this, [this, box] {
-        emit const_cast<CSetValueDelegate*>(this)->commitData(box);
-        emit const_cast<CSetValueDelegate*>(this)->closeEditor(box);
-      });
-      return box;
-    }
-    auto* edit = new QLineEdit(parent);
-    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return edit;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    if (editor->property(kFilled).toBool()) return;
-    editor->setProperty(kFilled, true);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (auto* box = qobject_cast<QComboBox*>(editor)) box->setCurrentIndex(box->findText(text));
-    else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-      edit->setText(text);
-      edit->selectAll();
-    }
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    if (auto* box = qobject_cast<QComboBox*>(editor)) {
-      if (box->currentIndex() >= 0 && box->currentText() != index.data(Qt::DisplayRole).toString())
-        model->setData(index, box->currentData(), Qt::UserRole);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-      if (edit->text() != index.data(Qt::DisplayRole).toString()) model->setData(index, edit->text(), Qt::EditRole);
-    }
-  }
-
- private:
-  static constexpr const char* kFilled = "twEditorFilled";
-  CParaDisplay& m_display;
-};
 
 }  // namespace
 
@@ -284,18 +234,11 @@ void CParaView::BuildControls() {
   SetControlId(m_tree, kTree);
   m_tree->viewport()->installEventFilter(this);
   m_hsplit = new QSplitter(Qt::Vertical, m_vsplit);
-  m_list = new QTableView(m_hsplit);
-  SetControlId(m_list, kList);
   m_model = new CParaModel(m_display, this);
   m_model->m_promptOwner = this;
-  m_list->setModel(m_model);
-  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_list->setEditTriggers(QAbstractItemView::DoubleClicked);
-  m_list->setItemDelegateForColumn(CParaDisplay::kSetValue, new CSetValueDelegate(m_display, m_list));
-  m_list->setShowGrid(true);
-  m_list->verticalHeader()->hide();
+  m_list = new CMyListCtrl(m_display, m_model, m_hsplit);
+  SetControlId(m_list, kList);
   m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-  m_list->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
   const int widths[] = {25, 90, 200, 200, 135, 135, 65, 200};
   for (int c = 0; c < CParaDisplay::kColumnCount; ++c) m_list->setColumnWidth(c, widths[c]);
   connect(m_list, &QTableView::clicked, this, [this](const QModelIndex& i) { OnListClicked(i); });

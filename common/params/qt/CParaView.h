@@ -8,6 +8,7 @@
 
 #include "CDBPARAMETER.h"
 #include "CDriveWindow.h"
+#include "CMyListCtrl.h"
 #include "CParaDisplay.h"
 #include "ParamTransfer.h"
 
@@ -66,7 +67,7 @@ class CParaView : public QWidget, public CDriveWindow {
 
   CParaDisplay& Display() { return m_display; }
   CParaModel* Model() const { return m_model; }
-  QTableView* List() const { return m_list; }
+  CMyListCtrl* List() const { return m_list; }
   QTreeWidget* Tree() const { return m_tree; }
   QComboBox* AccessLevelBox() const { return m_level; }
   CTipEdit* SearchEdit() const { return m_search; }
@@ -163,7 +164,7 @@ class CParaView : public QWidget, public CDriveWindow {
   CParamTarget& m_sys;
   CParaDisplay m_display;
   CParaModel* m_model = nullptr;
-  QTableView* m_list = nullptr;
+  CMyListCtrl* m_list = nullptr;
   QTreeWidget* m_tree = nullptr;
   QTreeWidgetItem* m_root = nullptr;
   QTreeWidgetItem* m_boldItem = nullptr;

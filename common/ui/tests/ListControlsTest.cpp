@@ -12,7 +12,6 @@
 #include "CMotorListCtrl.h"
 #include "CMyComboBox.h"
 #include "CMyEdit.h"
-#include "CMyListCtrl.h"
 #include "CScriptedPrompt.h"
 #include "CSortStringArray.h"
 #include "CSysParam.h"
@@ -100,14 +99,15 @@ class ListTest : public ::testing::Test {
     QTest::keyClick(list.EditBox(), Qt::Key_Return);
     QApplication::processEvents();
   }
-  CDBPARAMETER Record(const std::string& code) { return m_sys.m_paramMap[code]; }
 
   CSysParam m_sys;
   CScriptedPrompt m_prompt;
 };
 
-TEST_F(ListTest, GeneralListCommitsCheckedEntriesToTheCatalogue) {
-  CMyListCtrl list;
+TEST_F(ListTest, EntriesAreCheckedBeforeTheyReachTheOwner) {
+  MotorOwner owner;
+  CMotorListCtrl list;
+  list.SetOwner(&owner);
   Fill(list, {{"P0600", "10.0"}, {"P0601", "3"}, {"P0121", "0x0"}, {"P0602", "1.00"}});
   DoubleClick(list, 0, 3);
   ASSERT_NE(list.EditBox(), nullptr);
@@ -115,9 +115,7 @@ TEST_F(ListTest, GeneralListCommitsCheckedEntriesToTheCatalogue) {
   EXPECT_EQ(list.EditBox()->text(), "10.0");
   Enter(list, "25.5");
   EXPECT_FALSE(list.EditBox()->isVisible());
-  EXPECT_EQ(Record("P0600").CurValue, 255);
-  EXPECT_EQ(Record("P0600").Selected, 1);
-  EXPECT_EQ(Record("P0600").ValueValid, 1);
+  EXPECT_EQ(owner.calls, (std::vector<std::pair<unsigned, int64_t>>{{0u, 255}}));
   EXPECT_TRUE(m_prompt.shown.empty());
   EXPECT_EQ(list.item(0, 3)->text(), "10.0") << "the owner, not the list, writes the cell";
 
@@ -147,11 +145,10 @@ TEST_F(ListTest, GeneralListCommitsCheckedEntriesToTheCatalogue) {
       {2, "0x", "IDS_MyListCtrl_6", 0},
       {2, "1-", "IDS_MyListCtrl_6", 0},
   };
-  const char* codes[] = {"P0600", "P0601", "P0121", "P0602"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     m_prompt.shown.clear();
-    m_sys.m_paramMap[codes[c.row]].CurValue = 12345;
+    owner.calls.clear();
     DoubleClick(list, c.row, 3);
     Enter(list, c.text);
     EXPECT_FALSE(list.EditBox()->isVisible());
@@ -159,10 +156,10 @@ TEST_F(ListTest, GeneralListCommitsCheckedEntriesToTheCatalogue) {
       ASSERT_EQ(m_prompt.shown.size(), 1u);
       EXPECT_EQ(m_prompt.shown[0].caption, c.caption);
       EXPECT_EQ(m_prompt.shown[0].icon, CPrompt::kError);
-      EXPECT_EQ(Record(codes[c.row]).CurValue, 12345) << "nothing committed";
+      EXPECT_TRUE(owner.calls.empty()) << "nothing committed";
     } else {
       EXPECT_TRUE(m_prompt.shown.empty());
-      EXPECT_EQ(Record(codes[c.row]).CurValue, c.raw);
+      EXPECT_EQ(owner.calls, (std::vector<std::pair<unsigned, int64_t>>{{static_cast<unsigned>(c.row), c.raw}}));
     }
   }
   m_prompt.shown.clear();
@@ -182,7 +179,9 @@ TEST_F(ListTest, MessageTextsComeFromTheLanguageFile) {
   const std::string previous = LanguageFilePath();
   SetLanguageFilePath(file.toStdString());
   CControlServices::Instance().m_langLookup = nullptr;
-  CMyListCtrl list;
+  MotorOwner owner;
+  CMotorListCtrl list;
+  list.SetOwner(&owner);
   Fill(list, {{"P0601", "3"}});
   DoubleClick(list, 0, 3);
   Enter(list, "99");
@@ -194,22 +193,22 @@ TEST_F(ListTest, MessageTextsComeFromTheLanguageFile) {
   EXPECT_EQ(m_prompt.shown[1].text, "Not found") << "a key the file lacks";
 }
 
-TEST_F(ListTest, GeneralListIgnoresUnchangedDashesAndEmptyEntries) {
-  CMyListCtrl list;
+TEST_F(ListTest, AnUnchangedEntryCommitsNothing) {
+  MotorOwner owner;
+  CMotorListCtrl list;
+  list.SetOwner(&owner);
   Fill(list, {{"P0600", "10.0"}});
-  for (const char* text : {"10.0", "--", ""}) {
-    SCOPED_TRACE(text);
-    DoubleClick(list, 0, 3);
-    list.EditBox()->clear();
-    Enter(list, text);
-    EXPECT_FALSE(list.EditBox()->isVisible());
-    EXPECT_EQ(Record("P0600").Selected, 0) << "nothing committed";
-  }
+  DoubleClick(list, 0, 3);
+  Enter(list, "10.0");
+  EXPECT_FALSE(list.EditBox()->isVisible());
+  EXPECT_TRUE(owner.calls.empty());
   EXPECT_TRUE(m_prompt.shown.empty());
 }
 
 TEST_F(ListTest, OnlyEditableCellsOfWritableParametersOpenAnEditor) {
-  CMyListCtrl list;
+  MotorOwner owner;
+  CMotorListCtrl list;
+  list.SetOwner(&owner);
   Fill(list, {{"P0600", "10.0"}, {"P0200", "1"}});
   DoubleClick(list, 0, 2);
   EXPECT_EQ(list.EditBox(), nullptr);
@@ -222,7 +221,9 @@ TEST_F(ListTest, OnlyEditableCellsOfWritableParametersOpenAnEditor) {
 }
 
 TEST_F(ListTest, UnknownCodeGetsADefaultRecordThatOnlyTakesZero) {
-  CMyListCtrl list;
+  MotorOwner owner;
+  CMotorListCtrl list;
+  list.SetOwner(&owner);
   Fill(list, {{"P7777", "--"}});
   DoubleClick(list, 0, 3);
   Enter(list, "1");
@@ -232,8 +233,7 @@ TEST_F(ListTest, UnknownCodeGetsADefaultRecordThatOnlyTakesZero) {
   DoubleClick(list, 0, 3);
   Enter(list, "0");
   EXPECT_TRUE(m_prompt.shown.empty());
-  EXPECT_EQ(Record("P7777").Selected, 1) << "committed under the row's code";
-  EXPECT_EQ(Record("P7777").CurValue, 0);
+  EXPECT_EQ(owner.calls, (std::vector<std::pair<unsigned, int64_t>>{{0u, 0}}));
 }
 
 TEST_F(ListTest, EnterThenFocusLossCommitsOnce) {
@@ -292,18 +292,6 @@ TEST_F(ListTest, ChoiceEditorOpensOverTheCellAndCommitsTheChosenOption) {
   list.OnEndChoice(0);
   EXPECT_FALSE(combo->isVisible());
   EXPECT_EQ(owner.calls.size(), 1u);
-}
-
-TEST_F(ListTest, GeneralListCommitsAChoiceWithoutAMatchAsTheCurrentValue) {
-  CMyListCtrl list;
-  Fill(list, {{"P0513", "off"}});
-  DoubleClick(list, 0, 3);
-  CMyComboBox* combo = list.ChoiceBox();
-  ASSERT_NE(combo, nullptr);
-  combo->setCurrentIndex(2);
-  list.OnEndChoice(1);
-  EXPECT_EQ(Record("P0513").CurValue, 1);
-  EXPECT_EQ(Record("P0513").Selected, 1);
 }
 
 TEST(SortStringArray, SortsIgnoringCase) {

@@ -326,8 +326,22 @@ TEST_F(QuillfenTest, EditedValuesAreWrittenAndRowsWithoutAValueAreNot) {
   ASSERT_NE(edited, nullptr);
   ASSERT_NE(unset, nullptr);
   const ecat::CGlobalVariable& g = *edited->m_pGlobalVariable;
+  // As the user edits: the list's edit box opens over the set-value cell,
+  // and Enter stores the entry as the value to write with both marks.
   const QString entry = QString::fromStdString(g.FormatValue(g.RawToValue(g.m_llDefaultValue + 3)));
-  ASSERT_TRUE(view->Model()->setData(view->Model()->index(Row(code), CParaDisplay::kSetValue), entry, Qt::EditRole));
+  CMyListCtrl* list = view->List();
+  const QModelIndex cell = view->Model()->index(Row(code), CParaDisplay::kSetValue);
+  list->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+  list->setCurrentIndex(cell);
+  list->edit(cell);
+  QCoreApplication::processEvents();
+  auto* box = list->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(list->visualRect(cell).contains(box->geometry().center()));
+  box->selectAll();
+  QTest::keyClicks(box, entry);
+  QTest::keyClick(box, Qt::Key_Return);
+  QCoreApplication::processEvents();
   EXPECT_EQ(edited->m_llValueToWrite, g.m_llDefaultValue + 3);
   EXPECT_EQ(edited->m_nFirstMark, 1);
   EXPECT_EQ(edited->m_nCheckMark, 1);
