@@ -98,11 +98,11 @@ bool ServoOff(const MotionTarget& t, int tries) {
   return all;
 }
 
-void Close(const MotionTarget& t) {
+void Close(const MotionTarget& t, MotionForm form) {
   Write16(t, 0x3000, 0);
   Write16(t, 0x3008, 0);
   Write16(t, 0x301D, 0);
-  ServoOff(t);
+  if (form == MotionForm::kSerial) ServoOff(t);
 }
 
 void JogPress(const MotionTarget& t, bool forward) {

@@ -42,7 +42,10 @@ bool ServoOff(const MotionTarget& t, int tries = 10);
 constexpr int kServoOffSteps = 3;
 constexpr int kServoStep = 1;  // the servo's own 0x3008 := 0
 bool ServoOffStep(const MotionTarget& t, int step, int tries);
-void Close(const MotionTarget& t);     // 0x3000 := 0, 0x3008 := 0, 0x301D := 0, then ServoOff
+// The window's close: 0x3000 := 0, 0x3008 := 0, 0x301D := 0; the serial
+// form then switches off as the servo button does (ServoOff), leaving the
+// drive in mode 40 with 0x301D = 1; the EtherCAT form leaves all three 0.
+void Close(const MotionTarget& t, MotionForm form);
 void JogPress(const MotionTarget& t, bool forward);
 bool JogRelease(const MotionTarget& t, int tries = 10);  // 0x300B := 0, true when the drive took it
 bool TakeLimit(const MotionTarget& t, bool positive, int64_t position);

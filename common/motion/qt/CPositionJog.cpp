@@ -39,7 +39,7 @@ CPositionJog::~CPositionJog() {
   EndHolds();
   if (!m_closed) {
     SetActive(false);
-    PostStop([target = m_target] { positionjog::Close(target); });
+    PostStop([target = m_target, form = Form()] { positionjog::Close(target, form); });
   }
 }
 
@@ -597,7 +597,7 @@ void CPositionJog::closeEvent(QCloseEvent* event) {
     // The close writes go out after the window has gone.
     SetActive(false);
     StopWatch();
-    PostStop([target = m_target] { positionjog::Close(target); });
+    PostStop([target = m_target, form = Form()] { positionjog::Close(target, form); });
     m_closed = true;
   }
   event->accept();

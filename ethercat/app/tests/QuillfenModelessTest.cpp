@@ -91,7 +91,8 @@ TEST_F(QuillfenModelessTest, ClosingWithASwitchedOnJogWindowSwitchesTheSlaveOffF
   frame.reset();
   EXPECT_LT(t.elapsed(), 1000);
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x3008), 0) << "the switch-off did not reach the slave";
-  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x3000), 40);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x3000), 0);
+  EXPECT_EQ(seg.Slave(1).Registers().Get16(0x301D), 0);
 }
 
 }  // namespace qftest

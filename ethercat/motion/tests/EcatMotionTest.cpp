@@ -199,7 +199,9 @@ TEST_F(EcatMotionTest, PositionJogOnTheSlave) {
   EXPECT_FALSE(dlg.ServoOn());
   ClearWrites();
   motiontest::Close(&dlg);
-  EXPECT_EQ(Writes(), (Writes_t{{0x3000, 0}, {0x3008, 0}, {0x301D, 0}, {0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
+  // The EtherCAT form's close: the three registers 0, no servo-off after them.
+  EXPECT_EQ(Writes(), (Writes_t{{0x3000, 0}, {0x3008, 0}, {0x301D, 0}}));
+  for (uint16_t reg : {0x3000, 0x3008, 0x301D}) EXPECT_EQ(seg.Slave(1).Registers().Get16(reg), 0) << std::hex << reg;
 }
 
 TEST_F(EcatMotionTest, SpeedJogOnTheSlave) {
