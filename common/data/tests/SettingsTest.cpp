@@ -68,6 +68,29 @@ TEST_F(SettingsTest, SerialNumbersAreReadWholeAndRefusedByName) {
   }
 }
 
+TEST_F(SettingsTest, PortNumbersAboveTheSystemsNeedTheirDeviceNamed) {
+  struct Row {
+    const char* lines;
+    int port;
+    bool refused;
+  } rows[] = {{"ComNum=255\r\n", 255, false},
+              {"ComNum=256\r\n", 1, true},
+              {"ComNum=300\r\nDevice300=/dev/pts/9\r\n", 300, false},
+              {"ComNum=300\r\nDevice301=/dev/pts/9\r\n", 1, true},
+              {"ComNum=0\r\nDevice0=/dev/pts/9\r\n", 1, true},
+              {"ComNum=99999999999\r\nDevice99999999999=/dev/pts/9\r\n", 1, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.lines);
+    WriteConfig(std::string("[SerialPort]\r\n") + r.lines);
+    CSysParam sys;
+    sys.LoadSettings();
+    EXPECT_EQ(sys.ComNum, r.port);
+    const auto& w = sys.SettingsWarnings();
+    ASSERT_EQ(w.size(), r.refused ? 1u : 0u);
+    if (r.refused) EXPECT_NE(w[0].find("ComNum"), std::string::npos);
+  }
+}
+
 TEST_F(SettingsTest, BrandingDefaults) {
   ASSERT_TRUE(tw::WriteGbkTextFile(m_data.data + "setting.ini",
                                    "[setting]\r\nshowowner=2\r\nBgColor=16711680\r\nFontSize=150\r\n"));
