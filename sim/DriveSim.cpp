@@ -92,6 +92,7 @@ void DriveSim::Stop() {
   scheduled_.clear();
   line_.clear();
   held_.reset();
+  laterRepeats_.clear();
 }
 
 void DriveSim::Unplug() {
@@ -100,6 +101,7 @@ void DriveSim::Unplug() {
     scheduled_.clear();
     line_.clear();
     held_.reset();
+    laterRepeats_.clear();
     inbuf_.clear();
     midFrame_ = false;
   });
@@ -113,6 +115,7 @@ std::string DriveSim::Reopen() {
     scheduled_.clear();
     line_.clear();
     held_.reset();
+    laterRepeats_.clear();
     inbuf_.clear();
     midFrame_ = false;
     path = pty_.Open();
@@ -131,6 +134,7 @@ void DriveSim::Freeze() {
     scheduled_.clear();
     line_.clear();
     held_.reset();
+    laterRepeats_.clear();
     midFrame_ = false;
   });
 }
@@ -544,14 +548,40 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
     AppendToLog(std::move(rec));
   }
   logChanged_.notify_all();
-  if (!reply) return;
+  // Replies due again with this request's.
+  std::vector<uint8_t> ahead, behind;
+  if (forUs) {
+    for (auto it = laterRepeats_.begin(); it != laterRepeats_.end();) {
+      if (--it->left > 0) {
+        ++it;
+        continue;
+      }
+      auto& to = it->ahead ? ahead : behind;
+      to.insert(to.end(), it->bytes.begin(), it->bytes.end());
+      it = laterRepeats_.erase(it);
+    }
+  }
+  auto sendRepeatsAlone = [&] {
+    ahead.insert(ahead.end(), behind.begin(), behind.end());
+    if (!ahead.empty()) Schedule(std::move(ahead), Clock::now(), 1, {});
+  };
+  if (!reply) {
+    sendRepeatsAlone();
+    return;
+  }
 
   const Faults::ReplyPlan plan = faults_.TakeReplyPlan(frame[1]);
-  if (plan.drop) return;
-  std::vector<uint8_t> bytes = plan.noise;
+  if (plan.drop) {
+    sendRepeatsAlone();
+    return;
+  }
+  std::vector<uint8_t> bytes = std::move(ahead);
+  bytes.insert(bytes.end(), plan.noise.begin(), plan.noise.end());
   if (plan.corruptCrc && !reply->empty()) reply->back() ^= 0xFF;
   bytes.insert(bytes.end(), reply->begin(), reply->end());
   bytes.insert(bytes.end(), plan.trailer.begin(), plan.trailer.end());
+  bytes.insert(bytes.end(), behind.begin(), behind.end());
+  if (plan.repeatLag > 0) laterRepeats_.push_back({*reply, plan.repeatLag, plan.repeatAhead});
   if (plan.late) {
     held_ = std::move(bytes);
     if (plan.repeat) held_->insert(held_->end(), reply->begin(), reply->end());

@@ -181,6 +181,13 @@ class DriveSim {
   std::deque<Scheduled> line_;  // paced chunks
   Clock::time_point lastReplyDue_{}, lineFreeAt_{};
   std::optional<std::vector<uint8_t>> held_;
+  // Replies to send again with the reply to a later request.
+  struct LaterRepeat {
+    std::vector<uint8_t> bytes;
+    int left;  // requests still to come before it goes
+    bool ahead;
+  };
+  std::vector<LaterRepeat> laterRepeats_;
   bool midFrame_ = false;
   std::atomic<int> pendingRunControl_{-1};  // value of a 0x3114 write under way
   std::atomic<bool> frozen_{false};

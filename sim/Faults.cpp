@@ -48,6 +48,13 @@ void Faults::RepeatReply(int count, std::chrono::milliseconds gap) {
   repeatLeft_.count = count;
 }
 
+void Faults::RepeatLater(int lag, int count, bool ahead) {
+  std::lock_guard lock(mutex_);
+  laterLag_ = std::max(lag, 1);
+  laterAhead_ = ahead;
+  laterLeft_.count = count;
+}
+
 void Faults::ApplyTo(uint8_t function) {
   std::lock_guard lock(mutex_);
   function_ = function;
@@ -86,7 +93,7 @@ void Faults::StreamSkip(int count) {
 void Faults::Clear() {
   std::lock_guard lock(mutex_);
   for (Counted* c : {&delayLeft_, &dropLeft_, &crcLeft_, &noiseLeft_, &trailerLeft_, &lateLeft_, &splitLeft_,
-                     &blockLeft_, &streamSumLeft_, &repeatLeft_})
+                     &blockLeft_, &streamSumLeft_, &repeatLeft_, &laterLeft_})
     c->count = 0;
   function_ = 0;
   streamSkip_ = 0;
@@ -110,6 +117,10 @@ Faults::ReplyPlan Faults::TakeReplyPlan(uint8_t function) {
   if (repeatLeft_.Take()) {
     p.repeat = true;
     p.repeatGap = repeatGap_;
+  }
+  if (laterLeft_.Take()) {
+    p.repeatLag = laterLag_;
+    p.repeatAhead = laterAhead_;
   }
   if (splitLeft_.Take()) {
     p.parts = parts_;

@@ -41,6 +41,11 @@ class Faults {
   // Send the next `count` replies twice, the copy `gap` after the reply
   // (later replies wait behind it, as they leave in order).
   void RepeatReply(int count = 1, std::chrono::milliseconds gap = std::chrono::milliseconds(0));
+  // Send each of the next `count` replies once more together with the
+  // reply to the request `lag` later (1: the next one), ahead of that reply
+  // or behind it, as a buffering gateway does; with no reply to that
+  // request, on its own.
+  void RepeatLater(int lag, int count = kAlways, bool ahead = true);
   // The reply knobs above (delay, drop, CRC, noise, trailer, late, repeat,
   // split) count and act only on replies to this function code (0: any).
   void ApplyTo(uint8_t function);
@@ -71,6 +76,8 @@ class Faults {
     std::chrono::milliseconds gap{0};
     bool repeat = false;
     std::chrono::milliseconds repeatGap{0};
+    int repeatLag = 0;  // > 0: sent again with the reply to the request this many later
+    bool repeatAhead = true;
   };
   ReplyPlan TakeReplyPlan(uint8_t function = 0);
   // An exception code for a request at [start, start + count) (write words in `values`), or 0.
@@ -102,7 +109,9 @@ class Faults {
 
   std::mutex mutex_;
   Counted delayLeft_, dropLeft_, crcLeft_, noiseLeft_, trailerLeft_, lateLeft_, splitLeft_, blockLeft_, streamSumLeft_,
-      repeatLeft_;
+      repeatLeft_, laterLeft_;
+  int laterLag_ = 1;
+  bool laterAhead_ = true;
   uint8_t function_ = 0;
   std::chrono::milliseconds repeatGap_{0};
   std::chrono::milliseconds delay_{0}, gap_{0};

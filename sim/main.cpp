@@ -62,6 +62,8 @@ const char kUsage[] =
     "  --repeat N           send each of the first N replies twice\n"
     "  --repeat-gap MS      the copy of a repeated reply follows it after MS milliseconds\n"
     "                       (default 0; later replies wait behind it)\n"
+    "  --repeat-later L     send every reply again together with the reply to the request\n"
+    "                       L later, ahead of it (a buffering gateway)\n"
     "  --freeze-after MS    freeze MS milliseconds after the start, as a drive whose\n"
     "                       processor stops: no reply, not even one on its way, nothing\n"
     "                       carried out; requests sent meanwhile are lost, and once it\n"
@@ -93,7 +95,7 @@ int Fail(const std::string& msg) {
 int main(int argc, char** argv) {
   long station = 1, wordOrder = 0, replyDelay = -1, drop = 0, corrupt = 0, noise = 0, trailer = 0, late = 0,
        split = 0, streamMs = 0,
-       silence = 0, repeat = 0, repeatGap = 0, faultsFor = 0, freezeAfter = -1, freezeFor = -1;
+       silence = 0, repeat = 0, repeatGap = 0, repeatLater = 0, faultsFor = 0, freezeAfter = -1, freezeFor = -1;
   bool pace = false, echo = false, deviceQuery = true;
   std::string registers, link, database, history;
   long fault = 0;
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
     else if (opt == "--split-reply") number = &split;
     else if (opt == "--repeat") number = &repeat;
     else if (opt == "--repeat-gap") number = &repeatGap;
+    else if (opt == "--repeat-later") number = &repeatLater;
     else if (opt == "--faults-for") number = &faultsFor;
     else if (opt == "--freeze-after") number = &freezeAfter;
     else if (opt == "--freeze-for") number = &freezeFor;
@@ -256,6 +259,7 @@ int main(int argc, char** argv) {
   if (trailer > 0) f.SendTrailer({0x01, 0x55, 0x00}, static_cast<int>(trailer));
   if (late > 0) f.LateReply(static_cast<int>(late));
   if (repeat > 0) f.RepeatReply(static_cast<int>(repeat), std::chrono::milliseconds(std::max(repeatGap, 0L)));
+  if (repeatLater > 0) f.RepeatLater(static_cast<int>(repeatLater));
   if (faultsFor < 0 || faultsFor > 255) return Fail("bad function code in --faults-for");
   if (freezeFor >= 0 && freezeAfter < 0) return Fail("--freeze-for needs --freeze-after");
   if (freezeAfter < -1 || freezeFor < -1) return Fail("a freeze time is not negative");

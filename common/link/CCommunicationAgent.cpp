@@ -36,6 +36,7 @@ int CCommunicationAgent::Open(const CSerialCommParam& param) {
     m_echoActive = m_echoSeen = false;
   }
   m_echoState = Echo::Unknown;
+  if (m_pOwner) m_pOwner->PortOpened();
   m_pSerial->StartListener();
   return 1;
 }
@@ -62,6 +63,7 @@ void CCommunicationAgent::UseSerial(std::unique_ptr<CSerialAgent> serial) {
   if (m_pSerial) m_pSerial->Close();
   m_pSerial = std::move(serial);
   m_echoState = Echo::Unknown;
+  if (m_pOwner) m_pOwner->PortOpened();
 }
 
 void CCommunicationAgent::WatchEcho(const uint8_t* frame, size_t length, bool expected, bool tentative) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "CThread.h"
 #include "DebugOutput.h"
@@ -82,19 +83,68 @@ size_t CModbusRTU2::OwedReplies() {
   return m_matcher.OwedReplies();
 }
 
+void CModbusRTU2::PortOpened() {
+  std::lock_guard<std::mutex> guard(m_receiverLock);
+  m_matcher.Reset();
+  m_queryFenceFailures = m_readFenceFailures = 0;
+  m_queryUnanswered = m_queryAnswered = false;
+  m_queriesUnanswered = 0;
+  m_noDeviceQueries = false;
+  m_quietUntil = {};
+}
+
+void CModbusRTU2::NoteDeviceQuery(uint8_t function, bool answered) {
+  if (function == 0x45) {
+    if (answered) {
+      m_queryAnswered = true;
+      m_queriesUnanswered = 0;
+      return;
+    }
+    ++m_queriesUnanswered;
+    m_queryUnanswered = true;
+    m_quietUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(m_pAgent->FrameGapUs());
+    return;
+  }
+  if (!answered) return;
+  const bool unanswered = m_queryUnanswered;
+  m_queryUnanswered = false;
+  // A peer that has never answered one, and left the last ones unanswered
+  // while it answers the requests after them.
+  if (!unanswered || m_queryAnswered || m_queriesUnanswered < 2 || m_noDeviceQueries) return;
+  // The peer answers other requests, not the device query: a plain Modbus
+  // slave. The query is not sent on this port again until it is reopened.
+  m_noDeviceQueries = true;
+  {
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    m_matcher.SetDeviceQueries(false);
+  }
+  OutputDebugTrace("link: the peer does not answer device queries; none is sent on this port until it is opened again\n");
+}
+
+bool CModbusRTU2::DeviceQueriesOff() const { return m_noDeviceQueries.load(); }
+
+bool CModbusRTU2::Doubtful() {
+  std::lock_guard<std::mutex> guard(m_receiverLock);
+  return m_matcher.Doubtful();
+}
+
 bool CModbusRTU2::RepeatsShown() {
   std::lock_guard<std::mutex> guard(m_receiverLock);
   return m_matcher.RepeatsShown();
 }
 
-int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs) {
+int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence) {
+  // After a device query the peer left unanswered, a peer that frames
+  // requests by their function's length may still be reading one: the line
+  // stays quiet for its byte time-out first.
+  if (m_quietUntil > std::chrono::steady_clock::now()) std::this_thread::sleep_until(m_quietUntil);
   m_pDispatch->Reset(0);
   PendingReply* pending = &m_pendingStore;
   pending->length = 0;
   pending->resend = false;
   {
     std::lock_guard<std::mutex> guard(m_receiverLock);
-    m_matcher.Begin(std::vector<uint8_t>(request.begin(), request.end() - 2));
+    m_matcher.Begin(std::vector<uint8_t>(request.begin(), request.end() - 2), std::chrono::steady_clock::now(), fence);
     m_pPending = pending;
     m_requestLineUs = m_pAgent->LineTimeUs(request.size());
   }
@@ -115,6 +165,7 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
   struct Detach {
     CModbusRTU2* self;
     bool watched;
+    uint8_t function;
     ~Detach() {
       const bool seen = self->m_pAgent->EndEchoWatch();
       bool answered;
@@ -125,10 +176,15 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
         self->m_pPending = nullptr;
         self->m_matcher.End();
       }
-      if (seen) self->m_pAgent->SetEchoState(CCommunicationAgent::Echo::Yes);
+      self->NoteDeviceQuery(function, answered);
+      if (seen) {
+        self->m_pAgent->SetEchoState(CCommunicationAgent::Echo::Yes);
+        std::lock_guard<std::mutex> guard(self->m_receiverLock);
+        self->m_matcher.NoteEcho();
+      }
       else if (watched && answered) self->m_pAgent->SetEchoState(CCommunicationAgent::Echo::No);
     }
-  } detach{this, watchEcho};
+  } detach{this, watchEcho, request.size() > 1 ? request[1] : uint8_t{0}};
 
   using clock = std::chrono::steady_clock;
   int resends = 0;
@@ -173,7 +229,7 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       if (again) m_matcher.Resent();
     }
     if (!again) return 0;
-    if (++resends > 2) return -1;
+    if (++resends > kMaxResends) return -1;
   }
 }
 
@@ -209,7 +265,7 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     tried.push_back(fence);
     std::vector<uint8_t> frame(fence);
     AppendModbusCrc(frame);
-    const int r = Exchange(frame, timeoutMs);
+    const int r = Exchange(frame, timeoutMs, true);
     if (r == -2 || r == -3 || r == -4) return 0;
     const bool answered = r == 0 && m_pendingStore.length > 0 &&
                           modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
@@ -243,6 +299,7 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   } leave{this};
 
   m_nLastError = 0;
+  if (request[1] == 0x45 && m_noDeviceQueries) return 0;
   // The requester reads and splits its own reply on this thread.
   m_pAgent->BeginRequest();
   struct EndRead {
@@ -252,6 +309,13 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   // Frames that came before the request went out answer an earlier one.
   m_pAgent->ReadForRequest(0);
 
+  {
+    // Asking keeps the line from counting as quiet, also when no fence is
+    // free and nothing goes out.
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    m_matcher.Expire();
+    m_matcher.Touch();
+  }
   const std::vector<uint8_t> bare(request.begin(), request.end() - 2);
   if (!Settle(bare, timeoutMs)) return 0;
   if (Exchange(request, timeoutMs) != 0) return 0;
@@ -293,6 +357,8 @@ bool CModbusRTU2::OfferLocked(const uint8_t* frame, size_t length) {
       return true;
     }
     case ReplyMatcher::Verdict::Resend:
+      // Whatever was taken in this pass may be another request's repeat.
+      m_pPending->length = 0;
       m_pPending->resend = true;
       return true;
     default:

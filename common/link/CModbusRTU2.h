@@ -44,6 +44,9 @@ class CModbusRTU2 {
   // How long after a write's early copy its reply may still follow (the
   // drive's turn-around), on a port not yet known to echo.
   static constexpr std::chrono::milliseconds kEchoTurnaround{20};
+  // Copies of a request sent in one try while a frame may be another
+  // request's repeat (see ReplyMatcher).
+  static constexpr int kMaxResends = 4;
 
   CModbusRTU2();
   ~CModbusRTU2();
@@ -68,8 +71,16 @@ class CModbusRTU2 {
   // owed (for tests).
   size_t OutstandingReplies();
   size_t OwedReplies();
-  // Whether the drive has repeated a reply on its own (for tests).
+  // Whether the line has sent a reply again since the port was opened, and
+  // whether replies that could be another's are proven rather than trusted
+  // (for tests).
   bool RepeatsShown();
+  bool Doubtful();
+  // The agent opened the port: nothing learned of the line before holds.
+  void PortOpened();
+  // Whether the peer has shown that it does not answer the device query
+  // (it is then not sent until the port is opened again).
+  bool DeviceQueriesOff() const;
 
   // Up to 5 writes of 0x3114 := 2 (no pause), while a port is open.
   int StopScopeStream(uint8_t slaveAddress = 1);
@@ -97,7 +108,7 @@ class CModbusRTU2 {
   };
   // One exchange of `request` (with its CRC): 0 taken, -1 time-out, -2 quit,
   // -3 port gone, -4 write failed.
-  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs);
+  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence = false);
   // Fences the line for `bare` (a request without its CRC) when an owed
   // reply could pass for its own; 1 when nothing stands in the way.
   int Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs);
@@ -117,6 +128,14 @@ class CModbusRTU2 {
   // Fences in a row that got no answer, by kind (requester's).
   int m_queryFenceFailures = 0;
   int m_readFenceFailures = 0;
+  // A device query went unanswered and nothing answered since (requester's).
+  bool m_queryUnanswered = false;
+  bool m_queryAnswered = false;  // since the port was opened
+  int m_queriesUnanswered = 0;   // in a row
+  std::atomic<bool> m_noDeviceQueries{false};
+  std::chrono::steady_clock::time_point m_quietUntil{};  // requester's
+  // A try of `function` ended, answered or not.
+  void NoteDeviceQuery(uint8_t function, bool answered);
   std::unique_ptr<CCommunicationAgent> m_pAgent;
   std::mutex m_receiverLock;
   std::recursive_mutex m_portLock;

@@ -1,7 +1,10 @@
 #include "ReplyMatcher.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 
+#include "DebugOutput.h"
 #include "ModbusFrames.h"
 
 namespace {
@@ -9,6 +12,22 @@ namespace {
 bool SameBytes(const std::vector<uint8_t>& a, const uint8_t* frame, size_t length) {
   return a.size() == length && std::equal(a.begin(), a.end(), frame);
 }
+
+bool Holds(const std::vector<std::vector<uint8_t>>& set, const uint8_t* frame, size_t length) {
+  return std::any_of(set.begin(), set.end(), [&](const std::vector<uint8_t>& b) { return SameBytes(b, frame, length); });
+}
+
+// A few distinct frames at most: more say nothing a shape test does not.
+void AddTo(std::vector<std::vector<uint8_t>>& set, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty() || set.size() >= 16 || Holds(set, bytes.data(), bytes.size())) return;
+  set.push_back(bytes);
+}
+
+// Repeats one request may still send (one per reply; copies of one question
+// in a row share an entry).
+constexpr int kMaxRepeats = 3;
+// The repeat window grows no further than this many requests.
+constexpr uint64_t kMaxRepeatLag = 32;
 
 }  // namespace
 
@@ -38,8 +57,13 @@ bool ReplyMatcher::Answers(const std::vector<uint8_t>& request, const uint8_t* f
 
 bool ReplyMatcher::Intact(const uint8_t* frame, size_t length) { return modbusframe::Intact(frame, length); }
 
-bool ReplyMatcher::Entry::Matches(const uint8_t* frame, size_t length) const {
-  return reply.empty() ? Answers(request, frame, length) : SameBytes(reply, frame, length);
+
+bool ReplyMatcher::Entry::MayReply(const uint8_t* frame, size_t length) const {
+  return owed > 0 && Answers(request, frame, length);
+}
+
+bool ReplyMatcher::Entry::MayRepeat(const uint8_t* frame, size_t length) const {
+  return repeats > 0 && Holds(replies, frame, length);
 }
 
 bool ReplyMatcher::ShapesOverlap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -57,32 +81,40 @@ bool ReplyMatcher::ShapesOverlap(const std::vector<uint8_t>& a, const std::vecto
   }
 }
 
-bool ReplyMatcher::NeedsFence(const std::vector<uint8_t>& request) const {
-  // A repeat can only look like the request's reply when it has the very
-  // same bytes; that is settled by sending again (Verdict::Resend).
-  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.reply.empty() && e.request != request && ShapesOverlap(e.request, request);
-  });
-}
-
-bool ReplyMatcher::Fits(const std::vector<uint8_t>& fence, const std::vector<uint8_t>& request) const {
-  if (fence == request) return false;
-  size_t blockingEnd = 0;  // one past the last entry in the way
+size_t ReplyMatcher::BlockingEnd(const std::vector<uint8_t>& request) const {
+  size_t end = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
-    if (e.reply.empty() && e.request != request && ShapesOverlap(e.request, request)) blockingEnd = i + 1;
+    // The copy just before of the same question joins the request: its
+    // answer is the request's own.
+    if (i + 1 == entries_.size() && e.request == request) continue;
+    if (e.owed > 0 && ShapesOverlap(e.request, request)) end = i + 1;
   }
-  // The answer to the fence closes everything sent before its first copy
-  // still on the books, so it fits when that copy came after the last entry
-  // in the way, and when nothing else on the books can send its answer.
-  bool fits = true;
-  for (size_t i = 0; i < entries_.size() && fits; ++i) {
+  return end;
+}
+
+bool ReplyMatcher::NeedsFence(const std::vector<uint8_t>& request) const { return BlockingEnd(request) > 0; }
+
+bool ReplyMatcher::Fits(const std::vector<uint8_t>& fence, const std::vector<uint8_t>& request) const {
+  if (fence == request || fence.size() < 2) return false;
+  if (std::find(refusedFences_.begin(), refusedFences_.end(), fence) != refusedFences_.end()) return false;
+  if (fence[1] == 0x45 && !deviceQueries_) return false;
+  const size_t blockingEnd = BlockingEnd(request);
+  // The answer to the fence shows the drive has answered (or lost) every
+  // request sent before its first copy still owed, so that copy must come
+  // after the last entry in the way; and no other owed request may send a
+  // frame that looks like its answer. (A repeat with the same bytes as its
+  // answer is told apart as for any request: see OnPendingFrame.)
+  for (size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
-    if (e.request == fence) fits = i >= blockingEnd;
-    else if (e.reply.empty()) fits = !ShapesOverlap(e.request, fence);
-    else fits = !Answers(fence, e.reply.data(), e.reply.size());
+    if (e.owed <= 0) continue;
+    if (e.request == fence) {
+      if (i < blockingEnd) return false;
+    } else if (ShapesOverlap(e.request, fence)) {
+      return false;
+    }
   }
-  return fits;
+  return true;
 }
 
 std::vector<std::vector<uint8_t>> ReplyMatcher::FenceCandidates(const std::vector<uint8_t>& request) const {
@@ -106,12 +138,13 @@ std::vector<std::vector<uint8_t>> ReplyMatcher::FenceCandidates(const std::vecto
     for (uint16_t count = 1; count <= 4; ++count) {
       const std::vector<uint8_t> read = {station, 0x03, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), 0x00,
                                          static_cast<uint8_t>(count)};
-      if (Fits(read, request)) {
-        out.push_back(read);
-        break;
-      }
+      if (Fits(read, request)) out.push_back(read);
     }
   }
+  // Reads the peer has answered with data of late: it has those registers.
+  for (auto it = answeredReads_.rbegin(); it != answeredReads_.rend(); ++it)
+    if ((*it)[0] == station && std::find(out.begin(), out.end(), *it) == out.end() && Fits(*it, request))
+      out.push_back(*it);
   return out;
 }
 
@@ -121,173 +154,391 @@ std::optional<std::vector<uint8_t>> ReplyMatcher::ChooseFence(const std::vector<
   return all.front();
 }
 
-void ReplyMatcher::Expire(std::chrono::steady_clock::time_point now) {
-  std::erase_if(entries_, [&](const Entry& e) { return now - e.last > kOwedHorizon; });
+std::chrono::milliseconds ReplyMatcher::Horizon() const {
+  const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(longestDelay_ * 3 / 2);
+  return std::max(kMinHorizon, longest);
+}
+
+uint64_t ReplyMatcher::RepeatWindow() const { return std::max<uint64_t>(kMinRepeatWindow, 2 * longestLag_); }
+
+void ReplyMatcher::Expire(Clock::time_point now) {
+  if (now - lastActivity_ > Horizon() && !entries_.empty()) {
+    // The line has been quiet for longer than anything it ever took to
+    // answer: nothing on the books will come any more.
+    entries_.clear();
+    closedAt_ = lastActivity_;
+  }
+  const uint64_t window = RepeatWindow();
+  for (Entry& e : entries_)
+    if (e.seq + window < seq_) e.repeats = 0;
+  DropSpent();
+}
+
+void ReplyMatcher::DropSpent() {
+  std::erase_if(entries_, [](const Entry& e) { return e.owed <= 0 && e.repeats <= 0; });
+}
+
+void ReplyMatcher::Reset() {
+  entries_.clear();
+  hasPending_ = false;
+  taken_ = Taken::None;
+  takenFrame_.clear();
+  doubtful_.clear();
+  longestDelay_ = Clock::duration{0};
+  longestLag_ = 0;
+  closedAt_ = {};
+  repeatsShown_ = doubtShown_ = false;
+  cleanRun_ = 0;
+  deviceQueries_ = true;
+  noLineTime_ = false;
+  refusedFences_.clear();
+  answeredReads_.clear();
+}
+
+void ReplyMatcher::NoteEcho() { Show(Sign::Echo); }
+
+void ReplyMatcher::Show(Sign sign) {
+  signInTry_ = true;
+  if (sign == Sign::Repeat) repeatsShown_ = true;
+  const bool was = Doubtful();
+  doubtShown_ = true;
+  cleanRun_ = 0;
+  if (!was) {
+    const char* what = sign == Sign::Repeat ? "a reply sent again" : sign == Sign::Late ? "a late reply" : "a local echo";
+    OutputDebugTrace(std::string("link: the line has shown ") + what +
+                     "; every reply that could be another's is proven from now on\n");
+  }
 }
 
 size_t ReplyMatcher::OwedReplies() const {
-  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.reply.empty(); }));
+  return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.owed > 0; }));
 }
 
-void ReplyMatcher::Begin(std::vector<uint8_t> request) {
-  Expire();
-  pending_ = std::move(request);
-  if (!pending_.empty()) station_ = pending_[0];
-  hasPending_ = true;
-  accepted_ = acceptedAlone_ = false;
-  acceptedFrame_.clear();
-}
-
-void ReplyMatcher::AddOwed(const std::vector<uint8_t>& request) {
-  // Copies of one question sent one after the other share one entry: each
-  // frame it sends answers that question, and it may send a reply and a
-  // repeat per copy. Copies with other requests between them stay apart,
-  // so that the place of the later one still counts.
-  const auto now = std::chrono::steady_clock::now();
-  if (!entries_.empty() && entries_.back().request == request) {
-    Entry& e = entries_.back();
-    e.reply.clear();
-    ++e.copies;
-    e.frames += 2;
-    e.last = now;
-    return;
+void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bool fence) {
+  Expire(now);
+  lastActivity_ = now;
+  ++seq_;
+  if (!request.empty()) station_ = request[0];
+  pending_ = Entry{};
+  pending_.request = std::move(request);
+  if (!entries_.empty() && entries_.back().request == pending_.request) {
+    // The same question just before: its frames are this try's own.
+    pending_ = std::move(entries_.back());
+    entries_.pop_back();
+    ++pending_.copies;
   }
-  entries_.push_back({request, {}, 1, 2, now});
+  ++pending_.owed;
+  pending_.last = now;
+  pending_.seq = seq_;
+  hasPending_ = true;
+  taken_ = Taken::None;
+  takenFrame_.clear();
+  doubtful_.clear();
+  signInTry_ = false;
+  ownRepeats_ = 0;
+  suspects_.clear();
+  fence_ = fence;
+  settleEnd_ = 0;
 }
 
-void ReplyMatcher::Resent() {
-  if (hasPending_) AddOwed(pending_);
+void ReplyMatcher::Resent(Clock::time_point now) {
+  if (!hasPending_) return;
+  lastActivity_ = now;
+  ++seq_;
+  ++pending_.copies;
+  ++pending_.owed;
+  pending_.last = now;
+  pending_.seq = seq_;
+}
+
+void ReplyMatcher::SettleOwedBefore(size_t end) {
+  for (size_t j = 0; j < end && j < entries_.size(); ++j) {
+    Entry& e = entries_[j];
+    if (e.owed <= 0) continue;
+    // Its reply came (as one of the frames of its shape seen meanwhile,
+    // which it may still repeat) or was lost.
+    e.owed = 0;
+    for (const Bytes& s : e.seen) AddTo(e.replies, s);
+    if (!e.seen.empty()) e.repeats = std::min(kMaxRepeats, e.repeats + e.copies);
+    e.seen.clear();
+  }
+  DropSpent();
+}
+
+void ReplyMatcher::UseRepeats(const std::vector<uint8_t>& bytes, int count) {
+  // Only when one entry can have sent them; else which one is unknown.
+  size_t found = entries_.size(), n = 0;
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].MayRepeat(bytes.data(), bytes.size()) && !entries_[i].MayReply(bytes.data(), bytes.size())) {
+      found = i;
+      ++n;
+    }
+  if (n != 1) return;
+  entries_[found].repeats -= count;
+  DropSpent();
+}
+
+int ReplyMatcher::RepeatBudget(const uint8_t* frame, size_t length) const {
+  int budget = 0;
+  for (const Entry& e : entries_)
+    if (e.MayRepeat(frame, length)) budget += e.repeats;
+  for (const Bytes& b : suspects_)
+    if (SameBytes(b, frame, length)) ++budget;
+  return budget;
 }
 
 void ReplyMatcher::End() {
   if (!hasPending_) return;
   hasPending_ = false;
-  if (accepted_ && acceptedAlone_) {
-    // Taken as its one reply: only a repeat of it may follow (or nothing,
-    // when the repeat came already).
-    if (!acceptedFrame_.empty()) entries_.push_back({pending_, acceptedFrame_, 1, 1, std::chrono::steady_clock::now()});
+  Entry e = std::move(pending_);
+  pending_ = Entry{};
+  const bool answered = taken_ == Taken::Proven || taken_ == Taken::Trusted || taken_ == Taken::Refusal;
+  if (taken_ == Taken::Fence) {
+    // Taken as the answer to the earliest copy still owed: what came before
+    // that copy is settled; this copy stays owed.
+    if (settleEnd_ < entries_.size()) {
+      Entry& first = entries_[settleEnd_];
+      --first.owed;
+      AddTo(first.replies, takenFrame_);
+      first.repeats = std::min(kMaxRepeats, first.repeats + 1);
+    }
+    SettleOwedBefore(settleEnd_);
+  } else if (answered) {
+    // One reply placed; every request before it has had its own or lost it.
+    SettleOwedBefore(entries_.size());
+    if (e.request.size() == 6 && e.request[1] == 0x03 && takenFrame_.size() > 1 && takenFrame_[1] == 0x03 &&
+        std::find(answeredReads_.begin(), answeredReads_.end(), e.request) == answeredReads_.end()) {
+      answeredReads_.push_back(e.request);
+      if (answeredReads_.size() > 8) answeredReads_.erase(answeredReads_.begin());
+    }
+    --e.owed;
+    AddTo(e.replies, takenFrame_);
+    e.repeats = std::max(0, std::min(kMaxRepeats, e.repeats + 1) - ownRepeats_);
+    if (taken_ == Taken::Trusted)
+      for (const auto& d : doubtful_) AddTo(e.replies, d.first);
   } else {
-    AddOwed(pending_);
+    // Still owed: what came of its shape may have been its reply.
+    for (const auto& d : doubtful_) AddTo(e.seen, d.first);
+    if (taken_ == Taken::RefusalShared) AddTo(e.seen, takenFrame_);
   }
-  pending_.clear();
-  acceptedFrame_.clear();
+  if (answered && !signInTry_ && doubtShown_ && cleanRun_ < kCleanExchanges && ++cleanRun_ == kCleanExchanges)
+    OutputDebugTrace("link: the line has been clean for a while; equal replies are taken at line speed again\n");
+  if (fence_ && (taken_ == Taken::Refusal || taken_ == Taken::RefusalShared)) {
+    // A fence the peer refuses (a register it does not have): no fence on
+    // this port, and its refusal comes again rather than an answer.
+    if (std::find(refusedFences_.begin(), refusedFences_.end(), e.request) == refusedFences_.end())
+      refusedFences_.push_back(e.request);
+  } else if (e.owed > 0 || e.repeats > 0) {
+    entries_.push_back(std::move(e));
+  }
+  takenFrame_.clear();
+  doubtful_.clear();
+  taken_ = Taken::None;
 }
 
-void ReplyMatcher::Discharge(const std::vector<size_t>& origins, const uint8_t* frame, size_t length) {
-  const size_t first = origins.front();
+void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time_point now) {
+  std::vector<size_t> origins;
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].MayReply(frame, length) || entries_[i].MayRepeat(frame, length)) origins.push_back(i);
+  if (origins.empty()) {
+    // A frame of this station that nothing on the books can have sent: a
+    // reply later than the books were kept, or a repeat out of the window.
+    if (length >= 2 && frame[0] == station_ && modbusframe::KindOfReply(frame[1])) {
+      Show(Sign::Repeat);
+      if (closedAt_ != Clock::time_point{}) longestDelay_ = std::max(longestDelay_, now - closedAt_);
+      else longestLag_ = std::min<uint64_t>(std::max<uint64_t>(longestLag_, RepeatWindow()), kMaxRepeatLag);
+    }
+    return;
+  }
+  if (origins.size() == 1 && entries_[origins.front()].MayReply(frame, length) &&
+      entries_[origins.front()].MayRepeat(frame, length)) {
+    // Its late reply or its repeat: nothing to take off the books.
+    Show(Sign::Late);
+    return;
+  }
   if (origins.size() == 1) {
-    Entry& e = entries_[first];
-    if (--e.frames <= 0) {
-      entries_.erase(entries_.begin() + static_cast<long>(first));
-    } else if (e.copies == 1 && e.reply.empty()) {
-      // One request's reply (or its repeat): only these bytes may follow.
-      e.reply.assign(frame, frame + length);
-      e.frames = 1;
+    Entry& e = entries_[origins.front()];
+    if (e.MayReply(frame, length)) {
+      // Its reply, after its try ended.
+      Show(Sign::Late);
+      longestDelay_ = std::max(longestDelay_, now - e.last);
+      --e.owed;
+      AddTo(e.replies, Bytes(frame, frame + length));
+      e.repeats = std::min(kMaxRepeats, e.repeats + 1);
+      SettleOwedBefore(origins.front());
+    } else {
+      Show(Sign::Repeat);
+      longestLag_ = std::min(std::max<uint64_t>(longestLag_, seq_ - e.seq), kMaxRepeatLag);
+      --e.repeats;
+      DropSpent();
+    }
+    return;
+  }
+  // Copies of one question: the owed one's reply is taken to have come
+  // (their answers differ only by when they were asked), so that the books
+  // do not keep a question owed that has been answered.
+  const Bytes& question = entries_[origins.front()].request;
+  if (std::all_of(origins.begin(), origins.end(), [&](size_t i) { return entries_[i].request == question; })) {
+    for (size_t i : origins) {
+      Entry& e = entries_[i];
+      if (!e.MayReply(frame, length)) continue;
+      Show(Sign::Late);
+      longestDelay_ = std::max(longestDelay_, now - e.last);
+      --e.owed;
+      AddTo(e.replies, Bytes(frame, frame + length));
+      e.repeats = std::min(kMaxRepeats, e.repeats + 1);
+      SettleOwedBefore(i);
+      return;
     }
   }
-  entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(first));
+  bool allReplies = true, anyReply = false;
+  for (size_t i : origins) {
+    Entry& e = entries_[i];
+    const bool reply = e.MayReply(frame, length);
+    anyReply |= reply;
+    allReplies &= reply && !e.MayRepeat(frame, length);
+    if (reply) AddTo(e.seen, Bytes(frame, frame + length));
+  }
+  Show(anyReply ? Sign::Late : Sign::Repeat);
+  // The reply of one of them: the first of them has had its own (this one,
+  // or one before it) or lost it, and so have the ones before it.
+  if (allReplies) SettleOwedBefore(origins.front() + 1);
 }
 
-ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early) {
-  const bool forPending = hasPending_ && Answers(pending_, frame, length);
+ReplyMatcher::Verdict ReplyMatcher::OnPendingFrame(const uint8_t* frame, size_t length, bool early,
+                                                   Clock::time_point now) {
+  std::vector<size_t> others;
+  bool othersOwe = false;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const bool reply = entries_[i].MayReply(frame, length);
+    if (reply || entries_[i].MayRepeat(frame, length)) others.push_back(i);
+    othersOwe |= reply;
+  }
+  const Bytes bytes(frame, frame + length);
+  if (taken_ == Taken::RefusalShared) {
+    // A refusal that may have been another request's, and now another
+    // frame of its shape: that one decides if it can.
+    AddTo(pending_.seen, takenFrame_);
+    taken_ = Taken::None;
+    takenFrame_.clear();
+  }
+  if (taken_ == Taken::Proven || taken_ == Taken::Refusal || taken_ == Taken::Fence) {
+    // After its answer was taken: a repeat, or another request's frame.
+    if (others.empty() && taken_ == Taken::Proven && pending_.owed > 1) {
+      // The reply to another copy of the question.
+      --pending_.owed;
+      AddTo(pending_.replies, bytes);
+      pending_.repeats = std::min(kMaxRepeats, pending_.repeats + 1);
+    } else if (others.empty() && taken_ == Taken::Proven && !SameBytes(takenFrame_, frame, length)) {
+      // Two different frames that only this request can have sent: one of
+      // them is a frame the books do not know of (a repeat held by the line
+      // since before the port was opened). Neither is taken; whichever comes
+      // again proves itself.
+      Show(Sign::Repeat);
+      for (const Bytes* b : std::initializer_list<const Bytes*>{&takenFrame_, &bytes}) {
+        suspects_.push_back(*b);
+        auto it = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& d) { return d.first == *b; });
+        if (it == doubtful_.end()) doubtful_.push_back({*b, 1});
+        else ++it->second;
+      }
+      taken_ = Taken::None;
+      takenFrame_.clear();
+      return Verdict::Resend;
+    } else if (others.empty()) {
+      // Its own repeat.
+      Show(Sign::Repeat);
+      ++ownRepeats_;
+    } else if (SameBytes(takenFrame_, frame, length)) {
+      Show(Sign::Repeat);
+    } else {
+      OnOtherFrame(frame, length, now);
+    }
+    return Verdict::Ignore;
+  }
+  if (taken_ == Taken::Trusted) {
+    // Taken on trust, and now a second frame of its shape: the line sends
+    // more than one frame a request. What was taken is proven or dropped.
+    Show(Sign::Repeat);
+    taken_ = Taken::None;
+    takenFrame_.clear();
+  }
+  if (modbusframe::IsRefusal(frame[1])) {
+    // A failure either way; the request stays owed unless only it can have
+    // sent the refusal.
+    taken_ = others.empty() ? Taken::Refusal : Taken::RefusalShared;
+    takenFrame_ = bytes;
+    for (size_t i : others)
+      if (entries_[i].MayReply(frame, length)) AddTo(entries_[i].seen, bytes);
+    return Verdict::Accept;
+  }
+  if (fence_ && !others.empty() && std::all_of(others.begin(), others.end(), [&](size_t i) {
+        return entries_[i].request == pending_.request;
+      })) {
+    // A fence's answer, perhaps to an earlier copy of it, or a repeat of an
+    // earlier copy's answer. Once more such frames came than those repeats
+    // can account for, one is the answer of a copy still owed (or of this
+    // one): the drive has moved past everything sent before that copy.
+    int budget = 0;
+    size_t firstOwed = entries_.size();
+    for (size_t i : others) {
+      if (entries_[i].MayReply(frame, length)) firstOwed = std::min(firstOwed, i);
+      else budget += entries_[i].repeats;
+    }
+    auto it = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& d) { return d.first == bytes; });
+    if (it == doubtful_.end()) it = doubtful_.insert(doubtful_.end(), {bytes, 0});
+    if (++it->second <= budget) return Verdict::Resend;
+    taken_ = firstOwed == entries_.size() ? Taken::Proven : Taken::Fence;
+    takenFrame_ = bytes;
+    settleEnd_ = firstOwed;
+    return Verdict::Accept;
+  }
+  if (others.empty() && RepeatBudget(frame, length) == 0) {
+    // Only this request can have sent it. Frames held in doubt before it
+    // were repeats after all.
+    if (!doubtful_.empty()) Show(Sign::Repeat);
+    for (const auto& d : doubtful_) UseRepeats(d.first, d.second);
+    doubtful_.clear();
+    // Sooner than a reply can be, and yet its own: the port carries bytes
+    // without line time, so the timing of a frame tells nothing.
+    if (early) noLineTime_ = true;
+    taken_ = Taken::Proven;
+    takenFrame_ = bytes;
+    return Verdict::Accept;
+  }
+  if (othersOwe && !others.empty()) {
+    // An earlier request's reply, perhaps (the fences settle these first).
+    for (size_t i : others)
+      if (entries_[i].MayReply(frame, length)) AddTo(entries_[i].seen, bytes);
+    return Verdict::Ignore;
+  }
+  // Only repeats of earlier replies with the very same bytes can have sent
+  // it besides this request. Once more of them came than those repeats can
+  // account for, one is this request's.
+  auto it = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& d) { return d.first == bytes; });
+  if (it == doubtful_.end()) it = doubtful_.insert(doubtful_.end(), {bytes, 0});
+  if (++it->second > RepeatBudget(frame, length)) {
+    taken_ = Taken::Proven;
+    takenFrame_ = bytes;
+    return Verdict::Accept;
+  }
+  if (!Doubtful() && (!early || noLineTime_)) {
+    // A clean single-master line sends one reply per request, and this one
+    // came no sooner than the request's own can.
+    taken_ = Taken::Trusted;
+    takenFrame_ = bytes;
+    return Verdict::Accept;
+  }
+  return Verdict::Resend;
+}
+
+ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now) {
+  lastActivity_ = now;
+  const bool forPending = hasPending_ && Answers(pending_.request, frame, length);
   if (!Intact(frame, length)) {
     // Damaged frames say nothing about who sent them.
-    return forPending && !accepted_ ? Verdict::Damaged : Verdict::Ignore;
+    return forPending && taken_ == Taken::None ? Verdict::Damaged : Verdict::Ignore;
   }
-  std::vector<size_t> origins;
-  auto collect = [&] {
-    origins.clear();
-    for (size_t i = 0; i < entries_.size(); ++i)
-      if (entries_[i].Matches(frame, length)) origins.push_back(i);
-  };
-  collect();
-  auto eraseBefore = [&](size_t first) {
-    entries_.erase(entries_.begin(), entries_.begin() + static_cast<long>(std::min(first, entries_.size())));
-  };
-
-  if (forPending && accepted_) {
-    // After its reply was taken: its repeat, or something that makes its
-    // taken reply doubtful enough to keep it on the books as owing. Either
-    // way the drive has shown that it sends more than one frame a request.
-    if (acceptedAlone_ && SameBytes(acceptedFrame_, frame, length)) {
-      repeatsShown_ = true;
-    } else {
-      if (acceptedAlone_ && origins.empty()) repeatsShown_ = true;
-      acceptedAlone_ = false;
-    }
-    acceptedFrame_.clear();
-    if (!origins.empty()) eraseBefore(origins.front());
-    return Verdict::Ignore;
-  }
-  if (!forPending) {
-    if (origins.empty()) {
-      // A frame of this station that no request on the books can have sent.
-      if (frame[0] == station_ && modbusframe::KindOfReply(frame[1])) repeatsShown_ = true;
-      return Verdict::Ignore;
-    }
-    if (std::all_of(origins.begin(), origins.end(), [&](size_t i) { return !entries_[i].reply.empty(); }))
-      repeatsShown_ = true;  // the repeat of a reply taken before
-    Discharge(origins, frame, length);
-    return Verdict::Ignore;
-  }
-
-  const bool refusal = modbusframe::IsRefusal(frame[1]);
-  const modbusframe::FrameKind* kind = modbusframe::KindOf(pending_[1]);
-  const bool block = kind && kind->body == modbusframe::ReplyBody::Block && frame[1] == kind->function;
-  if (block && !repeatsShown_ && !early) {
-    // On a single-master line a reply comes once per request sent: a block
-    // reply equal to the one before (steady signals, an empty memory) is
-    // this block's, since it came no sooner than this request's reply can.
-    // Only a port whose drive has repeated a reply on its own asks again.
-    bool dropped = false;
-    for (size_t k = origins.size(); k-- > 0;)
-      if (!entries_[origins[k]].reply.empty()) {
-        entries_.erase(entries_.begin() + static_cast<long>(origins[k]));
-        dropped = true;
-      }
-    if (dropped) collect();
-  }
-  if (origins.empty()) {
-    // Only the pending request can have sent it: the drive has moved past
-    // every earlier request.
-    entries_.clear();
-    accepted_ = acceptedAlone_ = true;
-    acceptedFrame_.assign(frame, frame + length);
-    return Verdict::Accept;
-  }
-  const bool sameQuestion =
-      std::all_of(origins.begin(), origins.end(), [&](size_t i) { return entries_[i].request == pending_; });
-  if (sameQuestion) {
-    // An answer to the very same question, perhaps to an earlier copy of it.
-    // A copy that was already answered can send nothing more: this was its
-    // repeat, or the pending reply came after the place of that repeat.
-    // The pending request stays owing (End), as its own reply may follow.
-    for (size_t k = origins.size(); k-- > 0;)
-      if (!entries_[origins[k]].reply.empty()) entries_.erase(entries_.begin() + static_cast<long>(origins[k]));
-    eraseBefore(origins.front());
-    accepted_ = true;
-    acceptedAlone_ = false;
-    return Verdict::Accept;
-  }
-  const bool otherRepeatsOnly = std::all_of(origins.begin(), origins.end(), [&](size_t i) {
-    return entries_[i].request == pending_ || !entries_[i].reply.empty();
-  });
-  const size_t first = origins.front();
-  if (otherRepeatsOnly) {
-    // The repeat of an earlier reply, or the pending reply with the same
-    // bytes. Either way that repeat can no longer come; asking again tells.
-    for (size_t k = origins.size(); k-- > 0;)
-      if (entries_[origins[k]].request != pending_) entries_.erase(entries_.begin() + static_cast<long>(origins[k]));
-    eraseBefore(first);
-    if (!refusal) return Verdict::Resend;
-  } else {
-    eraseBefore(first);
-    if (!refusal) return Verdict::Ignore;
-  }
-  // A refusal ends the try as one, also when it equals an earlier one or an
-  // owed request of the same function may have sent it: a failure either
-  // way. The pending request stays owing, as its own answer may follow.
-  accepted_ = true;
-  acceptedAlone_ = false;
-  return Verdict::Accept;
+  if (forPending) return OnPendingFrame(frame, length, early, now);
+  OnOtherFrame(frame, length, now);
+  return Verdict::Ignore;
 }

@@ -9,70 +9,101 @@
 // Decides which request a received frame can be the reply of.
 //
 // The drive answers requests in the order they came, each with at most one
-// reply and at most one repeat of that reply, after any delay; replies may
+// reply, after any delay; a line (a buffering gateway, a radio link, a
+// repeater) may send a reply once more, behind later requests; replies may
 // also be lost, damaged or surrounded by noise. Only the frame itself tells
 // what it answers: its station and function code, the byte count of a read,
 // the address and value or count echoed by a write. So every request that
-// may still cause a frame stays on the books:
-// - a try that ended without its reply owes one, however long it comes late;
-// - a try whose reply was taken may still see that reply repeated.
-// An entry is closed only when a frame that no earlier request can have
-// caused arrives (the drive has moved past it), when its one repeat came,
-// or when it went out longer ago than kOwedHorizon (a reply comes within
-// that time or never).
-// A frame is taken for the pending request only when every request that
-// could have caused it asks the same question (the very same request bytes).
-// Two kinds of frame are taken in spite of a possible repeat: a refusal
-// (taken as a refusal, a failure either way) and, on a port that has not
-// shown a drive repeating a reply on its own, a block reply that came no
-// sooner than a reply to the pending request can (a single-master line
-// sends one reply per request sent; see OnFrame).
+// may still cause a frame stays on the books, answered or not:
+// - a try that ended without its reply owes one, however late it comes; a
+//   later request's own reply shows that it came (one of the frames of its
+//   shape seen meanwhile) or was lost;
+// - a request whose reply came may still see those bytes repeated, within
+//   the repeat window: twice the longest lag (in requests) a repeat has
+//   shown on the port, at least kMinRepeatWindow.
+// Everything is forgotten once the line has been quiet (nothing asked,
+// nothing received) for the horizon: the longest delay the port has shown
+// and half again, at least kMinHorizon.
+//
+// A frame is taken for the pending request only when no other request on
+// the books can have sent it; when the only others are repeats of replies
+// with the very same bytes, it is taken once more such frames came than
+// those repeats can account for (the request is asked again meanwhile).
+// On a port that has shown no repeat, no late reply and no echo since it
+// was opened, an equal reply that came no sooner than the request's own can
+// is its own (a single-master line sends one reply per request): it reads
+// at line speed. (On a port that has shown a reply of its own sooner than
+// line time allows, a pseudo-terminal, timing tells nothing and is not
+// asked.) Once the port shows any of these it proves every such
+// reply until it has been clean for kCleanExchanges exchanges; both turns
+// are written to the debug output.
+// A refusal is taken as one even when another request may have sent it (a
+// failure either way); the request then stays owed.
 //
 // Not thread-safe: the master calls it under its receiver lock.
 class ReplyMatcher {
  public:
+  using Clock = std::chrono::steady_clock;
   enum class Verdict {
-    Ignore,   // not the pending request's reply (noise, or owed to another try)
+    Ignore,   // not the pending request's reply (noise, or another request's)
     Accept,   // the pending request's answer
     Damaged,  // looks like the pending request's reply but fails its CRC or sum
-    Resend,   // could be a repeat of the previous reply: send the request again
+    Resend,   // may be another request's repeat: drop what was taken and ask again
   };
 
-  static constexpr std::chrono::milliseconds kOwedHorizon{3000};
+  static constexpr std::chrono::milliseconds kMinHorizon{3000};
+  static constexpr uint64_t kMinRepeatWindow = 8;
+  static constexpr int kCleanExchanges = 200;
 
   // Whether `request` (without its CRC) needs a fence first: a reply owed to
-  // a different request would look like its own.
+  // a different request, or to an earlier copy of it with others between,
+  // would look like its own.
   bool NeedsFence(const std::vector<uint8_t>& request) const;
   // The requests (without their CRC) that can fence `request`, best first:
-  // the two device queries, then reads of one to four registers at the
-  // request's own register and at the device type, each one whose answer
-  // no entry in the way can send, so that it shows the drive has moved past
-  // them all. Empty when none is free.
+  // the two device queries (while the port answers them), then reads of one
+  // to four registers at the request's own register and at the device
+  // type, and the last reads the peer answered with data, each one whose
+  // answer no owed request can send, so that it shows the drive has moved
+  // past every owed request. Empty when none is free.
   std::vector<std::vector<uint8_t>> FenceCandidates(const std::vector<uint8_t>& request) const;
   // The first of them (for tests).
   std::optional<std::vector<uint8_t>> ChooseFence(const std::vector<uint8_t>& request) const;
-  // Drops the entries whose last copy went out more than kOwedHorizon ago.
-  void Expire(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+  // Closes the books once the line has been quiet for the horizon.
+  void Expire(Clock::time_point now = Clock::now());
+  // The master wants the line (a request, or a try that found no free
+  // fence): the line is not quiet.
+  void Touch(Clock::time_point now = Clock::now()) { lastActivity_ = now; }
+  std::chrono::milliseconds Horizon() const;
+  // The port was opened: nothing learned of the line before holds.
+  void Reset();
+  // The port hands back what is sent.
+  void NoteEcho();
+  // The peer does not answer device queries: they are no fences.
+  void SetDeviceQueries(bool on) { deviceQueries_ = on; }
 
   // A request goes out (without its CRC); frames are matched against it
   // until End.
-  void Begin(std::vector<uint8_t> request);
-  // The pending request went out again: the earlier copy owes a reply too.
-  void Resent();
+  // `fence`: only the order its answer proves matters, not its data (an
+  // answer to an earlier copy of it still proves what came before that).
+  void Begin(std::vector<uint8_t> request, Clock::time_point now = Clock::now(), bool fence = false);
+  // The pending request went out again.
+  void Resent(Clock::time_point now = Clock::now());
   // One whole frame as the splitter cut it (CRC or sum included). `early`:
   // it was all there sooner than a reply to the pending request can be (its
-  // line time after the request's own), so it is an earlier one's.
-  Verdict OnFrame(const uint8_t* frame, size_t length, bool early = false);
+  // line time after the request's own).
+  Verdict OnFrame(const uint8_t* frame, size_t length, bool early = false, Clock::time_point now = Clock::now());
   // The pending try is over, taken or not.
   void End();
 
   bool HasPending() const { return hasPending_; }
-  // Requests that may still cause a frame (for tests).
+  // Requests that may still cause a frame, and of them those that owe
+  // their reply (for tests).
   size_t Outstanding() const { return entries_.size(); }
   size_t OwedReplies() const;
-  // Whether the drive has been seen sending a reply again on its own (then
-  // every frame that may be a repeat is asked again).
+  // Whether the line has sent a reply again since the port was opened.
   bool RepeatsShown() const { return repeatsShown_; }
+  // Whether equal replies are proven rather than trusted.
+  bool Doubtful() const { return doubtShown_ && cleanRun_ < kCleanExchanges; }
 
   // Whether `frame` has the shape of a reply to `request`: same station and
   // function code (or its exception form); a read's byte count, a write's
@@ -82,31 +113,65 @@ class ReplyMatcher {
   static bool Intact(const uint8_t* frame, size_t length);
 
  private:
+  using Bytes = std::vector<uint8_t>;
   // One request, or copies of one question sent one after the other.
   struct Entry {
-    std::vector<uint8_t> request;
-    std::vector<uint8_t> reply;  // empty: replies are owed; else only a repeat of these bytes may come
+    Bytes request;
     int copies = 1;
-    int frames = 2;  // frames it may still send: a reply and its repeat per copy
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();  // its last copy went out
-    bool Matches(const uint8_t* frame, size_t length) const;
+    int owed = 0;               // replies not yet placed
+    std::vector<Bytes> replies; // bytes its repeats may carry
+    int repeats = 0;            // repeats that may still come
+    std::vector<Bytes> seen;    // frames of its shape that came while it was owed
+    Clock::time_point last{};   // its last copy went out
+    uint64_t seq = 0;           // request number of its last copy
+    bool MayReply(const uint8_t* frame, size_t length) const;
+    bool MayRepeat(const uint8_t* frame, size_t length) const;
   };
-  // Appends a request owing its reply; a copy of the question just before
-  // it joins that entry.
-  void AddOwed(const std::vector<uint8_t>& request);
-  static bool ShapesOverlap(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
-  // Whether `fence` settles everything in the way of `request`.
-  bool Fits(const std::vector<uint8_t>& fence, const std::vector<uint8_t>& request) const;
-  // A frame came from one of the entries at `origins` (ascending): the ones
-  // before the first cannot send anything any more.
-  void Discharge(const std::vector<size_t>& origins, const uint8_t* frame, size_t length);
+  enum class Sign { Repeat, Late, Echo };
+
+  static bool ShapesOverlap(const Bytes& a, const Bytes& b);
+  // Index one past the last owed entry that stands in the way of `request`.
+  size_t BlockingEnd(const Bytes& request) const;
+  bool Fits(const Bytes& fence, const Bytes& request) const;
+  // Every owed entry before `end` has had its reply or lost it.
+  void SettleOwedBefore(size_t end);
+  void DropSpent();
+  void Show(Sign sign);
+  uint64_t RepeatWindow() const;
+  Verdict OnPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now);
+  void OnOtherFrame(const uint8_t* frame, size_t length, Clock::time_point now);
+  // Repeats of earlier replies that may carry these bytes.
+  int RepeatBudget(const uint8_t* frame, size_t length) const;
+  // `count` repeats with these bytes came: off the books of the one entry
+  // that can have sent them.
+  void UseRepeats(const std::vector<uint8_t>& bytes, int count);
 
   std::deque<Entry> entries_;
-  std::vector<uint8_t> pending_;
+
+  // The pending try.
+  Entry pending_;
   bool hasPending_ = false;
-  bool accepted_ = false;
-  bool acceptedAlone_ = false;  // no other request could have sent the taken reply
-  std::vector<uint8_t> acceptedFrame_;
+  enum class Taken { None, Proven, Trusted, Refusal, RefusalShared, Fence } taken_ = Taken::None;
+  Bytes takenFrame_;
+  std::vector<std::pair<Bytes, int>> doubtful_;  // frames of its shape another's repeat may have sent
+  bool signInTry_ = false;
+  int ownRepeats_ = 0;  // repeats of its taken reply seen
+  std::vector<Bytes> suspects_;  // frames of its shape that the books cannot account for
+  bool fence_ = false;
+  size_t settleEnd_ = 0;  // a fence's answer settles the books up to here
+
+  // The port.
+  uint64_t seq_ = 0;
+  Clock::time_point lastActivity_ = Clock::now();
+  Clock::time_point closedAt_{};  // activity before the books were last closed by quiet
+  Clock::duration longestDelay_{0};
+  uint64_t longestLag_ = 0;
   bool repeatsShown_ = false;
-  uint8_t station_ = 1;  // of the last request
+  bool doubtShown_ = false;
+  int cleanRun_ = 0;
+  bool deviceQueries_ = true;
+  bool noLineTime_ = false;
+  std::vector<Bytes> answeredReads_;  // the last reads the peer answered with data
+  std::vector<Bytes> refusedFences_;  // fences the peer refused since the port was opened  // a reply proven its own came sooner than line time allows
+  uint8_t station_ = 1;
 };

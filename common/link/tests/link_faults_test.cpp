@@ -122,6 +122,15 @@ void LinkFaultTest::EveryFaultOnEveryFunction() {
       {"every reply repeated after the next request",
        [&](sim::Faults& f) { f.RepeatReply(always, milliseconds(30)); }, -1, 100},
       {"noise after a reply", [](sim::Faults& f) { f.SendTrailer({0x01, 0x55, 0x00}, 1); }, -1, 50},
+      // A buffering gateway: every reply comes once more, together with the
+      // reply to the request L later (ahead of it); the first on a port
+      // opened afresh, whose line has shown nothing yet.
+      {"every reply again ahead of the next one, on a port opened afresh",
+       [&](sim::Faults& f) { Reopen(); f.RepeatLater(1); }, -1, 50},
+      {"every reply again 2 requests later", [&](sim::Faults& f) { f.RepeatLater(2); }, -1, 50},
+      {"every reply again 3 requests later", [&](sim::Faults& f) { f.RepeatLater(3); }, -1, 50},
+      {"every reply again behind the one 2 requests later", [&](sim::Faults& f) { f.RepeatLater(2, always, false); },
+       -1, 50},
   };
   for (const auto& fn : functions) {
     drive.GetFaults().SetException(0x0943, 4, always, 0x06, 6);
@@ -145,6 +154,7 @@ void LinkFaultTest::EveryFaultOnEveryFunction() {
       EXPECT_EQ(before, wrong);
       // Once the drive has said what it had to say, the link is in step.
       drive.GetFaults().RepeatReply(0);
+      drive.GetFaults().RepeatLater(1, 0);
       drive.GetFaults().LateReply(0);
       drive.GetFaults().SetReplyDelay(milliseconds(0), 0);
       std::this_thread::sleep_for(milliseconds(fault.settleMs));

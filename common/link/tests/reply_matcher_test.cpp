@@ -81,10 +81,23 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
        {Send(readA), Done(), Send(Read(0x0922, 2)), Got(Words({1, 2}), V::Accept), Done()}, readB, false},
       {"a repeat between requests uses up the repeat",
        {Send(readA), Got(Words({0x1003}), V::Accept), Done(), Got(Words({0x1003}), V::Ignore)}, readB, false},
-      {"a frame equal to the previous reply must be asked again",
-       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({7}), V::Resend), Again(),
+      {"on a clean line an equal reply that came when a reply can is the request's own",
+       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({7}), V::Accept), Done()}, readA,
+       false},
+      {"an equal reply that came sooner than a reply can is asked again, and taken when it comes once more",
+       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), GotEarly(Words({7}), V::Resend), Again(),
         Got(Words({7}), V::Accept), Done()},
        readA, true},
+      {"a second frame behind a trusted one: the trust is withdrawn and the other frame decides",
+       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({7}), V::Accept),
+        Got(Words({9}), V::Accept), Done(), Send(readA), Got(Words({7}), V::Accept), Done()},
+       readA, false},
+      {"a repeat two requests later is never taken for the later request",
+       {Send(Read(0x1100)), Got(Words({1}), V::Accept), Got(Words({1}), V::Ignore), Done(), Send(readA),
+        Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({8}), V::Accept), Done(), Send(Read(0x1009)),
+        Got(Words({7}), V::Resend), Got(Words({5}), V::Accept), Done(), Send(readA), Got(Words({8}), V::Resend),
+        Got(Words({7}), V::Accept), Done()},
+       readB, false},
       {"a different value after a reply closes its repeat",
        {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({8}), V::Accept), Done()}, readA,
        false},
@@ -238,15 +251,36 @@ TEST(ReplyMatcher, WithoutAFreeDeviceQueryAReadOfAnotherLengthFences) {
   }
 }
 
-TEST(ReplyMatcher, WhatIsOwedAgesOutSoNoKindIsLockedOut) {
+TEST(ReplyMatcher, TheBooksCloseOnlyAfterTheLineWasQuietForTheLongestDelayShown) {
+  using std::chrono::milliseconds;
+  const auto t0 = std::chrono::steady_clock::now();
   ReplyMatcher m;
-  m.Begin(Read(0x4000, 2));
+  m.Begin(Read(0x4000, 2), t0);
   m.End();
   ASSERT_TRUE(m.NeedsFence(Read(0x4002, 2)));
-  m.Expire(std::chrono::steady_clock::now() + ReplyMatcher::kOwedHorizon - std::chrono::milliseconds(100));
+  m.Expire(t0 + ReplyMatcher::kMinHorizon - milliseconds(100));
   EXPECT_TRUE(m.NeedsFence(Read(0x4002, 2)));
-  m.Expire(std::chrono::steady_clock::now() + ReplyMatcher::kOwedHorizon + std::chrono::milliseconds(100));
-  EXPECT_FALSE(m.NeedsFence(Read(0x4002, 2)));
+  // Asking keeps the line from being quiet.
+  m.Touch(t0 + ReplyMatcher::kMinHorizon - milliseconds(50));
+  m.Expire(t0 + ReplyMatcher::kMinHorizon + milliseconds(100));
+  EXPECT_TRUE(m.NeedsFence(Read(0x4002, 2)));
+  m.Expire(t0 + 2 * ReplyMatcher::kMinHorizon);
+  EXPECT_FALSE(m.NeedsFence(Read(0x4002, 2))) << "no kind is locked out for good";
+
+  // A reply 5 s late (another request pending meanwhile) makes the horizon
+  // longer: the next owed request is kept through 6 s of quiet.
+  ReplyMatcher n;
+  n.Begin(Read(0x4000, 2), t0);
+  n.End();
+  n.Begin(Bytes{1, 0x45, 0, 0x10, 0, 0x10}, t0 + milliseconds(4900));
+  const Bytes late = Words({1, 2});
+  EXPECT_EQ(V::Ignore, n.OnFrame(late.data(), late.size(), false, t0 + milliseconds(5000)));
+  n.End();
+  EXPECT_GE(n.Horizon(), milliseconds(7500));
+  n.Begin(Read(0x4000, 2), t0 + milliseconds(5100));
+  n.End();
+  n.Expire(t0 + milliseconds(5100 + 6000));
+  EXPECT_TRUE(n.NeedsFence(Read(0x4002, 2)));
 }
 
 TEST(ReplyMatcher, CopiesOfOneQuestionDoNotPileUp) {
