@@ -102,7 +102,9 @@ void CModbusRTU2::NoteDeviceQuery(uint8_t function, bool answered) {
     }
     ++m_queriesUnanswered;
     m_queryUnanswered = true;
-    m_quietUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(m_pAgent->FrameGapUs());
+    m_quietUntil = std::chrono::steady_clock::now() +
+                   std::max<std::chrono::microseconds>(std::chrono::microseconds(m_pAgent->FrameGapUs()),
+                                                       kQueryQuietGap);
     return;
   }
   if (!answered) return;

@@ -47,6 +47,9 @@ class CModbusRTU2 {
   // Copies of a request sent in one try while a frame may be another
   // request's repeat (see ReplyMatcher).
   static constexpr int kMaxResends = 4;
+  // Quiet after an unanswered device query: longer than the byte time-out
+  // with which a plain Modbus slave gives up a frame it cannot size.
+  static constexpr std::chrono::milliseconds kQueryQuietGap{600};
 
   CModbusRTU2();
   ~CModbusRTU2();

@@ -202,6 +202,11 @@ TEST(LibmodbusPeer, OurMasterTalksToALibmodbusSlave) {
   CPortTable::SetAlias(91, pair.a_);
   ASSERT_EQ(1, OpenComPort(91, &master, 57600, 0, 2));
 
+  // The link check first, as on connecting: a plain slave cannot frame the
+  // device query; every kind after it still succeeds.
+  uint8_t label[255];
+  int labelCount = 0;
+  EXPECT_EQ(0, oper.WithTries(1, [&](CModbusRTU2* m, uint8_t a) { return ReadDeviceBlock(labelCount, m, a, label); }));
   uint32_t v = 0;
   EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 3));
   EXPECT_EQ(1305u, v);
