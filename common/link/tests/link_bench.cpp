@@ -91,4 +91,54 @@ static void BM_ReadRegister16_RatioToLibmodbus(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRegister16_RatioToLibmodbus)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A read-all of a catalogue at line speed (the simulated drive paced at
+// 115200 baud): 400 one-register reads whose values all differ, against the
+// same catalogue whose every other row holds its neighbour's value. Counter
+// "ratio" is equal-values time over distinct-values time; arg 1 runs it on a
+// port that sends a reply again every 100 reads (equal replies then proven).
+static void BM_ReadAll_EqualNeighbours(benchmark::State& state) {
+  const bool shownRepeats = state.range(0) != 0;
+  sim::DriveSim drive;
+  drive.SetLinePacing(true);
+  constexpr uint16_t kRows = 400;
+  for (uint16_t i = 0; i < 2 * kRows; ++i) drive.Registers().Define(static_cast<uint16_t>(0x4000 + i), 16, 0, false);
+  for (uint16_t i = 0; i < kRows; ++i) {
+    drive.Registers().Set16(static_cast<uint16_t>(0x4000 + i), static_cast<uint16_t>(i + 1));  // distinct
+    drive.Registers().Set16(static_cast<uint16_t>(0x4000 + kRows + i), static_cast<uint16_t>(i / 2 + 1));  // pairs
+  }
+  CPortTable::SetAlias(402 + state.range(0), drive.Start());
+  CModbusRTU2 master;
+  CSimpleLinkContext context(&master);
+  CModbusRTUOper oper(context);
+  if (!OpenComPort(402 + static_cast<int>(state.range(0)), &master, 115200, 0, 2)) {
+    state.SkipWithError("cannot open the simulated drive");
+    return;
+  }
+  uint32_t v = 0;
+  using clock = std::chrono::steady_clock;
+  double distinct = 0, equal = 0;
+  for (auto _ : state) {
+    auto t0 = clock::now();
+    for (uint16_t i = 0; i < kRows; ++i) {
+      if (shownRepeats && i % 100 == 0) drive.GetFaults().RepeatReply(1);
+      if (!oper.ReadRegister16(static_cast<uint16_t>(0x4000 + i), v, 10)) state.SkipWithError("read failed");
+    }
+    auto t1 = clock::now();
+    for (uint16_t i = 0; i < kRows; ++i) {
+      if (shownRepeats && i % 100 == 0) drive.GetFaults().RepeatReply(1);
+      if (!oper.ReadRegister16(static_cast<uint16_t>(0x4000 + kRows + i), v, 10)) state.SkipWithError("read failed");
+    }
+    auto t2 = clock::now();
+    distinct += std::chrono::duration<double>(t1 - t0).count();
+    equal += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["distinct_ms"] = 1e3 * distinct / n;
+  state.counters["equal_ms"] = 1e3 * equal / n;
+  state.counters["ratio"] = distinct > 0 ? equal / distinct : 0;
+  state.counters["doubtful"] = master.Doubtful() ? 1 : 0;
+  ClosePort(&oper);
+}
+BENCHMARK(BM_ReadAll_EqualNeighbours)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK_MAIN();
