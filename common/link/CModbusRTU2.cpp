@@ -87,32 +87,50 @@ void CModbusRTU2::PortOpened() {
   std::lock_guard<std::mutex> guard(m_receiverLock);
   m_matcher.Reset();
   m_queryFenceFailures = m_readFenceFailures = 0;
-  m_queryUnanswered = m_queryAnswered = false;
-  m_queriesUnanswered = 0;
+  m_queryUnanswered = m_queryAnswered = m_lastTryAnswered = false;
+  m_queriesUnanswered = m_triesSinceQuery = 0;
   m_noDeviceQueries = false;
   m_quietUntil = {};
 }
 
 void CModbusRTU2::NoteDeviceQuery(uint8_t function, bool answered) {
+  // A plain Modbus slave frames a request by its function's length: it cannot
+  // size the device query and reads on into the next request until its byte
+  // time-out. Only a port that has never answered a device query since it
+  // was opened can be one; a drive that answered them costs no time here.
+  const auto quiet = [this] {
+    m_quietUntil = std::chrono::steady_clock::now() +
+                   std::max<std::chrono::microseconds>(std::chrono::microseconds(m_pAgent->FrameGapUs()),
+                                                       kQueryQuietGap);
+  };
   if (function == 0x45) {
     if (answered) {
       m_queryAnswered = true;
       m_queriesUnanswered = 0;
+      m_queryUnanswered = false;
       return;
     }
-    ++m_queriesUnanswered;
+    if (m_queryAnswered) return;
     m_queryUnanswered = true;
-    m_quietUntil = std::chrono::steady_clock::now() +
-                   std::max<std::chrono::microseconds>(std::chrono::microseconds(m_pAgent->FrameGapUs()),
-                                                       kQueryQuietGap);
+    m_triesSinceQuery = 0;
+    // The peer answered the try before: it is there, and did not know the
+    // query.
+    if (m_lastTryAnswered) quiet();
     return;
   }
-  if (!answered) return;
-  const bool unanswered = m_queryUnanswered;
+  m_lastTryAnswered = answered;
+  if (!m_queryUnanswered) return;
+  if (!answered) {
+    // The try after an unanswered query failed too: the peer may still be
+    // reading the query, or be silent. The line is quiet once, then the
+    // next try tells.
+    if (++m_triesSinceQuery == 1) quiet();
+    return;
+  }
   m_queryUnanswered = false;
-  // A peer that has never answered one, and left the last ones unanswered
-  // while it answers the requests after them.
-  if (!unanswered || m_queryAnswered || m_queriesUnanswered < 2 || m_noDeviceQueries) return;
+  // It answers right after the query it left unanswered (a drive gone
+  // silent fails many tries in between).
+  if (m_triesSinceQuery > 1 || ++m_queriesUnanswered < 2 || m_noDeviceQueries) return;
   // The peer answers other requests, not the device query: a plain Modbus
   // slave. The query is not sent on this port again until it is reopened.
   m_noDeviceQueries = true;
@@ -146,7 +164,8 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
   pending->resend = false;
   {
     std::lock_guard<std::mutex> guard(m_receiverLock);
-    m_matcher.Begin(std::vector<uint8_t>(request.begin(), request.end() - 2), std::chrono::steady_clock::now(), fence);
+    m_matcher.Begin(std::vector<uint8_t>(request.begin(), request.end() - 2), std::chrono::steady_clock::now(), fence,
+                    std::chrono::milliseconds(timeoutMs));
     m_pPending = pending;
     m_requestLineUs = m_pAgent->LineTimeUs(request.size());
   }

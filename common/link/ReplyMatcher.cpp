@@ -197,6 +197,14 @@ void ReplyMatcher::Reset() {
 
 void ReplyMatcher::NoteEcho() { Show(Sign::Echo); }
 
+bool ReplyMatcher::MayRepeatHere(const Entry& e, const uint8_t* frame, size_t length) const {
+  return RepeatsLikely() && e.MayRepeat(frame, length);
+}
+
+void ReplyMatcher::ShowIfLate(const Entry& e, Clock::time_point now) {
+  if (now > e.due) Show(Sign::Late);
+}
+
 void ReplyMatcher::Show(Sign sign) {
   signInTry_ = true;
   if (sign == Sign::Repeat) repeatsShown_ = true;
@@ -214,7 +222,8 @@ size_t ReplyMatcher::OwedReplies() const {
   return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.owed > 0; }));
 }
 
-void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bool fence) {
+void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bool fence,
+                         std::chrono::milliseconds replyTime) {
   Expire(now);
   lastActivity_ = now;
   ++seq_;
@@ -229,6 +238,8 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bo
   }
   ++pending_.owed;
   pending_.last = now;
+  replyTime_ = replyTime;
+  pending_.due = now + replyTime_;
   pending_.seq = seq_;
   hasPending_ = true;
   taken_ = Taken::None;
@@ -248,6 +259,7 @@ void ReplyMatcher::Resent(Clock::time_point now) {
   ++pending_.copies;
   ++pending_.owed;
   pending_.last = now;
+  pending_.due = now + replyTime_;
   pending_.seq = seq_;
 }
 
@@ -339,11 +351,21 @@ void ReplyMatcher::End() {
 void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time_point now) {
   std::vector<size_t> origins;
   for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].MayReply(frame, length) || entries_[i].MayRepeat(frame, length)) origins.push_back(i);
+    if (entries_[i].MayReply(frame, length) || MayRepeatHere(entries_[i], frame, length)) origins.push_back(i);
   if (origins.empty()) {
+    for (Entry& e : entries_) {
+      if (!e.MayRepeat(frame, length)) continue;
+      // The very bytes of an earlier reply: the line sends replies again.
+      Show(Sign::Repeat);
+      longestLag_ = std::min(std::max<uint64_t>(longestLag_, seq_ - e.seq), kMaxRepeatLag);
+      --e.repeats;
+      DropSpent();
+      return;
+    }
     // A frame of this station that nothing on the books can have sent: a
     // reply later than the books were kept, or a repeat out of the window.
-    if (length >= 2 && frame[0] == station_ && modbusframe::KindOfReply(frame[1])) {
+    // (A drive that streams samples sends block frames unasked.)
+    if (length >= 2 && frame[0] == station_ && frame[1] != 0x7B && modbusframe::KindOfReply(frame[1])) {
       Show(Sign::Repeat);
       if (closedAt_ != Clock::time_point{}) longestDelay_ = std::max(longestDelay_, now - closedAt_);
       else longestLag_ = std::min<uint64_t>(std::max<uint64_t>(longestLag_, RepeatWindow()), kMaxRepeatLag);
@@ -351,16 +373,16 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
     return;
   }
   if (origins.size() == 1 && entries_[origins.front()].MayReply(frame, length) &&
-      entries_[origins.front()].MayRepeat(frame, length)) {
+      MayRepeatHere(entries_[origins.front()], frame, length)) {
     // Its late reply or its repeat: nothing to take off the books.
-    Show(Sign::Late);
+    ShowIfLate(entries_[origins.front()], now);
     return;
   }
   if (origins.size() == 1) {
     Entry& e = entries_[origins.front()];
     if (e.MayReply(frame, length)) {
       // Its reply, after its try ended.
-      Show(Sign::Late);
+      ShowIfLate(e, now);
       longestDelay_ = std::max(longestDelay_, now - e.last);
       --e.owed;
       AddTo(e.replies, Bytes(frame, frame + length));
@@ -382,7 +404,7 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
     for (size_t i : origins) {
       Entry& e = entries_[i];
       if (!e.MayReply(frame, length)) continue;
-      Show(Sign::Late);
+      ShowIfLate(e, now);
       longestDelay_ = std::max(longestDelay_, now - e.last);
       --e.owed;
       AddTo(e.replies, Bytes(frame, frame + length));
@@ -391,15 +413,17 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
       return;
     }
   }
-  bool allReplies = true, anyReply = false;
+  bool allReplies = true, anyReply = false, anyLate = false;
   for (size_t i : origins) {
     Entry& e = entries_[i];
     const bool reply = e.MayReply(frame, length);
     anyReply |= reply;
-    allReplies &= reply && !e.MayRepeat(frame, length);
+    anyLate |= reply && now > e.due;
+    allReplies &= reply && !MayRepeatHere(e, frame, length);
     if (reply) AddTo(e.seen, Bytes(frame, frame + length));
   }
-  Show(anyReply ? Sign::Late : Sign::Repeat);
+  if (!anyReply) Show(Sign::Repeat);
+  else if (anyLate) Show(Sign::Late);
   // The reply of one of them: the first of them has had its own (this one,
   // or one before it) or lost it, and so have the ones before it.
   if (allReplies) SettleOwedBefore(origins.front() + 1);
@@ -521,7 +545,7 @@ ReplyMatcher::Verdict ReplyMatcher::OnPendingFrame(const uint8_t* frame, size_t 
     takenFrame_ = bytes;
     return Verdict::Accept;
   }
-  if (!Doubtful() && (!early || noLineTime_)) {
+  if (!RepeatsLikely() && (!early || noLineTime_)) {
     // A clean single-master line sends one reply per request, and this one
     // came no sooner than the request's own can.
     taken_ = Taken::Trusted;

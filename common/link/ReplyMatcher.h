@@ -54,6 +54,7 @@ class ReplyMatcher {
   static constexpr std::chrono::milliseconds kMinHorizon{3000};
   static constexpr uint64_t kMinRepeatWindow = 8;
   static constexpr int kCleanExchanges = 200;
+  static constexpr std::chrono::milliseconds kDefaultReplyTime{200};
 
   // Whether `request` (without its CRC) needs a fence first: a reply owed to
   // a different request, or to an earlier copy of it with others between,
@@ -85,7 +86,10 @@ class ReplyMatcher {
   // until End.
   // `fence`: only the order its answer proves matters, not its data (an
   // answer to an earlier copy of it still proves what came before that).
-  void Begin(std::vector<uint8_t> request, Clock::time_point now = Clock::now(), bool fence = false);
+  // `replyTime`: how long its reply may take; one that comes later (its
+  // try over) is late.
+  void Begin(std::vector<uint8_t> request, Clock::time_point now = Clock::now(), bool fence = false,
+             std::chrono::milliseconds replyTime = kDefaultReplyTime);
   // The pending request went out again.
   void Resent(Clock::time_point now = Clock::now());
   // One whole frame as the splitter cut it (CRC or sum included). `early`:
@@ -104,6 +108,10 @@ class ReplyMatcher {
   bool RepeatsShown() const { return repeatsShown_; }
   // Whether equal replies are proven rather than trusted.
   bool Doubtful() const { return doubtShown_ && cleanRun_ < kCleanExchanges; }
+  // Whether a frame with an earlier reply's bytes may be its repeat: the
+  // line has sent replies again and has not been clean since. (Late replies
+  // alone are settled by fences; they send no frame twice.)
+  bool RepeatsLikely() const { return repeatsShown_ && Doubtful(); }
 
   // Whether `frame` has the shape of a reply to `request`: same station and
   // function code (or its exception form); a read's byte count, a write's
@@ -123,6 +131,7 @@ class ReplyMatcher {
     int repeats = 0;            // repeats that may still come
     std::vector<Bytes> seen;    // frames of its shape that came while it was owed
     Clock::time_point last{};   // its last copy went out
+    Clock::time_point due{};    // a reply later than this is late
     uint64_t seq = 0;           // request number of its last copy
     bool MayReply(const uint8_t* frame, size_t length) const;
     bool MayRepeat(const uint8_t* frame, size_t length) const;
@@ -137,6 +146,10 @@ class ReplyMatcher {
   void SettleOwedBefore(size_t end);
   void DropSpent();
   void Show(Sign sign);
+  // A reply of `e` came after its try: late only when past its reply time
+  // (a try cut short by its caller is no sign of the line).
+  void ShowIfLate(const Entry& e, Clock::time_point now);
+  bool MayRepeatHere(const Entry& e, const uint8_t* frame, size_t length) const;
   uint64_t RepeatWindow() const;
   Verdict OnPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now);
   void OnOtherFrame(const uint8_t* frame, size_t length, Clock::time_point now);
@@ -159,6 +172,7 @@ class ReplyMatcher {
   std::vector<Bytes> suspects_;  // frames of its shape that the books cannot account for
   bool fence_ = false;
   size_t settleEnd_ = 0;  // a fence's answer settles the books up to here
+  Clock::duration replyTime_{kDefaultReplyTime};
 
   // The port.
   uint64_t seq_ = 0;
