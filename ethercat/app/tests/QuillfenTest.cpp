@@ -333,7 +333,13 @@ TEST_F(QuillfenTest, EditedValuesAreWrittenAndRowsWithoutAValueAreNot) {
   const QModelIndex cell = view->Model()->index(Row(code), CParaDisplay::kSetValue);
   list->scrollTo(cell, QAbstractItemView::PositionAtCenter);
   list->setCurrentIndex(cell);
-  list->edit(cell);
+  QCoreApplication::processEvents();
+  // A double-click as the window system delivers it: the press and release
+  // of the first click, then the second press as a double-click.
+  const QPoint at = list->visualRect(cell).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
   QCoreApplication::processEvents();
   auto* box = list->viewport()->findChild<QLineEdit*>();
   ASSERT_NE(box, nullptr);
