@@ -37,6 +37,11 @@ class TuningSim : public ::testing::Test {
     sequence = sim::InstallTuningSequence(drive, Options());
     context.m_pMaster = &master;
     ASSERT_TRUE(simPort.Open(drive, &master, 115200, port));
+    // The programs' link check on connecting: the drive has answered the
+    // device query, so the link knows the port is no plain Modbus slave.
+    int count = 0;
+    uint8_t info[256];
+    ASSERT_EQ(ReadDeviceBlock(count, &master, 1, info), 1);
     target = tuning::MakeSerialTuneDrive(&oper, nullptr);
     target.connected = [this] { return connected.load(); };
     target.polledState = [this] { return polledState.load(); };
