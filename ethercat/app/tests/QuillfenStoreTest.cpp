@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -176,6 +178,8 @@ TEST_F(QuillfenStoreTest, AStoreThatDoesNotFinishEndsBoundedWithoutTheRestart) {
       seg.Slave(1).SetAbort(0x2020, 0x07, c.refuse ? 0x08000020 : 0);
       QElapsedTimer shown;
       bool closed = false;
+      // Taken while the window thread is measured, written to disk after.
+      QPixmap picture;
       const auto start = std::chrono::steady_clock::now();
       const qint64 stall = Store(caller, 20000, [&] {
         CProgressCustomDlg* p = ShownProgress();
@@ -183,14 +187,18 @@ TEST_F(QuillfenStoreTest, AStoreThatDoesNotFinishEndsBoundedWithoutTheRestart) {
         if (!shown.isValid()) shown.start();
         if (shown.elapsed() < 500) return;
         EXPECT_GE(p->ProgressBar()->value(), 1) << "the bar moves while the slave stores";
-#ifdef TW_ARTIFACT_DIR
-        Save(p, "quillfen-store-progress.png");
-#endif
+        picture = p->grab();
         closed = true;
         p->close();
       });
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+#ifdef TW_ARTIFACT_DIR
+      if (!picture.isNull()) {
+        QDir().mkpath(TW_ARTIFACT_DIR);
+        EXPECT_TRUE(picture.save(QString(TW_ARTIFACT_DIR) + "/quillfen-store-progress.png"));
+      }
+#endif
       ASSERT_TRUE(ended) << "the caller's end came back";
       EXPECT_GE(ms, c.atLeastMs);
       EXPECT_LE(ms, c.atMostMs);
