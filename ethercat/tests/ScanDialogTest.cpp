@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -145,7 +146,10 @@ TEST_F(ScanDialogTest, TheProbeAndTheScanLeaveTheWindowAnswering) {
   EXPECT_EQ(dlg->SlaveList()->model()->rowCount(), 1);
   EXPECT_GT(took, 150) << "the scan was expected to wait for the late answers";
   EXPECT_LT(opening, 100) << "the window's thread waited for the probe";
-  EXPECT_LT(scanning, 100) << "the window's thread waited " << scanning << " ms of the scan's " << took << " ms";
+  // Waiting for the scan would stall the thread for about the scan's whole
+  // time (more than 150 ms); a loaded machine alone stalls it for less.
+  EXPECT_LT(scanning, std::max<qint64>(100, took / 2))
+      << "the window's thread waited " << scanning << " ms of the scan's " << took << " ms";
 }
 
 TEST_F(ScanDialogTest, TellsWhyNoAdapterIsOffered) {

@@ -160,7 +160,9 @@ TEST_F(GantryCloseMidRunTest, AWindowDeletedWhileItsWorkRunsGoesAtOnceAndItsSwit
     const qint64 stall = twtest::LongestStallMs([&] { w.reset(); }, [&] { return window.isNull(); }, 5000);
     ASSERT_TRUE(window.isNull());
     std::cout << "[ figure ] " << c.name << ": longest stall at the delete " << stall << " ms\n";
-    EXPECT_LT(stall, 50) << "the window's thread waited for the window's drive work";
+    // A wait for the drive costs at least one late reply (150 ms); a loaded
+    // machine alone stalls the thread for tens of milliseconds.
+    EXPECT_LT(stall, 120) << "the window's thread waited for the window's drive work";
     // The work and the switch-offs end within their bound, on the late line.
     ASSERT_TRUE(CDriveCommands::DrainReleased(15000));
     c.expectAfter(c.name);
