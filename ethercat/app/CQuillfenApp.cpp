@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <utility>
 
 #include "AppIcons.h"
 #include "CEcatMainFrame.h"
@@ -23,7 +24,7 @@
 
 namespace ecat {
 
-CQuillfenApp::CQuillfenApp() = default;
+CQuillfenApp::CQuillfenApp(AdapterSource adapters) : m_adapters(std::move(adapters)) {}
 
 CQuillfenApp::~CQuillfenApp() {
   WindowHooks().openPoleIdentification = nullptr;
@@ -54,7 +55,7 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   services.factoryPermission = [](QWidget* owner) { return CFactoryParamLoginDlg(owner).exec() == QDialog::Accepted; };
 
   if (!arguments.isEmpty()) return false;
-  m_pMainFrame = std::make_unique<CMainFrame>(m_settings);
+  m_pMainFrame = std::make_unique<CMainFrame>(m_settings, m_adapters);
   QObject::connect(m_pInstance.get(), &CSingleInstance::activateRequested, m_pMainFrame.get(),
                    &CMainFrame::ActivateFromSecondStart);
   // The pole check's Yes opens the pole identification (on the window's

@@ -1,7 +1,9 @@
 #pragma once
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EcatSysParam.h"
 
@@ -18,7 +20,11 @@ class CQuillfenApp {
  public:
   static constexpr char kInstanceName[] = "KorvoMultiTool";
 
-  CQuillfenApp();
+  // The adapters the scan dialog probes: empty, every Ethernet adapter of
+  // the machine. A probe sets every slave it reaches back to INIT, so a
+  // caller that shares the machine with other segments names its own.
+  using AdapterSource = std::function<std::vector<std::string>()>;
+  explicit CQuillfenApp(AdapterSource adapters = {});
   ~CQuillfenApp();
   CQuillfenApp(const CQuillfenApp&) = delete;
   CQuillfenApp& operator=(const CQuillfenApp&) = delete;
@@ -38,6 +44,7 @@ class CQuillfenApp {
  private:
   std::string m_strLanguageFile;
   std::string m_strSettingsFile;
+  AdapterSource m_adapters;
   std::unique_ptr<CSingleInstance> m_pInstance;
   CSysParam m_settings;
   std::unique_ptr<CMainFrame> m_pMainFrame;

@@ -258,7 +258,15 @@ TEST_F(QuillfenWindowsTest, EveryWindowOpensInsideTheScreenAndWhole) {
 // What the reading of config.ini refused is told once at start-up, in one
 // box of the real prompt service, before the scan dialog; a UTF-16
 // config.ini is named whole, and the save at the end is refused and told.
+// The scan dialog's probe sets every slave it reaches back to INIT: these
+// start-ups probe no adapter, and a segment of another test on the same
+// machine sees none of their frames.
 TEST(QuillfenStart, RefusedSettingsAreToldOnceBeforeTheFirstScan) {
+  ectest::VethNetns otherNet;
+  ecsim::SimSegment other;
+  std::string why;
+  const bool bystander = otherNet.Create(&why) && (other.AddSlave(), other.Start(otherNet.ns, otherNet.slave, &why));
+  const auto noAdapters = [] { return std::vector<std::string>{}; };
   const std::string data = ectest::MakeTempDir() + "/";
   tw::SetDataFolder(data);
   setenv("TW_INSTANCE_NAME", ("quillfen-start-" + std::to_string(getpid())).c_str(), 1);
@@ -280,7 +288,7 @@ TEST(QuillfenStart, RefusedSettingsAreToldOnceBeforeTheFirstScan) {
       boxesBeforeScan = boxes;
       d->reject();
     });
-    ecat::CQuillfenApp app;
+    ecat::CQuillfenApp app(noAdapters);
     ASSERT_TRUE(app.InitInstance({}));
     EXPECT_EQ(boxesBeforeScan, 1) << "told before the scan dialog";
     EXPECT_EQ(boxes, 1);
@@ -294,7 +302,7 @@ TEST(QuillfenStart, RefusedSettingsAreToldOnceBeforeTheFirstScan) {
     CScriptedPrompt prompt;
     WhenShown<ecat::CEtherCATDeviceScanDlg>([](ecat::CEtherCATDeviceScanDlg* d) { d->reject(); });
     {
-      ecat::CQuillfenApp app;
+      ecat::CQuillfenApp app(noAdapters);
       ASSERT_TRUE(app.InitInstance({}));
       ASSERT_EQ(prompt.shown.size(), 1u);
       EXPECT_EQ(prompt.shown[0].caption, U("设置文件"));
@@ -309,6 +317,7 @@ TEST(QuillfenStart, RefusedSettingsAreToldOnceBeforeTheFirstScan) {
   EXPECT_EQ(raw, utf16);
   tw::SetDataFolder("");
   ectest::RunCommand("rm -rf " + data);
+  if (bystander) EXPECT_EQ(other.framesAnswered.load(), 0) << "a start-up probed another test's segment";
 }
 
 }  // namespace
