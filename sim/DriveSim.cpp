@@ -19,6 +19,10 @@ namespace {
 
 constexpr auto kInterFrameGap = std::chrono::milliseconds(50);
 constexpr int kReplyWriteTimeoutMs = 500;
+// How long before a paced chunk is due the serving thread stops sleeping:
+// longer than a wake-up is late on a loaded machine, short enough to cost
+// little.
+constexpr auto kPaceWatch = std::chrono::microseconds(150);
 
 uint16_t Be16(const std::vector<uint8_t>& f, size_t i) { return static_cast<uint16_t>((f[i] << 8) | f[i + 1]); }
 
@@ -406,8 +410,12 @@ void DriveSim::Serve() {
     if (!inbuf_.empty()) next = std::min(next, lastByte_ + kInterFrameGap);
     // Waits to the microsecond: a stream frame every millisecond must not
     // turn into a busy loop for the last part of each period.
-    const long long waitNs = std::clamp<long long>(
+    long long waitNs = std::clamp<long long>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count(), 0, 50'000'000LL);
+    // A paced line keeps its time as a UART does: the last stretch before a
+    // chunk is due is watched without sleeping, so that a late wake-up of
+    // this thread does not stretch the reply.
+    if (!line_.empty() && line_.front().due - now < kPaceWatch) waitNs = 0;
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000LL), static_cast<long>(waitNs % 1'000'000'000LL)};
 
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {pty_.MasterFd(), POLLIN, 0}};
@@ -758,7 +766,7 @@ void DriveSim::Schedule(std::vector<uint8_t> bytes, Clock::time_point earliest, 
   lastReplyDue_ = due;
 }
 
-void DriveSim::Emit(const std::vector<uint8_t>& bytes, int timeoutMs) {
+void DriveSim::Emit(const std::vector<uint8_t>& bytes, int timeoutMs, Clock::time_point from) {
   if (!pty_.IsOpen() || bytes.empty()) return;
   bool pacing;
   {
@@ -772,7 +780,7 @@ void DriveSim::Emit(const std::vector<uint8_t>& bytes, int timeoutMs) {
   }
   // Paced: chunks of about a millisecond of line time, each due when its last byte would have arrived.
   const size_t chunk = bt > 0.0 ? std::max<size_t>(1, static_cast<size_t>(0.001 / bt)) : bytes.size();
-  auto t = std::max(Clock::now(), lineFreeAt_);
+  auto t = std::max(from == Clock::time_point{} ? Clock::now() : from, lineFreeAt_);
   for (size_t off = 0; off < bytes.size(); off += chunk) {
     const size_t end = std::min(bytes.size(), off + chunk);
     t += std::chrono::microseconds(static_cast<long long>(bt * 1e6 * double(end - off)));
@@ -786,7 +794,8 @@ void DriveSim::SendDue(Clock::time_point now) {
     Scheduled s = std::move(scheduled_.front());
     scheduled_.pop_front();
     midFrame_ = !s.lastPart;
-    Emit(s.bytes, kReplyWriteTimeoutMs);
+    // Its line time runs from when it was due, however late this pass is.
+    Emit(s.bytes, kReplyWriteTimeoutMs, s.due);
   }
   while (!line_.empty() && line_.front().due <= now) {
     pty_.WriteAll(line_.front().bytes, 50);

@@ -160,7 +160,8 @@ class DriveSim {
   std::vector<uint8_t> AnswerBlockRead(const std::vector<uint8_t>& req);
   void RunControlWritten(bool accepted);
   void Schedule(std::vector<uint8_t> bytes, Clock::time_point earliest, size_t parts, std::chrono::milliseconds gap);
-  void Emit(const std::vector<uint8_t>& bytes, int timeoutMs);
+  // Paced, its line time runs from `from` (a reply's due time), else from now.
+  void Emit(const std::vector<uint8_t>& bytes, int timeoutMs, Clock::time_point from = {});
   void SendDue(Clock::time_point now);
   void StreamTick(Clock::time_point now);
   std::chrono::microseconds StreamPeriod();

@@ -25,6 +25,33 @@ uint64_t CDriveAccessLock::QueueLocked(int rank) {
   return ticket;
 }
 
+void CDriveAccessLock::MakeHandedTryLocked(std::unique_lock<std::mutex>& lock) {
+  if (m_line.empty()) return;
+  Turn* const turn = m_line.front().turn;
+  if (!turn || turn->m_handed != Turn::Handed::kWaiting) return;
+  turn->m_handed = Turn::Handed::kRunning;
+  // The try holds the lock as the emergency stop does: no holder's
+  // step-aside passes it, and its own requests take the lock again inside.
+  const int depth = m_depth, rank = m_ownerRank;
+  const std::function<bool()> attempt = std::move(turn->m_firstTry);
+  m_owner = std::this_thread::get_id();
+  m_depth = 1;
+  m_ownerRank = kEmergencyStop;
+  lock.unlock();
+  bool wentThrough = false;
+  {
+    const First first;
+    wentThrough = attempt();
+  }
+  lock.lock();
+  m_depth = depth;
+  m_ownerRank = rank;
+  // The turn stays first in line (its caller takes it next), and lives
+  // until it is taken or given up, which waits for this try.
+  turn->m_handed = wentThrough ? Turn::Handed::kWentThrough : Turn::Handed::kFailed;
+  m_turn.notify_all();
+}
+
 void CDriveAccessLock::EraseLocked(uint64_t ticket) {
   const auto it = std::find_if(m_line.begin(), m_line.end(), [ticket](const Ticket& t) { return t.id == ticket; });
   if (it != m_line.end()) m_line.erase(it);
@@ -39,10 +66,21 @@ bool CDriveAccessLock::MustYieldLocked() const {
 CDriveAccessLock::Turn::Turn(CDriveAccessLock& lock) : m_lock(lock) {
   std::lock_guard guard(lock.m_mutex);
   m_ticket = lock.QueueLocked(kEmergencyStop);
+  for (Ticket& t : lock.m_line)
+    if (t.id == m_ticket) t.turn = this;
+}
+
+void CDriveAccessLock::Turn::HandFirstTry(std::function<bool()> attempt) {
+  std::lock_guard guard(m_lock.m_mutex);
+  if (m_used || m_handed != Handed::kNone || !attempt) return;
+  m_firstTry = std::move(attempt);
+  m_handed = Handed::kWaiting;
 }
 
 CDriveAccessLock::Turn::~Turn() {
-  std::lock_guard guard(m_lock.m_mutex);
+  std::unique_lock guard(m_lock.m_mutex);
+  // A holder making the handed try uses this turn until it is done.
+  m_lock.m_turn.wait(guard, [this] { return m_handed != Handed::kRunning; });
   if (m_used) return;
   m_lock.EraseLocked(m_ticket);
   m_lock.m_turn.notify_all();  // the next in line may be first now
@@ -55,6 +93,9 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
   uint64_t ticket;
   if (resume) {
     if (m_depth == 0 || m_owner != me || !MustYieldLocked()) return true;
+    // An emergency stop's first try handed over goes out now, from here.
+    MakeHandedTryLocked(lock);
+    if (!MustYieldLocked()) return true;
     // The holder steps aside for the callers it yields to and takes its
     // turn again right after them, before the rest of the line.
     depth = m_depth;
@@ -128,10 +169,21 @@ bool CDriveAccessLock::try_lock() {
 }
 
 void CDriveAccessLock::unlock() {
-  std::lock_guard lock(m_mutex);
-  if (m_depth <= 0 || --m_depth > 0) return;
+  std::unique_lock lock(m_mutex);
+  if (m_depth <= 0) return;
+  if (m_depth == 1) {
+    // The lock goes to an emergency stop: its first try handed over goes
+    // out from here, before the lock is let go.
+    MakeHandedTryLocked(lock);
+  }
+  if (--m_depth > 0) return;
   m_owner = std::thread::id();
   m_turn.notify_all();
+}
+
+bool CDriveAccessLock::FirstTryWentThrough() const {
+  std::lock_guard lock(m_mutex);
+  return t_turn && &t_turn->m_lock == this && t_turn->m_used && t_turn->m_handed == Turn::Handed::kWentThrough;
 }
 
 size_t CDriveAccessLock::Waiting() const {

@@ -37,11 +37,24 @@ class CDriveAccessLock {
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
+    // The turn's first try, handed to the holder: the thread that lets the
+    // lock go to this turn (at its unlock, or stepping aside between two
+    // tries) makes it on its own thread right then, holding the lock, so
+    // that it goes out right after the exchange on the line, without
+    // waiting for the turn's caller to wake. The caller still takes its
+    // turn afterwards and reads the outcome (FirstTryWentThrough). Set
+    // before the turn is taken; never made when the lock is free at the
+    // time (the caller makes every try itself).
+    void HandFirstTry(std::function<bool()> attempt);
+
    private:
     friend class CDriveAccessLock;
+    enum class Handed { kNone, kWaiting, kRunning, kFailed, kWentThrough };
     CDriveAccessLock& m_lock;
     uint64_t m_ticket;
     bool m_used = false;  // under the lock's mutex
+    Handed m_handed = Handed::kNone;  // under the lock's mutex
+    std::function<bool()> m_firstTry;
   };
 
   // While one lives on a thread, its turns come before the ordinary ones
@@ -94,10 +107,15 @@ class CDriveAccessLock {
   // Callers waiting for their turn (tests).
   size_t Waiting() const;
 
+  // Inside a First scope made on a turn of this lock, once the turn is
+  // taken: whether a holder made the turn's first try and it went through.
+  bool FirstTryWentThrough() const;
+
  private:
   struct Ticket {
     uint64_t id;
     int rank;
+    Turn* turn = nullptr;  // a turn taken ahead, with perhaps a first try handed over
   };
   bool Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume = false);
   // Puts a ticket of rank in line, behind those of its rank and above
@@ -106,6 +124,9 @@ class CDriveAccessLock {
   // Whether the holder steps aside for the first in line (mutex held).
   bool MustYieldLocked() const;
   void EraseLocked(uint64_t ticket);
+  // The holder (this thread, the lock taken) makes the first try handed to
+  // the turn first in line, if any (mutex held on entry and on return).
+  void MakeHandedTryLocked(std::unique_lock<std::mutex>& lock);
 
   mutable std::mutex m_mutex;
   std::condition_variable m_turn;

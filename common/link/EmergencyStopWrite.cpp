@@ -15,7 +15,10 @@ Failure WriteSerial(CInterfaceModbusRtu* drive, uint32_t value, int* exceptionCo
   // The write and its error under one hold of the lock, so that no other
   // request's outcome is taken for the write's.
   std::unique_lock<CDriveAccessLock> hold;
-  if (auto* oper = dynamic_cast<CModbusRTUOper*>(drive)) hold = std::unique_lock<CDriveAccessLock>(oper->Lock());
+  if (auto* oper = dynamic_cast<CModbusRTUOper*>(drive)) {
+    hold = std::unique_lock<CDriveAccessLock>(oper->Lock());
+    if (oper->Lock().FirstTryWentThrough()) return Failure::kNone;
+  }
   if (drive->WriteRegister16(kRegister, value, kTries)) return Failure::kNone;
   if (!IsPortOpen(drive)) return Failure::kPortClosed;
   const int error = LastLinkError(drive);
@@ -24,6 +27,13 @@ Failure WriteSerial(CInterfaceModbusRtu* drive, uint32_t value, int* exceptionCo
     return Failure::kRefused;
   }
   return error == 0 ? Failure::kNoReply : Failure::kDamagedReply;
+}
+
+void HandFirstTry(CDriveAccessLock::Turn& turn, CInterfaceModbusRtu* drive, uint32_t value) {
+  if (!dynamic_cast<CModbusRTUOper*>(drive)) return;
+  // One try only: the holder's thread (a poll, a window's worker) is kept
+  // no longer than one request; the rest are the stop's own.
+  turn.HandFirstTry([drive, value] { return drive->WriteRegister16(kRegister, value, 1) != 0; });
 }
 
 }  // namespace estop

@@ -25,14 +25,17 @@ struct SerialWrite {
   }
 };
 
-// The write's turn on its line, taken at the click.
-std::shared_ptr<CDriveAccessLock::Turn> TurnFor(const CEmergencyStop::Write& write, CDriveAccessLock* line) {
-  if (!line) {
-    const SerialWrite* serial = write.target<SerialWrite>();
-    auto* oper = serial ? dynamic_cast<CModbusRTUOper*>(serial->drive) : nullptr;
-    if (oper) line = &oper->Lock();
-  }
-  return line ? std::make_shared<CDriveAccessLock::Turn>(*line) : nullptr;
+// The write's turn on its line, taken at the click; the serial write's
+// first try goes with it to whoever holds the line then.
+std::shared_ptr<CDriveAccessLock::Turn> TurnFor(const CEmergencyStop::Write& write, uint32_t value,
+                                                CDriveAccessLock* line) {
+  const SerialWrite* serial = line ? nullptr : write.target<SerialWrite>();
+  auto* oper = serial ? dynamic_cast<CModbusRTUOper*>(serial->drive) : nullptr;
+  if (oper) line = &oper->Lock();
+  if (!line) return nullptr;
+  auto turn = std::make_shared<CDriveAccessLock::Turn>(*line);
+  if (oper) estop::HandFirstTry(*turn, oper, value);
+  return turn;
 }
 }  // namespace
 
@@ -66,7 +69,7 @@ void CEmergencyStop::Post(Write write, uint32_t value, Done done, CDriveAccessLo
   auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
   // From here on no other window's request takes the line before this one;
   // given up if the write never runs.
-  std::shared_ptr<CDriveAccessLock::Turn> turn = TurnFor(write, line);
+  std::shared_ptr<CDriveAccessLock::Turn> turn = TurnFor(write, value, line);
   m_queue->Post(
       CDriveCommands::kMustRun,
       [write = std::move(write), value, result, turn](const CDriveCommands::Context&) {

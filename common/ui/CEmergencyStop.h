@@ -17,7 +17,8 @@ class QObject;
 // windows' requests (estop::WriteSerial). On the serial drive that turn is
 // taken at the click itself (on a slave's master too, where the window
 // names its lock), so no request of another window goes out while the
-// worker wakes. Clicks go out in the order made, each one whole;
+// worker wakes; there the first try goes out from the thread that ends the
+// exchange on the line, right after it, without waiting for the worker. Clicks go out in the order made, each one whole;
 // the result comes back to the window in that order. Made by the window
 // and destroyed with it: writes posted still go out within
 // CWindowCommands::kCloseBoundMs.

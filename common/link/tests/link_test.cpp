@@ -768,3 +768,84 @@ TEST(DriveAccessLock, ATurnTakenAtTheClickHoldsTheLineForItsWorker) {
   EXPECT_TRUE(lock.try_lock());
   lock.unlock();
 }
+
+// The first try of an emergency stop whose turn was taken at the click is
+// made by the holder that lets the lock go to it, on the holder's own thread
+// and before any caller waiting, so that the stop's frame goes out right
+// after the exchange on the line; the stop's worker then takes its turn and
+// reads whether that try went through. A holder around a sequence makes it
+// between two tries and then goes on; a try that failed is the worker's to
+// make again; with the lock free at the click nobody makes it but the worker.
+TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
+  struct Case {
+    const char* name;
+    bool held;         // a holder on the line at the click
+    int depth;         // its hold: 1 one request, 2 around a sequence (steps aside between tries)
+    bool wentThrough;  // the handed try's outcome
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"one request's holder", true, 1, true, {"holder", "first try", "stop", "watch", "poll"}},
+      {"a sequence's holder, between tries", true, 2, true,
+       {"holder", "first try", "stop", "holder again", "watch", "poll"}},
+      {"the first try failed", true, 1, false, {"holder", "first try", "stop", "watch", "poll"}},
+      {"the line free at the click", false, 1, true, {"stop"}},
+  };
+  for (const Case& c : cases) {
+    CDriveAccessLock lock;
+    LockCallers callers(lock);
+    std::atomic<int> step{0};
+    std::thread::id holderId, triedOn;
+    std::thread holder;
+    if (c.held) {
+      holder = std::thread([&] {
+        holderId = std::this_thread::get_id();
+        for (int i = 0; i < c.depth; ++i) lock.lock();
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        callers.Note("holder");
+        if (c.depth == 2) {
+          lock.YieldToUrgent();  // between two tries of the sequence
+          callers.Note("holder again");
+          lock.unlock();
+        }
+        lock.unlock();
+      });
+      while (step != 1) std::this_thread::yield();
+      callers.Queue("poll", false);
+      callers.Queue("watch", true);
+    }
+    auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);  // the click
+    int tries = 0;
+    turn->HandFirstTry([&] {
+      ++tries;
+      triedOn = std::this_thread::get_id();
+      // The try's own request takes the lock again inside.
+      std::lock_guard<CDriveAccessLock> g(lock);
+      callers.Note("first try");
+      return c.wentThrough;
+    });
+    bool madeByHolder = false;
+    std::thread worker([&] {
+      const CDriveAccessLock::First mine(turn.get());
+      std::lock_guard<CDriveAccessLock> g(lock);
+      madeByHolder = lock.FirstTryWentThrough();
+      callers.Note("stop");
+    });
+    if (c.held) {
+      // The worker may ask before or after the holder lets go: the try is
+      // the holder's either way, the turn being first in line.
+      step = 2;
+      holder.join();
+    }
+    worker.join();
+    EXPECT_EQ(c.order, callers.Join()) << c.name;
+    EXPECT_EQ(c.held ? 1 : 0, tries) << c.name;
+    if (c.held) EXPECT_EQ(holderId, triedOn) << c.name << ": the try waited for another thread";
+    EXPECT_EQ(c.held && c.wentThrough, madeByHolder) << c.name;
+    turn.reset();
+    EXPECT_EQ(0u, lock.Waiting()) << c.name;
+    EXPECT_TRUE(lock.try_lock()) << c.name;
+    lock.unlock();
+  }
+}

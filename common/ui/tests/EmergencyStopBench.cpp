@@ -32,9 +32,25 @@
 //                           the click not counted (0 is the goal).
 //   line_free_p99_ms        what is left once the exchange already on the line
 //                           at the click is taken off: the path's own time
-//                           (queue pick-up, the hand-over of the drive-access
-//                           lock, the reading of the reply, thread wake-ups).
+//                           (the reading of the reply, the stop's first try
+//                           made by the thread that read it) and the
+//                           pseudo-terminal's.
+//   pty_crossing_us         the median time bytes written to a
+//                           pseudo-terminal take to wake a reader waiting on
+//                           its other end, measured on this machine before the
+//                           row. Every stop that waits for the exchange on the
+//                           line pays it twice (the reply to the program, the
+//                           stop to the drive); a serial line has no such
+//                           step, its adapter one of its own.
+//   p99_at_drive_per_floor_and_pty
+//                           p99_at_drive_per_floor with those two crossings
+//                           counted in the floor; the strict figure above is
+//                           the goal's.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,11 +80,60 @@ struct Figures {
   double Max() const { return ms.back(); }
 };
 
+// One exchange's line time as the drive's log shows it: the request's own
+// bytes and its reply's (a read answers 5 bytes and two a register, a write
+// repeats its first 8), 11 bits each, plus the reply delay.
+double ExchangeMs(const sim::RequestRecord& r, int baud, int replyDelayMs) {
+  const size_t reply = r.function == 0x03 ? 5 + 2 * size_t{r.count} : 8;
+  return double(r.frame.size() + reply) * 11.0 * 1000.0 / baud + replyDelayMs;
+}
+
+// The median time an 8-byte frame written to a pseudo-terminal takes to wake
+// a reader waiting on the other end (µs), or -1.
+double PtyCrossingUs() {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  std::vector<double> us;
+  std::atomic<int64_t> sentNs{0};
+  std::thread reader([&] {
+    uint8_t buf[64];
+    size_t got = 0;
+    while (us.size() < 200) {
+      pollfd p{slave, POLLIN, 0};
+      if (::poll(&p, 1, 1000) <= 0) break;
+      const long n = ::read(slave, buf, sizeof buf);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      if (got < 8) continue;
+      got = 0;
+      const int64_t now = Clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+      us.push_back(double(now - sentNs.load()) / 1000.0);
+    }
+  });
+  const uint8_t frame[8] = {1, 6, 0x20, 2, 0, 1, 0xE2, 0x0A};
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(700));
+    sentNs = Clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+    if (::write(master, frame, sizeof frame) != sizeof frame) break;
+  }
+  reader.join();
+  ::close(master);
+  ::close(slave);
+  if (us.empty()) return -1;
+  std::sort(us.begin(), us.end());
+  return us[us.size() / 2];
+}
+
 // path 0: the emergency-stop path; 1: a plain write from the clicking thread.
 // watch 1: a JOG window's watch and the parameter view's refresh run too.
 void BM_EmergencyStopToDrive(benchmark::State& state) {
   const bool plain = state.range(2) != 0;
   const bool watched = state.range(3) != 0;
+  const double ptyUs = PtyCrossingUs();
   PacedDriveLine line(kPort, state);
   if (!line.open) return;
   const int baud = line.baud, replyDelayMs = line.replyDelayMs;
@@ -137,6 +202,7 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   std::uniform_real_distribution<double> when(0.0, 2.0 * lineMs);
   Figures f, after;  // from the click; from the end of the exchange on the line at the click
   Clock::time_point lastRequest{};
+  double lastExchangeMs = lineMs;
   long aheadMax = 0;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
@@ -148,25 +214,28 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       estop.WaitIdle(5000);
     }
     double ms = -1;
-    // The exchange on the line at the click ends lineMs after its request
-    // came (perhaps before the last click's log was cleared); until then
-    // nothing else can go out.
+    // The exchange on the line at the click ends its line time after its
+    // request came (perhaps before the last click's log was cleared); until
+    // then nothing else can go out.
     const auto sinceMs = [&clicked](Clock::time_point t) {
       return std::chrono::duration<double, std::milli>(t - clicked).count();
     };
-    double busyMs = std::max(0.0, sinceMs(lastRequest) + lineMs);
+    double busyMs = std::max(0.0, sinceMs(lastRequest) + lastExchangeMs);
     const auto log = drive.RequestLog();
     long ahead = 0;
-    double firstAhead = -1;
+    double firstAhead = -1, firstAheadMs = lineMs;
     for (const auto& r : log) {
       const double at = sinceMs(r.time);
       if (at < 0) {
-        busyMs = std::max(0.0, at + lineMs);
+        busyMs = std::max(0.0, at + ExchangeMs(r, baud, replyDelayMs));
       } else if (r.function == 0x06 && r.address == estop::kRegister) {
         ms = at;
         break;
       } else {
-        if (ahead++ == 0) firstAhead = at;
+        if (ahead++ == 0) {
+          firstAhead = at;
+          firstAheadMs = ExchangeMs(r, baud, replyDelayMs);
+        }
       }
     }
     // The drive takes in a request a little after it went out (later on a
@@ -174,10 +243,13 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
     // received within 2 ms may have gone out before the click.
     if (ahead > 0 && busyMs <= 0.0 && firstAhead < 2.0) {
       --ahead;
-      busyMs = firstAhead + lineMs;
+      busyMs = firstAhead + firstAheadMs;
     }
     aheadMax = std::max(aheadMax, ahead);
-    if (!log.empty()) lastRequest = log.back().time;
+    if (!log.empty()) {
+      lastRequest = log.back().time;
+      lastExchangeMs = ExchangeMs(log.back(), baud, replyDelayMs);
+    }
     drive.ClearRequestLog();
     if (ms < 0) {
       state.SkipWithError("the emergency stop never reached the drive");
@@ -209,6 +281,10 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   state.counters["p99_at_drive_per_floor"] = (f.P99() + requestMs) / floorMs;
   state.counters["max_at_drive_per_floor"] = (f.Max() + requestMs) / floorMs;
   state.counters["line_free_p99_ms"] = after.P99();
+  if (ptyUs >= 0) {
+    state.counters["pty_crossing_us"] = ptyUs;
+    state.counters["p99_at_drive_per_floor_and_pty"] = (f.P99() + requestMs) / (floorMs + 2 * ptyUs / 1000.0);
+  }
   state.counters["ahead_max"] = static_cast<double>(aheadMax);
 }
 
