@@ -243,6 +243,28 @@ const Datagram* MatchReply(const Frame& back, const Datagram& sent, const MacAdd
   const Datagram& r = back.datagrams[0];
   if (r.circulated) return nullptr;
   if (r.index != sent.index || r.cmd != sent.cmd || r.data.size() != sent.data.size()) return nullptr;
+  // The index is 8 bits and comes round every 256 datagrams: a copy of an
+  // older datagram held up on its way may come back with the index of this
+  // one. It must also name the same place: the same register (slaves leave
+  // the offset as it is), the same station or logical address where slaves
+  // do not count the address up on their way, and for a write the data as
+  // it was sent (slaves do not change what they write).
+  if (r.ado != sent.ado) return nullptr;
+  switch (r.cmd) {
+    case EC_FPRD: case EC_FPWR: case EC_FPRW: case EC_FRMW:
+    case EC_LRD: case EC_LWR: case EC_LRW:
+      if (r.adp != sent.adp) return nullptr;
+      break;
+    default:
+      break;  // by position or broadcast: each slave counts the address up
+  }
+  switch (r.cmd) {
+    case EC_APWR: case EC_FPWR: case EC_BWR: case EC_LWR:
+      if (r.data != sent.data) return nullptr;
+      break;
+    default:
+      break;
+  }
   return &r;
 }
 

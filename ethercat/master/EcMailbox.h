@@ -84,9 +84,10 @@ struct MbxReply {
 MbxReply ParseMailboxReply(const uint8_t* mbx, size_t len, const SdoExpect& expect, uint8_t lastCounter);
 
 // The datagram of a received frame that answers `sent` (same command,
-// index and length) when the frame came back from this master's segment
-// (source address but the first byte, which slaves mark) and was not
-// marked as circulating; null otherwise.
+// index, length and register; the same station or logical address where
+// slaves leave it as it is; a write's data as sent) when the frame came
+// back from this master's segment (source address but the first byte,
+// which slaves mark) and was not marked as circulating; null otherwise.
 const Datagram* MatchReply(const Frame& back, const Datagram& sent, const MacAddr& source);
 
 // The standard meaning of an SDO abort code, of an AL status code and of

@@ -2,6 +2,9 @@
 // the answer to the transfer in progress, and the texts of the codes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "EcMailbox.h"
 
 using namespace ecat;
@@ -132,35 +135,49 @@ TEST(MailboxReply, CodesAreNamedByTheirStandardMeaning) {
   EXPECT_EQ(AlStateName(0x12), "PRE-OP");
 }
 
-TEST(ReceivedFrame, OnlyTheAnswerFromOurSegmentCounts) {
+// A reply is taken only from our own segment and only for its own
+// datagram: the 8-bit index comes round every 256 datagrams, so a copy of
+// an older datagram held up on its way can carry the index of the one
+// waiting; it names another register or station, or a write's other data.
+TEST(ReceivedFrame, OnlyTheAnswerFromOurSegmentToItsOwnDatagramCounts) {
   const MacAddr ours{0x00, 0x00, 1, 2, 3, 4};
-  Datagram sent;
-  sent.cmd = EC_FPRD;
-  sent.index = 9;
-  sent.data = {0, 0};
-  auto back = [&] {
+  struct Case {
+    const char* what;
+    uint8_t cmd;
+    std::function<void(Frame&, Datagram&)> change;  // of the frame that comes back
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"its own reply", EC_FPRD, [](Frame&, Datagram&) {}, true},
+      {"a circulating frame", EC_FPRD, [](Frame&, Datagram& d) { d.circulated = true; }, false},
+      {"another master's frame", EC_FPRD, [](Frame& f, Datagram&) { f.src[5] = 9; }, false},
+      {"an older datagram", EC_FPRD, [](Frame&, Datagram& d) { d.index = 10; }, false},
+      {"another length", EC_FPRD, [](Frame&, Datagram& d) { d.data.push_back(0); }, false},
+      {"another register's read, same index", EC_FPRD, [](Frame&, Datagram& d) { d.ado = 0x080D; }, false},
+      {"another station's read, same index", EC_FPRD, [](Frame&, Datagram& d) { d.adp = 0x1001; }, false},
+      {"a read by position, counted up by two slaves", EC_APRD, [](Frame&, Datagram& d) { d.adp += 2; }, true},
+      {"a broadcast read, counted up", EC_BRD, [](Frame&, Datagram& d) { d.adp = 3; }, true},
+      {"its own write", EC_FPWR, [](Frame&, Datagram&) {}, true},
+      {"an older write of other data, same index", EC_FPWR, [](Frame&, Datagram& d) { d.data[0] ^= 0x10; }, false},
+      {"another logical address", EC_LRD, [](Frame&, Datagram& d) { d.adp = 1; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Datagram sent;
+    sent.cmd = c.cmd;
+    sent.index = 9;
+    sent.adp = c.cmd == EC_APRD ? 0xFFFF : c.cmd == EC_BRD ? 0 : 0x1002;
+    sent.ado = 0x0805;
+    sent.data = {0x21, 0};
     Frame f;
     f.src = ours;
     f.src[0] = 0x02;  // marked by the first slave
     Datagram d = sent;
     d.wkc = 1;
+    c.change(f, d);
     f.datagrams = {d};
-    return f;
-  };
-  Frame f = back();
-  EXPECT_NE(MatchReply(f, sent, ours), nullptr);
-  f = back();
-  f.datagrams[0].circulated = true;
-  EXPECT_EQ(MatchReply(f, sent, ours), nullptr) << "a circulating frame is dropped";
-  f = back();
-  f.src[5] = 9;
-  EXPECT_EQ(MatchReply(f, sent, ours), nullptr) << "another master's frame";
-  f = back();
-  f.datagrams[0].index = 10;
-  EXPECT_EQ(MatchReply(f, sent, ours), nullptr) << "an older datagram";
-  f = back();
-  f.datagrams[0].data.push_back(0);
-  EXPECT_EQ(MatchReply(f, sent, ours), nullptr) << "another length";
+    EXPECT_EQ(MatchReply(f, sent, ours) != nullptr, c.matches);
+  }
 }
 
 }  // namespace
