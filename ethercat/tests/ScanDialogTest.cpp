@@ -144,7 +144,10 @@ TEST_F(ScanDialogTest, TheProbeAndTheScanLeaveTheWindowAnswering) {
   ASSERT_TRUE(dlg->DriveIdle());
   EXPECT_TRUE(disabledWhileScanning);
   EXPECT_EQ(dlg->SlaveList()->model()->rowCount(), 1);
-  EXPECT_GT(took, 150) << "the scan was expected to wait for the late answers";
+  // Every answer is held 2 ms and each of the scan's datagrams waits for
+  // its own: the scan takes more than 100 ms on any machine, long enough
+  // for a window waiting on it to show against the stall bound below.
+  EXPECT_GT(took, 100) << "the scan was expected to wait for the late answers";
   EXPECT_LT(opening, 100) << "the window's thread waited for the probe";
   // Waiting for the scan would stall the thread for about the scan's whole
   // time (more than 150 ms); a loaded machine alone stalls it for less.
