@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -138,18 +139,43 @@ void SimSegment::Run() {
     return v > 0 && percent(m_rng) < v;
   };
   using Clock = std::chrono::steady_clock;
-  std::deque<std::pair<Clock::time_point, std::vector<uint8_t>>> held;  // late answers, in order
+  // Answers not yet sent, each with its time: the late ones hold back the
+  // answers behind them; an overtaken one is passed by them.
+  struct Held {
+    Clock::time_point due;
+    bool inLine;  // late or behind a late one: in order
+    std::vector<uint8_t> bytes;
+  };
+  std::deque<Held> held;
   auto sendDue = [&] {
-    while (!held.empty() && held.front().first <= Clock::now()) {
-      if (send(m_fd, held.front().second.data(), held.front().second.size(), 0) > 0) ++framesAnswered;
-      held.pop_front();
+    const auto now = Clock::now();
+    bool lineHeld = false;  // an in-order answer not yet due holds back the ones in line behind it
+    for (auto it = held.begin(); it != held.end();) {
+      const bool due = it->due <= now && !(it->inLine && lineHeld);
+      if (!due) {
+        if (it->inLine) lineHeld = true;
+        ++it;
+        continue;
+      }
+      if (send(m_fd, it->bytes.data(), it->bytes.size(), 0) > 0) ++framesAnswered;
+      it = held.erase(it);
     }
+  };
+  auto nextDue = [&] {
+    Clock::time_point first = Clock::time_point::max();
+    for (const Held& h : held) first = std::min(first, h.due);
+    return first;
+  };
+  auto lineWaiting = [&] {
+    for (const Held& h : held)
+      if (h.inLine) return true;
+    return false;
   };
   for (;;) {
     pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
     int waitMs = -1;
     if (!held.empty()) {
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(held.front().first - Clock::now()).count();
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(nextDue() - Clock::now()).count();
       waitMs = left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
     }
     int ready = poll(p, 2, waitMs);
@@ -219,9 +245,12 @@ void SimSegment::Run() {
     if (out.empty()) continue;
     if (lost(latePercent)) {
       ++framesLate;
-      held.emplace_back(Clock::now() + std::chrono::microseconds(lateUs.load()), std::move(out));
-    } else if (!held.empty()) {
-      held.emplace_back(Clock::now(), std::move(out));
+      held.push_back({Clock::now() + std::chrono::microseconds(lateUs.load()), true, std::move(out)});
+    } else if (lost(overtakenPercent)) {
+      ++framesOvertaken;
+      held.push_back({Clock::now() + std::chrono::microseconds(overtakenUs.load()), false, std::move(out)});
+    } else if (lineWaiting()) {
+      held.push_back({Clock::now(), true, std::move(out)});
     } else if (send(m_fd, out.data(), out.size(), 0) > 0) {
       ++framesAnswered;
     }

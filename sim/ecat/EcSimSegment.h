@@ -42,12 +42,18 @@ class SimSegment {
   // back the answers after it, as on a line.
   std::atomic<double> latePercent{0};
   std::atomic<int> lateUs{5000};
+  // Answers overtaken, in percent, and by how long they are held: the
+  // answers after one go out before it (frames reordered, as behind a
+  // queue that is served late).
+  std::atomic<double> overtakenPercent{0};
+  std::atomic<int> overtakenUs{20000};
   // Seed of the loss; set before Start.
   uint32_t seed = 1;
   std::atomic<long> framesAnswered{0};
   std::atomic<long> framesLostBefore{0};
   std::atomic<long> framesLostAfter{0};
   std::atomic<long> framesLate{0};
+  std::atomic<long> framesOvertaken{0};
   std::atomic<long> framesLostAtSlaves{0};
   // Times the adapter went down (or away) and was waited for.
   std::atomic<long> interfaceOutages{0};

@@ -233,6 +233,28 @@ TEST_F(StatusPollTest, APassGivesWayOnceAfterAnotherCallersTimeOut) {
   }
 }
 
+// Answers that come back late and out of order, as behind a queue served
+// late: a held-up copy of an older datagram comes back long after the
+// master went on (its index coming round again meanwhile). Every pass
+// still reads the slave whole, and a write goes through and reads back.
+TEST_F(StatusPollTest, AnswersOvertakenOnTheirWayChangeNoPassAndNoWrite) {
+  seg.overtakenPercent = 5;
+  seg.overtakenUs = 30000;
+  for (uint16_t value = 1; value <= 5; ++value) {
+    SCOPED_TRACE(value);
+    Reads();
+    poll.PollDeviceStatus();
+    ASSERT_EQ(sys.m_bConnected, 1) << poll.OfflineReason();
+    EXPECT_EQ(sys.m_nDeviceType, 0x0031);
+    EXPECT_EQ(Reads(), kPassReads);
+    EXPECT_TRUE(master->WriteRegister16(2, 0x2002, value, 1)) << master->GetLastErrorText();
+    int v = 0;
+    EXPECT_TRUE(master->ReadRegister16(2, 0x2002, v, 1)) << master->GetLastErrorText();
+    EXPECT_EQ(v, value);
+  }
+  EXPECT_GT(seg.framesOvertaken.load(), 10);
+}
+
 // Two time-outs of another caller in a row, each just before a pass: the
 // first pass gives way, the second reads on, and finding the slave silent
 // drops the link after its own reply time-out.
