@@ -150,7 +150,7 @@ TEST_F(ScanDialogTest, TheProbeAndTheScanLeaveTheWindowAnswering) {
   EXPECT_GT(took, 100) << "the scan was expected to wait for the late answers";
   EXPECT_LT(opening, 100) << "the window's thread waited for the probe";
   // Waiting for the scan would stall the thread for about the scan's whole
-  // time (more than 150 ms); a loaded machine alone stalls it for less.
+  // time (more than 100 ms); a loaded machine alone stalls it for less.
   EXPECT_LT(scanning, std::max<qint64>(100, took / 2))
       << "the window's thread waited " << scanning << " ms of the scan's " << took << " ms";
 }
