@@ -263,26 +263,36 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
   // (a register the drive does not have) came back at once from a drive that
   // answers: the next kind still free is tried in the same try, so that a
   // drive that answers never loses a request to its own refusals.
+  // When every kind has a copy lost in the way (a drive that stopped for a
+  // while, its callers trying on), a fence is asked again: each answer
+  // settles the books up to its next copy still owed, and the try goes on
+  // with the next fence for as long as its reply time lasts. Nothing going
+  // out instead would keep the line busy with asking, and the books open,
+  // for good.
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + std::chrono::milliseconds(timeoutMs);
   std::vector<std::vector<uint8_t>> tried;
+  const auto untried = [&](std::vector<std::vector<uint8_t>> fences) {
+    std::erase_if(fences, [&](const std::vector<uint8_t>& f) {
+      return std::find(tried.begin(), tried.end(), f) != tried.end();
+    });
+    return fences;
+  };
   for (;;) {
     std::vector<std::vector<uint8_t>> fences;
     {
       std::lock_guard<std::mutex> guard(m_receiverLock);
       m_matcher.Expire();
       if (!m_matcher.NeedsFence(bare)) return 1;
-      fences = m_matcher.FenceCandidates(bare);
+      fences = untried(m_matcher.FenceCandidates(bare));
+      if (fences.empty()) fences = m_matcher.CatchUpFences(bare);
     }
-    fences.erase(std::remove_if(fences.begin(), fences.end(),
-                                [&](const std::vector<uint8_t>& f) {
-                                  return std::find(tried.begin(), tried.end(), f) != tried.end();
-                                }),
-                 fences.end());
     if (fences.empty()) return 0;
     // A peer that has left device queries unanswered or refused them more
     // often of late than reads is asked a read first.
     if (m_queryFenceFailures > m_readFenceFailures)
       std::stable_partition(fences.begin(), fences.end(), [](const std::vector<uint8_t>& f) { return f[1] != 0x45; });
-    const std::vector<uint8_t>& fence = fences.front();
+    const std::vector<uint8_t> fence = fences.front();
     tried.push_back(fence);
     std::vector<uint8_t> frame(fence);
     AppendModbusCrc(frame);
@@ -294,11 +304,15 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     int& failures = fence[1] == 0x45 ? m_queryFenceFailures : m_readFenceFailures;
     failures = answered ? 0 : failures + 1;
     m_nLastError = 0;
-    const bool refused = r == 0 && !answered;
-    if (!refused) {
+    // A refusal is no answer to count on; the matcher keeps a refused fence
+    // off this port.
+    if (r == 0 && !answered) continue;
+    if (!answered) return 0;
+    {
       std::lock_guard<std::mutex> guard(m_receiverLock);
-      return m_matcher.NeedsFence(bare) ? 0 : 1;
+      if (!m_matcher.NeedsFence(bare)) return 1;
     }
+    if (clock::now() >= until) return 0;
   }
 }
 

@@ -95,7 +95,7 @@ size_t ReplyMatcher::BlockingEnd(const std::vector<uint8_t>& request) const {
 
 bool ReplyMatcher::NeedsFence(const std::vector<uint8_t>& request) const { return BlockingEnd(request) > 0; }
 
-bool ReplyMatcher::Fits(const std::vector<uint8_t>& fence, const std::vector<uint8_t>& request) const {
+bool ReplyMatcher::Fits(const std::vector<uint8_t>& fence, const std::vector<uint8_t>& request, bool catchUp) const {
   if (fence == request || fence.size() < 2) return false;
   if (std::find(refusedFences_.begin(), refusedFences_.end(), fence) != refusedFences_.end()) return false;
   if (fence[1] == 0x45 && !deviceQueries_) return false;
@@ -109,7 +109,7 @@ bool ReplyMatcher::Fits(const std::vector<uint8_t>& fence, const std::vector<uin
     const Entry& e = entries_[i];
     if (e.owed <= 0) continue;
     if (e.request == fence) {
-      if (i < blockingEnd) return false;
+      if (i < blockingEnd && !catchUp) return false;
     } else if (ShapesOverlap(e.request, fence)) {
       return false;
     }
@@ -118,6 +118,16 @@ bool ReplyMatcher::Fits(const std::vector<uint8_t>& fence, const std::vector<uin
 }
 
 std::vector<std::vector<uint8_t>> ReplyMatcher::FenceCandidates(const std::vector<uint8_t>& request) const {
+  return Candidates(request, false);
+}
+
+std::vector<std::vector<uint8_t>> ReplyMatcher::CatchUpFences(const std::vector<uint8_t>& request) const {
+  std::vector<std::vector<uint8_t>> out = Candidates(request, true);
+  std::erase_if(out, [&](const std::vector<uint8_t>& f) { return Fits(f, request); });
+  return out;
+}
+
+std::vector<std::vector<uint8_t>> ReplyMatcher::Candidates(const std::vector<uint8_t>& request, bool catchUp) const {
   std::vector<std::vector<uint8_t>> out;
   if (request.size() < 6) return out;
   const uint8_t station = request[0];
@@ -127,7 +137,7 @@ std::vector<std::vector<uint8_t>> ReplyMatcher::FenceCandidates(const std::vecto
       {station, 0x45, 0x00, 0x04, 0x00, 0x01},
   };
   for (const auto& q : queries)
-    if (Fits(q, request)) out.push_back(q);
+    if (Fits(q, request, catchUp)) out.push_back(q);
   // For a peer that does not answer them: a read whose length no entry in
   // the way shares, of a register the peer is likely to have.
   std::vector<uint16_t> registers;
@@ -138,12 +148,12 @@ std::vector<std::vector<uint8_t>> ReplyMatcher::FenceCandidates(const std::vecto
     for (uint16_t count = 1; count <= 4; ++count) {
       const std::vector<uint8_t> read = {station, 0x03, static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), 0x00,
                                          static_cast<uint8_t>(count)};
-      if (Fits(read, request)) out.push_back(read);
+      if (Fits(read, request, catchUp)) out.push_back(read);
     }
   }
   // Reads the peer has answered with data of late: it has those registers.
   for (auto it = answeredReads_.rbegin(); it != answeredReads_.rend(); ++it)
-    if ((*it)[0] == station && std::find(out.begin(), out.end(), *it) == out.end() && Fits(*it, request))
+    if ((*it)[0] == station && std::find(out.begin(), out.end(), *it) == out.end() && Fits(*it, request, catchUp))
       out.push_back(*it);
   return out;
 }

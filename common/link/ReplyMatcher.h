@@ -67,6 +67,12 @@ class ReplyMatcher {
   // answer no owed request can send, so that it shows the drive has moved
   // past every owed request. Empty when none is free.
   std::vector<std::vector<uint8_t>> FenceCandidates(const std::vector<uint8_t>& request) const;
+  // When none is free: the same kinds of fence whose only obstacle is their
+  // own earlier copies still owed (a drive that stopped for a while lost every
+  // fence sent meanwhile). An answer is taken for the first copy still owed
+  // and settles what was sent before it; asked again, each answer settles
+  // the books up to the next copy, until the way is clear.
+  std::vector<std::vector<uint8_t>> CatchUpFences(const std::vector<uint8_t>& request) const;
   // The first of them (for tests).
   std::optional<std::vector<uint8_t>> ChooseFence(const std::vector<uint8_t>& request) const;
   // Closes the books once the line has been quiet for the horizon.
@@ -141,7 +147,9 @@ class ReplyMatcher {
   static bool ShapesOverlap(const Bytes& a, const Bytes& b);
   // Index one past the last owed entry that stands in the way of `request`.
   size_t BlockingEnd(const Bytes& request) const;
-  bool Fits(const Bytes& fence, const Bytes& request) const;
+  // `catchUp`: its own owed copies may stand anywhere (see CatchUpFences).
+  bool Fits(const Bytes& fence, const Bytes& request, bool catchUp = false) const;
+  std::vector<Bytes> Candidates(const Bytes& request, bool catchUp) const;
   // Every owed entry before `end` has had its reply or lost it.
   void SettleOwedBefore(size_t end);
   void DropSpent();

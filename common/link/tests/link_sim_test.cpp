@@ -153,3 +153,49 @@ TEST_F(LinkSimTest, AWorkersWriteIsNotPassedOverByThreadsTakingTheLineBackToBack
   EXPECT_LT(tookMs.load(), 600);
   drive.GetFaults().Clear();
 }
+
+// A drive frozen on a port opened afresh while a program's callers go on
+// with their tries, one each (the scope's stop writes, the link check, a
+// view's reads of its registers, one the drive does not have): every one is
+// lost, fences with them. Once the drive answers again, the refused read
+// leaves its shape owed (any read could have sent a refusal), and every
+// other kind is still served on its first try: the lost fences keep no kind
+// out.
+TEST_F(LinkSimTest, AfterAFreezeEveryKindIsServedOnItsFirstTry) {
+  drive.Registers().Define(0x2218, 16, 0x0218, false);
+  drive.Registers().Define(0x0A05, 16, 0, false);
+  struct Step {
+    const char* what;
+    std::function<int()> run;
+  };
+  uint32_t v = 0;
+  int count = 0;
+  uint8_t label[255];
+  const Step stopWrite{"the scope's stop write", [&] { return oper.WriteRegister16(0x3114, 2, 1); }};
+  const Step linkCheck{"the link check", [&] { return ReadDeviceBlock(count, &master, 1, label); }};
+  const Step viewRead{"a view's read", [&] { return oper.ReadRegister16(0x2218, v, 1); }};
+  const Step pairRead{"a 32-bit read", [&] { return oper.ReadRegister32(0x0922, v, 0, 1); }};
+  const Step missing{"a read of a register the drive does not have", [&] { return oper.ReadRegister16(0x0016, v, 1); }};
+  const Step deviceType{"the device type", [&] { return oper.ReadRegister16(0x0100, v, 1); }};
+  const Step order{"the word order", [&] { return oper.ReadRegister16(0x0A05, v, 1); }};
+  struct Case {
+    const char* what;
+    std::vector<const Step*> frozen;
+  } cases[] = {
+      {"writes, the link check, reads", {&stopWrite, &stopWrite, &stopWrite, &linkCheck, &missing, &viewRead, &viewRead,
+                                         &linkCheck, &viewRead, &viewRead, &linkCheck}},
+      {"reads of both lengths in turn", {&missing, &viewRead, &pairRead, &viewRead, &pairRead, &linkCheck, &deviceType,
+                                         &viewRead, &pairRead, &linkCheck, &viewRead}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    master.GetAgent()->Close();
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+    drive.Freeze();
+    for (const Step* s : c.frozen) EXPECT_EQ(0, s->run()) << s->what << " while frozen";
+    drive.Resume();
+    EXPECT_EQ(0, missing.run());
+    for (const Step* s : {&viewRead, &order, &deviceType, &pairRead, &linkCheck, &stopWrite, &viewRead})
+      EXPECT_EQ(1, s->run()) << s->what << " after the freeze";
+  }
+}
