@@ -7,13 +7,8 @@ class QWidget;
 // Keeps every emergency-stop control one click away while a popup (a
 // drop-down list, a menu, a completer) holds the mouse: a press on a marked
 // control closes the popups and makes that control's click there and then,
-// where the popup would have taken the press for its own closing. While a
-// modal window (a message box) keeps the mouse from the other windows, a
-// stand-in over each marked control it blocks takes the click for it.
+// where the popup would have taken the press for its own closing.
 namespace estopreach {
-
-// The object name of a stand-in window.
-constexpr const char* kStandInName = "tw_emergencyStopStandIn";
 
 // Marks a button, or an action whose tool buttons are to be reached.
 void Mark(QWidget* button);

@@ -7,15 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QMessageBox>
-#include <QPainter>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
-#include <QToolButton>
 
 #include <chrono>
 
@@ -25,9 +19,7 @@
 #include "CDriveCommands.h"
 #include "CJOGButton.h"
 #include "CPositionJog.h"
-#include "CPrompt.h"
 #include "CScriptedPrompt.h"
-#include "EmergencyStopReach.h"
 #include "MotionSequence.h"
 
 namespace {
@@ -146,97 +138,6 @@ TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateL
       ASSERT_TRUE(CDriveCommands::DrainReleased(5000)) << c.name;
     }
   }
-}
-
-// A message box up, the frame's own or a JOG window's (the real box, run to
-// its answer): Qt keeps the mouse from every other window, so a click on
-// the frame's window at the ribbon's 急停 is dropped; the stand-in over the
-// button takes it, the drive stops with that one click, and the box still
-// gives its answer. Under the box the button is not stood in for.
-TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) {
-  frame->showNormal();
-  frame->setGeometry(QRect(0, 0, 1280, 800));  // the ribbon's panels open, not folded into menus
-  QCoreApplication::processEvents();
-  QToolButton* button = nullptr;
-  for (QObject* o : frame->Action(cmd::kEmergencyStop)->associatedObjects())
-    if (auto* tool = qobject_cast<QToolButton*>(o); tool && tool->isVisible()) button = tool;
-  ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(frame->ExecuteCommand(cmd::kPositionJog));
-  QPointer<CPositionJog> jog;
-  for (CPositionJog* w : frame->findChildren<CPositionJog*>())
-    if (w->isVisible()) jog = w;
-  ASSERT_NE(jog, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return jog->DriveIdle(); }, 5000));
-  const QPoint centre = button->mapToGlobal(button->rect().center());
-  const auto standInAt = [&]() -> QWidget* {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible() && w->geometry().contains(centre))
-        return w;
-    return nullptr;
-  };
-  const QString dir = QString(TW_ARTIFACT_DIR);
-  QDir().mkpath(dir);
-  struct Case {
-    const char* name;
-    QWidget* owner;
-    const char* picture;
-  };
-  const Case cases[] = {{"the frame's box", frame, "frame"}, {"the JOG window's box", jog.data(), "jog"}};
-  for (const Case& c : cases) {
-    bool droppedByTheFrame = false, stopped = false, sawStandIn = false;
-    QTimer::singleShot(100, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr) << c.name;
-      QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, button->mapTo(frame, button->rect().center()));
-      QTest::qWait(300);
-      droppedByTheFrame = drive.Registers().Get16(0x2002) == 0;
-      QWidget* standIn = standInAt();
-      sawStandIn = standIn != nullptr;
-      // The desk as the user sees it: the frame, the JOG window, the box
-      // and the stand-in, each where it stands.
-      QPixmap desk = frame->grab();
-      {
-        QPainter painter(&desk);
-        const QPoint origin = frame->mapToGlobal(QPoint(0, 0));
-        for (QWidget* w : {static_cast<QWidget*>(jog.data()), static_cast<QWidget*>(box), standIn})
-          if (w) painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
-      }
-      EXPECT_TRUE(desk.save(dir + QString("/tarnwick-estop-under-%1-box.png").arg(c.picture)));
-      if (standIn) {
-        QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(centre));
-        stopped = WaitFor([&] { return drive.Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); }, 3000);
-      }
-      box->button(QMessageBox::Ok)->click();
-    });
-    CPrompt real;
-    EXPECT_EQ(CPrompt::kIdOk, real.Show(c.owner, QString::fromUtf8("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning))
-        << c.name;
-    EXPECT_TRUE(droppedByTheFrame) << c.name << ": Qt gave the blocked frame the click";
-    EXPECT_TRUE(sawStandIn) << c.name << ": no stand-in over the ribbon's 急停";
-    EXPECT_TRUE(stopped) << c.name << ": the click on the stand-in did not stop the drive";
-    EXPECT_TRUE(WaitFor([&] { return standInAt() == nullptr; }, 2000)) << c.name << ": the stand-in outlived the box";
-    QTest::qWait(20);  // the stop's completion in
-    EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked()) << c.name;
-    ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
-    ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 0 && frame->EmergencyStopIdle(); }, 3000));
-  }
-  // A box over the button: nothing stands in for what the box covers.
-  bool covered = false;
-  QTimer::singleShot(100, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    box->move(centre - QPoint(box->width() / 2, box->height() / 2));
-    box->hide();
-    box->show();  // shown again where it covers the button
-    QCoreApplication::processEvents();
-    covered = box->frameGeometry().contains(centre) && standInAt() == nullptr;
-    box->button(QMessageBox::Ok)->click();
-  });
-  CPrompt real;
-  real.Show(jog, QString::fromUtf8("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning);
-  EXPECT_TRUE(covered);
-  jog->close();
-  ASSERT_TRUE(WaitFor([&] { return jog.isNull(); }, 5000));
 }
 
 // A drive that answers nothing: the emergency stop's tries end, it says it
