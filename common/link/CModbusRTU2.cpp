@@ -220,12 +220,46 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     if (m_pAgent->Write(request.data(), request.size(), &written) != 0) return -4;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
     int event = -1;
+    bool woken = false;
+    clock::time_point quietUntil{};
     for (;;) {
       event = m_pDispatch->TryTake();
-      if (event >= 0) break;
+      if (event > 0) break;
+      woken |= event == 0;
+      int64_t listenMs = -1;
+      if (woken) {
+        // A reply taken on trust on a port opened a short while ago: a line
+        // that sends replies again would send the one it came ahead of at
+        // its next chance, and that frame decides. A reply whose trust was
+        // withdrawn (nothing taken) is waited for as before.
+        bool listen, dropped;
+        {
+          std::lock_guard<std::mutex> guard(m_receiverLock);
+          listen = pending->length > 0 && !pending->resend && m_matcher.TrustNeedsQuiet();
+          dropped = pending->length == 0 && !pending->resend;
+        }
+        if (!listen && !dropped) {
+          event = 0;
+          break;
+        }
+        if (dropped) {
+          woken = false;
+          quietUntil = {};
+        } else {
+          if (quietUntil == clock::time_point{})
+            // The frame gap and the first bytes of a frame behind it.
+            quietUntil = clock::now() + std::chrono::microseconds(m_pAgent->LineTimeUs(5));
+          const auto until = std::min(quietUntil, deadline);
+          listenMs = (std::chrono::duration_cast<std::chrono::microseconds>(until - clock::now()).count() + 999) / 1000;
+          if (listenMs <= 0) {
+            event = 0;
+            break;
+          }
+        }
+      }
       if (CThread::CurrentQuitRequested()) return -2;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-      if (left <= 0) return -1;
+      if (left <= 0) return woken ? 0 : -1;
       clock::time_point heldAt;
       if (tentative && m_pAgent->HeldEcho(&heldAt) && clock::now() >= heldAt + kEchoTurnaround) {
         // No echo, most likely: later writes are not held (the next read
@@ -235,9 +269,13 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
         continue;
       }
       // Short slices, so that a quit request or the master's end is seen soon.
-      if (m_pAgent->ReadForRequest(static_cast<int>(std::min<int64_t>(left, 5))) < 0) {
+      const int64_t slice = listenMs > 0 ? std::min<int64_t>(listenMs, 5) : std::min<int64_t>(left, 5);
+      if (m_pAgent->ReadForRequest(static_cast<int>(slice)) < 0) {
         event = m_pDispatch->TryTake();
-        if (event < 0) return -3;
+        if (event < 0) {
+          if (!woken) return -3;
+          event = 0;
+        }
         break;
       }
     }
@@ -391,6 +429,9 @@ bool CModbusRTU2::OfferLocked(const uint8_t* frame, size_t length) {
       m_pPending->length = static_cast<uint32_t>(n);
       return true;
     }
+    case ReplyMatcher::Verdict::Drop:
+      m_pPending->length = 0;
+      return false;
     case ReplyMatcher::Verdict::Resend:
       // Whatever was taken in this pass may be another request's repeat.
       m_pPending->length = 0;

@@ -189,6 +189,7 @@ void ReplyMatcher::DropSpent() {
 }
 
 void ReplyMatcher::Reset() {
+  openedSeq_ = seq_;
   entries_.clear();
   hasPending_ = false;
   taken_ = Taken::None;
@@ -441,6 +442,16 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
 
 ReplyMatcher::Verdict ReplyMatcher::OnPendingFrame(const uint8_t* frame, size_t length, bool early,
                                                    Clock::time_point now) {
+  const bool trusted = taken_ == Taken::Trusted;
+  const Verdict verdict = MatchPendingFrame(frame, length, early, now);
+  // A frame behind the one taken on trust withdrew the trust and was not
+  // taken either: nothing is the answer yet.
+  if (trusted && verdict == Verdict::Ignore && taken_ == Taken::None) return Verdict::Drop;
+  return verdict;
+}
+
+ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size_t length, bool early,
+                                                      Clock::time_point now) {
   std::vector<size_t> others;
   bool othersOwe = false;
   for (size_t i = 0; i < entries_.size(); ++i) {

@@ -49,12 +49,19 @@ class ReplyMatcher {
     Accept,   // the pending request's answer
     Damaged,  // looks like the pending request's reply but fails its CRC or sum
     Resend,   // may be another request's repeat: drop what was taken and ask again
+    Drop,     // what was taken on trust is not the answer after all: wait on
   };
 
   static constexpr std::chrono::milliseconds kMinHorizon{3000};
   static constexpr uint64_t kMinRepeatWindow = 8;
   static constexpr int kCleanExchanges = 200;
   static constexpr std::chrono::milliseconds kDefaultReplyTime{200};
+  // Requests after opening during which a reply taken on trust waits for
+  // the line's next chance to send another frame: a line that sends every
+  // reply again (with the reply of a request a few later, ahead of it) shows
+  // it within these, and until it has, its first repeat would pass for the
+  // reply it comes ahead of.
+  static constexpr uint64_t kNewPortRequests = 32;
 
   // Whether `request` (without its CRC) needs a fence first: a reply owed to
   // a different request, or to an earlier copy of it with others between,
@@ -106,6 +113,10 @@ class ReplyMatcher {
   void End();
 
   bool HasPending() const { return hasPending_; }
+  // The pending try's answer was taken on trust on a port opened a short
+  // while ago: the requester listens for the line's next chance before it
+  // takes it (a frame of its shape behind it withdraws the trust).
+  bool TrustNeedsQuiet() const { return hasPending_ && taken_ == Taken::Trusted && seq_ - openedSeq_ <= kNewPortRequests; }
   // Requests that may still cause a frame, and of them those that owe
   // their reply (for tests).
   size_t Outstanding() const { return entries_.size(); }
@@ -160,6 +171,7 @@ class ReplyMatcher {
   bool MayRepeatHere(const Entry& e, const uint8_t* frame, size_t length) const;
   uint64_t RepeatWindow() const;
   Verdict OnPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now);
+  Verdict MatchPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now);
   void OnOtherFrame(const uint8_t* frame, size_t length, Clock::time_point now);
   // Repeats of earlier replies that may carry these bytes.
   int RepeatBudget(const uint8_t* frame, size_t length) const;
@@ -184,6 +196,7 @@ class ReplyMatcher {
 
   // The port.
   uint64_t seq_ = 0;
+  uint64_t openedSeq_ = 0;  // seq_ when the port was opened
   Clock::time_point lastActivity_ = Clock::now();
   Clock::time_point closedAt_{};  // activity before the books were last closed by quiet
   Clock::duration longestDelay_{0};

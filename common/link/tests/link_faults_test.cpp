@@ -129,6 +129,8 @@ void LinkFaultTest::EveryFaultOnEveryFunction() {
        [&](sim::Faults& f) { Reopen(); f.RepeatLater(1); }, -1, 50},
       {"every reply again 2 requests later", [&](sim::Faults& f) { f.RepeatLater(2); }, -1, 50},
       {"every reply again 3 requests later", [&](sim::Faults& f) { f.RepeatLater(3); }, -1, 50},
+      {"every reply again 3 requests later, on a port opened afresh",
+       [&](sim::Faults& f) { Reopen(); f.RepeatLater(3); }, -1, 50},
       {"every reply again behind the one 2 requests later", [&](sim::Faults& f) { f.RepeatLater(2, always, false); },
        -1, 50},
   };
@@ -384,4 +386,33 @@ TEST_F(LinkFaultTest, AFenceTheDriveRefusesCostsNoTry) {
   for (size_t i = since; i < log.size(); ++i)
     refusedFence |= log[i].function == 0x03 && log[i].address == 0x2028 && log[i].count == 2;
   EXPECT_TRUE(refusedFence) << "no read fence was tried";
+}
+
+// A port opened afresh on a line paced like a real one that sends every
+// reply again ahead of the reply to a request 1-3 later: before the line has
+// shown anything, the first repeat equals an earlier reply byte for byte and
+// comes when the reply it stands in front of would. The reply behind it at
+// the line's next chance decides: every read gets its own value.
+TEST_F(LinkFaultTest, OnAPortOpenedAfreshTheFirstRepeatIsNotTakenForTheReplyBehindIt) {
+  drive.SetLinePacing(true);
+  sim::RegisterMap& regs = drive.Registers();
+  for (uint16_t i = 0; i < 8; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
+  for (int lag = 1; lag <= 3; ++lag) {
+    SCOPED_TRACE("every reply again " + std::to_string(lag) + " requests later");
+    drive.GetFaults().Clear();
+    Reopen();
+    drive.GetFaults().RepeatLater(lag);
+    int wrong = 0, failed = 0;
+    for (uint16_t i = 0; i < 8; ++i) {
+      uint32_t v = 0;
+      if (!oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3)) ++failed;
+      else wrong += v != 0x4000u + i;
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(0, failed);
+    // The repeats still due come with the next requests.
+    drive.GetFaults().RepeatLater(1, 0);
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) oper.ReadRegister16(0x0940, v, 1);
+  }
 }
