@@ -92,15 +92,17 @@ static void BM_ReadRegister16_RatioToLibmodbus(benchmark::State& state) {
 BENCHMARK(BM_ReadRegister16_RatioToLibmodbus)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A read-all of a catalogue at line speed (the simulated drive paced at
-// 115200 baud): 400 one-register reads whose values all differ, against the
-// same catalogue whose every other row holds its neighbour's value. Counter
+// 115200 baud): 400 (and 2,000) one-register reads whose values all differ,
+// against the same catalogue whose every other row holds its neighbour's
+// value. Counter
 // "ratio" is equal-values time over distinct-values time; arg 1 runs it on a
-// port that sends a reply again every 100 reads (equal replies then proven).
+// port that sends a reply again every 100 reads, so that it stays in doubt
+// (equal replies then proven) through the measured reads.
 static void BM_ReadAll_EqualNeighbours(benchmark::State& state) {
   const bool shownRepeats = state.range(0) != 0;
   sim::DriveSim drive;
   drive.SetLinePacing(true);
-  constexpr uint16_t kRows = 400;
+  const uint16_t kRows = static_cast<uint16_t>(state.range(1));
   for (uint16_t i = 0; i < 2 * kRows; ++i) drive.Registers().Define(static_cast<uint16_t>(0x4000 + i), 16, 0, false);
   for (uint16_t i = 0; i < kRows; ++i) {
     drive.Registers().Set16(static_cast<uint16_t>(0x4000 + i), static_cast<uint16_t>(i + 1));  // distinct
@@ -117,17 +119,23 @@ static void BM_ReadAll_EqualNeighbours(benchmark::State& state) {
   uint32_t v = 0;
   using clock = std::chrono::steady_clock;
   double distinct = 0, equal = 0;
+  // Reads made while the port proved equal replies rather than trusting
+  // them, and those of them whose value was wrong.
+  double doubtfulReads = 0, wrong = 0;
+  const size_t logFrom = drive.RequestLog().size();
+  auto readAll = [&](uint16_t first, auto expected) {
+    for (uint16_t i = 0; i < kRows; ++i) {
+      if (shownRepeats && i % 100 == 0) drive.GetFaults().RepeatReply(1);
+      doubtfulReads += master.Doubtful() ? 1 : 0;
+      if (!oper.ReadRegister16(static_cast<uint16_t>(first + i), v, 10)) state.SkipWithError("read failed");
+      wrong += v != expected(i) ? 1 : 0;
+    }
+  };
   for (auto _ : state) {
     auto t0 = clock::now();
-    for (uint16_t i = 0; i < kRows; ++i) {
-      if (shownRepeats && i % 100 == 0) drive.GetFaults().RepeatReply(1);
-      if (!oper.ReadRegister16(static_cast<uint16_t>(0x4000 + i), v, 10)) state.SkipWithError("read failed");
-    }
+    readAll(0x4000, [](uint16_t i) { return i + 1u; });
     auto t1 = clock::now();
-    for (uint16_t i = 0; i < kRows; ++i) {
-      if (shownRepeats && i % 100 == 0) drive.GetFaults().RepeatReply(1);
-      if (!oper.ReadRegister16(static_cast<uint16_t>(0x4000 + kRows + i), v, 10)) state.SkipWithError("read failed");
-    }
+    readAll(0x4000 + kRows, [](uint16_t i) { return i / 2 + 1u; });
     auto t2 = clock::now();
     distinct += std::chrono::duration<double>(t1 - t0).count();
     equal += std::chrono::duration<double>(t2 - t1).count();
@@ -136,9 +144,21 @@ static void BM_ReadAll_EqualNeighbours(benchmark::State& state) {
   state.counters["distinct_ms"] = 1e3 * distinct / n;
   state.counters["equal_ms"] = 1e3 * equal / n;
   state.counters["ratio"] = distinct > 0 ? equal / distinct : 0;
-  state.counters["doubtful"] = master.Doubtful() ? 1 : 0;
+  // Share of the reads made on a port in doubt: a repeating port must be in
+  // doubt for (nearly) all of them, or the figure is a clean port's.
+  state.counters["doubtful_share"] = doubtfulReads / (2.0 * kRows * n);
+  state.counters["wrong"] = wrong;
+  // Requests sent per read (fences, proofs and copies included).
+  state.counters["requests_per_read"] =
+      static_cast<double>(drive.RequestLog().size() - logFrom) / (2.0 * kRows * n);
   ClosePort(&oper);
 }
-BENCHMARK(BM_ReadAll_EqualNeighbours)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAll_EqualNeighbours)
+    ->Args({0, 400})
+    ->Args({1, 400})
+    ->Args({0, 2000})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -28,15 +28,23 @@ void BM_LiveRefreshPass(benchmark::State& state) {
   const double bitTime = 11.0 / 57600.0;
   double lineSeconds = 0, passSeconds = 0;
   int reads = 0;
+  double requests = 0, queries = 0;
   for (auto _ : state) {
     sim.ClearRequestLog();
     auto t0 = std::chrono::steady_clock::now();
     reads = display.RefreshVisibleParameters(nullptr);
     passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    for (const auto& r : sim.RequestLog())
+    for (const auto& r : sim.RequestLog()) {
       lineSeconds += bitTime * double(r.frame.size() + 5 + 2 * r.count);  // reply: 5 bytes + 2 per register
+      requests += 1;
+      queries += r.function == 0x45 ? 1 : 0;
+    }
   }
   state.counters["reads_per_pass"] = reads;
+  // Requests beyond the reads themselves (fences, device queries, copies
+  // sent again to prove a reply), per pass.
+  state.counters["extra_requests_per_pass"] = requests / double(state.iterations()) - reads;
+  state.counters["device_queries_per_pass"] = queries / double(state.iterations());
   const double pauses = 0.001 * display.m_readPauseMs.load() * reads * double(state.iterations());
   const double readSeconds = passSeconds - pauses;
   state.counters["line_share_percent"] = readSeconds > 0 ? 100.0 * lineSeconds / readSeconds : 0;
