@@ -82,19 +82,6 @@ bool CCommunicationAgent::EndEchoWatch() {
   return seen;
 }
 
-bool CCommunicationAgent::HeldEcho(std::chrono::steady_clock::time_point* at) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  if (m_echoHeld && at) *at = m_echoHeldAt;
-  return m_echoHeld;
-}
-
-void CCommunicationAgent::ReleaseHeldEcho() {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  if (!m_echoHeld) return;
-  m_echoHeld = false;
-  if (m_pOwner) m_pOwner->HandleReplyFrame(m_echo.data(), m_echo.size());
-}
-
 bool CCommunicationAgent::HasSerial() {
   std::lock_guard<std::recursive_mutex> guard(m_serialLock);
   return m_pSerial != nullptr;
@@ -278,7 +265,6 @@ size_t CCommunicationAgent::SplitFrames(uint8_t* data, size_t size) {
           m_echoActive = false;
           if (m_echoTentative) {
             m_echoHeld = true;
-            m_echoHeldAt = std::chrono::steady_clock::now();
           } else {
             m_echoSeen = true;
           }

@@ -54,15 +54,11 @@ class CCommunicationAgent {
   // them waits for the rest, unless (not `expected`) it already holds a
   // whole intact reply. Set before the frame is written. A `tentative`
   // watch (a write on a port not known to echo: its echo and its reply are
-  // the same bytes) holds the copy back instead: a frame after it shows it
-  // was the echo; else the requester hands it on (ReleaseHeldEcho).
+  // the same bytes) holds the copy back instead, and it never reaches the
+  // master: a reply or refusal after it shows it was the echo.
   void WatchEcho(const uint8_t* frame, size_t length, bool expected, bool tentative = false);
   // Ends the watch; true when the echo came back since the last end.
   bool EndEchoWatch();
-  // A copy held back by a tentative watch, and when it was all there.
-  bool HeldEcho(std::chrono::steady_clock::time_point* at);
-  // Hands the held copy to the master as a frame.
-  void ReleaseHeldEcho();
 
   // One split pass (exposed for tests that feed the buffer directly). With
   // dropStale, a cut frame after which the line has been silent for the
@@ -125,7 +121,6 @@ class CCommunicationAgent {
   bool m_echoSeen = false;      // (m_lock)
   bool m_echoTentative = false; // (m_lock)
   bool m_echoHeld = false;      // (m_lock)
-  std::chrono::steady_clock::time_point m_echoHeldAt{};  // (m_lock)
 
   // Who reads the port: the listener, or a requester between BeginRequest
   // and EndRequest.

@@ -170,18 +170,16 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     m_requestLineUs = m_pAgent->LineTimeUs(request.size());
   }
   // The port's local echo of the request is dropped as it comes back. A
-  // write's echo reads as its reply, so it is looked for only on a port
-  // known to echo; other echoes are never a valid reply and show that the
-  // port echoes (the first read after opening tells).
+  // 0x06 write's echo has the very bytes of its reply, so it is looked for
+  // only on a port known to echo; other echoes are never a valid reply and
+  // show that the port echoes.
   const CCommunicationAgent::Echo echo = m_pAgent->EchoState();
   const bool echoPassesForReply = request.size() >= 2 && request[1] == 0x06;
   const bool watchEcho = echo == CCommunicationAgent::Echo::Yes || !echoPassesForReply;
-  // A write on a port not yet known to echo: a copy of it is held back. A
-  // frame after it (the reply, or the refusal) shows it was the echo; alone,
-  // it is taken as the reply once the drive's turn-around has passed, and
-  // the port as one without echo until a read shows otherwise. (Its time of
-  // arrival cannot tell: adapters deliver late, pseudo-terminals carry bytes
-  // without line time.)
+  // A 0x06 write on a port whose echo is still unknown (Transact asks a read
+  // first, so only when that could not tell): the copy that comes back is
+  // held back and is never its reply; a reply or refusal behind it within
+  // the reply time shows it was the echo.
   const bool tentative = !watchEcho && echo == CCommunicationAgent::Echo::Unknown && request[0] != 0;
   struct Detach {
     CModbusRTU2* self;
@@ -260,14 +258,6 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       if (CThread::CurrentQuitRequested()) return -2;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
       if (left <= 0) return woken ? 0 : -1;
-      clock::time_point heldAt;
-      if (tentative && m_pAgent->HeldEcho(&heldAt) && clock::now() >= heldAt + kEchoTurnaround) {
-        // No echo, most likely: later writes are not held (the next read
-        // still shows an echo if there is one).
-        m_pAgent->SetEchoState(CCommunicationAgent::Echo::No);
-        m_pAgent->ReleaseHeldEcho();
-        continue;
-      }
       // Short slices, so that a quit request or the master's end is seen soon.
       const int64_t slice = listenMs > 0 ? std::min<int64_t>(listenMs, 5) : std::min<int64_t>(left, 5);
       if (m_pAgent->ReadForRequest(static_cast<int>(slice)) < 0) {
@@ -354,6 +344,19 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
   }
 }
 
+void CModbusRTU2::LearnEcho(const std::vector<uint8_t>& write, uint32_t timeoutMs) {
+  // A 0x06 write's reply has the bytes of its echo: whether the port hands
+  // back what is sent is learned first from a read of the register to be
+  // written, whose reply cannot be its echo. An adapter that echoes hands
+  // back the read whether or not anything answers it; a reply, a refusal or
+  // nothing at all without that copy shows a port without echo.
+  std::vector<uint8_t> read = BuildRequest8(write[0], 0x03, static_cast<uint16_t>((write[2] << 8) | write[3]), 1);
+  const int r = Exchange(read, timeoutMs);
+  if (r == -1 && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown)
+    m_pAgent->SetEchoState(CCommunicationAgent::Echo::No);
+  m_nLastError = 0;
+}
+
 int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
                           bool checkCrc) {
   if (request.size() < 4) return 0;
@@ -389,6 +392,8 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
     m_matcher.Expire();
     m_matcher.Touch();
   }
+  if (request[1] == 0x06 && request[0] != 0 && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown)
+    LearnEcho(request, timeoutMs);
   const std::vector<uint8_t> bare(request.begin(), request.end() - 2);
   if (!Settle(bare, timeoutMs)) return 0;
   if (Exchange(request, timeoutMs) != 0) return 0;

@@ -41,9 +41,6 @@ class CModbusRTU2 {
  public:
   static constexpr uint32_t kReplyTimeoutMs = 200;
   static constexpr uint32_t kTableTimeoutMs = 600;
-  // How long after a write's early copy its reply may still follow (the
-  // drive's turn-around), on a port not yet known to echo.
-  static constexpr std::chrono::milliseconds kEchoTurnaround{20};
   // Copies of a request sent in one try while a frame may be another
   // request's repeat (see ReplyMatcher).
   static constexpr int kMaxResends = 4;
@@ -115,6 +112,8 @@ class CModbusRTU2 {
   // Fences the line for `bare` (a request without its CRC) when an owed
   // reply could pass for its own; 1 when nothing stands in the way.
   int Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs);
+  // Learns whether the port echoes before `write` (a 0x06 request) goes out.
+  void LearnEcho(const std::vector<uint8_t>& write, uint32_t timeoutMs);
 
   // Hands a frame to the pending record when the matcher takes it (under the
   // receiver lock); true when the requester must wake.

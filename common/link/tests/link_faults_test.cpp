@@ -262,16 +262,32 @@ TEST_F(LinkFaultTest, ALocalEchoIsNeverTakenForAReply) {
     std::vector<const char*> firsts;  // the first request after opening
   } rows[] = {
       {"with a drive", [](sim::Faults&) {}, true, 0, {"write", "read"}},
-      // Only the echo comes back (the drive is another station). Before any
-      // read a write's lone copy cannot be told from its reply on a line
-      // without line time, so the first request here is a read.
-      {"with no drive on the line", [](sim::Faults&) {}, false, 0, {"read"}},
+      // Only the echo comes back (the drive is another station).
+      {"with no drive on the line", [](sim::Faults&) {}, false, 0, {"write", "read"}},
       {"with the drive refusing the writes",
        [](sim::Faults& f) {
          f.SetException(0x0940, 4, sim::Faults::kAlways, 0x06);
          f.SetException(0x0960, 4, sim::Faults::kAlways, 0x10);
        },
        true, 4, {"write", "read"}},
+      // A slow drive: its refusal comes well after the echo (at 9,600 baud
+      // the refusal alone takes 5.7 ms on the wire).
+      {"with the drive refusing the writes 25 ms after the echo",
+       [](sim::Faults& f) {
+         f.SetException(0x0940, 4, sim::Faults::kAlways, 0x06);
+         f.SetException(0x0960, 4, sim::Faults::kAlways, 0x10);
+         f.SetReplyDelay(milliseconds(25));
+       },
+       true, 4, {"write", "read"}},
+      {"with the drive refusing the writes 40 ms after the echo",
+       [](sim::Faults& f) {
+         f.SetException(0x0940, 4, sim::Faults::kAlways, 0x06);
+         f.SetException(0x0960, 4, sim::Faults::kAlways, 0x10);
+         f.SetReplyDelay(milliseconds(40));
+       },
+       true, 4, {"write", "read"}},
+      {"with a drive answering 40 ms after the echo", [](sim::Faults& f) { f.SetReplyDelay(milliseconds(40)); }, true,
+       0, {"write", "read"}},
   };
   for (const auto& row : rows) {
     // A write first: the request whose echo reads as its reply.

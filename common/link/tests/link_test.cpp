@@ -312,6 +312,10 @@ TEST_F(LinkTest, StreamFramesGoToTheReceiverAndBlockReadsFailWhileStreaming) {
 
 TEST_F(LinkTest, LateReplyIsNotTakenForTheNextRequest) {
   Serve([](PtyDrive& d) {
+    // Before the first write on the port, a read of its register tells that
+    // the port hands back nothing of its own.
+    EXPECT_EQ(0x03, d.ReadRequest()[1]);
+    d.Write(PtyDrive::Reply03(1, {0x0000}));
     Bytes w = d.ReadRequest();  // write 0x06: answered too late
     std::this_thread::sleep_for(milliseconds(260));
     d.ReadRequest();            // the next request, a read

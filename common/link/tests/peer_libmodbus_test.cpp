@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -234,6 +235,97 @@ TEST(LibmodbusPeer, OurMasterTalksToALibmodbusSlave) {
   slave.join();
   ClosePort(&oper);
   CPortTable::RemoveAlias(91);
+  modbus_mapping_free(map);
+}
+
+// Random requests of every kind to the real slave, with the device query
+// (the link check) among them reaching it: the slave cannot frame the
+// query, the link learns that it does not answer it and sends it no more;
+// every other request succeeds with its value, at most one try lost (the
+// one right after the first query, while the slave still reads it).
+TEST(LibmodbusPeer, EveryKindSucceedsWithDeviceQueriesAmongTheRequests) {
+  SocatPair pair;
+  if (!pair.Ready()) GTEST_SKIP() << "socat could not make a pty pair";
+  modbus_mapping_t* map = modbus_mapping_new(0, 0, 0x1000, 0);
+  ASSERT_NE(nullptr, map);
+  std::mt19937 rng(47);
+  // Neighbouring registers often hold equal values.
+  for (int i = 0; i < 32; ++i) map->tab_registers[0x0940 + i] = static_cast<uint16_t>(0x4000 + (i / 2) * (rng() % 3));
+  std::atomic<bool> stop{false};
+  std::thread slave = ServeLibmodbus(pair.b_, map, stop);
+  CModbusRTU2 master;
+  CSimpleLinkContext context(&master);
+  CModbusRTUOper oper(context);
+  CPortTable::SetAlias(94, pair.a_);
+  ASSERT_EQ(1, OpenComPort(94, &master, 57600, 0, 2));
+
+  const char* kinds[] = {"16-bit read", "32-bit read", "16-bit write", "32-bit write", "block of registers",
+                         "device query"};
+  int tried[6] = {}, done[6] = {}, wrong = 0, lostTries = 0;
+  for (int op = 0; op < 200; ++op) {
+    const int kind = op % 25 == 0 ? 5 : static_cast<int>(rng() % 5);
+    const uint16_t reg = static_cast<uint16_t>(0x0940 + rng() % 30);
+    ++tried[kind];
+    int ok = 0;
+    int tries = 0;
+    const auto attempt = [&](const std::function<int()>& once) {
+      for (tries = 1; tries <= 3; ++tries)
+        if (once()) return 1;
+      return 0;
+    };
+    switch (kind) {
+      case 0: {
+        uint32_t v = 0;
+        ok = attempt([&] { return oper.ReadRegister16(reg, v, 1); });
+        wrong += ok && v != map->tab_registers[reg];
+        break;
+      }
+      case 1: {
+        uint32_t v = 0;
+        ok = attempt([&] { return oper.ReadRegister32(reg, v, 0, 1); });
+        wrong += ok && v != ((static_cast<uint32_t>(map->tab_registers[reg]) << 16) | map->tab_registers[reg + 1]);
+        break;
+      }
+      case 2: {
+        const uint16_t value = static_cast<uint16_t>(rng());
+        ok = attempt([&] { return oper.WriteRegister16(reg, value, 1); });
+        wrong += ok && map->tab_registers[reg] != value;
+        break;
+      }
+      case 3: {
+        const uint32_t value = static_cast<uint32_t>(rng());
+        ok = attempt([&] { return oper.WriteRegister32(reg, value, 0, 1); });
+        wrong += ok && (map->tab_registers[reg] != (value >> 16) || map->tab_registers[reg + 1] != (value & 0xFFFF));
+        break;
+      }
+      case 4: {
+        uint8_t data[8] = {};
+        int count = 0;
+        ok = attempt([&] { return ReadHoldingRegisters(data, count, &oper, reg, 2); });
+        wrong += ok && (count != 4 || ((data[0] << 8) | data[1]) != map->tab_registers[reg] ||
+                        ((data[2] << 8) | data[3]) != map->tab_registers[reg + 1]);
+        break;
+      }
+      default: {
+        uint8_t label[255];
+        int count = 0;
+        ok = oper.WithTries(1, [&](CModbusRTU2* m, uint8_t a) { return ReadDeviceBlock(count, m, a, label); });
+        tries = 1;
+        break;
+      }
+    }
+    done[kind] += ok;
+    if (kind != 5) lostTries += ok ? tries - 1 : 3;
+  }
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(tried[k], done[k]) << kinds[k];
+  EXPECT_EQ(0, done[5]) << "the slave has no device query";
+  EXPECT_TRUE(master.DeviceQueriesOff());
+  EXPECT_LE(lostTries, 2);
+  EXPECT_EQ(0, wrong);
+  stop = true;
+  slave.join();
+  ClosePort(&oper);
+  CPortTable::RemoveAlias(94);
   modbus_mapping_free(map);
 }
 
