@@ -278,7 +278,7 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       if (again) m_matcher.Resent();
     }
     if (!again) return 0;
-    if (++resends > kMaxResends) return -1;
+    if (++resends > kMaxResends) return -5;
   }
 }
 
@@ -313,7 +313,7 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
       m_matcher.Expire();
       if (!m_matcher.NeedsFence(bare)) return 1;
       fences = untried(m_matcher.FenceCandidates(bare));
-      if (fences.empty()) fences = m_matcher.CatchUpFences(bare);
+      if (fences.empty()) fences = untried(m_matcher.CatchUpFences(bare));
     }
     if (fences.empty()) return 0;
     // A peer that has left device queries unanswered or refused them more
@@ -333,14 +333,17 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     failures = answered ? 0 : failures + 1;
     m_nLastError = 0;
     // A refusal is no answer to count on; the matcher keeps a refused fence
-    // off this port.
-    if (r == 0 && !answered) continue;
+    // off this port. A fence whose every answer may be a repeat of its
+    // earlier copies' came back at once too: the next kind is tried.
+    if ((r == 0 && !answered) || r == -5) continue;
     if (!answered) return 0;
     {
       std::lock_guard<std::mutex> guard(m_receiverLock);
       if (!m_matcher.NeedsFence(bare)) return 1;
     }
     if (clock::now() >= until) return 0;
+    // The books have moved: every kind may be asked again.
+    tried.clear();
   }
 }
 
@@ -349,11 +352,18 @@ void CModbusRTU2::LearnEcho(const std::vector<uint8_t>& write, uint32_t timeoutM
   // back what is sent is learned first from a read of the register to be
   // written, whose reply cannot be its echo. An adapter that echoes hands
   // back the read whether or not anything answers it; a reply, a refusal or
-  // nothing at all without that copy shows a port without echo.
-  std::vector<uint8_t> read = BuildRequest8(write[0], 0x03, static_cast<uint16_t>((write[2] << 8) | write[3]), 1);
-  const int r = Exchange(read, timeoutMs);
-  if (r == -1 && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown)
-    m_pAgent->SetEchoState(CCommunicationAgent::Echo::No);
+  // nothing at all without that copy shows a port without echo. The read is
+  // fenced like any other (a reply owed to an earlier read could pass for
+  // its own and then be missed by the request it belongs to); a fence
+  // answered may tell already.
+  const std::vector<uint8_t> read =
+      BuildRequest8(write[0], 0x03, static_cast<uint16_t>((write[2] << 8) | write[3]), 1);
+  const bool settled = Settle(std::vector<uint8_t>(read.begin(), read.end() - 2), timeoutMs) == 1;
+  if (settled && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown) {
+    const int r = Exchange(read, timeoutMs);
+    if (r == -1 && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown)
+      m_pAgent->SetEchoState(CCommunicationAgent::Echo::No);
+  }
   m_nLastError = 0;
 }
 

@@ -107,7 +107,8 @@ class CModbusRTU2 {
     bool resend = false;  // the frame may be a repeat: ask again
   };
   // One exchange of `request` (with its CRC): 0 taken, -1 time-out, -2 quit,
-  // -3 port gone, -4 write failed.
+  // -3 port gone, -4 write failed, -5 answered only with frames that earlier
+  // replies' repeats may have sent, as often as it was asked again.
   int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence = false);
   // Fences the line for `bare` (a request without its CRC) when an owed
   // reply could pass for its own; 1 when nothing stands in the way.
