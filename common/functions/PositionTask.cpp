@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
+#include "CDriveAccessLock.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
 
@@ -201,6 +203,11 @@ Pass RunPass(const MotionTarget& t, MotionForm form) {
       return p;
     }
   }
+  // Over EtherCAT the pass's look and keep-alive go before other windows'
+  // work on the line, as a look at a moving axis: a slave found silent by
+  // one of them is not asked again by the next.
+  std::optional<CDriveAccessLock::Urgent> urgent;
+  if (form == MotionForm::kEtherCAT) urgent.emplace();
   p.segmentRead = Read16(t, kRunningSegment, p.segment);
   p.keepAlive = KeepAliveValue();
   const bool written = Write16(t, kRunCommand, p.keepAlive);

@@ -18,6 +18,8 @@ CDriveAccessLock::Urgent::~Urgent() {
   t_turn = m_previousTurn;
 }
 
+CDriveAccessLock::Rank CDriveAccessLock::CurrentRank() { return static_cast<Rank>(t_rank); }
+
 uint64_t CDriveAccessLock::QueueLocked(int rank) {
   const uint64_t ticket = m_nextTicket++;
   const auto behind = std::find_if(m_line.begin(), m_line.end(), [rank](const Ticket& t) { return t.rank < rank; });

@@ -104,6 +104,10 @@ class CDriveAccessLock {
   // its depth as it was.
   void YieldToUrgent();
 
+  // The rank of the calling thread's turns: kUrgent inside an Urgent scope,
+  // kEmergencyStop inside a First one.
+  static Rank CurrentRank();
+
   // Callers waiting for their turn (tests).
   size_t Waiting() const;
 

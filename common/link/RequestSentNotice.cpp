@@ -20,3 +20,5 @@ void RequestSentNotice::Sent() {
   n->m_sent = nullptr;
   fn();
 }
+
+bool RequestSentNotice::Awaited() { return t_notice != nullptr && static_cast<bool>(t_notice->m_sent); }

@@ -18,6 +18,8 @@ class RequestSentNotice {
 
   // Called by a transport on the thread whose request has just left.
   static void Sent();
+  // Whether a notice on this thread still waits for its request to leave.
+  static bool Awaited();
 
  private:
   std::function<void()> m_sent;

@@ -10,8 +10,19 @@
 #include "EcatSysParam.h"
 #include "EntryAccess.h"
 #include "EtherCATAdapters.h"
+#include "RequestSentNotice.h"
 
 namespace ecat {
+
+namespace {
+// A number of the calling thread's own, never given to another thread (a
+// thread's id may be given again to one started after it ended).
+uint64_t CallerToken() {
+  static std::atomic<uint64_t> next{1};
+  thread_local const uint64_t token = next++;
+  return token;
+}
+}  // namespace
 
 CECATMaster::CECATMaster(std::string adapterDescription, CSysParam* settings)
     : m_strDescription(std::move(adapterDescription)), m_pSysParam(settings) {}
@@ -31,17 +42,32 @@ bool CECATMaster::StationOk(uint8_t station, uint16_t address, Clock::time_point
                             {Dec(station), Dec(m_stack.SlaveCount())}));
     return false;
   }
-  auto late = read ? m_stationTimedOut.find(station) : m_stationTimedOut.end();
+  auto late = m_stationTimedOut.find(station);
   if (late == m_stationTimedOut.end()) return true;
   // Not sent: the text names this transfer's own register, and why it was
   // not asked (the slave's silence, not the other transfer's object).
   const auto notSent = [&] { return NotSentTimedOutText(station, address, kSdoTimeoutUs / 1000); };
-  if (late->second.by != std::this_thread::get_id() && EcStepAside::Active() &&
+  const auto me = std::this_thread::get_id();
+  if (read && late->second.by != me && EcStepAside::Active() &&
       Clock::now() - late->second.at < std::chrono::milliseconds(EcStepAside::kMs)) {
     SetErrorText(notSent(), false, false, true);
     return false;
   }
+  // A caller looking at a moving axis or stopping it (an urgent one; an
+  // emergency stop is always sent): after the slave was silent to it, its
+  // sequence's further steps are not sent for a while. The stop whose
+  // message waits for its request to leave is sent: it may yet reach a
+  // slave that is only slow, and costs the message nothing.
+  const bool urgent = CDriveAccessLock::CurrentRank() == CDriveAccessLock::kUrgent && !RequestSentNotice::Awaited();
+  const uint64_t caller = CallerToken();
+  if (urgent && (late->second.byCaller == caller || late->second.toldCaller == caller) &&
+      Clock::now() - late->second.at < std::chrono::milliseconds(kAfterOwnTimeOutMs)) {
+    SetErrorText(notSent(), false, true);
+    return false;
+  }
+  if (!read && !urgent) return true;
   if (late->second.at > called) {
+    late->second.toldCaller = caller;
     SetErrorText(notSent(), false, true);
     return false;
   }
@@ -87,7 +113,7 @@ std::string CECATMaster::GetLastErrorText() {
 
 int CECATMaster::TransferFailed(uint8_t station, uint16_t address) {
   const bool timedOut = m_stack.LastSdoFailure() == SdoFailure::Timeout;
-  if (timedOut) m_stationTimedOut[station] = {Clock::now(), std::this_thread::get_id()};
+  if (timedOut) m_stationTimedOut[station] = {Clock::now(), std::this_thread::get_id(), CallerToken()};
   SetErrorText(RegisterText(station, address, m_stack.LastFailureText()), m_stack.LastFailureLostLink(), timedOut);
   return 0;
 }

@@ -30,16 +30,28 @@ class CProjectModule;
 // thread's last operation failed (its own register and reason) is kept
 // under a lock of its own, so that asking never waits for another thread's
 // transfer. A register read that waited for the stack while another
-// transfer to the same slave timed out fails at once, not sent: the
-// slave has just been silent for a whole reply time-out, and a second one
-// would only double the time until the caller knows. A write is sent
-// whatever came before it (it may be the stop of a moving axis), and one
-// that gets through ends that. A thread under EcStepAside fails its reads
-// of a slave at once, as stepped aside, for a while after another caller's
-// transfer to it timed out.
+// transfer to the same slave timed out fails at once, not sent: the slave
+// has just been silent for a whole reply time-out, and a second one would
+// only double the time until the caller knows. An urgent caller
+// (CDriveAccessLock::Urgent: a window's look at a moving axis, its stop)
+// is treated so for its writes too, and once the slave was silent to it
+// (its own transfer timed out, or one was not sent for another's time-out)
+// its next transfers to that slave fail the same way for kAfterOwnTimeOutMs:
+// a window's stop over a lost link is known as failed within one reply
+// time-out, not one per step, and stays owed by the window, whose later
+// tries go out again. Any other write is sent whatever came before it, an
+// emergency stop always, and so is a stop whose message waits for its
+// request to leave (RequestSentNotice); one that gets through ends all that. A thread
+// under EcStepAside fails its reads of a slave at once, as stepped aside,
+// for a while after another caller's transfer to it timed out.
 class CECATMaster : public CInterfaceModbusRtu {
  public:
   static constexpr int kSdoTimeoutUs = 700000;
+  // After a slave was silent to an urgent caller, that caller's further
+  // transfers to it are not sent for this long: longer than a window takes
+  // to post its stop after the look that found the slave silent, shorter
+  // than the window's owed stop is left untried.
+  static constexpr int kAfterOwnTimeOutMs = 400;
 
   // settings: where the parameter operations find the selected slave's
   // dictionary and the word order; may be null.
@@ -131,6 +143,10 @@ class CECATMaster : public CInterfaceModbusRtu {
   struct TimedOut {
     Clock::time_point at;
     std::thread::id by;
+    // The caller whose transfer timed out, and the last one whose transfer
+    // was not sent for it (CallerToken: never the same for two threads).
+    uint64_t byCaller = 0;
+    uint64_t toldCaller = 0;
   };
   std::map<uint8_t, TimedOut> m_stationTimedOut;  // under m_lock
   mutable std::mutex m_errorLock;

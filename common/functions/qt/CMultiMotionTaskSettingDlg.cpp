@@ -272,12 +272,13 @@ void CMultiMotionTaskSettingDlg::EndedByWorker(int code) {
   const QString text = code == kKeepAliveFailed ? U("下载参数失败，请检查通信是否正常") : U(motiondrive::StopText(code));
   // A fault or emergency stop has stopped the drive's task itself. Over a
   // lost link it may still move the axis: its stop is tried once, first,
-  // and the message follows it.
+  // the message follows it, and the stop stays owed until the drive takes it.
   if (code != motiondrive::kLinkLost && code != kKeepAliveFailed) {
     Tell(text);
     return;
   }
-  PostStop([target = m_target] { positiontask::Stop(target, 1); }, [this, text] { Tell(text); });
+  PostOwedThenTell([target = m_target](int tries) { return positiontask::Stop(target, tries); },
+                   [this, text] { Tell(text); }, 1);
 }
 
 void CMultiMotionTaskSettingDlg::OnSegmentReport(uint32_t value) {

@@ -12,7 +12,9 @@
 #include <QStyle>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
+#include "CDriveAccessLock.h"
 #include "CHomingPicture.h"
 #include "DriveServices.h"
 #include "MotionDrive.h"
@@ -299,7 +301,12 @@ void CZeroDlg::OnHoming() {
 
 void CZeroDlg::StartThread() {
   StartWatch(
-      [this, target = m_target, flag = m_bHoming](const Context& ctx) {
+      [this, target = m_target, flag = m_bHoming, form = m_form](const Context& ctx) {
+        // Over EtherCAT the whole pass goes before other windows' work on
+        // the line, as a look at a moving axis: a slave found silent by one
+        // of its transfers is not asked again by the next.
+        std::optional<CDriveAccessLock::Urgent> urgent;
+        if (form == MotionForm::kEtherCAT) urgent.emplace();
         const int report = homing::WatchPass(target, *flag);
         if (report == homing::kNothing) return 0;
         if (report == homing::kDone || report == homing::kFailed) {
@@ -333,17 +340,18 @@ void CZeroDlg::OnWorkerReport(int report) {
     ShowServo(false);
     SetEnabled(IDC_HOMING, false);
     EnableParamControls(true);
-    // The axis may move: the leave writes go out first (over a lost link
-    // each tried once), the message after them.
-    const int tries = report == homing::kLinkLost ? 1 : 10;
-    PostStop(
-        [target = m_target, flag = m_bHoming, tries] {
-          *flag = 0;
-          motiondrive::Write16(target, homing::kCommand, 0, tries);
-          motiondrive::Write16(target, 0x3000, 40, tries);
-          motiondrive::Write16(target, 0x3008, 0, tries);
-        },
-        [this, report] { Tell(U(homing::ReportText(report))); });
+    // The axis may move: the leave writes go out first, each owed until
+    // the drive takes it; over a lost link the message follows the first.
+    const int code = report == homing::kLinkLost    ? motiondrive::kLinkLost
+                     : report == homing::kEmergency ? motiondrive::kEmergencyStop
+                                                    : motiondrive::kFaultStop;
+    const MotionTarget target = m_target;
+    StopThenTell(code, {[target, flag = m_bHoming](int tries) {
+                          *flag = 0;
+                          return motiondrive::Write16(target, homing::kCommand, 0, tries);
+                        },
+                        [target](int tries) { return motiondrive::Write16(target, 0x3000, 40, tries); },
+                        [target](int tries) { return motiondrive::Write16(target, 0x3008, 0, tries); }});
     return;
   }
   const auto stopCommand = [target = m_target, flag = m_bHoming] {

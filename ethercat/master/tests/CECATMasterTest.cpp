@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
+#include "CDriveAccessLock.h"
 #include "EcatSegmentFixture.h"
 #include "RequestSentNotice.h"
 
@@ -401,6 +403,104 @@ TEST_F(MasterTest, AfterAHungSlaveLetARequestTimeOutTheNextFailsAtOnce) {
   EXPECT_EQ(seg.Slave(1).Registers().Get16(0x3008), 0);
   EXPECT_TRUE(m->ReadRegister16(1, 0x0200, v, 1)) << m->GetLastErrorText();
   EXPECT_EQ(v, 2101);
+}
+
+// A window's look at a moving axis and its stop are urgent callers: once
+// the slave has been silent to one (its own read timed out, or its write
+// waited behind another caller's time-out), that caller's next transfers to
+// it fail at once, not sent, for a while, so a stop sequence over a lost
+// link costs one reply time-out, not one per step. Every other transfer
+// goes out as before, the emergency stop always, and the stop whose message
+// waits for its request to leave; so does the same caller's after the while. The slave answers again before each next transfer, so
+// whatever is sent goes through.
+TEST_F(MasterTest, AfterASlaveWasSilentToAnUrgentCallerItsNextStepsAreNotSent) {
+  StartSegment(1);
+  auto m = OpenMaster();
+  ecsim::SimSlave& s = seg.Slave(1);
+  s.SetRegister(0x3008, 1);
+  const long timeoutMs = CECATMaster::kSdoTimeoutUs / 1000;
+  using Lock = CDriveAccessLock;
+  enum Scope { kPlain, kUrgent, kEmergency, kUrgentNoticed };  // the last: its message waits for it to leave
+  struct Case {
+    const char* name;
+    bool otherThread;  // the next transfer from a thread of its own
+    Scope scope;
+    bool write;
+    long afterMs;       // between the time-out and the next transfer
+    bool waitedBehind;  // the silent caller's write waited behind another's time-out
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"its next write", false, kUrgent, true, 0, false, false},
+      {"its next read", false, kUrgent, false, 0, false, false},
+      {"its next write, not urgent", false, kPlain, true, 0, false, true},
+      {"its emergency stop", false, kEmergency, true, 0, false, true},
+      {"its stop whose message waits for it to leave", false, kUrgentNoticed, true, 0, false, true},
+      {"another caller's urgent write", true, kUrgent, true, 0, false, true},
+      {"its urgent write after the while", false, kUrgent, true, CECATMaster::kAfterOwnTimeOutMs + 100, false, true},
+      {"an urgent write behind another's time-out, then its next read", false, kUrgent, false, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The silent caller: the first thread, urgent, its read timed out, or
+    // its write not sent behind another thread's read timing out.
+    std::atomic<int> firstFailedAtOnce{-1};
+    s.sdoRequests = 0;
+    std::thread first([&] {
+      int v = 0;
+      std::optional<Lock::Urgent> urgent(std::in_place);
+      if (!c.waitedBehind) {
+        s.silentMailbox = 1;
+        const auto t0 = steady_clock::now();
+        EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 10));
+        EXPECT_GE(ElapsedMs(t0), timeoutMs - 50);
+      } else {
+        std::thread other([&] {
+          s.silentMailbox = 1;
+          EXPECT_FALSE(m->ReadRegister16(1, 0x0200, v, 1));
+        });
+        while (s.sdoRequests == 0) std::this_thread::sleep_for(milliseconds(1));
+        const auto t0 = steady_clock::now();
+        const int before = s.sdoRequests;
+        firstFailedAtOnce = !m->WriteRegister16(1, 0x3008, 0, 1) && s.sdoRequests == before;
+        EXPECT_EQ(m->LastFailureTimedOut(), 1);
+        EXPECT_GE(ElapsedMs(t0), timeoutMs - 150) << "the write did not wait behind the other's time-out";
+        other.join();
+      }
+      urgent.reset();
+      EXPECT_EQ(s.silentMailbox.load(), 0) << "the slave answers again";
+      std::this_thread::sleep_for(milliseconds(c.afterMs));
+      const auto next = [&] {
+        std::optional<Lock::Urgent> u;
+        std::optional<Lock::First> f;
+        std::optional<RequestSentNotice> notice;
+        if (c.scope == kUrgent || c.scope == kUrgentNoticed) u.emplace();
+        if (c.scope == kEmergency) f.emplace();
+        if (c.scope == kUrgentNoticed) notice.emplace([] {});
+        const int before = s.sdoRequests;
+        const auto t0 = steady_clock::now();
+        const int ok = c.write ? m->WriteRegister16(1, 0x3008, 0, 1) : m->ReadRegister16(1, 0x0200, v, 1);
+        EXPECT_EQ(ok != 0, c.sent) << m->GetLastErrorText();
+        EXPECT_EQ(s.sdoRequests - before, c.sent ? 1 : 0);
+        if (!c.sent) {
+          EXPECT_LT(ElapsedMs(t0), 100);
+          EXPECT_EQ(m->LastFailureTimedOut(), 1);
+          EXPECT_EQ(m->LastFailureLostLink(), 0);
+        }
+      };
+      if (c.otherThread) {
+        std::thread(next).join();
+      } else {
+        next();
+      }
+    });
+    first.join();
+    if (c.waitedBehind) EXPECT_EQ(firstFailedAtOnce.load(), 1) << "the write behind the time-out was sent";
+    s.sdoRequests = 0;
+    // A write that gets through ends it all for the next case.
+    ASSERT_TRUE(m->WriteRegister16(1, 0x3008, 0, 1)) << m->GetLastErrorText();
+    s.sdoRequests = 0;
+  }
 }
 
 // The adapter unplugged while the master is open: requests fail at once

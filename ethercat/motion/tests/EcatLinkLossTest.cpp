@@ -7,7 +7,8 @@
 // a second, and shows itself stopped; a slave that comes back is found
 // stopped. A held JOG's message follows its first stop as soon as that has
 // been sent, also to a slave on the segment that answers nothing; the
-// homing and task windows wait for their stop writes' reply time-outs.
+// homing and task windows' follows the first stop write, which, after the
+// look that found the slave silent, fails at once and stays owed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -54,12 +55,15 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 // about 0.7-0.8 s. The status poll gives way meanwhile: its own read of
 // the silent slave does not get the line between that time-out and the
 // stop. A hung slave leaves that first request in its mailbox: the stop
-// then fails at once instead of waiting out a second time-out for room. The homing and task windows wait out every stop write's time-out before
-// their message: up to four in all, and a margin (the poll giving way does
-// not close the network under their stop writes).
+// then fails at once instead of waiting out a second time-out for room.
+// The homing and task windows' watch finds the slave silent after one reply
+// time-out (its look at the slave, or a keep-alive write on the line at the
+// outage); what follows in the same pass and the stop the window then posts
+// are not sent to a slave that has just been silent, so their message
+// follows at once: one time-out, the pass's rest and the window's turn.
 constexpr long kLinkFoundLostMs = 1200;
 constexpr long kJogSlaveSilentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 350;
-constexpr long kSlaveSilentMs = 4 * ecat::CECATMaster::kSdoTimeoutUs / 1000 + 300;
+constexpr long kSlaveSilentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 450;
 
 class EcatLinkLossTest : public ectest::WindowFixture {
  protected:
