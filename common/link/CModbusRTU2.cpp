@@ -428,12 +428,15 @@ bool CModbusRTU2::OfferLocked(const uint8_t* frame, size_t length) {
   // A reply is all there no sooner than the request's line time and its
   // own after the request went out; half the request's is allowed for
   // rounding. Sooner, it was on its way before the drive heard the request.
-  bool early = false;
+  bool early = false, unheard = false;
   if (m_pPending) {
+    const auto now = std::chrono::steady_clock::now();
     const auto soonest = m_sentAt + std::chrono::microseconds(m_pAgent->LineTimeUs(length) + m_requestLineUs / 2);
-    early = std::chrono::steady_clock::now() < soonest;
+    early = now < soonest;
+    unheard = now < m_sentAt + std::chrono::microseconds(m_requestLineUs);
   }
-  const ReplyMatcher::Verdict verdict = m_matcher.OnFrame(frame, length, early);
+  const ReplyMatcher::Verdict verdict =
+      m_matcher.OnFrame(frame, length, early, std::chrono::steady_clock::now(), unheard);
   if (!m_pPending) return false;
   switch (verdict) {
     case ReplyMatcher::Verdict::Accept:

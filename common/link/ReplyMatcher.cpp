@@ -441,9 +441,9 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
 }
 
 ReplyMatcher::Verdict ReplyMatcher::OnPendingFrame(const uint8_t* frame, size_t length, bool early,
-                                                   Clock::time_point now) {
+                                                   Clock::time_point now, bool unheard) {
   const bool trusted = taken_ == Taken::Trusted;
-  const Verdict verdict = MatchPendingFrame(frame, length, early, now);
+  const Verdict verdict = MatchPendingFrame(frame, length, early, now, unheard);
   // A frame behind the one taken on trust withdrew the trust and was not
   // taken either: nothing is the answer yet.
   if (trusted && verdict == Verdict::Ignore && taken_ == Taken::None) return Verdict::Drop;
@@ -451,7 +451,7 @@ ReplyMatcher::Verdict ReplyMatcher::OnPendingFrame(const uint8_t* frame, size_t 
 }
 
 ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size_t length, bool early,
-                                                      Clock::time_point now) {
+                                                      Clock::time_point now, bool unheard) {
   std::vector<size_t> others;
   bool othersOwe = false;
   for (size_t i = 0; i < entries_.size(); ++i) {
@@ -543,9 +543,11 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     if (!doubtful_.empty()) Show(Sign::Repeat);
     for (const auto& d : doubtful_) UseRepeats(d.first, d.second);
     doubtful_.clear();
-    // Sooner than a reply can be, and yet its own: the port carries bytes
-    // without line time, so the timing of a frame tells nothing.
-    if (early) noLineTime_ = true;
+    // There before its request could have been heard, and yet its own: the
+    // port carries bytes without line time, so the timing of a frame tells
+    // nothing. (A reply merely sooner than line time allows may be a paced
+    // line's bytes handed over in a burst; it proves nothing of the sort.)
+    if (unheard) noLineTime_ = true;
     taken_ = Taken::Proven;
     takenFrame_ = bytes;
     return Verdict::Accept;
@@ -576,14 +578,15 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
   return Verdict::Resend;
 }
 
-ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now) {
+ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now,
+                                            bool unheard) {
   lastActivity_ = now;
   const bool forPending = hasPending_ && Answers(pending_.request, frame, length);
   if (!Intact(frame, length)) {
     // Damaged frames say nothing about who sent them.
     return forPending && taken_ == Taken::None ? Verdict::Damaged : Verdict::Ignore;
   }
-  if (forPending) return OnPendingFrame(frame, length, early, now);
+  if (forPending) return OnPendingFrame(frame, length, early, now, unheard);
   OnOtherFrame(frame, length, now);
   return Verdict::Ignore;
 }

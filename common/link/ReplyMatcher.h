@@ -107,8 +107,11 @@ class ReplyMatcher {
   void Resent(Clock::time_point now = Clock::now());
   // One whole frame as the splitter cut it (CRC or sum included). `early`:
   // it was all there sooner than a reply to the pending request can be (its
-  // line time after the request's own).
-  Verdict OnFrame(const uint8_t* frame, size_t length, bool early = false, Clock::time_point now = Clock::now());
+  // line time after the request's own). `unheard`: it was all there before
+  // the request itself could have reached the peer, which only a port
+  // without line time (a pseudo-terminal) can do.
+  Verdict OnFrame(const uint8_t* frame, size_t length, bool early = false, Clock::time_point now = Clock::now(),
+                  bool unheard = false);
   // The pending try is over, taken or not.
   void End();
 
@@ -170,8 +173,8 @@ class ReplyMatcher {
   void ShowIfLate(const Entry& e, Clock::time_point now);
   bool MayRepeatHere(const Entry& e, const uint8_t* frame, size_t length) const;
   uint64_t RepeatWindow() const;
-  Verdict OnPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now);
-  Verdict MatchPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now);
+  Verdict OnPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now, bool unheard);
+  Verdict MatchPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now, bool unheard);
   void OnOtherFrame(const uint8_t* frame, size_t length, Clock::time_point now);
   // Repeats of earlier replies that may carry these bytes.
   int RepeatBudget(const uint8_t* frame, size_t length) const;
