@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <atomic>
+#include <chrono>
 
 #include "CGantryZeroDlg.h"
 #include "CInterfaceModbusRtu.h"
@@ -183,49 +185,75 @@ void CGantryPositionJogDlg::PostCloseWrites() {
   });
 }
 
-void CGantryPositionJogDlg::GantryJogServoOff(std::function<void()> done, int tries) {
+std::vector<std::function<bool(int)>> CGantryPositionJogDlg::ServoOffSteps(bool lost, OffAt masterOffAt) const {
+  using Clock = std::chrono::steady_clock;
+  const auto write = [t = m_target](uint16_t reg, uint32_t value) {
+    return [t, reg, value](int n) { return t.drive->WriteRegister16(reg, value, n) != 0; };
+  };
+  std::function<bool(int)> masterServo = [t = m_target, masterOffAt](int n) {
+    if (t.drive->WriteRegister16(kServo, 0, n) == 0) return false;
+    int64_t none = 0;
+    masterOffAt->compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+    return true;
+  };
+  std::function<bool(int)> slaveServo = [link = m_link, masterOffAt](int n) {
+    // The slave's servo goes off 500 ms after the master's. The slave is
+    // reached through the master: while the master has not taken its own
+    // (a lost link, a round of what is owed), the slave's waits for it, so
+    // that it never goes off first.
+    if (const int64_t at = masterOffAt->load()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          Clock::time_point(Clock::duration(at)) + std::chrono::milliseconds(500) - Clock::now());
+      if (left.count() > 0 && !CThread::Pause(static_cast<uint32_t>(left.count()))) return false;
+    } else if (n == 1 || !CThread::Pause(500)) {
+      return false;
+    }
+    return link->WriteSlaveRegister(n, kServo, 0);
+  };
+  std::vector<std::function<bool(int)>> steps;
+  if (lost) steps.push_back(masterServo);
+  steps.push_back(write(kSyncStart, 0));
+  steps.push_back(write(kSyncAck, 0));
+  steps.push_back(write(0x301D, 1));
+  if (!lost) steps.push_back(masterServo);
+  steps.push_back(write(kMode, 40));
+  steps.push_back(slaveServo);
+  return steps;
+}
+
+void CGantryPositionJogDlg::ShowGantryServoOff() {
   m_bServoOn = false;
   ++m_servoRun;  // a limit taken meanwhile is not shown
   *m_bWatch = 0;
   StopWatch();
-  // The pause runs on the queue's worker; the link is kept for the writes.
-  // Owed until both servos are confirmed off: a freeze that swallows it
-  // has it sent again when the drives answer.
-  PostOwed(
-      [link = m_link, t = m_target](int n) {
-        CInterfaceModbusRtu* d = t.drive;
-        d->WriteRegister16(kSyncStart, 0, n);
-        d->WriteRegister16(kSyncAck, 0, n);
-        d->WriteRegister16(0x301D, 1, n);
-        const bool masterOff = d->WriteRegister16(kServo, 0, n) != 0;
-        d->WriteRegister16(kMode, 40, n);
-        // The slave is reached through the master: when the master did not
-        // take its servo-off over a lost link, waiting for it to stop is of
-        // no use.
-        if (masterOff || n > 1) CThread::Pause(500);
-        return link->WriteSlaveRegister(n, kServo, 0) && masterOff;
-      },
-      [done = std::move(done)](bool) {
-        if (done) done();
-      },
-      tries);
   auto* b = ControlAs<QPushButton>(IDC_SERVO);
   b->setText(U("龙门使能ON"));
   b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+}
+
+void CGantryPositionJogDlg::GantryJogServoOff() {
+  ShowGantryServoOff();
+  // Each step owed until the drive took it: a freeze that swallows one has
+  // it sent again, in order, when the drives answer.
+  for (auto& step : ServoOffSteps(false, std::make_shared<std::atomic<int64_t>>(0))) PostOwed(std::move(step), {}, 10);
 }
 
 void CGantryPositionJogDlg::StartThread() {
   const MotionTarget target = m_target;
   const uint16_t reg = m_setup.positionRegister;
   const bool masterSlave = m_bMasterSlave;
+  // Over a lost link the master's servo write goes out from the pass that found it.
+  m_watchOffAt = std::make_shared<std::atomic<int64_t>>(0);
+  auto firstStop = LostLinkFirstStop(ServoOffSteps(true, m_watchOffAt).front());
   // The pass sees copies and the shared steps; the window only in its reports.
   StartWatch(
-      [this, target, reg, masterSlave, watch = m_bWatch, steps = m_steps](const Context& ctx) {
+      [this, target, reg, masterSlave, watch = m_bWatch, steps = m_steps,
+       firstStop = std::move(firstStop)](const Context& ctx) {
         CInterfaceModbusRtu* d = target.drive;
-        if (!target.IsConnected()) return int(motiondrive::kLinkLost);
+        if (!target.IsConnected()) return firstStop(ctx, motiondrive::kLinkLost);
         // An unanswered status read while the axes may move is a lost link.
         const int state = GetDriveState(d, motiondrive::kWatchTries);
-        if (state == kDriveNoAnswer) return int(motiondrive::kLinkLost);
+        if (state == kDriveNoAnswer) return firstStop(ctx, motiondrive::kLinkLost);
         if (state == kDriveFault) return int(motiondrive::kFaultStop);
         if (masterSlave) {
           if (steps->sync.load() == 0) {
@@ -322,10 +350,12 @@ void CGantryPositionJogDlg::OnOffline() {
 }
 
 void CGantryPositionJogDlg::OnWorkerEnded(int code) {
-  m_lostTold = m_lostTold || code == motiondrive::kLinkLost;
-  // The axes may move: the servo-off goes out first, the message after it.
-  GantryJogServoOff([this, code] { Tell(U(motiondrive::StopText(code))); },
-                    code == motiondrive::kLinkLost ? 1 : 10);
+  const bool lost = code == motiondrive::kLinkLost;
+  m_lostTold = m_lostTold || lost;
+  // The axes may move: the servo-off goes out first, the message after it
+  // (over a lost link after its first step).
+  ShowGantryServoOff();
+  StopThenTell(code, ServoOffSteps(lost, m_watchOffAt));
   EnableJogControls(false);
 }
 

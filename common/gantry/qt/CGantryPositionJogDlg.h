@@ -2,6 +2,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "CPositionJog.h"
 
@@ -44,8 +45,18 @@ class CGantryPositionJogDlg : public CPositionJog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Both axes switched off; tries per write (1 over a lost link).
-  void GantryJogServoOff(std::function<void()> done = {}, int tries = 10);
+  // Both axes switched off: shown off at once, the servo-off's steps each
+  // owed until the drive confirmed it.
+  void GantryJogServoOff();
+  void ShowGantryServoOff();
+  // The servo-off's steps in their order: the master's writes, then the
+  // slave's servo through the pass-through 500 ms after the master's. Over
+  // a lost link the master's servo write goes first, so the message that
+  // follows the first step follows the write that matters.
+  // masterOffAt: when the master took its servo-off (steady-clock ticks,
+  // 0 before), shared by the steps of one switch-off.
+  using OffAt = std::shared_ptr<std::atomic<int64_t>>;
+  std::vector<std::function<bool(int tries)>> ServoOffSteps(bool lost, OffAt masterOffAt) const;
   void PostCloseWrites();  // the close writes of a gantry left switched on
   // The pole identification of both axes, read on the queue: next when
   // both are identified; otherwise the message and the host's pole step.
@@ -61,6 +72,8 @@ class CGantryPositionJogDlg : public CPositionJog {
     std::atomic<int> homingPhase{1};
   };
   std::shared_ptr<Steps> m_steps = std::make_shared<Steps>();
+  // The switch-off of the watch running (its first step may go out from a pass).
+  OffAt m_watchOffAt = std::make_shared<std::atomic<int64_t>>(0);
   int m_bHomingRunning = 0;
   bool m_gantryClosed = false;
 };

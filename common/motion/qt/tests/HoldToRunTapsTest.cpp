@@ -21,6 +21,7 @@
 #include "CSpeedJogDlg.h"
 #include "CZeroDlg.h"
 #include "CompensationSequence.h"
+#include "FreezeRow.h"
 #include "HoldToRunFixture.h"
 #include "MotionDialogFixture.h"
 #include "SerialDriveLink.h"
@@ -237,13 +238,8 @@ TEST_F(HoldToRunTest, ALineCutMidJogOrMidHomingTriesTheStopBeforeTheMessage) {
   }
 }
 
-// The release inside a drive freeze (frozen shortly before the hand leaves,
-// for 1 to 3 s, the drive's watchdog 3 s): every row ends with the axis
-// still, and either the release confirmed (the window still on, nothing
-// told) or the window off with its lost-link message within about a second of the
-// release. Either way what the window owed reached the drive once it
-// answered again: the JOG command at its stop value, and after a lost link
-// the servo off; the axis stops then, not by the drive's watchdog later.
+// The release inside a drive freeze (the rows of FreezeRow.h) on the JOG
+// windows of one drive.
 TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
   precision::SerialDriveLink link(&m_oper);
@@ -302,9 +298,6 @@ TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
        [&] { return static_cast<CPrecisionManageDlg*>(m_window.get())->MeasurePage()->ServoIsOn(); }, 0x300B, 0,
        0x3008, 0, 0x301D, "通信已断开，已停止运行"},
   };
-  using std::chrono::duration_cast;
-  using std::chrono::milliseconds;
-  using std::chrono::steady_clock;
   for (const Line& line : taptable::kFreezeLines)
     for (const Window& win : windows)
       for (int freezeMs : taptable::kFreezesMs) {
@@ -317,49 +310,13 @@ TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
         prompt.at.clear();
         QWidget* jog = win.open();
         ASSERT_NE(jog, nullptr) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
-        const size_t pressed = m_sim.RequestLog().size();
-        QTest::mousePress(jog, Qt::LeftButton);
-        ASSERT_TRUE(WaitForWriteTo(win.firstPressWrite, pressed));
-        const int32_t from = sim::MotionPosition(m_motion);
-        ASSERT_TRUE(WaitFor([&] { return sim::MotionPosition(m_motion) != from; }, 5000))
-            << "the axis does not move: 0x300B " << m_sim.Registers().Get16(0x300B) << ", 0x3000 "
-            << m_sim.Registers().Get16(0x3000) << ", 0x3008 " << m_sim.Registers().Get16(0x3008);
-        m_sim.Freeze();
-        const auto frozen = steady_clock::now();
-        QTest::qWait(taptable::kFreezeLeadMs);
-        QTest::mouseRelease(jog, Qt::LeftButton);
-        const auto released = steady_clock::now();
-        QTest::qWait(freezeMs - taptable::kFreezeLeadMs);
-        m_sim.Resume();
-        const auto resumed = steady_clock::now();
-        // The release was tried at once, inside the freeze: at most one
-        // exchange of another request (a try's reply time) before it.
-        bool triedAtOnce = false;
-        for (const auto& r : m_sim.RequestLog())
-          if (r.frozen && r.function == 0x06 && r.address == win.jogRegister && !r.values.empty() &&
-              r.values[0] == win.jogStop && r.time >= released && r.time < released + milliseconds(450))
-            triedAtOnce = true;
-        EXPECT_TRUE(triedAtOnce) << "the release was not tried within 450 ms of the hand leaving";
-        // What was owed goes out once the drive answers; the window ends idle.
-        EXPECT_TRUE(WaitFor([&] { return drive->DriveIdle() && !drive->Commands().Queue().Owing(); }, 8000))
-            << "still owing";
-        QTest::qWait(std::max<int>(0, 1000 - static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - resumed).count())));
-        const int32_t at = sim::MotionPosition(m_motion);
-        QTest::qWait(300);
-        EXPECT_EQ(sim::MotionPosition(m_motion), at) << "the axis still moves 1 s after the drive answered again";
-        EXPECT_EQ(m_sim.Registers().Get16(win.jogRegister), win.jogStop) << "the release never reached the drive";
-        if (prompt.shown.empty()) {
-          EXPECT_TRUE(win.on()) << "switched off without a word";
-        } else {
-          EXPECT_EQ(prompt.shown.front().text.toStdString(), win.lostText);
-          EXPECT_EQ(prompt.shown.size(), 1u) << "told more than once";
-          const auto ms = duration_cast<milliseconds>(prompt.at.front() - released).count();
-          std::cout << "[ figure ] " << what << ": told " << ms << " ms after the release ("
-                    << duration_cast<milliseconds>(released - frozen).count() << " ms into the freeze)\n";
-          EXPECT_LT(ms, 1200) << "the lost link was told late";
-          EXPECT_FALSE(win.on()) << "told, yet shown on";
-          EXPECT_EQ(m_sim.Registers().Get16(win.servoRegister), win.servoOff) << "the owed servo-off never reached the drive";
-        }
+        taptable::FreezeRow row{what, &m_sim, &prompt, jog, drive, win.firstPressWrite, {m_motion},
+                                win.jogRegister, win.jogStop, win.on, win.lostText, [&] {
+                                  EXPECT_EQ(m_sim.Registers().Get16(win.servoRegister), win.servoOff)
+                                      << "the owed servo-off never reached the drive";
+                                }};
+        taptable::ReleaseInAFreeze(row, freezeMs);
+        ASSERT_FALSE(HasFatalFailure());
         m_window.reset();
         ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
       }

@@ -1,0 +1,110 @@
+#pragma once
+// The release inside a drive freeze, as every JOG window's row of the
+// freeze tables runs it: the drive frozen shortly before the hand leaves
+// the button, for 1 to 3 s (the drive's watchdog 3 s). Every row ends with
+// the axes still, and either the release confirmed (the window still on,
+// nothing told) or the window off with its lost-link message within about a
+// second of the release. Either way what the window owed reached the drive
+// once it answered again: the JOG command at its stop value, and after a
+// lost link the servo off; the axes stop then, not by the drive's watchdog
+// later.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CDriveWindow.h"
+#include "DriveSim.h"
+#include "MotionSequence.h"
+#include "MotionTestSupport.h"
+#include "TapTable.h"
+#include "TimedPrompt.h"
+
+namespace taptable {
+
+struct FreezeRow {
+  std::string what;           // the row's name in its failures and figures
+  sim::DriveSim* drive;       // the drive on the line, frozen and resumed
+  TimedPrompt* prompt;        // what the window tells, and when
+  QWidget* jog;               // the forward JOG button of a window switched on
+  CDriveWindow* window;       // its drive side
+  uint16_t firstPressWrite;   // the register the press writes first
+  // The axes the window moves (the first moves while the button is held);
+  // each is still at the end.
+  std::vector<std::shared_ptr<sim::MotionSequence>> axes;
+  uint16_t jogRegister;  // the JOG command at the drive and its stop value
+  uint32_t jogStop;
+  std::function<bool()> on;  // the window shows the servo on
+  std::string lostText;      // the window's lost-link message
+  // After the message: the owed servo-off reached the drives (the window's
+  // checks, with the row's trace).
+  std::function<void()> expectSwitchedOff;
+};
+
+inline constexpr int kToldWithinMs = 1200;
+
+// One row: pressed, moving, frozen, released kFreezeLeadMs into the
+// freeze, resumed after freezeMs.
+inline void ReleaseInAFreeze(const FreezeRow& row, int freezeMs) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  sim::DriveSim& drive = *row.drive;
+  const size_t pressed = drive.RequestLog().size();
+  QTest::mousePress(row.jog, Qt::LeftButton);
+  ASSERT_TRUE(WaitForWriteTo(drive, row.firstPressWrite, pressed));
+  const int32_t from = sim::MotionPosition(row.axes.front());
+  ASSERT_TRUE(motiontest::WaitFor([&] { return sim::MotionPosition(row.axes.front()) != from; }, 5000))
+      << "the axis does not move: 0x300B " << drive.Registers().Get16(0x300B) << ", 0x3000 "
+      << drive.Registers().Get16(0x3000) << ", 0x3008 " << drive.Registers().Get16(0x3008);
+  drive.Freeze();
+  const auto frozen = steady_clock::now();
+  QTest::qWait(kFreezeLeadMs);
+  QTest::mouseRelease(row.jog, Qt::LeftButton);
+  const auto released = steady_clock::now();
+  QTest::qWait(freezeMs - kFreezeLeadMs);
+  drive.Resume();
+  const auto resumed = steady_clock::now();
+  // The release was tried at once, inside the freeze: at most one
+  // exchange of another request (a try's reply time) before it.
+  bool triedAtOnce = false;
+  for (const auto& r : drive.RequestLog())
+    if (r.frozen && r.function == 0x06 && r.address == row.jogRegister && !r.values.empty() &&
+        r.values[0] == row.jogStop && r.time >= released && r.time < released + milliseconds(450))
+      triedAtOnce = true;
+  EXPECT_TRUE(triedAtOnce) << "the release was not tried within 450 ms of the hand leaving";
+  // What was owed goes out once the drive answers; the window ends idle.
+  CDriveWindow* window = row.window;
+  EXPECT_TRUE(motiontest::WaitFor([&] { return window->DriveIdle() && !window->Commands().Queue().Owing(); }, 8000))
+      << "still owing";
+  QTest::qWait(std::max<int>(0, 1000 - static_cast<int>(duration_cast<milliseconds>(steady_clock::now() - resumed).count())));
+  std::vector<int32_t> at;
+  for (const auto& axis : row.axes) at.push_back(sim::MotionPosition(axis));
+  QTest::qWait(300);
+  for (size_t i = 0; i < row.axes.size(); ++i)
+    EXPECT_EQ(sim::MotionPosition(row.axes[i]), at[i]) << "axis " << i << " still moves 1 s after the drive answered again";
+  EXPECT_EQ(drive.Registers().Get16(row.jogRegister), row.jogStop) << "the release never reached the drive";
+  const TimedPrompt& prompt = *row.prompt;
+  if (prompt.shown.empty()) {
+    EXPECT_TRUE(row.on()) << "switched off without a word";
+    return;
+  }
+  EXPECT_EQ(prompt.shown.front().text.toStdString(), row.lostText);
+  EXPECT_EQ(prompt.shown.size(), 1u) << "told more than once";
+  const auto ms = duration_cast<milliseconds>(prompt.at.front() - released).count();
+  std::cout << "[ figure ] " << row.what << ": told " << ms << " ms after the release ("
+            << duration_cast<milliseconds>(released - frozen).count() << " ms into the freeze)\n";
+  EXPECT_LT(ms, kToldWithinMs) << "the lost link was told late";
+  EXPECT_FALSE(row.on()) << "told, yet shown on";
+  row.expectSwitchedOff();
+}
+
+}  // namespace taptable
