@@ -128,6 +128,16 @@ std::function<bool(int)> TuneLimitSession::ServoOffWrites() const {
   };
 }
 
+std::vector<std::function<bool(int)>> TuneLimitSession::ServoOffStepsServoFirst() const {
+  return {[d = m_drive](int tries) { return d.Write(0x3008, 0, tries); },
+          [d = m_drive](int tries) {
+            const bool flag = d.Write(0x301D, 1, tries);
+            const bool mode = d.Write(0x3000, 40, tries);
+            d.setJogActive(false);
+            return flag && mode;
+          }};
+}
+
 void TuneLimitSession::Press(int d) {
   if (d == 2) {
     m_drive.Write(0x300C, 0);

@@ -196,7 +196,16 @@ void CTuneLimitSettingDlg::OnPollEnd(int reason) {
     m_work.Prompts().message(TuneLimitSession::StoppedText(reason));
     Refresh();
   };
-  m_work.RunOwedWrites(m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, {}, tell);
+  if (reason != 3) {
+    m_work.RunOwedWrites(m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, {}, tell);
+    return;
+  }
+  // Over a lost link the message follows the servo's own write as soon as
+  // its request has left, not the time-outs of all the writes; the others
+  // are owed after it.
+  const auto steps = m_session.ServoOffStepsServoFirst();
+  PostOwedThenTell(steps.front(), tell, 1);
+  m_work.RunOwedWrites(steps.back(), [s = &m_session] { s->direction = 0; }, {}, [this] { Refresh(); });
 }
 
 void CTuneLimitSettingDlg::accept() {
