@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "DataPrompts.h"
+#include "EmergencyStopReach.h"
 #include "MessageBoxTitle.h"
 
 namespace {
@@ -35,6 +36,9 @@ int CPrompt::Show(QWidget* owner, const QString& text, const QString& caption, i
   }
   // Last, as the icon and the buttons rebuild the box's grid.
   KeepTitleReadable(box, title);
+  // The box keeps the mouse from every other window until it is answered;
+  // the emergency stops stay one click away.
+  estopreach::ReachPast(&box);
   switch (box.exec()) {
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeDatabase>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -22,6 +24,7 @@
 #include "CPrompt.h"
 #include "CScriptedPrompt.h"
 #include "DataPrompts.h"
+#include "EmergencyStopReach.h"
 #include "FileDialogLanguage.h"
 #include "ModalHelpers.h"
 #include "QtTranslations.h"
@@ -48,6 +51,68 @@ TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
     EXPECT_EQ(box.title, want);
     EXPECT_GE(box.width, twtest::WidthForCaption(want));
   }
+}
+
+// A real box keeps the mouse from a window with a marked emergency stop:
+// the button gets a stand-in of the box's own that clicks it. A second box
+// asked from the first one's loop takes the stand-in over (one at the
+// button, not two); answered, the first box's comes back; the last box
+// answered, none is left.
+TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
+  App();
+  QWidget window;
+  window.setGeometry(0, 0, 700, 500);
+  auto* stop = new QPushButton(QStringLiteral("急停"), &window);
+  stop->setGeometry(10, 10, 80, 30);
+  int clicks = 0;
+  QObject::connect(stop, &QPushButton::clicked, [&] { ++clicks; });
+  estopreach::Mark(stop);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QPoint centre = stop->mapToGlobal(stop->rect().center());
+  const auto standIns = [&] {
+    std::vector<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible() && w->geometry().contains(centre))
+        shown.push_back(w);
+    return shown;
+  };
+  const auto click = [&](QWidget* standIn) {
+    QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(centre));
+  };
+  struct Seen {
+    size_t standIns = 0;
+    QWidget* owner = nullptr;
+  } outerFirst, inner, outerAgain;
+  QMessageBox* outerBox = nullptr;
+  QTimer::singleShot(50, [&] {
+    outerBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const auto first = standIns();
+    outerFirst = {first.size(), first.empty() ? nullptr : first.front()->parentWidget()};
+    if (!first.empty()) click(first.front());
+    QTimer::singleShot(50, [&] {
+      auto* box = QApplication::activeModalWidget();
+      const auto now = standIns();
+      inner = {now.size(), now.empty() ? nullptr : now.front()->parentWidget()};
+      if (!now.empty()) click(now.front());
+      if (auto* m = qobject_cast<QMessageBox*>(box)) m->accept();
+    });
+    CPrompt().Show(&window, QStringLiteral("二"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
+    twtest::WaitFor([&] { return !standIns().empty(); }, 2000);
+    const auto again = standIns();
+    outerAgain = {again.size(), again.empty() ? nullptr : again.front()->parentWidget()};
+    if (outerBox) outerBox->accept();
+  });
+  CPrompt().Show(&window, QStringLiteral("一"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
+  ASSERT_NE(outerBox, nullptr);
+  EXPECT_EQ(outerFirst.standIns, 1u);
+  EXPECT_EQ(outerFirst.owner, outerBox);
+  EXPECT_EQ(inner.standIns, 1u) << "the box below kept its stand-in";
+  EXPECT_NE(inner.owner, outerBox);
+  EXPECT_EQ(outerAgain.standIns, 1u);
+  EXPECT_EQ(outerAgain.owner, outerBox) << "the box below did not get its stand-in back";
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(twtest::WaitFor([&] { return standIns().empty(); }, 2000));
 }
 
 // A scripted prompt is the service while it lives, answers from its script

@@ -7,9 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -19,7 +25,9 @@
 #include "CDriveCommands.h"
 #include "CJOGButton.h"
 #include "CPositionJog.h"
+#include "CPrompt.h"
 #include "CScriptedPrompt.h"
+#include "EmergencyStopReach.h"
 #include "MotionSequence.h"
 
 namespace {
@@ -138,6 +146,109 @@ TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateL
       ASSERT_TRUE(CDriveCommands::DrainReleased(5000)) << c.name;
     }
   }
+}
+
+// A message box up, the frame's own or a JOG window's (the real box, run to
+// its answer): Qt keeps the mouse from every other window, so a click on
+// the frame's window at the ribbon's 急停 is dropped. The stand-in over the
+// button takes it and the drive stops with that one click, while the box
+// stays the active window and answers its keyboard. Where the box, moved
+// over the button, or another window covers it, that window is what the
+// user sees there: no stand-in.
+TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) {
+  frame->showNormal();
+  // The ribbon's panels open, not folded into menus, and its 急停 on the
+  // test's screen.
+  frame->setGeometry(QRect(-400, 0, 1280, 800));
+  QCoreApplication::processEvents();
+  QToolButton* button = nullptr;
+  for (QObject* o : frame->Action(cmd::kEmergencyStop)->associatedObjects())
+    if (auto* tool = qobject_cast<QToolButton*>(o); tool && tool->isVisible()) button = tool;
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kPositionJog));
+  QPointer<CPositionJog> jog;
+  for (CPositionJog* w : frame->findChildren<CPositionJog*>())
+    if (w->isVisible()) jog = w;
+  ASSERT_NE(jog, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return jog->DriveIdle(); }, 5000));
+  const QPoint centre = button->mapToGlobal(button->rect().center());
+  const auto standInAt = [&]() -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible() && w->geometry().contains(centre))
+        return w;
+    return nullptr;
+  };
+  const QString dir = QString(TW_ARTIFACT_DIR);
+  QDir().mkpath(dir);
+  // The JOG window below the ribbon, or over its 急停 (where the user sees
+  // the JOG window, and no stand-in covers it).
+  const QPoint belowTheRibbon = frame->mapToGlobal(QPoint(450, 300));
+  const QPoint overTheButton = centre - QPoint(jog->frameGeometry().width() / 2, 40);
+  struct Case {
+    const char* name;
+    QWidget* owner;
+    QPoint jogAt;
+    bool standsIn;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"the frame's box", frame, belowTheRibbon, true, "frame"},
+      {"the JOG window's box", jog.data(), belowTheRibbon, true, "jog"},
+      {"the JOG window over the button", jog.data(), overTheButton, false, "jog-over-the-button"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jog->move(c.jogAt);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(jog->frameGeometry().contains(centre), !c.standsIn);
+    bool droppedByTheFrame = false, stopped = false, sawStandIn = false, boxKeptActive = false, goneUnderTheBox = false;
+    QTimer::singleShot(100, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, button->mapTo(frame, button->rect().center()));
+      QTest::qWait(300);
+      droppedByTheFrame = drive.Registers().Get16(0x2002) == 0;
+      QWidget* standIn = standInAt();
+      sawStandIn = standIn != nullptr;
+      // The desk as the user sees it: the frame, the JOG window, the box
+      // and the stand-in, each where it stands.
+      QPixmap desk = frame->grab();
+      {
+        QPainter painter(&desk);
+        const QPoint origin = frame->mapToGlobal(QPoint(0, 0));
+        for (QWidget* w : {static_cast<QWidget*>(jog.data()), static_cast<QWidget*>(box), standIn})
+          if (w) painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+      }
+      EXPECT_TRUE(desk.save(dir + QString("/tarnwick-estop-under-%1-box.png").arg(c.picture)));
+      if (standIn) {
+        QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(centre));
+        stopped = WaitFor([&] { return drive.Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); }, 3000);
+      }
+      boxKeptActive = QApplication::activeWindow() == box && QGuiApplication::focusWindow() == box->windowHandle();
+      box->move(centre - QPoint(box->width() / 2, box->height() / 2));
+      goneUnderTheBox = WaitFor([&] { return box->frameGeometry().contains(centre) && standInAt() == nullptr; }, 2000);
+      // The box's answer, by the keyboard, which it kept.
+      if (boxKeptActive)
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+      else
+        box->button(QMessageBox::Ok)->click();
+    });
+    CPrompt real;
+    EXPECT_EQ(CPrompt::kIdOk, real.Show(c.owner, QString::fromUtf8("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning));
+    EXPECT_TRUE(droppedByTheFrame) << "Qt gave the blocked frame the click";
+    EXPECT_EQ(sawStandIn, c.standsIn) << "a stand-in over the ribbon's 急停";
+    EXPECT_EQ(stopped, c.standsIn) << "the stand-in's click and the stop";
+    EXPECT_TRUE(boxKeptActive) << "the stand-in took the active window from the box";
+    EXPECT_TRUE(goneUnderTheBox) << "a stand-in over the box moved onto the button";
+    EXPECT_TRUE(WaitFor([&] { return standInAt() == nullptr; }, 2000)) << "the stand-in outlived the box";
+    if (!c.standsIn) continue;
+    QTest::qWait(20);  // the stop's completion in
+    EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked());
+    ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
+    ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 0 && frame->EmergencyStopIdle(); }, 3000));
+  }
+  jog->close();
+  ASSERT_TRUE(WaitFor([&] { return jog.isNull(); }, 5000));
 }
 
 // A drive that answers nothing: the emergency stop's tries end, it says it

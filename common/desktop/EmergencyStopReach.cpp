@@ -1,0 +1,267 @@
+#include "EmergencyStopReach.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace estopreach {
+namespace {
+
+constexpr const char* kMark = "tw_emergencyStop";
+
+std::vector<QPointer<QObject>>& MarkedObjects() {
+  static std::vector<QPointer<QObject>> marked;
+  return marked;
+}
+
+void Remember(QObject* control) {
+  auto& marked = MarkedObjects();
+  if (std::find(marked.begin(), marked.end(), control) == marked.end()) marked.emplace_back(control);
+}
+
+// The control's click, as its own button gives it.
+void Press(QWidget* control) {
+  auto* tool = qobject_cast<QToolButton*>(control);
+  if (tool && tool->defaultAction()) tool->defaultAction()->trigger();
+  else if (auto* button = qobject_cast<QAbstractButton*>(control)) button->click();
+}
+
+// The marked controls now on screen: the marked buttons, and the tool
+// buttons of the marked actions.
+std::vector<QWidget*> ShownControls() {
+  auto& marked = MarkedObjects();
+  marked.erase(std::remove_if(marked.begin(), marked.end(), [](const QPointer<QObject>& o) { return o.isNull(); }),
+               marked.end());
+  std::vector<QWidget*> shown;
+  for (const QPointer<QObject>& o : marked) {
+    std::vector<QWidget*> candidates;
+    if (auto* action = qobject_cast<QAction*>(o.data())) {
+      for (QObject* a : action->associatedObjects())
+        if (auto* tool = qobject_cast<QToolButton*>(a)) candidates.push_back(tool);
+    } else if (auto* w = qobject_cast<QWidget*>(o.data())) {
+      candidates.push_back(w);
+    }
+    for (QWidget* w : candidates)
+      if (w->isVisible() && w->isEnabled() && !w->window()->isMinimized() && !w->visibleRegion().isEmpty())
+        shown.push_back(w);
+  }
+  return shown;
+}
+
+// Over a control a message box blocks: the control's picture, and its
+// click. A tool tip's window type, as no platform activates such a window
+// (the box keeps the active window and the keyboard) and Qt never blocks
+// its input; a child of the box, so it goes with it.
+class StandIn : public QWidget {
+ public:
+  StandIn(QWidget* box, QWidget* control)
+      : QWidget(box, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+        m_control(control),
+        m_picture(control->grab()) {
+    setObjectName(kStandInName);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_picture);
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    event->accept();
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    if (m_control && m_control->isEnabled()) Press(m_control);
+  }
+
+ private:
+  QPointer<QWidget> m_control;
+  QPixmap m_picture;
+};
+
+// One message box's stand-ins, from its own loop until it hides. Boxes
+// asked while one is up stack: only the top one's stand-ins are shown.
+class BoxReach : public QObject {
+ public:
+  explicit BoxReach(QDialog* box) : QObject(box), m_box(box) {
+    Stack().push_back(this);
+    box->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { PlaceSoon(); });
+    // A zero timer fires in the first loop that runs, the box's own.
+    QTimer::singleShot(0, this, [this] {
+      m_running = true;
+      Place();
+    });
+  }
+  // Gone with the box, its stand-ins with it.
+  ~BoxReach() override { Unstack(); }
+
+ protected:
+  // The box, and the windows of the controls stood for: where one of them
+  // moves, the stand-ins follow.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize: PlaceSoon(); break;
+      case QEvent::Hide:
+        if (watched == m_box) Leave();
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  static std::vector<BoxReach*>& Stack() {
+    static std::vector<BoxReach*> stack;
+    return stack;
+  }
+
+  // Stand-ins go by hiding at once and deleting later: one may be in its
+  // own click (a box asked by the stop itself).
+  void Clear() {
+    for (QWidget* w : m_box->findChildren<QWidget*>(kStandInName, Qt::FindDirectChildrenOnly)) {
+      w->hide();
+      w->setObjectName(QString());
+      w->deleteLater();
+    }
+  }
+
+  // From the loop, once the event that asked for it is over.
+  void PlaceSoon() {
+    if (m_placeDue || !m_running || m_left) return;
+    m_placeDue = true;
+    QTimer::singleShot(0, this, [this] {
+      m_placeDue = false;
+      Place();
+    });
+  }
+
+  void Place() {
+    if (m_left) return;
+    Clear();
+    if (!m_running || Stack().back() != this || !m_box->isVisible() ||
+        QGuiApplication::applicationState() != Qt::ApplicationActive)
+      return;
+    for (BoxReach* below : Stack())
+      if (below != this) below->Clear();
+    for (QWidget* control : ShownControls()) {
+      // The box is modal to the whole program: every window but its own
+      // is blocked.
+      if (control->window() == m_box || m_box->isAncestorOf(control)) continue;
+      const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+      // Under the box the box is what the user sees; under another of the
+      // program's windows, that window.
+      if (m_box->frameGeometry().intersects(at)) continue;
+      if (ControlAt(at.center()) != control) continue;
+      (new StandIn(m_box, control))->show();
+      control->window()->installEventFilter(this);
+    }
+  }
+
+  // The box hid (answered, or closed with the program): its stand-ins go,
+  // and the box below it, if one waits, gets its own back in its loop.
+  void Leave() {
+    if (m_left) return;
+    Clear();
+    Unstack();
+  }
+
+  void Unstack() {
+    if (m_left) return;
+    m_left = true;
+    auto& stack = Stack();
+    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+    if (stack.empty()) return;
+    QPointer<BoxReach> below(stack.back());
+    QTimer::singleShot(0, below, [below] {
+      if (below) below->Place();
+    });
+  }
+
+  QDialog* m_box;
+  bool m_running = false;
+  bool m_placeDue = false;
+  bool m_left = false;
+};
+
+bool Marked(const QWidget* w) {
+  if (w->property(kMark).toBool()) return true;
+  const auto* tool = qobject_cast<const QToolButton*>(w);
+  return tool && tool->defaultAction() && tool->defaultAction()->property(kMark).toBool();
+}
+
+// Installed on the application once the first control is marked.
+class Reach : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+    QWidget* popup = QApplication::activePopupWidget();
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!popup || mouse->button() != Qt::LeftButton) return false;
+    const QPoint at = mouse->globalPosition().toPoint();
+    if (popup->geometry().contains(at)) return false;  // the popup's own
+    QWidget* control = ControlAt(at);
+    if (!control) return false;
+    // The popups close as a click elsewhere closes them; the press is the
+    // control's.
+    while (QWidget* open = QApplication::activePopupWidget()) {
+      open->setAttribute(Qt::WA_NoMouseReplay);  // the press is not given again
+      if (!open->close()) open->hide();
+      if (QApplication::activePopupWidget() == open) break;
+    }
+    Press(control);
+    return true;
+  }
+};
+
+void Install() {
+  static Reach* reach = nullptr;
+  if (reach || !qApp) return;
+  reach = new Reach(qApp);
+  qApp->installEventFilter(reach);
+}
+
+}  // namespace
+
+void Mark(QWidget* button) {
+  if (!button) return;
+  button->setProperty(kMark, true);
+  Remember(button);
+  Install();
+}
+
+void Mark(QAction* action) {
+  if (!action) return;
+  action->setProperty(kMark, true);
+  Remember(action);
+  Install();
+}
+
+QWidget* ControlAt(const QPoint& globalPosition) {
+  for (QWidget* w = QApplication::widgetAt(globalPosition); w; w = w->parentWidget()) {
+    if (w->isWindow() && w->windowType() == Qt::Popup) return nullptr;
+    if (Marked(w)) return w->isEnabled() && w->isVisible() ? w : nullptr;
+  }
+  return nullptr;
+}
+
+void ReachPast(QDialog* box) {
+  if (box) new BoxReach(box);
+}
+
+}  // namespace estopreach

@@ -1,0 +1,40 @@
+#pragma once
+
+class QAction;
+class QDialog;
+class QPoint;
+class QWidget;
+
+// Keeps every emergency-stop control one click away whatever the program
+// has open.
+// - A popup (a drop-down list, a menu, a completer) holds the mouse: a
+//   press on a marked control closes the popups and makes that control's
+//   click there and then, where the popup would have taken the press for
+//   its own closing.
+// - A message box keeps the mouse from every other window until it is
+//   answered (Qt drops those presses before any filter sees them): while
+//   it waits, each marked control it blocks gets a stand-in over it, a
+//   window of the box's own that takes the click for the control.
+namespace estopreach {
+
+// The object name of a stand-in window.
+constexpr const char* kStandInName = "tw_emergencyStopStandIn";
+
+// Marks a button, or an action whose tool buttons are to be reached.
+void Mark(QWidget* button);
+void Mark(QAction* action);
+
+// The marked control at a screen position (the button, or a tool button of
+// a marked action), enabled and shown; null when there is none.
+QWidget* ControlAt(const QPoint& globalPosition);
+
+// For a message box about to run its own loop (exec()), called just before
+// it. Nothing happens before that loop runs: from it, each marked control
+// the box blocks, in sight and not under the box, gets its stand-in, kept
+// where the box is moved and gone with the box. The box keeps its
+// modality, the keyboard and its answer. A stand-in is a tool-tip window:
+// no platform makes it the active window, and it is shown only while the
+// program is the active one, so it never stands over another program.
+void ReachPast(QDialog* box);
+
+}  // namespace estopreach
