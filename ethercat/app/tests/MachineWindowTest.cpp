@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
 
 #include "CComboTreeCtrl.h"
 #include "CPaneStatusBar.h"
@@ -28,6 +30,8 @@
 #include "CSlaveProgressDlg.h"
 #include "CTranslateFailedDialog.h"
 #include "CTreeComboBox.h"
+#include "CPrompt.h"
+#include "EmergencyStopReach.h"
 #include "QuillfenCommands.h"
 #include "QuillfenFixture.h"
 
@@ -171,6 +175,60 @@ TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileADropDownIsOpen) {
   QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, targets->viewport()->mapTo(w, box.center()));
   EXPECT_TRUE(WaitFor([&] { return !groups->IsDropped() && !groups->Tree()->isVisible(); }, 2000));
   EXPECT_EQ(targets->currentItem(), row) << "the click went to the tree, not the list";
+}
+
+// A message box of the window up (the real box, run to its answer): Qt
+// keeps the mouse from the toolbar, and the stand-in over its 急停 takes
+// the click; the slave stops, and the box stays the active window and
+// answers its keyboard.
+TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileAMessageBoxIsOpen) {
+  ecat::CParamCompareDlg* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->move(frame->geometry().left() + 40, frame->geometry().top() + 300);  // the toolbar in sight
+  QCoreApplication::processEvents();
+  QWidget* estop = frame->ToolBar()->widgetForAction(frame->Action(qcmd::kEmergencyStop));
+  ASSERT_NE(estop, nullptr);
+  const QPoint centre = estop->mapToGlobal(estop->rect().center());
+  seg.Slave(1).SetRegister(0x2002, 0);
+  bool dropped = false, stopped = false, boxKeptActive = false;
+  QWidget* standIn = nullptr;
+  QTimer::singleShot(100, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, estop->mapTo(frame.get(), estop->rect().center()));
+    QTest::qWait(300);
+    dropped = seg.Slave(1).Registers().Get16(0x2002) == 0;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->objectName() == QLatin1String(estopreach::kStandInName) && t->isVisible() && t->geometry().contains(centre))
+        standIn = t;
+    QPixmap desk = frame->grab();
+    {
+      QPainter painter(&desk);
+      const QPoint origin = frame->mapToGlobal(QPoint(0, 0));
+      for (QWidget* t : {static_cast<QWidget*>(w), static_cast<QWidget*>(box), standIn})
+        if (t) painter.drawPixmap(t->mapToGlobal(QPoint(0, 0)) - origin, t->grab());
+    }
+    EXPECT_TRUE(desk.save(QString(TW_ARTIFACT_DIR) + "/quillfen-estop-under-a-box.png"));
+    if (standIn) {
+      QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(centre));
+      stopped = WaitFor([&] { return seg.Slave(1).Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); }, 5000);
+    }
+    boxKeptActive = QApplication::activeWindow() == box && QGuiApplication::focusWindow() == box->windowHandle();
+    if (boxKeptActive)
+      QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    else
+      box->button(QMessageBox::Ok)->click();
+  });
+  CPrompt real;
+  EXPECT_EQ(CPrompt::kIdOk, real.Show(w, QString::fromUtf8("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning));
+  EXPECT_TRUE(dropped) << "Qt gave the blocked toolbar the click";
+  EXPECT_NE(standIn, nullptr) << "no stand-in over the toolbar's 急停";
+  EXPECT_TRUE(stopped) << "the click on the stand-in did not stop the slave";
+  EXPECT_TRUE(boxKeptActive) << "the stand-in took the active window from the box";
+  QTest::qWait(20);  // the stop's completion in
+  EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked());
+  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kCancelEmergencyStop));
+  ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle() && seg.Slave(1).Registers().Get16(0x2002) == 0; }, 5000));
 }
 
 // A stop pressed in the middle of the export's read: the progress window
