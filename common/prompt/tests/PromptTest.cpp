@@ -56,8 +56,8 @@ TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
 // A real box keeps the mouse from a window with a marked emergency stop:
 // the button gets a stand-in of the box's own that clicks it. A second box
 // asked from the first one's loop takes the stand-in over (one at the
-// button, not two); answered, the first box's comes back; the last box
-// answered, none is left.
+// button, not two); answered, the first box's comes back, and follows the
+// window when it moves; the last box answered, none is left.
 TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
   App();
   QWidget window;
@@ -69,7 +69,7 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
   estopreach::Mark(stop);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const QPoint centre = stop->mapToGlobal(stop->rect().center());
+  QPoint centre = stop->mapToGlobal(stop->rect().center());
   const auto standIns = [&] {
     std::vector<QWidget*> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -85,6 +85,7 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
     QWidget* owner = nullptr;
   } outerFirst, inner, outerAgain;
   QMessageBox* outerBox = nullptr;
+  bool followed = false;
   QTimer::singleShot(50, [&] {
     outerBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     const auto first = standIns();
@@ -101,6 +102,10 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
     twtest::WaitFor([&] { return !standIns().empty(); }, 2000);
     const auto again = standIns();
     outerAgain = {again.size(), again.empty() ? nullptr : again.front()->parentWidget()};
+    // The window moved while the box waits: the stand-in goes with it.
+    window.move(window.pos() + QPoint(60, 40));
+    centre = stop->mapToGlobal(stop->rect().center());
+    followed = twtest::WaitFor([&] { return standIns().size() == 1; }, 2000);
     if (outerBox) outerBox->accept();
   });
   CPrompt().Show(&window, QStringLiteral("一"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
@@ -112,6 +117,7 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
   EXPECT_EQ(outerAgain.standIns, 1u);
   EXPECT_EQ(outerAgain.owner, outerBox) << "the box below did not get its stand-in back";
   EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(followed) << "the stand-in stayed where the window was";
   EXPECT_TRUE(twtest::WaitFor([&] { return standIns().empty(); }, 2000));
 }
 
