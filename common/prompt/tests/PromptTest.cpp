@@ -88,11 +88,14 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
   bool followed = false;
   QTimer::singleShot(50, [&] {
     outerBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    // Placed from the box's loop, however late the box came up.
+    twtest::WaitFor([&] { return !standIns().empty(); }, 2000);
     const auto first = standIns();
     outerFirst = {first.size(), first.empty() ? nullptr : first.front()->parentWidget()};
     if (!first.empty()) click(first.front());
     QTimer::singleShot(50, [&] {
       auto* box = QApplication::activeModalWidget();
+      twtest::WaitFor([&] { return !standIns().empty() && standIns().front()->parentWidget() == box; }, 2000);
       const auto now = standIns();
       inner = {now.size(), now.empty() ? nullptr : now.front()->parentWidget()};
       if (!now.empty()) click(now.front());
