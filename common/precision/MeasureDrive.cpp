@@ -180,10 +180,15 @@ std::string ServoOn(DriveLink& d, const MeasureForm& form, const FeedbackScale& 
   return {};
 }
 
+bool ServoOffStep(DriveLink& d, int step, int tries) {
+  static const std::pair<uint16_t, uint32_t> writes[kServoOffSteps] = {{0x301D, 1}, {0x3008, 0}, {0x3000, 40}};
+  return step >= 0 && step < kServoOffSteps && d.Write16(writes[step].first, writes[step].second, tries);
+}
+
 bool ServoOff(DriveLink& d, int tries) {
-  const bool flag = d.Write16(0x301D, 1, tries);
-  const bool servo = d.Write16(0x3008, 0, tries);
-  return d.Write16(0x3000, 40, tries) && flag && servo;
+  bool all = true;
+  for (int step = 0; step < kServoOffSteps; ++step) all = ServoOffStep(d, step, tries) && all;
+  return all;
 }
 
 void ClosePage(DriveLink& d, const MeasureForm& form) {

@@ -64,6 +64,11 @@ std::string ServoOn(DriveLink& d, const MeasureForm& form, const FeedbackScale& 
                     int homingMethod);
 // True when the drive took all three writes.
 bool ServoOff(DriveLink& d, int tries = kTries);
+// The servo-off's writes one at a time (step 0 to kServoOffSteps - 1), for a
+// stop whose message must not wait for all of them: true when the drive
+// took the step's write.
+constexpr int kServoOffSteps = 3;
+bool ServoOffStep(DriveLink& d, int step, int tries);
 void ClosePage(DriveLink& d, const MeasureForm& form);
 
 // Keep-alive states.

@@ -119,23 +119,25 @@ void TuneLimitSession::ServoOff() {
 }
 
 std::function<bool(int)> TuneLimitSession::ServoOffWrites() const {
-  return [d = m_drive](int tries) {
-    const bool flag = d.Write(0x301D, 1, tries);
-    const bool servo = d.Write(0x3008, 0, tries);
-    const bool mode = d.Write(0x3000, 40, tries);
-    d.setJogActive(false);
-    return flag && servo && mode;
+  return [steps = ServoOffSteps(false)](int tries) {
+    bool all = true;
+    for (const auto& step : steps) all = step(tries) && all;
+    return all;
   };
 }
 
-std::vector<std::function<bool(int)>> TuneLimitSession::ServoOffStepsServoFirst() const {
-  return {[d = m_drive](int tries) { return d.Write(0x3008, 0, tries); },
-          [d = m_drive](int tries) {
-            const bool flag = d.Write(0x301D, 1, tries);
-            const bool mode = d.Write(0x3000, 40, tries);
-            d.setJogActive(false);
-            return flag && mode;
-          }};
+std::vector<std::function<bool(int)>> TuneLimitSession::ServoOffSteps(bool servoFirst) const {
+  const auto write = [d = m_drive](uint16_t reg, uint32_t value) {
+    return [d, reg, value](int tries) { return d.Write(reg, value, tries); };
+  };
+  // The last step also ends the JOG's keep-alive of the program.
+  std::function<bool(int)> mode = [d = m_drive](int tries) {
+    const bool ok = d.Write(0x3000, 40, tries);
+    d.setJogActive(false);
+    return ok;
+  };
+  if (servoFirst) return {write(0x3008, 0), write(0x301D, 1), mode};
+  return {write(0x301D, 1), write(0x3008, 0), mode};
 }
 
 void TuneLimitSession::Press(int d) {

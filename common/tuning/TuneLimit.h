@@ -57,10 +57,10 @@ class TuneLimitSession {
   std::function<void()> CloseWrites() const;
   std::function<bool(int tries)> ReleaseWrites() const;
   std::function<bool(int tries)> ServoOffWrites() const;
-  // The servo off's writes one at a time, the servo's own 0x3008 := 0
-  // first: for a stop whose message must not wait for all of them over a
-  // lost link. Each is true when the drive took it.
-  std::vector<std::function<bool(int tries)>> ServoOffStepsServoFirst() const;
+  // The servo off's writes one at a time, for a stop whose message must not
+  // wait for all of them; servoFirst (over a lost link): the servo's own
+  // 0x3008 := 0 first. Each is true when the drive took it.
+  std::vector<std::function<bool(int tries)>> ServoOffSteps(bool servoFirst) const;
   // The poll's end: 1 drive fault, 2 emergency stop, 3 link lost.
   static const char* StoppedText(int reason);
   void UpdateAccLimit();

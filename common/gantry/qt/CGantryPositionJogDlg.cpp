@@ -135,7 +135,7 @@ void CGantryPositionJogDlg::OnServo() {
   // (a limit being taken ends at its next try).
   if (m_bServoOn) {
     m_steps->sync = 0;
-    GantryJogServoOff();
+    GantryJogServoOff(true);
     ClearLimits();
     EnableJogControls(false);
     return;
@@ -231,11 +231,14 @@ void CGantryPositionJogDlg::ShowGantryServoOff() {
   b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
 }
 
-void CGantryPositionJogDlg::GantryJogServoOff() {
+void CGantryPositionJogDlg::GantryJogServoOff(bool told) {
   ShowGantryServoOff();
   // Each step owed until the drive took it: a freeze that swallows one has
   // it sent again, in order, when the drives answer.
-  for (auto& step : ServoOffSteps(false, std::make_shared<std::atomic<int64_t>>(0))) PostOwed(std::move(step), {}, 10);
+  for (auto& step : ServoOffSteps(false, std::make_shared<std::atomic<int64_t>>(0))) {
+    if (told) PostRelease(std::move(step));
+    else PostOwed(std::move(step), {}, 10);
+  }
 }
 
 void CGantryPositionJogDlg::StartThread() {

@@ -46,8 +46,9 @@ class CGantryPositionJogDlg : public CPositionJog {
 
  private:
   // Both axes switched off: shown off at once, the servo-off's steps each
-  // owed until the drive confirmed it.
-  void GantryJogServoOff();
+  // owed until the drive confirmed it. The user's switch-off (told): a step
+  // unconfirmed after its first tries is a lost link, told at once.
+  void GantryJogServoOff(bool told = false);
   void ShowGantryServoOff();
   // The servo-off's steps in their order: the master's writes, then the
   // slave's servo through the pass-through 500 ms after the master's. Over

@@ -417,7 +417,10 @@ void CPositionJog::OnServo() {
 
 void CPositionJog::ServoOffDisplay() {
   ShowServoOff();
-  PostRelease([target = m_target](int tries) { return positionjog::ServoOff(target, tries); });
+  // Each write owed on its own: over a silent drive the message follows
+  // the first one's tries, not those of all three.
+  for (int step = 0; step < positionjog::kServoOffSteps; ++step)
+    PostRelease([target = m_target, step](int tries) { return positionjog::ServoOffStep(target, step, tries); });
 }
 
 void CPositionJog::ShowServoOff() {

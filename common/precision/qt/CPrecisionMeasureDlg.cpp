@@ -395,7 +395,11 @@ void CPrecisionMeasureDlg::SetReadyControls(bool on) {
 void CPrecisionMeasureDlg::OnServo() {
   if (m_servo) {
     ServoOffState();
-    PostOwed([target = m_target](int tries) { return ServoOff(*target.drive, tries); }, Unconfirmed());
+    // Each write owed on its own: over a silent drive the message follows
+    // the first one's tries, not those of all three.
+    for (int step = 0; step < kServoOffSteps; ++step)
+      PostOwed([target = m_target, step](int tries) { return ServoOffStep(*target.drive, step, tries); },
+               Unconfirmed());
     return;
   }
   if (!TakeValues()) return;

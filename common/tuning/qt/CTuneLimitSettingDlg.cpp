@@ -142,9 +142,12 @@ void CTuneLimitSettingDlg::OnServo() {
     m_session.servoOn = false;
     m_session.StopPoll();
     Refresh();
-    m_work.RunOwedWrites(
-        m_session.ServoOffWrites(), [s = &m_session] { s->direction = 0; }, [this] { OnStopUnconfirmed(); },
-        [this] { Refresh(); });
+    // Each write owed on its own: over a silent drive the message follows
+    // the first one's tries, not those of all three.
+    for (auto& step : m_session.ServoOffSteps(false))
+      m_work.RunOwedWrites(
+          std::move(step), [s = &m_session] { s->direction = 0; }, [this] { OnStopUnconfirmed(); },
+          [this] { Refresh(); });
     return;
   }
   if (!ReadControls(true)) return;
@@ -203,9 +206,10 @@ void CTuneLimitSettingDlg::OnPollEnd(int reason) {
   // Over a lost link the message follows the servo's own write as soon as
   // its request has left, not the time-outs of all the writes; the others
   // are owed after it.
-  const auto steps = m_session.ServoOffStepsServoFirst();
+  const auto steps = m_session.ServoOffSteps(true);
   PostOwedThenTell(steps.front(), tell, 1);
-  m_work.RunOwedWrites(steps.back(), [s = &m_session] { s->direction = 0; }, {}, [this] { Refresh(); });
+  for (size_t i = 1; i < steps.size(); ++i)
+    m_work.RunOwedWrites(steps[i], [s = &m_session] { s->direction = 0; }, {}, [this] { Refresh(); });
 }
 
 void CTuneLimitSettingDlg::accept() {

@@ -24,41 +24,61 @@ struct StepHost : InterfaceSetpChange {
 
 class GantryReleaseFreezeTest : public GantryWizardFixture {
  protected:
+  // A row's start: the line, both drives ready with their servos off, the
+  // window shown and switched on in master/slave mode (its handshake done);
+  // null (after a failed check) when it did not switch on.
+  CGantryPositionJogDlg* OpenSwitchedOn(const Line& line, TimedPrompt& prompt) {
+    UseLine(line);
+    Master().Set16(0x2028, 0x1000);  // ready, no fault
+    Master().Set16(0x2002, 0);
+    Slave().Set16(0x3008, 1);  // the slave's servo on with its master's
+    prompt.shown.clear();
+    prompt.at.clear();
+    m_window = std::make_unique<CGantryPositionJogDlg>(m_shared, &m_host, m_context.masterMotion);
+    CGantryPositionJogDlg* d = m_window.get();
+    d->resize(1000, 720);
+    d->show();
+    Settle(d);  // its opening reads in
+    Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+    EXPECT_TRUE(d->ServoOn()) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
+    EXPECT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
+    return d->ServoOn() && d->SyncStep() == 2 ? d : nullptr;
+  }
+  void SetUp() override {
+    GantryWizardFixture::SetUp();
+    m_shared = SharedLink();
+  }
+  void TearDown() override {
+    m_window.reset();
+    CDriveCommands::DrainReleased(8000);
+    m_shared.reset();
+    GantryWizardFixture::TearDown();
+  }
+  // The window goes before its link, also when a check fails.
+  void CloseRow() {
+    m_window.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+  }
+
   StepHost m_host;
+  std::shared_ptr<GantryLink> m_shared;
+  std::unique_ptr<CGantryPositionJogDlg> m_window;
 };
 
 TEST_F(GantryReleaseFreezeTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  auto shared = SharedLink();
-  std::unique_ptr<CGantryPositionJogDlg> d;
-  const std::shared_ptr<void> closing(nullptr, [&](void*) {
-    d.reset();
-    CDriveCommands::DrainReleased(8000);
-  });
   for (const Line& line : taptable::kFreezeLines)
     for (int freezeMs : taptable::kFreezesMs) {
-      const std::string what =
-          std::string("gantry position JOG, ") + line.name + ", frozen " + std::to_string(freezeMs) + " ms";
+      const std::string what = taptable::FreezeCase("gantry position JOG", line, freezeMs);
       SCOPED_TRACE(what);
-      UseLine(line);
-      Master().Set16(0x2028, 0x1000);  // ready, no fault
-      Master().Set16(0x2002, 0);
-      Slave().Set16(0x3008, 1);  // the slave's servo on with its master's
-      prompt.shown.clear();
-      prompt.at.clear();
-      d = std::make_unique<CGantryPositionJogDlg>(shared, &m_host, m_context.masterMotion);
-      d->resize(1000, 720);
-      d->show();
-      Settle(d.get());  // its opening reads in
-      Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
-      ASSERT_TRUE(d->ServoOn()) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
-      ASSERT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
+      CGantryPositionJogDlg* d = OpenSwitchedOn(line, prompt);
+      ASSERT_NE(d, nullptr);
       const size_t slaveWritesBefore = SlaveWrites().size();
       taptable::FreezeRow row{what,
                               &m_sim,
                               &prompt,
                               d->Control(CPositionJog::IDC_JOG_FORWARD),
-                              d.get(),
+                              d,
                               0x301D,
                               {m_motion, sim::SlaveMotion(m_gantry)},
                               0x300B,
@@ -88,8 +108,27 @@ TEST_F(GantryReleaseFreezeTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink
                               }};
       taptable::ReleaseInAFreeze(row, freezeMs);
       ASSERT_FALSE(HasFatalFailure());
-      d.reset();
-      ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+      CloseRow();
+    }
+}
+
+// The gantry's switch-off (龙门使能OFF) clicked inside a freeze
+// (StopInAFreeze of FreezeRow.h): both drives off once the master answers
+// again, and the lost-link message within about a second of the click.
+TEST_F(GantryReleaseFreezeTest, AServoOffInADriveFreezeEndsConfirmedOrAsALostLink) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  for (const Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("gantry 龙门使能OFF", line, freezeMs);
+      SCOPED_TRACE(what);
+      CGantryPositionJogDlg* d = OpenSwitchedOn(line, prompt);
+      ASSERT_NE(d, nullptr);
+      taptable::StopInAFreeze({what, &m_sim, &prompt, d->Control(CGantryPositionJogDlg::IDC_SERVO), d,
+                               {{0x3008, 0}, {0x3000, 40}, {0x221B, 0}, {0x221A, 0}}, "通信已断开"},
+                              freezeMs);
+      EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
+      EXPECT_FALSE(d->ServoOn());
+      CloseRow();
     }
 }
 

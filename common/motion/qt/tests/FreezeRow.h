@@ -19,6 +19,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CDriveWindow.h"
@@ -50,6 +51,11 @@ struct FreezeRow {
 };
 
 inline constexpr int kToldWithinMs = 1200;
+
+// A row's name: the window's, the line's and the freeze's.
+inline std::string FreezeCase(const std::string& window, const Line& line, int freezeMs) {
+  return window + ", " + line.name + ", frozen " + std::to_string(freezeMs) + " ms";
+}
 
 // One row: pressed, moving, frozen, released kFreezeLeadMs into the
 // freeze, resumed after freezeMs.
@@ -105,6 +111,55 @@ inline void ReleaseInAFreeze(const FreezeRow& row, int freezeMs) {
   EXPECT_LT(ms, kToldWithinMs) << "the lost link was told late";
   EXPECT_FALSE(row.on()) << "told, yet shown on";
   row.expectSwitchedOff();
+}
+
+// A stop control (a servo-off, a tuning stop) clicked inside a freeze, the
+// same way: the drive frozen, the control clicked kFreezeLeadMs into the
+// freeze, the drive resumed after freezeMs. What the stop writes is at the
+// drive once it answers again. The stop ends confirmed, or with the
+// window's lost-link message once, within about a second of the click:
+// a window still silent then, the drive still frozen, has carried on as
+// if the stop had gone out.
+struct StopRow {
+  std::string what;
+  sim::DriveSim* drive;
+  TimedPrompt* prompt;
+  QWidget* control;
+  CDriveWindow* window;
+  std::vector<std::pair<uint16_t, uint16_t>> atDrive;  // registers and their stop values
+  std::string lostText;
+};
+
+inline void StopInAFreeze(const StopRow& row, int freezeMs) {
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  sim::DriveSim& drive = *row.drive;
+  const TimedPrompt& prompt = *row.prompt;
+  drive.Freeze();
+  QTest::qWait(kFreezeLeadMs);
+  QTest::mouseClick(row.control, Qt::LeftButton);
+  const auto clicked = steady_clock::now();
+  QTest::qWait(freezeMs - kFreezeLeadMs);
+  drive.Resume();
+  const auto resumed = steady_clock::now();
+  CDriveWindow* window = row.window;
+  EXPECT_TRUE(motiontest::WaitFor([&] { return window->DriveIdle() && !window->Commands().Queue().Owing(); }, 8000))
+      << "still owing";
+  QTest::qWait(300);
+  for (const auto& [reg, value] : row.atDrive)
+    EXPECT_EQ(drive.Registers().Get16(reg), value) << "register 0x" << std::hex << reg << std::dec
+                                                   << " not at its stop value once the drive answered";
+  const auto within = clicked + milliseconds(kToldWithinMs);
+  if (prompt.shown.empty()) {
+    EXPECT_LT(resumed, within) << "no word while the drive stayed frozen";
+    return;
+  }
+  EXPECT_EQ(prompt.shown.front().text.toStdString(), row.lostText);
+  EXPECT_EQ(prompt.shown.size(), 1u) << "told more than once";
+  const auto ms = duration_cast<milliseconds>(prompt.at.front() - clicked).count();
+  std::cout << "[ figure ] " << row.what << ": told " << ms << " ms after the click\n";
+  EXPECT_LT(ms, kToldWithinMs) << "the lost link was told late";
 }
 
 }  // namespace taptable

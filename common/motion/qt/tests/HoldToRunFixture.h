@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "CModbusRTU2.h"
 #include "CMotionDialog.h"
+#include "CPositionJog.h"
+#include "CSpeedJogDlg.h"
+#include "TimedPrompt.h"
 #include "CJOGButton.h"
 #include "CPrecisionManageDlg.h"
 #include "CPrecisionMeasureDlg.h"
@@ -26,9 +30,14 @@ class HoldToRunTest : public MotionDialogFixture {
     MotionDialogFixture::TearDown();
   }
   // The port reopened at the line's baud rate, the drive pacing its replies.
+  // As the program's connect leaves it: the drive has answered a device
+  // query on it (a port that never has is taken for a possible plain Modbus
+  // peer, with a quiet gap after a query it leaves unanswered).
   void UseLine(const taptable::Line& line) {
     ClosePort(&m_oper);
     ASSERT_EQ(1, OpenComPort(kPort, &m_master, line.baud, 0, 2));
+    int count = 0;
+    ASSERT_EQ(1, ReadDeviceBlock(count, &m_master, 1, nullptr));
     taptable::PaceLike(m_sim, line);
   }
   bool WaitForWriteTo(uint16_t reg, size_t since) { return taptable::WaitForWriteTo(m_sim, reg, since); }
@@ -71,6 +80,32 @@ class HoldToRunTest : public MotionDialogFixture {
     QTest::qWaitFor([&] { return servo->isEnabled(); }, 8000);
     EXPECT_TRUE(page->ServoIsOn()) << what << " " << LastText().toStdString();
     return page->ServoIsOn() ? page : nullptr;
+  }
+
+  // A freeze row's start: the line, no stop left at the drive, nothing told.
+  void BeginFreezeRow(const taptable::Line& line, TimedPrompt& prompt) {
+    UseLine(line);
+    ClearStops();
+    prompt.shown.clear();
+    prompt.at.clear();
+  }
+  // The JOG windows shown as m_window and switched on; null when the servo
+  // did not go on.
+  CPositionJog* OpenPositionJogSwitchedOn() {
+    auto* d = new CPositionJog(m_target, MotionForm::kSerial);
+    m_window.reset(d);
+    d->show();
+    Settle(d);
+    Click(d->Control(CPositionJog::IDC_SERVO));
+    return d->ServoOn() ? d : nullptr;
+  }
+  CSpeedJogDlg* OpenSpeedJogSwitchedOn() {
+    auto* d = new CSpeedJogDlg(m_target, MotionForm::kSerial);
+    m_window.reset(d);
+    d->show();
+    Settle(d);
+    Click(d->Control(CSpeedJogDlg::IDC_SERVO));
+    return d->ServoOn() ? d : nullptr;
   }
 
   std::unique_ptr<QWidget> m_window;

@@ -264,24 +264,16 @@ TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
   const Window windows[] = {
       {"position JOG",
        [&]() -> QWidget* {
-         auto* d = new CPositionJog(m_target, MotionForm::kSerial);
-         m_window.reset(d);
+         CPositionJog* d = OpenPositionJogSwitchedOn();
          drive = d;
-         d->show();
-         Settle(d);
-         Click(d->Control(CPositionJog::IDC_SERVO));
-         return d->ServoOn() ? d->Control(CPositionJog::IDC_JOG_FORWARD) : nullptr;
+         return d ? d->Control(CPositionJog::IDC_JOG_FORWARD) : nullptr;
        },
        [&] { return static_cast<CPositionJog*>(m_window.get())->ServoOn(); }, 0x300B, 0, 0x3008, 0, 0x301D, "通信已断开"},
       {"speed JOG",
        [&]() -> QWidget* {
-         auto* d = new CSpeedJogDlg(m_target, MotionForm::kSerial);
-         m_window.reset(d);
+         CSpeedJogDlg* d = OpenSpeedJogSwitchedOn();
          drive = d;
-         d->show();
-         Settle(d);
-         Click(d->Control(CSpeedJogDlg::IDC_SERVO));
-         return d->ServoOn() ? d->Control(CSpeedJogDlg::IDC_FORWARD) : nullptr;
+         return d ? d->Control(CSpeedJogDlg::IDC_FORWARD) : nullptr;
        },
        [&] { return static_cast<CSpeedJogDlg*>(m_window.get())->ServoOn(); }, 0x1406, 0, 0x2000, 0x41, 0x1406, "通信已断开"},
       {"precision page",
@@ -301,13 +293,9 @@ TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
   for (const Line& line : taptable::kFreezeLines)
     for (const Window& win : windows)
       for (int freezeMs : taptable::kFreezesMs) {
-        const std::string what =
-            std::string(win.name) + ", " + line.name + ", frozen " + std::to_string(freezeMs) + " ms";
+        const std::string what = taptable::FreezeCase(win.name, line, freezeMs);
         SCOPED_TRACE(what);
-        UseLine(line);
-        ClearStops();
-        prompt.shown.clear();
-        prompt.at.clear();
+        BeginFreezeRow(line, prompt);
         QWidget* jog = win.open();
         ASSERT_NE(jog, nullptr) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
         taptable::FreezeRow row{what, &m_sim, &prompt, jog, drive, win.firstPressWrite, {m_motion},
@@ -317,6 +305,64 @@ TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
                                 }};
         taptable::ReleaseInAFreeze(row, freezeMs);
         ASSERT_FALSE(HasFatalFailure());
+        m_window.reset();
+        ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+      }
+}
+
+// The servo-off buttons clicked inside a drive freeze (StopInAFreeze of
+// FreezeRow.h): each ends with its writes at the drive once it answers
+// again and, the drive frozen, with the window's lost-link message within
+// about a second of the click.
+TEST_F(HoldToRunTest, AServoOffInADriveFreezeEndsConfirmedOrAsALostLink) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  precision::SerialDriveLink link(&m_oper);
+  const std::shared_ptr<void> closing(nullptr, [this](void*) {
+    m_window.reset();
+    CDriveCommands::DrainReleased(8000);
+  });
+  m_sim.Registers().Set16(0x0031, 1000);  // the precision page's linear axis
+  struct Window {
+    const char* name;
+    // The window switched on, shown as m_window; its servo-off button.
+    std::function<QWidget*()> open;
+    std::vector<std::pair<uint16_t, uint16_t>> atDrive;
+    const char* lostText;
+  };
+  CDriveWindow* drive = nullptr;
+  const Window windows[] = {
+      {"position JOG 使能OFF",
+       [&]() -> QWidget* {
+         CPositionJog* d = OpenPositionJogSwitchedOn();
+         drive = d;
+         return d ? d->Control(CPositionJog::IDC_SERVO) : nullptr;
+       },
+       {{0x3008, 0}, {0x3000, 40}}, "通信已断开"},
+      {"speed JOG switch-off",
+       [&]() -> QWidget* {
+         CSpeedJogDlg* d = OpenSpeedJogSwitchedOn();
+         drive = d;
+         return d ? d->Control(CSpeedJogDlg::IDC_SERVO) : nullptr;
+       },
+       {{0x2000, 0x41}}, "通信已断开"},
+      {"precision page servo off",
+       [&]() -> QWidget* {
+         CPrecisionMeasureDlg* page = OpenPrecisionPageSwitchedOn(link, "precision page");
+         drive = page;
+         return page ? page->findChild<QPushButton*>("c6797") : nullptr;
+       },
+       {{0x3008, 0}, {0x3000, 40}}, "通信已断开，已停止运行"},
+  };
+  for (const Line& line : taptable::kFreezeLines)
+    for (const Window& win : windows)
+      for (int freezeMs : taptable::kFreezesMs) {
+        const std::string what = taptable::FreezeCase(win.name, line, freezeMs);
+        SCOPED_TRACE(what);
+        BeginFreezeRow(line, prompt);
+        QWidget* off = win.open();
+        ASSERT_NE(off, nullptr) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
+        QTest::qWait(300);  // under the keep-alive
+        taptable::StopInAFreeze({what, &m_sim, &prompt, off, drive, win.atDrive, win.lostText}, freezeMs);
         m_window.reset();
         ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
       }
