@@ -153,7 +153,7 @@ bool CModbusRTU2::RepeatsShown() {
   return m_matcher.RepeatsShown();
 }
 
-int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence) {
+int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence, bool hold) {
   // After a device query the peer left unanswered, a peer that frames
   // requests by their function's length may still be reading one: the line
   // stays quiet for its byte time-out first.
@@ -275,6 +275,10 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       std::lock_guard<std::mutex> guard(m_receiverLock);
       again = pending->resend && pending->length == 0;
       pending->resend = false;
+      if (again && hold) {
+        m_matcher.HoldForProof();
+        return -6;
+      }
       if (again) m_matcher.Resent();
     }
     if (!again) return 0;
@@ -347,6 +351,87 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
   }
 }
 
+int CModbusRTU2::ProveHeld(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
+  // The held request's answer is among the frames of its shape that come
+  // while other requests go out (the drive answers in order, and a line
+  // sends each reply again at most once, within its repeat window): once
+  // more of them came with one set of bytes than earlier replies' repeats
+  // can account for, those bytes are its answer. Fences of other shapes
+  // keep the line moving meanwhile; nothing is taken when the reply time
+  // runs out first.
+  // A line that sends replies again does so within a few requests; after
+  // kMaxResends answered fences the try gives up (its count goes on into
+  // the next try of the same question, see ReplyMatcher::ParkProof).
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::vector<std::vector<uint8_t>> tried;
+  int fencesAnswered = 0;
+  struct Park {
+    CModbusRTU2* self;
+    ~Park() {
+      std::lock_guard<std::mutex> guard(self->m_receiverLock);
+      self->m_matcher.ParkProof();
+    }
+  } park{this};
+  for (;;) {
+    std::vector<uint8_t> frame;
+    std::vector<std::vector<uint8_t>> fences;
+    {
+      std::lock_guard<std::mutex> guard(m_receiverLock);
+      const ReplyMatcher::Proof outcome = m_matcher.ProofOutcome(&frame);
+      if (outcome == ReplyMatcher::Proof::Taken || outcome == ReplyMatcher::Proof::Refused) {
+        const size_t n = std::min(frame.size(), sizeof m_pendingStore.data);
+        std::memcpy(m_pendingStore.data, frame.data(), n);
+        m_pendingStore.length = static_cast<uint32_t>(n);
+        return 0;
+      }
+      if (outcome != ReplyMatcher::Proof::Open) return -1;
+      fences = m_matcher.FenceCandidates(bare);
+      if (fences.empty()) fences = m_matcher.CatchUpFences(bare);
+    }
+    // A device query only to a peer that has answered one: left unanswered
+    // it would take the whole reply time, and the quiet gap after it more.
+    if (!m_queryAnswered)
+      std::erase_if(fences, [](const std::vector<uint8_t>& f) { return f[1] == 0x45; });
+    // Each kind in turn: an answer that may be a repeat of the same
+    // fence's last one would have to be proven itself.
+    std::vector<std::vector<uint8_t>> fresh = fences;
+    std::erase_if(fresh, [&](const std::vector<uint8_t>& f) {
+      return std::find(tried.begin(), tried.end(), f) != tried.end();
+    });
+    if (fresh.empty()) {
+      tried.clear();
+      fresh = fences;
+    }
+    fences = fresh;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - clock::now()).count();
+    // A fence needs a reply time of its own.
+    if (fences.empty() || left < static_cast<int64_t>(timeoutMs / 4) || fencesAnswered >= kMaxResends) return -1;
+    // Device queries first, then reads of the device type: their answers'
+    // repeats are no other request's, where a read of the write's register
+    // or one the program reads would leave its repeats on the books of the
+    // program's own reads.
+    const auto rank = [](const std::vector<uint8_t>& f) {
+      if (f[1] == 0x45) return 0;
+      return f[2] == 0x01 && f[3] == 0x00 ? 1 : 2;
+    };
+    std::stable_sort(fences.begin(), fences.end(),
+                     [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return rank(a) < rank(b); });
+    std::vector<uint8_t> fence = fences.front();
+    tried.push_back(fence);
+    AppendModbusCrc(fence);
+    const int r = Exchange(fence, static_cast<uint32_t>(left), true);
+    m_nLastError = 0;
+    if (r == -2 || r == -3 || r == -4) return r;
+    const bool answered = r == 0 && m_pendingStore.length > 0 &&
+                          modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
+                          !modbusframe::IsRefusal(m_pendingStore.data[1]);
+    int& failures = fence[1] == 0x45 ? m_queryFenceFailures : m_readFenceFailures;
+    failures = answered ? 0 : failures + 1;
+    fencesAnswered += answered;
+  }
+}
+
 void CModbusRTU2::LearnEcho(const std::vector<uint8_t>& write, uint32_t timeoutMs) {
   // A 0x06 write's reply has the bytes of its echo: whether the port hands
   // back what is sent is learned first from a read of the register to be
@@ -406,7 +491,19 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
     LearnEcho(request, timeoutMs);
   const std::vector<uint8_t> bare(request.begin(), request.end() - 2);
   if (!Settle(bare, timeoutMs)) return 0;
-  if (Exchange(request, timeoutMs) != 0) return 0;
+  // The very same 0x06 write still on the books (its repeat may come) is
+  // never sent twice in one try (the drive would do it twice): an answer
+  // that may be that write's repeat is proven with fences. (A 0x10 write's
+  // answer names no value: every write to the same registers sends it, and
+  // only answers to copies outnumber their repeats.)
+  bool hold = false;
+  if (request[1] == 0x06) {
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    hold = m_matcher.OnTheBooks(bare);
+  }
+  int r = Exchange(request, timeoutMs, false, hold);
+  if (r == -6) r = ProveHeld(bare, timeoutMs);
+  if (r != 0) return 0;
 
   const uint8_t* frame = m_pendingStore.data;
   uint32_t length = m_pendingStore.length;

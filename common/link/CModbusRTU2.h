@@ -108,8 +108,14 @@ class CModbusRTU2 {
   };
   // One exchange of `request` (with its CRC): 0 taken, -1 time-out, -2 quit,
   // -3 port gone, -4 write failed, -5 answered only with frames that earlier
-  // replies' repeats may have sent, as often as it was asked again.
-  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence = false);
+  // replies' repeats may have sent, as often as it was asked again, -6
+  // (with `hold`) answered only with such frames and held for proof, not
+  // asked again.
+  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence = false, bool hold = false);
+  // Proves the request held by the matcher with fences, within timeoutMs:
+  // 0 with its answer (or a refusal) in the pending record, else as
+  // Exchange.
+  int ProveHeld(const std::vector<uint8_t>& bare, uint32_t timeoutMs);
   // Fences the line for `bare` (a request without its CRC) when an owed
   // reply could pass for its own; 1 when nothing stands in the way.
   int Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs);

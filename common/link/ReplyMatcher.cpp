@@ -204,6 +204,8 @@ void ReplyMatcher::Reset() {
   noLineTime_ = false;
   refusedFences_.clear();
   answeredReads_.clear();
+  proof_ = HeldProof{};
+  holdForProof_ = false;
 }
 
 void ReplyMatcher::NoteEcho() { Show(Sign::Echo); }
@@ -237,6 +239,11 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bo
                          std::chrono::milliseconds replyTime) {
   Expire(now);
   lastActivity_ = now;
+  // A request held for proof whose try gave up is counted on only while
+  // fences and its own next try go out.
+  if (proof_.active && ((!fence && request != proof_.request) || now - proof_.last > Horizon())) {
+    proof_ = HeldProof{};
+  }
   ++seq_;
   if (!request.empty()) station_ = request[0];
   pending_ = Entry{};
@@ -258,6 +265,7 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bo
   doubtful_.clear();
   signInTry_ = false;
   ownRepeats_ = 0;
+  holdForProof_ = false;
   suspects_.clear();
   fence_ = fence;
   settleEnd_ = 0;
@@ -299,6 +307,55 @@ void ReplyMatcher::UseRepeats(const std::vector<uint8_t>& bytes, int count) {
   if (n != 1) return;
   entries_[found].repeats -= count;
   DropSpent();
+}
+
+void ReplyMatcher::UseRepeatsOldestFirst(const std::vector<uint8_t>& bytes, int count, size_t skip) {
+  // The oldest are the first to leave the window: using theirs keeps the
+  // books' allowance for the longest.
+  for (size_t i = 0; i < entries_.size() && count > 0; ++i) {
+    Entry& e = entries_[i];
+    if (i == skip || !e.MayRepeat(bytes.data(), bytes.size())) continue;
+    const int used = std::min(count, e.repeats);
+    e.repeats -= used;
+    count -= used;
+  }
+}
+
+void ReplyMatcher::CountHeld(const uint8_t* frame, size_t length, int seen) {
+  auto it = std::find_if(proof_.counts.begin(), proof_.counts.end(),
+                         [&](const HeldCount& c) { return SameBytes(c.bytes, frame, length); });
+  if (it == proof_.counts.end()) {
+    // The held request's own entries carry no reply yet: the budget is the
+    // earlier replies' repeats alone.
+    it = proof_.counts.insert(proof_.counts.end(), HeldCount{Bytes(frame, frame + length), 0, RepeatBudget(frame, length)});
+  }
+  it->frames += seen;
+}
+
+ReplyMatcher::Proof ReplyMatcher::ProofOutcome(std::vector<uint8_t>* frame) {
+  if (!proof_.active) return Proof::None;
+  auto it = std::find_if(proof_.counts.begin(), proof_.counts.end(),
+                         [](const HeldCount& c) { return c.frames > c.budget; });
+  if (it == proof_.counts.end()) return Proof::Open;
+  const HeldCount taken = *it;
+  if (frame) *frame = taken.bytes;
+  // Its last try's entry takes the answer; the tries before it are settled.
+  size_t own = entries_.size();
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].seq >= proof_.seq && entries_[i].request == proof_.request) own = i;
+  if (own < entries_.size()) {
+    Entry& e = entries_[own];
+    if (e.owed > 0) --e.owed;
+    AddTo(e.replies, taken.bytes);
+    e.repeats = std::min(kMaxRepeats, std::max(e.repeats, 1));
+    // Of the frames counted, two a try at most were its own (an answer and
+    // that answer's repeat); the others were repeats of earlier replies.
+    UseRepeatsOldestFirst(taken.bytes, taken.frames - 2 * proof_.tries, own);
+    SettleOwedBefore(own);
+  }
+  const bool refused = modbusframe::IsRefusal(taken.bytes[1]);
+  proof_ = HeldProof{};
+  return refused ? Proof::Refused : Proof::Taken;
 }
 
 int ReplyMatcher::RepeatBudget(const uint8_t* frame, size_t length) const {
@@ -343,7 +400,21 @@ void ReplyMatcher::End() {
     // Still owed: what came of its shape may have been its reply.
     for (const auto& d : doubtful_) AddTo(e.seen, d.first);
     if (taken_ == Taken::RefusalShared) AddTo(e.seen, takenFrame_);
+    if (holdForProof_ && taken_ == Taken::None) {
+      // A try of the same question held before (and not told) goes on
+      // counting: its frames and this try's are answers of either.
+      if (!proof_.active || proof_.request != e.request) {
+        proof_ = HeldProof{};
+        proof_.active = true;
+        proof_.request = e.request;
+        proof_.seq = e.seq;
+      }
+      for (const auto& d : doubtful_) CountHeld(d.first.data(), d.first.size(), d.second);
+      ++proof_.tries;
+      proof_.last = Clock::now();
+    }
   }
+  holdForProof_ = false;
   if (answered && !signInTry_ && doubtShown_ && cleanRun_ < kCleanExchanges && ++cleanRun_ == kCleanExchanges)
     OutputDebugTrace("link: the line has been clean for a while; equal replies are taken at line speed again\n");
   if (fence_ && (taken_ == Taken::Refusal || taken_ == Taken::RefusalShared)) {
@@ -581,6 +652,15 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
 ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now,
                                             bool unheard) {
   lastActivity_ = now;
+  if (proof_.active && length >= 2 && Intact(frame, length) && Answers(proof_.request, frame, length) &&
+      !(hasPending_ && Answers(pending_.request, frame, length))) {
+    // Its answer, its repeat or an earlier reply's: counted, and nothing
+    // taken off the books meanwhile (the count stands for these frames).
+    CountHeld(frame, length);
+    for (Entry& e : entries_)
+      if (e.seq == proof_.seq && e.owed > 0) AddTo(e.seen, Bytes(frame, frame + length));
+    return Verdict::Ignore;
+  }
   const bool forPending = hasPending_ && Answers(pending_.request, frame, length);
   if (!Intact(frame, length)) {
     // Damaged frames say nothing about who sent them.

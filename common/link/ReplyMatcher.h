@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,10 @@
 // A frame is taken for the pending request only when no other request on
 // the books can have sent it; when the only others are repeats of replies
 // with the very same bytes, it is taken once more such frames came than
-// those repeats can account for (the request is asked again meanwhile).
+// those repeats can account for (the request is asked again meanwhile; a
+// write that may be the very same write's repeat is not: it is held, and
+// the frames that come while other requests go out decide, see
+// HoldForProof).
 // On a port that has shown no repeat, no late reply and no echo since it
 // was opened, an equal reply that came no sooner than the request's own can
 // is its own (a single-master line sends one reply per request): it reads
@@ -115,6 +119,33 @@ class ReplyMatcher {
   // The pending try is over, taken or not.
   void End();
 
+  // The pending try's answer may be an earlier reply's repeat, and its
+  // request must not go out again (a write sent twice is done twice): at
+  // its end it stays owed, and the frames of its shape that come while
+  // other requests go out decide (see ProofOutcome).
+  void HoldForProof() { holdForProof_ = true; }
+  // Whether this very request (without its CRC) may still cause a frame.
+  bool OnTheBooks(const std::vector<uint8_t>& request) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.request == request; }) ||
+           (proof_.active && proof_.request == request);
+  }
+  enum class Proof {
+    None,    // nothing held
+    Open,    // not told yet
+    Taken,   // more frames with its answer's bytes came than repeats can account for: its answer
+    Refused, // the same for a refusal
+  };
+  // Where the held request stands; with Taken or Refused the frame, and the
+  // books are settled as for an answer taken in its try.
+  Proof ProofOutcome(std::vector<uint8_t>* frame);
+  // The held request's try is over, not told: it stays owed. Its count
+  // goes on while only fences and tries of the same question go out (a try
+  // of it again adds its frames), and ends when another request goes out or
+  // the line has been quiet for the horizon.
+  void ParkProof(Clock::time_point now = Clock::now()) {
+    if (proof_.active) proof_.last = now;
+  }
+
   bool HasPending() const { return hasPending_; }
   // The pending try's answer was taken on trust on a port opened a short
   // while ago: the requester listens for the line's next chance before it
@@ -181,8 +212,33 @@ class ReplyMatcher {
   // `count` repeats with these bytes came: off the books of the one entry
   // that can have sent them.
   void UseRepeats(const std::vector<uint8_t>& bytes, int count);
+  // `count` frames with these bytes were repeats, of whichever entries (but
+  // the one at `skip`); DropSpent is the caller's.
+  void UseRepeatsOldestFirst(const std::vector<uint8_t>& bytes, int count, size_t skip = SIZE_MAX);
 
   std::deque<Entry> entries_;
+
+  // A request held for proof: every frame of its shape since it went out,
+  // by bytes, and the repeats of earlier replies that could have sent them
+  // when the first came. A request never answered sees no more of them than
+  // those repeats; one more shows it was answered (its own repeat, if it
+  // comes, only adds to that).
+  struct HeldCount {
+    Bytes bytes;
+    int frames = 0;
+    int budget = 0;
+  };
+  struct HeldProof {
+    bool active = false;
+    Bytes request;
+    uint64_t seq = 0;
+    std::vector<HeldCount> counts;
+    int tries = 0;             // tries of it held
+    Clock::time_point last{};  // its last try ended
+  };
+  HeldProof proof_;
+  bool holdForProof_ = false;
+  void CountHeld(const uint8_t* frame, size_t length, int seen = 1);
 
   // The pending try.
   Entry pending_;

@@ -432,3 +432,49 @@ TEST_F(LinkFaultTest, OnAPortOpenedAfreshTheFirstRepeatIsNotTakenForTheReplyBehi
     for (int k = 0; k < 4; ++k) oper.ReadRegister16(0x0940, v, 1);
   }
 }
+
+// A line that sends every reply again a few requests later, and the same
+// write (register and value) asked again and again: its echo is byte for
+// byte the earlier one's repeat. It is proven with requests of other
+// shapes, never by sending the write again in the same try (the drive
+// would do it twice); each try ends done or failed, a write given three
+// tries is done, and the reads in between keep their right values.
+TEST_F(LinkFaultTest, TheSameWriteOnARepeatingLineIsNeverSentTwiceInOneTry) {
+  sim::RegisterMap& regs = drive.Registers();
+  for (uint16_t i = 0; i < 4; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
+  regs.Define(0x0944, 16, 0, false);
+  struct Row {
+    const char* what;
+    int lag;
+    bool ahead;
+  } rows[] = {
+      {"ahead of the next reply", 1, true}, {"2 requests later", 2, true}, {"3 requests later", 3, true},
+      {"4 requests later", 4, true},        {"behind the one 2 later", 2, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    drive.GetFaults().Clear();
+    drive.GetFaults().RepeatLater(row.lag, sim::Faults::kAlways, row.ahead);
+    int wrong = 0;
+    // One try each: the write goes out once, and the try ends done or
+    // failed; with three tries each one is done.
+    for (int i = 0; i < 16; ++i) {
+      const int tries = i < 8 ? 1 : 3;
+      const size_t before = drive.RequestLog().size();
+      const int ok = oper.WriteRegister16(0x0944, 0x1234, tries);
+      const auto log = drive.RequestLog();
+      int sent = 0;
+      for (size_t k = before; k < log.size(); ++k) sent += log[k].function == 0x06 && log[k].address == 0x0944;
+      if (tries == 1) EXPECT_EQ(1, sent) << "write " << i;
+      else EXPECT_EQ(1, ok) << "write " << i;
+      // Another request between them, or the two would be copies of one.
+      const uint16_t reg = static_cast<uint16_t>(0x0940 + i % 4);
+      uint32_t v = 0;
+      if (oper.ReadRegister16(reg, v, 3)) wrong += v != 0x4000u + i % 4;
+    }
+    EXPECT_EQ(0, wrong);
+    uint32_t v = 0;
+    drive.GetFaults().RepeatLater(1, 0);
+    for (int k = 0; k < 5; ++k) oper.ReadRegister16(0x0940, v, 1);
+  }
+}
