@@ -165,9 +165,51 @@ void CCommunicationAgent::BeginRequest() {
     m_roleCv.wait(role, [this] { return !m_listenerReading; });
     m_requestReading = true;
   }
-  // What is left of an earlier frame is not the start of this reply.
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
-  if (m_receive.GetSize()) Discard();
+  FinishArrivingFrame();
+}
+
+void CCommunicationAgent::FinishArrivingFrame() {
+  // A frame still arriving when a request starts (a reply the line sends
+  // again right behind another, one that came late) is read to its end and
+  // handed on before the request goes out. Cut off, its rest would pass for
+  // the head of the next frame and take that one with it, and the master
+  // would never learn that it came. A rest after which the line has been
+  // silent for the frame gap will not come: it is dropped.
+  using clock = std::chrono::steady_clock;
+  uint64_t end;
+  clock::time_point until;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    ProcessReceiveBuffer(true);
+    const size_t size = m_receive.GetSize();
+    if (size == 0) return;
+    end = m_consumed + size;
+    // Its rest comes within its line time and the frame gap; bytes that go
+    // on coming longer are no frame of that length.
+    size_t length = modbusframe::ReplyLength(m_receive.GetData(), size);
+    if (length < size) length = kLongestFrame;
+    until = clock::now() + std::chrono::microseconds(LineTimeUs(length - size) + m_frameGapUs.load());
+  }
+  for (;;) {
+    int64_t waitUs;
+    {
+      std::lock_guard<std::recursive_mutex> guard(m_lock);
+      if (m_consumed >= end) return;
+      const auto now = clock::now();
+      const int64_t silent = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastAppend).count();
+      if (silent > m_frameGapUs.load() || now >= until) {
+        Discard();
+        return;
+      }
+      waitUs = std::min<int64_t>(m_frameGapUs.load() - silent,
+                                 std::chrono::duration_cast<std::chrono::microseconds>(until - now).count());
+    }
+    if (ReadForRequest(static_cast<int>(std::clamp<int64_t>((waitUs + 999) / 1000, 1, 5))) < 0) {
+      std::lock_guard<std::recursive_mutex> guard(m_lock);
+      Discard();
+      return;
+    }
+  }
 }
 
 void CCommunicationAgent::EndRequest() {
@@ -199,7 +241,10 @@ void CCommunicationAgent::AppendLocked(const uint8_t* data, size_t length) {
   m_lastAppend = now;
 }
 
-void CCommunicationAgent::Discard() { m_receive.Clear(); }
+void CCommunicationAgent::Discard() {
+  m_consumed += m_receive.GetSize();
+  m_receive.Clear();
+}
 
 void CCommunicationAgent::AppendReceived(const uint8_t* data, size_t length) {
   {
@@ -315,6 +360,7 @@ void CCommunicationAgent::ProcessReceiveBuffer(bool dropStale) {
   // while the agent lock is held.
   size_t consumed = SplitFrames(data, size);
   if (consumed == 0) return;
+  m_consumed += consumed;
   if (consumed == size) {
     m_receive.Clear();
     return;

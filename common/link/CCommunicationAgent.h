@@ -69,11 +69,12 @@ class CCommunicationAgent {
   size_t BufferedBytes();
 
   // The requester's side of a request: it reads and splits its own reply
-  // rather than waiting for the listener to hand it over. BeginRequest drops
-  // what is left of an earlier frame and keeps the listener from reading
-  // until EndRequest. ReadForRequest waits up to timeoutMs for bytes and
-  // splits them: 1 bytes or time-out, -1 no port, the device gone or the
-  // link closing.
+  // rather than waiting for the listener to hand it over. BeginRequest keeps
+  // the listener from reading until EndRequest; a frame still arriving is
+  // read to its end first, what is left of one after which the line has
+  // been silent for the frame gap is dropped. ReadForRequest waits up to
+  // timeoutMs for bytes and splits them: 1 bytes or time-out, -1 no port,
+  // the device gone or the link closing.
   void BeginRequest();
   void EndRequest();
   int ReadForRequest(int timeoutMs);
@@ -88,6 +89,9 @@ class CCommunicationAgent {
   int64_t LineTimeUs(size_t bytes) const;
 
  private:
+  // The longest frame a peer sends: a read reply of 255 data bytes.
+  static constexpr size_t kLongestFrame = 260;
+  void FinishArrivingFrame();
   void StartSplitterThread();
   void SplitterThreadProc(CThread* thread);
   size_t SplitFrames(uint8_t* data, size_t size);
@@ -113,6 +117,7 @@ class CCommunicationAgent {
   std::atomic<int64_t> m_frameGapUs{kMinFrameGapUs};
   std::atomic<int32_t> m_baud{57600};
   std::chrono::steady_clock::time_point m_lastAppend{};  // under m_lock
+  uint64_t m_consumed = 0;  // bytes that have left the receive buffer (m_lock)
 
   std::atomic<Echo> m_echoState{Echo::Unknown};
   std::vector<uint8_t> m_echo;  // the watched frame (m_lock)

@@ -478,3 +478,34 @@ TEST_F(LinkFaultTest, TheSameWriteOnARepeatingLineIsNeverSentTwiceInOneTry) {
     for (int k = 0; k < 5; ++k) oper.ReadRegister16(0x0940, v, 1);
   }
 }
+
+// On a line paced like a real one, a reply the line sends again right behind
+// a later one is still arriving when the request after that starts. It is
+// read to its end and shown to the books first: cut off, its rest (here the
+// low byte of a value, which reads as a function code, and the CRC) would
+// pass for the head of a frame and swallow the next reply, and the line
+// would never be known to repeat.
+TEST_F(LinkFaultTest, OnAPacedLineAFrameStillArrivingWhenTheNextRequestStartsIsReadToItsEnd) {
+  drive.SetLinePacing(true);
+  sim::RegisterMap& regs = drive.Registers();
+  const uint16_t values[] = {0x1003, 0x2006, 0x3010, 0x4045, 0x507B, 0x6083, 0x7090, 0x80C5};
+  for (uint16_t i = 0; i < 8; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, values[i], false);
+  for (int lag = 1; lag <= 2; ++lag) {
+    SCOPED_TRACE("every reply again behind the one " + std::to_string(lag) + " requests later");
+    drive.GetFaults().Clear();
+    Reopen();
+    drive.GetFaults().RepeatLater(lag, sim::Faults::kAlways, false);
+    int wrong = 0, failed = 0;
+    for (uint16_t i = 0; i < 8; ++i) {
+      uint32_t v = 0;
+      if (!oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 1)) ++failed;
+      else wrong += v != values[i];
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(0, failed) << "a reply was lost with the rest of a repeat";
+    EXPECT_TRUE(master.RepeatsShown());
+    drive.GetFaults().RepeatLater(1, 0);
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) oper.ReadRegister16(0x0940, v, 1);
+  }
+}
