@@ -236,7 +236,11 @@ int64_t CCommunicationAgent::LineTimeUs(size_t bytes) const {
 
 void CCommunicationAgent::AppendLocked(const uint8_t* data, size_t length) {
   const auto now = std::chrono::steady_clock::now();
-  if (m_receive.GetSize() && now - m_lastAppend > std::chrono::microseconds(m_frameGapUs.load())) Discard();
+  if (m_receive.GetSize()) {
+    const int64_t pause = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastAppend).count();
+    if (pause > m_frameGapUs.load()) Discard();
+    else if (pause > m_longestPauseUs.load()) m_longestPauseUs = pause;
+  }
   m_receive.AppendBytes(data, length);
   m_lastAppend = now;
 }
@@ -261,6 +265,14 @@ void CCommunicationAgent::AppendReceived(const uint8_t* data, size_t length) {
 size_t CCommunicationAgent::BufferedBytes() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   return m_receive.GetSize();
+}
+
+uint64_t CCommunicationAgent::ReceiveProgress(size_t* arriving) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const bool recent =
+      std::chrono::steady_clock::now() - m_lastAppend <= std::chrono::microseconds(m_frameGapUs.load());
+  if (arriving) *arriving = recent ? m_receive.GetSize() : 0;
+  return m_consumed;
 }
 
 void CCommunicationAgent::StartSplitterThread() {

@@ -67,6 +67,14 @@ class CCommunicationAgent {
   // Appends bytes as the listener would and wakes the splitting thread.
   void AppendReceived(const uint8_t* data, size_t length);
   size_t BufferedBytes();
+  // Bytes that have left the receive buffer since the agent was made; with
+  // `arriving` the bytes of a frame's beginning buffered when the line has
+  // not been silent for the frame gap since (its rest may still come), else 0.
+  uint64_t ReceiveProgress(size_t* arriving);
+  // The longest pause between the bytes of one frame the port has shown
+  // (USB adapters hand bytes over in batches, a busy machine holds them),
+  // no longer than the frame gap.
+  int64_t LongestPauseInFrameUs() const { return m_longestPauseUs.load(); }
 
   // The requester's side of a request: it reads and splits its own reply
   // rather than waiting for the listener to hand it over. BeginRequest keeps
@@ -118,6 +126,7 @@ class CCommunicationAgent {
   std::atomic<int32_t> m_baud{57600};
   std::chrono::steady_clock::time_point m_lastAppend{};  // under m_lock
   uint64_t m_consumed = 0;  // bytes that have left the receive buffer (m_lock)
+  std::atomic<int64_t> m_longestPauseUs{0};
 
   std::atomic<Echo> m_echoState{Echo::Unknown};
   std::vector<uint8_t> m_echo;  // the watched frame (m_lock)

@@ -220,6 +220,7 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     int event = -1;
     bool woken = false;
     clock::time_point quietUntil{};
+    uint64_t behindEnd = 0;  // receive progress once the frame behind a trusted reply has left the buffer
     for (;;) {
       event = m_pDispatch->TryTake();
       if (event > 0) break;
@@ -243,12 +244,23 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
         if (dropped) {
           woken = false;
           quietUntil = {};
+          behindEnd = 0;
         } else {
           if (quietUntil == clock::time_point{})
-            // The frame gap and the first bytes of a frame behind it.
-            quietUntil = clock::now() + std::chrono::microseconds(m_pAgent->LineTimeUs(5));
+            // The frame gap and the first bytes of a frame behind it, which
+            // may be held as long as the port has held bytes inside a frame.
+            quietUntil = clock::now() + std::chrono::microseconds(m_pAgent->LineTimeUs(5) +
+                                                                  m_pAgent->LongestPauseInFrameUs());
           const auto until = std::min(quietUntil, deadline);
           listenMs = (std::chrono::duration_cast<std::chrono::microseconds>(until - clock::now()).count() + 999) / 1000;
+          if (listenMs <= 0) {
+            // A frame begun behind it decides once it is whole; frames
+            // after that one do not hold the try.
+            size_t arriving = 0;
+            const uint64_t consumed = m_pAgent->ReceiveProgress(&arriving);
+            if (arriving && behindEnd == 0) behindEnd = consumed + arriving;
+            if (arriving && consumed < behindEnd) listenMs = 1;
+          }
           if (listenMs <= 0) {
             event = 0;
             break;

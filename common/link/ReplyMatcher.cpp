@@ -618,7 +618,9 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     // port carries bytes without line time, so the timing of a frame tells
     // nothing. (A reply merely sooner than line time allows may be a paced
     // line's bytes handed over in a burst; it proves nothing of the sort.)
-    if (unheard) noLineTime_ = true;
+    // Only the reply of a question asked once says so: with copies sent, it
+    // may be the answer to an earlier one.
+    if (unheard && pending_.copies == 1) noLineTime_ = true;
     taken_ = Taken::Proven;
     takenFrame_ = bytes;
     return Verdict::Accept;

@@ -426,10 +426,14 @@ TEST_F(LinkFaultTest, OnAPortOpenedAfreshTheFirstRepeatIsNotTakenForTheReplyBehi
     }
     EXPECT_EQ(0, wrong);
     EXPECT_EQ(0, failed);
-    // The repeats still due come with the next requests.
+    // The repeats still due come with the next requests, and the line says
+    // what it still has to say before the port is opened again (the flush
+    // reads take each other's replies, and the last one is still on its
+    // way): frames from before the opening are not what this test is about.
     drive.GetFaults().RepeatLater(1, 0);
     uint32_t v = 0;
     for (int k = 0; k < 4; ++k) oper.ReadRegister16(0x0940, v, 1);
+    std::this_thread::sleep_for(milliseconds(200));
   }
 }
 

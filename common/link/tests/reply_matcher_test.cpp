@@ -48,10 +48,12 @@ struct Step {
   Bytes bytes;
   V expect = V::Ignore;  // for Frame
   bool early = false;    // the frame was all there sooner than a reply to the pending request can be
+  bool unheard = false;  // ... and before the request itself could have reached the peer
 };
 Step Send(Bytes request) { return {Step::Send, std::move(request)}; }
 Step Got(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect}; }
 Step GotEarly(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect, true}; }
+Step GotUnheard(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect, true, true}; }
 Step Again() { return {Step::Resend, {}}; }
 Step Done() { return {Step::End, {}}; }
 
@@ -88,6 +90,17 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
        {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), GotEarly(Words({7}), V::Resend), Again(),
         Got(Words({7}), V::Accept), Done()},
        readA, true},
+      // A port without line time (a pseudo-terminal) shows itself by a reply
+      // of its own there before its request could have been heard; an
+      // answer to a question asked twice may have been an earlier copy's.
+      {"a reply there before its request could be heard: timing tells nothing on this port",
+       {Send(Read(0x1100)), GotUnheard(Words({1}), V::Accept), Done(), Send(readA), GotEarly(Words({1}), V::Accept),
+        Done()},
+       readB, false},
+      {"an answer to a question asked twice says nothing of when its copy was heard",
+       {Send(Read(0x1100)), Done(), Send(Read(0x1100)), GotUnheard(Words({1}), V::Accept), Got(Words({1}), V::Ignore),
+        Done(), Send(readA), GotEarly(Words({1}), V::Resend), Again(), Got(Words({1}), V::Accept), Done()},
+       readB, true},
       {"a second frame behind a trusted one: the trust is withdrawn and the other frame decides",
        {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({7}), V::Accept),
         Got(Words({9}), V::Accept), Done(), Send(readA), Got(Words({7}), V::Accept), Done()},
@@ -169,7 +182,8 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
         case Step::End: m.End(); break;
         case Step::Frame:
           EXPECT_EQ(static_cast<int>(step.expect),
-                    static_cast<int>(m.OnFrame(step.bytes.data(), step.bytes.size(), step.early)))
+                    static_cast<int>(m.OnFrame(step.bytes.data(), step.bytes.size(), step.early,
+                                               ReplyMatcher::Clock::now(), step.unheard)))
               << s.what << ", frame " << frameNo;
           ++frameNo;
           break;
