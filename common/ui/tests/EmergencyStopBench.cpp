@@ -66,6 +66,7 @@
 #include "MotionDrive.h"
 #include "PacedDriveLine.h"
 #include "ParamOperations.h"
+#include "ReplyMatcher.h"
 
 namespace {
 
@@ -141,11 +142,14 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   CModbusRTUOper& oper = line.oper;
   // Connected, as the program is before any window queues work: the first
   // read has shown whether the adapter echoes, so no write waits for the
-  // turn-around that tells an echo from a reply.
-  {
+  // turn-around that tells an echo from a reply; and the port is past the
+  // requests right after its opening, in which a reply taken on trust waits
+  // for the line's next chance to send another frame (a stop then waits for
+  // that too: the port in service is what is measured).
+  for (uint64_t i = 0; i <= ReplyMatcher::kNewPortRequests; ++i) {
     uint32_t v = 0;
     if (!oper.ReadRegister16(0x2028, v, 10)) {
-      state.SkipWithError("the drive did not answer the first read");
+      state.SkipWithError("the drive did not answer the first reads");
       return;
     }
   }
