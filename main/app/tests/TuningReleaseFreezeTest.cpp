@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -14,7 +15,10 @@
 #include "CModbusRTU2.h"
 #include "AppTestSupport.h"
 #include "CJOGButton.h"
+#include "AppCommands.h"
 #include "CMainFrame.h"
+#include "CManualTuneDlg.h"
+#include "CTuneDlg.h"
 #include "CTuneLimitSettingDlg.h"
 #include "DriveWindowWaits.h"
 #include "FreezeRow.h"
@@ -106,6 +110,39 @@ TEST_F(TuningReleaseFreezeTest, TravelLimitServoOffEndsConfirmedOrAsALostLink) {
       limits->reject();
       ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
     }
+}
+
+// Manual tuning's 停止 clicked inside a freeze while the drive runs its test
+// signal (StopInAFreeze of FreezeRow.h): the test command is at 0 once the
+// drive answers again, the page shows 运行, and either the drive took the
+// stop or the page told the lost link.
+TEST_F(TuningReleaseFreezeTest, ManualTuningStopEndsConfirmedOrAsALostLink) {
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kTune));
+  CTuneDlg* tune = frame->findChild<CTuneDlg*>();
+  ASSERT_NE(tune, nullptr);
+  tune->Tabs()->setCurrentIndex(1);
+  CManualTuneDlg* manual = tune->ManualPage();
+  QPushButton* run = manual->RunButton();
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("manual tuning 停止", line, freezeMs);
+      SCOPED_TRACE(what);
+      UseLine(line);
+      ASSERT_TRUE(motiontest::WaitFor([&] { return manual->DriveIdle(); }, 5000));
+      prompt.shown.clear();
+      prompt.at.clear();
+      QTest::mouseClick(run, Qt::LeftButton);
+      ASSERT_TRUE(motiontest::WaitFor([&] { return manual->DriveIdle(); }, 5000));
+      ASSERT_EQ(drive.Registers().Get16(0x0532), 1u)
+          << (prompt.shown.empty() ? "" : prompt.shown.front().text.toStdString());
+      ASSERT_EQ(run->text(), QString::fromUtf8("停止"));
+      taptable::StopInAFreeze({what, &drive, &prompt, run, manual, {{0x0532, 0}}, "通信已断开"}, freezeMs);
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_FALSE(manual->Session().running);
+      EXPECT_EQ(run->text(), QString::fromUtf8("运行"));
+    }
+  tune->close();
+  ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
 }
 
 }  // namespace
