@@ -191,6 +191,7 @@ int CSysParam::Connect() {
       m_pModbus->StopScopeStream(ModAddr);
     }
     result = LinkCheck();
+    m_linkCheckOwed = !result;
   } else {
     std::vector<std::string> ports;
     EnumSerialPorts(ports);
@@ -206,6 +207,7 @@ int CSysParam::Connect() {
       }
     }
     if (!found) return 0;
+    m_linkCheckOwed = false;
     result = 1;
   }
   if (result && StartFactoryPermissions)
@@ -533,6 +535,13 @@ int CSysParam::ReadDeviceType() {
   }
   m_nConnected = 1;
   m_nDeviceType = static_cast<int>(v);
+  // A drive found on a port whose link check it left unanswered (it came
+  // up after the connect, or the check's reply was lost) is asked it once
+  // more: until a device query has been answered on a port, the link counts
+  // its peer as a possible plain Modbus slave and keeps the line quiet
+  // after the first query left unanswered, which would hold back the first
+  // stop in a drive freeze.
+  if (m_linkCheckOwed.exchange(false)) LinkCheck();
   return 1;
 }
 

@@ -179,6 +179,9 @@ class CSysParam : public ILinkContext, public CParamTarget {
   bool TryFallbackPort(int number, int baud, int parity, int stopBits);
   int LinkCheck();
   const char* DatabaseSection() const;
+  // The connect's link check went unanswered on the port now open: it is
+  // asked once more when the drive is found there (ReadDeviceType).
+  std::atomic<bool> m_linkCheckOwed{false};
 
   std::unique_ptr<CModbusRTU2> m_pModbus;
   CModbusRTUOper m_oper;

@@ -294,4 +294,47 @@ TEST_F(DriveTest, FallbackFindsTheDriveOnAnotherPortAndWritesNothingElsewhere) {
   EXPECT_FALSE(IsPortOpen(sys.GetDriveAccess()));
 }
 
+// A connect whose link check the drive left unanswered (it came up after
+// the check, or the reply was lost): the drive found by the device-type
+// read is asked the link check once more, right behind that read, so the
+// link knows the port's peer answers it. Once per opening: a peer that
+// never answers it (a plain Modbus slave) is not asked again and again.
+TEST_F(DriveTest, ADriveFoundAfterItsConnectLostTheLinkCheckIsAskedItOnceMore) {
+  WriteConfig("ComNum=5\r\nDevice5=" + m_path + "\r\n");
+  CSysParam sys;
+  sys.LoadSettings();
+  const auto checkFollowsTheTypeRead = [&] {
+    const auto log = m_sim.RequestLog();
+    for (size_t i = 0; i + 1 < log.size(); ++i)
+      if (log[i].function == 0x03 && log[i].address == 0x0100) return log[i + 1].function == 0x45;
+    return false;
+  };
+  struct Case {
+    const char* name;
+    int checkRepliesLost;  // of the drive's replies to the link check
+    size_t checksAfterConnect;
+  } cases[] = {
+      {"check answered at the connect", 0, 1},
+      {"check lost at the connect", 1, 2},
+      {"check never answered", sim::Faults::kAlways, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClosePort(sys.GetDriveAccess());
+    m_sim.ClearRequestLog();
+    m_sim.GetFaults().Clear();
+    if (c.checkRepliesLost) {
+      m_sim.GetFaults().ApplyTo(0x45);
+      m_sim.GetFaults().DropReplies(c.checkRepliesLost);
+    }
+    EXPECT_EQ(sys.Connect(), c.checkRepliesLost ? 0 : 1);
+    ASSERT_TRUE(IsPortOpen(sys.GetDriveAccess()));
+    ASSERT_EQ(Requests(0x45).size(), 1u);
+    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(sys.ReadDeviceType());
+    EXPECT_EQ(Requests(0x45).size(), c.checksAfterConnect);
+    if (c.checksAfterConnect > 1) EXPECT_TRUE(checkFollowsTheTypeRead());
+  }
+  m_sim.GetFaults().Clear();
+}
+
 }  // namespace

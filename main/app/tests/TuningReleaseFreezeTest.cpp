@@ -12,12 +12,12 @@
 #include <string>
 
 #include "AppMotionDriveTest.h"
-#include "CModbusRTU2.h"
+#include "AppCommands.h"
 #include "AppTestSupport.h"
 #include "CJOGButton.h"
-#include "AppCommands.h"
 #include "CMainFrame.h"
 #include "CManualTuneDlg.h"
+#include "CSysParam.h"
 #include "CTuneDlg.h"
 #include "CTuneLimitSettingDlg.h"
 #include "DriveWindowWaits.h"
@@ -37,23 +37,47 @@ class TuningReleaseFreezeTest : public AppMotionDriveTest {
     o.watchdogMs = 3000;
     return true;
   }
-  // The port reopened at the line's baud rate, the drive pacing its replies;
-  // the drive has answered a device query on it (a port that never has is
-  // taken for a possible plain Modbus peer, with a quiet gap of its own
-  // after the first query it leaves unanswered).
-  void UseLine(const taptable::Line& line) {
-    UseBaud(kPort, line.baud);
+  // How a row's port was opened: by the program's connect (its scope-stream
+  // stop and its link check, the device query, answered), or by a connect
+  // whose link check the drive left unanswered (the drive coming up after
+  // it, the reply lost) and then found by the status poll. Until a device
+  // query has been answered on a port, the link counts its peer as a
+  // possible plain Modbus slave, with a quiet gap after the first query
+  // it leaves unanswered.
+  enum class Opening { kConnect, kCheckLost };
+  // The port opened again by the program's connect at the line's baud rate,
+  // the status poll past its first pass on it, the drive pacing its replies.
+  void UseLine(const taptable::Line& line, Opening opening = Opening::kConnect) {
+    CSysParam& settings = app->Settings();
+    const size_t since = drive.RequestLog().size();
     {
-      std::lock_guard<CDriveAccessLock> hold(app->Settings().GetOper().Lock());
-      int count = 0;
-      ASSERT_EQ(1, ReadDeviceBlock(count, app->Settings().GetMaster(), 1, nullptr));
+      std::lock_guard<CDriveAccessLock> hold(settings.GetOper().Lock());
+      ClosePort(&settings.GetOper());
+      settings.ComBaud = line.baud;
+      if (opening == Opening::kCheckLost) {
+        drive.GetFaults().ApplyTo(0x45);
+        drive.GetFaults().DropReplies(1);
+      }
+      const int connected = settings.Connect();
+      drive.GetFaults().Clear();
+      ASSERT_EQ(connected, opening == Opening::kConnect ? 1 : 0);
+      ASSERT_EQ(line.baud, drive.CurrentLineSettings().baud);
     }
+    // The poll's pass that finds the drive: its device-type read and the
+    // request after it.
+    ASSERT_TRUE(motiontest::WaitFor([&] {
+      const auto log = drive.RequestLog();
+      for (size_t i = since; i + 1 < log.size(); ++i)
+        if (log[i].function == 0x03 && log[i].address == 0x0100) return true;
+      return false;
+    }, 5000)) << "the status poll did not find the drive";
     taptable::PaceLike(drive, line);
   }
   // A row's start: the line, nothing told, the travel-limit dialog shown
   // with its servo on (null after a failed check when it did not go on).
-  std::unique_ptr<CTuneLimitSettingDlg> OpenLimitsSwitchedOn(const taptable::Line& line) {
-    UseLine(line);
+  std::unique_ptr<CTuneLimitSettingDlg> OpenLimitsSwitchedOn(const taptable::Line& line,
+                                                             Opening opening = Opening::kConnect) {
+    UseLine(line, opening);
     prompt.shown.clear();
     prompt.at.clear();
     auto limits = std::make_unique<CTuneLimitSettingDlg>(frame->TuneContext(), frame);
@@ -65,7 +89,57 @@ class TuningReleaseFreezeTest : public AppMotionDriveTest {
     return limits;
   }
 
+  void ServoOffRow(const taptable::Line& line, int freezeMs, Opening opening) {
+    const std::string what = taptable::FreezeCase(
+        opening == Opening::kConnect ? "travel limits 使能OFF" : "travel limits 使能OFF, link check lost", line, freezeMs);
+    SCOPED_TRACE(what);
+    const auto limits = OpenLimitsSwitchedOn(line, opening);
+    ASSERT_NE(limits, nullptr);
+    QPushButton* servo = nullptr;
+    for (QPushButton* b : limits->findChildren<QPushButton*>())
+      if (b->text() == QString::fromUtf8("使能OFF")) servo = b;
+    ASSERT_NE(servo, nullptr);
+    taptable::StopInAFreeze({what, &drive, &prompt, servo, limits.get(), {{0x3008, 0}, {0x3000, 40}}, "通信已断开"},
+                            freezeMs);
+    EXPECT_FALSE(limits->Session().servoOn);
+    limits->reject();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+  }
+  // Manual tuning's page, its test running, 停止 clicked inside a freeze.
+  void ManualStopRow(const taptable::Line& line, int freezeMs, Opening opening) {
+    const std::string what = taptable::FreezeCase(
+        opening == Opening::kConnect ? "manual tuning 停止" : "manual tuning 停止, link check lost", line, freezeMs);
+    SCOPED_TRACE(what);
+    if (!tune) {
+      ASSERT_TRUE(frame->ExecuteCommand(cmd::kTune));
+      tune = frame->findChild<CTuneDlg*>();
+      ASSERT_NE(tune, nullptr);
+      tune->Tabs()->setCurrentIndex(1);
+    }
+    CManualTuneDlg* manual = tune->ManualPage();
+    QPushButton* run = manual->RunButton();
+    UseLine(line, opening);
+    ASSERT_TRUE(motiontest::WaitFor([&] { return manual->DriveIdle(); }, 5000));
+    prompt.shown.clear();
+    prompt.at.clear();
+    QTest::mouseClick(run, Qt::LeftButton);
+    ASSERT_TRUE(motiontest::WaitFor([&] { return manual->DriveIdle(); }, 5000));
+    ASSERT_EQ(drive.Registers().Get16(0x0532), 1u)
+        << (prompt.shown.empty() ? "" : prompt.shown.front().text.toStdString());
+    ASSERT_EQ(run->text(), QString::fromUtf8("停止"));
+    taptable::StopInAFreeze({what, &drive, &prompt, run, manual, {{0x0532, 0}}, "通信已断开"}, freezeMs);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(manual->Session().running);
+    EXPECT_EQ(run->text(), QString::fromUtf8("运行"));
+  }
+  void CloseTune() {
+    if (tune) tune->close();
+    tune = nullptr;
+    ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+  }
+
   TimedPrompt prompt;
+  CTuneDlg* tune = nullptr;
 };
 
 TEST_F(TuningReleaseFreezeTest, TravelLimitJogReleaseEndsConfirmedOrAsALostLink) {
@@ -95,21 +169,7 @@ TEST_F(TuningReleaseFreezeTest, TravelLimitJogReleaseEndsConfirmedOrAsALostLink)
 // (StopInAFreeze of FreezeRow.h).
 TEST_F(TuningReleaseFreezeTest, TravelLimitServoOffEndsConfirmedOrAsALostLink) {
   for (const taptable::Line& line : taptable::kFreezeLines)
-    for (int freezeMs : taptable::kFreezesMs) {
-      const std::string what = taptable::FreezeCase("travel limits 使能OFF", line, freezeMs);
-      SCOPED_TRACE(what);
-      const auto limits = OpenLimitsSwitchedOn(line);
-      ASSERT_NE(limits, nullptr);
-      QPushButton* servo = nullptr;
-      for (QPushButton* b : limits->findChildren<QPushButton*>())
-        if (b->text() == QString::fromUtf8("使能OFF")) servo = b;
-      ASSERT_NE(servo, nullptr);
-      taptable::StopInAFreeze({what, &drive, &prompt, servo, limits.get(), {{0x3008, 0}, {0x3000, 40}}, "通信已断开"},
-                              freezeMs);
-      EXPECT_FALSE(limits->Session().servoOn);
-      limits->reject();
-      ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
-    }
+    for (int freezeMs : taptable::kFreezesMs) ServoOffRow(line, freezeMs, Opening::kConnect);
 }
 
 // Manual tuning's 停止 clicked inside a freeze while the drive runs its test
@@ -117,32 +177,28 @@ TEST_F(TuningReleaseFreezeTest, TravelLimitServoOffEndsConfirmedOrAsALostLink) {
 // drive answers again, the page shows 运行, and either the drive took the
 // stop or the page told the lost link.
 TEST_F(TuningReleaseFreezeTest, ManualTuningStopEndsConfirmedOrAsALostLink) {
-  ASSERT_TRUE(frame->ExecuteCommand(cmd::kTune));
-  CTuneDlg* tune = frame->findChild<CTuneDlg*>();
-  ASSERT_NE(tune, nullptr);
-  tune->Tabs()->setCurrentIndex(1);
-  CManualTuneDlg* manual = tune->ManualPage();
-  QPushButton* run = manual->RunButton();
   for (const taptable::Line& line : taptable::kFreezeLines)
-    for (int freezeMs : taptable::kFreezesMs) {
-      const std::string what = taptable::FreezeCase("manual tuning 停止", line, freezeMs);
-      SCOPED_TRACE(what);
-      UseLine(line);
-      ASSERT_TRUE(motiontest::WaitFor([&] { return manual->DriveIdle(); }, 5000));
-      prompt.shown.clear();
-      prompt.at.clear();
-      QTest::mouseClick(run, Qt::LeftButton);
-      ASSERT_TRUE(motiontest::WaitFor([&] { return manual->DriveIdle(); }, 5000));
-      ASSERT_EQ(drive.Registers().Get16(0x0532), 1u)
-          << (prompt.shown.empty() ? "" : prompt.shown.front().text.toStdString());
-      ASSERT_EQ(run->text(), QString::fromUtf8("停止"));
-      taptable::StopInAFreeze({what, &drive, &prompt, run, manual, {{0x0532, 0}}, "通信已断开"}, freezeMs);
+    for (int freezeMs : taptable::kFreezesMs) ManualStopRow(line, freezeMs, Opening::kConnect);
+  CloseTune();
+}
+
+// The same stops on a port whose connect lost its link check, the drive
+// found by the status poll afterwards: the first freeze on it is told as
+// soon as on any other port. The freezes that outlast the message's bound
+// (the drive still frozen when the message is due).
+TEST_F(TuningReleaseFreezeTest, AStopOnAPortWhoseConnectLostItsLinkCheckIsToldInTime) {
+  constexpr int kFreezesMs[] = {2100, 3000};
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : kFreezesMs) {
+      ServoOffRow(line, freezeMs, Opening::kCheckLost);
       ASSERT_FALSE(HasFatalFailure());
-      EXPECT_FALSE(manual->Session().running);
-      EXPECT_EQ(run->text(), QString::fromUtf8("运行"));
     }
-  tune->close();
-  ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : kFreezesMs) {
+      ManualStopRow(line, freezeMs, Opening::kCheckLost);
+      ASSERT_FALSE(HasFatalFailure());
+    }
+  CloseTune();
 }
 
 }  // namespace
