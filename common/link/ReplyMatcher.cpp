@@ -23,9 +23,21 @@ void AddTo(std::vector<std::vector<uint8_t>>& set, const std::vector<uint8_t>& b
   set.push_back(bytes);
 }
 
-// Repeats one request may still send (one per reply; copies of one question
-// in a row share an entry).
+// Repeats one request may still send. A read's are booked one for each copy
+// the drive may have answered (copies of one question in a row share an
+// entry): the count proof sends a read again, every answer to it may come
+// again, and its data may be what another read of the same length carries.
+// A write keeps one for a try answered in it and one a copy for a try
+// settled later: every 0x10 write to the same registers has the same
+// answer, and a write after copies booked one by one could never outnumber
+// them.
 constexpr int kMaxRepeats = 3;
+constexpr int kMaxReadRepeats = 16;
+
+bool RepeatsPerCopy(const std::vector<uint8_t>& request) {
+  return request.size() >= 2 && request[1] != 0x06 && request[1] != 0x10;
+}
+int RepeatCap(const std::vector<uint8_t>& request) { return RepeatsPerCopy(request) ? kMaxReadRepeats : kMaxRepeats; }
 // The repeat window grows no further than this many requests.
 constexpr uint64_t kMaxRepeatLag = 32;
 
@@ -179,8 +191,16 @@ void ReplyMatcher::Expire(Clock::time_point now) {
     closedAt_ = lastActivity_;
   }
   const uint64_t window = RepeatWindow();
-  for (Entry& e : entries_)
-    if (e.seq + window < seq_) e.repeats = 0;
+  for (Entry& e : entries_) {
+    if (e.seq + window >= seq_ || e.repeats <= 0) continue;
+    // Its repeats are taken not to come; should one come after all, its
+    // bytes tell how far the window falls short.
+    e.repeats = 0;
+    if (e.owed <= 0 && !e.replies.empty()) {
+      pastWindow_.push_back({e.replies, e.seq});
+      if (pastWindow_.size() > kPastWindowKept) pastWindow_.pop_front();
+    }
+  }
   DropSpent();
 }
 
@@ -204,6 +224,7 @@ void ReplyMatcher::Reset() {
   noLineTime_ = false;
   refusedFences_.clear();
   answeredReads_.clear();
+  pastWindow_.clear();
   proof_ = HeldProof{};
   holdForProof_ = false;
 }
@@ -265,6 +286,7 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bo
   doubtful_.clear();
   signInTry_ = false;
   ownRepeats_ = 0;
+  tryCopies_ = 1;
   holdForProof_ = false;
   suspects_.clear();
   fence_ = fence;
@@ -276,6 +298,7 @@ void ReplyMatcher::Resent(Clock::time_point now) {
   lastActivity_ = now;
   ++seq_;
   ++pending_.copies;
+  ++tryCopies_;
   ++pending_.owed;
   pending_.last = now;
   pending_.due = now + replyTime_;
@@ -290,7 +313,11 @@ void ReplyMatcher::SettleOwedBefore(size_t end) {
     // which it may still repeat) or was lost.
     e.owed = 0;
     for (const Bytes& s : e.seen) AddTo(e.replies, s);
-    if (!e.seen.empty()) e.repeats = std::min(kMaxRepeats, e.repeats + e.copies);
+    // Each copy of a read may have been answered, and each answer sent
+    // again (the repeats booked before are of copies counted among them).
+    if (!e.seen.empty())
+      e.repeats = RepeatsPerCopy(e.request) ? std::min(kMaxReadRepeats, std::max(e.repeats, e.copies))
+                                            : std::min(kMaxRepeats, e.repeats + e.copies);
     e.seen.clear();
   }
   DropSpent();
@@ -347,7 +374,7 @@ ReplyMatcher::Proof ReplyMatcher::ProofOutcome(std::vector<uint8_t>* frame) {
     Entry& e = entries_[own];
     if (e.owed > 0) --e.owed;
     AddTo(e.replies, taken.bytes);
-    e.repeats = std::min(kMaxRepeats, std::max(e.repeats, 1));
+    e.repeats = std::min(RepeatCap(e.request), std::max(e.repeats, 1));
     // Of the frames counted, two a try at most were its own (an answer and
     // that answer's repeat); the others were repeats of earlier replies.
     UseRepeatsOldestFirst(taken.bytes, taken.frames - 2 * proof_.tries, own);
@@ -380,7 +407,7 @@ void ReplyMatcher::End() {
       Entry& first = entries_[settleEnd_];
       --first.owed;
       AddTo(first.replies, takenFrame_);
-      first.repeats = std::min(kMaxRepeats, first.repeats + 1);
+      first.repeats = std::min(RepeatCap(first.request), first.repeats + 1);
     }
     SettleOwedBefore(settleEnd_);
   } else if (answered) {
@@ -393,12 +420,23 @@ void ReplyMatcher::End() {
     }
     --e.owed;
     AddTo(e.replies, takenFrame_);
-    e.repeats = std::max(0, std::min(kMaxRepeats, e.repeats + 1) - ownRepeats_);
+    // Every copy of a read sent in this try may have been answered, and
+    // each answer may come again.
+    e.repeats = RepeatsPerCopy(e.request) ? std::min(kMaxReadRepeats, e.repeats + tryCopies_)
+                                          : std::min(kMaxRepeats, e.repeats + 1);
+    e.repeats = std::max(0, e.repeats - ownRepeats_);
     if (taken_ == Taken::Trusted)
       for (const auto& d : doubtful_) AddTo(e.replies, d.first);
   } else {
-    // Still owed: what came of its shape may have been its reply.
-    for (const auto& d : doubtful_) AddTo(e.seen, d.first);
+    // Still owed: what came of its shape may have been its reply. Of a
+    // read's frames with one set of bytes, no more than its copies still
+    // owed were answers, and no more than its own repeats booked were
+    // those: the others were repeats of earlier replies, not to come again.
+    for (const auto& d : doubtful_) {
+      AddTo(e.seen, d.first);
+      if (RepeatsPerCopy(e.request)) UseRepeatsOldestFirst(d.first, d.second - e.owed - e.repeats);
+    }
+    DropSpent();
     if (taken_ == Taken::RefusalShared) AddTo(e.seen, takenFrame_);
     if (holdForProof_ && taken_ == Taken::None) {
       // A try of the same question held before (and not told) goes on
@@ -445,12 +483,18 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
       return;
     }
     // A frame of this station that nothing on the books can have sent: a
-    // reply later than the books were kept, or a repeat out of the window.
+    // repeat out of the window (the bytes of a reply whose repeats were
+    // given up: the window grows to the lag it showed), or a reply later
+    // than the books were kept. A frame that is neither tells no lag: the
+    // window is never widened on a guess, which would keep every repeat
+    // booked that a line shows no sign of sending.
     // (A drive that streams samples sends block frames unasked.)
     if (length >= 2 && frame[0] == station_ && frame[1] != 0x7B && modbusframe::KindOfReply(frame[1])) {
       Show(Sign::Repeat);
-      if (closedAt_ != Clock::time_point{}) longestDelay_ = std::max(longestDelay_, now - closedAt_);
-      else longestLag_ = std::min<uint64_t>(std::max<uint64_t>(longestLag_, RepeatWindow()), kMaxRepeatLag);
+      auto past = std::find_if(pastWindow_.rbegin(), pastWindow_.rend(),
+                               [&](const PastWindow& p) { return Holds(p.replies, frame, length); });
+      if (past != pastWindow_.rend()) longestLag_ = std::min(std::max<uint64_t>(longestLag_, seq_ - past->seq), kMaxRepeatLag);
+      else if (closedAt_ != Clock::time_point{}) longestDelay_ = std::max(longestDelay_, now - closedAt_);
     }
     return;
   }
@@ -468,7 +512,7 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
       longestDelay_ = std::max(longestDelay_, now - e.last);
       --e.owed;
       AddTo(e.replies, Bytes(frame, frame + length));
-      e.repeats = std::min(kMaxRepeats, e.repeats + 1);
+      e.repeats = std::min(RepeatCap(e.request), e.repeats + 1);
       SettleOwedBefore(origins.front());
     } else {
       Show(Sign::Repeat);
@@ -490,7 +534,7 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
       longestDelay_ = std::max(longestDelay_, now - e.last);
       --e.owed;
       AddTo(e.replies, Bytes(frame, frame + length));
-      e.repeats = std::min(kMaxRepeats, e.repeats + 1);
+      e.repeats = std::min(RepeatCap(e.request), e.repeats + 1);
       SettleOwedBefore(i);
       return;
     }
@@ -507,8 +551,18 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
   if (!anyReply) Show(Sign::Repeat);
   else if (anyLate) Show(Sign::Late);
   // The reply of one of them: the first of them has had its own (this one,
-  // or one before it) or lost it, and so have the ones before it.
-  if (allReplies) SettleOwedBefore(origins.front() + 1);
+  // or one before it) or lost it, and so have the ones before it. Of copies
+  // of one question sent one after the other, that is the first copy only:
+  // the others' answers may still come.
+  if (allReplies) {
+    const size_t first = origins.front();
+    if (entries_[first].owed > 1) {
+      --entries_[first].owed;
+      SettleOwedBefore(first);
+    } else {
+      SettleOwedBefore(first + 1);
+    }
+  }
 }
 
 ReplyMatcher::Verdict ReplyMatcher::OnPendingFrame(const uint8_t* frame, size_t length, bool early,
@@ -541,10 +595,11 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
   if (taken_ == Taken::Proven || taken_ == Taken::Refusal || taken_ == Taken::Fence) {
     // After its answer was taken: a repeat, or another request's frame.
     if (others.empty() && taken_ == Taken::Proven && pending_.owed > 1) {
-      // The reply to another copy of the question.
+      // The reply to another copy of the question (a read's repeats are
+      // booked with the try's copies at its end).
       --pending_.owed;
       AddTo(pending_.replies, bytes);
-      pending_.repeats = std::min(kMaxRepeats, pending_.repeats + 1);
+      if (!RepeatsPerCopy(pending_.request)) pending_.repeats = std::min(kMaxRepeats, pending_.repeats + 1);
     } else if (others.empty() && taken_ == Taken::Proven && !SameBytes(takenFrame_, frame, length)) {
       // Two different frames that only this request can have sent: one of
       // them is a frame the books do not know of (a repeat held by the line
@@ -637,6 +692,13 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
   auto it = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& d) { return d.first == bytes; });
   if (it == doubtful_.end()) it = doubtful_.insert(doubtful_.end(), {bytes, 0});
   if (++it->second > RepeatBudget(frame, length)) {
+    // At most one of them for each copy still owed was an answer to this
+    // question, and some may be the repeats of its own earlier answers; the
+    // others were repeats of earlier replies.
+    if (RepeatsPerCopy(pending_.request)) {
+      UseRepeatsOldestFirst(bytes, it->second - pending_.owed - pending_.repeats);
+      DropSpent();
+    }
     taken_ = Taken::Proven;
     takenFrame_ = bytes;
     return Verdict::Accept;

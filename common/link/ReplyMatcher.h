@@ -19,9 +19,12 @@
 // - a try that ended without its reply owes one, however late it comes; a
 //   later request's own reply shows that it came (one of the frames of its
 //   shape seen meanwhile) or was lost;
-// - a request whose reply came may still see those bytes repeated, within
-//   the repeat window: twice the longest lag (in requests) a repeat has
-//   shown on the port, at least kMinRepeatWindow.
+// - a request whose reply came may still see those bytes repeated (a read
+//   once for each copy sent), within the repeat window: twice the longest
+//   lag (in requests) a repeat has shown on the port, at least
+//   kMinRepeatWindow. A lag is learned only from a frame with the bytes of
+//   a reply whose repeats were given up, never guessed from a frame the
+//   books cannot place.
 // Everything is forgotten once the line has been quiet (nothing asked,
 // nothing received) for the horizon: the longest delay the port has shown
 // and half again, at least kMinHorizon.
@@ -217,6 +220,14 @@ class ReplyMatcher {
   void UseRepeatsOldestFirst(const std::vector<uint8_t>& bytes, int count, size_t skip = SIZE_MAX);
 
   std::deque<Entry> entries_;
+  // Answered requests whose repeats were given up when the window passed,
+  // the last few: a frame with their bytes shows how late a repeat can come.
+  struct PastWindow {
+    std::vector<Bytes> replies;
+    uint64_t seq = 0;
+  };
+  static constexpr size_t kPastWindowKept = 32;
+  std::deque<PastWindow> pastWindow_;
 
   // A request held for proof: every frame of its shape since it went out,
   // by bytes, and the repeats of earlier replies that could have sent them
@@ -248,6 +259,7 @@ class ReplyMatcher {
   std::vector<std::pair<Bytes, int>> doubtful_;  // frames of its shape another's repeat may have sent
   bool signInTry_ = false;
   int ownRepeats_ = 0;  // repeats of its taken reply seen
+  int tryCopies_ = 0;   // copies sent in this try
   std::vector<Bytes> suspects_;  // frames of its shape that the books cannot account for
   bool fence_ = false;
   size_t settleEnd_ = 0;  // a fence's answer settles the books up to here

@@ -133,6 +133,12 @@ void LinkFaultTest::EveryFaultOnEveryFunction() {
        [&](sim::Faults& f) { Reopen(); f.RepeatLater(3); }, -1, 50},
       {"every reply again behind the one 2 requests later", [&](sim::Faults& f) { f.RepeatLater(2, always, false); },
        -1, 50},
+      // Last of all: the repeats it still has due when the row ends come
+      // with the requests after it, and a row that opens the port afresh
+      // would get them on books that never knew their replies (a line that
+      // repeats across a reopening is beyond what the link can tell). The
+      // rows after this one (the next function's first) keep the port open.
+      {"every reply again 4 requests later", [&](sim::Faults& f) { f.RepeatLater(4); }, -1, 50},
   };
   for (const auto& fn : functions) {
     drive.GetFaults().SetException(0x0943, 4, always, 0x06, 6);

@@ -157,6 +157,21 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
         Got(BlockReply(0), V::Accept), Done(), Send(Block(6)), Got(BlockReply(0), V::Resend), Again(),
         Got(BlockReply(0), V::Accept), Done()},
        Block(7), true},
+      // A read asked twice in its try, both answers there before it was
+      // taken (the second copy stays owed until a fence's answer): each may
+      // come again, and another read of the same length must outnumber all
+      // of them.
+      {"every copy of a read the count proof sent may send a repeat",
+       {Send(Read(0x1009)), Got(Words({9}), V::Accept), Done(), Got(Words({9}), V::Ignore), Send(Read(0x1000)),
+        Got(Words({7}), V::Accept), Done(), Send(readA), Got(Words({7}), V::Resend), Again(),
+        Got(Words({7}), V::Accept), Done(), Send(Bytes{1, 0x45, 0, 0x10, 0, 0x10}), Got(Label(), V::Accept), Done(),
+        Send(Read(0x1007)),
+        Got(Words({7}), V::Resend), Again(), Got(Words({7}), V::Resend), Again(), Got(Words({7}), V::Resend),
+        Again(), Got(Words({8}), V::Accept), Done()},
+       Read(0x1008), true},
+      {"late answers to two copies of a read are both theirs, not the next read's",
+       {Send(readA), Again(), Done(), Send(readB), Done(), Got(Words({7}), V::Ignore), Got(Words({7}), V::Ignore)},
+       Read(0x1007), true},
       {"a block reply with a bad sum is damaged",
        {Send(Block(4)), Got(Damage(BlockReply(4)), V::Damaged), Done()}, Block(5), true},
       {"the fence's answer closes everything sent before it",
