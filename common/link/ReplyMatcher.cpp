@@ -227,6 +227,8 @@ void ReplyMatcher::Reset() {
   pastWindow_.clear();
   proof_ = HeldProof{};
   holdForProof_ = false;
+  historyUnknown_ = true;
+  framesInPass_ = 0;
 }
 
 void ReplyMatcher::NoteEcho() { Show(Sign::Echo); }
@@ -266,6 +268,9 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bo
     proof_ = HeldProof{};
   }
   ++seq_;
+  // Replies held since before the opening have come by now.
+  if (seq_ - openedSeq_ > kNewPortRequests) historyUnknown_ = false;
+  framesInPass_ = 0;
   if (!request.empty()) station_ = request[0];
   pending_ = Entry{};
   pending_.request = std::move(request);
@@ -297,6 +302,7 @@ void ReplyMatcher::Resent(Clock::time_point now) {
   if (!hasPending_) return;
   lastActivity_ = now;
   ++seq_;
+  framesInPass_ = 0;
   ++pending_.copies;
   ++tryCopies_;
   ++pending_.owed;
@@ -400,6 +406,10 @@ void ReplyMatcher::End() {
   Entry e = std::move(pending_);
   pending_ = Entry{};
   const bool answered = taken_ == Taken::Proven || taken_ == Taken::Trusted || taken_ == Taken::Refusal;
+  // Its answer alone in its pass, the line's next chance passed: the line
+  // holds nothing from before the opening.
+  if (historyUnknown_ && (taken_ == Taken::Proven || taken_ == Taken::Trusted) && framesInPass_ == 1)
+    historyUnknown_ = false;
   if (taken_ == Taken::Fence) {
     // Taken as the answer to the earliest copy still owed: what came before
     // that copy is settled; this copy stays owed.
@@ -594,7 +604,17 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
   }
   if (taken_ == Taken::Proven || taken_ == Taken::Refusal || taken_ == Taken::Fence) {
     // After its answer was taken: a repeat, or another request's frame.
-    if (others.empty() && taken_ == Taken::Proven && pending_.owed > 1) {
+    if (others.empty() && taken_ == Taken::Proven && historyUnknown_ && !SameBytes(takenFrame_, frame, length)) {
+      // Two different frames of its shape, and the line may hold replies
+      // from before the opening, ahead of an answer or behind it: neither
+      // is taken, and it is asked again until a pass shows its answer
+      // alone.
+      Show(Sign::Repeat);
+      doubtful_.clear();
+      taken_ = Taken::None;
+      takenFrame_.clear();
+      return Verdict::Resend;
+    } else if (others.empty() && taken_ == Taken::Proven && pending_.owed > 1) {
       // The reply to another copy of the question (a read's repeats are
       // booked with the try's copies at its end).
       --pending_.owed;
@@ -716,6 +736,7 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
 ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now,
                                             bool unheard) {
   lastActivity_ = now;
+  ++framesInPass_;
   if (proof_.active && length >= 2 && Intact(frame, length) && Answers(proof_.request, frame, length) &&
       !(hasPending_ && Answers(pending_.request, frame, length))) {
     // Its answer, its repeat or an earlier reply's: counted, and nothing

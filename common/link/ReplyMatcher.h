@@ -153,7 +153,12 @@ class ReplyMatcher {
   // The pending try's answer was taken on trust on a port opened a short
   // while ago: the requester listens for the line's next chance before it
   // takes it (a frame of its shape behind it withdraws the trust).
-  bool TrustNeedsQuiet() const { return hasPending_ && taken_ == Taken::Trusted && seq_ - openedSeq_ <= kNewPortRequests; }
+  // So is an answer the books alone prove while the line's history is
+  // unknown (see historyUnknown_).
+  bool TrustNeedsQuiet() const {
+    return hasPending_ && seq_ - openedSeq_ <= kNewPortRequests &&
+           (taken_ == Taken::Trusted || (historyUnknown_ && taken_ == Taken::Proven));
+  }
   // Requests that may still cause a frame, and of them those that owe
   // their reply (for tests).
   size_t Outstanding() const { return entries_.size(); }
@@ -280,4 +285,12 @@ class ReplyMatcher {
   std::vector<Bytes> answeredReads_;  // the last reads the peer answered with data
   std::vector<Bytes> refusedFences_;  // fences the peer refused since the port was opened  // a reply proven its own came sooner than line time allows
   uint8_t station_ = 1;
+  // A port opened afresh: the line may still hold replies to requests asked
+  // before (by this link or another master), which the books never saw, and
+  // it sends them with the first requests, with their replies' shape. Until
+  // a try has seen nothing but its own answer, or kNewPortRequests have gone
+  // out, an answer that only the books prove waits for the line's next
+  // chance, and two frames of its shape in one pass are neither taken.
+  bool historyUnknown_ = true;
+  int framesInPass_ = 0;  // frames since the pending request (or its last copy) went out
 };

@@ -443,6 +443,55 @@ TEST_F(LinkFaultTest, OnAPortOpenedAfreshTheFirstRepeatIsNotTakenForTheReplyBehi
   }
 }
 
+// A line still holding replies when the port is closed (a buffering
+// gateway) sends them with the first requests after it is opened again,
+// ahead of their replies or behind them, with the shape of those replies.
+// Asked by this link before the closing, or by another master that had the
+// port before it: no read gets a held reply's value.
+TEST_F(LinkFaultTest, RepliesTheLineStillHoldsWhenThePortIsOpenedAgainAreNoNewRequestsAnswers) {
+  drive.SetLinePacing(true);
+  sim::RegisterMap& regs = drive.Registers();
+  for (uint16_t i = 0; i < 8; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
+  struct Row {
+    int lag;
+    bool ahead;
+    bool otherMaster;
+  } rows[] = {{1, true, false}, {2, true, false}, {3, true, false}, {4, true, false}, {2, false, false},
+              {1, true, true},  {2, true, true},  {3, true, true},  {2, false, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("every reply again " + std::to_string(row.lag) + " requests later, " +
+                 (row.ahead ? "ahead of" : "behind") + " its reply, asked " +
+                 (row.otherMaster ? "by another master" : "by this link"));
+    drive.GetFaults().Clear();
+    std::this_thread::sleep_for(milliseconds(100));
+    drive.GetFaults().RepeatLater(row.lag, sim::Faults::kAlways, row.ahead);
+    uint32_t v = 0;
+    if (row.otherMaster) {
+      master.GetAgent()->Close();
+      CModbusRTU2 other;
+      CSimpleLinkContext otherContext;
+      otherContext.m_pMaster = &other;
+      CModbusRTUOper otherOper{otherContext};
+      ASSERT_EQ(1, OpenComPort(port, &other, 57600, 0, 2));
+      for (uint16_t i = 0; i < 4; ++i) otherOper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3);
+      other.GetAgent()->Close();
+    } else {
+      for (uint16_t i = 0; i < 4; ++i) oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3);
+      master.GetAgent()->Close();
+    }
+    // Only the replies it still holds come again.
+    drive.GetFaults().RepeatLater(1, 0);
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+    int wrong = 0, failed = 0;
+    for (uint16_t i = 4; i < 8; ++i) {
+      if (!oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3)) ++failed;
+      else wrong += v != 0x4000u + i;
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(0, failed);
+  }
+}
+
 // A line that sends every reply again a few requests later, and the same
 // write (register and value) asked again and again: its echo is byte for
 // byte the earlier one's repeat. It is proven with requests of other
