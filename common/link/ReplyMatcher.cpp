@@ -595,9 +595,13 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     othersOwe |= reply;
   }
   const Bytes bytes(frame, frame + length);
+  // Behind a refusal that may have been another request's, a frame of its
+  // shape may be another's too: either may be the request's own answer.
+  bool afterSharedRefusal = false;
   if (taken_ == Taken::RefusalShared) {
     // A refusal that may have been another request's, and now another
-    // frame of its shape: that one decides if it can.
+    // frame of its shape: that one decides if it can, never on trust.
+    afterSharedRefusal = true;
     AddTo(pending_.seen, takenFrame_);
     taken_ = Taken::None;
     takenFrame_.clear();
@@ -723,7 +727,7 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     takenFrame_ = bytes;
     return Verdict::Accept;
   }
-  if (!RepeatsLikely() && (!early || noLineTime_)) {
+  if (!RepeatsLikely() && (!early || noLineTime_) && !afterSharedRefusal) {
     // A clean single-master line sends one reply per request, and this one
     // came no sooner than the request's own can.
     taken_ = Taken::Trusted;

@@ -126,6 +126,13 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
        {Send(Write(0x2004, 1)), Got(Exception(0x06, 4), V::Accept), Done(), Send(Write(0x2005, 1)),
         Got(Exception(0x06, 4), V::Accept), Done()},
        Write(0x2006, 1), false},
+      // A 0x10 answer names only the address and count: the earlier write's
+      // repeat has the very bytes of a success.
+      {"after a refusal another write may have sent, an earlier write's repeat is not trusted",
+       {Send(Write32(0x0960, 5)), Got(Echo(Write32(0x0960, 5)), V::Accept), Done(), Send(Write32(0x0962, 1)), Done(),
+        Send(Write32(0x0960, 6)), Got(Exception(0x10, 4), V::Accept), Got(Echo(Write32(0x0960, 5)), V::Resend),
+        Again(), Got(Exception(0x10, 4), V::Accept), Done()},
+       Write32(0x0960, 7), true},
       {"a standard 5-byte refusal of a multiple write is taken",
        {Send(Write32(0x0960, 1)), Got(Exception(0x10, 4), V::Accept), Done()}, readA, false},
       {"a write echo names its register and value",
