@@ -100,6 +100,12 @@ void DriveSim::Stop() {
 }
 
 void DriveSim::Unplug() {
+  std::string link;
+  {
+    std::lock_guard lock(mutex_);
+    link = linkPath_;
+  }
+  if (!link.empty()) RemoveOwnLink(link, SlavePath());
   RunOnThread([this] {
     pty_.Close();
     scheduled_.clear();

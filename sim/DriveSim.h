@@ -69,7 +69,10 @@ class DriveSim {
   void Stop();
   bool IsRunning() const { return thread_.joinable(); }
   // Closes the master side, as when the adapter is pulled: the program's end
-  // reads EIO and its writes fail. Serving goes on without a line.
+  // reads EIO and its writes fail. Serving goes on without a line. The link
+  // path goes too, as a pulled adapter's device node does: the freed pty
+  // number is soon another program's, and a program that opened it through
+  // the link would talk to that program's line.
   void Unplug();
   // A new pty, as when the adapter comes back; returns the new slave path
   // (the link path, when set, then points to it).

@@ -355,6 +355,9 @@ TEST_F(ShellTest, UnpluggedAdapterIsDetectedAndThePortComesBack) {
   ASSERT_TRUE(WaitForPaneText(0, "MCU: --", 20000));
   EXPECT_FALSE(Connected());
   EXPECT_EQ(frame->PaneText(1), "--");
+  // Meanwhile the reconnect finds no device: the old pty number may already
+  // be another test program's.
+  EXPECT_FALSE(QFileInfo(QString::fromStdString(folder->File("adapter"))).isSymLink());
   drive.Reopen();
   ASSERT_TRUE(WaitForPane(0, [](const QString& t) { return t != "MCU: --"; }, 20000));
   EXPECT_EQ(frame->PaneText(1), "RDY");
