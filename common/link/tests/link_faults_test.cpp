@@ -444,8 +444,9 @@ TEST_F(LinkFaultTest, OnAPortOpenedAfreshTheFirstRepeatIsNotTakenForTheReplyBehi
 }
 
 // A line still holding replies when the port is closed (a buffering
-// gateway) sends them with the first requests after it is opened again,
-// ahead of their replies or behind them, with the shape of those replies.
+// gateway, or a reply held back until the next request: lag 0) sends them
+// with the first requests after it is opened again, ahead of their replies
+// or behind them, with the shape of those replies.
 // Asked by this link before the closing, or by another master that had the
 // port before it: no read gets a held reply's value.
 TEST_F(LinkFaultTest, RepliesTheLineStillHoldsWhenThePortIsOpenedAgainAreNoNewRequestsAnswers) {
@@ -457,15 +458,23 @@ TEST_F(LinkFaultTest, RepliesTheLineStillHoldsWhenThePortIsOpenedAgainAreNoNewRe
     bool ahead;
     bool otherMaster;
   } rows[] = {{1, true, false}, {2, true, false}, {3, true, false}, {4, true, false}, {2, false, false},
-              {1, true, true},  {2, true, true},  {3, true, true},  {2, false, true}};
+              {0, true, false}, {1, true, true},  {2, true, true},  {3, true, true},  {2, false, true},
+              {0, true, true}};
   for (const Row& row : rows) {
-    SCOPED_TRACE("every reply again " + std::to_string(row.lag) + " requests later, " +
-                 (row.ahead ? "ahead of" : "behind") + " its reply, asked " +
-                 (row.otherMaster ? "by another master" : "by this link"));
+    SCOPED_TRACE((row.lag == 0 ? std::string("the last reply held until the next request")
+                               : "every reply again " + std::to_string(row.lag) + " requests later, " +
+                                     (row.ahead ? "ahead of" : "behind") + " its reply") +
+                 ", asked " + (row.otherMaster ? "by another master" : "by this link"));
     drive.GetFaults().Clear();
     std::this_thread::sleep_for(milliseconds(100));
-    drive.GetFaults().RepeatLater(row.lag, sim::Faults::kAlways, row.ahead);
+    if (row.lag > 0) drive.GetFaults().RepeatLater(row.lag, sim::Faults::kAlways, row.ahead);
     uint32_t v = 0;
+    // The last read's one try ends without its reply, which the drive then
+    // sends with the next request it hears.
+    const auto ask = [&](CModbusRTUOper& o, uint16_t i) {
+      if (row.lag == 0 && i == 3) drive.GetFaults().LateReply(1);
+      o.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, row.lag == 0 && i == 3 ? 1 : 3);
+    };
     if (row.otherMaster) {
       master.GetAgent()->Close();
       CModbusRTU2 other;
@@ -473,10 +482,10 @@ TEST_F(LinkFaultTest, RepliesTheLineStillHoldsWhenThePortIsOpenedAgainAreNoNewRe
       otherContext.m_pMaster = &other;
       CModbusRTUOper otherOper{otherContext};
       ASSERT_EQ(1, OpenComPort(port, &other, 57600, 0, 2));
-      for (uint16_t i = 0; i < 4; ++i) otherOper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3);
+      for (uint16_t i = 0; i < 4; ++i) ask(otherOper, i);
       other.GetAgent()->Close();
     } else {
-      for (uint16_t i = 0; i < 4; ++i) oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3);
+      for (uint16_t i = 0; i < 4; ++i) ask(oper, i);
       master.GetAgent()->Close();
     }
     // Only the replies it still holds come again.
