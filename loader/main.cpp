@@ -6,6 +6,7 @@
 #include "CMorrowgateDlg.h"
 #include "CSingleInstance.h"
 #include "DialogFrames.h"
+#include "EmergencyStopReach.h"
 #include "QtTranslations.h"
 #include "ProgramFolder.h"
 
@@ -36,6 +37,6 @@ int main(int argc, char** argv)
         dialog.raise();
         dialog.activateWindow();
     });
-    dialog.exec();
+    estopreach::Exec(dialog);
     return 0;
 }

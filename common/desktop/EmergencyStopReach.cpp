@@ -57,14 +57,14 @@ std::vector<QWidget*> ShownControls() {
   return shown;
 }
 
-// Over a control a message box blocks: the control's picture, and its
+// Over a control a modal dialog blocks: the control's picture, and its
 // click. A tool tip's window type, as no platform activates such a window
-// (the box keeps the active window and the keyboard) and Qt never blocks
-// its input; a child of the box, so it goes with it.
+// (the dialog keeps the active window and the keyboard) and Qt never blocks
+// its input; a child of the dialog, so it goes with it.
 class StandIn : public QWidget {
  public:
-  StandIn(QWidget* box, QWidget* control)
-      : QWidget(box, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+  StandIn(QWidget* dialog, QWidget* control)
+      : QWidget(dialog, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
         m_control(control),
         m_picture(control->grab()) {
     setObjectName(kStandInName);
@@ -90,32 +90,48 @@ class StandIn : public QWidget {
   QPixmap m_picture;
 };
 
-// One message box's stand-ins, from its own loop until it hides. Boxes
-// asked while one is up stack: only the top one's stand-ins are shown.
-class BoxReach : public QObject {
+// One modal dialog's stand-ins, from the loop that runs while it is up
+// until it hides. Dialogs opened while one is up stack: only the top one's
+// stand-ins are shown.
+class DialogReach : public QObject {
  public:
-  explicit BoxReach(QDialog* box) : QObject(box), m_box(box) {
+  // endsWithTheDialog: owned by the dialog and gone once it hides (a dialog
+  // shown modal without a loop of its own); otherwise its owner's, for one
+  // run of the dialog's loop.
+  DialogReach(QDialog* dialog, bool endsWithTheDialog)
+      : QObject(endsWithTheDialog ? dialog : nullptr), m_dialog(dialog), m_endsWithTheDialog(endsWithTheDialog) {
     Stack().push_back(this);
-    box->installEventFilter(this);
+    dialog->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { PlaceSoon(); });
-    // A zero timer fires in the first loop that runs, the box's own.
+    // A zero timer fires in the first loop that runs: the dialog's own, or,
+    // for one shown without one, the loop it was shown from.
     QTimer::singleShot(0, this, [this] {
       m_running = true;
       Place();
     });
   }
-  // Gone with the box, its stand-ins with it.
-  ~BoxReach() override { Unstack(); }
+  ~DialogReach() override { Leave(); }
 
  protected:
-  // The box, and the windows of the controls stood for: where one of them
-  // moves, the stand-ins follow.
+  // The dialog, and the windows of the controls stood for: where one of
+  // them moves, the stand-ins follow.
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize: PlaceSoon(); break;
+      case QEvent::Show:
+        if (watched == m_dialog) PlaceSoon();
+        break;
       case QEvent::Hide:
-        if (watched == m_box) Leave();
+        if (watched != m_dialog) break;
+        // Minimised, the dialog is still open: its stand-ins come back
+        // with it.
+        if (event->spontaneous()) {
+          Clear();
+        } else {
+          Leave();
+          if (m_endsWithTheDialog) deleteLater();
+        }
         break;
       default: break;
     }
@@ -123,19 +139,21 @@ class BoxReach : public QObject {
   }
 
  private:
-  static std::vector<BoxReach*>& Stack() {
-    static std::vector<BoxReach*> stack;
+  static std::vector<DialogReach*>& Stack() {
+    static std::vector<DialogReach*> stack;
     return stack;
   }
 
   // Stand-ins go by hiding at once and deleting later: one may be in its
   // own click (a box asked by the stop itself).
   void Clear() {
-    for (QWidget* w : m_box->findChildren<QWidget*>(kStandInName, Qt::FindDirectChildrenOnly)) {
+    for (const QPointer<QWidget>& w : m_standIns) {
+      if (!w) continue;
       w->hide();
       w->setObjectName(QString());
       w->deleteLater();
     }
+    m_standIns.clear();
   }
 
   // From the loop, once the event that asked for it is over.
@@ -149,48 +167,47 @@ class BoxReach : public QObject {
   }
 
   void Place() {
-    if (m_left) return;
+    if (m_left || !m_dialog) return;
     Clear();
-    if (!m_running || Stack().back() != this || !m_box->isVisible() ||
+    if (!m_running || Stack().back() != this || !m_dialog->isVisible() || m_dialog->isMinimized() ||
         QGuiApplication::applicationState() != Qt::ApplicationActive)
       return;
-    for (BoxReach* below : Stack())
+    for (DialogReach* below : Stack())
       if (below != this) below->Clear();
     for (QWidget* control : ShownControls()) {
-      // The box is modal to the whole program: every window but its own
+      // The dialog is modal to the whole program: every window but its own
       // is blocked.
-      if (control->window() == m_box || m_box->isAncestorOf(control)) continue;
+      if (control->window() == m_dialog || m_dialog->isAncestorOf(control)) continue;
       const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
-      // Under the box the box is what the user sees; under another of the
-      // program's windows, that window.
-      if (m_box->frameGeometry().intersects(at)) continue;
+      // Under the dialog the dialog is what the user sees; under another of
+      // the program's windows, that window.
+      if (m_dialog->frameGeometry().intersects(at)) continue;
       if (ControlAt(at.center()) != control) continue;
-      (new StandIn(m_box, control))->show();
+      m_standIns.emplace_back(new StandIn(m_dialog, control));
+      m_standIns.back()->show();
       control->window()->installEventFilter(this);
     }
   }
 
-  // The box hid (answered, or closed with the program): its stand-ins go,
-  // and the box below it, if one waits, gets its own back in its loop.
+  // The dialog hid (answered, closed by its work or with the program), or
+  // its loop is over: its stand-ins go, and the dialog below it, if one
+  // waits, gets its own back in its loop.
   void Leave() {
     if (m_left) return;
-    Clear();
-    Unstack();
-  }
-
-  void Unstack() {
-    if (m_left) return;
     m_left = true;
+    Clear();
     auto& stack = Stack();
     stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
     if (stack.empty()) return;
-    QPointer<BoxReach> below(stack.back());
+    QPointer<DialogReach> below(stack.back());
     QTimer::singleShot(0, below, [below] {
       if (below) below->Place();
     });
   }
 
-  QDialog* m_box;
+  QPointer<QDialog> m_dialog;
+  std::vector<QPointer<QWidget>> m_standIns;
+  const bool m_endsWithTheDialog;
   bool m_running = false;
   bool m_placeDue = false;
   bool m_left = false;
@@ -260,8 +277,17 @@ QWidget* ControlAt(const QPoint& globalPosition) {
   return nullptr;
 }
 
-void ReachPast(QDialog* box) {
-  if (box) new BoxReach(box);
+int Exec(QDialog& dialog) {
+  // Its stand-ins go when the loop returns, whatever ended it.
+  DialogReach reach(&dialog, false);
+  return dialog.exec();
+}
+
+void ShowModal(QDialog& dialog) {
+  dialog.setModal(true);
+  dialog.show();
+  // Placed from the loop the dialog was shown from, once it is back.
+  new DialogReach(&dialog, true);
 }
 
 }  // namespace estopreach

@@ -11,10 +11,11 @@ class QWidget;
 //   press on a marked control closes the popups and makes that control's
 //   click there and then, where the popup would have taken the press for
 //   its own closing.
-// - A message box keeps the mouse from every other window until it is
-//   answered (Qt drops those presses before any filter sees them): while
-//   it waits, each marked control it blocks gets a stand-in over it, a
-//   window of the box's own that takes the click for the control.
+// - A modal dialog (a message box, a settings dialog, a progress window, a
+//   file chooser) keeps the mouse from every other window until it is
+//   closed (Qt drops those presses before any filter sees them): while it
+//   is up, each marked control it blocks gets a stand-in over it, a window
+//   of the dialog's own that takes the click for the control.
 namespace estopreach {
 
 // The object name of a stand-in window.
@@ -28,13 +29,20 @@ void Mark(QAction* action);
 // a marked action), enabled and shown; null when there is none.
 QWidget* ControlAt(const QPoint& globalPosition);
 
-// For a message box about to run its own loop (exec()), called just before
-// it. Nothing happens before that loop runs: from it, each marked control
-// the box blocks, in sight and not under the box, gets its stand-in, kept
-// where the box is moved and gone with the box. The box keeps its
-// modality, the keyboard and its answer. A stand-in is a tool-tip window:
-// no platform makes it the active window, and it is shown only while the
-// program is the active one, so it never stands over another program.
-void ReachPast(QDialog* box);
+// Runs a modal dialog's own loop (its exec()) and returns its result: every
+// modal dialog of the programs runs this way. Nothing happens before that
+// loop runs: from it, each marked control the dialog blocks, in sight and
+// not under the dialog, gets its stand-in, kept where the dialog is moved,
+// gone when it hides and, at the latest, when its loop returns. The dialog
+// keeps its modality, the keyboard and its answer. A stand-in is a tool-tip
+// window: no platform makes it the active window, and it is shown only
+// while the program is the active one, so it never stands over another
+// program.
+int Exec(QDialog& dialog);
+
+// Shows a dialog modal without a loop of its own (a progress window that
+// its work closes), with the same stand-ins from the loop it was shown
+// from until it hides.
+void ShowModal(QDialog& dialog);
 
 }  // namespace estopreach

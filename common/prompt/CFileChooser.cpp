@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "EmergencyStopReach.h"
 #include "FileDialogLanguage.h"
 #include "QtTranslations.h"
 
@@ -10,7 +11,7 @@ CFileChooser g_defaultChooser;
 CFileChooser* g_chooser = nullptr;
 
 // Qt's dialog, in the language the program runs in.
-QStringList Run(QFileDialog& d) { return d.exec() == QDialog::Accepted ? d.selectedFiles() : QStringList(); }
+QStringList Run(QFileDialog& d) { return estopreach::Exec(d) == QDialog::Accepted ? d.selectedFiles() : QStringList(); }
 void InLanguage(QFileDialog& d) { FileDialogLanguage::Apply(d, InterfaceLocale()); }
 }  // namespace
 

@@ -38,8 +38,7 @@ int CPrompt::Show(QWidget* owner, const QString& text, const QString& caption, i
   KeepTitleReadable(box, title);
   // The box keeps the mouse from every other window until it is answered;
   // the emergency stops stay one click away.
-  estopreach::ReachPast(&box);
-  switch (box.exec()) {
+  switch (estopreach::Exec(box)) {
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;
     case QMessageBox::Cancel: return kIdCancel;

@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "EmergencyStopReach.h"
 #include "LanguageTexts.h"
 
 namespace {
@@ -34,7 +35,9 @@ QString CColourPopup::TableName(int n) {
 
 std::function<QColor(const QColor&, QWidget*)>& CColourPopup::ColourDialog() {
   static std::function<QColor(const QColor&, QWidget*)> dialog = [](const QColor& initial, QWidget* owner) {
-    return QColorDialog::getColor(initial, owner);
+    QColorDialog dlg(owner);
+    dlg.setCurrentColor(initial);
+    return estopreach::Exec(dlg) == QDialog::Accepted ? dlg.selectedColor() : QColor();
   };
   return dialog;
 }

@@ -1,8 +1,8 @@
 #include "CEcatMainFrame.h"
 #include "CDriveCommands.h"
 #include "CEmergencyStop.h"
-#include "EmergencyStopReach.h"
 #include "EcatEmergencyStop.h"
+#include "EmergencyStopReach.h"
 
 #include "CDIDOStatusPDlg.h"
 #include "CDlgParamUserLogin.h"
@@ -157,7 +157,7 @@ CMainFrame::CMainFrame(CSysParam& sys, AdapterSource adapters, QWidget* parent)
   connect(m_commandTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandStates);
   m_commandTimer->start();
   UpdateCommandStates();
-  m_runScanDialog = [](CEtherCATDeviceScanDlg& dialog) { return dialog.exec(); };
+  m_runScanDialog = [](CEtherCATDeviceScanDlg& dialog) { return estopreach::Exec(dialog); };
 }
 
 CMainFrame::~CMainFrame() {
@@ -392,10 +392,10 @@ void CMainFrame::OnMotorParameters() {
   const MotorWindowContext context = SelectedSlaveMotorContext(m_sys, m_target);
   if (context.form.kind == MotorDialogKind::kLinear) {
     CMotorLineDlg dlg(context, this);
-    dlg.exec();
+    estopreach::Exec(dlg);
   } else {
     CMtDlg dlg(context, this);
-    dlg.exec();
+    estopreach::Exec(dlg);
   }
 }
 
@@ -575,7 +575,7 @@ void CMainFrame::OnFaultManager() {
   };
   context.offlineReason = [this] { return m_poll.OfflineReason(); };
   CErrorManagerDlg dialog(context, this);
-  dialog.exec();
+  estopreach::Exec(dialog);
 }
 
 void CMainFrame::OnOpenDatabase() {
@@ -588,7 +588,7 @@ void CMainFrame::OnOpenDatabase() {
 void CMainFrame::OnParamUserLogin() {
   if (m_sys.m_bParamUserLogin) return;
   CDlgParamUserLogin dialog(m_sys.m_strLoginUser, m_sys.m_strLoginPassword, &m_sys.m_bParamUserLogin, this);
-  dialog.exec();
+  estopreach::Exec(dialog);
 }
 
 void CMainFrame::ActivateFromSecondStart() {

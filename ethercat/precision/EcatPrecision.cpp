@@ -7,6 +7,7 @@
 #include "EcatMotion.h"
 #include "EcatSysParam.h"
 #include "EcatWindowHooks.h"
+#include "EmergencyStopReach.h"
 #include "ProtectedAccess.h"
 
 namespace ecatprecision {
@@ -33,7 +34,7 @@ PrecisionTarget SelectedSlavePrecisionTarget(ecat::CSysParam& sys) {
   };
   t.openHomingSettings = [&sys](QWidget* owner) {
     CZeroDlg dlg(ecatmotion::SelectedSlaveTarget(sys), MotionForm::kEtherCAT, owner, true);
-    dlg.exec();
+    estopreach::Exec(dlg);
   };
   t.unlockValue = kProtectedAccessUnlockValue;
   return t;

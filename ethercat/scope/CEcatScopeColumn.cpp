@@ -26,6 +26,7 @@
 #include "CVScope.h"
 #include "EcatScopeShared.h"
 #include "DataPrompts.h"
+#include "EmergencyStopReach.h"
 #include "FileErrorText.h"
 #include "IniProfile.h"
 #include "LanguageTexts.h"
@@ -74,7 +75,7 @@ T* Named(T* w, int id) {
 CEcatScopeColumn::CEcatScopeColumn(CNewScopeView& view, const ScopeWindowContext& context, CVScope* plot, int points)
     : QWidget(&view), CDriveWindow(this), m_view(view), m_context(context), m_plot(plot), m_points(points) {
   setObjectName("scopeColumn");
-  m_runModal = [](QDialog& d) { return d.exec(); };
+  m_runModal = [](QDialog& d) { return estopreach::Exec(d); };
   for (const COscChanel& row : m_context.catalogue) m_catalogue.push_back(ChannelInfoFromCatalogue(row));
   const std::string table = BitTablePath();
   ecatscope::LoadBitTable(table, Shared().bitTable);

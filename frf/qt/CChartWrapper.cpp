@@ -1,6 +1,7 @@
 #include "CChartWrapper.h"
 
 #include "CMechanicalBodeChart.h"
+#include "EmergencyStopReach.h"
 
 CChartWrapper::~CChartWrapper() { Destroy(); }
 
@@ -30,5 +31,5 @@ void CChartWrapper::ShowDlg(CInterfaceModbusRtu* drive) {
   CMechanicalBodeChart dlg(nullptr);
   dlg.SetModbusRtu(drive);
   dlg.OnInitDialog();
-  dlg.exec();
+  estopreach::Exec(dlg);
 }

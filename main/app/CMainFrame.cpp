@@ -3,9 +3,9 @@
 #include "common/ini/FileErrorText.h"
 
 #include "CEmergencyStop.h"
-#include "EmergencyStopReach.h"
 #include "CDriveCommands.h"
 #include "CMotorParamDlg.h"
+#include "EmergencyStopReach.h"
 #include "SerialMotorContext.h"
 #include "CDIDOStatusDlg.h"
 #include "CDriveCommands.h"
@@ -162,11 +162,11 @@ void CMainFrame::InstallParameterEditorServices() {
   auto& services = ParamWindowServices::Instance();
   services.factoryPassword = [](QWidget* owner) {
     CFactoryPasswordLoginDlg dlg(owner);
-    return dlg.exec() == QDialog::Accepted;
+    return estopreach::Exec(dlg) == QDialog::Accepted;
   };
   services.factoryPermission = [](QWidget* owner) {
     CFactoryParamLoginDlg dlg(owner);
-    return dlg.exec() == QDialog::Accepted;
+    return estopreach::Exec(dlg) == QDialog::Accepted;
   };
   services.factoryPermissionReported = [this](CParamTarget&) { return m_nFactoryPermission.load() == 1; };
 }
@@ -609,7 +609,7 @@ void CMainFrame::OnNewDevice() {
   CDeviceAddDlg dialog(m_sys, this);
   // At start-up the frame may still be on its way to being maximised.
   placement::PlaceCentred(&dialog, this);
-  if (dialog.exec() != QDialog::Accepted) {
+  if (estopreach::Exec(dialog) != QDialog::Accepted) {
     if (polling) StartStatusThread();
     return;
   }
@@ -704,12 +704,12 @@ FaultScreenContext CMainFrame::FaultContext() {
 
 void CMainFrame::OnFaultManager() {
   CErrorManagerDlg dialog(FaultContext(), this);
-  dialog.exec();
+  estopreach::Exec(dialog);
 }
 
 void CMainFrame::OnFaultDictionary() {
   CErrorDictionaryDlg dialog(m_faults, this);
-  dialog.exec();
+  estopreach::Exec(dialog);
 }
 void CMainFrame::OpenScope() {
   if (m_pScopeFrame) {
@@ -857,12 +857,12 @@ void CMainFrame::OnSystemTool(int id) { sibling::StartCommand(m_toolCommands[id]
 
 void CMainFrame::OnVersionHistory() {
   CHisVersionDialog dialog(this);
-  dialog.exec();
+  estopreach::Exec(dialog);
 }
 
 void CMainFrame::OnAppAbout() {
   CAboutDlg about(this);
-  about.exec();
+  estopreach::Exec(about);
 }
 
 void CMainFrame::ActivateFromSecondStart() {

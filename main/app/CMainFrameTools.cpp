@@ -21,6 +21,7 @@
 #include "CTuneDlg.h"
 #include "CZeroDlg.h"
 #include "DataPrompts.h"
+#include "EmergencyStopReach.h"
 #include "LanguageTexts.h"
 #include "MotionDrive.h"
 #include "ParamOperations.h"
@@ -119,7 +120,7 @@ void CMainFrame::OnPrecisionCompensation() {
     t.openPoleIdentification = [this] { OnPoleIdentify(); };
     t.openHomingSettings = [this](QWidget* owner) {
       CZeroDlg dlg(MotionContext(), MotionForm::kSerial, owner, true);
-      dlg.exec();
+      estopreach::Exec(dlg);
     };
     t.unlockValue = kProtectedAccessUnlockValue;
     return new CPrecisionManageDlg(t, this);
@@ -207,10 +208,10 @@ void CMainFrame::OnMotorSetup() {
   const MotorWindowContext context = motorqt::SerialMotorContext(m_sys);
   if (context.form.kind == MotorDialogKind::kLinear) {
     CMotorLineDlg dlg(context, this);
-    dlg.exec();
+    estopreach::Exec(dlg);
   } else {
     CMtDlg dlg(context, this);
-    dlg.exec();
+    estopreach::Exec(dlg);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "CSingleInstance.h"
 #include "DataPrompts.h"
 #include "DialogFrames.h"
+#include "EmergencyStopReach.h"
 #include "QtTranslations.h"
 #include "SettingsWarnings.h"
 #include "LanguageTexts.h"
@@ -94,5 +95,5 @@ int CTessalineApp::ExitInstance() {
 
 void CTessalineApp::OnAppAbout() {
   CAboutDlg about(m_pMainFrame.get());
-  about.exec();
+  estopreach::Exec(about);
 }

@@ -15,6 +15,7 @@
 #include "CInterfaceModbusRtu.h"
 #include "CThread.h"
 #include "DriveServices.h"
+#include "EmergencyStopReach.h"
 #include "GantryLink.h"
 #include "InterfaceSetpChange.h"
 #include "MotionDrive.h"
@@ -334,7 +335,7 @@ void CGantryPositionJogDlg::OnHomingResult(int code) {
 
 void CGantryPositionJogDlg::OnHomingSettings() {
   CGantryZeroDlg dlg(m_link, m_target, this);
-  dlg.exec();
+  estopreach::Exec(dlg);
   ShowMethod();
 }
 

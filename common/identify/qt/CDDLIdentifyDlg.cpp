@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "EmergencyStopReach.h"
 #include "PageKeys.h"
 #include "CDDLHallIdentifyDlg.h"
 #include "CUVWIdentifyDlg.h"
@@ -98,7 +99,7 @@ void CDDLIdentifyDlg::OnStart() {
 
 void CDDLIdentifyDlg::OnHall() {
   CDDLHallIdentifyDlg dlg(m_context, this);
-  dlg.exec();
+  estopreach::Exec(dlg);
 }
 
 void CDDLIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {

@@ -16,6 +16,7 @@
 #include "CMotorListCtrl.h"
 #include "CMotorSetupWizardDialog.h"
 #include "CThread.h"
+#include "EmergencyStopReach.h"
 #include "MotorFile.h"
 
 namespace {
@@ -368,7 +369,7 @@ void CMotorParamDlg::OnMotorSetup() {
     ok = m_c.runWizard(this, values);
   } else {
     CMotorSetupWizardDialog wizard(m_c, this);
-    ok = wizard.exec() == QDialog::Accepted;
+    ok = estopreach::Exec(wizard) == QDialog::Accepted;
     if (ok) values = wizard.Values();
   }
   if (!ok) return;

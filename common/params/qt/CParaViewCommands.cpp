@@ -22,6 +22,7 @@
 #include "CPrompt.h"
 #include "CSysParam.h"
 #include "DriveServices.h"
+#include "EmergencyStopReach.h"
 #include "LanguageTexts.h"
 #include "ParamLang.h"
 #include "ParamTextFile.h"
@@ -202,7 +203,7 @@ void CParaView::ConfirmAndWrite(const std::vector<CDBPARAMETER>& checked, const 
     CDlgParamUploadList confirm(this);
     confirm.m_records = writes;
     confirm.m_notWritten = notWritten;
-    const bool confirmed = confirm.exec() == QDialog::Accepted;
+    const bool confirmed = estopreach::Exec(confirm) == QDialog::Accepted;
     if (!self) return;
     if (!confirmed) {
       SetBusy(false);
@@ -412,7 +413,7 @@ void CParaView::ApplyCompareMode(int item) {
 
 void CParaView::OnCompareFiles() {
   CDlgParamCompare dlg(m_sys, this);
-  dlg.exec();
+  estopreach::Exec(dlg);
 }
 
 void CParaView::OnCustomGroups() {
@@ -422,7 +423,7 @@ void CParaView::OnCustomGroups() {
   {
     CDlgParamCustom dlg(*serial, this);
     connect(&dlg, &CDlgParamCustom::CustomGroupChanged, this, [this] { ShowCustomGroup(); });
-    dlg.exec();
+    estopreach::Exec(dlg);
   }
 }
 

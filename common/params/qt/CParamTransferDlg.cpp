@@ -12,6 +12,7 @@
 #include "CInterfaceModbusRtu.h"
 #include "CMyProgressCtrl.h"
 #include "CParamTarget.h"
+#include "EmergencyStopReach.h"
 #include "TranslateDialog.h"
 
 CParamTransferDlg::CParamTransferDlg(CParamTarget& sys, QWidget* parent)
@@ -84,8 +85,7 @@ void CParamTransferDlg::Begin() {
   m_progress->setRange(0, static_cast<int>(std::min<size_t>(m_records.size(), 0xFFFF)));
   m_progress->setValue(0);
   m_failures->clear();
-  setModal(true);
-  show();
+  estopreach::ShowModal(*this);
   auto result = std::make_shared<paramtransfer::Result>();
   RunDrive(
       [this, transfer = MakeTransfer(), sys = &m_sys, result](const Context& ctx) {

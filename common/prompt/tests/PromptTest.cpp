@@ -12,11 +12,14 @@
 #include <QHeaderView>
 #include <QMimeDatabase>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -53,12 +56,14 @@ TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
   }
 }
 
-// A real box keeps the mouse from a window with a marked emergency stop:
-// the button gets a stand-in of the box's own that clicks it. A second box
-// asked from the first one's loop takes the stand-in over (one at the
-// button, not two); answered, the first box's comes back, and follows the
-// window when it moves; the last box answered, none is left.
-TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
+// A modal dialog keeps the mouse from a window with a marked emergency
+// stop: the button gets a stand-in of the dialog's own that clicks it. The
+// dialog is a real box, one run by its own loop, or one shown modal without
+// one (as a progress window is). A box asked from the dialog's loop takes
+// the stand-in over (one at the button, not two); answered, the dialog's
+// comes back, and follows the window when it moves; the dialog closed, none
+// is left.
+TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
   App();
   QWidget window;
   window.setGeometry(0, 0, 700, 500);
@@ -69,7 +74,7 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
   estopreach::Mark(stop);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QPoint centre = stop->mapToGlobal(stop->rect().center());
+  QPoint centre;
   const auto standIns = [&] {
     std::vector<QWidget*> shown;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -80,48 +85,123 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheBoxOnTop) {
   const auto click = [&](QWidget* standIn) {
     QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(centre));
   };
-  struct Seen {
-    size_t standIns = 0;
-    QWidget* owner = nullptr;
-  } outerFirst, inner, outerAgain;
-  QMessageBox* outerBox = nullptr;
-  bool followed = false;
-  QTimer::singleShot(50, [&] {
-    outerBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    // Placed from the box's loop, however late the box came up.
-    twtest::WaitFor([&] { return !standIns().empty(); }, 2000);
-    const auto first = standIns();
-    outerFirst = {first.size(), first.empty() ? nullptr : first.front()->parentWidget()};
-    if (!first.empty()) click(first.front());
-    QTimer::singleShot(50, [&] {
-      auto* box = QApplication::activeModalWidget();
-      twtest::WaitFor([&] { return !standIns().empty() && standIns().front()->parentWidget() == box; }, 2000);
-      const auto now = standIns();
-      inner = {now.size(), now.empty() ? nullptr : now.front()->parentWidget()};
-      if (!now.empty()) click(now.front());
-      if (auto* m = qobject_cast<QMessageBox*>(box)) m->accept();
-    });
-    CPrompt().Show(&window, QStringLiteral("二"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
-    twtest::WaitFor([&] { return !standIns().empty(); }, 2000);
-    const auto again = standIns();
-    outerAgain = {again.size(), again.empty() ? nullptr : again.front()->parentWidget()};
-    // The window moved while the box waits: the stand-in goes with it.
-    window.move(window.pos() + QPoint(60, 40));
+  const auto centred = [&](QDialog& d) {
+    d.resize(200, 100);
+    d.move(window.geometry().center() - QPoint(100, 50));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> open;  // returns once the dialog has closed
+  };
+  const Case cases[] = {
+      {"a box", [&] { CPrompt().Show(&window, QStringLiteral("一"), QString(), CPrompt::kOk, CPrompt::kNoIcon); }},
+      {"a dialog run by its loop",
+       [&] {
+         QDialog d(&window);
+         centred(d);
+         estopreach::Exec(d);
+       }},
+      {"a dialog shown modal",
+       [&] {
+         QPointer<QDialog> d = new QDialog(&window);
+         d->setAttribute(Qt::WA_DeleteOnClose);
+         centred(*d);
+         estopreach::ShowModal(*d);
+         twtest::WaitFor([&] { return d.isNull(); }, 20000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.move(0, 0);
     centre = stop->mapToGlobal(stop->rect().center());
-    followed = twtest::WaitFor([&] { return standIns().size() == 1; }, 2000);
-    if (outerBox) outerBox->accept();
-  });
-  CPrompt().Show(&window, QStringLiteral("一"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
-  ASSERT_NE(outerBox, nullptr);
-  EXPECT_EQ(outerFirst.standIns, 1u);
-  EXPECT_EQ(outerFirst.owner, outerBox);
-  EXPECT_EQ(inner.standIns, 1u) << "the box below kept its stand-in";
-  EXPECT_NE(inner.owner, outerBox);
-  EXPECT_EQ(outerAgain.standIns, 1u);
-  EXPECT_EQ(outerAgain.owner, outerBox) << "the box below did not get its stand-in back";
-  EXPECT_EQ(clicks, 2);
-  EXPECT_TRUE(followed) << "the stand-in stayed where the window was";
-  EXPECT_TRUE(twtest::WaitFor([&] { return standIns().empty(); }, 2000));
+    clicks = 0;
+    struct Seen {
+      size_t standIns = 0;
+      QWidget* owner = nullptr;
+    } outerFirst, inner, outerAgain;
+    QDialog* outer = nullptr;
+    bool followed = false;
+    QTimer::singleShot(50, [&] {
+      outer = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      // Placed from the dialog's loop, however late the dialog came up.
+      twtest::WaitFor([&] { return !standIns().empty(); }, 2000);
+      const auto first = standIns();
+      outerFirst = {first.size(), first.empty() ? nullptr : first.front()->parentWidget()};
+      if (!first.empty()) click(first.front());
+      QTimer::singleShot(50, [&] {
+        auto* box = QApplication::activeModalWidget();
+        twtest::WaitFor([&] { return !standIns().empty() && standIns().front()->parentWidget() == box; }, 2000);
+        const auto now = standIns();
+        inner = {now.size(), now.empty() ? nullptr : now.front()->parentWidget()};
+        if (!now.empty()) click(now.front());
+        if (auto* m = qobject_cast<QMessageBox*>(box)) m->accept();
+      });
+      CPrompt().Show(&window, QStringLiteral("二"), QString(), CPrompt::kOk, CPrompt::kNoIcon);
+      twtest::WaitFor([&] { return !standIns().empty(); }, 2000);
+      const auto again = standIns();
+      outerAgain = {again.size(), again.empty() ? nullptr : again.front()->parentWidget()};
+      // The window moved while the dialog waits: the stand-in goes with it.
+      window.move(window.pos() + QPoint(60, 40));
+      centre = stop->mapToGlobal(stop->rect().center());
+      followed = twtest::WaitFor([&] { return standIns().size() == 1; }, 2000);
+      if (outer) outer->accept();
+    });
+    c.open();
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outerFirst.standIns, 1u);
+    EXPECT_EQ(outerFirst.owner, outer);
+    EXPECT_EQ(inner.standIns, 1u) << "the dialog below kept its stand-in";
+    EXPECT_NE(inner.owner, outer);
+    EXPECT_EQ(outerAgain.standIns, 1u);
+    EXPECT_EQ(outerAgain.owner, outer) << "the dialog below did not get its stand-in back";
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(followed) << "the stand-in stayed where the window was";
+    EXPECT_TRUE(twtest::WaitFor([&] { return standIns().empty(); }, 2000));
+  }
+}
+
+// A dialog its work closes may be closed before its loop has run (the work
+// ended first). Nothing of the reach ran before: the loop takes the close
+// at once and returns, and no stand-in is left, nor one shown later.
+TEST(PromptBox, ADialogClosedBeforeItsLoopRanLeavesNoStandIn) {
+  App();
+  QWidget window;
+  window.setGeometry(0, 0, 700, 500);
+  auto* stop = new QPushButton(QStringLiteral("急停"), &window);
+  stop->setGeometry(10, 10, 80, 30);
+  estopreach::Mark(stop);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto anyStandIn = [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible()) return true;
+    return false;
+  };
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    {
+      // Closed by a worker before the loop began, as a progress window's
+      // finished report may be.
+      QDialog d(&window);
+      d.move(300, 300);
+      std::thread worker([&d] { QMetaObject::invokeMethod(&d, [&d] { d.accept(); }, Qt::QueuedConnection); });
+      worker.join();
+      QElapsedTimer t;
+      t.start();
+      EXPECT_EQ(estopreach::Exec(d), QDialog::Accepted);
+      EXPECT_LT(t.elapsed(), 2000);
+    }
+    {
+      // Shown modal and closed before any loop ran.
+      QPointer<QDialog> d = new QDialog(&window);
+      d->setAttribute(Qt::WA_DeleteOnClose);
+      d->move(300, 300);
+      estopreach::ShowModal(*d);
+      d->close();
+    }
+    QTest::qWait(10);
+    EXPECT_FALSE(anyStandIn());
+  }
 }
 
 // A scripted prompt is the service while it lives, answers from its script

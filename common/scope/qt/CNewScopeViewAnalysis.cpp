@@ -11,6 +11,7 @@
 #include "CRepeatSingSampleDlg.h"
 #include "CTriggerLocationTimeDlg.h"
 #include "CVScope.h"
+#include "EmergencyStopReach.h"
 #include "PositioningTime.h"
 #include "ScopeSetup.h"
 
@@ -36,7 +37,7 @@ void CNewScopeView::OnRepeatSampling() {
   owner.programName = m_context.form.programName;
   m_repeatDlg = new CRepeatSingSampleDlg(owner, this);
   if (m_runModal) m_runModal(*m_repeatDlg);
-  else m_repeatDlg->exec();
+  else estopreach::Exec(*m_repeatDlg);
 }
 
 void CNewScopeView::OnPositioning() {
@@ -91,7 +92,7 @@ void CNewScopeView::OnResonanceRange(const std::vector<std::string>& names, cons
   dialog.SetData(samples, names, shown);
   dialog.SetSampleInterval(static_cast<float>(samplePeriodMs));
   if (m_runModal) m_runModal(dialog);
-  else dialog.exec();
+  else estopreach::Exec(dialog);
 }
 
 void CNewScopeView::OnParams() {

@@ -17,6 +17,7 @@
 #include "COSCSettingChildDialog.h"
 #include "CVScope.h"
 #include "CWordBitMonitorDlg.h"
+#include "EmergencyStopReach.h"
 #include "LanguageTexts.h"
 #include "TypedNumber.h"
 
@@ -424,7 +425,7 @@ void CNewScopeView::OnCursorPanel() {
 
 void CNewScopeView::OnContiPath() {
   CNewScopeContiPathDlg dialog(ConfigPath(), this);
-  dialog.exec();
+  estopreach::Exec(dialog);
   // A folder stored with Set is used from the next stream on.
   if (!dialog.StoredFolder().isEmpty()) m_saveFolder = dialog.StoredFolder().toStdString();
 }

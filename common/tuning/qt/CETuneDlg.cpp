@@ -16,6 +16,7 @@
 
 #include "CAutoTuneParamResultDialog.h"
 #include "CTuneLimitSettingDlg.h"
+#include "EmergencyStopReach.h"
 #include "TypedNumber.h"
 #include "CNumberText.h"
 
@@ -277,7 +278,7 @@ void CETuneDlg::OnTravelLimits() {
     return;
   }
   CTuneLimitSettingDlg dialog(m_context, this);
-  if (dialog.exec() == QDialog::Accepted) {
+  if (estopreach::Exec(dialog) == QDialog::Accepted) {
     m_session.positiveLimit = dialog.PositiveLimit();
     m_session.negativeLimit = dialog.NegativeLimit();
   }

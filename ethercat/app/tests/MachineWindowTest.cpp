@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include "CComboTreeCtrl.h"
+#include "CFactoryPasswordLoginDlg.h"
 #include "CPaneStatusBar.h"
 #include "CMachineParamManageDlg.h"
 #include "CParamCompareAllSlaveChildDlg.h"
@@ -34,6 +35,7 @@
 #include "EmergencyStopReach.h"
 #include "QuillfenCommands.h"
 #include "QuillfenFixture.h"
+#include "StandInProbe.h"
 
 #include <QFileInfo>
 #include <chrono>
@@ -177,58 +179,70 @@ TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileADropDownIsOpen) {
   EXPECT_EQ(targets->currentItem(), row) << "the click went to the tree, not the list";
 }
 
-// A message box of the window up (the real box, run to its answer): Qt
-// keeps the mouse from the toolbar, and the stand-in over its 急停 takes
-// the click; the slave stops, and the box stays the active window and
-// answers its keyboard.
-TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileAMessageBoxIsOpen) {
+// A modal dialog of the window up, run for real: a message box, the
+// factory login, and the export's progress window, which the run's worker
+// closes. Qt keeps the mouse from the toolbar, and the stand-in over its
+// 急停 takes the click; slave 1 stops (0x2002 = 1), and the dialog stays
+// the active window and answers its keyboard (the progress window runs its
+// export to the end and closes).
+TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileAModalDialogIsOpen) {
   ecat::CParamCompareDlg* w = Open();
   ASSERT_NE(w, nullptr);
   w->move(frame->geometry().left() + 40, frame->geometry().top() + 300);  // the toolbar in sight
   QCoreApplication::processEvents();
   QWidget* estop = frame->ToolBar()->widgetForAction(frame->Action(qcmd::kEmergencyStop));
   ASSERT_NE(estop, nullptr);
-  const QPoint centre = estop->mapToGlobal(estop->rect().center());
-  seg.Slave(1).SetRegister(0x2002, 0);
-  bool dropped = false, stopped = false, boxKeptActive = false;
-  QWidget* standIn = nullptr;
-  QTimer::singleShot(100, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, estop->mapTo(frame.get(), estop->rect().center()));
-    QTest::qWait(300);
-    dropped = seg.Slave(1).Registers().Get16(0x2002) == 0;
-    for (QWidget* t : QApplication::topLevelWidgets())
-      if (t->objectName() == QLatin1String(estopreach::kStandInName) && t->isVisible() && t->geometry().contains(centre))
-        standIn = t;
-    QPixmap desk = frame->grab();
-    {
-      QPainter painter(&desk);
-      const QPoint origin = frame->mapToGlobal(QPoint(0, 0));
-      for (QWidget* t : {static_cast<QWidget*>(w), static_cast<QWidget*>(box), standIn})
-        if (t) painter.drawPixmap(t->mapToGlobal(QPoint(0, 0)) - origin, t->grab());
-    }
-    EXPECT_TRUE(desk.save(QString(TW_ARTIFACT_DIR) + "/quillfen-estop-under-a-box.png"));
-    if (standIn) {
-      QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(centre));
-      stopped = WaitFor([&] { return seg.Slave(1).Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); }, 5000);
-    }
-    boxKeptActive = QApplication::activeWindow() == box && QGuiApplication::focusWindow() == box->windowHandle();
-    if (boxKeptActive)
-      QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
-    else
-      box->button(QMessageBox::Ok)->click();
-  });
-  CPrompt real;
-  EXPECT_EQ(CPrompt::kIdOk, real.Show(w, QString::fromUtf8("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning));
-  EXPECT_TRUE(dropped) << "Qt gave the blocked toolbar the click";
-  EXPECT_NE(standIn, nullptr) << "no stand-in over the toolbar's 急停";
-  EXPECT_TRUE(stopped) << "the click on the stand-in did not stop the slave";
-  EXPECT_TRUE(boxKeptActive) << "the stand-in took the active window from the box";
-  QTest::qWait(20);  // the stop's completion in
-  EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked());
-  ASSERT_TRUE(frame->ExecuteCommand(qcmd::kCancelEmergencyStop));
-  ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle() && seg.Slave(1).Registers().Get16(0x2002) == 0; }, 5000));
+  frame->StopStatusThread();
+  savePath = QString::fromStdString(data + "reached.ras");
+  const standin::Row rows[] = {
+      {"a message box", "QMessageBox",
+       [&] {
+         CPrompt real;
+         real.Show(w, U("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning);
+       },
+       Qt::Key_Return},
+      {"the factory login", "CFactoryPasswordLoginDlg",
+       [&] {
+         CFactoryPasswordLoginDlg login(w);
+         estopreach::Exec(login);
+       },
+       Qt::Key_Escape},
+      {"the export's progress window", "ecat::CSlaveProgressDlg",
+       [&] {
+         // Every read of slave 2 takes a while: the run lasts seconds.
+         Regs(2).OnRead(0x0000, 0xFFFF, [](sim::RegisterMap&, sim::RegisterAccess&) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+           return uint8_t{0};
+         });
+         w->RecipePage()->OnExportRecipe();
+       },
+       Qt::Key_unknown},
+  };
+  const char* pictures[] = {"a-box", "the-login", "the-export-progress"};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const standin::Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    seg.Slave(1).SetRegister(0x2002, 0);
+    prompt.shown.clear();
+    const standin::Seen seen = standin::ClickPast(
+        frame.get(), estop, row,
+        [&] { return seg.Slave(1).Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); },
+        QString(TW_ARTIFACT_DIR) + QString("/quillfen-estop-under-%1.png").arg(pictures[i]), w);
+    EXPECT_TRUE(seen.dialogUp);
+    EXPECT_TRUE(seen.droppedByTheWindow) << "Qt gave the blocked toolbar the click";
+    EXPECT_TRUE(seen.standIn) << "no stand-in over the toolbar's 急停";
+    EXPECT_TRUE(seen.stopped) << "the click on the stand-in did not stop the slave";
+    EXPECT_TRUE(seen.dialogKeptActive) << "the stand-in took the active window from the dialog";
+    EXPECT_TRUE(seen.answered) << "the dialog did not answer";
+    EXPECT_TRUE(seen.standInGone) << "the stand-in outlived the dialog";
+    QTest::qWait(20);  // the stop's completion in
+    EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked());
+    ASSERT_TRUE(frame->ExecuteCommand(qcmd::kCancelEmergencyStop));
+    ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle() && seg.Slave(1).Registers().Get16(0x2002) == 0; }, 5000));
+  }
+  // The export ran whole, the stop meanwhile.
+  EXPECT_EQ(Texts(), std::vector<QString>{U("导出配方成功")});
+  EXPECT_TRUE(QFileInfo::exists(savePath));
 }
 
 // A stop pressed in the middle of the export's read: the progress window

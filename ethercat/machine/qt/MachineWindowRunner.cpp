@@ -4,6 +4,7 @@
 
 #include "CSlaveProgressDlg.h"
 #include "CTranslateFailedDialog.h"
+#include "EmergencyStopReach.h"
 #include "ParamWindowServices.h"
 
 namespace ecat {
@@ -29,7 +30,7 @@ TransferRunner WindowRunner(QWidget* parent) {
     engine.Start(direction, observer);
     // A worker that ended before the window opened has posted its close
     // already; the window's loop takes it at once.
-    progress.exec();
+    estopreach::Exec(progress);
     // The finished report is the worker's last act: what is left of it is
     // the return of its routine.
     engine.Wait();
@@ -43,7 +44,7 @@ void ShowFailures(QWidget* parent, const std::vector<CRWDataItem>& records) {
   if (records.empty()) return;
   CTranslateFailedDialog failed(parent);
   for (const CRWDataItem& r : records) failed.AddRecord(r);
-  failed.exec();
+  estopreach::Exec(failed);
 }
 
 QString AskRecipeSavePath(QWidget* parent) {

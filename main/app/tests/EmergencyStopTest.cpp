@@ -23,12 +23,15 @@
 #include "AppMotionDriveTest.h"
 #include "AppTestSupport.h"
 #include "CDriveCommands.h"
+#include "CFileChooser.h"
 #include "CJOGButton.h"
+#include "CParaView.h"
 #include "CPositionJog.h"
 #include "CPrompt.h"
 #include "CScriptedPrompt.h"
 #include "EmergencyStopReach.h"
 #include "MotionSequence.h"
+#include "StandInProbe.h"
 
 namespace {
 
@@ -249,6 +252,73 @@ TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) 
   }
   jog->close();
   ASSERT_TRUE(WaitFor([&] { return jog.isNull(); }, 5000));
+}
+
+// Every other modal dialog the same way, run for real: a settings dialog,
+// the file chooser, and the parameter read's progress window, which its
+// work closes. While each is up, Qt keeps the click from the frame; the
+// stand-in over the ribbon's 急停 takes it, the drive stops (0x2002 = 1),
+// and the dialog keeps the keyboard and answers it (the progress window
+// runs its read to the end and closes itself).
+TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway) {
+  frame->showNormal();
+  frame->setGeometry(QRect(-400, 0, 1280, 800));
+  QCoreApplication::processEvents();
+  QToolButton* button = nullptr;
+  for (QObject* o : frame->Action(cmd::kEmergencyStop)->associatedObjects())
+    if (auto* tool = qobject_cast<QToolButton*>(o); tool && tool->isVisible()) button = tool;
+  ASSERT_NE(button, nullptr);
+  frame->OpenParameterView();
+  CParaView* view = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (view = frame->findChild<CParaView*>()) != nullptr && !view->Busy(); }, 5000));
+  view->StopRefresh();
+  // 16 rows that need no factory access, ticked: a read of a few seconds
+  // with late replies.
+  CSysParam& sys = app->Settings();
+  int ticked = 0;
+  for (const std::string& code : view->Display().Codes()) {
+    CDBPARAMETER p;
+    const bool tick = ticked < 16 && sys.FindParameter(code, p) && !p.IsNeedFactoryPassword;
+    sys.UpdateParameter(code, [tick](CDBPARAMETER& r) { r.Selected = tick ? 1 : 0; });
+    ticked += tick;
+  }
+  ASSERT_EQ(ticked, 16);
+  const QString dir = QString(TW_ARTIFACT_DIR);
+  QDir().mkpath(dir);
+  CFileChooser chooser;
+  const standin::Row rows[] = {
+      {"the motor parameters dialog", "CMotorParamDlg", [&] { frame->ExecuteCommand(cmd::kMotorSetup); }, Qt::Key_Escape},
+      {"the file chooser", "QFileDialog",
+       [&] { chooser.Open(frame, QString::fromUtf8("打开参数文件"), dir, QStringLiteral("*.txt")); }, Qt::Key_Escape},
+      {"the parameter read's progress window", "CParamTransferDlg",
+       [&] {
+         drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+         view->ReadTicked();
+       },
+       Qt::Key_unknown},
+  };
+  const char* pictures[] = {"motor-dialog", "file-chooser", "read-progress"};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const standin::Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    const standin::Seen seen = standin::ClickPast(
+        frame, button, row,
+        [&] { return drive.Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); },
+        dir + QString("/tarnwick-estop-under-%1.png").arg(pictures[i]));
+    drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
+    EXPECT_TRUE(seen.dialogUp);
+    EXPECT_TRUE(seen.droppedByTheWindow) << "Qt gave the blocked frame the click";
+    EXPECT_TRUE(seen.standIn) << "no stand-in over the ribbon's 急停";
+    EXPECT_TRUE(seen.stopped) << "the stand-in's click did not stop the drive";
+    EXPECT_TRUE(seen.dialogKeptActive) << "the stand-in took the active window from the dialog";
+    EXPECT_TRUE(seen.answered) << "the dialog did not answer";
+    EXPECT_TRUE(seen.standInGone) << "the stand-in outlived the dialog";
+    ASSERT_TRUE(WaitFor([&] { return !view->Busy(); }, 10000));
+    QTest::qWait(20);  // the stop's completion in
+    EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked());
+    ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
+    ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 0 && frame->EmergencyStopIdle(); }, 3000));
+  }
 }
 
 // A drive that answers nothing: the emergency stop's tries end, it says it
