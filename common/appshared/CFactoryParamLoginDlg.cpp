@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "EmergencyStopReach.h"
 #include "FactorySecrets.h"
 #include "LoginCommon.h"
 
@@ -33,4 +34,9 @@ void CFactoryParamLoginDlg::showEvent(QShowEvent* event) {
 
 void CFactoryParamLoginDlg::OnOK() {
   if (login::CheckEntry(this, m_edit, factory::FactoryPassword())) accept();
+}
+
+bool CFactoryParamLoginDlg::Ask(QWidget* owner) {
+  CFactoryParamLoginDlg dlg(owner);
+  return estopreach::Exec(dlg) == QDialog::Accepted;
 }

@@ -12,6 +12,8 @@ class CFactoryParamLoginDlg : public QDialog {
   static constexpr int kPasswordEdit = 6688;
 
   explicit CFactoryParamLoginDlg(QWidget* parent = nullptr);
+  // Asked in its own loop, owned by owner: true when the entry matched.
+  static bool Ask(QWidget* owner);
   QLineEdit* PasswordEdit() const { return m_edit; }
 
  public slots:

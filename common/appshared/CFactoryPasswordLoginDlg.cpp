@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "EmergencyStopReach.h"
 #include "FactorySecrets.h"
 #include "LoginCommon.h"
 
@@ -37,4 +38,9 @@ CFactoryPasswordLoginDlg::CFactoryPasswordLoginDlg(QWidget* parent) : QDialog(pa
 
 void CFactoryPasswordLoginDlg::OnOK() {
   if (login::CheckEntry(this, m_edit, factory::FactoryAccessCode())) accept();
+}
+
+bool CFactoryPasswordLoginDlg::Ask(QWidget* owner) {
+  CFactoryPasswordLoginDlg dlg(owner);
+  return estopreach::Exec(dlg) == QDialog::Accepted;
 }

@@ -13,6 +13,8 @@ class CFactoryPasswordLoginDlg : public QDialog {
   static constexpr int kPasswordEdit = 6688;
 
   explicit CFactoryPasswordLoginDlg(QWidget* parent = nullptr);
+  // Asked in its own loop, owned by owner: true when the entry matched.
+  static bool Ask(QWidget* owner);
   QLineEdit* PasswordEdit() const { return m_edit; }
 
  public slots:

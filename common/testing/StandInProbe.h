@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 #include "EmergencyStopReach.h"
 #include "ModalHelpers.h"
@@ -59,6 +60,23 @@ struct Seen {
   bool answered = false;           // it took its answer (or its work closed it)
   bool standInGone = false;        // no stand-in outlived it
 };
+
+// What went wrong, one line each; empty when the dialog left the stop one
+// click away.
+inline std::string Faults(const Seen& seen) {
+  std::string faults;
+  const auto check = [&](bool ok, const char* fault) {
+    if (!ok) faults += std::string(fault) + "\n";
+  };
+  check(seen.dialogUp, "the dialog did not come up");
+  check(seen.droppedByTheWindow, "Qt gave the blocked window the click");
+  check(seen.standIn, "no stand-in over the control");
+  check(seen.stopped, "the stand-in's click did not stop");
+  check(seen.dialogKeptActive, "the stand-in took the active window from the dialog");
+  check(seen.answered, "the dialog did not answer");
+  check(seen.standInGone, "the stand-in outlived the dialog");
+  return faults;
+}
 
 // Runs the row's dialog; once it is up, clicks `window` at `control` (a
 // marked emergency stop the dialog blocks), then the stand-in over it,

@@ -8,7 +8,6 @@
 #include "AppIcons.h"
 #include "CEcatMainFrame.h"
 #include "DialogFrames.h"
-#include "EmergencyStopReach.h"
 #include "QtTranslations.h"
 #include "common/ini/ThreadLocale.h"
 #include "CFactoryParamLoginDlg.h"
@@ -52,14 +51,8 @@ bool CQuillfenApp::InitInstance(const QStringList& arguments) {
   // windows' own.
   CPrompt::RouteDataPrompts();
   auto& services = ParamWindowServices::Instance();
-  services.factoryPassword = [](QWidget* owner) {
-    CFactoryPasswordLoginDlg dlg(owner);
-    return estopreach::Exec(dlg) == QDialog::Accepted;
-  };
-  services.factoryPermission = [](QWidget* owner) {
-    CFactoryParamLoginDlg dlg(owner);
-    return estopreach::Exec(dlg) == QDialog::Accepted;
-  };
+  services.factoryPassword = &CFactoryPasswordLoginDlg::Ask;
+  services.factoryPermission = &CFactoryParamLoginDlg::Ask;
 
   if (!arguments.isEmpty()) return false;
   m_pMainFrame = std::make_unique<CMainFrame>(m_settings, m_adapters);

@@ -160,14 +160,8 @@ void CMainFrame::InstallParameterEditorServices() {
   // parameters and level 2, and takes the drive's factory permission from
   // the status poll.
   auto& services = ParamWindowServices::Instance();
-  services.factoryPassword = [](QWidget* owner) {
-    CFactoryPasswordLoginDlg dlg(owner);
-    return estopreach::Exec(dlg) == QDialog::Accepted;
-  };
-  services.factoryPermission = [](QWidget* owner) {
-    CFactoryParamLoginDlg dlg(owner);
-    return estopreach::Exec(dlg) == QDialog::Accepted;
-  };
+  services.factoryPassword = &CFactoryPasswordLoginDlg::Ask;
+  services.factoryPermission = &CFactoryParamLoginDlg::Ask;
   services.factoryPermissionReported = [this](CParamTarget&) { return m_nFactoryPermission.load() == 1; };
 }
 

@@ -56,6 +56,16 @@ TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
   }
 }
 
+// A window with a marked emergency stop at its top left, shown.
+QPushButton* StopWindow(QWidget& window) {
+  window.setGeometry(0, 0, 700, 500);
+  auto* stop = new QPushButton(QStringLiteral("急停"), &window);
+  stop->setGeometry(10, 10, 80, 30);
+  estopreach::Mark(stop);
+  window.show();
+  return stop;
+}
+
 // A modal dialog keeps the mouse from a window with a marked emergency
 // stop: the button gets a stand-in of the dialog's own that clicks it. The
 // dialog is a real box, one run by its own loop, or one shown modal without
@@ -66,14 +76,10 @@ TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
 TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
   App();
   QWidget window;
-  window.setGeometry(0, 0, 700, 500);
-  auto* stop = new QPushButton(QStringLiteral("急停"), &window);
-  stop->setGeometry(10, 10, 80, 30);
+  QPushButton* stop = StopWindow(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   int clicks = 0;
   QObject::connect(stop, &QPushButton::clicked, [&] { ++clicks; });
-  estopreach::Mark(stop);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QPoint centre;
   const auto standIns = [&] {
     std::vector<QWidget*> shown;
@@ -166,11 +172,7 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
 TEST(PromptBox, ADialogClosedBeforeItsLoopRanLeavesNoStandIn) {
   App();
   QWidget window;
-  window.setGeometry(0, 0, 700, 500);
-  auto* stop = new QPushButton(QStringLiteral("急停"), &window);
-  stop->setGeometry(10, 10, 80, 30);
-  estopreach::Mark(stop);
-  window.show();
+  StopWindow(window);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const auto anyStandIn = [&] {
     for (QWidget* w : QApplication::topLevelWidgets())

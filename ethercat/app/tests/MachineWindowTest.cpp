@@ -202,10 +202,7 @@ TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileAModalDialogIsOpen)
        },
        Qt::Key_Return},
       {"the factory login", "CFactoryPasswordLoginDlg",
-       [&] {
-         CFactoryPasswordLoginDlg login(w);
-         estopreach::Exec(login);
-       },
+[&] { CFactoryPasswordLoginDlg::Ask(w); },
        Qt::Key_Escape},
       {"the export's progress window", "ecat::CSlaveProgressDlg",
        [&] {
@@ -228,13 +225,7 @@ TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileAModalDialogIsOpen)
         frame.get(), estop, row,
         [&] { return seg.Slave(1).Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); },
         QString(TW_ARTIFACT_DIR) + QString("/quillfen-estop-under-%1.png").arg(pictures[i]), w);
-    EXPECT_TRUE(seen.dialogUp);
-    EXPECT_TRUE(seen.droppedByTheWindow) << "Qt gave the blocked toolbar the click";
-    EXPECT_TRUE(seen.standIn) << "no stand-in over the toolbar's 急停";
-    EXPECT_TRUE(seen.stopped) << "the click on the stand-in did not stop the slave";
-    EXPECT_TRUE(seen.dialogKeptActive) << "the stand-in took the active window from the dialog";
-    EXPECT_TRUE(seen.answered) << "the dialog did not answer";
-    EXPECT_TRUE(seen.standInGone) << "the stand-in outlived the dialog";
+    EXPECT_EQ(standin::Faults(seen), "");
     QTest::qWait(20);  // the stop's completion in
     EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked());
     ASSERT_TRUE(frame->ExecuteCommand(qcmd::kCancelEmergencyStop));

@@ -58,6 +58,17 @@ class EmergencyStopTest : public AppMotionDriveTest {
     return after;
   }
 
+  // The frame at 1280x800, the ribbon's panels open, not folded into
+  // menus, and its 急停 on the test's screen: that button.
+  QToolButton* UnfoldedRibbonStop() {
+    frame->showNormal();
+    frame->setGeometry(QRect(-400, 0, 1280, 800));
+    QCoreApplication::processEvents();
+    for (QObject* o : frame->Action(cmd::kEmergencyStop)->associatedObjects())
+      if (auto* tool = qobject_cast<QToolButton*>(o); tool && tool->isVisible()) return tool;
+    return nullptr;
+  }
+
   CScriptedPrompt prompt;
 };
 
@@ -159,14 +170,7 @@ TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateL
 // over the button, or another window covers it, that window is what the
 // user sees there: no stand-in.
 TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) {
-  frame->showNormal();
-  // The ribbon's panels open, not folded into menus, and its 急停 on the
-  // test's screen.
-  frame->setGeometry(QRect(-400, 0, 1280, 800));
-  QCoreApplication::processEvents();
-  QToolButton* button = nullptr;
-  for (QObject* o : frame->Action(cmd::kEmergencyStop)->associatedObjects())
-    if (auto* tool = qobject_cast<QToolButton*>(o); tool && tool->isVisible()) button = tool;
+  QToolButton* button = UnfoldedRibbonStop();
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(frame->ExecuteCommand(cmd::kPositionJog));
   QPointer<CPositionJog> jog;
@@ -261,12 +265,7 @@ TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) 
 // and the dialog keeps the keyboard and answers it (the progress window
 // runs its read to the end and closes itself).
 TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway) {
-  frame->showNormal();
-  frame->setGeometry(QRect(-400, 0, 1280, 800));
-  QCoreApplication::processEvents();
-  QToolButton* button = nullptr;
-  for (QObject* o : frame->Action(cmd::kEmergencyStop)->associatedObjects())
-    if (auto* tool = qobject_cast<QToolButton*>(o); tool && tool->isVisible()) button = tool;
+  QToolButton* button = UnfoldedRibbonStop();
   ASSERT_NE(button, nullptr);
   frame->OpenParameterView();
   CParaView* view = nullptr;
@@ -306,13 +305,7 @@ TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway)
         [&] { return drive.Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); },
         dir + QString("/tarnwick-estop-under-%1.png").arg(pictures[i]));
     drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
-    EXPECT_TRUE(seen.dialogUp);
-    EXPECT_TRUE(seen.droppedByTheWindow) << "Qt gave the blocked frame the click";
-    EXPECT_TRUE(seen.standIn) << "no stand-in over the ribbon's 急停";
-    EXPECT_TRUE(seen.stopped) << "the stand-in's click did not stop the drive";
-    EXPECT_TRUE(seen.dialogKeptActive) << "the stand-in took the active window from the dialog";
-    EXPECT_TRUE(seen.answered) << "the dialog did not answer";
-    EXPECT_TRUE(seen.standInGone) << "the stand-in outlived the dialog";
+    EXPECT_EQ(standin::Faults(seen), "");
     ASSERT_TRUE(WaitFor([&] { return !view->Busy(); }, 10000));
     QTest::qWait(20);  // the stop's completion in
     EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked());
