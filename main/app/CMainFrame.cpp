@@ -240,13 +240,14 @@ void CMainFrame::BuildRibbon() {
     const char* label;
     bool large;
     const char* icon;
+    bool kept = false;  // a button of its own when the panel collapses
   };
   auto panel = [this](const char* title, std::initializer_list<B> buttons) {
     std::vector<CRibbonBar::Button> list;
     for (const B& b : buttons) {
       QAction* action = MakeAction(b.id, U(b.label));
       action->setIcon(appicons::Icon(b.icon));
-      list.push_back({action, b.large});
+      list.push_back({action, b.large, b.kept});
     }
     m_pRibbon->AddPanel(U(title), list);
   };
@@ -272,7 +273,7 @@ void CMainFrame::BuildRibbon() {
                      {cmd::kFaultDictionary, "故障字典", false, "fault-dictionary"}});
   panel("控制", {{cmd::kSoftReset, "软件复位", true, "soft-reset"},
                  {cmd::kFaultReset, "故障复位", true, "fault-reset"},
-                 {cmd::kEmergencyStop, "急停", true, "emergency-stop"},
+                 {cmd::kEmergencyStop, "急停", true, "emergency-stop", true},
                  {cmd::kCancelEmergencyStop, "取消急停", true, "cancel-emergency-stop"},
                  {cmd::kFactoryRestore, "恢复出厂", true, "factory-restore"}});
   panel("系统工具", {{cmd::kCalculator, "计算器", false, "calculator"},

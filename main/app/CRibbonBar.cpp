@@ -46,7 +46,7 @@ void CRibbonBar::AddCategory(const QString& caption) {
 void CRibbonBar::AddPanel(const QString& title, const std::vector<Button>& buttons) {
   if (!m_category) return;
   std::vector<CRibbonPanel::Command> commands;
-  for (const Button& b : buttons) commands.push_back({b.action, b.large});
+  for (const Button& b : buttons) commands.push_back({b.action, b.large, b.kept});
   auto* panel = new CRibbonPanel(title, commands, m_category);
   // Panels stay left of the closing stretch.
   m_panels->insertWidget(m_panels->count() - 1, panel);

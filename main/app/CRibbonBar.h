@@ -23,6 +23,8 @@ class CRibbonBar : public QWidget {
   struct Button {
     QAction* action;
     bool large;
+    // Stays a button of its own when its panel collapses.
+    bool kept = false;
   };
 
   explicit CRibbonBar(QWidget* parent = nullptr);

@@ -74,8 +74,15 @@ void CRibbonPanel::Build(Form form) {
   m_collapsed->setVisible(form == kCollapsed);
   m_collapsed->setFixedHeight(kBodyHeight);
   if (form == kCollapsed) {
-    for (QToolButton* b : m_buttons) b->hide();
     row->addWidget(m_collapsed);
+    // A kept command stays one click away, not in the menu alone.
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+      QToolButton* button = m_buttons[i];
+      button->setVisible(m_commands[i].kept);
+      if (!m_commands[i].kept) continue;
+      MakeLarge(button);
+      row->addWidget(button);
+    }
     return;
   }
   QVBoxLayout* column = nullptr;
@@ -85,11 +92,7 @@ void CRibbonPanel::Build(Form form) {
     button->setMinimumSize(0, 0);
     button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (m_commands[i].large && form == kFull) {
-      button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-      button->setIconSize(QSize(kLargeIcon, kLargeIcon));
-      button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-      button->setFixedHeight(kBodyHeight);
-      button->setMinimumWidth(std::max(button->sizeHint().width(), kLargeIcon + 16));
+      MakeLarge(button);
       row->addWidget(button);
       column = nullptr;
       continue;
@@ -109,6 +112,14 @@ void CRibbonPanel::Build(Form form) {
   // Short columns keep their buttons at the top.
   for (int i = 0; i < row->count(); ++i)
     if (auto* c = qobject_cast<QVBoxLayout*>(row->itemAt(i)->layout())) c->addStretch();
+}
+
+void CRibbonPanel::MakeLarge(QToolButton* button) {
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setIconSize(QSize(kLargeIcon, kLargeIcon));
+  button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  button->setFixedHeight(kBodyHeight);
+  button->setMinimumWidth(std::max(button->sizeHint().width(), kLargeIcon + 16));
 }
 
 void CRibbonPanel::SetForm(Form form) {

@@ -11,7 +11,8 @@ class QToolButton;
 // One group of the ribbon: its command buttons above its title. A group
 // that does not fit shrinks: first its large buttons become small ones
 // (16-pixel image and label, three to a column), then the whole group
-// collapses into one button whose menu holds its commands.
+// collapses into one button whose menu holds its commands; a kept command
+// (the emergency stop) stays a large button of its own beside it.
 class CRibbonPanel : public QFrame {
   Q_OBJECT
  public:
@@ -22,6 +23,7 @@ class CRibbonPanel : public QFrame {
   struct Command {
     QAction* action;
     bool large;
+    bool kept = false;
   };
 
   CRibbonPanel(const QString& title, const std::vector<Command>& commands, QWidget* parent = nullptr);
@@ -41,6 +43,7 @@ class CRibbonPanel : public QFrame {
 
  private:
   void Build(Form form);
+  void MakeLarge(QToolButton* button);
 
   QString m_title;
   std::vector<Command> m_commands;

@@ -134,6 +134,9 @@ void ProbeRibbon(CMainFrame* frame) {
     std::vector<QWidget*> buttons;
     if (p->CurrentForm() == CRibbonPanel::kCollapsed) {
       buttons.push_back(p->CollapsedButton());
+      // A kept command (the 急停) beside it.
+      for (QToolButton* b : p->Buttons())
+        if (b->isVisibleTo(p)) buttons.push_back(b);
       // Nothing is lost: the collapsed group's menu holds every command.
       EXPECT_EQ(p->CollapsedButton()->menu()->actions().size(), static_cast<qsizetype>(p->Buttons().size()));
     } else {

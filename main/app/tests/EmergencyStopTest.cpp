@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <utility>
 
 #include "AppCommands.h"
 #include "AppMotionDriveTest.h"
@@ -28,6 +29,8 @@
 #include "CParaView.h"
 #include "CPositionJog.h"
 #include "CPrompt.h"
+#include "CRibbonBar.h"
+#include "CRibbonPanel.h"
 #include "CScriptedPrompt.h"
 #include "EmergencyStopReach.h"
 #include "MotionSequence.h"
@@ -312,6 +315,48 @@ TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway)
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
     ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 0 && frame->EmergencyStopIdle(); }, 3000));
   }
+}
+
+// A frame too narrow for the ribbon's 控制 group folds its commands into
+// the group's menu, all but the 急停: it stays a button of its own, so a
+// modal dialog leaves it one click away too.
+TEST_F(EmergencyStopTest, ANarrowFrameKeepsTheRibbonsEmergencyStopOutOfTheMenu) {
+  frame->showNormal();
+  frame->setGeometry(QRect(0, 0, 760, 560));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (CRibbonPanel* p : frame->Ribbon()->Panels())
+          if (p->Title() == QString::fromUtf8("控制")) return p->CurrentForm() == CRibbonPanel::kCollapsed;
+        return false;
+      },
+      5000))
+      << "the 控制 group did not fold at 760 pixels";
+  QToolButton* button = frame->Ribbon()->ButtonOf(frame->Action(cmd::kEmergencyStop));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  // The ribbon settled at that width: the button stays where it is.
+  QPoint at = button->mapToGlobal(QPoint(0, 0));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        QTest::qWait(200);
+        const QPoint now = button->mapToGlobal(QPoint(0, 0));
+        return std::exchange(at, now) == now;
+      },
+      5000));
+  const standin::Row box{"a message box", "QMessageBox",
+                         [&] {
+                           CPrompt real;
+                           real.Show(frame, QString::fromUtf8("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning);
+                         },
+                         Qt::Key_Return};
+  const standin::Seen seen = standin::ClickPast(
+      frame, button, box, [&] { return drive.Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); },
+      QString(TW_ARTIFACT_DIR) + "/tarnwick-estop-narrow-under-a-box.png");
+  EXPECT_EQ(standin::Faults(seen), "");
+  QTest::qWait(20);  // the stop's completion in
+  EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked());
+  ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
+  ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 0 && frame->EmergencyStopIdle(); }, 3000));
 }
 
 // A drive that answers nothing: the emergency stop's tries end, it says it
