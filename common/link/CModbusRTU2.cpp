@@ -438,8 +438,12 @@ int CModbusRTU2::ProveHeld(const std::vector<uint8_t>& bare, uint32_t timeoutMs)
     const bool answered = r == 0 && m_pendingStore.length > 0 &&
                           modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
                           !modbusframe::IsRefusal(m_pendingStore.data[1]);
+    // A refused fence is kept off the port by the matcher; it tells nothing
+    // of whether the peer answers that kind.
+    const bool refused = r == 0 && !answered && m_pendingStore.length > 1 &&
+                         modbusframe::IsRefusal(m_pendingStore.data[1]);
     int& failures = fence[1] == 0x45 ? m_queryFenceFailures : m_readFenceFailures;
-    failures = answered ? 0 : failures + 1;
+    if (!refused) failures = answered ? 0 : failures + 1;
     fencesAnswered += answered;
   }
 }
@@ -503,15 +507,17 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
     LearnEcho(request, timeoutMs);
   const std::vector<uint8_t> bare(request.begin(), request.end() - 2);
   if (!Settle(bare, timeoutMs)) return 0;
-  // The very same 0x06 write still on the books (its repeat may come) is
-  // never sent twice in one try (the drive would do it twice): an answer
-  // that may be that write's repeat is proven with fences. (A 0x10 write's
-  // answer names no value: every write to the same registers sends it, and
-  // only answers to copies outnumber their repeats.)
+  // The very same write still on the books (its repeat may come) is never
+  // sent twice in one try (the drive would do it twice): an answer that may
+  // be that write's repeat is proven with fences. A 0x10 write's answer names
+  // only its registers, and every write to them has it: the hold is for the
+  // very same write answered before; its own tries before, not answered,
+  // are asked again as the count proof does (a write given tries is sent
+  // again anyway).
   bool hold = false;
-  if (request[1] == 0x06) {
+  if (request[1] == 0x06 || request[1] == 0x10) {
     std::lock_guard<std::mutex> guard(m_receiverLock);
-    hold = m_matcher.OnTheBooks(bare);
+    hold = request[1] == 0x06 ? m_matcher.OnTheBooks(bare) : m_matcher.AnsweredOnTheBooks(bare);
   }
   int r = Exchange(request, timeoutMs, false, hold);
   if (r == -6) r = ProveHeld(bare, timeoutMs);

@@ -132,6 +132,13 @@ class ReplyMatcher {
     return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.request == request; }) ||
            (proof_.active && proof_.request == request);
   }
+  // Whether this very request was answered and may still be repeated, or
+  // is held for proof.
+  bool AnsweredOnTheBooks(const std::vector<uint8_t>& request) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return e.request == request && e.owed == 0 && e.repeats > 0; }) ||
+           (proof_.active && proof_.request == request);
+  }
   enum class Proof {
     None,    // nothing held
     Open,    // not told yet

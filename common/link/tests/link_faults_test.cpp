@@ -511,6 +511,7 @@ TEST_F(LinkFaultTest, TheSameWriteOnARepeatingLineIsNeverSentTwiceInOneTry) {
   sim::RegisterMap& regs = drive.Registers();
   for (uint16_t i = 0; i < 4; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
   regs.Define(0x0944, 16, 0, false);
+  regs.Define(0x0962, 32, 0, false);
   struct Row {
     const char* what;
     int lag;
@@ -519,31 +520,43 @@ TEST_F(LinkFaultTest, TheSameWriteOnARepeatingLineIsNeverSentTwiceInOneTry) {
       {"ahead of the next reply", 1, true}, {"2 requests later", 2, true}, {"3 requests later", 3, true},
       {"4 requests later", 4, true},        {"behind the one 2 later", 2, false},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    drive.GetFaults().Clear();
-    drive.GetFaults().RepeatLater(row.lag, sim::Faults::kAlways, row.ahead);
-    int wrong = 0;
-    // One try each: the write goes out once, and the try ends done or
-    // failed; with three tries each one is done.
-    for (int i = 0; i < 16; ++i) {
-      const int tries = i < 8 ? 1 : 3;
-      const size_t before = drive.RequestLog().size();
-      const int ok = oper.WriteRegister16(0x0944, 0x1234, tries);
-      const auto log = drive.RequestLog();
-      int sent = 0;
-      for (size_t k = before; k < log.size(); ++k) sent += log[k].function == 0x06 && log[k].address == 0x0944;
-      if (tries == 1) EXPECT_EQ(1, sent) << "write " << i;
-      else EXPECT_EQ(1, ok) << "write " << i;
-      // Another request between them, or the two would be copies of one.
-      const uint16_t reg = static_cast<uint16_t>(0x0940 + i % 4);
+  // A 0x10 write's answer names only its register and count.
+  struct Kind {
+    const char* what;
+    uint8_t fc;
+    uint16_t reg;
+    std::function<int(int)> write;
+  } kinds[] = {
+      {"0x06", 0x06, 0x0944, [&](int tries) { return oper.WriteRegister16(0x0944, 0x1234, tries); }},
+      {"0x10", 0x10, 0x0962, [&](int tries) { return oper.WriteRegister32(0x0962, 0x00051234, 0, tries); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(kind.what) + ", every reply again " + row.what);
+      drive.GetFaults().Clear();
+      drive.GetFaults().RepeatLater(row.lag, sim::Faults::kAlways, row.ahead);
+      int wrong = 0;
+      // One try each: the write goes out once, and the try ends done or
+      // failed; with three tries each one is done.
+      for (int i = 0; i < 16; ++i) {
+        const int tries = i < 8 ? 1 : 3;
+        const size_t before = drive.RequestLog().size();
+        const int ok = kind.write(tries);
+        const auto log = drive.RequestLog();
+        int sent = 0;
+        for (size_t k = before; k < log.size(); ++k) sent += log[k].function == kind.fc && log[k].address == kind.reg;
+        if (tries == 1) EXPECT_EQ(1, sent) << "write " << i;
+        else EXPECT_EQ(1, ok) << "write " << i;
+        // Another request between them, or the two would be copies of one.
+        const uint16_t reg = static_cast<uint16_t>(0x0940 + i % 4);
+        uint32_t v = 0;
+        if (oper.ReadRegister16(reg, v, 3)) wrong += v != 0x4000u + i % 4;
+      }
+      EXPECT_EQ(0, wrong);
       uint32_t v = 0;
-      if (oper.ReadRegister16(reg, v, 3)) wrong += v != 0x4000u + i % 4;
+      drive.GetFaults().RepeatLater(1, 0);
+      for (int k = 0; k < 5; ++k) oper.ReadRegister16(0x0940, v, 1);
     }
-    EXPECT_EQ(0, wrong);
-    uint32_t v = 0;
-    drive.GetFaults().RepeatLater(1, 0);
-    for (int k = 0; k < 5; ++k) oper.ReadRegister16(0x0940, v, 1);
   }
 }
 
