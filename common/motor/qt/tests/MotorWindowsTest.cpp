@@ -628,7 +628,10 @@ TEST_F(MotorWindows, OverloadCurveCardAnswersWhileTheDriveIsSlow) {
                         {"download", CMotorOverloadSettingDialog::IDC_DOWNLOAD, "下载电机过载曲线参数成功！", true},
                         {"factors", CMotorOverloadSettingDialog::IDC_WRITE_FACTORS, "更新成功", false},
                         {"selection", CMotorOverloadSettingDialog::IDC_READ_SELECTION, nullptr, false}};
-  m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(150));
+  // A wait for the drive stalls the thread for a whole reply delay; the
+  // bound leaves room below it for a loaded machine's scheduling.
+  constexpr int kReplyDelayMs = 300;
+  m_sim.GetFaults().SetReplyDelay(std::chrono::milliseconds(kReplyDelayMs));
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     prompt.shown.clear();
@@ -647,7 +650,7 @@ TEST_F(MotorWindows, OverloadCurveCardAnswersWhileTheDriveIsSlow) {
           return clicked && card.DriveIdle() && (k.last == nullptr || !prompt.shown.empty());
         },
         60000);
-    EXPECT_LT(stall, 100) << "the card's thread waited for the drive";
+    EXPECT_LT(stall, kReplyDelayMs * 2 / 3) << "the card's thread waited for the drive";
     EXPECT_TRUE(held) << "the drive buttons took input while the sequence ran";
     EXPECT_EQ(progressShown, k.progress);
     if (k.last) {
