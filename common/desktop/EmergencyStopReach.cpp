@@ -113,20 +113,19 @@ class DialogReach : public QObject {
   ~DialogReach() override { Leave(); }
 
  protected:
-  // The dialog, and the windows of the controls stood for: where one of
-  // them moves, the stand-ins follow.
+  // The dialog, the controls stood for and their windows: where one of
+  // them moves, the stand-ins follow; a control hidden loses its own.
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Move:
-      case QEvent::Resize: PlaceSoon(); break;
-      case QEvent::Show:
-        if (watched == m_dialog) PlaceSoon();
-        break;
+      case QEvent::Resize:
+      case QEvent::Show: PlaceSoon(); break;
       case QEvent::Hide:
-        if (watched != m_dialog) break;
-        // Minimised, the dialog is still open: its stand-ins come back
-        // with it.
-        if (event->spontaneous()) {
+        if (watched != m_dialog) {
+          PlaceSoon();
+        } else if (event->spontaneous()) {
+          // Minimised, the dialog is still open: its stand-ins come back
+          // with it.
           Clear();
         } else {
           Leave();
@@ -185,6 +184,7 @@ class DialogReach : public QObject {
       if (ControlAt(at.center()) != control) continue;
       m_standIns.emplace_back(new StandIn(m_dialog, control));
       m_standIns.back()->show();
+      control->installEventFilter(this);
       control->window()->installEventFilter(this);
     }
   }

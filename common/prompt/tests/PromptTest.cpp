@@ -71,8 +71,8 @@ QPushButton* StopWindow(QWidget& window) {
 // dialog is a real box, one run by its own loop, or one shown modal without
 // one (as a progress window is). A box asked from the dialog's loop takes
 // the stand-in over (one at the button, not two); answered, the dialog's
-// comes back, and follows the window when it moves; the dialog closed, none
-// is left.
+// comes back, and follows the window or the button when either moves and
+// goes while the button is hidden; the dialog closed, none is left.
 TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
   App();
   QWidget window;
@@ -126,7 +126,7 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
       QWidget* owner = nullptr;
     } outerFirst, inner, outerAgain;
     QDialog* outer = nullptr;
-    bool followed = false;
+    bool followed = false, followedInside = false, goneWithTheButton = false;
     QTimer::singleShot(50, [&] {
       outer = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       // Placed from the dialog's loop, however late the dialog came up.
@@ -150,6 +150,15 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
       window.move(window.pos() + QPoint(60, 40));
       centre = stop->mapToGlobal(stop->rect().center());
       followed = twtest::WaitFor([&] { return standIns().size() == 1; }, 2000);
+      // The button moved inside its window, then hidden: the stand-in
+      // follows it, then goes with it.
+      stop->move(stop->pos() + QPoint(100, 0));
+      centre = stop->mapToGlobal(stop->rect().center());
+      followedInside = twtest::WaitFor([&] { return standIns().size() == 1; }, 2000);
+      stop->hide();
+      goneWithTheButton = twtest::WaitFor([&] { return standIns().empty(); }, 2000);
+      stop->move(10, 10);
+      stop->show();
       if (outer) outer->accept();
     });
     c.open();
@@ -162,6 +171,8 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
     EXPECT_EQ(outerAgain.owner, outer) << "the dialog below did not get its stand-in back";
     EXPECT_EQ(clicks, 2);
     EXPECT_TRUE(followed) << "the stand-in stayed where the window was";
+    EXPECT_TRUE(followedInside) << "the stand-in stayed where the button was";
+    EXPECT_TRUE(goneWithTheButton) << "the stand-in outlived the button's showing";
     EXPECT_TRUE(twtest::WaitFor([&] { return standIns().empty(); }, 2000));
   }
 }
