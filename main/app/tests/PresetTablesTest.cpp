@@ -297,7 +297,9 @@ TEST_F(PresetTablesTest, MacCardOnASilentDriveLeavesTheWindowAnswering) {
                !card.Button(CMACSettingChildDialog::IDC_WRITE)->isEnabled() && !address->isEnabled();
       },
       [&] { return started && card.DriveIdle(); }, 30000);
-  EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+  // A wait for the silent drive stalls the thread for at least one reply
+  // time (200 ms); the bound leaves room below it for a loaded machine.
+  EXPECT_LT(stall, 100) << "the window's thread waited for the drive";
   EXPECT_TRUE(held);
   EXPECT_TRUE(address->isEnabled());
   EXPECT_TRUE(address->text().isEmpty());
@@ -312,7 +314,7 @@ TEST_F(PresetTablesTest, MacCardOnASilentDriveLeavesTheWindowAnswering) {
       },
       [&] { return started && card.DriveIdle(); }, 30000);
   drive.Resume();
-  EXPECT_LT(stall, 50);
+  EXPECT_LT(stall, 100);
   ASSERT_EQ(prompt.shown.size(), 1u);
   EXPECT_EQ(prompt.shown[0].text, U("当前设备已经烧录过MAC地址，是否继续烧录？"));
   EXPECT_TRUE(card.Button(CMACSettingChildDialog::IDC_WRITE)->isEnabled());
