@@ -5,7 +5,12 @@
 // ordinary callers) and the parameter view's refresh of its rows; against a
 // plain write made from the clicking thread, which waits its turn behind the
 // others. The simulated drive paces its replies to the baud rate the program
-// set.
+// set. Beside the program, on a drive of its own set up the same way, the rig
+// alone: a bare client that keeps its line busy with the very requests the
+// program's windows sent (replayed in the order its drive took them in
+// after each stop) and, at each click, waits for the reply on its line and
+// writes the stop frame at once. It is clicked with the program, at the same
+// moments.
 //
 // The figures (ms, and as a multiple of line_ms):
 //   p50_ms, p99_ms, max_ms  click to the drive's receipt of the 0x2002 frame.
@@ -40,12 +45,27 @@
 //                           its other end, measured on this machine before the
 //                           row. Every stop that waits for the exchange on the
 //                           line pays it twice (the reply to the program, the
-//                           stop to the drive); a serial line has no such
-//                           step, its adapter one of its own.
+//                           stop to the drive), and once more for that
+//                           exchange's request, whose line time the drive
+//                           starts when it has read it; a serial line has no
+//                           such step, its adapter one of its own.
 //   p99_at_drive_per_floor_and_pty
-//                           p99_at_drive_per_floor with those two crossings
-//                           counted in the floor; the strict figure above is
-//                           the goal's.
+//                           p99_at_drive_per_floor with two of those
+//                           crossings counted in the floor; the strict figure
+//                           above is the goal's.
+//   rig_p99_ms              p99_ms of the rig's bare client: what this rig
+//                           costs a stop that adds nothing to it. The drive
+//                           starts a request's line time when it has read the
+//                           request, so besides the line times its path holds
+//                           three pseudo-terminal crossings (the request on
+//                           the line at the click, its reply, the stop) and
+//                           the drive's own lateness in sending.
+//   rig_p99_at_drive_per_floor
+//                           p99_at_drive_per_floor of the bare client.
+//   p99_at_drive_per_rig    the program's time until the drive holds the
+//                           frame whole over the bare client's, both at p99:
+//                           what the program adds on this rig (1 is
+//                           nothing).
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -59,9 +79,11 @@
 #include <thread>
 #include <vector>
 
+#include "BareStopRig.h"
 #include "CDBPARAMETER.h"
 #include "CDriveCommands.h"
 #include "CEmergencyStop.h"
+#include "Crc16.h"
 #include "EmergencyStopWrite.h"
 #include "MotionDrive.h"
 #include "PacedDriveLine.h"
@@ -153,6 +175,13 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       return;
     }
   }
+  const size_t opened = drive.RequestLog().size();
+  BareStopRig rig(baud, replyDelayMs);
+  const sim::LineSettings programs = drive.CurrentLineSettings(), rigs = rig.drive.CurrentLineSettings();
+  if (!rig.IsOpen() || rigs.baud != programs.baud || rigs.bitsPerChar != programs.bitsPerChar) {
+    state.SkipWithError("the rig's line did not open as the program's is");
+    return;
+  }
   // The other windows: a JOG's word written again and again and a parameter
   // refresh on their queues, and the status poll on a thread of its own.
   std::atomic<bool> quit{false};
@@ -201,22 +230,46 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
     }
   });
   CEmergencyStop estop(nullptr, CEmergencyStop::Serial(&oper));
+  // The rig's client starts with the first requests the windows sent.
+  using Frame = BareStopRig::Frame;
+  const auto isStop = [](const sim::RequestRecord& r) { return r.function == 0x06 && r.address == estop::kRegister; };
+  std::vector<Frame> carry;
+  for (int wait = 0; wait < 1000; ++wait) {
+    const auto log = drive.RequestLog();
+    if (log.size() >= opened + 6) {
+      for (size_t i = opened; i < log.size(); ++i) carry.push_back(log[i].frame);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (carry.empty()) {
+    state.SkipWithError("the windows sent no requests");
+  } else {
+    Frame stop{carry.front()[0], 0x06, estop::kRegister >> 8, estop::kRegister & 0xFF, 0, 1};
+    AppendModbusCrc(stop);
+    rig.Start(std::move(stop), carry);
+  }
+  carry.clear();
+  size_t skip = opened;  // the first reads, before the windows began
   std::mt19937 random(11);
   const double lineMs = TransactionMs(baud) + replyDelayMs;
   std::uniform_real_distribution<double> when(0.0, 2.0 * lineMs);
   Figures f, after;  // from the click; from the end of the exchange on the line at the click
+  Figures bare;      // the rig's, from the click
   Clock::time_point lastRequest{};
   double lastExchangeMs = lineMs;
   long aheadMax = 0;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
     const Clock::time_point clicked = Clock::now();
+    rig.Click();
     if (plain) {
       oper.WriteRegister16(estop::kRegister, 1, estop::kTries);
     } else {
       estop.Post(1);
       estop.WaitIdle(5000);
     }
+    const bool rigStopped = rig.WaitStopped(5000);
     double ms = -1;
     // The exchange on the line at the click ends its line time after its
     // request came (perhaps before the last click's log was cleared); until
@@ -232,7 +285,7 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       const double at = sinceMs(r.time);
       if (at < 0) {
         busyMs = std::max(0.0, at + ExchangeMs(r, baud, replyDelayMs));
-      } else if (r.function == 0x06 && r.address == estop::kRegister) {
+      } else if (isStop(r)) {
         ms = at;
         break;
       } else {
@@ -255,10 +308,33 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       lastExchangeMs = ExchangeMs(log.back(), baud, replyDelayMs);
     }
     drive.ClearRequestLog();
+    // The rig's line carries next what the program's carried: the requests
+    // its drive took in between the last stop and this one.
+    size_t stopAt = log.size();
+    for (size_t i = skip; i < log.size(); ++i)
+      if (isStop(log[i])) stopAt = i;
+    std::vector<Frame> batch = std::move(carry);
+    carry.clear();
+    for (size_t i = skip; i < log.size(); ++i)
+      if (!isStop(log[i])) (i < stopAt ? batch : carry).push_back(log[i].frame);
+    skip = 0;
+    rig.Replay(std::move(batch));
+    double rigMs = -1;
+    for (const auto& r : rig.drive.RequestLog())
+      if (isStop(r) && r.time >= clicked) {
+        rigMs = sinceMs(r.time);
+        break;
+      }
+    rig.drive.ClearRequestLog();
     if (ms < 0) {
       state.SkipWithError("the emergency stop never reached the drive");
       break;
     }
+    if (!rigStopped || rigMs < 0) {
+      state.SkipWithError("the rig's stop never reached its drive");
+      break;
+    }
+    bare.ms.push_back(rigMs);
     f.ms.push_back(ms);
     after.ms.push_back(std::max(0.0, ms - busyMs));
     state.SetIterationTime(ms / 1000.0);
@@ -290,6 +366,12 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
     state.counters["p99_at_drive_per_floor_and_pty"] = (f.P99() + requestMs) / (floorMs + 2 * ptyUs / 1000.0);
   }
   state.counters["ahead_max"] = static_cast<double>(aheadMax);
+  if (bare.ms.size() == f.ms.size()) {
+    std::sort(bare.ms.begin(), bare.ms.end());
+    state.counters["rig_p99_ms"] = bare.P99();
+    state.counters["rig_p99_at_drive_per_floor"] = (bare.P99() + requestMs) / floorMs;
+    state.counters["p99_at_drive_per_rig"] = (f.P99() + requestMs) / (bare.P99() + requestMs);
+  }
 }
 
 }  // namespace

@@ -23,10 +23,15 @@ struct PacedDriveLine {
     if (!open) state.SkipWithError("port did not open");
   }
   PacedDriveLine(int port, int baud, int replyDelayMs) : port(port), baud(baud), replyDelayMs(replyDelayMs) {
+    SetUpDrive(drive, replyDelayMs);
+    open = simPort.Open(drive, &master, baud, port);
+  }
+  // The drive as this line has it: the JOG registers, replies paced to the
+  // baud rate set on its pty and answered replyDelayMs late.
+  static void SetUpDrive(sim::DriveSim& drive, int replyDelayMs) {
     sim::InstallMotionSequence(drive.Registers());
     drive.SetLinePacing(true);
     drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(replyDelayMs));
-    open = simPort.Open(drive, &master, baud, port);
   }
   ~PacedDriveLine() { simPort.Close(&oper); }
 
