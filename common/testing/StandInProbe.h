@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "EmergencyStopReach.h"
 #include "ModalHelpers.h"
@@ -25,6 +26,18 @@ inline QWidget* At(const QPoint& global) {
     if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible() && w->geometry().contains(global))
       return w;
   return nullptr;
+}
+
+// Waits until a relayout is over: the control stays where it is for 200 ms.
+inline bool Settled(QWidget* control, int ms = 5000) {
+  QPoint at = control->mapToGlobal(QPoint(0, 0));
+  return twtest::WaitFor(
+      [&] {
+        QTest::qWait(200);
+        const QPoint now = control->mapToGlobal(QPoint(0, 0));
+        return std::exchange(at, now) == now;
+      },
+      ms);
 }
 
 // `under` with each of the windows `over` drawn where it stands.

@@ -205,17 +205,35 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 // ---------------------------------------------------------------- commands
 
 void CMainFrame::BuildToolBar() {
-  m_pToolBar = addToolBar(QStringLiteral("EtherCAT"));
+  // One row of commands in their order, on two toolbars: the second begins
+  // with the 急停. A toolbar short of room hides its tail behind its
+  // extension button but always shows its first command, and a row gives its
+  // room to its toolbars from the left: in a narrow window the tail of each
+  // goes, the 急停 stays a button one click away.
+  const auto makeBar = [this] {
+    QToolBar* bar = addToolBar(QStringLiteral("EtherCAT"));
+    bar->setMovable(false);
+    // Pictures only, as the buttons' images: every command fits one row at
+    // 1280 pixels; the tip names the command, the status bar gives its prompt.
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(kToolIconSize, kToolIconSize));
+    return bar;
+  };
+  m_pToolBar = makeBar();
   m_pToolBar->setObjectName(QStringLiteral("32823"));
-  m_pToolBar->setMovable(false);
-  // Pictures only, as the buttons' images: every command fits one row at
-  // 1280 pixels; the tip names the command, the status bar gives its prompt.
-  m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  m_pToolBar->setIconSize(QSize(kToolIconSize, kToolIconSize));
+  QToolBar* bar = m_pToolBar;
   for (const ToolButton& b : kToolButtons) {
     if (b.id == 0) {
-      m_pToolBar->addSeparator();
+      bar->addSeparator();
       continue;
+    }
+    if (b.id == qcmd::kEmergencyStop) {
+      m_pStopBar = makeBar();
+      m_pStopBar->setObjectName(QStringLiteral("emergency-stop-bar"));
+      // The user shows and hides the row as one toolbar.
+      m_pStopBar->toggleViewAction()->setVisible(false);
+      connect(m_pToolBar->toggleViewAction(), &QAction::toggled, m_pStopBar, &QWidget::setVisible);
+      bar = m_pStopBar;
     }
     auto* a = new QAction(appicons::Icon(QString::fromLatin1(b.icon)), U(b.text), this);
     a->setData(b.id);
@@ -224,20 +242,29 @@ void CMainFrame::BuildToolBar() {
     a->setStatusTip(prompt.isEmpty() ? U(b.text) : prompt);
     const int id = b.id;
     connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
-    m_pToolBar->addAction(a);
+    bar->addAction(a);
     m_actions[id] = a;
   }
   m_actions[qcmd::kEmergencyStop]->setCheckable(true);
   estopreach::Mark(m_actions[qcmd::kEmergencyStop]);  // one click away whatever popup is open
   m_actions[qcmd::kCancelEmergencyStop]->setCheckable(true);
-  m_pSelector = new QComboBox(m_pToolBar);
+  m_pSelector = new QComboBox(bar);
   m_pSelector->setObjectName(QString::number(qcmd::kSlaveSelector));
   m_pSelector->setFixedWidth(150);
   m_pSelector->setMaxVisibleItems(12);
   m_pSelector->setToolTip(U("从站"));
   m_pSelector->setStatusTip(U("选择要调试的从站"));
-  m_pToolBar->addWidget(m_pSelector);
+  bar->addWidget(m_pSelector);
   connect(m_pSelector, qOverload<int>(&QComboBox::activated), this, [this](int index) { SelectSlave(index); });
+}
+
+QWidget* CMainFrame::ToolWidget(int id) const {
+  if (id == qcmd::kSlaveSelector) return m_pSelector;
+  const auto it = m_actions.find(id);
+  if (it == m_actions.end()) return nullptr;
+  for (QToolBar* bar : ToolBars())
+    if (QWidget* w = bar->widgetForAction(it->second)) return w;
+  return nullptr;
 }
 
 void CMainFrame::BuildShortcuts() {

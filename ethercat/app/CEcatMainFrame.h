@@ -89,7 +89,11 @@ class CMainFrame : public QMainWindow, public CDriveFrame {
 
   CPaneStatusBar* StatusBar() const { return m_pStatusBar; }
   QComboBox* SlaveSelector() const { return m_pSelector; }
-  QToolBar* ToolBar() const { return m_pToolBar; }
+  // The toolbars of the row, left to right: the commands up to the 急停,
+  // and the 急停's own with the rest.
+  std::vector<QToolBar*> ToolBars() const { return {m_pToolBar, m_pStopBar}; }
+  // The toolbar's button (or the selector) of a command; null for none.
+  QWidget* ToolWidget(int id) const;
   QMdiArea* MdiArea() const { return m_pMdiArea; }
   CParaFrame* ParameterFrame() const;
   CDlgParamRealData* RealTimeMonitor() const { return m_pRealData; }
@@ -162,6 +166,7 @@ class CMainFrame : public QMainWindow, public CDriveFrame {
   AdapterSource m_adapters;
   CEcatBackground* m_pMdiArea = nullptr;
   QToolBar* m_pToolBar = nullptr;
+  QToolBar* m_pStopBar = nullptr;
   QComboBox* m_pSelector = nullptr;
   CPaneStatusBar* m_pStatusBar = nullptr;
   QPointer<QMdiSubWindow> m_pParaFrame;

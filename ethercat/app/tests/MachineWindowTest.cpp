@@ -130,7 +130,7 @@ TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileADropDownIsOpen) {
   QCoreApplication::processEvents();
   ecat::CSalveParamCopyDlg* copy = w->CopyPage();
   ecat::CTreeComboBox* groups = copy->Groups();
-  QWidget* estop = frame->ToolBar()->widgetForAction(frame->Action(qcmd::kEmergencyStop));
+  QWidget* estop = frame->ToolWidget(qcmd::kEmergencyStop);
   ASSERT_NE(estop, nullptr);
   // A click as the window system gives it: through the window under it.
   const auto click = [](QWidget* target) {
@@ -190,7 +190,7 @@ TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileAModalDialogIsOpen)
   ASSERT_NE(w, nullptr);
   w->move(frame->geometry().left() + 40, frame->geometry().top() + 300);  // the toolbar in sight
   QCoreApplication::processEvents();
-  QWidget* estop = frame->ToolBar()->widgetForAction(frame->Action(qcmd::kEmergencyStop));
+  QWidget* estop = frame->ToolWidget(qcmd::kEmergencyStop);
   ASSERT_NE(estop, nullptr);
   frame->StopStatusThread();
   savePath = QString::fromStdString(data + "reached.ras");

@@ -17,7 +17,11 @@
 #include <QTableWidget>
 #include <QToolBar>
 
+#include "CParamCompareDlg.h"
 #include "CPrecisionManageDlg.h"
+#include "CPrompt.h"
+#include "EmergencyStopReach.h"
+#include "StandInProbe.h"
 #include "CEcatStationDrive.h"
 #include "CNewScopeFrame.h"
 #include "CBaseDIDOStatusControl.h"
@@ -206,6 +210,67 @@ TEST_F(QuillfenTest, TheEmergencyStopTriesAgainOnALossyLinkAndSaysWhyOnASilentOn
     ASSERT_TRUE(WaitFor([&] { return frame->EmergencyStopIdle(); }, 8000)) << c.name;
     QTest::qWait(20);
     ASSERT_EQ(frame->EmergencyStopCommand(), 0) << c.name;
+  }
+}
+
+// A window narrower than the toolbar's row: the tails of its toolbars go
+// behind their extension buttons, and the 急停 stays a button inside the
+// window, uncovered. One click on it stops slave 1; with a modal box up, one
+// click on its stand-in does.
+TEST_F(QuillfenTest, ANarrowWindowKeepsTheEmergencyStopOneClickAway) {
+  StartUp();
+  frame->StopStatusThread();
+  for (ecat::CParamCompareDlg* machine : frame->findChildren<ecat::CParamCompareDlg*>()) machine->close();
+  const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const int width : {640, 800}) {
+    SCOPED_TRACE(width);
+    frame->showNormal();
+    frame->setGeometry(QRect(desk.topLeft() + QPoint(20, 40), QSize(width, 560)));
+    QWidget* estop = frame->ToolWidget(qcmd::kEmergencyStop);
+    ASSERT_NE(estop, nullptr);
+    ASSERT_TRUE(standin::Settled(estop)) << "the row did not settle at that width";
+    ASSERT_LE(frame->frameGeometry().width(), width + 20) << "the window did not get narrow";
+    int hidden = 0;
+    for (QToolBar* bar : frame->ToolBars())
+      for (QAction* a : bar->actions())
+        if (QWidget* w = bar->widgetForAction(a); w && !a->isSeparator() && !w->isVisible()) ++hidden;
+    EXPECT_GT(hidden, 0) << "the row fits: nothing to keep the 急停 from";
+    ASSERT_TRUE(estop->isVisible()) << "the 急停 went behind an extension button";
+    const QRect button(estop->mapTo(frame.get(), QPoint(0, 0)), estop->size());
+    EXPECT_TRUE(frame->rect().contains(button)) << "the 急停 lies outside the window";
+    const QPoint centre = estop->mapToGlobal(estop->rect().center());
+    EXPECT_TRUE(desk.contains(centre));
+    EXPECT_EQ(estopreach::ControlAt(centre), estop) << "the 急停 is covered";
+    QDir().mkpath(TW_ARTIFACT_DIR);
+    EXPECT_TRUE(frame->grab().save(QString(TW_ARTIFACT_DIR) + QString("/quillfen-narrow-%1.png").arg(width)));
+
+    // One click, as the window system gives it.
+    const auto stopped = [&] { return seg.Slave(1).Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); };
+    const auto cancel = [&] {
+      QTest::qWait(20);  // the stop's completion in
+      EXPECT_TRUE(frame->Action(qcmd::kEmergencyStop)->isChecked());
+      ASSERT_TRUE(frame->ExecuteCommand(qcmd::kCancelEmergencyStop));
+      ASSERT_TRUE(
+          WaitFor([&] { return frame->EmergencyStopIdle() && seg.Slave(1).Registers().Get16(0x2002) == 0; }, 5000));
+      QTest::qWait(20);
+    };
+    seg.Slave(1).SetRegister(0x2002, 0);
+    QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, button.center());
+    ASSERT_TRUE(WaitFor(stopped, 5000)) << "the click on 急停 did not stop the slave";
+    cancel();
+
+    // And past a modal box.
+    const standin::Row box{"a message box", "QMessageBox",
+                           [&] {
+                             CPrompt real;
+                             real.Show(frame.get(), U("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning);
+                           },
+                           Qt::Key_Return};
+    const standin::Seen seen = standin::ClickPast(
+        frame.get(), estop, box, stopped,
+        QString(TW_ARTIFACT_DIR) + QString("/quillfen-narrow-%1-under-a-box.png").arg(width));
+    EXPECT_EQ(standin::Faults(seen), "");
+    cancel();
   }
 }
 

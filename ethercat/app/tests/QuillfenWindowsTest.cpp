@@ -5,8 +5,11 @@
 // whole and uncovered. Pictures of each go to the artifacts.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMdiArea>
 #include <QScreen>
@@ -134,23 +137,52 @@ TEST_F(QuillfenWindowsTest, TheToolbarHoldsEveryCommandWithItsPictureAndPromptOn
   frame->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
   StartUp();
   QTest::qWait(300);
-  QToolBar* bar = frame->ToolBar();
-  std::vector<QWidget*> tools;
-  for (QAction* a : bar->actions()) {
-    if (a->isSeparator()) continue;
-    QWidget* w = bar->widgetForAction(a);
-    ASSERT_NE(w, nullptr) << a->text().toStdString();
-    EXPECT_TRUE(w->isVisible()) << a->text().toStdString() << " is in the toolbar's overflow";
-    tools.push_back(w);
-    if (qobject_cast<QComboBox*>(w)) continue;
-    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
-    EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
-    EXPECT_FALSE(a->statusTip().isEmpty()) << a->text().toStdString();
+  QRect row;
+  QList<QAction*> commands;
+  for (QToolBar* bar : frame->ToolBars()) {
+    std::vector<QWidget*> tools;
+    for (QAction* a : bar->actions()) {
+      commands.push_back(a);
+      if (a->isSeparator()) continue;
+      QWidget* w = bar->widgetForAction(a);
+      ASSERT_NE(w, nullptr) << a->text().toStdString();
+      EXPECT_TRUE(w->isVisible()) << a->text().toStdString() << " is in the toolbar's overflow";
+      tools.push_back(w);
+      if (qobject_cast<QComboBox*>(w)) continue;
+      EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+      EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
+      EXPECT_FALSE(a->statusTip().isEmpty()) << a->text().toStdString();
+    }
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+      if (b->objectName() == "qt_toolbar_ext_button") EXPECT_FALSE(b->isVisible()) << "the toolbar overflows";
+    const QRect at = layoutprobe::In(bar, frame.get());
+    layoutprobe::ExpectClear(frame.get(), tools, at, "toolbar");
+    if (!row.isNull()) {
+      EXPECT_EQ(at.top(), row.top()) << "the toolbars are not one row";
+      EXPECT_GT(at.left(), row.right()) << "the toolbars are out of order";
+    }
+    row |= at;
   }
-  for (QToolButton* b : bar->findChildren<QToolButton*>())
-    if (b->objectName() == "qt_toolbar_ext_button") EXPECT_FALSE(b->isVisible()) << "the toolbar overflows";
-  layoutprobe::ExpectClear(frame.get(), tools, layoutprobe::In(bar, frame.get()), "toolbar");
   EXPECT_TRUE(frame->SlaveSelector()->isVisible());
+  // The window's toolbar menu shows and hides the row as one toolbar.
+  std::unique_ptr<QMenu> menu(frame->createPopupMenu());
+  ASSERT_NE(menu, nullptr);
+  QList<QAction*> toggles;
+  for (QAction* a : menu->actions())
+    if (a->isVisible() && !a->isSeparator()) toggles.push_back(a);
+  ASSERT_EQ(toggles.size(), 1);
+  toggles.front()->trigger();
+  for (QToolBar* bar : frame->ToolBars()) EXPECT_FALSE(bar->isVisible()) << "a toolbar of the row stayed";
+  toggles.front()->trigger();
+  for (QToolBar* bar : frame->ToolBars()) EXPECT_TRUE(bar->isVisible()) << "a toolbar of the row did not come back";
+  // Along the row, the commands in their order; the selector last.
+  QStringList order;
+  for (QAction* a : commands) order << (a->isSeparator() ? QString("|") : a->data().isValid() ? a->text() : QString("从站"));
+  EXPECT_EQ(order.join(' ').toStdString(),
+            U("添加设备 | 连接 断开连接 | 参数编辑 参数用户登录 | 电机参数设定 磁极辨识 | 速度JOG 位置JOG 预设位置任务 回零 "
+              "精度补偿 | 惯量辨识 增益调整 | DI/DO监控 实时数据显示 示波器 | 设备重新上电 故障复位 急停 取消急停 | "
+              "故障说明 使用说明 | 多轴参数管理 从站")
+                .toStdString());
 
   // The commands whose windows exist, each on the bar with its rule: the
   // oscilloscope, the fault manager and help always; precision for the
@@ -165,7 +197,7 @@ TEST_F(QuillfenWindowsTest, TheToolbarHoldsEveryCommandWithItsPictureAndPromptOn
   for (const Case& c : cases) {
     QAction* a = frame->Action(c.id);
     ASSERT_NE(a, nullptr) << c.tip;
-    EXPECT_TRUE(bar->actions().contains(a)) << c.tip;
+    EXPECT_NE(frame->ToolWidget(c.id), nullptr) << c.tip;
     EXPECT_EQ(a->toolTip(), U(c.tip));
     EXPECT_EQ(a->isEnabled(), c.enabled) << c.tip;
   }

@@ -334,15 +334,7 @@ TEST_F(EmergencyStopTest, ANarrowFrameKeepsTheRibbonsEmergencyStopOutOfTheMenu) 
   QToolButton* button = frame->Ribbon()->ButtonOf(frame->Action(cmd::kEmergencyStop));
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->isVisible());
-  // The ribbon settled at that width: the button stays where it is.
-  QPoint at = button->mapToGlobal(QPoint(0, 0));
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        QTest::qWait(200);
-        const QPoint now = button->mapToGlobal(QPoint(0, 0));
-        return std::exchange(at, now) == now;
-      },
-      5000));
+  ASSERT_TRUE(standin::Settled(button)) << "the ribbon did not settle at that width";
   const standin::Row box{"a message box", "QMessageBox",
                          [&] {
                            CPrompt real;
