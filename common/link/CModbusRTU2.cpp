@@ -7,6 +7,7 @@
 
 #include "CThread.h"
 #include "DebugOutput.h"
+#include "RequestSentNotice.h"
 
 std::vector<uint8_t> BuildRequest8(uint8_t address, uint8_t function, uint16_t word1, uint16_t word2) {
   std::vector<uint8_t> f = {address, function, static_cast<uint8_t>(word1 >> 8), static_cast<uint8_t>(word1),
@@ -153,7 +154,7 @@ bool CModbusRTU2::RepeatsShown() {
   return m_matcher.RepeatsShown();
 }
 
-int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence, bool hold) {
+int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, Asker asker, bool hold) {
   // After a device query the peer left unanswered, a peer that frames
   // requests by their function's length may still be reading one: the line
   // stays quiet for its byte time-out first.
@@ -164,8 +165,8 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
   pending->resend = false;
   {
     std::lock_guard<std::mutex> guard(m_receiverLock);
-    m_matcher.Begin(std::vector<uint8_t>(request.begin(), request.end() - 2), std::chrono::steady_clock::now(), fence,
-                    std::chrono::milliseconds(timeoutMs));
+    m_matcher.Begin(std::vector<uint8_t>(request.begin(), request.end() - 2), std::chrono::steady_clock::now(),
+                    asker == Asker::kFence, std::chrono::milliseconds(timeoutMs));
     m_pPending = pending;
     m_requestLineUs = m_pAgent->LineTimeUs(request.size());
   }
@@ -216,6 +217,9 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     }
     size_t written = 0;
     if (m_pAgent->Write(request.data(), request.size(), &written) != 0) return -4;
+    // The caller's request has left whole: a stop over a lost link need not
+    // wait for a silent drive's reply time-out to say so.
+    if (asker == Asker::kCaller) RequestSentNotice::Sent();
     const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
     int event = -1;
     bool woken = false;
@@ -340,7 +344,7 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     tried.push_back(fence);
     std::vector<uint8_t> frame(fence);
     AppendModbusCrc(frame);
-    const int r = Exchange(frame, timeoutMs, true);
+    const int r = Exchange(frame, timeoutMs, Asker::kFence);
     if (r == -2 || r == -3 || r == -4) return 0;
     const bool answered = r == 0 && m_pendingStore.length > 0 &&
                           modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
@@ -432,7 +436,7 @@ int CModbusRTU2::ProveHeld(const std::vector<uint8_t>& bare, uint32_t timeoutMs)
     std::vector<uint8_t> fence = fences.front();
     tried.push_back(fence);
     AppendModbusCrc(fence);
-    const int r = Exchange(fence, static_cast<uint32_t>(left), true);
+    const int r = Exchange(fence, static_cast<uint32_t>(left), Asker::kFence);
     m_nLastError = 0;
     if (r == -2 || r == -3 || r == -4) return r;
     const bool answered = r == 0 && m_pendingStore.length > 0 &&
@@ -461,7 +465,7 @@ void CModbusRTU2::LearnEcho(const std::vector<uint8_t>& write, uint32_t timeoutM
       BuildRequest8(write[0], 0x03, static_cast<uint16_t>((write[2] << 8) | write[3]), 1);
   const bool settled = Settle(std::vector<uint8_t>(read.begin(), read.end() - 2), timeoutMs) == 1;
   if (settled && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown) {
-    const int r = Exchange(read, timeoutMs);
+    const int r = Exchange(read, timeoutMs, Asker::kEchoRead);
     if (r == -1 && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown)
       m_pAgent->SetEchoState(CCommunicationAgent::Echo::No);
   }
@@ -519,7 +523,7 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
     std::lock_guard<std::mutex> guard(m_receiverLock);
     hold = request[1] == 0x06 ? m_matcher.OnTheBooks(bare) : m_matcher.AnsweredOnTheBooks(bare);
   }
-  int r = Exchange(request, timeoutMs, false, hold);
+  int r = Exchange(request, timeoutMs, Asker::kCaller, hold);
   if (r == -6) r = ProveHeld(bare, timeoutMs);
   if (r != 0) return 0;
 

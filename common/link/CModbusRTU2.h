@@ -106,12 +106,17 @@ class CModbusRTU2 {
     uint32_t length = 0;
     bool resend = false;  // the frame may be a repeat: ask again
   };
+  // Whose request an exchange carries: the caller's own, a fence the link
+  // asks first, or the read that learns whether the port echoes. Only the
+  // caller's own, once written whole, is told to a notice of the thread
+  // (RequestSentNotice): what the link asks on its behalf is not it.
+  enum class Asker { kCaller, kFence, kEchoRead };
   // One exchange of `request` (with its CRC): 0 taken, -1 time-out, -2 quit,
   // -3 port gone, -4 write failed, -5 answered only with frames that earlier
   // replies' repeats may have sent, as often as it was asked again, -6
   // (with `hold`) answered only with such frames and held for proof, not
   // asked again.
-  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, bool fence = false, bool hold = false);
+  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, Asker asker, bool hold = false);
   // Proves the request held by the matcher with fences, within timeoutMs:
   // 0 with its answer (or a refusal) in the pending record, else as
   // Exchange.

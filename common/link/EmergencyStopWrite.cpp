@@ -1,11 +1,13 @@
 #include "EmergencyStopWrite.h"
 
+#include <functional>
 #include <mutex>
 
 #include "CDriveAccessLock.h"
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "LinkOperations.h"
+#include "RequestSentNotice.h"
 
 namespace estop {
 
@@ -32,8 +34,12 @@ Failure WriteSerial(CInterfaceModbusRtu* drive, uint32_t value, int* exceptionCo
 void HandFirstTry(CDriveAccessLock::Turn& turn, CInterfaceModbusRtu* drive, uint32_t value) {
   if (!dynamic_cast<CModbusRTUOper*>(drive)) return;
   // One try only: the holder's thread (a poll, a window's worker) is kept
-  // no longer than one request; the rest are the stop's own.
-  turn.HandFirstTry([drive, value] { return drive->WriteRegister16(kRegister, value, 1) != 0; });
+  // no longer than one request; the rest are the stop's own. A notice on
+  // that thread waits for the holder's own request to leave, not this one.
+  turn.HandFirstTry([drive, value] {
+    const RequestSentNotice notTheHolders(std::function<void()>{});
+    return drive->WriteRegister16(kRegister, value, 1) != 0;
+  });
 }
 
 }  // namespace estop

@@ -8,7 +8,9 @@
 // of that thread has been handed to the drive. A transport that does not
 // tell leaves the caller to go on after the request's outcome; a request
 // that could not be handed over (the adapter or the drive gone) tells
-// nothing. With notices nested, the innermost is told.
+// nothing. With notices nested, the innermost is told; one made without a
+// function hears nothing and keeps the outer ones from hearing (a request
+// made on the thread for another caller).
 class RequestSentNotice {
  public:
   explicit RequestSentNotice(std::function<void()> sent);

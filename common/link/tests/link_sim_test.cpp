@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "CModbusRTU2.h"
@@ -12,7 +13,9 @@
 #include "CPortTable.h"
 #include "CThread.h"
 #include "DriveSim.h"
+#include "EmergencyStopWrite.h"
 #include "LinkOperations.h"
+#include "RequestSentNotice.h"
 #include "SimLinkFixture.h"
 
 using namespace std::chrono;
@@ -197,5 +200,99 @@ TEST_F(LinkSimTest, AfterAFreezeEveryKindIsServedOnItsFirstTry) {
     EXPECT_EQ(0, missing.run());
     for (const Step* s : {&viewRead, &order, &deviceType, &pairRead, &linkCheck, &stopWrite, &viewRead})
       EXPECT_EQ(1, s->run()) << s->what << " after the freeze";
+  }
+}
+
+// A caller waiting to hear that its request has left (a stop over a lost
+// link) is told once, as soon as that request of its own has been written
+// whole: on a frozen drive long before its reply time runs out. Not by what
+// the link asks first on its behalf (a fence, the read that learns whether
+// the port echoes), nor by an emergency stop's try that the caller's thread
+// makes for it while holding the line; and not at all when the request did
+// not leave (a fence first went unanswered, the adapter is gone).
+TEST_F(LinkSimTest, ANoticeHearsOnlyTheCallersOwnRequestLeave) {
+  uint32_t v = 0;
+  const auto write = [&] { return oper.WriteRegister16(0x3107, 2, 1); };
+  const auto read = [&] { return oper.ReadRegister16(0x0100, v, 1); };
+  const auto otherRead = [&] { return oper.ReadRegister16(0x3107, v, 1); };
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // on the port opened afresh
+    std::function<int()> call;     // under the notice
+    uint8_t function;              // the caller's own request
+    uint16_t reg;
+    bool told;        // it left, and was heard
+    bool askedFirst;  // the link sent something else before it
+    bool answered;
+  };
+  const Case cases[] = {
+      {"a read the drive answers, and one more", [] {}, [&] { return read() && read(); }, 0x03, 0x0100, true, false,
+       true},
+      {"a write to a frozen drive", [&] {
+         ASSERT_EQ(1, write());  // the port's echo learned
+         drive.Freeze();
+       }, write, 0x06, 0x3107, true, false, false},
+      {"the echo read first, the drive frozen", [&] { drive.Freeze(); }, write, 0x06, 0x3107, true, true, false},
+      {"a fence first, the drive answering", [&] {
+         drive.Freeze();
+         EXPECT_EQ(0, read());  // its reply owed, a read of the same length needs a fence
+         drive.Resume();
+       }, otherRead, 0x03, 0x3107, true, true, true},
+      {"a fence first, the drive frozen", [&] {
+         drive.Freeze();
+         EXPECT_EQ(0, read());
+       }, otherRead, 0x03, 0x3107, false, true, false},
+      {"an emergency stop's try made by the holder", [&] {
+         ASSERT_EQ(1, write());
+         drive.Freeze();
+       }, [&] {
+         // The stop clicked while this thread holds the line: its first
+         // try goes out from here, before this thread's own request.
+         std::lock_guard<CDriveAccessLock> holding(oper.Lock());
+         CDriveAccessLock::Turn turn(oper.Lock());
+         estop::HandFirstTry(turn, &oper, 1);
+         std::thread stop([&] {
+           const CDriveAccessLock::First mine(&turn);
+           std::lock_guard<CDriveAccessLock> taken(oper.Lock());
+         });
+         const int ok = oper.WriteRegister16(0x3008, 0, 1);
+         stop.join();
+         return ok;
+       }, 0x06, 0x3008, true, true, false},
+      {"the adapter gone", [&] { drive.Unplug(); }, write, 0x06, 0x3107, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    master.GetAgent()->Close();
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+    c.before();
+    const size_t from = drive.RequestLog().size();
+    int told = 0;
+    steady_clock::time_point heard;
+    int ok = 0;
+    {
+      RequestSentNotice notice([&] {
+        ++told;
+        heard = steady_clock::now();
+      });
+      ok = c.call();
+    }
+    const auto ended = steady_clock::now();
+    drive.Resume();
+    EXPECT_EQ(ok != 0, c.answered);
+    EXPECT_EQ(told, c.told ? 1 : 0);
+    const auto log = drive.RequestLog();
+    size_t own = from;
+    while (own < log.size() && !(log[own].function == c.function && log[own].address == c.reg)) ++own;
+    EXPECT_EQ(own < log.size(), c.told) << "the request left (or not) unlike what was heard";
+    EXPECT_EQ(own > from && log.size() > from, c.askedFirst);
+    if (!told || own >= log.size()) continue;
+    // What the link sent first had reached the drive before the notice;
+    // the caller's own reached it right after.
+    for (size_t i = from; i < own; ++i) EXPECT_LT(log[i].time, heard) << "heard before request " << i - from;
+    EXPECT_LT(duration_cast<milliseconds>(log[own].time - heard).count(), 100) << "heard long before it left";
+    if (!c.answered) {
+      EXPECT_GE(duration_cast<milliseconds>(ended - heard).count(), 150) << "heard only at the reply time-out";
+    }
   }
 }
