@@ -161,7 +161,7 @@ TEST_F(TuningReleaseFreezeTest, TravelLimitJogReleaseEndsConfirmedOrAsALostLink)
                               [&] { return limits->Session().servoOn; }, "通信已断开", [&] {
                                 EXPECT_EQ(drive.Registers().Get16(0x3008), 0)
                                     << "the owed servo-off never reached the drive";
-                              }};
+                              }, {0x3008, 0}};
       taptable::ReleaseInAFreeze(row, freezeMs);
       ASSERT_FALSE(HasFatalFailure());
       limits->reject();

@@ -105,7 +105,8 @@ TEST_F(GantryReleaseFreezeTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink
                                 }
                                 EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(slaveAt - masterAt).count(),
                                           480);
-                              }};
+                              },
+                              {0x3008, 0}};
       taptable::ReleaseInAFreeze(row, freezeMs);
       ASSERT_FALSE(HasFatalFailure());
       CloseRow();

@@ -48,9 +48,17 @@ struct FreezeRow {
   // After the message: the owed servo-off reached the drives (the window's
   // checks, with the row's trace).
   std::function<void()> expectSwitchedOff;
+  // The window's first stop after the lost link (a register and its
+  // value): the message never comes before its request has left.
+  std::pair<uint16_t, uint16_t> lostStop;
 };
 
 inline constexpr int kToldWithinMs = 1200;
+// How much later than the message the drive may log a request that had left
+// before it: the pseudo-terminal's crossing and the drive's turn to read,
+// far less than a try's reply time, by which a message told for another
+// request (one the link asked first) would come too soon.
+inline constexpr int kLoggedAfterLeftMs = 100;
 
 // A row's name: the window's, the line's and the freeze's.
 inline std::string FreezeCase(const std::string& window, const Line& line, int freezeMs) {
@@ -109,6 +117,12 @@ inline void ReleaseInAFreeze(const FreezeRow& row, int freezeMs) {
   std::cout << "[ figure ] " << row.what << ": told " << ms << " ms after the release ("
             << duration_cast<milliseconds>(released - frozen).count() << " ms into the freeze)\n";
   EXPECT_LT(ms, kToldWithinMs) << "the lost link was told late";
+  bool stopLeft = false;
+  for (const auto& r : drive.RequestLog())
+    stopLeft = stopLeft || (r.function == 0x06 && r.address == row.lostStop.first && !r.values.empty() &&
+                            r.values[0] == row.lostStop.second && r.time > released &&
+                            r.time < prompt.at.front() + milliseconds(kLoggedAfterLeftMs));
+  EXPECT_TRUE(stopLeft) << "told before the stop's request had left";
   EXPECT_FALSE(row.on()) << "told, yet shown on";
   row.expectSwitchedOff();
 }

@@ -302,7 +302,7 @@ TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
                                 win.jogRegister, win.jogStop, win.on, win.lostText, [&] {
                                   EXPECT_EQ(m_sim.Registers().Get16(win.servoRegister), win.servoOff)
                                       << "the owed servo-off never reached the drive";
-                                }};
+                                }, {win.servoRegister, static_cast<uint16_t>(win.servoOff)}};
         taptable::ReleaseInAFreeze(row, freezeMs);
         ASSERT_FALSE(HasFatalFailure());
         m_window.reset();
