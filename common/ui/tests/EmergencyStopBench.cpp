@@ -34,7 +34,11 @@
 //                           goal.
 //   ahead_max               requests that reached the drive between the click
 //                           and the stop frame, the exchange on the line at
-//                           the click not counted (0 is the goal).
+//                           the click not counted (0 is the goal). On a
+//                           heavily loaded machine the drive may read a
+//                           request sent before the click more than 2 ms
+//                           after it went out; such a request counts here
+//                           too (the drive's times are all this has).
 //   line_free_p99_ms        what is left once the exchange already on the line
 //                           at the click is taken off: the path's own time
 //                           (the reading of the reply, the stop's first try
