@@ -59,7 +59,9 @@ class CModbusRTU2 {
   // first and must be answered; when a frame could be the repeat of the
   // previous reply, the request goes out once more. With checkCrc the
   // reply's CRC and exception code are tested and the last error set as
-  // usual. Returns 1 with the reply in `reply`.
+  // usual. Returns 1 with the reply in `reply`. A notice on the calling
+  // thread (RequestSentNotice) hears when `request` itself has been written
+  // whole, not the fences or echo read asked before it.
   int Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
                bool checkCrc = true);
 
