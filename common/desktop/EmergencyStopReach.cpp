@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -57,20 +58,21 @@ std::vector<QWidget*> ShownControls() {
   return shown;
 }
 
-// Over a control a modal dialog blocks: the control's picture, and its
-// click. A tool tip's window type, as no platform activates such a window
-// (the dialog keeps the active window and the keyboard) and Qt never blocks
-// its input; a child of the dialog, so it goes with it.
+// For a control a modal dialog blocks: the control's picture, and its
+// click, at `place` (over the control, or beside the dialog over it). A
+// tool tip's window type, as no platform activates such a window (the
+// dialog keeps the active window and the keyboard) and Qt never blocks its
+// input; a child of the dialog, so it goes with it.
 class StandIn : public QWidget {
  public:
-  StandIn(QWidget* dialog, QWidget* control)
+  StandIn(QWidget* dialog, QWidget* control, const QRect& place)
       : QWidget(dialog, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
         m_control(control),
         m_picture(control->grab()) {
     setObjectName(kStandInName);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(QRect(control->mapToGlobal(QPoint(0, 0)), control->size()));
+    setGeometry(place);
   }
 
  protected:
@@ -89,6 +91,36 @@ class StandIn : public QWidget {
   QPointer<QWidget> m_control;
   QPixmap m_picture;
 };
+
+// Where a control under a dialog is stood in for: just outside the dialog's
+// frame, on the side that keeps it nearest to the control, whole on the
+// screen and clear of `avoid` (the open modal dialogs, the stand-ins already
+// placed); null when no side has room.
+QRect Beside(const QRect& dialog, const QRect& control, const QRect& screen, const std::vector<QRect>& avoid) {
+  constexpr int kGap = 4;
+  const QSize size = control.size();
+  const auto along = [](int at, int low, int high) { return std::clamp(at, low, std::max(low, high)); };
+  const int y = along(control.y(), screen.top(), screen.bottom() + 1 - size.height());
+  const int x = along(control.x(), screen.left(), screen.right() + 1 - size.width());
+  const QRect sides[] = {
+      QRect(QPoint(dialog.left() - kGap - size.width(), y), size),
+      QRect(QPoint(dialog.right() + 1 + kGap, y), size),
+      QRect(QPoint(x, dialog.top() - kGap - size.height()), size),
+      QRect(QPoint(x, dialog.bottom() + 1 + kGap), size),
+  };
+  QRect best;
+  int bestDistance = 0;
+  for (const QRect& side : sides) {
+    if (!screen.contains(side) || side.intersects(dialog)) continue;
+    if (std::any_of(avoid.begin(), avoid.end(), [&](const QRect& a) { return a.intersects(side); })) continue;
+    const int distance = (side.center() - control.center()).manhattanLength();
+    if (best.isNull() || distance < bestDistance) {
+      best = side;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
 
 // One modal dialog's stand-ins, from the loop that runs while it is up
 // until it hides. Dialogs opened while one is up stack: only the top one's
@@ -165,6 +197,18 @@ class DialogReach : public QObject {
     });
   }
 
+  // The modal dialog over a control: this one where it overlaps the
+  // control, or one open below it that is what shows at the control.
+  QWidget* CoveringDialog(QWidget* control, const QRect& at) const {
+    if (m_dialog->frameGeometry().intersects(at)) return m_dialog;
+    if (ControlAt(at.center()) == control) return nullptr;
+    const QWidget* top = QApplication::widgetAt(at.center());
+    if (!top) return nullptr;
+    for (DialogReach* open : Stack())
+      if (open->m_dialog && open->m_dialog->isVisible() && open->m_dialog == top->window()) return open->m_dialog;
+    return nullptr;
+  }
+
   void Place() {
     if (m_left || !m_dialog) return;
     Clear();
@@ -173,16 +217,29 @@ class DialogReach : public QObject {
       return;
     for (DialogReach* below : Stack())
       if (below != this) below->Clear();
+    // Clear of: the open modal dialogs, and the stand-ins placed.
+    std::vector<QRect> avoid;
+    for (DialogReach* open : Stack())
+      if (open->m_dialog && open->m_dialog->isVisible()) avoid.push_back(open->m_dialog->frameGeometry());
     for (QWidget* control : ShownControls()) {
       // The dialog is modal to the whole program: every window but its own
       // is blocked.
       if (control->window() == m_dialog || m_dialog->isAncestorOf(control)) continue;
       const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
-      // Under the dialog the dialog is what the user sees; under another of
-      // the program's windows, that window.
-      if (m_dialog->frameGeometry().intersects(at)) continue;
-      if (ControlAt(at.center()) != control) continue;
-      m_standIns.emplace_back(new StandIn(m_dialog, control));
+      QRect place = at;
+      if (const QWidget* cover = CoveringDialog(control, at)) {
+        // Under a modal dialog that dialog is what the user sees: the
+        // stand-in goes beside it.
+        const QScreen* screen = QGuiApplication::screenAt(at.center());
+        if (!screen) screen = control->screen();
+        place = Beside(cover->frameGeometry(), at, screen->availableGeometry(), avoid);
+        if (place.isNull()) continue;
+      } else if (ControlAt(at.center()) != control) {
+        // Under another of the program's windows, that window is.
+        continue;
+      }
+      avoid.push_back(place);
+      m_standIns.emplace_back(new StandIn(m_dialog, control, place));
       m_standIns.back()->show();
       control->installEventFilter(this);
       control->window()->installEventFilter(this);

@@ -14,8 +14,9 @@ class QWidget;
 // - A modal dialog (a message box, a settings dialog, a progress window, a
 //   file chooser) keeps the mouse from every other window until it is
 //   closed (Qt drops those presses before any filter sees them): while it
-//   is up, each marked control it blocks gets a stand-in over it, a window
-//   of the dialog's own that takes the click for the control.
+//   is up, each marked control it blocks gets a stand-in, a window of the
+//   dialog's own that takes the click for the control: over the control,
+//   or, where the dialog covers it, just beside the dialog.
 namespace estopreach {
 
 // The object name of a stand-in window.
@@ -31,13 +32,16 @@ QWidget* ControlAt(const QPoint& globalPosition);
 
 // Runs a modal dialog's own loop (its exec()) and returns its result: every
 // modal dialog of the programs runs this way. Nothing happens before that
-// loop runs: from it, each marked control the dialog blocks, in sight and
-// not under the dialog, gets its stand-in, kept where the dialog is moved,
-// gone when it hides and, at the latest, when its loop returns. The dialog
-// keeps its modality, the keyboard and its answer. A stand-in is a tool-tip
-// window: no platform makes it the active window, and it is shown only
-// while the program is the active one, so it never stands over another
-// program.
+// loop runs: from it, each marked control the dialog blocks gets its
+// stand-in: a control in sight, over it; one under the dialog, just outside
+// the dialog's frame on the side nearest to it, whole on the screen (none
+// where no side has room); one under another window, none. The stand-ins
+// are kept where the dialog or the control is moved, gone when the dialog
+// hides and, at the latest, when its loop returns. The dialog keeps its
+// modality, the keyboard and its answer. A stand-in is a tool-tip window:
+// no platform makes it the active window, and it is shown only while the
+// program is the active one, so it never stands in the way of another
+// program the user turns to.
 int Exec(QDialog& dialog);
 
 // Shows a dialog modal without a loop of its own (a progress window that

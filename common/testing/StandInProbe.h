@@ -40,6 +40,22 @@ inline bool Settled(QWidget* control, int ms = 5000) {
       ms);
 }
 
+// A stand-in of `dialog` shown outside its frame; null when there is none.
+inline QWidget* BesideTheDialog(QWidget* dialog) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible() && w->parentWidget() == dialog &&
+        !w->geometry().intersects(dialog->frameGeometry()))
+      return w;
+  return nullptr;
+}
+
+// Whether any stand-in is shown.
+inline bool AnyShown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible()) return true;
+  return false;
+}
+
 // `under` with each of the windows `over` drawn where it stands.
 inline QPixmap Desk(QWidget* under, std::initializer_list<QWidget*> over) {
   QPixmap desk = under->grab();
@@ -61,11 +77,15 @@ struct Row {
   // Its answer, a key to its focus window; Qt::Key_unknown for a window
   // its own work closes.
   Qt::Key answer;
+  // Moved over the control, as a user may leave it: the stand-in is beside
+  // it.
+  bool overTheControl = false;
 };
 
 // What the dialog left of the emergency stop.
 struct Seen {
   bool dialogUp = false;           // the dialog came up
+  bool placed = false;             // it stood where the row means: over the control or clear of it
   bool droppedByTheWindow = false; // the click on the blocked window did not stop
   bool standIn = false;            // a stand-in over the control
   bool stopped = false;            // the stand-in's click stopped
@@ -82,6 +102,7 @@ inline std::string Faults(const Seen& seen) {
     if (!ok) faults += std::string(fault) + "\n";
   };
   check(seen.dialogUp, "the dialog did not come up");
+  check(!seen.dialogUp || seen.placed, "the dialog did not stand where the row means");
   check(seen.droppedByTheWindow, "Qt gave the blocked window the click");
   check(seen.standIn, "no stand-in over the control");
   check(seen.stopped, "the stand-in's click did not stop");
@@ -92,12 +113,12 @@ inline std::string Faults(const Seen& seen) {
 }
 
 // Runs the row's dialog; once it is up, clicks `window` at `control` (a
-// marked emergency stop the dialog blocks), then the stand-in over it,
+// marked emergency stop the dialog blocks), then the control's stand-in,
 // `stopped` telling whether the stop reached the drive; then answers the
 // dialog by its keyboard. A dialog over the control is first moved below
-// it, where a user would put it. The picture of the desk with the dialog
-// and the stand-in (and `alsoShown`, a window between them) is saved to
-// `picture`.
+// it, where a user would put it, unless the row moves it over it. The
+// picture of the desk with the dialog and the stand-in (and `alsoShown`, a
+// window between them) is saved to `picture`.
 inline Seen ClickPast(QWidget* window, QWidget* control, const Row& row, const std::function<bool()>& stopped,
                       const QString& picture, QWidget* alsoShown = nullptr) {
   Seen seen;
@@ -112,16 +133,19 @@ inline Seen ClickPast(QWidget* window, QWidget* control, const Row& row, const s
     poll->deleteLater();
     dialog = d;
     seen.dialogUp = true;
-    if (d->frameGeometry().intersects(at)) d->move(d->x(), at.bottom() + 40);
+    if (row.overTheControl) d->move(at.topLeft() - QPoint(40, 20));
+    else if (d->frameGeometry().intersects(at)) d->move(d->x(), at.bottom() + 40);
+    seen.placed = d->frameGeometry().intersects(at) == row.overTheControl;
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, control->mapTo(window, control->rect().center()));
     QTest::qWait(300);
     seen.droppedByTheWindow = !stopped();
     QWidget* standIn = nullptr;
-    twtest::WaitFor([&] { return (standIn = At(at.center())) != nullptr; }, 3000);
+    twtest::WaitFor(
+        [&] { return (standIn = row.overTheControl ? BesideTheDialog(dialog) : At(at.center())) != nullptr; }, 3000);
     seen.standIn = standIn != nullptr;
     if (dialog) Desk(window, {alsoShown, dialog.data(), standIn}).save(picture);
     if (standIn) {
-      QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(at.center()));
+      QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->rect().center());
       seen.stopped = twtest::WaitFor(stopped, 5000);
     }
     seen.dialogKeptActive = dialog && QApplication::activeWindow() == dialog &&
@@ -139,7 +163,7 @@ inline Seen ClickPast(QWidget* window, QWidget* control, const Row& row, const s
     poll->stop();
     delete poll;
   }
-  seen.standInGone = twtest::WaitFor([&] { return At(at.center()) == nullptr; }, 2000);
+  seen.standInGone = twtest::WaitFor([&] { return !AnyShown(); }, 2000);
   return seen;
 }
 

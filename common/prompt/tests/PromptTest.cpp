@@ -12,8 +12,10 @@
 #include <QHeaderView>
 #include <QMimeDatabase>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -56,14 +58,24 @@ TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
   }
 }
 
-// A window with a marked emergency stop at its top left, shown.
-QPushButton* StopWindow(QWidget& window) {
+// A window with a marked emergency stop at its top left, shown, its clicks
+// counted in `clicks`; null when the window was not shown.
+QPushButton* StopWindow(QWidget& window, int& clicks) {
   window.setGeometry(0, 0, 700, 500);
   auto* stop = new QPushButton(QStringLiteral("急停"), &window);
   stop->setGeometry(10, 10, 80, 30);
   estopreach::Mark(stop);
+  QObject::connect(stop, &QPushButton::clicked, [&clicks] { ++clicks; });
   window.show();
-  return stop;
+  return QTest::qWaitForWindowExposed(&window) ? stop : nullptr;
+}
+
+// The stand-ins shown.
+std::vector<QWidget*> ShownStandIns() {
+  std::vector<QWidget*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible()) shown.push_back(w);
+  return shown;
 }
 
 // A modal dialog keeps the mouse from a window with a marked emergency
@@ -76,17 +88,15 @@ QPushButton* StopWindow(QWidget& window) {
 TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
   App();
   QWidget window;
-  QPushButton* stop = StopWindow(window);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   int clicks = 0;
-  QObject::connect(stop, &QPushButton::clicked, [&] { ++clicks; });
+  QPushButton* stop = StopWindow(window, clicks);
+  ASSERT_NE(stop, nullptr);
   QPoint centre;
   const auto standIns = [&] {
-    std::vector<QWidget*> shown;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible() && w->geometry().contains(centre))
-        shown.push_back(w);
-    return shown;
+    std::vector<QWidget*> at;
+    for (QWidget* w : ShownStandIns())
+      if (w->geometry().contains(centre)) at.push_back(w);
+    return at;
   };
   const auto click = [&](QWidget* standIn) {
     QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(centre));
@@ -177,19 +187,132 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
   }
 }
 
+// A modal dialog over the marked stop: the stop's stand-in goes just outside
+// the dialog's frame, on the side nearest to the stop that has room on the
+// screen, and clicks the stop; the dialog keeps the active window and the
+// keyboard. Moved off the stop, the stand-in is over it again. A box asked
+// from a dialog that covers the stop puts it beside that dialog, clear of the
+// box. A dialog over the whole screen leaves no room: no stand-in.
+TEST(PromptBox, AnEmergencyStopUnderTheDialogIsStoodInForBesideIt) {
+  App();
+  QWidget window;
+  int clicks = 0;
+  QPushButton* stop = StopWindow(window, clicks);
+  ASSERT_NE(stop, nullptr);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect button(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+  enum Side { kNone, kBelow, kRight };
+  struct Case {
+    const char* name;
+    QRect dialog;  // where the dialog stands
+    QRect box;     // a box asked from the dialog, where it stands; null for none
+    Side side;     // where the stand-in goes, beside the dialog that covers the stop
+  };
+  const Case cases[] = {
+      {"over the stop at the screen's corner", QRect(0, 0, 240, 120), QRect(), kBelow},
+      {"over a corner of the stop", QRect(button.center() + QPoint(10, 5), QSize(240, 120)), QRect(), kBelow},
+      {"over the stop and the screen's height", QRect(0, 0, 240, screen.height()), QRect(), kRight},
+      {"a box asked from a dialog over the stop", QRect(0, 0, 240, 120), QRect(300, 60, 200, 100), kBelow},
+      {"the box where the stand-in would go", QRect(0, 0, 240, 120), QRect(0, 124, 200, 100), kRight},
+      {"over the whole screen", screen, QRect(), kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicks = 0;
+    QDialog dialog(&window);
+    dialog.setGeometry(c.dialog);
+    QRect standIn, cover, boxAt;
+    bool keptActive = false, overTheStopWhenMoved = false;
+    QTimer::singleShot(50, [&] {
+      const auto look = [&](QDialog* top) {
+        twtest::WaitFor([&] { return !ShownStandIns().empty(); }, c.side == kNone ? 500 : 2000);
+        const auto shown = ShownStandIns();
+        if (shown.size() != 1) return;
+        standIn = shown.front()->geometry();
+        cover = dialog.frameGeometry();
+        QTest::mouseClick(shown.front()->windowHandle(), Qt::LeftButton, {}, shown.front()->rect().center());
+        keptActive = QApplication::activeWindow() == top && QGuiApplication::focusWindow() == top->windowHandle();
+        QDir().mkpath(TW_ARTIFACT_DIR);
+        QPixmap desk(screen.size());
+        desk.fill(Qt::darkCyan);
+        QPainter painter(&desk);
+        // The dialogs are plain: each is outlined and named where it stands.
+        for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&dialog), static_cast<QWidget*>(top),
+                           shown.front()}) {
+          const QPoint at = w->mapToGlobal(QPoint(0, 0)) - screen.topLeft();
+          painter.drawPixmap(at, w->grab());
+          if (w == &dialog || w == top) {
+            painter.setPen(Qt::darkBlue);
+            painter.drawRect(QRect(at, w->size()).adjusted(0, 0, -1, -1));
+            painter.drawText(QRect(at, w->size()), Qt::AlignCenter, w == &dialog ? QStringLiteral("对话框") : QStringLiteral("提示框"));
+          }
+        }
+        painter.end();
+        desk.save(QString(TW_ARTIFACT_DIR) + "/estop-beside-the-dialog-" + QString::number(&c - cases) + ".png");
+      };
+      if (c.box.isNull()) {
+        look(&dialog);
+        // Off the stop, it is over the stop again.
+        dialog.move(button.right() + 40, button.bottom() + 40);
+        overTheStopWhenMoved = twtest::WaitFor(
+            [&] {
+              const auto shown = ShownStandIns();
+              return shown.size() == 1 && shown.front()->geometry() == button;
+            },
+            2000);
+        dialog.accept();
+        return;
+      }
+      QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || box == &dialog) return;
+        box->setGeometry(c.box);
+        boxAt = box->frameGeometry();
+        QTest::qWait(50);
+        look(box);
+        box->accept();
+      });
+      QDialog box(&dialog);
+      estopreach::Exec(box);
+      dialog.accept();
+    });
+    estopreach::Exec(dialog);
+    if (c.side == kNone) {
+      EXPECT_TRUE(standIn.isNull()) << "a stand-in with no room for it";
+      EXPECT_EQ(clicks, 0);
+      continue;
+    }
+    ASSERT_FALSE(standIn.isNull()) << "no stand-in";
+    EXPECT_EQ(clicks, 1) << "the stand-in's click did not click the stop";
+    EXPECT_TRUE(keptActive) << "the stand-in took the active window from the dialog";
+    EXPECT_TRUE(screen.contains(standIn)) << "the stand-in lies off the screen";
+    EXPECT_FALSE(standIn.intersects(cover)) << "the stand-in covers the dialog";
+    EXPECT_FALSE(standIn.intersects(boxAt)) << "the stand-in covers the box";
+    EXPECT_EQ(standIn.size(), button.size());
+    if (c.side == kBelow) {
+      EXPECT_GT(standIn.top(), cover.bottom());
+      EXPECT_LE(standIn.top() - cover.bottom(), 8) << "not beside the dialog";
+      EXPECT_EQ(standIn.left(), button.left()) << "not nearest to the stop";
+    } else {
+      EXPECT_GT(standIn.left(), cover.right());
+      EXPECT_LE(standIn.left() - cover.right(), 8) << "not beside the dialog";
+      EXPECT_EQ(standIn.top(), button.top()) << "not nearest to the stop";
+    }
+    if (c.box.isNull()) {
+      EXPECT_TRUE(overTheStopWhenMoved) << "moved off the stop, the stand-in did not go over it";
+    }
+    EXPECT_TRUE(twtest::WaitFor([&] { return ShownStandIns().empty(); }, 2000)) << "a stand-in outlived the dialog";
+  }
+}
+
 // A dialog its work closes may be closed before its loop has run (the work
 // ended first). Nothing of the reach ran before: the loop takes the close
 // at once and returns, and no stand-in is left, nor one shown later.
 TEST(PromptBox, ADialogClosedBeforeItsLoopRanLeavesNoStandIn) {
   App();
   QWidget window;
-  StopWindow(window);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  const auto anyStandIn = [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible()) return true;
-    return false;
-  };
+  int clicks = 0;
+  ASSERT_NE(StopWindow(window, clicks), nullptr);
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE(run);
     {
@@ -213,7 +336,7 @@ TEST(PromptBox, ADialogClosedBeforeItsLoopRanLeavesNoStandIn) {
       d->close();
     }
     QTest::qWait(10);
-    EXPECT_FALSE(anyStandIn());
+    EXPECT_TRUE(ShownStandIns().empty());
   }
 }
 

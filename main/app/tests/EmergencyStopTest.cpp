@@ -266,7 +266,8 @@ TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) 
 // work closes. While each is up, Qt keeps the click from the frame; the
 // stand-in over the ribbon's 急停 takes it, the drive stops (0x2002 = 1),
 // and the dialog keeps the keyboard and answers it (the progress window
-// runs its read to the end and closes itself).
+// runs its read to the end and closes itself). The settings dialog moved
+// over the 急停 gets its stand-in beside it.
 TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway) {
   QToolButton* button = UnfoldedRibbonStop();
   ASSERT_NE(button, nullptr);
@@ -289,6 +290,8 @@ TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway)
   QDir().mkpath(dir);
   CFileChooser chooser;
   const standin::Row rows[] = {
+      {"the motor parameters dialog over the 急停", "CMotorParamDlg", [&] { frame->ExecuteCommand(cmd::kMotorSetup); },
+       Qt::Key_Escape, true},
       {"the motor parameters dialog", "CMotorParamDlg", [&] { frame->ExecuteCommand(cmd::kMotorSetup); }, Qt::Key_Escape},
       {"the file chooser", "QFileDialog",
        [&] { chooser.Open(frame, QString::fromUtf8("打开参数文件"), dir, QStringLiteral("*.txt")); }, Qt::Key_Escape},
@@ -299,7 +302,7 @@ TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway)
        },
        Qt::Key_unknown},
   };
-  const char* pictures[] = {"motor-dialog", "file-chooser", "read-progress"};
+  const char* pictures[] = {"motor-dialog-over-it", "motor-dialog", "file-chooser", "read-progress"};
   for (size_t i = 0; i < std::size(rows); ++i) {
     const standin::Row& row = rows[i];
     SCOPED_TRACE(row.name);
