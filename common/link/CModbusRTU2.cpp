@@ -235,11 +235,16 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
         // that sends replies again would send the one it came ahead of at
         // its next chance, and that frame decides. A reply whose trust was
         // withdrawn (nothing taken) is waited for as before.
-        bool listen, dropped;
+        bool listen, dropped, historyUnknown;
+        clock::time_point sentAt;
+        size_t takenLength;
         {
           std::lock_guard<std::mutex> guard(m_receiverLock);
           listen = pending->length > 0 && !pending->resend && m_matcher.TrustNeedsQuiet();
           dropped = pending->length == 0 && !pending->resend;
+          historyUnknown = m_matcher.HistoryUnknown();
+          sentAt = m_sentAt;
+          takenLength = pending->length;
         }
         if (!listen && !dropped) {
           event = 0;
@@ -250,11 +255,21 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
           quietUntil = {};
           behindEnd = 0;
         } else {
-          if (quietUntil == clock::time_point{})
+          if (quietUntil == clock::time_point{}) {
             // The frame gap and the first bytes of a frame behind it, which
             // may be held as long as the port has held bytes inside a frame.
-            quietUntil = clock::now() + std::chrono::microseconds(m_pAgent->LineTimeUs(5) +
-                                                                  m_pAgent->LongestPauseInFrameUs());
+            const int64_t pauseUs = m_pAgent->LongestPauseInFrameUs();
+            quietUntil = clock::now() + std::chrono::microseconds(m_pAgent->LineTimeUs(5) + pauseUs);
+            // While the line may still hold a frame from before the opening,
+            // one that came on its own clock can land just after the request
+            // went out: the pass lasts until the request's own reply could
+            // be whole too, so that both are seen.
+            if (historyUnknown)
+              quietUntil = std::max(quietUntil, sentAt + std::chrono::microseconds(m_requestLineUs +
+                                                                                   m_pAgent->LineTimeUs(takenLength) +
+                                                                                   pauseUs) +
+                                                    kFreshPortTurnaround);
+          }
           const auto until = std::min(quietUntil, deadline);
           listenMs = (std::chrono::duration_cast<std::chrono::microseconds>(until - clock::now()).count() + 999) / 1000;
           if (listenMs <= 0) {

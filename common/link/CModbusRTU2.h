@@ -44,6 +44,9 @@ class CModbusRTU2 {
   // Copies of a request sent in one try while a frame may be another
   // request's repeat (see ReplyMatcher).
   static constexpr int kMaxResends = 4;
+  // How long a drive may take to start its reply once it has heard the
+  // request, as listened for on a port opened afresh.
+  static constexpr std::chrono::milliseconds kFreshPortTurnaround{25};
   // Quiet after an unanswered device query: longer than the byte time-out
   // with which a plain Modbus slave gives up a frame it cannot size.
   static constexpr std::chrono::milliseconds kQueryQuietGap{600};

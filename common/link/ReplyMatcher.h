@@ -166,6 +166,9 @@ class ReplyMatcher {
     return hasPending_ && seq_ - openedSeq_ <= kNewPortRequests &&
            (taken_ == Taken::Trusted || (historyUnknown_ && taken_ == Taken::Proven));
   }
+  // The line may still hold frames from before the port was opened (see
+  // historyUnknown_).
+  bool HistoryUnknown() const { return historyUnknown_; }
   // Requests that may still cause a frame, and of them those that owe
   // their reply (for tests).
   size_t Outstanding() const { return entries_.size(); }

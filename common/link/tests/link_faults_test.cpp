@@ -501,6 +501,49 @@ TEST_F(LinkFaultTest, RepliesTheLineStillHoldsWhenThePortIsOpenedAgainAreNoNewRe
   }
 }
 
+// A frame from before the opening that comes on its own clock, not with a
+// request: a reply more than a reply time late to a read asked before the
+// close, or one the line held that goes out as the next request arrives.
+// It lands just after the first read after the opening went out, and that
+// read's own reply (of the same shape) comes a turnaround later, beyond the
+// line's next chance behind the frame. The read never gets the old value.
+TEST_F(LinkFaultTest, AFrameFromBeforeTheOpeningOnItsOwnClockIsNotTheFirstReadsAnswer) {
+  drive.SetLinePacing(true);
+  sim::RegisterMap& regs = drive.Registers();
+  for (uint16_t i = 0; i < 8; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
+  struct Row {
+    bool held;  // held until the next request arrives; else 300 ms late
+    int turnaroundMs;
+  } rows[] = {{true, 2}, {true, 8}, {false, 2}, {false, 8}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.held ? "a reply held until the next request" : "a reply 300 ms late") +
+                 ", the drive's turnaround " + std::to_string(row.turnaroundMs) + " ms");
+    drive.GetFaults().Clear();
+    std::this_thread::sleep_for(milliseconds(400));
+    uint32_t v = 0;
+    if (row.held) drive.GetFaults().LateReply(1);
+    else drive.GetFaults().SetReplyDelay(milliseconds(300), 1);
+    const size_t before = drive.RequestLog().size();
+    EXPECT_EQ(0, oper.ReadRegister16(0x0940, v, 1));
+    const auto log = drive.RequestLog();
+    ASSERT_LT(before, log.size());
+    const auto askedAt = log[before].time;
+    master.GetAgent()->Close();
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+    drive.GetFaults().SetReplyDelay(milliseconds(row.turnaroundMs), 1);
+    // The late reply goes out 300 ms after its request reached the drive:
+    // the first read leaves just before.
+    if (!row.held) std::this_thread::sleep_until(askedAt + milliseconds(299));
+    int wrong = 0, failed = 0;
+    for (uint16_t i = 4; i < 8; ++i) {
+      if (!oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3)) ++failed;
+      else wrong += v != 0x4000u + i;
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(0, failed);
+  }
+}
+
 // A line that sends every reply again a few requests later, and the same
 // write (register and value) asked again and again: its echo is byte for
 // byte the earlier one's repeat. It is proven with requests of other
