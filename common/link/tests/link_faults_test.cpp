@@ -33,6 +33,18 @@ class LinkFaultTest : public SimLinkFixture<340> {
     master.GetAgent()->Close();
     ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
   }
+  // Reads 0x0940 + first .. 0x0940 + last - 1 (3 tries each), defined as
+  // 0x4000 + i, all of one shape: each read gets its own value.
+  void ExpectReadsRight(uint16_t first, uint16_t last) {
+    int wrong = 0, failed = 0;
+    for (uint16_t i = first; i < last; ++i) {
+      uint32_t v = 0;
+      if (!oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3)) ++failed;
+      else wrong += v != 0x4000u + i;
+    }
+    EXPECT_EQ(0, wrong);
+    EXPECT_EQ(0, failed);
+  }
 };
 
 }  // namespace
@@ -424,14 +436,7 @@ TEST_F(LinkFaultTest, OnAPortOpenedAfreshTheFirstRepeatIsNotTakenForTheReplyBehi
     drive.GetFaults().Clear();
     Reopen();
     drive.GetFaults().RepeatLater(lag);
-    int wrong = 0, failed = 0;
-    for (uint16_t i = 0; i < 8; ++i) {
-      uint32_t v = 0;
-      if (!oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3)) ++failed;
-      else wrong += v != 0x4000u + i;
-    }
-    EXPECT_EQ(0, wrong);
-    EXPECT_EQ(0, failed);
+    ExpectReadsRight(0, 8);
     // The repeats still due come with the next requests, and the line says
     // what it still has to say before the port is opened again (the flush
     // reads take each other's replies, and the last one is still on its
@@ -491,13 +496,7 @@ TEST_F(LinkFaultTest, RepliesTheLineStillHoldsWhenThePortIsOpenedAgainAreNoNewRe
     // Only the replies it still holds come again.
     drive.GetFaults().RepeatLater(1, 0);
     ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
-    int wrong = 0, failed = 0;
-    for (uint16_t i = 4; i < 8; ++i) {
-      if (!oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3)) ++failed;
-      else wrong += v != 0x4000u + i;
-    }
-    EXPECT_EQ(0, wrong);
-    EXPECT_EQ(0, failed);
+    ExpectReadsRight(4, 8);
   }
 }
 
@@ -534,13 +533,7 @@ TEST_F(LinkFaultTest, AFrameFromBeforeTheOpeningOnItsOwnClockIsNotTheFirstReadsA
     // The late reply goes out 300 ms after its request reached the drive:
     // the first read leaves just before.
     if (!row.held) std::this_thread::sleep_until(askedAt + milliseconds(299));
-    int wrong = 0, failed = 0;
-    for (uint16_t i = 4; i < 8; ++i) {
-      if (!oper.ReadRegister16(static_cast<uint16_t>(0x0940 + i), v, 3)) ++failed;
-      else wrong += v != 0x4000u + i;
-    }
-    EXPECT_EQ(0, wrong);
-    EXPECT_EQ(0, failed);
+    ExpectReadsRight(4, 8);
   }
 }
 
