@@ -1,0 +1,322 @@
+// The drive-access lock: callers in the order they asked, the urgent and
+// emergency-stop ranks, the turn taken at the click with its first try
+// made by the holder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "CDriveAccessLock.h"
+
+using namespace std::chrono;
+
+// The drive-access lock goes to its callers in the order they asked; the
+// holder taking it again at once queues behind them; it is re-entrant; a
+// worker's wait given up leaves the line to the next.
+TEST(DriveAccessLock, TurnsGoInOrderAndAGivenUpWaitLeavesTheLine) {
+  CDriveAccessLock lock;
+  std::mutex orderLock;
+  std::vector<int> order;
+  lock.lock();
+  lock.lock();  // re-entrant
+  std::atomic<bool> quit{false};
+  std::thread quitter([&] {
+    EXPECT_FALSE(lock.LockUnless([&] { return quit.load(); }, 1));
+  });
+  while (lock.Waiting() < 1) std::this_thread::yield();
+  std::vector<std::thread> waiters;
+  for (int id : {1, 2}) {
+    waiters.emplace_back([&, id] {
+      std::lock_guard<CDriveAccessLock> g(lock);
+      std::lock_guard<std::mutex> o(orderLock);
+      order.push_back(id);
+    });
+    while (lock.Waiting() < static_cast<size_t>(1 + id)) std::this_thread::yield();
+  }
+  quit = true;
+  quitter.join();
+  EXPECT_EQ(2u, lock.Waiting());
+  std::thread([&] { EXPECT_FALSE(lock.try_lock()); }).join();  // held, and callers wait
+  lock.unlock();
+  lock.unlock();
+  lock.lock();  // back at once: after the two already waiting
+  {
+    std::lock_guard<std::mutex> o(orderLock);
+    order.push_back(0);
+  }
+  lock.unlock();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ((std::vector<int>{1, 2, 0}), order);
+  EXPECT_TRUE(lock.try_lock());
+  lock.unlock();
+}
+
+// Callers of a drive-access lock on threads of their own, each noting its
+// name once it holds the lock; Queue returns once the caller waits in line.
+struct LockCallers {
+  explicit LockCallers(CDriveAccessLock& lock) : lock(lock) {}
+  void Note(const std::string& who) {
+    std::lock_guard<std::mutex> o(orderLock);
+    order.push_back(who);
+  }
+  // rank: false ordinary, true urgent (a watch, a lost-link stop); or an
+  // emergency stop (kStop).
+  enum Rank { kOrdinary, kUrgent, kStop };
+  void Queue(const std::string& who, bool urgent) { Queue(who, urgent ? kUrgent : kOrdinary); }
+  void Queue(const std::string& who, Rank rank) {
+    threads.emplace_back([this, who, rank] {
+      std::optional<CDriveAccessLock::Urgent> u;
+      std::optional<CDriveAccessLock::First> f;
+      if (rank == kUrgent) u.emplace();
+      if (rank == kStop) f.emplace();
+      std::lock_guard<CDriveAccessLock> g(lock);
+      Note(who);
+    });
+    ++waiting;
+    WaitInLine();
+  }
+  // Until `waiting` callers are in line.
+  void WaitInLine() const {
+    while (lock.Waiting() < waiting) std::this_thread::yield();
+  }
+  // Joins the callers; the order they held the lock in, from the last call on.
+  std::vector<std::string> Join() {
+    for (auto& t : threads) t.join();
+    threads.clear();
+    waiting = 0;
+    std::lock_guard<std::mutex> o(orderLock);
+    return std::exchange(order, {});
+  }
+
+  CDriveAccessLock& lock;
+  std::mutex orderLock;
+  std::vector<std::string> order;
+  std::vector<std::thread> threads;
+  size_t waiting = 0;
+};
+
+// An emergency stop's turn comes before every caller already waiting, and
+// a holder between two tries of its request lets it pass, then goes on
+// before the ordinary callers.
+TEST(DriveAccessLock, AnUrgentCallerGoesFirstAndAHolderBetweenTriesLetsItPass) {
+  CDriveAccessLock lock;
+  LockCallers callers(lock);
+  const auto note = [&](const std::string& who) { callers.Note(who); };
+  lock.lock();  // the holder, in its first try
+  callers.Queue("poll", false);
+  callers.Queue("refresh", false);
+  callers.Queue("stop 1", true);
+  callers.Queue("stop 2", true);
+  lock.YieldToUrgent();  // between two tries: both stops go, then the holder
+  note("holder");
+  lock.unlock();
+  const std::vector<std::string> order = callers.Join();
+  EXPECT_EQ((std::vector<std::string>{"stop 1", "stop 2", "holder", "poll", "refresh"}), order);
+  // Without an urgent caller, or held twice (a sequence), the holder keeps it.
+  lock.lock();
+  lock.YieldToUrgent();
+  lock.lock();
+  callers.Queue("watch", true);
+  lock.YieldToUrgent();
+  note("sequence");
+  lock.unlock();
+  lock.unlock();
+  EXPECT_EQ((std::vector<std::string>{"sequence", "watch"}), callers.Join());
+  EXPECT_TRUE(lock.try_lock());
+  lock.unlock();
+}
+
+// The emergency stop goes before the urgent callers already waiting (a
+// window's watch, a lost-link stop), and every holder between tries lets it
+// pass: an urgent one, and one holding the lock around a sequence (a fault
+// reset's write and its error), which then goes on before the watch. An
+// emergency stop holding the lock steps aside for nobody.
+TEST(DriveAccessLock, TheEmergencyStopGoesBeforeTheUrgentCallersAndPassesEveryHolder) {
+  CDriveAccessLock lock;
+  LockCallers callers(lock);
+  using R = LockCallers::Rank;
+  std::atomic<int> step{0};
+  const auto holder = [&](const std::string& who, R rank, int depth) {
+    return std::thread([&, who, rank, depth] {
+      std::optional<CDriveAccessLock::Urgent> u;
+      std::optional<CDriveAccessLock::First> f;
+      if (rank == R::kUrgent) u.emplace();
+      if (rank == R::kStop) f.emplace();
+      for (int i = 0; i < depth; ++i) lock.lock();
+      step = 1;
+      while (step != 2) std::this_thread::yield();
+      lock.YieldToUrgent();  // between two tries
+      callers.Note(who);
+      for (int i = 0; i < depth; ++i) lock.unlock();
+    });
+  };
+  struct Case {
+    const char* name;
+    R holderRank;
+    int depth;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"a watch between its tries", R::kUrgent, 1, {"stop", "lost-link stop", "watch", "holder", "poll"}},
+      {"a poll between its tries", R::kOrdinary, 1, {"stop", "lost-link stop", "watch", "holder", "poll"}},
+      {"a fault reset around its write", R::kOrdinary, 2, {"stop", "holder", "lost-link stop", "watch", "poll"}},
+      {"an emergency stop", R::kStop, 2, {"holder", "stop", "lost-link stop", "watch", "poll"}},
+  };
+  for (const Case& c : cases) {
+    step = 0;
+    std::thread h = holder("holder", c.holderRank, c.depth);
+    while (step != 1) std::this_thread::yield();
+    callers.Queue("poll", R::kOrdinary);
+    callers.Queue("lost-link stop", R::kUrgent);
+    callers.Queue("watch", R::kUrgent);
+    callers.Queue("stop", R::kStop);
+    step = 2;
+    h.join();
+    EXPECT_EQ(c.order, callers.Join()) << c.name;
+    EXPECT_EQ(0u, lock.Waiting()) << c.name;
+  }
+}
+
+// An emergency stop's turn taken at the click, before its worker asks: the
+// lock, freed meanwhile, goes to none of the callers waiting nor to a later
+// urgent one; a holder between tries steps aside for it; the worker's ask
+// made on it takes it; a turn never taken gives the line back.
+TEST(DriveAccessLock, ATurnTakenAtTheClickHoldsTheLineForItsWorker) {
+  CDriveAccessLock lock;
+  LockCallers callers(lock);
+  std::atomic<bool> held{false}, betweenTries{false};
+  std::thread holder([&] {
+    lock.lock();  // in its first try
+    held = true;
+    while (!betweenTries) std::this_thread::yield();
+    lock.YieldToUrgent();  // it steps aside for the turn, no caller of it asking yet
+    callers.Note("holder");
+    lock.unlock();
+  });
+  while (!held) std::this_thread::yield();
+  callers.Queue("poll", false);
+  auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);  // the click
+  ++callers.waiting;
+  callers.Queue("later stop", true);
+  betweenTries = true;
+  ++callers.waiting;  // the holder back in line
+  callers.WaitInLine();
+  EXPECT_FALSE(lock.try_lock());
+  const auto takeTurn = [&] {
+    const CDriveAccessLock::First mine(turn.get());
+    std::lock_guard<CDriveAccessLock> g(lock);
+    std::lock_guard<CDriveAccessLock> again(lock);  // re-entrant, as a write's tries are
+    callers.Note("stop");
+  };
+  std::thread(takeTurn).join();
+  holder.join();
+  EXPECT_EQ((std::vector<std::string>{"stop", "later stop", "holder", "poll"}), callers.Join());
+  turn.reset();  // taken: nothing to give back
+  EXPECT_EQ(0u, lock.Waiting());
+
+  // Freed while the worker has yet to ask: still nobody else's.
+  lock.lock();
+  callers.Queue("poll", false);
+  turn = std::make_unique<CDriveAccessLock::Turn>(lock);
+  lock.unlock();
+  std::thread([&] { EXPECT_FALSE(lock.try_lock()); }).join();
+  std::thread(takeTurn).join();
+  EXPECT_EQ((std::vector<std::string>{"stop", "poll"}), callers.Join());
+
+  // A turn never taken (its write did not run) gives the line back.
+  turn = std::make_unique<CDriveAccessLock::Turn>(lock);
+  ++callers.waiting;
+  callers.Queue("poll", false);
+  turn.reset();
+  EXPECT_EQ((std::vector<std::string>{"poll"}), callers.Join());
+  EXPECT_TRUE(lock.try_lock());
+  lock.unlock();
+}
+
+// The first try of an emergency stop whose turn was taken at the click is
+// made by the holder that lets the lock go to it, on the holder's own thread
+// and before any caller waiting, so that the stop's frame goes out right
+// after the exchange on the line; the stop's worker then takes its turn and
+// reads whether that try went through. A holder around a sequence makes it
+// between two tries and then goes on; a try that failed is the worker's to
+// make again; with the lock free at the click nobody makes it but the worker.
+TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
+  struct Case {
+    const char* name;
+    bool held;         // a holder on the line at the click
+    int depth;         // its hold: 1 one request, 2 around a sequence (steps aside between tries)
+    bool wentThrough;  // the handed try's outcome
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"one request's holder", true, 1, true, {"holder", "first try", "stop", "watch", "poll"}},
+      {"a sequence's holder, between tries", true, 2, true,
+       {"holder", "first try", "stop", "holder again", "watch", "poll"}},
+      {"the first try failed", true, 1, false, {"holder", "first try", "stop", "watch", "poll"}},
+      {"the line free at the click", false, 1, true, {"stop"}},
+  };
+  for (const Case& c : cases) {
+    CDriveAccessLock lock;
+    LockCallers callers(lock);
+    std::atomic<int> step{0};
+    std::thread::id holderId, triedOn;
+    std::thread holder;
+    if (c.held) {
+      holder = std::thread([&] {
+        holderId = std::this_thread::get_id();
+        for (int i = 0; i < c.depth; ++i) lock.lock();
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        callers.Note("holder");
+        if (c.depth == 2) {
+          lock.YieldToUrgent();  // between two tries of the sequence
+          callers.Note("holder again");
+          lock.unlock();
+        }
+        lock.unlock();
+      });
+      while (step != 1) std::this_thread::yield();
+      callers.Queue("poll", false);
+      callers.Queue("watch", true);
+    }
+    auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);  // the click
+    int tries = 0;
+    turn->HandFirstTry([&] {
+      ++tries;
+      triedOn = std::this_thread::get_id();
+      // The try's own request takes the lock again inside.
+      std::lock_guard<CDriveAccessLock> g(lock);
+      callers.Note("first try");
+      return c.wentThrough;
+    });
+    bool madeByHolder = false;
+    std::thread worker([&] {
+      const CDriveAccessLock::First mine(turn.get());
+      std::lock_guard<CDriveAccessLock> g(lock);
+      madeByHolder = lock.FirstTryWentThrough();
+      callers.Note("stop");
+    });
+    if (c.held) {
+      // The worker may ask before or after the holder lets go: the try is
+      // the holder's either way, the turn being first in line.
+      step = 2;
+      holder.join();
+    }
+    worker.join();
+    EXPECT_EQ(c.order, callers.Join()) << c.name;
+    EXPECT_EQ(c.held ? 1 : 0, tries) << c.name;
+    if (c.held) EXPECT_EQ(holderId, triedOn) << c.name << ": the try waited for another thread";
+    EXPECT_EQ(c.held && c.wentThrough, madeByHolder) << c.name;
+    turn.reset();
+    EXPECT_EQ(0u, lock.Waiting()) << c.name;
+    EXPECT_TRUE(lock.try_lock()) << c.name;
+    lock.unlock();
+  }
+}
+
