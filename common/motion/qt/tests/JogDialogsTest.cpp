@@ -46,6 +46,9 @@ class PositionJogTest : public MotionDialogFixture {
     Click(B(d, CPositionJog::IDC_SERVO));
     ASSERT_TRUE(d.ServoOn()) << LastText().toStdString();
   }
+  // What reached the drive since the log was cleared, with the watch's
+  // keep-alives of passes under way before the click left out.
+  Writes_t Commanded() const { return WritesAfterKeepAlives({0x3000, 60}); }
 };
 
 // The servo-off while a travel limit is still being written (replies late):
@@ -67,7 +70,8 @@ TEST_F(PositionJogTest, ServoOffIsNotRefusedWhileALimitIsBeingTaken) {
   Settle(dlg.get());
   m_sim.GetFaults().Clear();
   EXPECT_EQ(WritesTo({0x300E}).size(), 1u);
-  EXPECT_EQ(WritesTo({0x301D, 0x3008, 0x3000}), (Writes_t{{0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
+  EXPECT_EQ(motiontest::Only(Commanded(), {0x301D, 0x3008, 0x3000}),
+            (Writes_t{{0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
   EXPECT_EQ(m_sim.Registers().Get16(0x3008), 0);
   EXPECT_TRUE(dlg->Text(CPositionJog::IDC_POSITIVE_SHOWN).isEmpty());
   EXPECT_TRUE(m_prompt.shown.empty()) << LastText().toStdString();
@@ -139,7 +143,9 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   EXPECT_TRUE(WaitFor([&] { return dlg->Text(CPositionJog::IDC_POSITION_SHOWN) != during; }, 2000)) << during.toStdString();
   m_sim.ClearRequestLog();
   Click(B(*dlg, CPositionJog::IDC_STOP));
-  EXPECT_EQ(Writes().front(), (std::pair<uint16_t, uint32_t>{0x3017, 0}));
+  const Writes_t stop = Commanded();
+  ASSERT_FALSE(stop.empty());
+  EXPECT_EQ(stop.front(), (std::pair<uint16_t, uint32_t>{0x3017, 0}));
   EXPECT_TRUE(B(*dlg, CPositionJog::IDC_FORWARD)->isEnabled());
 
   // Switching off, then closing.
@@ -147,7 +153,7 @@ TEST_F(PositionJogTest, SwitchOnListJogLimitsAndASingleRun) {
   Click(B(*dlg, CPositionJog::IDC_SERVO));
   EXPECT_FALSE(dlg->ServoOn());
   EXPECT_FALSE(active);
-  EXPECT_EQ(Writes(), (Writes_t{{0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
+  EXPECT_EQ(Commanded(), (Writes_t{{0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
   EXPECT_TRUE(dlg->Text(CPositionJog::IDC_POSITIVE_SHOWN).isEmpty());
   m_sim.ClearRequestLog();
   Close(dlg.get());
@@ -251,9 +257,11 @@ TEST_F(PositionJogTest, TheWorkerEndsOnAFaultOrEmergencyStopAndShowsTheServoOff)
     m_sim.ClearRequestLog();
     c.inject();
     ASSERT_TRUE(WaitFor([&] { return LastText() == U(c.text); })) << c.text;
-    EXPECT_FALSE(dlg->ServoOn());
-    EXPECT_EQ(B(*dlg, CPositionJog::IDC_SERVO)->text(), U("使能ON"));
-    EXPECT_FALSE(B(*dlg, CPositionJog::IDC_JOG_FORWARD)->isEnabled());
+    // Over a lost link the message comes as soon as the servo's write has
+    // left, before the watch has ended: the window switches off after it.
+    EXPECT_TRUE(WaitFor([&] { return !dlg->ServoOn(); })) << c.text;
+    EXPECT_EQ(B(*dlg, CPositionJog::IDC_SERVO)->text(), U("使能ON")) << c.text;
+    EXPECT_FALSE(B(*dlg, CPositionJog::IDC_JOG_FORWARD)->isEnabled()) << c.text;
     EXPECT_EQ(WritesTo({0x3008}), (Writes_t{{0x3008, 0}})) << c.text;
     Close(dlg.get());
   }
@@ -320,7 +328,8 @@ TEST_F(SpeedJogTest, HoldToRunThroughTheCommandWord) {
   m_sim.ClearRequestLog();
   Click(dlg->Control(CSpeedJogDlg::IDC_SERVO));
   EXPECT_FALSE(dlg->ServoOn());
-  EXPECT_EQ(Writes(), (Writes_t{{0x2000, 0x41}}));
+  // Less the keep-alive of a watch pass under way at the click.
+  EXPECT_EQ(WritesAfterKeepAlives({0x2000, 0x01}), (Writes_t{{0x2000, 0x41}}));
   EXPECT_FALSE(dlg->Control(CSpeedJogDlg::IDC_FORWARD)->isEnabled());
 }
 

@@ -52,6 +52,9 @@ class MotionDialogFixture : public ::testing::Test {
   // writes appear with their register and the combined value.
   std::vector<std::pair<uint16_t, uint32_t>> Writes() const { return requestlog::Writes(m_sim.RequestLog()); }
   motiontest::Writes WritesTo(std::initializer_list<uint16_t> regs) const { return motiontest::Only(Writes(), regs); }
+  motiontest::Writes WritesAfterKeepAlives(std::pair<uint16_t, uint32_t> keepAlive) const {
+    return motiontest::AfterKeepAlives(Writes(), keepAlive);
+  }
   int CountWrites(uint16_t reg, uint32_t value) const { return motiontest::Count(Writes(), reg, value); }
   static bool WaitFor(const std::function<bool()>& cond, int ms = 4000) { return motiontest::WaitFor(cond, ms); }
   // The three ways a worker must stop the motion, each with its message.

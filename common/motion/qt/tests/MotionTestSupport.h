@@ -24,6 +24,18 @@ inline Writes Only(const Writes& all, std::initializer_list<uint16_t> regs) {
   return out;
 }
 
+// The writes since the log was cleared, less the keep-alives that lead
+// them: those of watch passes that ran before the command under test was
+// posted. The window's queue runs one thing at a time, so a pass under way
+// when a button is clicked ends, its keep-alive reaching the drive, before
+// the clicked command starts; a keep-alive after the command's first write
+// is kept and shows.
+inline Writes AfterKeepAlives(const Writes& all, std::pair<uint16_t, uint32_t> keepAlive) {
+  auto first = all.begin();
+  while (first != all.end() && *first == keepAlive) ++first;
+  return Writes(first, all.end());
+}
+
 inline int Count(const Writes& all, uint16_t reg, uint32_t value) {
   int n = 0;
   for (const auto& w : all) n += w.first == reg && w.second == value;
