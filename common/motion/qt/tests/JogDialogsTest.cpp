@@ -65,10 +65,13 @@ TEST_F(PositionJogTest, ServoOffIsNotRefusedWhileALimitIsBeingTaken) {
   ASSERT_TRUE(WaitFor([&] { return !WritesTo({0x300E}).empty(); }));
   EXPECT_FALSE(dlg->DriveIdle());  // the limit's reply still to come
   QTest::mouseClick(B(*dlg, CPositionJog::IDC_SERVO), Qt::LeftButton);
+  // Only what is in flight now replies late: a servo-off write answered
+  // late as well would be sent again once its reply time is over, which a
+  // busy machine reaches.
+  m_sim.GetFaults().Clear();
   EXPECT_FALSE(dlg->ServoOn());
   EXPECT_EQ(dlg->Text(CPositionJog::IDC_SERVO), U("使能ON"));
   Settle(dlg.get());
-  m_sim.GetFaults().Clear();
   EXPECT_EQ(WritesTo({0x300E}).size(), 1u);
   EXPECT_EQ(motiontest::Only(Commanded(), {0x301D, 0x3008, 0x3000}),
             (Writes_t{{0x301D, 1}, {0x3008, 0}, {0x3000, 40}}));
