@@ -84,15 +84,13 @@
 #include <vector>
 
 #include "BareStopRig.h"
-#include "CDBPARAMETER.h"
 #include "CDriveCommands.h"
 #include "CEmergencyStop.h"
 #include "Crc16.h"
 #include "EmergencyStopWrite.h"
-#include "MotionDrive.h"
 #include "PacedDriveLine.h"
-#include "ParamOperations.h"
 #include "ReplyMatcher.h"
+#include "WindowLoad.h"
 
 namespace {
 
@@ -199,33 +197,11 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   };
   jog.Repeat(busy(0x300B, true), 0);
   refresh.Repeat(busy(0x0100, false), 0);
-  // The JOG window's watch: drive state and emergency stop, as urgent as a
-  // look at a moving axis is, every 100 ms; and the parameter view's live
-  // refresh of its visible rows, one try each, one row after the other.
+  // The JOG window's watch and the parameter view's live refresh.
   CDriveCommands watch, view;
   if (watched) {
-    MotionTarget target;
-    target.drive = &oper;
-    watch.Repeat(
-        [target](const CDriveCommands::Context&) {
-          motiondrive::WatchStop(target);
-          return 0;
-        },
-        100);
-    auto rows = std::make_shared<std::vector<CDBPARAMETER>>();
-    for (int address : {0x0100, 0x0200, 0x2028, 0x300B}) {
-      CDBPARAMETER p;
-      p.Address = address;
-      p.Width = 16;
-      rows->push_back(p);
-    }
-    view.Repeat(
-        [&oper, &quit, rows](const CDriveCommands::Context&) {
-          for (CDBPARAMETER& p : *rows)
-            if (!quit) RefreshParamText(p, &oper, 1);
-          return quit ? 1 : 0;
-        },
-        0);
+    windowload::RepeatWatch(watch, &oper);
+    windowload::RepeatRefresh(view, &oper, quit);
   }
   std::thread poll([&] {
     while (!quit) {

@@ -1,0 +1,229 @@
+// Time from an emergency-stop click in Quillfen to the 0x2002 write reaching
+// the selected slave (its application taking the request), while the other
+// windows keep the master busy: a JOG window's watch of slave 1 (the stop
+// look every 100 ms, ahead of the ordinary callers), the parameter view's
+// refresh of its rows and the status poll, each asking again as soon as it
+// has its answer. The click goes the way the toolbar's does: its turn at the
+// master taken at once, the write on the stop's own worker. On one slave,
+// on three, and on three of which the last is hung (it counts its datagrams
+// but takes no request) while a window of its own keeps reading it.
+//
+// The figures (ms):
+//   p50_ms, p99_ms, max_ms  click to the slave's taking of the 0x2002 write.
+//   idle_p50_ms             the same with no other caller: the stop's own
+//                           path (its worker, the transfer's first frames).
+//   transfer_p50_ms         one transfer of another caller, its whole round
+//                           trip, measured before the row on an idle master:
+//                           what a click may find on the line.
+//   floor_ms                idle_p50_ms + transfer_p50_ms: a click that lands
+//                           as another transfer begins.
+//   p99_per_floor           p99_ms over floor_ms.
+//   over_10ms               clicks whose stop took longer than 10 ms.
+//   between_max             requests the slaves took between the click and
+//                           the stop: 1 is the transfer already under way at
+//                           the click, whose request a slave may take just
+//                           after it; more is a request that went first.
+//                           A hung slave takes none, so its transfers do not
+//                           count here (they show in the times).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CDriveCommands.h"
+#include "CECATMaster.h"
+#include "CEcatStationDrive.h"
+#include "CEmergencyStop.h"
+#include "EcSimSegment.h"
+#include "EcTestSupport.h"
+#include "EcatEmergencyStop.h"
+#include "EcatReadyDrive.h"
+#include "EcatStatusPoll.h"
+#include "EcatSysParam.h"
+#include "WindowLoad.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double At(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+const std::vector<uint16_t> kPollReads = {0x0A05, 0x0100, 0x303F, 0x0902, 0x0904, 0x0922, 0x0500};
+
+struct Segment {
+  ectest::VethNetns net;
+  ecsim::SimSegment seg;
+  ecat::CSysParam sys;
+  std::shared_ptr<ecat::CECATMaster> master;
+  std::string why;
+  bool ok = false;
+
+  explicit Segment(int slaves) {
+    if (!net.Create(&why)) return;
+    for (int i = 1; i <= slaves; ++i) {
+      ecsim::SimSlave& s = seg.AddSlave();
+      s.SetVersion(static_cast<uint16_t>(2100 + i));
+      for (uint16_t reg : kPollReads)
+        s.SetRegister(reg, 0, reg == 0x303F || reg == 0x0922 ? 32 : 16);
+      s.SetRegister(0x0200, 2100 + i);
+      s.SetRegister(0x300B, 0);
+      ectest::PrepareReadyDrive(seg, i);
+    }
+    if (!seg.Start(net.ns, net.slave, &why)) return;
+    master = std::make_shared<ecat::CECATMaster>(net.master, &sys);
+    ok = master->OpenNetwork() != 0;
+    why = ok ? "" : "the master found no slave";
+    sys.SetMaster(master);
+    sys.m_nStation = 1;
+    sys.m_bConnected = ok ? 1 : 0;
+  }
+  ~Segment() {
+    sys.SetMaster(nullptr);
+    master.reset();
+    seg.Stop();
+    net.Destroy();
+  }
+  long Taken() {
+    long n = 0;
+    for (int i = 1; i <= seg.Count(); ++i) n += seg.Slave(i).sdoRequests.load();
+    return n;
+  }
+};
+
+// The stop's write as the toolbar's click makes it.
+CEmergencyStop::Write StopWrite(const std::shared_ptr<ecat::CECATMaster>& master, uint8_t station) {
+  return [master, station](uint32_t v, QString& reason) {
+    std::string why;
+    if (ecat::WriteEmergencyStop(master.get(), station, static_cast<uint16_t>(v), why) == estop::Failure::kNone)
+      return true;
+    reason = QString::fromStdString(why);
+    return false;
+  };
+}
+
+// Arguments: slaves on the segment; 1 when the last of them is hung and a
+// window of its own reads it.
+void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
+  const int slaves = static_cast<int>(state.range(0));
+  const bool hung = state.range(1) != 0;
+  Segment s(slaves);
+  if (!s.ok) return state.SkipWithError(("skipped: " + s.why).c_str());
+  ecat::CECATMaster& master = *s.master;
+  // The 0x2002 write's arrival at slave 1, and the requests taken by then.
+  std::atomic<bool> armed{false};
+  std::atomic<int64_t> reachedNs{0};
+  std::atomic<long> takenAtStop{0};
+  s.seg.Slave(1).Registers().OnWrite(0x2002, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    if (armed.exchange(false)) {
+      takenAtStop = s.Taken();
+      reachedNs = Clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+    }
+    return 0;
+  });
+  CEmergencyStop estop(nullptr, StopWrite(s.master, 1));
+  const auto click = [&] {
+    s.seg.Slave(1).Registers().Set16(0x2002, 0);
+    reachedNs = 0;
+    const long before = s.Taken();
+    armed = true;
+    const Clock::time_point clicked = Clock::now();
+    estop.Post(StopWrite(s.master, 1), 1, {}, &master.Lock());
+    estop.WaitIdle(5000);
+    if (reachedNs.load() == 0) return std::pair<double, long>(-1, 0);
+    const Clock::time_point reached{std::chrono::nanoseconds(reachedNs.load())};
+    return std::pair<double, long>(MsBetween(clicked, reached), takenAtStop.load() - before - 1);
+  };
+  // Before the others start: one transfer's round trip, and the stop alone.
+  std::vector<double> transfer, idle;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100 + 50 * (i % 5)));
+    int v = 0;
+    const Clock::time_point t0 = Clock::now();
+    master.ReadRegister16(1, 0x0200, v, 1);
+    transfer.push_back(MsBetween(t0, Clock::now()));
+    const auto [ms, ahead] = click();
+    if (ms >= 0) idle.push_back(ms);
+  }
+  if (idle.empty()) return state.SkipWithError("the emergency stop never reached the slave");
+  if (hung) s.seg.Slave(slaves).hung = true;
+
+  // The other windows of slave 1: the JOG window's watch, the parameter
+  // view's refresh of its visible rows, the status poll; and, with a hung
+  // slave, the parameter view of that slave, refreshing it.
+  CEcatStationDrive drive1(s.sys, 1), driveLast(s.sys, static_cast<uint8_t>(slaves));
+  CDriveCommands watch, view, other;
+  std::atomic<bool> quit{false};
+  windowload::RepeatWatch(watch, &drive1);
+  windowload::RepeatRefresh(view, &drive1, quit);
+  if (hung) windowload::RepeatRefresh(other, &driveLast, quit);
+  ecat::EcatStatusPoll poll(s.sys);
+  poll.m_nReconnectAllowed = 0;
+  std::thread poller([&] {
+    while (!quit) poll.PollDeviceStatus();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::mt19937 random(11);
+  // Clicks within two transfers of each other; with a hung slave spread
+  // over its cycle of time-outs and waits.
+  std::uniform_real_distribution<double> when(0.0, hung ? 50.0 : 2.0 * std::max(0.1, At(transfer, 0.5)));
+  std::vector<double> ms;
+  long betweenMax = 0, over10 = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
+    const auto [t, between] = click();
+    if (t < 0) {
+      state.SkipWithError("the emergency stop never reached the slave");
+      break;
+    }
+    ms.push_back(t);
+    betweenMax = std::max(betweenMax, between);
+    if (t > 10.0) ++over10;
+    state.SetIterationTime(t / 1000.0);
+  }
+  quit = true;
+  poller.join();
+  for (CDriveCommands* q : {&watch, &view, &other}) {
+    q->StopRepeating();
+    q->WaitIdle(3000);
+  }
+  if (ms.empty()) return;
+  const double floorMs = At(idle, 0.5) + At(transfer, 0.5);
+  state.counters["p50_ms"] = At(ms, 0.5);
+  state.counters["p99_ms"] = At(ms, 0.99);
+  state.counters["max_ms"] = At(ms, 1.0);
+  state.counters["idle_p50_ms"] = At(idle, 0.5);
+  state.counters["transfer_p50_ms"] = At(transfer, 0.5);
+  state.counters["floor_ms"] = floorMs;
+  state.counters["p99_per_floor"] = At(ms, 0.99) / floorMs;
+  state.counters["between_max"] = static_cast<double>(betweenMax);
+  state.counters["over_10ms"] = static_cast<double>(over10);
+}
+
+}  // namespace
+
+// Slaves, last one hung. A hung slave's transfer waits out its reply
+// time-out, so that row takes fewer clicks.
+BENCHMARK(BM_EcatEmergencyStopToSlave)
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcatEmergencyStopToSlave)->Args({3, 1})->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
