@@ -308,6 +308,11 @@ void SetHomingFails(const std::shared_ptr<MotionSequence>& seq, bool fails) {
   seq->opt.homingFails = fails;
 }
 
+void SetHomingMs(const std::shared_ptr<MotionSequence>& seq, int ms) {
+  std::lock_guard<std::mutex> g(seq->mutex);
+  seq->opt.homingMs = ms;
+}
+
 int MotionWatchdogTrips(const std::shared_ptr<MotionSequence>& seq) {
   std::lock_guard<std::mutex> g(seq->mutex);
   return seq->watchdogTrips;

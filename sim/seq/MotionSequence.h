@@ -54,6 +54,8 @@ void SetMotionPosition(const std::shared_ptr<MotionSequence>& seq, int32_t count
 void MoveMotion(const std::shared_ptr<MotionSequence>& seq, double counts);
 // Makes the next homings fail (result 2) or succeed.
 void SetHomingFails(const std::shared_ptr<MotionSequence>& seq, bool fails);
+// The time the next homings take.
+void SetHomingMs(const std::shared_ptr<MotionSequence>& seq, int ms);
 // Number of times the keep-alive watchdog stopped the motion.
 int MotionWatchdogTrips(const std::shared_ptr<MotionSequence>& seq);
 

@@ -273,28 +273,34 @@ void CGantryPositionJogDlg::StartThread() {
           }
           d->WriteRegister16(kMode, 60, 10);
         } else {
+          // A phase moves on only from the one this pass found: a stop
+          // clicked meanwhile is not undone by the pass it cut short.
           const int phase = steps->homingPhase.load();
+          const auto moveOn = [&steps, from = phase](int to) {
+            int expected = from;
+            return steps->homingPhase.compare_exchange_strong(expected, to);
+          };
           if (phase == kStart) {
             d->WriteRegister16(kMode, 10, 10);
             CThread::Pause(20);
             d->WriteRegister16(kHomingCmd, 1, 10);
-            steps->homingPhase = kHoming;
+            moveOn(kHoming);
           } else if (phase == kHoming) {
             uint32_t r = 0;
             if (d->ReadRegister16(kHomingResult, r, 1) && r == 1) {
-              steps->homingPhase = kCompleted;
-            } else if (r == 2) {
+              moveOn(kCompleted);
+            } else if (r == 2 && moveOn(kFailed)) {
               ctx.Report([this] { OnHomingResult(2); });
-              steps->homingPhase = kFailed;
             }
           } else if (phase == kStopRequested) {
-            d->WriteRegister16(kHomingCmd, 0, 10);
-            steps->homingPhase = kHomed;
+            // The stop itself is the window's owed command, which went
+            // out before this pass.
+            moveOn(kHomed);
           } else if (phase == kCompleted) {
             ctx.Report([this] { OnHomingResult(0); });
             d->WriteRegister16(kMode, 10, 10);
             CThread::Pause(20);
-            steps->homingPhase = kHomed;
+            moveOn(kHomed);
           }
           d->WriteRegister16(kMode, static_cast<uint32_t>(PhaseMode(phase)), 10);
         }
@@ -318,6 +324,7 @@ void CGantryPositionJogDlg::OnHoming() {
     SetText(IDC_HOMING, U("开始回零"));
     m_bHomingRunning = 0;
     m_steps->homingPhase = kStopRequested;
+    PostRelease(HomingStop());
   } else {
     SetText(IDC_HOMING, U("停止回零"));
     m_bHomingRunning = 1;
@@ -325,8 +332,12 @@ void CGantryPositionJogDlg::OnHoming() {
   }
 }
 
+std::function<bool(int)> CGantryPositionJogDlg::HomingStop() const {
+  return [t = m_target](int tries) { return t.drive->WriteRegister16(kHomingCmd, 0, tries) != 0; };
+}
+
 void CGantryPositionJogDlg::OnHomingResult(int code) {
-  PostStop([t = m_target] { t.drive->WriteRegister16(kHomingCmd, 0, 10); });
+  PostRelease(HomingStop());
   Tell(code == 0 ? U("回零完成") : U("回零失败"));
   if (code == 0) EnableRunControls(true);
   SetText(IDC_HOMING, U("开始回零"));

@@ -59,6 +59,9 @@ class CGantryPositionJogDlg : public CPositionJog {
   using OffAt = std::shared_ptr<std::atomic<int64_t>>;
   std::vector<std::function<bool(int tries)>> ServoOffSteps(bool lost, OffAt masterOffAt) const;
   void PostCloseWrites();  // the close writes of a gantry left switched on
+  // The homing stop (homing command 0), a stop the drive must confirm: one
+  // left unconfirmed switches the gantry off as over a lost link.
+  std::function<bool(int tries)> HomingStop() const;
   // The pole identification of both axes, read on the queue: next when
   // both are identified; otherwise the message and the host's pole step.
   void CheckPoles(std::function<void()> next);

@@ -27,7 +27,8 @@ class GantryReleaseFreezeTest : public GantryWizardFixture {
   // A row's start: the line, both drives ready with their servos off, the
   // window shown and switched on in master/slave mode (its handshake done);
   // null (after a failed check) when it did not switch on.
-  CGantryPositionJogDlg* OpenSwitchedOn(const Line& line, TimedPrompt& prompt) {
+  // In dual photoelectric mode (dual) there is no handshake to wait for.
+  CGantryPositionJogDlg* OpenSwitchedOn(const Line& line, TimedPrompt& prompt, bool dual = false) {
     UseLine(line);
     Master().Set16(0x2028, 0x1000);  // ready, no fault
     Master().Set16(0x2002, 0);
@@ -39,8 +40,10 @@ class GantryReleaseFreezeTest : public GantryWizardFixture {
     d->resize(1000, 720);
     d->show();
     Settle(d);  // its opening reads in
+    if (dual) Click(d->Control(CGantryPositionJogDlg::IDC_DUAL));
     Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
     EXPECT_TRUE(d->ServoOn()) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
+    if (dual) return d->ServoOn() ? d : nullptr;
     EXPECT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
     return d->ServoOn() && d->SyncStep() == 2 ? d : nullptr;
   }
@@ -129,6 +132,34 @@ TEST_F(GantryReleaseFreezeTest, AServoOffInADriveFreezeEndsConfirmedOrAsALostLin
                               freezeMs);
       EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
       EXPECT_FALSE(d->ServoOn());
+      CloseRow();
+    }
+}
+
+// The dual photoelectric homing's stop (停止回零) clicked inside a freeze
+// while the master homes: the homing command at 0 once the drive answers
+// again and the axis still, either confirmed (the gantry still on) or with
+// both drives off and the lost-link message; no keep-alive or homing start
+// of the window before the owed stop once the drive answers.
+TEST_F(GantryReleaseFreezeTest, AHomingStopInADriveFreezeEndsConfirmedOrAsALostLink) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  for (const Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("gantry 停止回零", line, freezeMs);
+      SCOPED_TRACE(what);
+      CGantryPositionJogDlg* d = OpenSwitchedOn(line, prompt, true);
+      ASSERT_NE(d, nullptr);
+      const bool lost = taptable::HomingStopInAFreeze(
+          {what, &m_sim, &prompt, d->Control(CGantryPositionJogDlg::IDC_HOMING), d, {}, "通信已断开"}, m_motion,
+          freezeMs);
+      if (!lost) {
+        EXPECT_TRUE(d->ServoOn()) << "switched off without a word";
+        EXPECT_EQ(d->HomingPhase(), 7);
+      } else {
+        EXPECT_FALSE(d->ServoOn());
+        EXPECT_EQ(Master().Get16(0x3008), 0) << "the master's owed servo-off never reached it";
+        EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
+      }
       CloseRow();
     }
 }

@@ -176,4 +176,41 @@ inline void StopInAFreeze(const StopRow& row, int freezeMs) {
   EXPECT_LT(ms, kToldWithinMs) << "the lost link was told late";
 }
 
+// A homing's stop (停止回零) clicked inside a freeze while the axis homes,
+// as StopInAFreeze with the homing command 0x302E := 0 at the drive; the
+// control is the window's homing button, the window switched on and not
+// homing yet. The homing is made long, so that only the stop ends it: the
+// axis still once the drive answered again, and from then on no keep-alive
+// mode nor homing start of the window before the owed stop. True when the
+// window told the lost link (the caller checks its servo-off).
+inline bool HomingStopInAFreeze(const StopRow& row, const std::shared_ptr<sim::MotionSequence>& axis, int freezeMs) {
+  sim::DriveSim& drive = *row.drive;
+  sim::SetHomingMs(axis, 60000);
+  sim::SetMotionPosition(axis, 3000000);
+  QTest::mouseClick(row.control, Qt::LeftButton);
+  const int32_t from = sim::MotionPosition(axis);
+  EXPECT_TRUE(motiontest::WaitFor(
+      [&] { return drive.Registers().Get16(0x302E) == 1 && sim::MotionPosition(axis) != from; }, 5000))
+      << "the homing does not run";
+  const size_t before = drive.RequestLog().size();
+  StopRow stop = row;
+  stop.atDrive.insert(stop.atDrive.begin(), {0x302E, 0});
+  StopInAFreeze(stop, freezeMs);
+  const int32_t at = sim::MotionPosition(axis);
+  QTest::qWait(300);
+  EXPECT_EQ(sim::MotionPosition(axis), at) << "the axis still homes";
+  const auto log = drive.RequestLog();
+  bool frozen = false, stopped = false;
+  for (size_t i = before; i < log.size() && !stopped; ++i) {
+    const auto& r = log[i];
+    frozen = frozen || r.frozen;  // from the drive's answer again on
+    if (!frozen || r.frozen || r.function != 0x06 || r.values.empty()) continue;
+    stopped = r.address == 0x302E && r.values[0] == 0;
+    EXPECT_FALSE(r.address == 0x302E && r.values[0] == 1) << "the homing started again";
+    EXPECT_FALSE(r.address == 0x3000 && r.values[0] != 40) << "mode " << r.values[0] << " written before the owed stop";
+  }
+  EXPECT_TRUE(stopped) << "the owed homing stop never reached the drive";
+  return !row.prompt->shown.empty();
+}
+
 }  // namespace taptable
