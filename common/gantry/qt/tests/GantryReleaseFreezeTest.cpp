@@ -4,6 +4,7 @@
 // confirmed or both drives switched off with the lost-link message.
 #include <QPushButton>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,21 @@ class GantryReleaseFreezeTest : public GantryWizardFixture {
     m_window.reset();
     ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
   }
+  // Every line and freeze of the tables: row(name, window switched on,
+  // freeze) on a window opened afresh, closed after it.
+  void ForEachFreeze(const char* control, TimedPrompt& prompt, bool dual,
+                     const std::function<void(const std::string&, CGantryPositionJogDlg*, int)>& row) {
+    for (const Line& line : taptable::kFreezeLines)
+      for (int freezeMs : taptable::kFreezesMs) {
+        const std::string what = taptable::FreezeCase(control, line, freezeMs);
+        SCOPED_TRACE(what);
+        CGantryPositionJogDlg* d = OpenSwitchedOn(line, prompt, dual);
+        ASSERT_NE(d, nullptr);
+        row(what, d, freezeMs);
+        ASSERT_FALSE(HasFatalFailure());
+        CloseRow();
+      }
+  }
 
   StepHost m_host;
   std::shared_ptr<GantryLink> m_shared;
@@ -70,50 +86,43 @@ class GantryReleaseFreezeTest : public GantryWizardFixture {
 
 TEST_F(GantryReleaseFreezeTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  for (const Line& line : taptable::kFreezeLines)
-    for (int freezeMs : taptable::kFreezesMs) {
-      const std::string what = taptable::FreezeCase("gantry position JOG", line, freezeMs);
-      SCOPED_TRACE(what);
-      CGantryPositionJogDlg* d = OpenSwitchedOn(line, prompt);
-      ASSERT_NE(d, nullptr);
-      const size_t slaveWritesBefore = SlaveWrites().size();
-      taptable::FreezeRow row{what,
-                              &m_sim,
-                              &prompt,
-                              d->Control(CPositionJog::IDC_JOG_FORWARD),
-                              d,
-                              0x301D,
-                              {m_motion, sim::SlaveMotion(m_gantry)},
-                              0x300B,
-                              0,
-                              [&] { return d->ServoOn(); },
-                              "通信已断开",
-                              [&] {
-                                EXPECT_EQ(Master().Get16(0x3008), 0) << "the master's owed servo-off never reached it";
-                                EXPECT_EQ(Master().Get16(0x3000), 40);
-                                EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
-                                const auto slave = SlaveWrites();
-                                bool slaveOff = false;
-                                for (size_t i = slaveWritesBefore; i < slave.size(); ++i)
-                                  slaveOff = slaveOff || slave[i] == std::pair<uint16_t, uint32_t>{0x3008, 0};
-                                EXPECT_TRUE(slaveOff) << "no servo-off written to the slave";
-                                // The slave's servo went off about 500 ms after the master's
-                                // took, also when both were owed through the freeze.
-                                std::chrono::steady_clock::time_point masterAt{}, slaveAt{};
-                                for (const auto& r : m_sim.RequestLog()) {
-                                  if (r.frozen || r.function != 0x06 || r.values.empty()) continue;
-                                  if (r.address == 0x3008 && r.values[0] == 0 && masterAt == decltype(masterAt){})
-                                    masterAt = r.time;
-                                  if (r.address == GantryLink::kCommand && r.values[0] == GantryLink::kWrite) slaveAt = r.time;
-                                }
-                                EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(slaveAt - masterAt).count(),
-                                          480);
-                              },
-                              {0x3008, 0}};
-      taptable::ReleaseInAFreeze(row, freezeMs);
-      ASSERT_FALSE(HasFatalFailure());
-      CloseRow();
-    }
+  ForEachFreeze("gantry position JOG", prompt, false, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
+    const size_t slaveWritesBefore = SlaveWrites().size();
+    taptable::FreezeRow row{what,
+                            &m_sim,
+                            &prompt,
+                            d->Control(CPositionJog::IDC_JOG_FORWARD),
+                            d,
+                            0x301D,
+                            {m_motion, sim::SlaveMotion(m_gantry)},
+                            0x300B,
+                            0,
+                            [&] { return d->ServoOn(); },
+                            "通信已断开",
+                            [&] {
+                              EXPECT_EQ(Master().Get16(0x3008), 0) << "the master's owed servo-off never reached it";
+                              EXPECT_EQ(Master().Get16(0x3000), 40);
+                              EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
+                              const auto slave = SlaveWrites();
+                              bool slaveOff = false;
+                              for (size_t i = slaveWritesBefore; i < slave.size(); ++i)
+                                slaveOff = slaveOff || slave[i] == std::pair<uint16_t, uint32_t>{0x3008, 0};
+                              EXPECT_TRUE(slaveOff) << "no servo-off written to the slave";
+                              // The slave's servo went off about 500 ms after the master's
+                              // took, also when both were owed through the freeze.
+                              std::chrono::steady_clock::time_point masterAt{}, slaveAt{};
+                              for (const auto& r : m_sim.RequestLog()) {
+                                if (r.frozen || r.function != 0x06 || r.values.empty()) continue;
+                                if (r.address == 0x3008 && r.values[0] == 0 && masterAt == decltype(masterAt){})
+                                  masterAt = r.time;
+                                if (r.address == GantryLink::kCommand && r.values[0] == GantryLink::kWrite) slaveAt = r.time;
+                              }
+                              EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(slaveAt - masterAt).count(),
+                                        480);
+                            },
+                            {0x3008, 0}};
+    taptable::ReleaseInAFreeze(row, freezeMs);
+  });
 }
 
 // The gantry's switch-off (龙门使能OFF) clicked inside a freeze
@@ -121,19 +130,13 @@ TEST_F(GantryReleaseFreezeTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink
 // again, and the lost-link message within about a second of the click.
 TEST_F(GantryReleaseFreezeTest, AServoOffInADriveFreezeEndsConfirmedOrAsALostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  for (const Line& line : taptable::kFreezeLines)
-    for (int freezeMs : taptable::kFreezesMs) {
-      const std::string what = taptable::FreezeCase("gantry 龙门使能OFF", line, freezeMs);
-      SCOPED_TRACE(what);
-      CGantryPositionJogDlg* d = OpenSwitchedOn(line, prompt);
-      ASSERT_NE(d, nullptr);
-      taptable::StopInAFreeze({what, &m_sim, &prompt, d->Control(CGantryPositionJogDlg::IDC_SERVO), d,
-                               {{0x3008, 0}, {0x3000, 40}, {0x221B, 0}, {0x221A, 0}}, "通信已断开"},
-                              freezeMs);
-      EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
-      EXPECT_FALSE(d->ServoOn());
-      CloseRow();
-    }
+  ForEachFreeze("gantry 龙门使能OFF", prompt, false, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
+    taptable::StopInAFreeze({what, &m_sim, &prompt, d->Control(CGantryPositionJogDlg::IDC_SERVO), d,
+                             {{0x3008, 0}, {0x3000, 40}, {0x221B, 0}, {0x221A, 0}}, "通信已断开"},
+                            freezeMs);
+    EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
+    EXPECT_FALSE(d->ServoOn());
+  });
 }
 
 // The dual photoelectric homing's stop (停止回零) clicked inside a freeze
@@ -143,25 +146,19 @@ TEST_F(GantryReleaseFreezeTest, AServoOffInADriveFreezeEndsConfirmedOrAsALostLin
 // of the window before the owed stop once the drive answers.
 TEST_F(GantryReleaseFreezeTest, AHomingStopInADriveFreezeEndsConfirmedOrAsALostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  for (const Line& line : taptable::kFreezeLines)
-    for (int freezeMs : taptable::kFreezesMs) {
-      const std::string what = taptable::FreezeCase("gantry 停止回零", line, freezeMs);
-      SCOPED_TRACE(what);
-      CGantryPositionJogDlg* d = OpenSwitchedOn(line, prompt, true);
-      ASSERT_NE(d, nullptr);
-      const bool lost = taptable::HomingStopInAFreeze(
-          {what, &m_sim, &prompt, d->Control(CGantryPositionJogDlg::IDC_HOMING), d, {}, "通信已断开"}, m_motion,
-          freezeMs);
-      if (!lost) {
-        EXPECT_TRUE(d->ServoOn()) << "switched off without a word";
-        EXPECT_EQ(d->HomingPhase(), 7);
-      } else {
-        EXPECT_FALSE(d->ServoOn());
-        EXPECT_EQ(Master().Get16(0x3008), 0) << "the master's owed servo-off never reached it";
-        EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
-      }
-      CloseRow();
+  ForEachFreeze("gantry 停止回零", prompt, true, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
+    const bool lost = taptable::HomingStopInAFreeze(
+        {what, &m_sim, &prompt, d->Control(CGantryPositionJogDlg::IDC_HOMING), d, {}, "通信已断开"}, m_motion,
+        freezeMs);
+    if (!lost) {
+      EXPECT_TRUE(d->ServoOn()) << "switched off without a word";
+      EXPECT_EQ(d->HomingPhase(), 7);
+    } else {
+      EXPECT_FALSE(d->ServoOn());
+      EXPECT_EQ(Master().Get16(0x3008), 0) << "the master's owed servo-off never reached it";
+      EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
     }
+  });
 }
 
 }  // namespace
