@@ -1,5 +1,7 @@
 #include "EmergencyStopReach.h"
 
+#include "StandInPlacement.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -58,17 +60,19 @@ std::vector<QWidget*> ShownControls() {
   return shown;
 }
 
-// For a control a modal dialog blocks: the control's picture, and its
-// click, at `place` (over the control, or beside the dialog over it). A
-// tool tip's window type, as no platform activates such a window (the
-// dialog keeps the active window and the keyboard) and Qt never blocks its
-// input; a child of the dialog, so it goes with it.
+// For a control a modal dialog blocks: the control's picture (the part of
+// it that shows, `part` in its own coordinates), and its click, at `place`
+// (over that part, or beside the dialog). A tool tip's window type, as no
+// platform activates such a window (the dialog keeps the active window and
+// the keyboard) and Qt never blocks its input; a child of the dialog, so it
+// goes with it. A left click let go inside it is the control's click,
+// wherever it stands.
 class StandIn : public QWidget {
  public:
-  StandIn(QWidget* dialog, QWidget* control, const QRect& place)
+  StandIn(QWidget* dialog, QWidget* control, const QRect& place, const QRect& part)
       : QWidget(dialog, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
         m_control(control),
-        m_picture(control->grab()) {
+        m_picture(control->grab(part)) {
     setObjectName(kStandInName);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -92,34 +96,49 @@ class StandIn : public QWidget {
   QPixmap m_picture;
 };
 
-// Where a control under a dialog is stood in for: just outside the dialog's
-// frame, on the side that keeps it nearest to the control, whole on the
-// screen and clear of `avoid` (the open modal dialogs, the stand-ins already
-// placed); null when no side has room.
-QRect Beside(const QRect& dialog, const QRect& control, const QRect& screen, const std::vector<QRect>& avoid) {
-  constexpr int kGap = 4;
-  const QSize size = control.size();
-  const auto along = [](int at, int low, int high) { return std::clamp(at, low, std::max(low, high)); };
-  const int y = along(control.y(), screen.top(), screen.bottom() + 1 - size.height());
-  const int x = along(control.x(), screen.left(), screen.right() + 1 - size.width());
-  const QRect sides[] = {
-      QRect(QPoint(dialog.left() - kGap - size.width(), y), size),
-      QRect(QPoint(dialog.right() + 1 + kGap, y), size),
-      QRect(QPoint(x, dialog.top() - kGap - size.height()), size),
-      QRect(QPoint(x, dialog.bottom() + 1 + kGap), size),
-  };
-  QRect best;
-  int bestDistance = 0;
-  for (const QRect& side : sides) {
-    if (!screen.contains(side) || side.intersects(dialog)) continue;
-    if (std::any_of(avoid.begin(), avoid.end(), [&](const QRect& a) { return a.intersects(side); })) continue;
-    const int distance = (side.center() - control.center()).manhattanLength();
-    if (best.isNull() || distance < bestDistance) {
-      best = side;
-      bestDistance = distance;
-    }
+// The program's windows that may lie over a control or where a stand-in
+// would go: shown, not minimised, neither a popup nor a tool tip (as a
+// stand-in is).
+std::vector<QWidget*> OurWindows() {
+  std::vector<QWidget*> ours;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if (w->isVisible() && !w->isMinimized() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop)
+      ours.push_back(w);
   }
-  return best;
+  return ours;
+}
+
+// The program's window the user sees at a screen point: the one the mouse
+// would reach there, or the one whose frame (its title bar) is there while
+// its inside is what shows just beside it. Null for none of ours: nothing,
+// or another program's window, which the program cannot tell apart.
+QWidget* WindowAt(const QPoint& p, const std::vector<QWidget*>& ours) {
+  if (QWidget* w = QApplication::widgetAt(p)) return w->window();
+  for (QWidget* w : ours) {
+    const QRect inside = w->geometry();
+    if (!w->frameGeometry().contains(p) || inside.contains(p) || inside.isEmpty()) continue;
+    const QPoint near(std::clamp(p.x(), inside.left(), inside.right()), std::clamp(p.y(), inside.top(), inside.bottom()));
+    if (QWidget* at = QApplication::widgetAt(near); at && at->window() == w) return w;
+  }
+  return nullptr;
+}
+
+// Of the program's windows, those over `at`, a control's place in its
+// window `own`: each one that shows at some point of the control.
+std::vector<QRect> WindowsOver(const QRect& at, const QWidget* own, const std::vector<QWidget*>& ours) {
+  std::vector<QRect> over;
+  for (QWidget* w : ours) {
+    if (w == own) continue;
+    const QRect frame = w->frameGeometry();
+    const QRect common = frame & at;
+    if (common.isEmpty()) continue;
+    const QPoint points[] = {common.center(), common.topLeft(), common.topRight(), common.bottomLeft(),
+                             common.bottomRight()};
+    if (std::any_of(std::begin(points), std::end(points), [&](const QPoint& p) { return WindowAt(p, ours) == w; }))
+      over.push_back(frame);
+  }
+  return over;
 }
 
 // One modal dialog's stand-ins, from the loop that runs while it is up
@@ -143,6 +162,15 @@ class DialogReach : public QObject {
     });
   }
   ~DialogReach() override { Leave(); }
+
+  // A window of the program's shown while dialogs are up (a tool window, a
+  // progress window of work under way): the top one's stand-ins keep clear
+  // of it, or stand in for a control it covers.
+  static void WindowShown(const QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    if (Stack().empty() || type == Qt::ToolTip || type == Qt::Popup) return;
+    Stack().back()->PlaceSoon();
+  }
 
  protected:
   // The dialog, the controls stood for and their windows: where one of
@@ -197,18 +225,6 @@ class DialogReach : public QObject {
     });
   }
 
-  // The modal dialog over a control: this one where it overlaps the
-  // control, or one open below it that is what shows at the control.
-  QWidget* CoveringDialog(QWidget* control, const QRect& at) const {
-    if (m_dialog->frameGeometry().intersects(at)) return m_dialog;
-    if (ControlAt(at.center()) == control) return nullptr;
-    const QWidget* top = QApplication::widgetAt(at.center());
-    if (!top) return nullptr;
-    for (DialogReach* open : Stack())
-      if (open->m_dialog && open->m_dialog->isVisible() && open->m_dialog == top->window()) return open->m_dialog;
-    return nullptr;
-  }
-
   void Place() {
     if (m_left || !m_dialog) return;
     Clear();
@@ -217,33 +233,60 @@ class DialogReach : public QObject {
       return;
     for (DialogReach* below : Stack())
       if (below != this) below->Clear();
-    // Clear of: the open modal dialogs, and the stand-ins placed.
-    std::vector<QRect> avoid;
+    const std::vector<QWidget*> ours = OurWindows();
+    // Every stand-in is clear of the open modal dialogs and of the others.
+    std::vector<QWidget*> dialogs;
+    std::vector<QRect> taken;
     for (DialogReach* open : Stack())
-      if (open->m_dialog && open->m_dialog->isVisible()) avoid.push_back(open->m_dialog->frameGeometry());
+      if (open->m_dialog && open->m_dialog->isVisible()) {
+        dialogs.push_back(open->m_dialog);
+        taken.push_back(open->m_dialog->frameGeometry());
+      }
+    const auto isDialog = [&](const QWidget* w) { return std::find(dialogs.begin(), dialogs.end(), w) != dialogs.end(); };
+    const auto Show = [&](QWidget* control, const QRect& place, const QRect& part) {
+      taken.push_back(place);
+      m_standIns.emplace_back(new StandIn(m_dialog, control, place, part));
+      m_standIns.back()->show();
+      control->installEventFilter(this);
+    };
+    struct OutOfSight {
+      QWidget* control;
+      QRect at;
+      QWidget* dialog;  // the one it goes beside
+    };
+    std::vector<OutOfSight> outOfSight;
     for (QWidget* control : ShownControls()) {
       // The dialog is modal to the whole program: every window but its own
       // is blocked.
       if (control->window() == m_dialog || m_dialog->isAncestorOf(control)) continue;
       const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
-      QRect place = at;
-      if (const QWidget* cover = CoveringDialog(control, at)) {
-        // Under a modal dialog that dialog is what the user sees: the
-        // stand-in goes beside it.
-        const QScreen* screen = QGuiApplication::screenAt(at.center());
-        if (!screen) screen = control->screen();
-        place = Beside(cover->frameGeometry(), at, screen->availableGeometry(), avoid);
-        if (place.isNull()) continue;
-      } else if (ControlAt(at.center()) != control) {
-        // Under another of the program's windows, that window is.
+      if (ControlAt(at.center()) == control) {
+        // In sight: over the part of it that shows, which holds its centre,
+        // and never over a window lying on the rest of it.
+        const QRect part = VisiblePart(at, at.center(), WindowsOver(at, control->window(), ours));
+        if (!part.isNull()) Show(control, part, part.translated(-at.topLeft()));
         continue;
       }
-      avoid.push_back(place);
-      m_standIns.emplace_back(new StandIn(m_dialog, control, place));
-      m_standIns.back()->show();
-      control->installEventFilter(this);
-      control->window()->installEventFilter(this);
+      // Out of sight under a window of the program's own: beside the modal
+      // dialog, this one or the one below it that covers it. Under another
+      // program's window, or nothing the program can tell, none.
+      QWidget* cover = WindowAt(at.center(), ours);
+      if (!cover || cover == control->window()) continue;
+      outOfSight.push_back({control, at, isDialog(cover) ? cover : m_dialog.data()});
     }
+    for (const OutOfSight& o : outOfSight) {
+      // Over the program's other windows only where nothing else has room;
+      // over the control's own window, or a main window, as the dialog is.
+      std::vector<QRect> others;
+      for (QWidget* w : ours)
+        if (w != o.control->window() && w->parentWidget() && !isDialog(w)) others.push_back(w->frameGeometry());
+      std::vector<QRect> screens;
+      for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+      const QRect place = Beside(o.dialog->frameGeometry(), o.at, screens, taken, others);
+      if (!place.isNull()) Show(o.control, place, QRect(QPoint(0, 0), o.at.size()));
+    }
+    // Any of them moved, shown or hidden, the stand-ins follow.
+    for (QWidget* w : ours) w->installEventFilter(this);
   }
 
   // The dialog hid (answered, closed by its work or with the program), or
@@ -283,6 +326,8 @@ class Reach : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+      DialogReach::WindowShown(static_cast<QWidget*>(watched));
     if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
     QWidget* popup = QApplication::activePopupWidget();
     auto* mouse = static_cast<QMouseEvent*>(event);

@@ -187,13 +187,20 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
   }
 }
 
-// A modal dialog over the marked stop: the stop's stand-in goes just outside
-// the dialog's frame, on the side nearest to the stop that has room on the
-// screen, and clicks the stop; the dialog keeps the active window and the
-// keyboard. Moved off the stop, the stand-in is over it again. A box asked
-// from a dialog that covers the stop puts it beside that dialog, clear of the
-// box. A dialog over the whole screen leaves no room: no stand-in.
-TEST(PromptBox, AnEmergencyStopUnderTheDialogIsStoodInForBesideIt) {
+// A modal dialog up, the marked stop out of sight or partly so: exactly one
+// stand-in, which clicks the stop while the dialog keeps its modality, the
+// active window, the keyboard and its answer.
+// - Under the dialog, or under another window of the program's (a
+//   modeless one), the stand-in goes just outside the dialog's frame, on the
+//   side nearest to the stop that has room on the screen, clear of the
+//   program's other windows and of a box asked from the dialog.
+// - Partly covered, its centre in sight: over the part that shows, never
+//   over the dialog or the window, and nowhere else.
+// - No side of the dialog with room: the nearest place elsewhere, over the
+//   stop's own window; over another window only where nothing else is left.
+// - A dialog over the whole screen leaves no room: no stand-in.
+// Moved off the stop, the dialog leaves the stand-in over it again.
+TEST(PromptBox, AnEmergencyStopOutOfSightIsStoodInForOnceBesideTheDialog) {
   App();
   QWidget window;
   int clicks = 0;
@@ -201,65 +208,104 @@ TEST(PromptBox, AnEmergencyStopUnderTheDialogIsStoodInForBesideIt) {
   ASSERT_NE(stop, nullptr);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect button(stop->mapToGlobal(QPoint(0, 0)), stop->size());
-  enum Side { kNone, kBelow, kRight };
+  // Where each window stood (frames), for the place the stand-in must take.
+  struct Frames {
+    QRect dialog, box, other;
+  };
+  constexpr int kGap = 5;  // from a frame's last pixel to the stand-in's first
+  const auto below = [&](const Frames& f) { return QRect(QPoint(button.left(), f.dialog.bottom() + kGap), button.size()); };
+  const auto right = [&](const Frames& f) { return QRect(QPoint(f.dialog.right() + kGap, button.top()), button.size()); };
+  const auto partLeftOf = [&](const QRect& cover) {
+    return QRect(button.topLeft(), QPoint(cover.left() - 1, button.bottom()));
+  };
   struct Case {
     const char* name;
     QRect dialog;  // where the dialog stands
     QRect box;     // a box asked from the dialog, where it stands; null for none
-    Side side;     // where the stand-in goes, beside the dialog that covers the stop
+    QRect other;   // a modeless window of the program's, where it stands; null for none
+    std::function<QRect(const Frames&)> want;  // the stand-in's place; null for none
   };
+  const QRect corner(0, 0, 240, 120), fullHeight(0, 0, 240, screen.height());
+  const QRect elsewhere(350, 250, 200, 100);
+  const QPoint pastTheCentre = button.center() + QPoint(10, 5);
   const Case cases[] = {
-      {"over the stop at the screen's corner", QRect(0, 0, 240, 120), QRect(), kBelow},
-      {"over a corner of the stop", QRect(button.center() + QPoint(10, 5), QSize(240, 120)), QRect(), kBelow},
-      {"over the stop and the screen's height", QRect(0, 0, 240, screen.height()), QRect(), kRight},
-      {"a box asked from a dialog over the stop", QRect(0, 0, 240, 120), QRect(300, 60, 200, 100), kBelow},
-      {"the box where the stand-in would go", QRect(0, 0, 240, 120), QRect(0, 124, 200, 100), kRight},
-      {"over the whole screen", screen, QRect(), kNone},
+      {"under the dialog at the screen's corner", corner, QRect(), QRect(), below},
+      {"partly under the dialog, its centre in sight", QRect(pastTheCentre, QSize(240, 120)), QRect(), QRect(),
+       [&](const Frames& f) { return partLeftOf(f.dialog); }},
+      {"under the dialog and the screen's height", fullHeight, QRect(), QRect(), right},
+      {"a box asked from a dialog over the stop", corner, QRect(300, 60, 200, 100), QRect(), below},
+      {"the box where the stand-in would go", corner, QRect(0, 124, 200, 100), QRect(), right},
+      {"under a window of the program's, the dialog elsewhere", elsewhere, QRect(), QRect(0, 0, 300, 150),
+       [&](const Frames& f) { return QRect(QPoint(f.dialog.left() - kGap + 1 - button.width(), f.dialog.top()), button.size()); }},
+      {"partly under a window of the program's, its centre in sight", elsewhere, QRect(),
+       QRect(pastTheCentre, QSize(300, 150)), [&](const Frames& f) { return partLeftOf(f.other); }},
+      {"no side of the dialog with room: over the stop's window", fullHeight,
+       QRect(244, 0, 200, screen.height()), QRect(),
+       [&](const Frames& f) { return QRect(QPoint(f.box.right() + kGap, button.top()), button.size()); }},
+      {"the only room over a window of the program's", fullHeight, QRect(),
+       QRect(244, 0, screen.width() - 244, screen.height()), right},
+      {"over the whole screen", screen, QRect(), QRect(), nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clicks = 0;
+    QDialog other(&window);
+    if (!c.other.isNull()) {
+      other.setGeometry(c.other);
+      other.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    }
     QDialog dialog(&window);
     dialog.setGeometry(c.dialog);
-    QRect standIn, cover, boxAt;
-    bool keptActive = false, overTheStopWhenMoved = false;
+    Frames frames;
+    std::vector<QRect> shownAt;
+    bool keptActive = false, keptModal = false, overTheStopWhenMoved = false;
     QTimer::singleShot(50, [&] {
       const auto look = [&](QDialog* top) {
-        twtest::WaitFor([&] { return !ShownStandIns().empty(); }, c.side == kNone ? 500 : 2000);
+        twtest::WaitFor([&] { return !ShownStandIns().empty(); }, c.want ? 2000 : 500);
+        QTest::qWait(50);  // a second one, if any, shown too
         const auto shown = ShownStandIns();
+        for (QWidget* w : shown) shownAt.push_back(w->geometry());
+        frames.dialog = dialog.frameGeometry();
+        frames.other = other.isVisible() ? other.frameGeometry() : QRect();
         if (shown.size() != 1) return;
-        standIn = shown.front()->geometry();
-        cover = dialog.frameGeometry();
         QTest::mouseClick(shown.front()->windowHandle(), Qt::LeftButton, {}, shown.front()->rect().center());
         keptActive = QApplication::activeWindow() == top && QGuiApplication::focusWindow() == top->windowHandle();
+        keptModal = QApplication::activeModalWidget() == top;
         QDir().mkpath(TW_ARTIFACT_DIR);
         QPixmap desk(screen.size());
         desk.fill(Qt::darkCyan);
         QPainter painter(&desk);
         // The dialogs are plain: each is outlined and named where it stands.
-        for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&dialog), static_cast<QWidget*>(top),
-                           shown.front()}) {
+        const QWidget* named[] = {&dialog, top, &other};
+        const QString names[] = {QStringLiteral("对话框"), QStringLiteral("提示框"), QStringLiteral("其他窗口")};
+        for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&other),
+                           static_cast<QWidget*>(&dialog), static_cast<QWidget*>(top), shown.front()}) {
+          if (!w->isVisible()) continue;
           const QPoint at = w->mapToGlobal(QPoint(0, 0)) - screen.topLeft();
           painter.drawPixmap(at, w->grab());
-          if (w == &dialog || w == top) {
-            painter.setPen(Qt::darkBlue);
-            painter.drawRect(QRect(at, w->size()).adjusted(0, 0, -1, -1));
-            painter.drawText(QRect(at, w->size()), Qt::AlignCenter, w == &dialog ? QStringLiteral("对话框") : QStringLiteral("提示框"));
-          }
+          for (size_t i = 0; i < std::size(named); ++i)
+            if (w == named[i] && (i != 1 || top != &dialog)) {
+              painter.setPen(Qt::darkBlue);
+              painter.drawRect(QRect(at, w->size()).adjusted(0, 0, -1, -1));
+              painter.drawText(QRect(at, w->size()), Qt::AlignCenter, names[i]);
+            }
         }
         painter.end();
         desk.save(QString(TW_ARTIFACT_DIR) + "/estop-beside-the-dialog-" + QString::number(&c - cases) + ".png");
       };
       if (c.box.isNull()) {
         look(&dialog);
-        // Off the stop, it is over the stop again.
-        dialog.move(button.right() + 40, button.bottom() + 40);
-        overTheStopWhenMoved = twtest::WaitFor(
-            [&] {
-              const auto shown = ShownStandIns();
-              return shown.size() == 1 && shown.front()->geometry() == button;
-            },
-            2000);
+        if (c.other.isNull()) {
+          // Off the stop, it is over the stop again.
+          dialog.move(button.right() + 40, button.bottom() + 40);
+          overTheStopWhenMoved = twtest::WaitFor(
+              [&] {
+                const auto shown = ShownStandIns();
+                return shown.size() == 1 && shown.front()->geometry() == button;
+              },
+              2000);
+        }
         dialog.accept();
         return;
       }
@@ -267,38 +313,35 @@ TEST(PromptBox, AnEmergencyStopUnderTheDialogIsStoodInForBesideIt) {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!box || box == &dialog) return;
         box->setGeometry(c.box);
-        boxAt = box->frameGeometry();
+        frames.box = box->frameGeometry();
         QTest::qWait(50);
         look(box);
         box->accept();
       });
       QDialog box(&dialog);
-      estopreach::Exec(box);
+      EXPECT_EQ(estopreach::Exec(box), QDialog::Accepted) << "the box lost its answer";
       dialog.accept();
     });
-    estopreach::Exec(dialog);
-    if (c.side == kNone) {
-      EXPECT_TRUE(standIn.isNull()) << "a stand-in with no room for it";
+    EXPECT_EQ(estopreach::Exec(dialog), QDialog::Accepted) << "the dialog lost its answer";
+    other.hide();
+    if (!c.want) {
+      EXPECT_TRUE(shownAt.empty()) << "a stand-in with no room for it";
       EXPECT_EQ(clicks, 0);
       continue;
     }
-    ASSERT_FALSE(standIn.isNull()) << "no stand-in";
+    if (shownAt.size() != 1) {
+      ADD_FAILURE() << shownAt.size() << " stand-ins, not one";
+      continue;
+    }
+    const QRect standIn = shownAt.front();
+    EXPECT_EQ(standIn, c.want(frames));
     EXPECT_EQ(clicks, 1) << "the stand-in's click did not click the stop";
     EXPECT_TRUE(keptActive) << "the stand-in took the active window from the dialog";
+    EXPECT_TRUE(keptModal) << "the dialog is no longer the modal one";
     EXPECT_TRUE(screen.contains(standIn)) << "the stand-in lies off the screen";
-    EXPECT_FALSE(standIn.intersects(cover)) << "the stand-in covers the dialog";
-    EXPECT_FALSE(standIn.intersects(boxAt)) << "the stand-in covers the box";
-    EXPECT_EQ(standIn.size(), button.size());
-    if (c.side == kBelow) {
-      EXPECT_GT(standIn.top(), cover.bottom());
-      EXPECT_LE(standIn.top() - cover.bottom(), 8) << "not beside the dialog";
-      EXPECT_EQ(standIn.left(), button.left()) << "not nearest to the stop";
-    } else {
-      EXPECT_GT(standIn.left(), cover.right());
-      EXPECT_LE(standIn.left() - cover.right(), 8) << "not beside the dialog";
-      EXPECT_EQ(standIn.top(), button.top()) << "not nearest to the stop";
-    }
-    if (c.box.isNull()) {
+    EXPECT_FALSE(standIn.intersects(frames.dialog)) << "the stand-in covers the dialog";
+    EXPECT_FALSE(standIn.intersects(frames.box)) << "the stand-in covers the box";
+    if (c.box.isNull() && c.other.isNull()) {
       EXPECT_TRUE(overTheStopWhenMoved) << "moved off the stop, the stand-in did not go over it";
     }
     EXPECT_TRUE(twtest::WaitFor([&] { return ShownStandIns().empty(); }, 2000)) << "a stand-in outlived the dialog";
