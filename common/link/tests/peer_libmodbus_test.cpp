@@ -26,6 +26,7 @@
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
 #include "LinkOperations.h"
+#include "ModbusFrames.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +115,7 @@ class FaultyLine {
     if (s_ >= 0) close(s_);
   }
   bool Ok() const { return m_ >= 0 && s_ >= 0; }
-  int faulted = 0;
+  std::atomic<int> faulted{0};
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -129,7 +130,7 @@ class FaultyLine {
   void Reply(std::vector<uint8_t> r) {
     using std::chrono::milliseconds;
     const int pick = static_cast<int>(rng_() % 12);
-    faulted += pick < 7;
+    faulted += pick < 7 ? 1 : 0;
     switch (pick) {
       case 0: return;  // lost
       case 1: Queue(r, milliseconds(50 + rng_() % 600)); return;
@@ -141,31 +142,65 @@ class FaultyLine {
       default: Queue(r, milliseconds(0)); return;
     }
   }
+  // The device query: answered here, behind the replies still on their
+  // way, or passed to the slave like any other request.
+  void Request(const std::vector<uint8_t>& q) {
+    if (q.size() == 8 && q[1] == 0x45 && answerDeviceQuery_) {
+      std::vector<uint8_t> r{q[0], 0x45};
+      if (q[5] == 1) r.insert(r.end(), {2, 0x03, 0x00});
+      else r.insert(r.end(), 33, 0x20);
+      const uint16_t crc = ModbusCrc16(r.data(), r.size());
+      r.insert(r.end(), {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8)});
+      Reply(r);
+    } else if (write(s_, q.data(), q.size()) != static_cast<ssize_t>(q.size())) {
+      ADD_FAILURE() << "request not relayed";
+    }
+  }
+  // Each fault is drawn for one whole frame, however the pseudo-terminals
+  // hand the bytes over: a busy machine gives a pass of this thread two
+  // requests or two replies at once, or a frame in two pieces. Bytes that
+  // do not start a frame are passed on as they came; a frame cut short is
+  // passed on once its rest has not come for a while.
   void Run() {
     uint8_t buf[512];
+    std::vector<uint8_t> fromMaster, fromSlave;
+    Clock::time_point slaveBytesAt{};
     while (!stop_) {
       pollfd fds[2] = {{m_, POLLIN, 0}, {s_, POLLIN, 0}};
       poll(fds, 2, 1);
       if (fds[0].revents & POLLIN) {
         const ssize_t n = read(m_, buf, sizeof buf);
-        if (n == 8 && buf[1] == 0x45 && answerDeviceQuery_) {
-          // The drive's device query, which a plain Modbus slave does not
-          // know: answered here, behind the replies still on their way.
-          std::vector<uint8_t> r{buf[0], 0x45};
-          if (buf[5] == 1) r.insert(r.end(), {2, 0x03, 0x00});
-          else r.insert(r.end(), 33, 0x20);
-          const uint16_t crc = ModbusCrc16(r.data(), r.size());
-          r.insert(r.end(), {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8)});
-          Reply(r);
-        } else if (n > 0 && write(s_, buf, static_cast<size_t>(n)) != n) {
-          ADD_FAILURE() << "request not relayed";
+        if (n > 0) fromMaster.insert(fromMaster.end(), buf, buf + n);
+      }
+      for (;;) {
+        if (fromMaster.size() >= 2 && !modbusframe::KindOf(fromMaster[1])) {
+          Request(fromMaster);
+          fromMaster.clear();
         }
+        const size_t length = modbusframe::RequestLength(fromMaster.data(), fromMaster.size());
+        if (length == 0 || length > fromMaster.size()) break;
+        Request(std::vector<uint8_t>(fromMaster.begin(), fromMaster.begin() + static_cast<ptrdiff_t>(length)));
+        fromMaster.erase(fromMaster.begin(), fromMaster.begin() + static_cast<ptrdiff_t>(length));
       }
       if (fds[1].revents & POLLIN) {
-        // The slave writes each reply at once; what one read takes is one reply.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const ssize_t n = read(s_, buf, sizeof buf);
-        if (n > 0) Reply(std::vector<uint8_t>(buf, buf + n));
+        if (n > 0) {
+          fromSlave.insert(fromSlave.end(), buf, buf + n);
+          slaveBytesAt = Clock::now();
+        }
+      }
+      while (!fromSlave.empty()) {
+        const size_t length = modbusframe::ReplyLength(fromSlave.data(), fromSlave.size());
+        const bool head = fromSlave.size() < 2 || modbusframe::KindOfReply(fromSlave[1]);
+        const bool stale = Clock::now() - slaveBytesAt > std::chrono::milliseconds(20);
+        if (head && length > 0 && length <= fromSlave.size()) {
+          Reply(std::vector<uint8_t>(fromSlave.begin(), fromSlave.begin() + static_cast<ptrdiff_t>(length)));
+          fromSlave.erase(fromSlave.begin(), fromSlave.begin() + static_cast<ptrdiff_t>(length));
+          continue;
+        }
+        if (head && !stale) break;
+        Reply(fromSlave);
+        fromSlave.clear();
       }
       while (!out_.empty() && out_.front().at <= Clock::now()) {
         if (write(m_, out_.front().bytes.data(), out_.front().bytes.size()) < 0) ADD_FAILURE() << "reply not relayed";
@@ -351,8 +386,10 @@ void NoWrongValueOnAFaultyLine(bool answerDeviceQuery, int port) {
     CPortTable::SetAlias(port, toMaster.a_);
     ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
     std::mt19937 rng(43);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (; ops < 200 && std::chrono::steady_clock::now() < until; ++ops) {
+    // Bounded by the work, not the clock: every request ends within its
+    // reply time (and its fences'), and a slower machine asks all of them
+    // too, so that each kind's count is taken over the same requests.
+    for (; ops < 200; ++ops) {
       const uint16_t reg = static_cast<uint16_t>(0x0940 + rng() % 16);
       switch (rng() % 4) {
         case 0: {
@@ -387,9 +424,9 @@ void NoWrongValueOnAFaultyLine(bool answerDeviceQuery, int port) {
         }
       }
     }
-    EXPECT_GT(line.faulted, ops / 3);
+    EXPECT_GT(line.faulted.load(), ops / 3);
     std::printf("%d requests, %d answers, %d replies faulted; writes %d/%d, 32-bit reads %d/%d, 16-bit reads %d/%d\n",
-                ops, succeeded, line.faulted, answered[0], tried[0], answered[1], tried[1], answered[2], tried[2]);
+                ops, succeeded, line.faulted.load(), answered[0], tried[0], answered[1], tried[1], answered[2], tried[2]);
     master.GetAgent()->Close();
   }
   EXPECT_EQ(0, wrong) << "of " << succeeded << " answers in " << ops << " requests";
