@@ -181,26 +181,31 @@ TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileADropDownIsOpen) {
 
 // A modal dialog of the window up, run for real: a message box, the
 // factory login, and the export's progress window, which the run's worker
-// closes. Qt keeps the mouse from the toolbar, and the stand-in over its
+// closes. Qt keeps the mouse from the toolbar, and the one stand-in of its
 // 急停 takes the click; slave 1 stops (0x2002 = 1), and the dialog stays
-// the active window and answers its keyboard (the progress window runs its
-// export to the end and closes).
+// modal, the active window, and answers its keyboard (the progress window
+// runs its export to the end and closes). The box is also set out over the
+// 急停, over a corner of it, away from it with the machine window over it,
+// and over it with the room beside it taken.
 TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileAModalDialogIsOpen) {
   ecat::CParamCompareDlg* w = Open();
   ASSERT_NE(w, nullptr);
-  w->move(frame->geometry().left() + 40, frame->geometry().top() + 300);  // the toolbar in sight
-  QCoreApplication::processEvents();
+  const QPoint belowTheToolbar(frame->geometry().left() + 40, frame->geometry().top() + 300);
   QWidget* estop = frame->ToolWidget(qcmd::kEmergencyStop);
   ASSERT_NE(estop, nullptr);
   frame->StopStatusThread();
   savePath = QString::fromStdString(data + "reached.ras");
+  const auto box = [&] {
+    CPrompt real;
+    real.Show(w, U("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning);
+  };
+  using standin::Layout;
   const standin::Row rows[] = {
-      {"a message box", "QMessageBox",
-       [&] {
-         CPrompt real;
-         real.Show(w, U("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning);
-       },
-       Qt::Key_Return},
+      {"a message box", "QMessageBox", box, Qt::Key_Return},
+      {"a message box over the 急停", "QMessageBox", box, Qt::Key_Return, Layout::kUnderTheDialog},
+      {"a message box over a corner of the 急停", "QMessageBox", box, Qt::Key_Return, Layout::kPartlyUnder},
+      {"a message box, the machine window over the 急停", "QMessageBox", box, Qt::Key_Return, Layout::kUnderAWindow},
+      {"a message box over the 急停, no room beside it", "QMessageBox", box, Qt::Key_Return, Layout::kNoRoomBeside},
       {"the factory login", "CFactoryPasswordLoginDlg",
 [&] { CFactoryPasswordLoginDlg::Ask(w); },
        Qt::Key_Escape},
@@ -215,10 +220,15 @@ TEST_F(MachineWindowTest, TheEmergencyStopIsOneClickAwayWhileAModalDialogIsOpen)
        },
        Qt::Key_unknown},
   };
-  const char* pictures[] = {"a-box", "the-login", "the-export-progress"};
+  const char* pictures[] = {"a-box",         "a-box-over-it",         "a-box-over-a-corner",
+                            "machine-window", "a-box-no-room-beside", "the-login",
+                            "the-export-progress"};
+  static_assert(std::size(pictures) == std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
     const standin::Row& row = rows[i];
     SCOPED_TRACE(row.name);
+    w->move(belowTheToolbar);  // the toolbar in sight
+    QCoreApplication::processEvents();
     seg.Slave(1).SetRegister(0x2002, 0);
     prompt.shown.clear();
     const standin::Seen seen = standin::ClickPast(

@@ -72,6 +72,16 @@ class EmergencyStopTest : public AppMotionDriveTest {
     return nullptr;
   }
 
+  // A position JOG window opened from the frame, its set-up read in; null
+  // when none came up.
+  CPositionJog* OpenJogWindow() {
+    if (!frame->ExecuteCommand(cmd::kPositionJog)) return nullptr;
+    CPositionJog* jog = nullptr;
+    for (CPositionJog* w : frame->findChildren<CPositionJog*>())
+      if (w->isVisible()) jog = w;
+    return jog && WaitFor([&] { return jog->DriveIdle(); }, 5000) ? jog : nullptr;
+  }
+
   CScriptedPrompt prompt;
 };
 
@@ -169,56 +179,65 @@ TEST_F(EmergencyStopTest, ReachesTheDriveBeforeTheOtherWindowsWorkOnTheSlowLateL
 // its answer): Qt keeps the mouse from every other window, so a click on
 // the frame's window at the ribbon's 急停 is dropped. The stand-in over the
 // button takes it and the drive stops with that one click, while the box
-// stays the active window and answers its keyboard. Where the box, moved
-// over the button, or another window covers it, that window is what the
-// user sees there: no stand-in.
+// stays the active window and answers its keyboard. Where the JOG window
+// lies over the button, the one stand-in is beside the box, clear of the JOG
+// window; where the box is moved over the button, none is left over it.
 TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) {
   QToolButton* button = UnfoldedRibbonStop();
   ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(frame->ExecuteCommand(cmd::kPositionJog));
-  QPointer<CPositionJog> jog;
-  for (CPositionJog* w : frame->findChildren<CPositionJog*>())
-    if (w->isVisible()) jog = w;
+  QPointer<CPositionJog> jog = OpenJogWindow();
   ASSERT_NE(jog, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return jog->DriveIdle(); }, 5000));
   const QPoint centre = button->mapToGlobal(button->rect().center());
   const auto standInAt = [&]() -> QWidget* {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible() && w->geometry().contains(centre))
-        return w;
+    for (QWidget* w : standin::Shown())
+      if (w->geometry().contains(centre)) return w;
     return nullptr;
   };
   const QString dir = QString(TW_ARTIFACT_DIR);
   QDir().mkpath(dir);
   // The JOG window below the ribbon, or over its 急停 (where the user sees
-  // the JOG window, and no stand-in covers it).
+  // the JOG window: the stand-in goes beside the box).
   const QPoint belowTheRibbon = frame->mapToGlobal(QPoint(450, 300));
   const QPoint overTheButton = centre - QPoint(jog->frameGeometry().width() / 2, 40);
   struct Case {
     const char* name;
     QWidget* owner;
     QPoint jogAt;
-    bool standsIn;
+    bool jogOverTheButton;
     const char* picture;
   };
   const Case cases[] = {
-      {"the frame's box", frame, belowTheRibbon, true, "frame"},
-      {"the JOG window's box", jog.data(), belowTheRibbon, true, "jog"},
-      {"the JOG window over the button", jog.data(), overTheButton, false, "jog-over-the-button"},
+      {"the frame's box", frame, belowTheRibbon, false, "frame"},
+      {"the JOG window's box", jog.data(), belowTheRibbon, false, "jog"},
+      {"the JOG window over the button", jog.data(), overTheButton, true, "jog-over-the-button"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     jog->move(c.jogAt);
     QCoreApplication::processEvents();
-    ASSERT_EQ(jog->frameGeometry().contains(centre), !c.standsIn);
+    ASSERT_EQ(jog->frameGeometry().contains(centre), c.jogOverTheButton);
     bool droppedByTheFrame = false, stopped = false, sawStandIn = false, boxKeptActive = false, goneUnderTheBox = false;
+    size_t standIns = 0;
     QTimer::singleShot(100, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
       QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, button->mapTo(frame, button->rect().center()));
       QTest::qWait(300);
       droppedByTheFrame = drive.Registers().Get16(0x2002) == 0;
-      QWidget* standIn = standInAt();
+      // Over the button; beside the box, clear of the JOG window over it.
+      const auto where = [&](const QRect& g) {
+        if (!c.jogOverTheButton) return g.contains(centre);
+        return !g.intersects(jog->frameGeometry()) && !g.intersects(box->frameGeometry());
+      };
+      QWidget* standIn = nullptr;
+      WaitFor(
+          [&] {
+            const auto shown = standin::Shown();
+            standIn = shown.size() == 1 && where(shown.front()->geometry()) ? shown.front() : nullptr;
+            return standIn != nullptr;
+          },
+          2000);
+      standIns = standin::Shown().size();
       sawStandIn = standIn != nullptr;
       // The desk as the user sees it: the frame, the JOG window, the box
       // and the stand-in, each where it stands.
@@ -231,7 +250,7 @@ TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) 
       }
       EXPECT_TRUE(desk.save(dir + QString("/tarnwick-estop-under-%1-box.png").arg(c.picture)));
       if (standIn) {
-        QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->mapFromGlobal(centre));
+        QTest::mouseClick(standIn->windowHandle(), Qt::LeftButton, {}, standIn->rect().center());
         stopped = WaitFor([&] { return drive.Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); }, 3000);
       }
       boxKeptActive = QApplication::activeWindow() == box && QGuiApplication::focusWindow() == box->windowHandle();
@@ -246,12 +265,12 @@ TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) 
     CPrompt real;
     EXPECT_EQ(CPrompt::kIdOk, real.Show(c.owner, QString::fromUtf8("参数已修改"), QString(), CPrompt::kOk, CPrompt::kWarning));
     EXPECT_TRUE(droppedByTheFrame) << "Qt gave the blocked frame the click";
-    EXPECT_EQ(sawStandIn, c.standsIn) << "a stand-in over the ribbon's 急停";
-    EXPECT_EQ(stopped, c.standsIn) << "the stand-in's click and the stop";
+    EXPECT_EQ(standIns, 1u) << "not exactly one stand-in";
+    EXPECT_TRUE(sawStandIn) << "no stand-in for the ribbon's 急停 where it belongs";
+    EXPECT_TRUE(stopped) << "the stand-in's click did not stop";
     EXPECT_TRUE(boxKeptActive) << "the stand-in took the active window from the box";
     EXPECT_TRUE(goneUnderTheBox) << "a stand-in over the box moved onto the button";
-    EXPECT_TRUE(WaitFor([&] { return standInAt() == nullptr; }, 2000)) << "the stand-in outlived the box";
-    if (!c.standsIn) continue;
+    EXPECT_TRUE(WaitFor([&] { return !standin::AnyShown(); }, 2000)) << "the stand-in outlived the box";
     QTest::qWait(20);  // the stop's completion in
     EXPECT_TRUE(frame->Action(cmd::kEmergencyStop)->isChecked());
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
@@ -263,11 +282,12 @@ TEST_F(EmergencyStopTest, AMessageBoxLeavesTheRibbonsEmergencyStopOneClickAway) 
 
 // Every other modal dialog the same way, run for real: a settings dialog,
 // the file chooser, and the parameter read's progress window, which its
-// work closes. While each is up, Qt keeps the click from the frame; the
-// stand-in over the ribbon's 急停 takes it, the drive stops (0x2002 = 1),
-// and the dialog keeps the keyboard and answers it (the progress window
-// runs its read to the end and closes itself). The settings dialog moved
-// over the 急停 gets its stand-in beside it.
+// work closes. While each is up, Qt keeps the click from the frame; the one
+// stand-in of the ribbon's 急停 takes it, the drive stops (0x2002 = 1), and
+// the dialog stays modal, keeps the keyboard and answers it (the progress
+// window runs its read to the end and closes itself). The settings dialog
+// is also set out over the 急停, over a corner of it, away from it with the
+// JOG window over it, and over it with the room beside it taken.
 TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway) {
   QToolButton* button = UnfoldedRibbonStop();
   ASSERT_NE(button, nullptr);
@@ -288,11 +308,20 @@ TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway)
   ASSERT_EQ(ticked, 16);
   const QString dir = QString(TW_ARTIFACT_DIR);
   QDir().mkpath(dir);
+  QPointer<CPositionJog> jog = OpenJogWindow();
+  ASSERT_NE(jog, nullptr);
   CFileChooser chooser;
+  const auto motor = [&] { frame->ExecuteCommand(cmd::kMotorSetup); };
+  using standin::Layout;
   const standin::Row rows[] = {
-      {"the motor parameters dialog over the 急停", "CMotorParamDlg", [&] { frame->ExecuteCommand(cmd::kMotorSetup); },
-       Qt::Key_Escape, true},
-      {"the motor parameters dialog", "CMotorParamDlg", [&] { frame->ExecuteCommand(cmd::kMotorSetup); }, Qt::Key_Escape},
+      {"the motor parameters dialog over the 急停", "CMotorParamDlg", motor, Qt::Key_Escape, Layout::kUnderTheDialog},
+      {"the motor parameters dialog over a corner of the 急停", "CMotorParamDlg", motor, Qt::Key_Escape,
+       Layout::kPartlyUnder},
+      {"the motor parameters dialog, the JOG window over the 急停", "CMotorParamDlg", motor, Qt::Key_Escape,
+       Layout::kUnderAWindow},
+      {"the motor parameters dialog over the 急停, no room beside it", "CMotorParamDlg", motor, Qt::Key_Escape,
+       Layout::kNoRoomBeside},
+      {"the motor parameters dialog", "CMotorParamDlg", motor, Qt::Key_Escape},
       {"the file chooser", "QFileDialog",
        [&] { chooser.Open(frame, QString::fromUtf8("打开参数文件"), dir, QStringLiteral("*.txt")); }, Qt::Key_Escape},
       {"the parameter read's progress window", "CParamTransferDlg",
@@ -302,14 +331,19 @@ TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway)
        },
        Qt::Key_unknown},
   };
-  const char* pictures[] = {"motor-dialog-over-it", "motor-dialog", "file-chooser", "read-progress"};
+  const char* pictures[] = {"motor-dialog-over-it", "motor-dialog-over-a-corner", "jog-window-motor-dialog",
+                            "motor-dialog-no-room-beside", "motor-dialog", "file-chooser", "read-progress"};
+  static_assert(std::size(pictures) == std::size(rows));
+  const QPoint belowTheRibbon = frame->mapToGlobal(QPoint(450, 300));
   for (size_t i = 0; i < std::size(rows); ++i) {
     const standin::Row& row = rows[i];
     SCOPED_TRACE(row.name);
+    jog->move(belowTheRibbon);
+    QCoreApplication::processEvents();
     const standin::Seen seen = standin::ClickPast(
         frame, button, row,
         [&] { return drive.Registers().Get16(0x2002) == 1 && frame->EmergencyStopIdle(); },
-        dir + QString("/tarnwick-estop-under-%1.png").arg(pictures[i]));
+        dir + QString("/tarnwick-estop-under-%1.png").arg(pictures[i]), jog.data());
     drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(0));
     EXPECT_EQ(standin::Faults(seen), "");
     ASSERT_TRUE(WaitFor([&] { return !view->Busy(); }, 10000));
@@ -318,6 +352,8 @@ TEST_F(EmergencyStopTest, AModalDialogLeavesTheRibbonsEmergencyStopOneClickAway)
     ASSERT_TRUE(frame->ExecuteCommand(cmd::kCancelEmergencyStop));
     ASSERT_TRUE(WaitFor([&] { return drive.Registers().Get16(0x2002) == 0 && frame->EmergencyStopIdle(); }, 3000));
   }
+  jog->close();
+  ASSERT_TRUE(WaitFor([&] { return jog.isNull(); }, 5000));
 }
 
 // A frame too narrow for the ribbon's 控制 group folds its commands into
