@@ -557,7 +557,9 @@ TEST(LinePacing, RepliesTakeTheirLineTime) {
       EXPECT_GE(took, 200ms);
       EXPECT_LT(took, 400ms);
     } else {
-      EXPECT_LT(took, 50ms);
+      // Unpaced, the reply takes only the machine's scheduling, which on a
+      // busy machine has reached 57 ms; still well short of the paced 200.
+      EXPECT_LT(took, 150ms);
     }
   }
 }
