@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +25,18 @@
 
 namespace standin {
 
+// A window with a marked emergency stop at its top left, shown, its clicks
+// counted in `clicks`; null when the window was not shown.
+inline QPushButton* StopWindow(QWidget& window, int& clicks) {
+  window.setGeometry(0, 0, 700, 500);
+  auto* stop = new QPushButton(QStringLiteral("急停"), &window);
+  stop->setGeometry(10, 10, 80, 30);
+  estopreach::Mark(stop);
+  QObject::connect(stop, &QPushButton::clicked, [&clicks] { ++clicks; });
+  window.show();
+  return QTest::qWaitForWindowExposed(&window) ? stop : nullptr;
+}
+
 // Waits until a relayout is over: the control stays where it is for 200 ms.
 inline bool Settled(QWidget* control, int ms = 5000) {
   QPoint at = control->mapToGlobal(QPoint(0, 0));
@@ -34,6 +47,14 @@ inline bool Settled(QWidget* control, int ms = 5000) {
         return std::exchange(at, now) == now;
       },
       ms);
+}
+
+// The stand-ins shown.
+inline std::vector<QWidget*> Shown() {
+  std::vector<QWidget*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible()) shown.push_back(w);
+  return shown;
 }
 
 // Whether any stand-in is shown.
@@ -115,14 +136,6 @@ inline std::string Faults(const Seen& seen) {
   check(seen.answered, "the dialog did not answer");
   check(seen.standInGone, "the stand-in outlived the dialog");
   return faults;
-}
-
-// The stand-ins shown.
-inline std::vector<QWidget*> Shown() {
-  std::vector<QWidget*> shown;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible()) shown.push_back(w);
-  return shown;
 }
 
 // Windows of the program's (tool windows of `window`'s) over the room along

@@ -33,6 +33,7 @@
 #include "FileDialogLanguage.h"
 #include "ModalHelpers.h"
 #include "QtTranslations.h"
+#include "StandInProbe.h"
 
 namespace {
 
@@ -58,26 +59,6 @@ TEST(PromptBox, CaptionIsTheProgramsNameAndFitsTheTitleBar) {
   }
 }
 
-// A window with a marked emergency stop at its top left, shown, its clicks
-// counted in `clicks`; null when the window was not shown.
-QPushButton* StopWindow(QWidget& window, int& clicks) {
-  window.setGeometry(0, 0, 700, 500);
-  auto* stop = new QPushButton(QStringLiteral("急停"), &window);
-  stop->setGeometry(10, 10, 80, 30);
-  estopreach::Mark(stop);
-  QObject::connect(stop, &QPushButton::clicked, [&clicks] { ++clicks; });
-  window.show();
-  return QTest::qWaitForWindowExposed(&window) ? stop : nullptr;
-}
-
-// The stand-ins shown.
-std::vector<QWidget*> ShownStandIns() {
-  std::vector<QWidget*> shown;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String(estopreach::kStandInName) && w->isVisible()) shown.push_back(w);
-  return shown;
-}
-
 // A modal dialog keeps the mouse from a window with a marked emergency
 // stop: the button gets a stand-in of the dialog's own that clicks it. The
 // dialog is a real box, one run by its own loop, or one shown modal without
@@ -89,12 +70,12 @@ TEST(PromptBox, AMarkedEmergencyStopIsStoodInForByTheDialogOnTop) {
   App();
   QWidget window;
   int clicks = 0;
-  QPushButton* stop = StopWindow(window, clicks);
+  QPushButton* stop = standin::StopWindow(window, clicks);
   ASSERT_NE(stop, nullptr);
   QPoint centre;
   const auto standIns = [&] {
     std::vector<QWidget*> at;
-    for (QWidget* w : ShownStandIns())
+    for (QWidget* w : standin::Shown())
       if (w->geometry().contains(centre)) at.push_back(w);
     return at;
   };
@@ -204,7 +185,7 @@ TEST(PromptBox, AnEmergencyStopOutOfSightIsStoodInForOnceBesideTheDialog) {
   App();
   QWidget window;
   int clicks = 0;
-  QPushButton* stop = StopWindow(window, clicks);
+  QPushButton* stop = standin::StopWindow(window, clicks);
   ASSERT_NE(stop, nullptr);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect button(stop->mapToGlobal(QPoint(0, 0)), stop->size());
@@ -262,9 +243,9 @@ TEST(PromptBox, AnEmergencyStopOutOfSightIsStoodInForOnceBesideTheDialog) {
     bool keptActive = false, keptModal = false, overTheStopWhenMoved = false;
     QTimer::singleShot(50, [&] {
       const auto look = [&](QDialog* top) {
-        twtest::WaitFor([&] { return !ShownStandIns().empty(); }, c.want ? 2000 : 500);
+        twtest::WaitFor([&] { return !standin::Shown().empty(); }, c.want ? 2000 : 500);
         QTest::qWait(50);  // a second one, if any, shown too
-        const auto shown = ShownStandIns();
+        const auto shown = standin::Shown();
         for (QWidget* w : shown) shownAt.push_back(w->geometry());
         frames.dialog = dialog.frameGeometry();
         frames.other = other.isVisible() ? other.frameGeometry() : QRect();
@@ -301,7 +282,7 @@ TEST(PromptBox, AnEmergencyStopOutOfSightIsStoodInForOnceBesideTheDialog) {
           dialog.move(button.right() + 40, button.bottom() + 40);
           overTheStopWhenMoved = twtest::WaitFor(
               [&] {
-                const auto shown = ShownStandIns();
+                const auto shown = standin::Shown();
                 return shown.size() == 1 && shown.front()->geometry() == button;
               },
               2000);
@@ -344,7 +325,7 @@ TEST(PromptBox, AnEmergencyStopOutOfSightIsStoodInForOnceBesideTheDialog) {
     if (c.box.isNull() && c.other.isNull()) {
       EXPECT_TRUE(overTheStopWhenMoved) << "moved off the stop, the stand-in did not go over it";
     }
-    EXPECT_TRUE(twtest::WaitFor([&] { return ShownStandIns().empty(); }, 2000)) << "a stand-in outlived the dialog";
+    EXPECT_TRUE(twtest::WaitFor([&] { return standin::Shown().empty(); }, 2000)) << "a stand-in outlived the dialog";
   }
 }
 
@@ -355,7 +336,7 @@ TEST(PromptBox, ADialogClosedBeforeItsLoopRanLeavesNoStandIn) {
   App();
   QWidget window;
   int clicks = 0;
-  ASSERT_NE(StopWindow(window, clicks), nullptr);
+  ASSERT_NE(standin::StopWindow(window, clicks), nullptr);
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE(run);
     {
@@ -379,7 +360,7 @@ TEST(PromptBox, ADialogClosedBeforeItsLoopRanLeavesNoStandIn) {
       d->close();
     }
     QTest::qWait(10);
-    EXPECT_TRUE(ShownStandIns().empty());
+    EXPECT_TRUE(standin::Shown().empty());
   }
 }
 
