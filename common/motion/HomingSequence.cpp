@@ -1,5 +1,7 @@
 #include "HomingSequence.h"
 
+#include <utility>
+
 #include "CDBPARAMETER.h"
 #include "MotionDrive.h"
 #include "MotionUnits.h"
@@ -72,13 +74,18 @@ bool Download(const MotionTarget& t, const HomingForm& form, const HomingModeIte
 
 bool ServoOn(const MotionTarget& t) { return Write16(t, 0x3008, 1) && Write16(t, 0x3001, 1); }
 
+bool ServoOffStep(const MotionTarget& t, int step, int tries) {
+  static const std::pair<uint16_t, uint32_t> writes[kServoOffSteps] = {{kCommand, 0}, {0x3008, 0}, {0x3000, 40}};
+  return step >= 0 && step < kServoOffSteps && Write16(t, writes[step].first, writes[step].second, tries);
+}
+
 void ServoOff(const MotionTarget& t) {
-  Write16(t, kCommand, 0);
-  Write16(t, 0x3008, 0);
-  Write16(t, 0x3000, 40);
+  for (int step = 0; step < kServoOffSteps; ++step) ServoOffStep(t, step, 10);
 }
 
 void Command(const MotionTarget& t, bool start) { Write16(t, kCommand, start ? 1 : 0); }
+
+bool Stop(const MotionTarget& t, int tries) { return Write16(t, kCommand, 0, tries); }
 
 void Close(const MotionTarget& t, const HomingForm& form) {
   Write16(t, 0x3008, 0);

@@ -44,7 +44,12 @@ bool Read(const MotionTarget& t, const HomingForm& form, HomingParams& p, int& m
 bool Download(const MotionTarget& t, const HomingForm& form, const HomingModeItem* row, const HomingParams& p);
 bool ServoOn(const MotionTarget& t);   // 0x3008 := 1, 0x3001 := 1
 void ServoOff(const MotionTarget& t);  // 0x302E := 0, 0x3008 := 0, 0x3000 := 40
+// The servo-off's writes one at a time (step 0 to kServoOffSteps - 1), each
+// a stop the drive must confirm: true when it took it.
+constexpr int kServoOffSteps = 3;
+bool ServoOffStep(const MotionTarget& t, int step, int tries);
 void Command(const MotionTarget& t, bool start);
+bool Stop(const MotionTarget& t, int tries);  // 0x302E := 0; true when the drive took it
 // Closing the dialog: servo off, homing stopped, the mode left.
 void Close(const MotionTarget& t, const HomingForm& form);
 

@@ -265,10 +265,12 @@ int KeepAlivePass(DriveLink& d, const MeasureForm& form, std::atomic<int>& state
   return 0;
 }
 
-void StopHoming(DriveLink& d, std::atomic<int>& state) {
-  d.Write16(0x302E, 0);
+bool StopHoming(DriveLink& d, std::atomic<int>& state, int tries) {
+  // The keep-alive leaves the homing mode whether the drive took it or not.
+  const bool stopped = d.Write16(0x302E, 0, tries);
   state = kPositioning;
-  d.Write16(0x3000, 10);
+  if (stopped) d.Write16(0x3000, 10, tries);
+  return stopped;
 }
 
 PositionSample PollPosition(DriveLink& d, uint16_t reg) {

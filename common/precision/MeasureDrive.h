@@ -87,8 +87,9 @@ int KeepAlivePass(DriveLink& d, const MeasureForm& form, std::atomic<int>& state
                   const std::function<void(int)>& homingResult);
 
 // The homing stop: 0x302E := 0, then the positioning mode follows (mode 10
-// first, as the pass writes on leaving the homing).
-void StopHoming(DriveLink& d, std::atomic<int>& state);
+// first, as the pass writes on leaving the homing). A stop the drive must
+// confirm: true when it took the homing command.
+bool StopHoming(DriveLink& d, std::atomic<int>& state, int tries);
 
 struct PositionSample {
   bool homed = false;

@@ -261,6 +261,7 @@ void CZeroDlg::OnServo() {
                      failed();
                      if (!*ok) return;
                      m_bServoOn = true;
+                     m_lostTold = false;
                      ShowServo(true);
                      EnableParamControls(false);
                      SetEnabled(IDC_HOMING, true);
@@ -273,10 +274,11 @@ void CZeroDlg::OnServo() {
 void CZeroDlg::SwitchOff() {
   m_bServoOn = false;
   StopWatch();
-  PostStop([target = m_target, flag = m_bHoming] {
-    *flag = 0;
-    homing::ServoOff(target);
-  });
+  *m_bHoming = 0;
+  // Each write owed on its own: over a silent drive the message follows
+  // the first one's tries, not those of all three.
+  for (int step = 0; step < homing::kServoOffSteps; ++step)
+    PostRelease([target = m_target, step](int tries) { return homing::ServoOffStep(target, step, tries); });
   ShowServo(false);
   EnableParamControls(true);
   SetEnabled(IDC_HOMING, false);
@@ -289,14 +291,31 @@ void CZeroDlg::OnHoming() {
   const bool start = !m_homingShown;
   m_homingShown = start;
   ShowHoming(start);
-  // The start is a press, the stop must run; each sets the watch's flag
-  // once written, in the order given.
-  auto work = [target = m_target, flag = m_bHoming, start] {
-    homing::Command(target, start);
-    *flag = start ? 1 : 0;
+  // The start is a press, once written it sets the watch's flag; the stop
+  // is a stop the drive must confirm, which clears it.
+  if (start)
+    PostPress([target = m_target, flag = m_bHoming](const Context&) {
+      homing::Command(target, true);
+      *flag = 1;
+    });
+  else PostRelease(HomingStop());
+}
+
+std::function<bool(int)> CZeroDlg::HomingStop() const {
+  return [target = m_target, flag = m_bHoming](int tries) {
+    *flag = 0;
+    return homing::Stop(target, tries);
   };
-  if (start) PostPress([work](const Context&) { work(); });
-  else PostStop(work);
+}
+
+void CZeroDlg::OnStopUnconfirmed() {
+  // The drive did not take a stop: the axis may still move. As over a lost
+  // link the window switches off, its leave writes owed, with one message
+  // however many of its stops went unconfirmed.
+  if (m_bServoOn) return OnWorkerReport(homing::kLinkLost);
+  if (m_lostTold) return;
+  m_lostTold = true;
+  CMotionDialog::OnStopUnconfirmed();
 }
 
 void CZeroDlg::StartThread() {
@@ -335,6 +354,7 @@ void CZeroDlg::OnWorkerReport(int report) {
   ShowHoming(false);
   m_homingShown = false;
   if (ends) {
+    m_lostTold = m_lostTold || report == homing::kLinkLost;
     StopWatch();
     m_bServoOn = false;
     ShowServo(false);
@@ -354,14 +374,10 @@ void CZeroDlg::OnWorkerReport(int report) {
                         [target](int tries) { return motiondrive::Write16(target, 0x3008, 0, tries); }});
     return;
   }
-  const auto stopCommand = [target = m_target, flag = m_bHoming] {
-    *flag = 0;
-    homing::Command(target, false);
-  };
-  if (report == homing::kDone) PostStop(stopCommand);
+  if (report == homing::kDone) PostRelease(HomingStop());
   else *m_bHoming = 0;
   Tell(U(homing::ReportText(report)));
-  if (report == homing::kFailed) PostStop(stopCommand);
+  if (report == homing::kFailed) PostRelease(HomingStop());
 }
 
 void CZeroDlg::closeEvent(QCloseEvent* event) {

@@ -46,6 +46,7 @@ class CZeroDlg : public CMotionDialog {
   void OnHoming();
   virtual void OnWrite();
   void OnWorkerReport(int report);
+  void OnStopUnconfirmed() override;
 
  protected:
   void OnInitDialog() override;
@@ -69,6 +70,8 @@ class CZeroDlg : public CMotionDialog {
   void ShowHoming(bool on);
   void StartThread();
   void SwitchOff();
+  // The homing stop (0x302E := 0), which also ends the watch's result reads.
+  std::function<bool(int tries)> HomingStop() const;
 
   QComboBox* m_lists[5] = {};
   CHomingPicture* m_picture = nullptr;
@@ -79,4 +82,5 @@ class CZeroDlg : public CMotionDialog {
   std::shared_ptr<std::atomic<int>> m_bHoming = std::make_shared<std::atomic<int>>(0);
   bool m_homingShown = false;  // what the homing button offers to stop
   bool m_closed = false, m_filling = false, m_inReport = false;
+  bool m_lostTold = false;  // the lost-link message shown since the servo went on
 };

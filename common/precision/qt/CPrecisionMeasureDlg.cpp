@@ -479,7 +479,8 @@ void CPrecisionMeasureDlg::OnHoming() {
   } else {
     SetText(kHomingButton, QStringLiteral("开始回零"));
     m_homing = false;
-    PostStop([target = m_target, pass = m_pass] { StopHoming(*target.drive, pass->state); });
+    PostOwed([target = m_target, pass = m_pass](int tries) { return StopHoming(*target.drive, pass->state, tries); },
+             Unconfirmed());
     if (!m_form.ethercat) {
       SetEnabled(kJogForward, true);
       SetEnabled(kJogBackward, true);
@@ -495,7 +496,7 @@ void CPrecisionMeasureDlg::OnHomingResult(int result) {
     SetEnabled(kNextPoint, !automatic);
     SetEnabled(kReturn, m_form.ethercat || !automatic);
   }
-  PostStop([target = m_target] { target.drive->Write16(0x302E, 0); });
+  PostOwed([target = m_target](int tries) { return target.drive->Write16(0x302E, 0, tries); }, Unconfirmed());
   Tell(result == 0 ? QStringLiteral("回零完成") : QStringLiteral("回零失败"));
   SetText(kHomingButton, QStringLiteral("开始回零"));
   if (!m_form.ethercat && m_servo) {

@@ -9,6 +9,7 @@
 #include "CMotionDialog.h"
 #include "CPositionJog.h"
 #include "CSpeedJogDlg.h"
+#include "CZeroDlg.h"
 #include "TimedPrompt.h"
 #include "CJOGButton.h"
 #include "CPrecisionManageDlg.h"
@@ -105,6 +106,21 @@ class HoldToRunTest : public MotionDialogFixture {
     d->show();
     Settle(d);
     Click(d->Control(CSpeedJogDlg::IDC_SERVO));
+    return d->ServoOn() ? d : nullptr;
+  }
+
+  // The homing window shown as m_window with its servo on; null when it did not go on.
+  CZeroDlg* OpenHomingSwitchedOn() {
+    auto& r = m_sim.Registers();
+    r.Set16(0x132D, static_cast<uint16_t>(-53));
+    r.Set16(0x132E, 200);
+    r.Set16(0x1331, 1234);
+    UseOffsetTypeParameter();
+    auto* d = new CZeroDlg(m_target, MotionForm::kSerial);
+    m_window.reset(d);
+    d->show();
+    Settle(d);
+    Click(d->Control(CZeroDlg::IDC_SERVO));
     return d->ServoOn() ? d : nullptr;
   }
 

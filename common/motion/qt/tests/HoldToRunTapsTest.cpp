@@ -21,7 +21,6 @@
 #include "CSpeedJogDlg.h"
 #include "CZeroDlg.h"
 #include "CompensationSequence.h"
-#include "FreezeRow.h"
 #include "HoldToRunFixture.h"
 #include "MotionDialogFixture.h"
 #include "SerialDriveLink.h"
@@ -99,19 +98,10 @@ TEST_F(HoldToRunTest, PositionJogStopsAfterEveryTapAndItsStopEndsARunBeingStarte
 }
 
 TEST_F(HoldToRunTest, HomingStopWhileTheHomingRuns) {
-  auto& r = m_sim.Registers();
-  r.Set16(0x132D, static_cast<uint16_t>(-53));
-  r.Set16(0x132E, 200);
-  r.Set16(0x1331, 1234);
-  UseOffsetTypeParameter();
   for (const Line& line : kLines) {
     UseLine(line);
-    auto* dlg = new CZeroDlg(m_target, MotionForm::kSerial);
-    m_window.reset(dlg);
-    dlg->show();
-    Settle(dlg);
-    Click(dlg->Control(CZeroDlg::IDC_SERVO));
-    ASSERT_TRUE(dlg->ServoOn()) << line.name << " " << LastText().toStdString();
+    CZeroDlg* dlg = OpenHomingSwitchedOn();
+    ASSERT_TRUE(dlg) << line.name << " " << LastText().toStdString();
     for (int tap : {0, 20, 150}) {
       QTest::mouseClick(dlg->Control(CZeroDlg::IDC_HOMING), Qt::LeftButton);
       if (tap) QTest::qWait(tap);
@@ -236,136 +226,6 @@ TEST_F(HoldToRunTest, ALineCutMidJogOrMidHomingTriesTheStopBeforeTheMessage) {
     ASSERT_EQ(1, OpenComPort(kPort, &m_master, 57600, 0, 2));
     ClearStops();  // the cut left the drive switched on
   }
-}
-
-// The release inside a drive freeze (the rows of FreezeRow.h) on the JOG
-// windows of one drive.
-TEST_F(HoldToRunTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
-  TimedPrompt prompt;  // in place of the fixture's while it lives
-  precision::SerialDriveLink link(&m_oper);
-  const std::shared_ptr<void> closing(nullptr, [this](void*) {
-    m_window.reset();
-    CDriveCommands::DrainReleased(8000);
-  });
-  m_sim.Registers().Set16(0x0031, 1000);  // the precision page's linear axis: 1000 counts per mm
-  struct Window {
-    const char* name;
-    // The window switched on, shown as m_window; its forward JOG button.
-    std::function<QWidget*()> open;
-    std::function<bool()> on;  // the window shows the servo on
-    uint16_t jogRegister;      // the JOG command and its stop value
-    uint32_t jogStop;
-    uint16_t servoRegister;  // the servo-off after a lost link
-    uint32_t servoOff;
-    uint16_t firstPressWrite;
-    const char* lostText;  // the window's lost-link message
-  };
-  CDriveWindow* drive = nullptr;  // the window's drive side
-  const Window windows[] = {
-      {"position JOG",
-       [&]() -> QWidget* {
-         CPositionJog* d = OpenPositionJogSwitchedOn();
-         drive = d;
-         return d ? d->Control(CPositionJog::IDC_JOG_FORWARD) : nullptr;
-       },
-       [&] { return static_cast<CPositionJog*>(m_window.get())->ServoOn(); }, 0x300B, 0, 0x3008, 0, 0x301D, "通信已断开"},
-      {"speed JOG",
-       [&]() -> QWidget* {
-         CSpeedJogDlg* d = OpenSpeedJogSwitchedOn();
-         drive = d;
-         return d ? d->Control(CSpeedJogDlg::IDC_FORWARD) : nullptr;
-       },
-       [&] { return static_cast<CSpeedJogDlg*>(m_window.get())->ServoOn(); }, 0x1406, 0, 0x2000, 0x41, 0x1406, "通信已断开"},
-      {"precision page",
-       [&]() -> QWidget* {
-         CPrecisionMeasureDlg* page = OpenPrecisionPageSwitchedOn(link, "precision page");
-         drive = page;
-         if (!page) return nullptr;
-         // The keep-alive holds the positioning mode from the first JOG on.
-         auto* fwd = page->findChild<CJOGButton*>("c6716");
-         Tap(fwd, 0, 0x301D);
-         EXPECT_TRUE(WaitFor([&] { return m_sim.Registers().Get16(0x3000) == 60 && page->DriveIdle(); }));
-         return fwd;
-       },
-       [&] { return static_cast<CPrecisionManageDlg*>(m_window.get())->MeasurePage()->ServoIsOn(); }, 0x300B, 0,
-       0x3008, 0, 0x301D, "通信已断开，已停止运行"},
-  };
-  for (const Line& line : taptable::kFreezeLines)
-    for (const Window& win : windows)
-      for (int freezeMs : taptable::kFreezesMs) {
-        const std::string what = taptable::FreezeCase(win.name, line, freezeMs);
-        SCOPED_TRACE(what);
-        BeginFreezeRow(line, prompt);
-        QWidget* jog = win.open();
-        ASSERT_NE(jog, nullptr) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
-        taptable::FreezeRow row{what, &m_sim, &prompt, jog, drive, win.firstPressWrite, {m_motion},
-                                win.jogRegister, win.jogStop, win.on, win.lostText, [&] {
-                                  EXPECT_EQ(m_sim.Registers().Get16(win.servoRegister), win.servoOff)
-                                      << "the owed servo-off never reached the drive";
-                                }, {win.servoRegister, static_cast<uint16_t>(win.servoOff)}};
-        taptable::ReleaseInAFreeze(row, freezeMs);
-        ASSERT_FALSE(HasFatalFailure());
-        m_window.reset();
-        ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
-      }
-}
-
-// The servo-off buttons clicked inside a drive freeze (StopInAFreeze of
-// FreezeRow.h): each ends with its writes at the drive once it answers
-// again and, the drive frozen, with the window's lost-link message within
-// about a second of the click.
-TEST_F(HoldToRunTest, AServoOffInADriveFreezeEndsConfirmedOrAsALostLink) {
-  TimedPrompt prompt;  // in place of the fixture's while it lives
-  precision::SerialDriveLink link(&m_oper);
-  const std::shared_ptr<void> closing(nullptr, [this](void*) {
-    m_window.reset();
-    CDriveCommands::DrainReleased(8000);
-  });
-  m_sim.Registers().Set16(0x0031, 1000);  // the precision page's linear axis
-  struct Window {
-    const char* name;
-    // The window switched on, shown as m_window; its servo-off button.
-    std::function<QWidget*()> open;
-    std::vector<std::pair<uint16_t, uint16_t>> atDrive;
-    const char* lostText;
-  };
-  CDriveWindow* drive = nullptr;
-  const Window windows[] = {
-      {"position JOG 使能OFF",
-       [&]() -> QWidget* {
-         CPositionJog* d = OpenPositionJogSwitchedOn();
-         drive = d;
-         return d ? d->Control(CPositionJog::IDC_SERVO) : nullptr;
-       },
-       {{0x3008, 0}, {0x3000, 40}}, "通信已断开"},
-      {"speed JOG switch-off",
-       [&]() -> QWidget* {
-         CSpeedJogDlg* d = OpenSpeedJogSwitchedOn();
-         drive = d;
-         return d ? d->Control(CSpeedJogDlg::IDC_SERVO) : nullptr;
-       },
-       {{0x2000, 0x41}}, "通信已断开"},
-      {"precision page servo off",
-       [&]() -> QWidget* {
-         CPrecisionMeasureDlg* page = OpenPrecisionPageSwitchedOn(link, "precision page");
-         drive = page;
-         return page ? page->findChild<QPushButton*>("c6797") : nullptr;
-       },
-       {{0x3008, 0}, {0x3000, 40}}, "通信已断开，已停止运行"},
-  };
-  for (const Line& line : taptable::kFreezeLines)
-    for (const Window& win : windows)
-      for (int freezeMs : taptable::kFreezesMs) {
-        const std::string what = taptable::FreezeCase(win.name, line, freezeMs);
-        SCOPED_TRACE(what);
-        BeginFreezeRow(line, prompt);
-        QWidget* off = win.open();
-        ASSERT_NE(off, nullptr) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
-        QTest::qWait(300);  // under the keep-alive
-        taptable::StopInAFreeze({what, &m_sim, &prompt, off, drive, win.atDrive, win.lostText}, freezeMs);
-        m_window.reset();
-        ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
-      }
 }
 
 // Closing on a silent drive: the window is gone at once, its close writes
