@@ -27,10 +27,11 @@ uint64_t CDriveAccessLock::QueueLocked(int rank) {
   return ticket;
 }
 
-void CDriveAccessLock::MakeHandedTryLocked(std::unique_lock<std::mutex>& lock) {
+void CDriveAccessLock::MakeHandedTryLocked(std::unique_lock<std::mutex>& lock, int busy) {
   if (m_line.empty()) return;
   Turn* const turn = m_line.front().turn;
   if (!turn || turn->m_handed != Turn::Handed::kWaiting) return;
+  if (busy >= 0 && (turn->m_target < 0 || turn->m_target == busy)) return;
   turn->m_handed = Turn::Handed::kRunning;
   // The try holds the lock as the emergency stop does: no holder's
   // step-aside passes it, and its own requests take the lock again inside.
@@ -59,6 +60,10 @@ void CDriveAccessLock::EraseLocked(uint64_t ticket) {
   if (it != m_line.end()) m_line.erase(it);
 }
 
+bool CDriveAccessLock::HandedTryFirstLocked() const {
+  return !m_line.empty() && m_line.front().turn && m_line.front().turn->m_handed == Turn::Handed::kWaiting;
+}
+
 bool CDriveAccessLock::MustYieldLocked() const {
   if (m_line.empty() || m_ownerRank >= kEmergencyStop) return false;
   // Around a sequence only the emergency stop passes.
@@ -72,10 +77,11 @@ CDriveAccessLock::Turn::Turn(CDriveAccessLock& lock) : m_lock(lock) {
     if (t.id == m_ticket) t.turn = this;
 }
 
-void CDriveAccessLock::Turn::HandFirstTry(std::function<bool()> attempt) {
+void CDriveAccessLock::Turn::HandFirstTry(std::function<bool()> attempt, int target) {
   std::lock_guard guard(m_lock.m_mutex);
   if (m_used || m_handed != Handed::kNone || !attempt) return;
   m_firstTry = std::move(attempt);
+  m_target = target;
   m_handed = Handed::kWaiting;
 }
 
@@ -126,6 +132,18 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
   }
   const auto myTurn = [&] { return m_depth == 0 && m_line.front().id == ticket; };
   while (!myTurn()) {
+    if (m_depth == 0 && HandedTryFirstLocked()) {
+      // The lock free, an emergency stop first in line whose worker has yet
+      // to come: the first thread here makes the stop's first try, holding
+      // the lock for it, and then waits on.
+      m_owner = me;
+      m_depth = 1;
+      m_ownerRank = kOrdinary;
+      MakeHandedTryLocked(lock);
+      m_depth = 0;
+      m_owner = std::thread::id();
+      continue;
+    }
     if (!giveUp) {
       m_turn.wait(lock);
       continue;
@@ -155,6 +173,12 @@ bool CDriveAccessLock::LockUnless(const std::function<bool()>& giveUp, uint32_t 
 }
 
 void CDriveAccessLock::YieldToUrgent() { Acquire(nullptr, 0, true); }
+
+void CDriveAccessLock::MakeHandedTryWhileWaiting(int busy) {
+  std::unique_lock lock(m_mutex);
+  if (m_depth == 0 || m_owner != std::this_thread::get_id() || busy < 0) return;
+  MakeHandedTryLocked(lock, busy);
+}
 
 bool CDriveAccessLock::try_lock() {
   std::lock_guard lock(m_mutex);

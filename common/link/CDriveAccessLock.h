@@ -43,9 +43,13 @@ class CDriveAccessLock {
     // that it goes out right after the exchange on the line, without
     // waiting for the turn's caller to wake. The caller still takes its
     // turn afterwards and reads the outcome (FirstTryWentThrough). Set
-    // before the turn is taken; never made when the lock is free at the
-    // time (the caller makes every try itself).
-    void HandFirstTry(std::function<bool()> attempt);
+    // before the turn is taken. With the lock free at the time, the first
+    // other thread to ask for it (or to wake in line) makes it before it
+    // waits on; when none comes, the caller makes every try itself. target
+    // (0 or more) names what the try addresses, one of several peers behind
+    // the lock (a slave): a holder waiting in the middle of its request for
+    // another peer's answer makes the try then (MakeHandedTryWhileWaiting).
+    void HandFirstTry(std::function<bool()> attempt, int target = -1);
 
    private:
     friend class CDriveAccessLock;
@@ -55,6 +59,7 @@ class CDriveAccessLock {
     bool m_used = false;  // under the lock's mutex
     Handed m_handed = Handed::kNone;  // under the lock's mutex
     std::function<bool()> m_firstTry;
+    int m_target = -1;
   };
 
   // While one lives on a thread, its turns come before the ordinary ones
@@ -104,6 +109,13 @@ class CDriveAccessLock {
   // its depth as it was.
   void YieldToUrgent();
 
+  // Called by the holder in the middle of one request, while it waits for
+  // the answer of peer busy: a waiting emergency stop whose first try was
+  // handed over for another peer has that try made now, on this thread,
+  // holding the lock as at an unlock; the holder's request then goes on.
+  // Nothing else passes, and the turn stays in line for its caller.
+  void MakeHandedTryWhileWaiting(int busy);
+
   // The rank of the calling thread's turns: kUrgent inside an Urgent scope,
   // kEmergencyStop inside a First one.
   static Rank CurrentRank();
@@ -127,10 +139,14 @@ class CDriveAccessLock {
   uint64_t QueueLocked(int rank);
   // Whether the holder steps aside for the first in line (mutex held).
   bool MustYieldLocked() const;
+  // Whether the first in line is a turn whose handed first try waits to be
+  // made (mutex held).
+  bool HandedTryFirstLocked() const;
   void EraseLocked(uint64_t ticket);
   // The holder (this thread, the lock taken) makes the first try handed to
-  // the turn first in line, if any (mutex held on entry and on return).
-  void MakeHandedTryLocked(std::unique_lock<std::mutex>& lock);
+  // the turn first in line, if any (mutex held on entry and on return);
+  // with busy (0 or more), only a try for another peer.
+  void MakeHandedTryLocked(std::unique_lock<std::mutex>& lock, int busy = -1);
 
   mutable std::mutex m_mutex;
   std::condition_variable m_turn;

@@ -28,13 +28,14 @@ struct SerialWrite {
 // The write's turn on its line, taken at the click; the serial write's
 // first try goes with it to whoever holds the line then.
 std::shared_ptr<CDriveAccessLock::Turn> TurnFor(const CEmergencyStop::Write& write, uint32_t value,
-                                                CDriveAccessLock* line) {
+                                                CDriveAccessLock* line, const CEmergencyStop::HandFirstTry& hand) {
   const SerialWrite* serial = line ? nullptr : write.target<SerialWrite>();
   auto* oper = serial ? dynamic_cast<CModbusRTUOper*>(serial->drive) : nullptr;
   if (oper) line = &oper->Lock();
   if (!line) return nullptr;
   auto turn = std::make_shared<CDriveAccessLock::Turn>(*line);
   if (oper) estop::HandFirstTry(*turn, oper, value);
+  else if (hand) hand(*turn);
   return turn;
 }
 }  // namespace
@@ -65,11 +66,11 @@ QString CEmergencyStop::NotSentText(const QString& reason) {
 
 void CEmergencyStop::Post(uint32_t value, Done done) { Post(m_write, value, std::move(done)); }
 
-void CEmergencyStop::Post(Write write, uint32_t value, Done done, CDriveAccessLock* line) {
+void CEmergencyStop::Post(Write write, uint32_t value, Done done, CDriveAccessLock* line, HandFirstTry handFirstTry) {
   auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
   // From here on no other window's request takes the line before this one;
   // given up if the write never runs.
-  std::shared_ptr<CDriveAccessLock::Turn> turn = TurnFor(write, value, line);
+  std::shared_ptr<CDriveAccessLock::Turn> turn = TurnFor(write, value, line, handFirstTry);
   m_queue->Post(
       CDriveCommands::kMustRun,
       [write = std::move(write), value, result, turn](const CDriveCommands::Context&) {

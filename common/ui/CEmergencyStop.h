@@ -44,8 +44,10 @@ class CEmergencyStop {
   void Post(uint32_t value, Done done = {});
   // The same with the write made for this click (the drive chosen now);
   // line is the lock of the drive access it writes through, whose turn is
-  // taken at the click (the serial write's own is known without it).
-  void Post(Write write, uint32_t value, Done done, CDriveAccessLock* line = nullptr);
+  // taken at the click (the serial write's own is known without it), and
+  // handFirstTry hands that turn the write's first try.
+  using HandFirstTry = std::function<void(CDriveAccessLock::Turn& turn)>;
+  void Post(Write write, uint32_t value, Done done, CDriveAccessLock* line = nullptr, HandFirstTry handFirstTry = {});
   bool Idle() const;
   // Waits until what was posted has ended, up to ms (a frame closing its port).
   bool WaitIdle(int ms) const;

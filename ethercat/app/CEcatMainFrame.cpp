@@ -485,7 +485,8 @@ void CMainFrame::OnEmergencyStop(int value) {
     return false;
   };
   // Its turn at the master is taken now: no other window's transfer starts
-  // before it.
+  // before it, and the first try goes out from the thread that holds the
+  // master then, without waiting for the worker.
   auto* ecatMaster = dynamic_cast<CECATMaster*>(master.get());
   m_estop->Post(
       std::move(write), static_cast<uint32_t>(value),
@@ -494,7 +495,10 @@ void CMainFrame::OnEmergencyStop(int value) {
         UpdateCommandStates();
         if (!reached && value == 1) Message(CEmergencyStop::NotSentText(reason));
       },
-      ecatMaster ? &ecatMaster->Lock() : nullptr);
+      ecatMaster ? &ecatMaster->Lock() : nullptr,
+      [ecatMaster, station, value](CDriveAccessLock::Turn& turn) {
+        ecat::HandFirstTry(turn, ecatMaster, station, static_cast<uint16_t>(value));
+      });
 }
 
 bool CMainFrame::EmergencyStopIdle() const { return m_estop->Idle(); }

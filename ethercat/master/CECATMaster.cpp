@@ -3,6 +3,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "EcStepAside.h"
@@ -25,7 +26,9 @@ uint64_t CallerToken() {
 }  // namespace
 
 CECATMaster::CECATMaster(std::string adapterDescription, CSysParam* settings)
-    : m_strDescription(std::move(adapterDescription)), m_pSysParam(settings) {}
+    : m_strDescription(std::move(adapterDescription)), m_pSysParam(settings) {
+  m_stack.SetWhileWaiting([this](int slave) { m_lock.MakeHandedTryWhileWaiting(slave); });
+}
 
 CECATMaster::~CECATMaster() {
   std::lock_guard<CDriveAccessLock> g(m_lock);
@@ -173,6 +176,41 @@ int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t val
   if (m_stack.SDOwrite(station, ObjectIndex(address), ObjectSubindex(address), false, 2, buf, kSdoTimeoutUs) > 0)
     return Written(station);
   return TransferFailed(station, address);
+}
+
+int CECATMaster::WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t value) {
+  const auto me = std::this_thread::get_id();
+  const auto keep = [&](auto& map) {
+    auto it = map.find(me);
+    return it == map.end() ? std::nullopt : std::optional(it->second);
+  };
+  const auto putBack = [&](auto& map, const auto& kept) {
+    if (kept) map[me] = *kept;
+    else map.erase(me);
+  };
+  std::unique_lock<std::mutex> errors(m_errorLock);
+  const auto text = keep(m_errorTexts);
+  const auto linkLost = keep(m_linkLost), timedOut = keep(m_timedOut), steppedAside = keep(m_steppedAside);
+  errors.unlock();
+  int ok = 0;
+  {
+    // The holder's notice waits for the holder's own request to leave.
+    const RequestSentNotice notTheHolders(std::function<void()>{});
+    std::lock_guard<CDriveAccessLock> g(m_lock);
+    ok = WriteRegister16(station, address, value, 1);
+    // A slave silent to this try was silent to the stop, not to the holder.
+    auto late = m_stationTimedOut.find(station);
+    if (!ok && late != m_stationTimedOut.end() && late->second.byCaller == CallerToken()) {
+      late->second.by = std::thread::id();
+      late->second.byCaller = 0;
+    }
+  }
+  errors.lock();
+  putBack(m_errorTexts, text);
+  putBack(m_linkLost, linkLost);
+  putBack(m_timedOut, timedOut);
+  putBack(m_steppedAside, steppedAside);
+  return ok;
 }
 
 int CECATMaster::WriteRegister32(uint8_t station, uint16_t address, int32_t value, int /*wordOrder*/, int /*tries*/) {

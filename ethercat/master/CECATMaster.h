@@ -63,6 +63,14 @@ class CECATMaster : public CInterfaceModbusRtu {
   int WriteParamValue(uint8_t station, const std::string& code, double value, int tries) override;
   int WriteRegister32(uint8_t station, uint16_t address, int32_t value, int wordOrder, int tries) override;
   int WriteRegister16(uint8_t station, uint16_t address, uint16_t value, int tries) override;
+  // One transfer of a write made for a turn whose first try was handed over
+  // (CDriveAccessLock::Turn::HandFirstTry, the emergency stop), on the
+  // thread that holds the master then: that thread's record of its own last
+  // failure, its sent-notice and its standing with a silent slave stay its
+  // own. A transfer of the holder that waits for another slave's answer
+  // makes such a try meanwhile (EcStack::SetWhileWaiting), so a slave that
+  // answers late or not at all does not keep a stop to the others waiting.
+  int WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t value);
   int ReadRegister32(uint8_t station, uint16_t address, int& value, int wordOrder, int tries) override;
   int ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) override;
   int ReadBlock(uint8_t station, uint16_t address, uint8_t* buffer) override;

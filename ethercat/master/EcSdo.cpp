@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 #include "EcStack.h"
 #include "EcStackTime.h"
@@ -60,7 +61,7 @@ bool EcStack::MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint
   // A hung application never takes the request it was left with: the next
   // one (a stop, after the watch's read timed out) fails at once, not after
   // a second reply time-out spent waiting for the mailbox.
-  const TimePoint wait = s.requestUntaken ? std::min(deadline, After(kUntakenWaitUs)) : deadline;
+  TimePoint wait = s.requestUntaken ? std::min(deadline, After(kUntakenWaitUs)) : deadline;
   for (;;) {  // wait until the slave has taken the previous message
     uint8_t st = 0;
     int r = MailboxRegister(s, EC_FPRD, REG_SM0STAT, &st, 1, deadline);
@@ -70,6 +71,9 @@ bool EcStack::MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint
       m_lastNotTaken = true;
       return false;
     }
+    const auto aside = WhileWaiting(s);
+    deadline += aside;
+    wait += aside;
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   s.requestUntaken = false;
@@ -116,6 +120,9 @@ bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint de
       if (r < 0) return false;
       if (r > 0 && (st & kSmFull) != 0) break;
       if (Clock::now() > deadline) return false;
+      const auto aside = WhileWaiting(s);
+      deadline += aside;
+      stateCheck += aside;
       if (++polls > 4) std::this_thread::sleep_for(std::chrono::microseconds(50));
       if (Clock::now() > stateCheck) {
         // A long wait: a slave that fell back to INIT will never answer.
@@ -138,6 +145,23 @@ bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint de
       return true;
     if (!MailboxRepeat(s, deadline)) return false;
   }
+}
+
+std::chrono::steady_clock::duration EcStack::WhileWaiting(EcSlave& s) {
+  if (!m_whileWaiting || m_inWhileWaiting) return {};
+  const TimePoint t0 = Clock::now();
+  const auto kept = std::make_tuple(m_lastFailure, m_lastStall, m_lastNotTaken, m_lastAbortSent, m_lastAbort,
+                                    m_lastMbxError, m_lastSlave, m_lastIndex, m_lastSubindex, m_lastTimeoutUs,
+                                    m_lastObjectSize, m_absentReads, m_lastReplyAt);
+  m_inWhileWaiting = true;
+  m_whileWaiting(static_cast<int>(&s - m_slaves.data()));
+  m_inWhileWaiting = false;
+  std::tie(m_lastFailure, m_lastStall, m_lastNotTaken, m_lastAbortSent, m_lastAbort, m_lastMbxError, m_lastSlave,
+           m_lastIndex, m_lastSubindex, m_lastTimeoutUs, m_lastObjectSize, m_absentReads, m_lastReplyAt) = kept;
+  // The wait's clock stands still meanwhile, the one of returning frames too.
+  const auto took = Clock::now() - t0;
+  m_lastReplyAt += took;
+  return took;
 }
 
 void EcStack::KeepEmergency(EcSlave& s, const MbxReply& reply) {

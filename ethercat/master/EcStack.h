@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -210,6 +211,14 @@ class EcStack {
   // back in the state it had.
   bool RecoverSlave(int slave, std::chrono::steady_clock::time_point deadline);
 
+  // Called while a transfer waits for its slave (for the mailbox to take
+  // the request, or for the answer), between two looks, with the slave's
+  // station: the master makes an emergency stop to another slave then. What
+  // the stack knows of the transfer under way (its failure, its codes) is
+  // kept across the call, and the time the call takes is not counted in
+  // that transfer's wait. Not called again inside the call.
+  void SetWhileWaiting(std::function<void(int slave)> whileWaiting) { m_whileWaiting = std::move(whileWaiting); }
+
   // The last emergency of a slave as a text; empty when it sent none. Safe
   // to call while another thread runs a transfer.
   std::string EmergencyText(int slave) const;
@@ -247,6 +256,9 @@ class EcStack {
   bool MailboxSend(EcSlave& s, const std::vector<uint8_t>& mbx, TimePoint deadline);
   bool MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint deadline);
   bool MailboxRepeat(EcSlave& s, TimePoint deadline);
+  // Between two looks at s in a wait: the master's call (SetWhileWaiting).
+  // Returns how long it took, which the wait adds to its deadline.
+  std::chrono::steady_clock::duration WhileWaiting(EcSlave& s);
   // Sends one SDO request and waits up to timeoutUs for the slave's response
   // to the transfer. True with the response in `rsp` and `reply`; false with
   // the failure recorded (abort code or mailbox error included).
@@ -302,6 +314,8 @@ class EcStack {
   int m_absentReads = 0;        // status reads in a row not counted by the slave
   TimePoint m_lastReplyAt{};    // a frame last came back (or the transfer began)
   bool m_segmentSilent = false; // the last transfer found no frames returning; none came back since
+  std::function<void(int slave)> m_whileWaiting;
+  bool m_inWhileWaiting = false;
   std::string m_initError;
   // The slaves' last emergencies as texts, for readers on other threads.
   mutable std::mutex m_emergencyLock;

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "CDriveAccessLock.h"
+#include "CECATMaster.h"
 #include "EcatInterfaceModbusRtu.h"
 
 namespace ecat {
@@ -19,16 +19,35 @@ estop::Failure WriteEmergencyStop(CInterfaceModbusRtu* master, uint8_t station, 
   // Its turn at the master comes before every caller already waiting, and
   // a holder between two tries of its request lets it pass.
   CDriveAccessLock::First first;
+  // The turn taken at the click is taken here, and held through the
+  // worker's own first try; the later ones take their turns one by one.
+  std::unique_lock<CDriveAccessLock> hold;
+  if (auto* ecm = dynamic_cast<CECATMaster*>(master)) {
+    hold = std::unique_lock<CDriveAccessLock>(ecm->Lock());
+    if (ecm->Lock().FirstTryWentThrough()) {
+      if (tries) *tries = 1;
+      return estop::Failure::kNone;
+    }
+  }
   estop::Failure failure = estop::Failure::kNotTaken;
   for (int t = 0; t < estop::kTries && (t == 0 || Clock::now() < until); ++t) {
     if (tries) ++*tries;
-    if (master->WriteRegister16(station, estop::kRegister, value, 1)) return estop::Failure::kNone;
+    const bool written = master->WriteRegister16(station, estop::kRegister, value, 1) != 0;
+    if (hold.owns_lock()) hold.unlock();
+    if (written) return estop::Failure::kNone;
     why = master->GetLastErrorText();
     failure = !master->IsPortOpen() || master->LastFailureLostLink() ? estop::Failure::kPortClosed
               : master->LastFailureTimedOut()                         ? estop::Failure::kNoReply
                                                                       : estop::Failure::kNotTaken;
   }
   return failure;
+}
+
+void HandFirstTry(CDriveAccessLock::Turn& turn, CInterfaceModbusRtu* master, uint8_t station, uint16_t value) {
+  auto* ecm = dynamic_cast<CECATMaster*>(master);
+  if (!ecm) return;
+  turn.HandFirstTry([ecm, station, value] { return ecm->WriteForHandedTurn(station, estop::kRegister, value) != 0; },
+                    station);
 }
 
 }  // namespace ecat

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CDriveAccessLock.h"
 #include "EmergencyStopWrite.h"
 
 namespace ecat {
@@ -16,9 +17,18 @@ class CInterfaceModbusRtu;
 // the serial line (CDriveAccessLock::First). No try starts
 // once kAnswerMs have passed: a slave silent that long is not reached in
 // time to be of use, and the user is told at once. why receives the
-// master's reason of the last failed try.
+// master's reason of the last failed try. Made on a turn taken at the click
+// (CDriveAccessLock::First on a Turn), a first try that a holder made for it
+// (HandFirstTry) and that went through is the write.
 constexpr int kEmergencyStopAnswerMs = 1000;
 estop::Failure WriteEmergencyStop(CInterfaceModbusRtu* master, uint8_t station, uint16_t value, std::string& why,
                                   int* tries = nullptr);
+
+// Hands the write's first try, one transfer, to whoever holds the master
+// when the turn comes (at its unlock, between two tries, or while its
+// transfer waits for another slave's answer), so that it goes out right
+// after the transfer on the line, or beside one that waits. Nothing for a
+// drive access other than the master.
+void HandFirstTry(CDriveAccessLock::Turn& turn, CInterfaceModbusRtu* master, uint8_t station, uint16_t value);
 
 }  // namespace ecat

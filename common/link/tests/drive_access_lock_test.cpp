@@ -245,7 +245,8 @@ TEST(DriveAccessLock, ATurnTakenAtTheClickHoldsTheLineForItsWorker) {
 // after the exchange on the line; the stop's worker then takes its turn and
 // reads whether that try went through. A holder around a sequence makes it
 // between two tries and then goes on; a try that failed is the worker's to
-// make again; with the lock free at the click nobody makes it but the worker.
+// make again. With the lock free at the click, the first other caller to ask
+// makes it before it waits its turn; with none, nobody but the worker.
 TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
   struct Case {
     const char* name;
@@ -253,6 +254,7 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
     int depth;         // its hold: 1 one request, 2 around a sequence (steps aside between tries)
     bool wentThrough;  // the handed try's outcome
     std::vector<std::string> order;
+    bool asker = false;  // the line free: a poll asks after the click, before the worker
   };
   const Case cases[] = {
       {"one request's holder", true, 1, true, {"holder", "first try", "stop", "watch", "poll"}},
@@ -260,6 +262,7 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
        {"holder", "first try", "stop", "holder again", "watch", "poll"}},
       {"the first try failed", true, 1, false, {"holder", "first try", "stop", "watch", "poll"}},
       {"the line free at the click", false, 1, true, {"stop"}},
+      {"the line free at the click, a poll asks first", false, 1, true, {"first try", "stop", "poll"}, true},
   };
   for (const Case& c : cases) {
     CDriveAccessLock lock;
@@ -286,7 +289,7 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
       callers.Queue("watch", true);
     }
     auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);  // the click
-    int tries = 0;
+    std::atomic<int> tries{0};
     turn->HandFirstTry([&] {
       ++tries;
       triedOn = std::this_thread::get_id();
@@ -295,6 +298,18 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
       callers.Note("first try");
       return c.wentThrough;
     });
+    std::thread::id askerId;
+    if (c.asker) {
+      callers.threads.emplace_back([&] {
+        askerId = std::this_thread::get_id();
+        std::lock_guard<CDriveAccessLock> g(lock);
+        callers.Note("poll");
+      });
+      // The worker comes once the try is made (or after a while without it).
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while ((tries == 0 || lock.Waiting() < 2) && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    }
     bool madeByHolder = false;
     std::thread worker([&] {
       const CDriveAccessLock::First mine(turn.get());
@@ -310,9 +325,10 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
     }
     worker.join();
     EXPECT_EQ(c.order, callers.Join()) << c.name;
-    EXPECT_EQ(c.held ? 1 : 0, tries) << c.name;
+    EXPECT_EQ(c.held || c.asker ? 1 : 0, tries) << c.name;
     if (c.held) EXPECT_EQ(holderId, triedOn) << c.name << ": the try waited for another thread";
-    EXPECT_EQ(c.held && c.wentThrough, madeByHolder) << c.name;
+    if (c.asker) EXPECT_EQ(askerId, triedOn) << c.name << ": the try waited for the worker";
+    EXPECT_EQ((c.held || c.asker) && c.wentThrough, madeByHolder) << c.name;
     turn.reset();
     EXPECT_EQ(0u, lock.Waiting()) << c.name;
     EXPECT_TRUE(lock.try_lock()) << c.name;

@@ -141,7 +141,8 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
     const long before = s.Taken();
     armed = true;
     const Clock::time_point clicked = Clock::now();
-    estop.Post(StopWrite(s.master, 1), 1, {}, &master.Lock());
+    estop.Post(StopWrite(s.master, 1), 1, {}, &master.Lock(),
+               [&master](CDriveAccessLock::Turn& turn) { ecat::HandFirstTry(turn, &master, 1, 1); });
     estop.WaitIdle(5000);
     if (reachedNs.load() == 0) return std::pair<double, long>(-1, 0);
     const Clock::time_point reached{std::chrono::nanoseconds(reachedNs.load())};

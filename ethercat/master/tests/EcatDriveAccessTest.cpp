@@ -7,8 +7,12 @@
 #include <cmath>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CDriveAccessLock.h"
 #include "CEcatStationDrive.h"
@@ -554,6 +558,163 @@ TEST_F(DriveAccessTest, TheEmergencyStopGoesBeforeWaitingCallersAndBetweenAnothe
     seg.Slave(1).Registers().Set16(0x2002, 0);
   }
   EXPECT_EQ(shown, 5) << "too few rounds found the other read early enough to show the turn";
+}
+
+// A click as the toolbar makes it: the stop's turn taken at once with its
+// first try handed over; here the stop's worker comes only lateMs later, so
+// a stop at the slave before then was made by another thread at the lock.
+// Slave 1 is stopped while another thread reads, an ordinary and an urgent
+// caller of slave 1 waiting: the stop is the next request on the wire after
+// the other read's transfer under way (a slave that refuses each try), or
+// goes out while that transfer waits for a hung slave 2; the callers in line
+// come after it. Its outcome is told, a refusal included, and the reader's
+// own failures keep their own reason.
+TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) {
+  struct Case {
+    const char* name;
+    bool hung;          // slave 2 takes no request: the read waits out its time-out
+    bool stopRefused;   // slave 1 refuses the 0x2002 write
+    int readTries;      // the other read's: with one, the stop's try follows its failure
+    bool callers;       // an ordinary and an urgent caller in line at the click
+    uint8_t readOf;     // the slave the other read asks
+  };
+  const Case cases[] = {
+      {"another slave's read in its tries", false, false, 10, true, 2},
+      // The reader alone on the line, reading the slave to be stopped: the
+      // stop's try is made on its thread right after its own read failed.
+      {"the stop refused after a refused read of that slave", false, true, 1, false, 1},
+      // Last: the request a hung slave was left with would be taken late.
+      {"another slave hung in the middle of a read", true, false, 1, true, 2},
+  };
+  Build(2);
+  if (IsSkipped() || HasFatalFailure()) return;
+  constexpr int kWorkerLateMs = 300;
+  seg.Slave(2).mailboxDelayFrames = 8;  // each try a few frames long
+  std::atomic<int> seq{0}, tries{0}, stopAt{0}, waiterAt{0}, urgentAt{0};
+  std::atomic<int64_t> reachedNs{0};
+  std::atomic<bool> refuse{false};
+  for (int i : {1, 2})
+    seg.Slave(i).Registers().OnRead(0x030D, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+      ++tries;
+      ++seq;
+      return sim::kExDeviceFailure;
+    });
+  seg.Slave(1).Registers().OnWrite(0x2002, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    if (stopAt == 0) {
+      stopAt = ++seq;
+      reachedNs = steady_clock::now().time_since_epoch() / nanoseconds(1);
+    }
+    return refuse ? sim::kExDeviceFailure : 0;
+  });
+  seg.Slave(1).Registers().OnWrite(0x030C, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    waiterAt = ++seq;
+    return 0;
+  });
+  seg.Slave(1).Registers().OnRead(0x030C, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    urgentAt = ++seq;
+    return 0;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seg.Slave(1).Registers().Set16(0x2002, 0);
+    seg.Slave(2).hung = c.hung;
+    refuse = c.stopRefused;
+    stopAt = waiterAt = urgentAt = 0;
+    reachedNs = 0;
+    std::atomic<bool> reading{true};
+    std::atomic<int> reads{0};
+    std::mutex textsLock;
+    std::vector<std::string> readerTexts;
+    std::thread reader([&] {
+      while (reading) {
+        int x = 0;
+        ++reads;
+        if (!master->ReadRegister16(c.readOf, 0x030D, x, c.readTries)) {
+          std::lock_guard<std::mutex> g(textsLock);
+          readerTexts.push_back(master->GetLastErrorText());
+        }
+      }
+    });
+    // The reading thread ends however the row ends.
+    const std::shared_ptr<void> endReader(nullptr, [&](void*) {
+      reading = false;
+      if (reader.joinable()) reader.join();
+    });
+    // The read under way (at its first tries, or some way into its wait)
+    // and the callers in line. The read lets the line go between its tries,
+    // so the callers may get through before the click: then again.
+    std::vector<std::thread> callers;
+    const auto joinCallers = [&] {
+      for (std::thread& t : callers) t.join();
+      callers.clear();
+    };
+    const std::shared_ptr<void> endCallers(nullptr, [&](void*) { joinCallers(); });
+    bool inLine = false;
+    for (int attempt = 0; attempt < 20 && !inLine; ++attempt) {
+      joinCallers();
+      waiterAt = urgentAt = 0;
+      if (c.hung) {
+        const int before = reads.load();
+        ASSERT_TRUE(WaitFor([&] { return reads.load() > before; }, 5000));
+        std::this_thread::sleep_for(milliseconds(50));
+      } else {
+        const int before = tries.load();
+        const auto firstTries = [&] { return tries.load() > before && tries.load() % c.readTries == 1 % c.readTries; };
+        ASSERT_TRUE(WaitFor(firstTries, 5000));
+      }
+      if (!c.callers) break;
+      callers.emplace_back([&] { master->WriteRegister16(1, 0x030C, 1, 1); });
+      callers.emplace_back([&] {
+        const CDriveAccessLock::Urgent watch;
+        int v = 0;
+        master->ReadRegister16(1, 0x030C, v, 1);
+      });
+      const auto until = steady_clock::now() + milliseconds(500);
+      while (master->Lock().Waiting() < 2 && waiterAt == 0 && urgentAt == 0 && steady_clock::now() < until)
+        std::this_thread::yield();
+      inLine = master->Lock().Waiting() >= 2 && waiterAt == 0 && urgentAt == 0;
+    }
+    ASSERT_TRUE(inLine || !c.callers) << "the callers never found the other read under way";
+    auto turn = std::make_shared<CDriveAccessLock::Turn>(master->Lock());
+    const int seqAtClick = seq.load();
+    ecat::HandFirstTry(*turn, master.get(), 1, 1);
+    const auto clicked = steady_clock::now();
+    estop::Failure result = estop::Failure::kNotTaken;
+    std::string why;
+    steady_clock::time_point workerAt;
+    std::thread worker([&] {
+      std::this_thread::sleep_for(milliseconds(kWorkerLateMs));
+      workerAt = steady_clock::now();
+      const CDriveAccessLock::First first(turn.get());
+      result = ecat::WriteEmergencyStop(master.get(), 1, 1, why);
+    });
+    worker.join();
+    joinCallers();
+    ASSERT_GT(stopAt.load(), 0) << "the stop never reached slave 1";
+    const steady_clock::time_point reached{nanoseconds(reachedNs.load())};
+    std::cout << "[ figure ] " << c.name << ": the stop at the slave after "
+              << duration_cast<microseconds>(reached - clicked).count() << " us\n";
+    EXPECT_LT(reached, workerAt) << "the stop waited for its worker";
+    // The transfer on the line at the click (the other read's try, or a
+    // caller's that took the line between two of them) may reach its slave
+    // just after it; nothing else goes before the stop.
+    EXPECT_LE(stopAt.load(), seqAtClick + 2) << "a request went before the stop";
+    for (const int at : {waiterAt.load(), urgentAt.load()})
+      EXPECT_TRUE(at > stopAt.load() || at <= seqAtClick + 1) << "a caller in line went before the stop";
+    if (c.stopRefused) {
+      EXPECT_EQ(result, estop::Failure::kNotTaken) << "a refused stop was told as sent";
+      EXPECT_NE(why.find("0x2002"), std::string::npos) << why;
+    } else {
+      EXPECT_EQ(result, estop::Failure::kNone) << why;
+      EXPECT_EQ(seg.Slave(1).Registers().Get16(0x2002), 1);
+    }
+    reading = false;
+    reader.join();
+    std::lock_guard<std::mutex> g(textsLock);
+    EXPECT_FALSE(readerTexts.empty());
+    for (const std::string& text : readerTexts)
+      EXPECT_NE(text.find("0x030D"), std::string::npos) << "the reader was told another's failure: " << text;
+  }
 }
 
 // The master in service may be replaced while another thread is in the
