@@ -169,7 +169,11 @@ bool GantryLink::WriteParamBothAxes(std::string& error, double value, const std:
 }
 
 bool GantryLink::WriteAxisRegister16(uint32_t value, uint16_t reg, bool master) {
-  return master ? m_master->WriteRegister16(reg, value, 10) != 0 : WriteSlaveRegister(10, reg, value);
+  return WriteAxisRegister16(value, reg, master, 10);
+}
+
+bool GantryLink::WriteAxisRegister16(uint32_t value, uint16_t reg, bool master, int tries) {
+  return master ? m_master->WriteRegister16(reg, value, tries) != 0 : WriteSlaveRegister(tries, reg, value);
 }
 
 bool GantryLink::ReadAxisRegister16(uint32_t& value, uint16_t reg, bool master) {

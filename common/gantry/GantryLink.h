@@ -64,8 +64,9 @@ class GantryLink {
   // Master, then slave; the error text names the axis that failed.
   bool WriteParamBothAxes(std::string& error, double value, const std::string& code);
 
-  // The same call for either axis (10 tries).
+  // The same call for either axis (10 tries, or tries).
   bool WriteAxisRegister16(uint32_t value, uint16_t reg, bool master);
+  bool WriteAxisRegister16(uint32_t value, uint16_t reg, bool master, int tries);
   bool ReadAxisRegister16(uint32_t& value, uint16_t reg, bool master);
   bool WriteAxisParamValue(const std::string& code, bool master, double value);
   bool ReadAxisParamValue(const std::string& code, bool master, double& value, int tries = 10);

@@ -47,6 +47,7 @@ void ServoOff(const MotionTarget& t);  // 0x302E := 0, 0x3008 := 0, 0x3000 := 40
 // The servo-off's writes one at a time (step 0 to kServoOffSteps - 1), each
 // a stop the drive must confirm: true when it took it.
 constexpr int kServoOffSteps = 3;
+constexpr int kServoStep = 1;  // the servo's own 0x3008 := 0
 bool ServoOffStep(const MotionTarget& t, int step, int tries);
 void Command(const MotionTarget& t, bool start);
 bool Stop(const MotionTarget& t, int tries);  // 0x302E := 0; true when the drive took it

@@ -256,10 +256,11 @@ void CMultiMotionTaskSettingDlg::StopRun() {
   StopWatch();
   m_running = false;
   ShowRunButton(false);
-  auto stopped = std::make_shared<bool>(false);
-  PostStop([target = m_target, stopped] { *stopped = positiontask::Stop(target); },
-           [this, stopped] {
-             if (*stopped) m_editor->SetRunControlsEnabled(true);
+  // A stop the drive must confirm: one it did not take is told and stays
+  // owed, sent again ahead of the window's later commands.
+  PostOwed([target = m_target](int tries) { return positiontask::Stop(target, tries); },
+           [this](bool stopped) {
+             if (stopped) m_editor->SetRunControlsEnabled(true);
              else Tell(U(kDownloadFailed));
            });
 }

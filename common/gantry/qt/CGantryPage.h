@@ -32,6 +32,12 @@ class CGantryPage : public TCard, public CDriveWindow, public InterfaceGantrySte
   TuneDrive AxisTuneDrive(bool master) const;
 
  protected:
+  // The first tries of a page's release or stop before it counts as
+  // unconfirmed (it stays owed after them): one. The wizard's status block
+  // polls the same line, and each try of a stop waits for one of the poll's
+  // over a silent drive, so two would put the lost-link message past a
+  // second.
+  static constexpr int kStopFirstTries = 1;
   // The drive work of control id's click: the control is disabled until its
   // completion, so a second click while the work is queued does nothing.
   void RunDriveFrom(int id, std::function<void()> work, std::function<void()> then = {});

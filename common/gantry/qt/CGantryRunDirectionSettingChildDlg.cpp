@@ -82,7 +82,7 @@ CGantryRunDirectionSettingChildDlg::~CGantryRunDirectionSettingChildDlg() {
   // with them the writes of the JOG mode, no longer run).
   if (!m_bEnabled && !Starting()) return;
   if (!m_bEnabled) m_bMaster = m_startMaster;
-  Stop();  // the switch-off goes out after the page has gone
+  Stop({});  // the switch-off goes out after the page has gone
 }
 
 void CGantryRunDirectionSettingChildDlg::OnWriteDirection(bool master) {
@@ -96,7 +96,7 @@ void CGantryRunDirectionSettingChildDlg::OnWriteDirection(bool master) {
 void CGantryRunDirectionSettingChildDlg::OnEnable() {
   // The switch-off also while other work of the page runs.
   if (m_bEnabled) {
-    Stop();
+    Stop(Unconfirmed());
     ShowOff();
     return;
   }
@@ -130,12 +130,17 @@ void CGantryRunDirectionSettingChildDlg::SwitchedOn(bool master, int speed) {
   m_nSpeed = speed;
   *m_nJogState = speedjog::kOn;
   m_bEnabled = true;
+  m_lostTold = false;
   const MotionTarget watch = AxisTarget(true), target = AxisTarget(master);
   // A watch whose reads a release cut short is no lost link.
   StartWatch(
       [watch, target, state = m_nJogState](const Context&) {
         if (const int stop = motiondrive::WatchStop(watch)) return stop;
-        if (const uint32_t word = speedjog::CommandWord(state->load())) motiondrive::Write16(target, kJogWord, word);
+        // The watch's tries: a drive that froze after the watch's reads must
+        // not hold the page's queue, and a stop posted behind it, for ten
+        // reply times.
+        if (const uint32_t word = speedjog::CommandWord(state->load()))
+          motiondrive::Write16(target, kJogWord, word, motiondrive::kWatchTries);
         return 0;
       },
       [this](int stop) { OnWorkerEnded(stop); }, 100);
@@ -147,15 +152,27 @@ void CGantryRunDirectionSettingChildDlg::SwitchedOn(bool master, int speed) {
   SetEnabled(IDC_REVERSE, true);
 }
 
-void CGantryRunDirectionSettingChildDlg::Stop(std::function<void()> done) {
+std::function<bool(int)> CGantryRunDirectionSettingChildDlg::SwitchOffStep() const {
+  return [link = m_linkHold, master = m_bMaster, state = m_nJogState](int tries) {
+    *state = speedjog::kSwitchingOff;
+    return link->WriteAxisRegister16(speedjog::CommandWord(speedjog::kSwitchingOff), kJogWord, master, tries);
+  };
+}
+
+std::function<void(bool)> CGantryRunDirectionSettingChildDlg::Unconfirmed() {
+  return [this](bool confirmed) {
+    if (!confirmed) OnStopUnconfirmed();
+  };
+}
+
+void CGantryRunDirectionSettingChildDlg::Stop(std::function<void(bool confirmed)> done) {
+  ShowStopped();
+  PostOwed(SwitchOffStep(), std::move(done), kStopFirstTries);
+}
+
+void CGantryRunDirectionSettingChildDlg::ShowStopped() {
   m_bEnabled = false;
   StopWatch();
-  PostStop(
-      [link = m_linkHold, master = m_bMaster, state = m_nJogState] {
-        *state = speedjog::kSwitchingOff;
-        link->WriteAxisRegister16(speedjog::CommandWord(speedjog::kSwitchingOff), kJogWord, master);
-      },
-      std::move(done));
   if (auto* b = ControlAs<QPushButton>(IDC_ENABLE)) {
     b->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
     b->setText(U("使能ON"));
@@ -180,13 +197,39 @@ void CGantryRunDirectionSettingChildDlg::OnJog(unsigned wParam) {
     *state = next;
     link->WriteAxisRegister16(speed, kJogSpeed, master);
   };
-  if (press) PostPress([work](const Context&) { work(); });
-  else PostStop(work);
+  if (press) {
+    PostPress([work](const Context&) { work(); });
+    return;
+  }
+  // The release is a stop the drive must confirm.
+  PostOwed(
+      [link = m_linkHold, master = m_bMaster, state = m_nJogState, next](int tries) {
+        *state = next;
+        return link->WriteAxisRegister16(0, kJogSpeed, master, tries);
+      },
+      Unconfirmed(), kStopFirstTries);
 }
 
 void CGantryRunDirectionSettingChildDlg::OnWorkerEnded(int code) {
   if (!m_bEnabled) return;  // switched off meanwhile
-  // The axis may move: its switch-off goes out first, the message after it.
-  Stop([this, code] { Tell(U(motiondrive::StopText(code))); });
+  // The axis may move: its switch-off goes out first, the message after it;
+  // over a lost link the message follows its request's leaving, tried once
+  // and owed until the drive takes it.
+  const bool lost = code == motiondrive::kLinkLost;
+  m_lostTold = m_lostTold || lost;
+  ShowStopped();
+  const auto tell = [this, text = U(motiondrive::StopText(code))] { Tell(text); };
+  if (lost) PostOwedThenTell(SwitchOffStep(), tell, 1);
+  else PostOwed(SwitchOffStep(), [tell](bool) { tell(); }, 10);
   ShowOff();
+}
+
+void CGantryRunDirectionSettingChildDlg::OnStopUnconfirmed() {
+  // The drive did not take a release or switch-off: the axis may still
+  // move. As over a lost link the page switches off, with one message
+  // however many of its stops went unconfirmed.
+  if (m_bEnabled) return OnWorkerEnded(motiondrive::kLinkLost);
+  if (m_lostTold) return;
+  m_lostTold = true;
+  Tell(U(motiondrive::StopText(motiondrive::kLinkLost)));
 }

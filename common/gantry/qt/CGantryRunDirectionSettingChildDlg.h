@@ -34,8 +34,18 @@ class CGantryRunDirectionSettingChildDlg : public CGantryPage {
  private:
   // The checks passed and the drive took the JOG mode: the watch starts.
   void SwitchedOn(bool master, int speed);
-  void Stop(std::function<void()> done = {});
+  // The switch-off (0x2000 := 0x41), a stop the drive must confirm: owed
+  // until it does; done(confirmed) after its first tries.
+  void Stop(std::function<void(bool confirmed)> done);
+  std::function<bool(int tries)> SwitchOffStep() const;
+  // Shown off, the watch ended (the switch-off is posted by the caller).
+  void ShowStopped();
   void ShowOff();
+  // A release or switch-off the drive did not confirm: the page off as over
+  // a lost link, its message once.
+  void OnStopUnconfirmed();
+  std::function<void(bool confirmed)> Unconfirmed();
+  bool m_lostTold = false;  // the lost-link message shown since the axis went on
   bool m_bMaster = true;
   bool m_startMaster = true;  // the axis of the start under way
   bool m_bEnabled = false;

@@ -131,7 +131,9 @@ void CGantryZeroSettingChildDlg::OnEnable() {
   if (m_bEnabled) {
     m_bEnabled = false;
     StopWatch();
-    PostStop([link = m_linkHold, t = AxisTarget(m_bMaster)] { homing::ServoOff(t); });
+    // Each write a stop the drive must confirm, owed on its own.
+    for (int step = 0; step < homing::kServoOffSteps; ++step)
+      PostOwed(ServoOffStep(step), Unconfirmed(), kStopFirstTries);
     ShowOff();
     return;
   }
@@ -171,6 +173,7 @@ void CGantryZeroSettingChildDlg::SwitchedOn(bool master, const MotionTarget& t) 
   m_bMaster = master;
   ControlAs<QRadioButton>(master ? IDC_MASTER : IDC_SLAVE)->setChecked(true);
   m_bEnabled = true;
+  m_lostTold = false;
   auto* b = ControlAs<QPushButton>(IDC_ENABLE);
   b->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
   b->setText(U("使能OFF"));
@@ -213,10 +216,45 @@ void CGantryZeroSettingChildDlg::OnHoming() {
   const bool start = !m_bHoming->load();
   SetText(IDC_HOMING, start ? U("停止回零") : U("开始回零"));
   *m_bHoming = start ? 1 : 0;
-  // The start is a press, the stop must run: never refused, never overtaken.
-  auto work = [link = m_linkHold, t, start] { homing::Command(t, start); };
-  if (start) PostPress([work](const Context&) { work(); });
-  else PostStop(work);
+  // The start is a press; the stop, never refused, never overtaken, is a
+  // stop the drive must confirm.
+  if (start) PostPress([link = m_linkHold, t](const Context&) { homing::Command(t, true); });
+  else PostOwed(HomingStop(), Unconfirmed(), kStopFirstTries);
+}
+
+std::function<bool(int)> CGantryZeroSettingChildDlg::HomingStop() const {
+  return [link = m_linkHold, t = AxisTarget(m_bMaster)](int tries) { return homing::Stop(t, tries); };
+}
+
+std::function<bool(int)> CGantryZeroSettingChildDlg::ServoOffStep(int step) const {
+  return [link = m_linkHold, t = AxisTarget(m_bMaster), step](int tries) { return homing::ServoOffStep(t, step, tries); };
+}
+
+std::function<void(bool)> CGantryZeroSettingChildDlg::Unconfirmed() {
+  return [this](bool confirmed) {
+    if (!confirmed) OnStopUnconfirmed();
+  };
+}
+
+void CGantryZeroSettingChildDlg::OnStopUnconfirmed() {
+  // The drive did not take a stop: the axis may still move. As over a lost
+  // link the page switches off, the servo's own write first and the message
+  // once its request has left, the other writes owed after it; one message
+  // however many of its stops went unconfirmed.
+  const QString text = U(motiondrive::StopText(motiondrive::kLinkLost));
+  if (!m_bEnabled) {
+    if (!m_lostTold) Tell(text);
+    m_lostTold = true;
+    return;
+  }
+  m_bEnabled = false;
+  m_lostTold = true;
+  StopWatch();
+  ShowOff();
+  SetText(IDC_HOMING, U("开始回零"));
+  PostOwedThenTell(ServoOffStep(homing::kServoStep), [this, text] { Tell(text); }, 1);
+  for (int step = 0; step < homing::kServoOffSteps; ++step)
+    if (step != homing::kServoStep) PostOwed(ServoOffStep(step), {}, 1);
 }
 
 void CGantryZeroSettingChildDlg::OnReport(int code) {
@@ -225,13 +263,18 @@ void CGantryZeroSettingChildDlg::OnReport(int code) {
     m_bEnabled = false;
     StopWatch();
     ShowOff();
-    // The servo-off first, the message after it.
-    PostStop([link = m_linkHold, t] { homing::ServoOff(t); }, [this] { Tell(U("设备故障")); });
+    // The servo-off first, each write owed until the drive takes it, the
+    // message after the last.
+    for (int step = 0; step < homing::kServoOffSteps; ++step) {
+      const bool last = step + 1 == homing::kServoOffSteps;
+      PostOwed(ServoOffStep(step), last ? std::function<void(bool)>([this](bool) { Tell(U("设备故障")); })
+                                        : std::function<void(bool)>(),
+               10);
+    }
   } else {
-    const auto stop = [link = m_linkHold, t] { homing::Command(t, false); };
-    if (code == kDone) PostStop(stop);
+    if (code == kDone) PostOwed(HomingStop(), Unconfirmed(), kStopFirstTries);
     Tell(code == kDone ? U("回零完成") : U("回零失败"));
-    if (code == kFailed) PostStop(stop);
+    if (code == kFailed) PostOwed(HomingStop(), Unconfirmed(), kStopFirstTries);
   }
   SetText(IDC_HOMING, U("开始回零"));
   *m_bHoming = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 
 #include "CGantryPage.h"
 #include "GantryContext.h"
@@ -35,6 +36,15 @@ class CGantryZeroSettingChildDlg : public CGantryPage {
   void SwitchOn(bool master);
   void SwitchedOn(bool master, const MotionTarget& t);
   void ShowOff();
+  // The page's stops, each a command the drive must confirm (for the axis
+  // switched on): the homing stop and the servo-off's writes one at a time.
+  std::function<bool(int tries)> HomingStop() const;
+  std::function<bool(int tries)> ServoOffStep(int step) const;
+  // A stop the drive did not confirm: the page off as over a lost link, its
+  // message once.
+  void OnStopUnconfirmed();
+  std::function<void(bool confirmed)> Unconfirmed();
+  bool m_lostTold = false;  // the lost-link message shown since the axis went on
   GantryContext m_context;
   bool m_bMaster = true;
   bool m_startMaster = true;  // the axis of the start under way

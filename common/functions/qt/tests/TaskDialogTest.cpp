@@ -14,6 +14,7 @@
 #include "CMultiMotionTaskSettingDlg.h"
 #include "CControlServices.h"
 #include "CPositionTaskEditor.h"
+#include "FreezeRow.h"
 #include "MotionDialogFixture.h"
 #include "ParamWindowServices.h"
 #include "TapTable.h"
@@ -281,6 +282,38 @@ TEST_F(TaskDialogTest, ARunStoppedAtEveryTapEndsWithTheTaskStopped) {
     m_dlg.reset();
     ASSERT_TRUE(CDriveCommands::DrainReleased(5000));
   }
+}
+
+// The run's stop clicked inside a drive freeze while a cyclic task moves the
+// axis (StopInAFreeze of FreezeRow.h): 0x302F at 0 and the task and axis
+// still once the drive answers again; a stop the drive did not take is told
+// within about a second and stays owed until it does.
+TEST_F(TaskDialogTest, AStopInADriveFreezeEndsConfirmedOrToldAndOwed) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("task window 停止", line, freezeMs);
+      SCOPED_TRACE(what);
+      UseLine(line);
+      prompt.shown.clear();
+      prompt.at.clear();
+      CMultiMotionTaskSettingDlg* dlg = Open();
+      CyclicTask(dlg);
+      QPushButton* run = Button(CMultiMotionTaskSettingDlg::IDC_RUN);
+      const int32_t from = sim::MotionPosition(m_motion);
+      run->click();
+      ASSERT_TRUE(WaitFor([&] { return sim::TaskRunning(m_task) && sim::MotionPosition(m_motion) != from; }, 15000))
+          << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
+      taptable::StopInAFreeze({what, &m_sim, &prompt, run, dlg, {{0x302F, 0}}, "下载参数失败，请检查通信是否正常。"},
+                              freezeMs);
+      const int32_t at = sim::MotionPosition(m_motion);
+      QTest::qWait(300);
+      EXPECT_FALSE(sim::TaskRunning(m_task));
+      EXPECT_EQ(sim::MotionPosition(m_motion), at) << "the task moved the axis after its stop";
+      EXPECT_FALSE(dlg->Running());
+      m_dlg.reset();
+      ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+    }
 }
 
 // The adapter pulled (the pty's master closed) while the task runs and

@@ -8,7 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "CGantryPage.h"
 #include "CGantryPositionJogDlg.h"
+#include "CGantryRunDirectionSettingChildDlg.h"
+#include "CGantrySettingWizardChildDlg.h"
+#include "CGantryZeroSettingChildDlg.h"
 #include "FreezeRow.h"
 #include "GantryWizardFixture.h"
 #include "InterfaceSetpChange.h"
@@ -159,6 +163,78 @@ TEST_F(GantryReleaseFreezeTest, AHomingStopInADriveFreezeEndsConfirmedOrAsALostL
       EXPECT_EQ(Slave().Get16(0x3008), 0) << "the slave's owed servo-off never reached it";
     }
   });
+}
+
+// The wizard's hold-to-run and stop controls on the master inside a drive
+// freeze: the run direction's JOG release and switch-off (使能OFF), the
+// homing step's 停止回零 while the master homes and its switch-off. Each
+// ends with the master still, and either the stop confirmed or the step
+// off with the lost-link message, its owed stops at the drive once it
+// answers again.
+TEST_F(GantryReleaseFreezeTest, TheWizardStepsStopsInADriveFreezeEndConfirmedOrAsALostLink) {
+  using Direction = CGantryRunDirectionSettingChildDlg;
+  using Zero = CGantryZeroSettingChildDlg;
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  enum Control { kDirectionJog, kDirectionOff, kHomingStop, kHomingOff };
+  const struct {
+    const char* name;
+    Control control;
+  } rows[] = {{"run direction JOG", kDirectionJog},
+              {"run direction 使能OFF", kDirectionOff},
+              {"homing step 停止回零", kHomingStop},
+              {"homing step 使能OFF", kHomingOff}};
+  for (const Line& line : taptable::kFreezeLines)
+    for (const auto& row : rows)
+      for (int freezeMs : taptable::kFreezesMs) {
+        const std::string what = taptable::FreezeCase(row.name, line, freezeMs);
+        SCOPED_TRACE(what);
+        UseLine(line);
+        Master().Set16(0x2028, 0x1000);  // ready, no fault
+        Master().Set16(0x2002, 0);
+        prompt.shown.clear();
+        prompt.at.clear();
+        const bool direction = row.control == kDirectionJog || row.control == kDirectionOff;
+        const int step = direction ? 2 : 4;
+        auto w = OpenWizard(step);
+        CGantryPage* page = qobject_cast<CGantryPage*>(w->Page(step));
+        ASSERT_NE(page, nullptr);
+        Settle(page);
+        Click(page->Control(direction ? int(Direction::IDC_MASTER) : int(Zero::IDC_MASTER)));
+        QWidget* enable = page->Control(direction ? int(Direction::IDC_ENABLE) : int(Zero::IDC_ENABLE));
+        Click(enable);
+        ASSERT_EQ(page->GetStepStatus(), 1)
+            << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
+        QTest::qWait(300);  // under the keep-alive
+        const auto on = [page] { return page->GetStepStatus() == 1; };
+        switch (row.control) {
+          case kDirectionJog:
+            taptable::ReleaseInAFreeze({what, &m_sim, &prompt, page->Control(Direction::IDC_FORWARD), page, 0x1406,
+                                        {m_motion}, 0x1406, 0, on, "通信已断开",
+                                        [&] { EXPECT_EQ(Master().Get16(0x2000), 0x41) << "the owed switch-off never reached it"; },
+                                        {0x2000, 0x41}},
+                                       freezeMs);
+            break;
+          case kDirectionOff:
+            taptable::StopInAFreeze({what, &m_sim, &prompt, enable, page, {{0x2000, 0x41}}, "通信已断开"}, freezeMs);
+            break;
+          case kHomingStop:
+            if (taptable::HomingStopInAFreeze({what, &m_sim, &prompt, page->Control(Zero::IDC_HOMING), page, {}, "通信已断开"},
+                                              m_motion, freezeMs)) {
+              EXPECT_FALSE(on()) << "told, yet shown on";
+              EXPECT_EQ(Master().Get16(0x3008), 0) << "the owed servo-off never reached it";
+            } else {
+              EXPECT_TRUE(on()) << "switched off without a word";
+            }
+            break;
+          case kHomingOff:
+            taptable::StopInAFreeze(
+                {what, &m_sim, &prompt, enable, page, {{0x302E, 0}, {0x3008, 0}, {0x3000, 40}}, "通信已断开"}, freezeMs);
+            break;
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        w.reset();
+        ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+      }
 }
 
 }  // namespace
