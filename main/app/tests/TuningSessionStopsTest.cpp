@@ -260,6 +260,9 @@ TEST_F(TuningSessionStopsTest, AFrozenDriveDuringARunShowsTheLostLinkWhileTheWin
   // The program's status poll finds the drive gone within its tries.
   EXPECT_LT(ms, 9000);
   EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+  // The session stops on the drive's side; the window shows it once the
+  // work's end reaches its thread, a moment later on a busy machine.
+  EXPECT_TRUE(WaitFor([&] { return page->StartButton()->text() == U("开始"); }, 3000));
   EXPECT_EQ(page->StartButton()->text(), U("开始"));
 }
 
