@@ -259,7 +259,10 @@ TEST_F(TuningSessionStopsTest, AFrozenDriveDuringARunShowsTheLostLinkWhileTheWin
   std::cout << "[ figure ] lost link shown " << ms << " ms after the freeze; longest stall " << stall << " ms\n";
   // The program's status poll finds the drive gone within its tries.
   EXPECT_LT(ms, 9000);
-  EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+  // The drive is frozen: a wait for it on the window's thread lasts at least
+  // one whole reply time (200 ms). A busy machine's scheduling alone has
+  // stalled the thread for about 100 ms.
+  EXPECT_LT(stall, 150) << "the window's thread waited for the drive";
   // The session stops on the drive's side; the window shows it once the
   // work's end reaches its thread, a moment later on a busy machine.
   EXPECT_TRUE(WaitFor([&] { return page->StartButton()->text() == U("开始"); }, 3000));
