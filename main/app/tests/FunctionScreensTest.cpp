@@ -327,7 +327,10 @@ TEST_F(FunctionScreensTest, ThePrecisionServoOnChecksLeaveTheWindowAnswering) {
   qint64 stall = twtest::LongestStallMs([&] { servo->click(); },
                                         [&] { return said("设备通信已断开！") && servo->isEnabled(); }, 15000);
   EXPECT_TRUE(said("设备通信已断开！"));
-  EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+  // The drive answers nothing: a wait for it on the window's thread lasts at
+  // least one whole reply time (200 ms). A busy machine's scheduling alone
+  // has stalled the thread for about 70 ms.
+  EXPECT_LT(stall, 150) << "the window's thread waited for the drive";
   drive.GetFaults().Clear();
   EXPECT_FALSE(page->ServoIsOn());
   ASSERT_TRUE(WaitFor([&] { return page->DriveIdle(); }, 8000));
