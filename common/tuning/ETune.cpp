@@ -67,15 +67,15 @@ void ETuneSession::StartStop() {
     Start();
   } else {
     const int before = state;
-    EndRunWrites()();
+    EndRunWrites()(10);
     AfterEndRun(before);
   }
 }
 
-std::function<void()> ETuneSession::EndRunWrites() {
+std::function<bool(int)> ETuneSession::EndRunWrites() {
   const uint32_t word = state == 1 ? 0 : 2;
   StopProgress();
-  return [d = m_drive, word] { d.Write(0x3023, word); };
+  return [d = m_drive, word](int tries) { return d.Write(0x3023, word, tries); };
 }
 
 void ETuneSession::AfterEndRun(int before) {

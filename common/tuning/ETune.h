@@ -39,8 +39,9 @@ class ETuneSession {
   // The abort (state 1) or accept (state 2) in two parts. The progress poll
   // ends at once; the writes use copies only and may run after the page has
   // gone: 0x3023 := 0 or 2. Then the page's state, and after an accept the
-  // result table's after-values.
-  std::function<void()> EndRunWrites();
+  // result table's after-values. writes(tries) is true once the drive took
+  // the write.
+  std::function<bool(int tries)> EndRunWrites();
   void AfterEndRun(int stateBefore);
   void SetFineFactor();
   void OnProgress(int stage);

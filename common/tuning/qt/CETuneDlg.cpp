@@ -252,12 +252,17 @@ void CETuneDlg::OnStartStop() {
   // after the work running, which it tells to quit, and also when the page
   // goes meanwhile. The button comes back once it has gone out.
   m_start->setEnabled(false);
-  m_work.RunStopWrites(
-      m_session.EndRunWrites(), [s = &m_session, before] { s->AfterEndRun(before); },
-      [this, shown] {
-        m_start->setEnabled(true);
-        shown();
-      });
+  const auto back = [this, shown] {
+    m_start->setEnabled(true);
+    shown();
+  };
+  std::function<bool(int)> writes = m_session.EndRunWrites();
+  const auto after = [s = &m_session, before] { s->AfterEndRun(before); };
+  // The abort ends confirmed by the drive, or told as a lost link (and owed
+  // until the drive takes it).
+  if (before == 1)
+    m_work.RunOwedWrites(std::move(writes), after, [this] { m_work.Prompts().message("通信已断开"); }, back);
+  else m_work.RunStopWrites([writes = std::move(writes)] { writes(10); }, after, back);
 }
 
 void CETuneDlg::OnSetFineFactor() {

@@ -15,6 +15,8 @@
 #include "AppCommands.h"
 #include "AppTestSupport.h"
 #include "CJOGButton.h"
+#include "CAutoTuneDlg.h"
+#include "CETuneDlg.h"
 #include "CMainFrame.h"
 #include "CManualTuneDlg.h"
 #include "CSysParam.h"
@@ -183,6 +185,42 @@ TEST_F(TuningReleaseFreezeTest, TravelLimitServoOffEndsConfirmedOrAsALostLink) {
 TEST_F(TuningReleaseFreezeTest, ManualTuningStopEndsConfirmedOrAsALostLink) {
   for (const taptable::Line& line : taptable::kFreezeLines)
     for (int freezeMs : taptable::kFreezesMs) ManualStopRow(line, freezeMs, Opening::kConnect);
+  CloseTune();
+}
+
+// Automatic tuning's 中止 clicked inside a freeze while the tuning runs
+// (StopInAFreeze of FreezeRow.h): the tuning command at 0 once the drive
+// answers again, the page back at 开始, and either the drive took the abort
+// or the page told the lost link.
+TEST_F(TuningReleaseFreezeTest, AutomaticTuningAbortEndsConfirmedOrAsALostLink) {
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("automatic tuning 中止", line, freezeMs);
+      SCOPED_TRACE(what);
+      if (!tune) {
+        ASSERT_TRUE(frame->ExecuteCommand(cmd::kTune));
+        tune = frame->findChild<CTuneDlg*>();
+        ASSERT_NE(tune, nullptr);
+        tune->Tabs()->setCurrentIndex(0);
+        tune->AutoPage()->Tabs()->setCurrentIndex(1);
+      }
+      CETuneDlg* page = tune->AutoPage()->AutoTunePage();
+      UseLine(line);
+      ASSERT_TRUE(motiontest::WaitFor([&] { return page->DriveIdle(); }, 5000));
+      prompt.shown.clear();
+      prompt.at.clear();
+      page->Session().positiveLimit = 5000;
+      page->Session().negativeLimit = -5000;
+      page->OnStartStop();
+      ASSERT_TRUE(motiontest::WaitFor(
+          [&] { return page->DriveIdle() && page->Session().state == 1 && page->StartButton()->isEnabled(); }, 30000))
+          << (prompt.shown.empty() ? "" : prompt.shown.front().text.toStdString());
+      ASSERT_EQ(drive.Registers().Get16(0x3023), 1u);
+      taptable::StopInAFreeze({what, &drive, &prompt, page->StartButton(), page, {{0x3023, 0}}, "通信已断开"}, freezeMs);
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_EQ(page->Session().state, 0);
+      EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("开始"));
+    }
   CloseTune();
 }
 
