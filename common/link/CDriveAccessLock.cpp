@@ -52,7 +52,7 @@ void CDriveAccessLock::MakeHandedTryLocked(std::unique_lock<std::mutex>& lock, i
   // The turn stays first in line (its caller takes it next), and lives
   // until it is taken or given up, which waits for this try.
   turn->m_handed = wentThrough ? Turn::Handed::kWentThrough : Turn::Handed::kFailed;
-  m_turn.notify_all();
+  m_handedDone.notify_all();
 }
 
 void CDriveAccessLock::EraseLocked(uint64_t ticket) {
@@ -62,6 +62,10 @@ void CDriveAccessLock::EraseLocked(uint64_t ticket) {
 
 bool CDriveAccessLock::HandedTryFirstLocked() const {
   return !m_line.empty() && m_line.front().turn && m_line.front().turn->m_handed == Turn::Handed::kWaiting;
+}
+
+void CDriveAccessLock::WakeFirstLocked() {
+  if (!m_line.empty() && m_line.front().wake) m_line.front().wake->notify_one();
 }
 
 bool CDriveAccessLock::MustYieldLocked() const {
@@ -88,10 +92,10 @@ void CDriveAccessLock::Turn::HandFirstTry(std::function<bool()> attempt, int tar
 CDriveAccessLock::Turn::~Turn() {
   std::unique_lock guard(m_lock.m_mutex);
   // A holder making the handed try uses this turn until it is done.
-  m_lock.m_turn.wait(guard, [this] { return m_handed != Handed::kRunning; });
+  m_lock.m_handedDone.wait(guard, [this] { return m_handed != Handed::kRunning; });
   if (m_used) return;
   m_lock.EraseLocked(m_ticket);
-  m_lock.m_turn.notify_all();  // the next in line may be first now
+  m_lock.WakeFirstLocked();  // the next in line may be first now
 }
 
 bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume) {
@@ -114,7 +118,7 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
     m_line.insert(behind, Ticket{ticket, place});
     m_depth = 0;
     m_owner = std::thread::id();
-    m_turn.notify_all();
+    WakeFirstLocked();
   } else if (m_depth > 0 && m_owner == me) {
     ++m_depth;
     return true;
@@ -131,6 +135,12 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
     }
   }
   const auto myTurn = [&] { return m_depth == 0 && m_line.front().id == ticket; };
+  // Only this caller's own wake-up rouses it: a lock let go wakes the one
+  // caller whose turn it is, not every waiter to fight over the mutex just
+  // as that caller's request goes out.
+  std::condition_variable wake;
+  for (Ticket& t : m_line)
+    if (t.id == ticket) t.wake = &wake;
   while (!myTurn()) {
     if (m_depth == 0 && HandedTryFirstLocked()) {
       // The lock free, an emergency stop first in line whose worker has yet
@@ -142,20 +152,21 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
       MakeHandedTryLocked(lock);
       m_depth = 0;
       m_owner = std::thread::id();
+      WakeFirstLocked();  // the stop's worker, if it waits already
       continue;
     }
     if (!giveUp) {
-      m_turn.wait(lock);
+      wake.wait(lock);
       continue;
     }
-    m_turn.wait_for(lock, std::chrono::milliseconds(std::max<uint32_t>(sliceMs, 1)));
+    wake.wait_for(lock, std::chrono::milliseconds(std::max<uint32_t>(sliceMs, 1)));
     if (myTurn()) break;
     lock.unlock();
     const bool stop = (*giveUp)();
     lock.lock();
     if (stop && !myTurn()) {
       EraseLocked(ticket);
-      m_turn.notify_all();  // the next in line may be first now
+      WakeFirstLocked();  // the next in line may be first now
       return false;
     }
   }
@@ -204,7 +215,7 @@ void CDriveAccessLock::unlock() {
   }
   if (--m_depth > 0) return;
   m_owner = std::thread::id();
-  m_turn.notify_all();
+  WakeFirstLocked();
 }
 
 bool CDriveAccessLock::FirstTryWentThrough() const {

@@ -132,6 +132,9 @@ class CDriveAccessLock {
     uint64_t id;
     int rank;
     Turn* turn = nullptr;  // a turn taken ahead, with perhaps a first try handed over
+    // The waiting caller's own wake-up (its Acquire's), or none while no one
+    // waits on the ticket (a turn not yet taken).
+    std::condition_variable* wake = nullptr;
   };
   bool Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume = false);
   // Puts a ticket of rank in line, behind those of its rank and above
@@ -143,13 +146,16 @@ class CDriveAccessLock {
   // made (mutex held).
   bool HandedTryFirstLocked() const;
   void EraseLocked(uint64_t ticket);
+  // Wakes the caller first in line, the only one that may take the lock
+  // next; the others sleep on (mutex held).
+  void WakeFirstLocked();
   // The holder (this thread, the lock taken) makes the first try handed to
   // the turn first in line, if any (mutex held on entry and on return);
   // with busy (0 or more), only a try for another peer.
   void MakeHandedTryLocked(std::unique_lock<std::mutex>& lock, int busy = -1);
 
   mutable std::mutex m_mutex;
-  std::condition_variable m_turn;
+  std::condition_variable m_handedDone;  // a handed first try has ended
   std::thread::id m_owner;
   int m_depth = 0;
   int m_ownerRank = kOrdinary;

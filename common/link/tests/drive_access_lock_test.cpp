@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -336,3 +337,115 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
   }
 }
 
+
+// Every kind of caller at once, each back to back: plain callers, an urgent
+// one, a worker whose waits are given up now and then, a holder of a
+// sequence stepping aside between its tries, and clicks whose turns are
+// taken by their worker, handed to the holder or given up unused. The lock
+// wakes only the caller whose turn it is: a turn that passes to a caller
+// nobody woke leaves it asleep for good, and the run never ends.
+TEST(DriveAccessLock, EveryCallerIsWokenWhenItsTurnComes) {
+  CDriveAccessLock lock;
+  std::atomic<int> inside{0}, overlaps{0}, done{0};
+  const auto hold = [&] {
+    if (inside.fetch_add(1) != 0) ++overlaps;
+    std::this_thread::sleep_for(microseconds(20));
+    inside.fetch_sub(1);
+  };
+  constexpr int kRounds = 300;
+  std::vector<std::thread> threads;
+  for (int rank : {0, 0, 1}) {
+    threads.emplace_back([&, rank] {
+      std::optional<CDriveAccessLock::Urgent> urgent;
+      if (rank == 1) urgent.emplace();
+      for (int i = 0; i < kRounds; ++i) {
+        std::lock_guard<CDriveAccessLock> g(lock);
+        hold();
+      }
+      ++done;
+    });
+  }
+  threads.emplace_back([&] {  // a worker, its wait given up every third round
+    for (int i = 0; i < kRounds; ++i) {
+      int slices = 0;
+      if (!lock.LockUnless([&] { return i % 3 == 0 && ++slices > 1; }, 1)) continue;
+      hold();
+      lock.unlock();
+    }
+    ++done;
+  });
+  threads.emplace_back([&] {  // a sequence of three tries
+    for (int i = 0; i < kRounds / 3; ++i) {
+      std::lock_guard<CDriveAccessLock> outer(lock);
+      for (int t = 0; t < 3; ++t) {
+        lock.YieldToUrgent();
+        std::lock_guard<CDriveAccessLock> g(lock);
+        hold();
+      }
+    }
+    ++done;
+  });
+  threads.emplace_back([&] {  // the clicks
+    for (int i = 0; i < kRounds / 3; ++i) {
+      auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);
+      if (i % 3 == 1) {
+        turn->HandFirstTry([&] {
+          std::lock_guard<CDriveAccessLock> g(lock);
+          return true;
+        });
+      }
+      if (i % 3 == 2) {
+        std::this_thread::sleep_for(microseconds(50));
+        turn.reset();  // never taken
+        continue;
+      }
+      std::thread worker([&] {
+        const CDriveAccessLock::First mine(turn.get());
+        std::lock_guard<CDriveAccessLock> g(lock);
+        hold();
+      });
+      worker.join();
+    }
+    ++done;
+  });
+  const auto until = steady_clock::now() + seconds(30);
+  while (done < static_cast<int>(threads.size()) && steady_clock::now() < until)
+    std::this_thread::sleep_for(milliseconds(10));
+  if (done < static_cast<int>(threads.size())) {
+    ADD_FAILURE() << "callers still waiting after 30 s: " << lock.Waiting();
+    std::abort();  // their threads cannot be joined
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(0, overlaps.load());
+  EXPECT_EQ(0u, lock.Waiting());
+}
+
+// A click's turn first in line and then given up unused hands the line to
+// the caller behind it, whether the holder let go before or after.
+TEST(DriveAccessLock, ATurnGivenUpWakesTheCallerBehindIt) {
+  for (const bool releasedFirst : {true, false}) {
+    CDriveAccessLock lock;
+    lock.lock();
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+      std::lock_guard<CDriveAccessLock> g(lock);
+      got = true;
+    });
+    while (lock.Waiting() < 1) std::this_thread::yield();
+    auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);
+    if (releasedFirst) lock.unlock();  // the line free, the turn first
+    turn.reset();
+    if (!releasedFirst) lock.unlock();
+    const auto until = steady_clock::now() + seconds(5);
+    while (!got && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_TRUE(got) << (releasedFirst ? "given up on a free line" : "given up while held");
+    if (!got) {
+      // Another caller's turn passes and its end wakes the waiter.
+      CDriveAccessLock::Turn rescue(lock);
+      const CDriveAccessLock::First mine(&rescue);
+      std::lock_guard<CDriveAccessLock> g(lock);
+    }
+    waiter.join();
+    EXPECT_EQ(0u, lock.Waiting());
+  }
+}
