@@ -214,6 +214,7 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     {
       std::lock_guard<std::mutex> guard(m_receiverLock);
       m_sentAt = clock::now();
+      m_lastSentAt = m_sentAt.time_since_epoch().count();
     }
     size_t written = 0;
     if (m_pAgent->Write(request.data(), request.size(), &written) != 0) return -4;

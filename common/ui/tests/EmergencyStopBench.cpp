@@ -34,11 +34,13 @@
 //                           goal.
 //   ahead_max               requests that reached the drive between the click
 //                           and the stop frame, the exchange on the line at
-//                           the click not counted (0 is the goal). On a
-//                           heavily loaded machine the drive may read a
-//                           request sent before the click more than 2 ms
-//                           after it went out; such a request counts here
-//                           too (the drive's times are all this has).
+//                           the click not counted (0 is the goal). That
+//                           exchange's request is the one the program had
+//                           handed to the port before the click and the
+//                           drive had not yet read (however late a loaded
+//                           machine lets the drive read it); every request
+//                           sent after the click counts, also one sent while
+//                           the line was free.
 //   line_free_p99_ms        what is left once the exchange already on the line
 //                           at the click is taken off: the path's own time
 //                           (the reading of the reply, the stop's first try
@@ -242,6 +244,7 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
     const Clock::time_point clicked = Clock::now();
+    const Clock::time_point sentBefore = line.master.LastSentAt();
     rig.Click();
     if (plain) {
       oper.WriteRegister16(estop::kRegister, 1, estop::kTries);
@@ -258,6 +261,7 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       return std::chrono::duration<double, std::milli>(t - clicked).count();
     };
     double busyMs = std::max(0.0, sinceMs(lastRequest) + lastExchangeMs);
+    Clock::time_point lastRead = lastRequest;  // by the drive, before the click
     const auto log = drive.RequestLog();
     long ahead = 0;
     double firstAhead = -1, firstAheadMs = lineMs;
@@ -265,6 +269,7 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       const double at = sinceMs(r.time);
       if (at < 0) {
         busyMs = std::max(0.0, at + ExchangeMs(r, baud, replyDelayMs));
+        lastRead = r.time;
       } else if (isStop(r)) {
         ms = at;
         break;
@@ -275,10 +280,12 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
         }
       }
     }
-    // The drive takes in a request a little after it went out (later on a
-    // loaded machine): with the line free by the earlier requests, one
-    // received within 2 ms may have gone out before the click.
-    if (ahead > 0 && busyMs <= 0.0 && firstAhead < 2.0) {
+    // The drive reads a request a little after it went out (much later on a
+    // loaded machine): the program's last request before the click, not yet
+    // read by the drive then, is the first it read after it. The program
+    // has one request out at a time, so every later one was sent after the
+    // click.
+    if (ahead > 0 && sentBefore > lastRead) {
       --ahead;
       busyMs = firstAhead + firstAheadMs;
     }
