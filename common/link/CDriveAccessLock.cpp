@@ -218,6 +218,12 @@ void CDriveAccessLock::unlock() {
   WakeFirstLocked();
 }
 
+bool CDriveAccessLock::EmergencyStopWaiting() const {
+  std::lock_guard lock(m_mutex);
+  return m_depth > 0 && m_owner == std::this_thread::get_id() && m_ownerRank < kEmergencyStop && !m_line.empty() &&
+         m_line.front().rank >= kEmergencyStop;
+}
+
 bool CDriveAccessLock::FirstTryWentThrough() const {
   std::lock_guard lock(m_mutex);
   return t_turn && &t_turn->m_lock == this && t_turn->m_used && t_turn->m_handed == Turn::Handed::kWentThrough;

@@ -116,6 +116,10 @@ class CDriveAccessLock {
   // Nothing else passes, and the turn stays in line for its caller.
   void MakeHandedTryWhileWaiting(int busy);
 
+  // Whether an emergency stop waits for the calling thread, which holds the
+  // lock, to step aside (YieldToUrgent then lets it pass).
+  bool EmergencyStopWaiting() const;
+
   // The rank of the calling thread's turns: kUrgent inside an Urgent scope,
   // kEmergencyStop inside a First one.
   static Rank CurrentRank();

@@ -53,6 +53,16 @@ std::vector<uint8_t> BuildBlockReadRequest(uint8_t address, uint16_t blockIndex)
   return f;
 }
 
+namespace {
+thread_local const std::function<bool()>* t_stepAside = nullptr;
+}  // namespace
+
+CModbusRTU2::StepAside::StepAside(const std::function<bool()>& mustWait) : m_outer(t_stepAside) {
+  t_stepAside = &mustWait;
+}
+CModbusRTU2::StepAside::~StepAside() { t_stepAside = m_outer; }
+bool CModbusRTU2::StepAside::Now() { return t_stepAside && (*t_stepAside)(); }
+
 uint32_t DecodeRegister32(uint16_t first, uint16_t second, int wordOrder) {
   return wordOrder == 0 ? (static_cast<uint32_t>(first) << 16) | second
                         : (static_cast<uint32_t>(second) << 16) | first;
@@ -538,6 +548,12 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   if (request[1] == 0x06 || request[1] == 0x10) {
     std::lock_guard<std::mutex> guard(m_receiverLock);
     hold = request[1] == 0x06 ? m_matcher.OnTheBooks(bare) : m_matcher.AnsweredOnTheBooks(bare);
+  }
+  // The last look before the request goes out: nothing of it is on the
+  // books yet.
+  if (StepAside::Now()) {
+    m_nLastError = modbuserr::kSteppedAside;
+    return 0;
   }
   int r = Exchange(request, timeoutMs, Asker::kCaller, hold);
   if (r == -6) r = ProveHeld(bare, timeoutMs);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,9 @@ constexpr int kBlockTooShort = 0x1000;
 constexpr int kBadReply = 0x1002;  // empty reply or CRC mismatch
 constexpr int kBlockSum = 0x1003;
 constexpr int kBlockHeader = 0x1004;
+// The request was not sent: it stepped aside for a request that must go
+// first (CModbusRTU2::StepAside); not a try.
+constexpr int kSteppedAside = 0x1005;
 }  // namespace modbuserr
 
 // Frame builders; each appends the CRC and returns the frame.
@@ -67,6 +71,24 @@ class CModbusRTU2 {
   // whole, not the fences or echo read asked before it.
   int Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
                bool checkCrc = true);
+
+  // While one lives on a thread, a request of the thread's caller is looked
+  // at once more right before it goes out (after its fences): when
+  // mustWait() is true then, it is not sent, and Transact returns 0 with
+  // the last error kSteppedAside. The drive access's tries make one on each
+  // try, so that an emergency stop clicked while a request was being
+  // readied goes out before it, not after.
+  class StepAside {
+   public:
+    explicit StepAside(const std::function<bool()>& mustWait);
+    ~StepAside();
+    StepAside(const StepAside&) = delete;
+    StepAside& operator=(const StepAside&) = delete;
+    static bool Now();
+
+   private:
+    const std::function<bool()>* m_outer;
+  };
 
   // Splitting-thread entries.
   void HandleReplyFrame(const uint8_t* frame, size_t length);

@@ -20,6 +20,10 @@ int CModbusRTUOper::WithTries(int tries, const std::function<int(CModbusRTU2*, u
   if (tries < 1) return 0;
   if (!LockForWorker()) return 0;
   std::lock_guard<CDriveAccessLock> guard(m_lock, std::adopt_lock);
+  // An emergency stop clicked while a try's request is being readied goes
+  // before that request, which is then tried afresh (it did not go out).
+  const std::function<bool()> stopWaiting = [this] { return m_lock.EmergencyStopWaiting(); };
+  const CModbusRTU2::StepAside aside(stopWaiting);
   for (int i = 0; i < tries; ++i) {
     if (CThread::CurrentQuitRequested()) return 0;
     // An emergency stop waiting goes out before each try (also when the
@@ -29,6 +33,11 @@ int CModbusRTUOper::WithTries(int tries, const std::function<int(CModbusRTU2*, u
     m_lock.YieldToUrgent();
     CModbusRTU2* master = m_context.GetMaster();
     if (master && attempt(master, static_cast<uint8_t>(m_context.GetModAddr()))) return 1;
+    if (master && master->GetLastError() == modbuserr::kSteppedAside) {
+      master->SetLastError(modbuserr::kNone);
+      --i;
+      continue;
+    }
     if (i + 1 < tries) m_lock.YieldToUrgent();
     if (!CThread::Pause(kPauseMs)) return 0;
   }

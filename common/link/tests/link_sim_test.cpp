@@ -6,7 +6,9 @@
 #include <cstring>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
@@ -295,4 +297,37 @@ TEST_F(LinkSimTest, ANoticeHearsOnlyTheCallersOwnRequestLeave) {
       EXPECT_GE(duration_cast<milliseconds>(ended - heard).count(), 150) << "heard only at the reply time-out";
     }
   }
+}
+
+// The stop clicked while the holder readies its request, past its look for
+// a stop between tries: the stop's frame still reaches the drive first, and
+// the holder's request goes out once, after it, with no try lost.
+TEST_F(LinkSimTest, AStopClickedWhileARequestIsReadiedGoesBeforeIt) {
+  ASSERT_EQ(1, oper.WriteRegister16(0x3107, 2, 1));  // the port's echo learned
+  const size_t from = drive.RequestLog().size();
+  std::unique_ptr<CDriveAccessLock::Turn> turn;
+  std::thread stop;
+  std::atomic<bool> stopWentThrough{false};
+  int readied = 0;
+  const int ok = oper.WithTries(1, [&](CModbusRTU2* m, uint8_t a) {
+    if (readied++ == 0) {
+      turn = std::make_unique<CDriveAccessLock::Turn>(oper.Lock());  // the click
+      estop::HandFirstTry(*turn, &oper, 1);
+      stop = std::thread([&] {
+        const CDriveAccessLock::First mine(turn.get());
+        std::lock_guard<CDriveAccessLock> taken(oper.Lock());
+        stopWentThrough = oper.Lock().FirstTryWentThrough();
+      });
+    }
+    return WriteSingleRegister(m, a, 0x3107, 3);
+  });
+  stop.join();
+  turn.reset();
+  EXPECT_EQ(1, ok) << "its one try was spent on stepping aside";
+  EXPECT_TRUE(stopWentThrough);
+  std::vector<uint16_t> written;
+  const auto log = drive.RequestLog();
+  for (size_t i = from; i < log.size(); ++i)
+    if (log[i].function == 0x06) written.push_back(log[i].address);
+  EXPECT_EQ((std::vector<uint16_t>{estop::kRegister, 0x3107}), written);
 }
