@@ -291,7 +291,10 @@ TEST_F(SettingCardsTest, PageWorkOnASilentDriveLeavesTheWindowAnswering) {
         },
         [&] { return card->DriveIdle() && !prompt.shown.empty(); }, 30000);
     drive.Resume();
-    EXPECT_LT(stall, 50) << "the window's thread waited for the drive";
+    // The drive is frozen: a wait for it on the window's thread lasts at
+    // least one whole reply time (200 ms). A busy machine's scheduling alone
+    // has stalled the thread for about 100 ms.
+    EXPECT_LT(stall, 150) << "the window's thread waited for the drive";
     EXPECT_TRUE(held) << "the buttons (and the fields a read fills) take input while the work is queued";
     ASSERT_EQ(prompt.shown.size(), 1u);
     EXPECT_EQ(prompt.shown[0].text, U(write ? "参数[%1]下载失败。" : "参数[%1]上传失败。").arg(name(0)));
