@@ -95,10 +95,10 @@ bool RotaryPoleSession::StartRun() {
   return true;
 }
 
-void RotaryPoleSession::Stop() { StopWrites()(); }
+void RotaryPoleSession::Stop() { StopWrites()(10); }
 
-std::function<void()> RotaryPoleSession::StopWrites() const {
-  return [d = m_drive] { d.Write(0x2002, 1); };
+std::function<bool(int)> RotaryPoleSession::StopWrites() const {
+  return [d = m_drive](int tries) { return d.Write(0x2002, 1, tries); };
 }
 
 void RotaryPoleSession::OnValues(int64_t o, int64_t z) {

@@ -52,7 +52,7 @@ class RotaryPoleSession {
   // Emergency stop of the drive (0x2002 := 1).
   void Stop();
   // The same write on copies only, to run also after the window has gone.
-  std::function<void()> StopWrites() const;
+  std::function<bool(int tries)> StopWrites() const;  // true once the drive took it
   // End report: its message. kEndStore: the motor parameters are to be
   // stored now (storeMotorParameters on the window's thread).
   // kEndAskRestart (a rotary direct drive's finished run): the window asks

@@ -116,7 +116,10 @@ void CDDRIdentifyDlg::OnStart() {
 void CDDRIdentifyDlg::OnStop() {
   // Never refused while other work runs; the start comes back once it has
   // gone out. Its write goes out also when the window goes meanwhile.
-  m_work.RunStopWrites(m_session.StopWrites(), {}, [this] { m_start->setEnabled(true); });
+  // A stop the drive must confirm: unconfirmed, it is told as a lost link
+  // and stays owed until the drive takes it.
+  m_work.RunOwedWrites(m_session.StopWrites(), {}, [this] { m_work.Prompts().message("通信已断开"); },
+                       [this] { m_start->setEnabled(true); });
 }
 
 void CDDRIdentifyDlg::OnReport(int msg, int64_t w, int64_t l) {

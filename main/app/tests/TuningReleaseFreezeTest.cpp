@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "AppTestSupport.h"
 #include "CJOGButton.h"
 #include "CAutoTuneDlg.h"
+#include "CDDRIdentifyDlg.h"
+#include "IdentifyWidgets.h"
 #include "CETuneDlg.h"
 #include "CMainFrame.h"
 #include "CManualTuneDlg.h"
@@ -24,6 +27,7 @@
 #include "CTuneLimitSettingDlg.h"
 #include "DriveWindowWaits.h"
 #include "FreezeRow.h"
+#include "IdentifySequence.h"
 #include "MotionSequence.h"
 #include "TapTable.h"
 #include "TimedPrompt.h"
@@ -222,6 +226,56 @@ TEST_F(TuningReleaseFreezeTest, AutomaticTuningAbortEndsConfirmedOrAsALostLink) 
       EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("开始"));
     }
   CloseTune();
+}
+
+// The rotary pole identification's 停止 (its 0x2002 := 1) clicked inside a
+// freeze while the identification runs: the stop at the drive once it
+// answers again, and either the drive took it or the window told the lost
+// link.
+TEST_F(TuningReleaseFreezeTest, PoleIdentificationStopEndsConfirmedOrAsALostLink) {
+  sim::IdentifyOptions runs;
+  runs.runMs = 60000;  // runs until it is stopped
+  const auto identify = sim::InstallIdentifySequence(drive, runs);
+  app->Settings().m_nDirectDriveRotary = 0;
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("rotary pole identification 停止", line, freezeMs);
+      SCOPED_TRACE(what);
+      UseLine(line);
+      drive.Registers().Set16(0x2002, 0);
+      prompt.shown.clear();
+      prompt.at.clear();
+      auto dlg = std::make_unique<CDDRIdentifyDlg>(frame->IdentifyContext(), frame);
+      dlg->show();
+      ASSERT_TRUE(windowwaits::Opened(dlg.get()));
+      dlg->OnStart();
+      ASSERT_TRUE(motiontest::WaitFor([&] { return dlg->Animation()->Playing() && dlg->DriveIdle(); }, 10000))
+          << (prompt.shown.empty() ? "" : prompt.shown.front().text.toStdString());
+      QPushButton* stop = nullptr;
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8("停止")) stop = b;
+      ASSERT_NE(stop, nullptr);
+      // As StopInAFreeze, but the stop's own outcome ("设备急停，磁极辨识中止")
+      // follows the lost link's message once the drive has taken it.
+      drive.Freeze();
+      QTest::qWait(taptable::kFreezeLeadMs);
+      QTest::mouseClick(stop, Qt::LeftButton);
+      const auto clicked = std::chrono::steady_clock::now();
+      QTest::qWait(freezeMs - taptable::kFreezeLeadMs);
+      drive.Resume();
+      const auto resumed = std::chrono::steady_clock::now();
+      EXPECT_TRUE(motiontest::WaitFor([&] { return dlg->DriveIdle() && !dlg->Commands().Queue().Owing(); }, 8000))
+          << "still owing";
+      EXPECT_EQ(drive.Registers().Get16(0x2002), 1u) << "the stop never reached the drive";
+      const auto within = clicked + std::chrono::milliseconds(taptable::kToldWithinMs);
+      if (resumed >= within) {
+        ASSERT_FALSE(prompt.shown.empty()) << "no word while the drive stayed frozen";
+        EXPECT_EQ(prompt.shown.front().text.toStdString(), "通信已断开");
+        EXPECT_LT(prompt.at.front(), within) << "the lost link was told late";
+      }
+      dlg.reset();
+      ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+    }
 }
 
 // The same stops on a port whose connect lost its link check, the drive
