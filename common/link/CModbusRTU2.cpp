@@ -527,11 +527,12 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   m_pAgent->ReadForRequest(0);
 
   {
-    // Asking keeps the line from counting as quiet, also when no fence is
-    // free and nothing goes out.
+    // Only what goes out or comes in keeps the line from counting as quiet.
+    // A try that found no fence free sends nothing: callers asking on would
+    // otherwise keep the books open for good, and nothing would ever go out
+    // again (every fence refused, the others' lost copies in the way).
     std::lock_guard<std::mutex> guard(m_receiverLock);
     m_matcher.Expire();
-    m_matcher.Touch();
   }
   if (request[1] == 0x06 && request[0] != 0 && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown)
     LearnEcho(request, timeoutMs);

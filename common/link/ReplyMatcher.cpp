@@ -136,6 +136,16 @@ std::vector<std::vector<uint8_t>> ReplyMatcher::FenceCandidates(const std::vecto
 std::vector<std::vector<uint8_t>> ReplyMatcher::CatchUpFences(const std::vector<uint8_t>& request) const {
   std::vector<std::vector<uint8_t>> out = Candidates(request, true);
   std::erase_if(out, [&](const std::vector<uint8_t>& f) { return Fits(f, request); });
+  // Then the reads on the books themselves: another register's lost copies
+  // of each length may stand in the way of every kind above, whose last
+  // free one the drive may refuse (a length past its last register). Asked
+  // again, such a read's answer settles the books up to its first copy
+  // still owed, as the kinds' own do; only reads, which change nothing.
+  if (request.size() >= 6)
+    for (const Entry& e : entries_)
+      if (e.owed > 0 && e.request.size() == 6 && e.request[0] == request[0] && e.request[1] == 0x03 &&
+          std::find(out.begin(), out.end(), e.request) == out.end() && Fits(e.request, request, true))
+        out.push_back(e.request);
   return out;
 }
 

@@ -83,7 +83,8 @@ class ReplyMatcher {
   std::vector<std::vector<uint8_t>> FenceCandidates(const std::vector<uint8_t>& request) const;
   // When none is free: the same kinds of fence whose only obstacle is their
   // own earlier copies still owed (a drive that stopped for a while lost every
-  // fence sent meanwhile). An answer is taken for the first copy still owed
+  // fence sent meanwhile), then the reads on the books whose only obstacle
+  // is their own copies. An answer is taken for the first copy still owed
   // and settles what was sent before it; asked again, each answer settles
   // the books up to the next copy, until the way is clear.
   std::vector<std::vector<uint8_t>> CatchUpFences(const std::vector<uint8_t>& request) const;
@@ -91,8 +92,7 @@ class ReplyMatcher {
   std::optional<std::vector<uint8_t>> ChooseFence(const std::vector<uint8_t>& request) const;
   // Closes the books once the line has been quiet for the horizon.
   void Expire(Clock::time_point now = Clock::now());
-  // The master wants the line (a request, or a try that found no free
-  // fence): the line is not quiet.
+  // Something went out or came in: the line is not quiet.
   void Touch(Clock::time_point now = Clock::now()) { lastActivity_ = now; }
   std::chrono::milliseconds Horizon() const;
   // The port was opened: nothing learned of the line before holds.

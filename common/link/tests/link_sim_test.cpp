@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -202,6 +203,71 @@ TEST_F(LinkSimTest, AfterAFreezeEveryKindIsServedOnItsFirstTry) {
     EXPECT_EQ(0, missing.run());
     for (const Step* s : {&viewRead, &order, &deviceType, &pairRead, &linkCheck, &stopWrite, &viewRead})
       EXPECT_EQ(1, s->run()) << s->what << " after the freeze";
+  }
+}
+
+// A drive without device queries frozen while a status poll's read, a window's stop and release
+// writes, and that window's status read kept trying: the lost fences took a
+// read of each length, each of another register, so that every fence of the
+// status read is in another's way but one, a read past the drive's last
+// register, which it refuses once it answers again. Then the reads on the
+// books are asked again (the drive has their registers), or, when it
+// refuses those too, the books close once nothing has gone out or come in
+// for their horizon: the status read gets through, the line is not left
+// silent for good while its callers ask on.
+TEST_F(LinkSimTest, AfterAFreezeARequestWhoseEveryFenceIsTakenStillGetsThrough) {
+  uint32_t v = 0;
+  const std::function<int()> status = [&] { return oper.ReadRegister16(0x2028, v, 1); };
+  const std::function<int()> switchOff = [&] { return oper.WriteRegister16(0x2000, 0x41, 1); };
+  const std::function<int()> release = [&] { return oper.WriteRegister16(0x1406, 0, 1); };
+  struct Case {
+    const char* what;
+    bool pairsThere;  // the registers after the stop's and the release's (their lost fences' lengths)
+    bool firstTry;    // served on its first try, else within the books' horizon
+  } cases[] = {
+      {"the drive refuses every fence on the books", false, false},
+      {"the reads on the books answered", true, true},
+  };
+  drive.Registers().Define(0x2000, 16, 0, false);
+  drive.Registers().Define(0x1406, 16, 0, false);
+  // A drive that leaves device queries unanswered: the fences are reads.
+  drive.SetFunctionHandler(
+      0x45, [](const std::vector<uint8_t>&) { return std::optional<std::vector<uint8_t>>(); },
+      [](const uint8_t*, size_t size) -> size_t { return size >= 8 ? 8 : 0; });
+  int count = 0;
+  uint8_t label[255];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.pairsThere) {
+      drive.Registers().Define(0x2001, 16, 0, false);
+      drive.Registers().Define(0x1407, 16, 0, false);
+    }
+    master.GetAgent()->Close();
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+    ASSERT_EQ(1, status());
+    for (int i = 0; i < 4 && !master.DeviceQueriesOff(); ++i) {
+      ReadDeviceBlock(count, &master, 1, label);
+      ASSERT_EQ(1, status());
+    }
+    ASSERT_TRUE(master.DeviceQueriesOff());
+    drive.Freeze();
+    for (const std::function<int()>* step : {&status, &status, &switchOff, &release, &release, &switchOff, &switchOff, &status, &release,
+                             &switchOff, &status, &release, &switchOff})
+      EXPECT_EQ(0, (*step)()) << "while frozen";
+    drive.Resume();
+    const auto resumed = steady_clock::now();
+    if (c.firstTry) {
+      EXPECT_EQ(1, status()) << "not on its first try";
+      continue;
+    }
+    bool through = false;
+    while (!through && steady_clock::now() - resumed < seconds(8)) {
+      through = status() == 1;
+      if (!through) std::this_thread::sleep_for(milliseconds(100));
+    }
+    EXPECT_TRUE(through) << "the line left silent";
+    // The books' horizon (3 s), and room for a busy machine.
+    EXPECT_LT(steady_clock::now() - resumed, milliseconds(5000));
   }
 }
 
