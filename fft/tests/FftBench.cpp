@@ -150,6 +150,12 @@ double Min(const std::vector<double>& v)
 
 } // namespace
 
+// Each repetition runs at least this long (hundreds of transforms even at
+// 4096 points); of several short repetitions, one is likely to run
+// undisturbed on a shared machine.
+constexpr double kMinSeconds = 0.05;
+constexpr int kRepetitions = 5;
+
 // Registered size by size, so that the library and FFTW run close together
 // in time.
 void RegisterBenchmarks()
@@ -164,7 +170,8 @@ void RegisterBenchmarks()
         for (auto [name, fn] : runs) {
             benchmark::RegisterBenchmark(name, fn)
                 ->Arg(n)
-                ->Repetitions(3)
+                ->MinTime(kMinSeconds)
+                ->Repetitions(kRepetitions)
                 ->ComputeStatistics("min", Min)
                 ->ReportAggregatesOnly(true);
         }
@@ -184,9 +191,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nTime against FFTW's real-input transform (planned once, FFTW_MEASURE), fastest of 3\n"
+    std::printf("\nTime against FFTW's real-input transform (planned once, FFTW_MEASURE), fastest of %d\n"
                 "repetitions each, Hann window; 1.0 = as fast as FFTW. The last column compares\n"
-                "getSpectrumGraph with the same spectrum (window, scale, magnitudes) built on FFTW.\n");
+                "getSpectrumGraph with the same spectrum (window, scale, magnitudes) built on FFTW.\n",
+                kRepetitions);
     std::printf("%8s %12s %18s %12s %22s\n", "points", "FftRadix2", "getSpectrumGraph", "plain loop",
                 "spectrum vs FFTW's");
     for (int n = 256; n <= 4096; n *= 2) {

@@ -108,7 +108,9 @@ void BM_SendImage_FixedPoll50ms(benchmark::State& state) { SendImage(state, true
 
 } // namespace
 
-BENCHMARK(BM_SendImage_WakeOnInput)->Args({230400, 256})->Args({921600, 256})->Iterations(1)->UseManualTime()
+// At 230,400 baud the same 64 KiB as the fixed-poll reference (a 256 KiB
+// image there only adds ten seconds of line time); 256 KiB at 921,600 baud.
+BENCHMARK(BM_SendImage_WakeOnInput)->Args({230400, 64})->Args({921600, 256})->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendImage_FixedPoll50ms)->Args({230400, 64})->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond);

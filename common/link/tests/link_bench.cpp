@@ -156,8 +156,14 @@ static void BM_ReadAll_EqualNeighbours(benchmark::State& state) {
 BENCHMARK(BM_ReadAll_EqualNeighbours)
     ->Args({0, 400})
     ->Args({1, 400})
-    ->Args({0, 2000})
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The long catalogue in one run: its 4,000 reads are more than the two runs
+// of a short row.
+BENCHMARK(BM_ReadAll_EqualNeighbours)
+    ->Args({0, 2000})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
