@@ -130,7 +130,8 @@ function(tw_add_fuzzer name)
     list(TRANSFORM F_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _headers)
     list(TRANSFORM F_INCLUDES PREPEND -I${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _includes)
     list(TRANSFORM F_LIBS PREPEND -l OUTPUT_VARIABLE _libs)
-    set(_qt)
+    set(_qt_includes)
+    set(_qt_libs)
     set(_run_options)
     set(_run_env)
     if(F_QT)
@@ -144,19 +145,38 @@ function(tw_add_fuzzer name)
           VERBATIM)
         list(APPEND _paths ${_moc})
       endforeach()
-      set(_qt -fPIC)
+      set(_qt_includes -fPIC)
       foreach(_lib Core Gui Widgets)
-        list(APPEND _qt "-I$<JOIN:$<TARGET_PROPERTY:Qt6::${_lib},INTERFACE_INCLUDE_DIRECTORIES>,$<SEMICOLON>-I>"
-                        $<TARGET_FILE:Qt6::${_lib}>)
+        list(APPEND _qt_includes "-I$<JOIN:$<TARGET_PROPERTY:Qt6::${_lib},INTERFACE_INCLUDE_DIRECTORIES>,$<SEMICOLON>-I>")
+        list(APPEND _qt_libs $<TARGET_FILE:Qt6::${_lib}>)
       endforeach()
       set(_run_options -detect_leaks=0)
       set(_run_env "ASAN_OPTIONS=detect_leaks=0 ")
     endif()
+    # Each source is its own compile step (through the compiler cache when
+    # there is one), so that the build runs them side by side; the program
+    # is linked from their objects.
+    set(_flags -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+    set(_objs)
+    set(_index 0)
+    foreach(_src ${_paths})
+      get_filename_component(_base ${_src} NAME_WE)
+      set(_obj ${CMAKE_CURRENT_BINARY_DIR}/${name}-obj/${_index}-${_base}.o)
+      math(EXPR _index "${_index} + 1")
+      add_custom_command(OUTPUT ${_obj}
+        COMMAND ${CCACHE_PROGRAM} ${TW_CLANGXX} ${_flags} -I${CMAKE_CURRENT_SOURCE_DIR} ${_includes} ${_qt_includes}
+                -MD -MF ${_obj}.d -c ${_src} -o ${_obj}
+        DEPENDS ${_src} ${_headers}
+        DEPFILE ${_obj}.d
+        COMMENT "Building the fuzzer ${name}: ${_base} with clang"
+        COMMAND_EXPAND_LISTS
+        VERBATIM)
+      list(APPEND _objs ${_obj})
+    endforeach()
     add_custom_command(OUTPUT ${_bin}
-      COMMAND ${TW_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-              -fno-sanitize-recover=undefined -I${CMAKE_CURRENT_SOURCE_DIR} ${_includes} ${_paths} ${_qt} ${_libs} -o ${_bin}
-      DEPENDS ${_paths} ${_headers}
-      COMMENT "Building the fuzzer ${name} with clang"
+      COMMAND ${TW_CLANGXX} ${_flags} ${_objs} ${_qt_libs} ${_libs} -o ${_bin}
+      DEPENDS ${_objs}
+      COMMENT "Linking the fuzzer ${name} with clang"
       COMMAND_EXPAND_LISTS
       VERBATIM)
     add_custom_target(${name} ALL DEPENDS ${_bin})
