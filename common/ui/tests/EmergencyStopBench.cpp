@@ -365,12 +365,13 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
 
 // baud, reply delay (ms), plain write (1) or the emergency-stop path (0),
 // with a JOG window's watch and the parameter refresh (1) or without (0).
-// The stop's rows take enough clicks for their p99 to be more than the
-// second worst; a plain write waits behind every other window's request
-// (about a second at 9,600 baud with late replies), so its rows take fewer.
+// The stop's rows take enough clicks for their p99 to be more than the worst
+// (the row with late replies, a click four times as long, fewer of them); a
+// plain write waits behind every other window's request (about a second at
+// 9,600 baud with late replies), so its rows take a few, enough to show how
+// far over the floor it is.
 BENCHMARK(BM_EmergencyStopToDrive)
     ->Args({9600, 0, 0, 1})
-    ->Args({9600, 60, 0, 1})
     ->Args({19200, 0, 0, 1})
     ->Args({57600, 0, 0, 1})
     ->Args({57600, 0, 0, 0})
@@ -378,10 +379,19 @@ BENCHMARK(BM_EmergencyStopToDrive)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmergencyStopToDrive)
+    ->Args({9600, 60, 0, 1})
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyStopToDrive)
     ->Args({9600, 60, 1, 1})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmergencyStopToDrive)
     ->Args({19200, 0, 1, 1})
     ->Args({57600, 0, 1, 1})
-    ->Iterations(50)
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
