@@ -41,6 +41,68 @@ function(tw_add_test name)
     ENVIRONMENT "${TW_TEST_ENV}" LABELS "unit;${T_LABELS}")
 endfunction()
 
+# tw_quiet_test(NAME [SHARDS n]): the test NAME of this folder times the
+# program to bounds that a loaded machine would break, and uses almost none
+# of the machine itself (it waits on simulated drives). On its own it runs
+# alone (RUN_SERIAL, label quiet). The unit label runs all such tests in one
+# test, quiet_timing_tests (tw_add_quiet_group), side by side and with
+# nothing else, so that together they take the time of the longest; SHARDS:
+# there the program runs as n programs, each with its share of the test
+# cases (GoogleTest's sharding).
+function(tw_quiet_test name)
+  if(NOT TEST ${name})
+    return()
+  endif()
+  cmake_parse_arguments(Q "" "SHARDS" "" ${ARGN})
+  if(NOT Q_SHARDS)
+    set(Q_SHARDS 1)
+  endif()
+  get_test_property(${name} TIMEOUT _timeout)
+  get_test_property(${name} ENVIRONMENT _env)
+  if(NOT _env STREQUAL TW_TEST_ENV)
+    message(FATAL_ERROR "tw_quiet_test: ${name} has an environment of its own")
+  endif()
+  set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE LABELS quiet)
+  set_property(GLOBAL APPEND PROPERTY TW_QUIET_TESTS "${name}|${CMAKE_CURRENT_BINARY_DIR}|${_timeout}|${Q_SHARDS}")
+endfunction()
+
+# tw_add_quiet_group(): the test quiet_timing_tests, which runs every test
+# given to tw_quiet_test at once (each shard a program of its own), each in
+# its folder and with its time-out (scripts/run-together); it fails when one
+# of them fails. Called once, after every folder.
+function(tw_add_quiet_group)
+  get_property(_members GLOBAL PROPERTY TW_QUIET_TESTS)
+  if(NOT _members)
+    return()
+  endif()
+  set(_args)
+  set(_longest 0)
+  foreach(_member ${_members})
+    string(REPLACE "|" ";" _fields "${_member}")
+    list(GET _fields 0 _test)
+    list(GET _fields 1 _dir)
+    list(GET _fields 2 _timeout)
+    list(GET _fields 3 _shards)
+    if(_shards EQUAL 1)
+      list(APPEND _args --member ${_test} ${_dir} ${_timeout} -- $<TARGET_FILE:${_test}> --gtest_color=no)
+    else()
+      math(EXPR _last "${_shards} - 1")
+      foreach(_shard RANGE ${_last})
+        list(APPEND _args --member ${_test}:${_shard}/${_shards} ${_dir} ${_timeout} --
+             ${CMAKE_COMMAND} -E env GTEST_TOTAL_SHARDS=${_shards} GTEST_SHARD_INDEX=${_shard}
+             $<TARGET_FILE:${_test}> --gtest_color=no)
+      endforeach()
+    endif()
+    if(_timeout GREATER _longest)
+      set(_longest ${_timeout})
+    endif()
+  endforeach()
+  math(EXPR _timeout "${_longest} + 60")
+  add_test(NAME quiet_timing_tests COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/run-together ${_args})
+  set_tests_properties(quiet_timing_tests PROPERTIES TIMEOUT ${_timeout} RUN_SERIAL TRUE
+    ENVIRONMENT "${TW_TEST_ENV}" LABELS unit)
+endfunction()
+
 # tw_add_desk_size_tests(NAME [TIMEOUT s]): runs the test executable NAME_test
 # again on each common desk size, the offscreen screen set from a
 # configuration file (NAME_1280x800_test, NAME_1920x1080_test).
