@@ -101,15 +101,29 @@ uint32_t CCommunicationAgent::Write(const uint8_t* frame, size_t length, size_t*
   if (length > sizeof m_sendArea) return linkerr::kInvalidParameter;
   std::memcpy(m_sendArea, frame, length);
   size_t done = 0;
-  uint32_t err = m_pSerial->Write(m_sendArea, length, &done);
+  const uint32_t err = m_pSerial->Write(m_sendArea, length, &done);
   if (written) *written = done;
-  if (err == linkerr::kAccessDenied && done == 0) {
-    // The device has gone (adapter unplugged): drop the port so that every
-    // later request fails at once until it is opened again.
-    m_pSerial->Close();
-    m_pSerial.reset();
-  }
+  DropIfGoneLocked(err, done);
   return err;
+}
+
+uint32_t CCommunicationAgent::WriteStart(const uint8_t* frame, size_t length, size_t* written) {
+  if (written) *written = 0;
+  std::lock_guard<std::recursive_mutex> guard(m_serialLock);
+  if (!m_pSerial) return linkerr::kAccessDenied;
+  size_t done = 0;
+  const uint32_t err = m_pSerial->WriteSome(frame, length, &done);
+  if (written) *written = done;
+  DropIfGoneLocked(err, done);
+  return err;
+}
+
+void CCommunicationAgent::DropIfGoneLocked(uint32_t err, size_t written) {
+  if (err != linkerr::kAccessDenied || written != 0) return;
+  // The device has gone (adapter unplugged): drop the port so that every
+  // later request fails at once until it is opened again.
+  m_pSerial->Close();
+  m_pSerial.reset();
 }
 
 void CCommunicationAgent::OnReceive(uint32_t events, CSerial* serial) {

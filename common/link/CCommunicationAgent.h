@@ -32,6 +32,10 @@ class CCommunicationAgent {
   // Writes one frame; 0 on success, else an error code (5 without a port).
   // A write that finds the device gone drops the port.
   uint32_t Write(const uint8_t* frame, size_t length, size_t* written);
+  // The start of a frame's write, which never waits for the port: as much
+  // of it as the port takes at once (all of a request frame, unless its
+  // buffer is full); Write then sends the rest. Errors as Write's.
+  uint32_t WriteStart(const uint8_t* frame, size_t length, size_t* written);
   // Receive event from the listener of `serial`.
   void OnReceive(uint32_t events, CSerial* serial);
 
@@ -100,6 +104,8 @@ class CCommunicationAgent {
   // The longest frame a peer sends: a read reply of 255 data bytes.
   static constexpr size_t kLongestFrame = 260;
   void FinishArrivingFrame();
+  // A write that found the device gone drops the port (serial lock held).
+  void DropIfGoneLocked(uint32_t err, size_t written);
   void StartSplitterThread();
   void SplitterThreadProc(CThread* thread);
   size_t SplitFrames(uint8_t* data, size_t size);

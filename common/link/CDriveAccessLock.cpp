@@ -24,6 +24,7 @@ uint64_t CDriveAccessLock::QueueLocked(int rank) {
   const uint64_t ticket = m_nextTicket++;
   const auto behind = std::find_if(m_line.begin(), m_line.end(), [rank](const Ticket& t) { return t.rank < rank; });
   m_line.insert(behind, Ticket{ticket, rank});
+  if (rank >= kEmergencyStop) m_stopMark = StopMark{std::chrono::steady_clock::now(), m_lastGatedSend};
   return ticket;
 }
 
@@ -218,10 +219,27 @@ void CDriveAccessLock::unlock() {
   WakeFirstLocked();
 }
 
-bool CDriveAccessLock::EmergencyStopWaiting() const {
-  std::lock_guard lock(m_mutex);
+bool CDriveAccessLock::EmergencyStopWaitingLocked() const {
   return m_depth > 0 && m_owner == std::this_thread::get_id() && m_ownerRank < kEmergencyStop && !m_line.empty() &&
          m_line.front().rank >= kEmergencyStop;
+}
+
+CDriveAccessLock::SendGate::SendGate(CDriveAccessLock& lock) : m_lock(lock), m_hold(lock.m_mutex) {}
+
+bool CDriveAccessLock::SendGate::StopWaiting() {
+  if (m_lock.EmergencyStopWaitingLocked()) return true;
+  m_lock.m_lastGatedSend = std::chrono::steady_clock::now();
+  return false;
+}
+
+CDriveAccessLock::StopMark CDriveAccessLock::LastStopMark() const {
+  std::lock_guard lock(m_mutex);
+  return m_stopMark;
+}
+
+CDriveAccessLock::StopMark CDriveAccessLock::MarkNow() const {
+  std::lock_guard lock(m_mutex);
+  return StopMark{std::chrono::steady_clock::now(), m_lastGatedSend};
 }
 
 bool CDriveAccessLock::FirstTryWentThrough() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -27,7 +28,9 @@ class CDriveAccessLock {
   // The emergency stop's turn taken now for a caller that asks for the lock
   // a little later (a stop handed to its worker): from its making, the lock
   // is handed to no other caller before it, save an earlier emergency stop,
-  // and a holder between two tries steps aside for it. The caller takes it
+  // a holder between two tries steps aside for it, and a request of the
+  // holder's not yet handed to the port does not go out before it
+  // (SendGate). The caller takes it
   // by asking inside a First scope made on it; a turn never taken is given
   // up when it is destroyed.
   class Turn {
@@ -116,9 +119,42 @@ class CDriveAccessLock {
   // Nothing else passes, and the turn stays in line for its caller.
   void MakeHandedTryWhileWaiting(int busy);
 
-  // Whether an emergency stop waits for the calling thread, which holds the
-  // lock, to step aside (YieldToUrgent then lets it pass).
-  bool EmergencyStopWaiting() const;
+  // The send gate, made by the holder right where a request goes out: its
+  // last look for a waiting emergency stop and the start of the request's
+  // write are one step against the click. An emergency stop's turn is put
+  // in line under the same mutex (a Turn's making: the click as every
+  // sender sees it), so a request either was handed to the port before
+  // that (the exchange on the line) or its look finds the stop waiting and
+  // nothing of it goes out. Lives from the look to the first bytes in the
+  // port's hands; nothing done under it may wait (for the port, the line or
+  // another thread's lock held across a wait).
+  class SendGate {
+   public:
+    explicit SendGate(CDriveAccessLock& lock);
+    SendGate(const SendGate&) = delete;
+    SendGate& operator=(const SendGate&) = delete;
+    // The look: true when an emergency stop waits for the calling thread,
+    // which holds the lock, to step aside (YieldToUrgent then lets it
+    // pass); otherwise the request counts as sent from here.
+    bool StopWaiting();
+
+   private:
+    CDriveAccessLock& m_lock;
+    std::unique_lock<std::mutex> m_hold;
+  };
+
+  // The latest emergency stop's turn put in line: when (the click as the
+  // senders saw it), and when the last request let through a send gate
+  // before it went out (for benchmarks that place requests against a
+  // click). Zero times before any.
+  struct StopMark {
+    std::chrono::steady_clock::time_point queuedAt;
+    std::chrono::steady_clock::time_point sentBefore;
+  };
+  StopMark LastStopMark() const;
+  // The same taken now, as a stop's turn put in line now would be (for
+  // benchmarks that click without one).
+  StopMark MarkNow() const;
 
   // The rank of the calling thread's turns: kUrgent inside an Urgent scope,
   // kEmergencyStop inside a First one.
@@ -146,6 +182,9 @@ class CDriveAccessLock {
   uint64_t QueueLocked(int rank);
   // Whether the holder steps aside for the first in line (mutex held).
   bool MustYieldLocked() const;
+  // Whether an emergency stop waits for the calling thread, the holder, to
+  // step aside (mutex held).
+  bool EmergencyStopWaitingLocked() const;
   // Whether the first in line is a turn whose handed first try waits to be
   // made (mutex held).
   bool HandedTryFirstLocked() const;
@@ -165,4 +204,6 @@ class CDriveAccessLock {
   int m_ownerRank = kOrdinary;
   std::deque<Ticket> m_line;  // waiting callers: higher ranks first, then first come first
   uint64_t m_nextTicket = 0;
+  std::chrono::steady_clock::time_point m_lastGatedSend{};  // a send gate let a request through
+  StopMark m_stopMark;
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
+#include "CDriveAccessLock.h"
 #include "CThread.h"
 #include "DebugOutput.h"
 #include "RequestSentNotice.h"
@@ -54,14 +56,21 @@ std::vector<uint8_t> BuildBlockReadRequest(uint8_t address, uint16_t blockIndex)
 }
 
 namespace {
-thread_local const std::function<bool()>* t_stepAside = nullptr;
+thread_local CDriveAccessLock* t_stepAside = nullptr;
+thread_local CModbusRTU2::BeforeWrite* t_beforeWrite = nullptr;
 }  // namespace
 
-CModbusRTU2::StepAside::StepAside(const std::function<bool()>& mustWait) : m_outer(t_stepAside) {
-  t_stepAside = &mustWait;
-}
+CModbusRTU2::StepAside::StepAside(CDriveAccessLock& line) : m_outer(t_stepAside) { t_stepAside = &line; }
 CModbusRTU2::StepAside::~StepAside() { t_stepAside = m_outer; }
-bool CModbusRTU2::StepAside::Now() { return t_stepAside && (*t_stepAside)(); }
+CDriveAccessLock* CModbusRTU2::StepAside::Line() { return t_stepAside; }
+
+CModbusRTU2::BeforeWrite::BeforeWrite(Hold hold) : m_hold(std::move(hold)), m_outer(t_beforeWrite) {
+  t_beforeWrite = this;
+}
+CModbusRTU2::BeforeWrite::~BeforeWrite() { t_beforeWrite = m_outer; }
+void CModbusRTU2::BeforeWrite::Run(const std::vector<uint8_t>& request) {
+  if (t_beforeWrite && t_beforeWrite->m_hold) t_beforeWrite->m_hold(request);
+}
 
 uint32_t DecodeRegister32(uint16_t first, uint16_t second, int wordOrder) {
   return wordOrder == 0 ? (static_cast<uint32_t>(first) << 16) | second
@@ -169,6 +178,17 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
   // requests by their function's length may still be reading one: the line
   // stays quiet for its byte time-out first.
   if (m_quietUntil > std::chrono::steady_clock::now()) std::this_thread::sleep_until(m_quietUntil);
+  // The send gate, from the last look for a waiting emergency stop until
+  // the request's first bytes are in the port's hands; a request that
+  // steps aside leaves nothing on the books.
+  std::optional<CDriveAccessLock::SendGate> gate;
+  if (CDriveAccessLock* line = StepAside::Line()) {
+    gate.emplace(*line);
+    if (gate->StopWaiting()) {
+      m_steppedAside = true;
+      return -7;
+    }
+  }
   m_pDispatch->Reset(0);
   PendingReply* pending = &m_pendingStore;
   pending->length = 0;
@@ -226,8 +246,18 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       m_sentAt = clock::now();
       m_lastSentAt = m_sentAt.time_since_epoch().count();
     }
+    BeforeWrite::Run(request);
+    // Under the gate only what the port takes at once: a request frame fits
+    // its buffer; the rest of one it did not take whole (a buffer full, a
+    // line held by flow control) goes once the gate is open.
     size_t written = 0;
-    if (m_pAgent->Write(request.data(), request.size(), &written) != 0) return -4;
+    uint32_t error = m_pAgent->WriteStart(request.data(), request.size(), &written);
+    gate.reset();
+    if (error == 0 && written < request.size()) {
+      size_t rest = 0;
+      error = m_pAgent->Write(request.data() + written, request.size() - written, &rest);
+    }
+    if (error != 0) return -4;
     // The caller's request has left whole: a stop over a lost link need not
     // wait for a silent drive's reply time-out to say so.
     if (asker == Asker::kCaller) RequestSentNotice::Sent();
@@ -371,7 +401,7 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     std::vector<uint8_t> frame(fence);
     AppendModbusCrc(frame);
     const int r = Exchange(frame, timeoutMs, Asker::kFence);
-    if (r == -2 || r == -3 || r == -4) return 0;
+    if (r == -2 || r == -3 || r == -4 || r == -7) return 0;
     const bool answered = r == 0 && m_pendingStore.length > 0 &&
                           modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
                           !modbusframe::IsRefusal(m_pendingStore.data[1]);
@@ -464,7 +494,7 @@ int CModbusRTU2::ProveHeld(const std::vector<uint8_t>& bare, uint32_t timeoutMs)
     AppendModbusCrc(fence);
     const int r = Exchange(fence, static_cast<uint32_t>(left), Asker::kFence);
     m_nLastError = 0;
-    if (r == -2 || r == -3 || r == -4) return r;
+    if (r == -2 || r == -3 || r == -4 || r == -7) return r;
     const bool answered = r == 0 && m_pendingStore.length > 0 &&
                           modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
                           !modbusframe::IsRefusal(m_pendingStore.data[1]);
@@ -516,6 +546,7 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   } leave{this};
 
   m_nLastError = 0;
+  m_steppedAside = false;
   if (request[1] == 0x45 && m_noDeviceQueries) return 0;
   // The requester reads and splits its own reply on this thread.
   m_pAgent->BeginRequest();
@@ -534,10 +565,17 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
     std::lock_guard<std::mutex> guard(m_receiverLock);
     m_matcher.Expire();
   }
+  // A request that stepped aside (its own, a fence or the echo read before
+  // it) is no try: the caller asks again after the stop.
+  const auto steppedAside = [this] {
+    m_nLastError = modbuserr::kSteppedAside;
+    return 0;
+  };
   if (request[1] == 0x06 && request[0] != 0 && m_pAgent->EchoState() == CCommunicationAgent::Echo::Unknown)
     LearnEcho(request, timeoutMs);
+  if (m_steppedAside) return steppedAside();
   const std::vector<uint8_t> bare(request.begin(), request.end() - 2);
-  if (!Settle(bare, timeoutMs)) return 0;
+  if (!Settle(bare, timeoutMs)) return m_steppedAside ? steppedAside() : 0;
   // The very same write still on the books (its repeat may come) is never
   // sent twice in one try (the drive would do it twice): an answer that may
   // be that write's repeat is proven with fences. A 0x10 write's answer names
@@ -550,14 +588,9 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
     std::lock_guard<std::mutex> guard(m_receiverLock);
     hold = request[1] == 0x06 ? m_matcher.OnTheBooks(bare) : m_matcher.AnsweredOnTheBooks(bare);
   }
-  // The last look before the request goes out: nothing of it is on the
-  // books yet.
-  if (StepAside::Now()) {
-    m_nLastError = modbuserr::kSteppedAside;
-    return 0;
-  }
   int r = Exchange(request, timeoutMs, Asker::kCaller, hold);
   if (r == -6) r = ProveHeld(bare, timeoutMs);
+  if (m_steppedAside) return steppedAside();
   if (r != 0) return 0;
 
   const uint8_t* frame = m_pendingStore.data;

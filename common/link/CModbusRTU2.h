@@ -41,6 +41,8 @@ uint32_t DecodeRegister32(uint16_t first, uint16_t second, int wordOrder);
 // answer is waited for and checked. Callers serialise requests (the
 // drive-access lock); the reply and stream entries run on the link's
 // splitting thread.
+class CDriveAccessLock;
+
 class CModbusRTU2 {
  public:
   static constexpr uint32_t kReplyTimeoutMs = 200;
@@ -72,22 +74,43 @@ class CModbusRTU2 {
   int Transact(const std::vector<uint8_t>& request, uint32_t timeoutMs, std::vector<uint8_t>* reply,
                bool checkCrc = true);
 
-  // While one lives on a thread, a request of the thread's caller is looked
-  // at once more right before it goes out (after its fences): when
-  // mustWait() is true then, it is not sent, and Transact returns 0 with
-  // the last error kSteppedAside. The drive access's tries make one on each
-  // try, so that an emergency stop clicked while a request was being
-  // readied goes out before it, not after.
+  // While one lives on a thread (the drive access's tries make one on the
+  // lock they hold), every request the link sends for the thread's caller
+  // (its own, a fence, the echo read) goes out through that lock's send
+  // gate: the last look for a waiting emergency stop and the start of the
+  // write are one step against the click. When a stop waits, nothing of
+  // the request goes out and Transact returns 0 with the last error
+  // kSteppedAside; the request is tried afresh after the stop. A copy the
+  // exchange asks again (a reply that may be another's repeat) is that
+  // exchange on the line, and goes on.
   class StepAside {
    public:
-    explicit StepAside(const std::function<bool()>& mustWait);
+    explicit StepAside(CDriveAccessLock& line);
     ~StepAside();
     StepAside(const StepAside&) = delete;
     StepAside& operator=(const StepAside&) = delete;
-    static bool Now();
+    static CDriveAccessLock* Line();
 
    private:
-    const std::function<bool()>* m_outer;
+    CDriveAccessLock* m_outer;
+  };
+
+  // For tests: while one lives on a thread, hold(request) runs there right
+  // before each request's first bytes are handed to the port, past the
+  // sender's last look for a waiting emergency stop (a sender preempted
+  // there).
+  class BeforeWrite {
+   public:
+    using Hold = std::function<void(const std::vector<uint8_t>& request)>;
+    explicit BeforeWrite(Hold hold);
+    ~BeforeWrite();
+    BeforeWrite(const BeforeWrite&) = delete;
+    BeforeWrite& operator=(const BeforeWrite&) = delete;
+    static void Run(const std::vector<uint8_t>& request);
+
+   private:
+    Hold m_hold;
+    BeforeWrite* m_outer;
   };
 
   // Splitting-thread entries.
@@ -148,7 +171,7 @@ class CModbusRTU2 {
   // -3 port gone, -4 write failed, -5 answered only with frames that earlier
   // replies' repeats may have sent, as often as it was asked again, -6
   // (with `hold`) answered only with such frames and held for proof, not
-  // asked again.
+  // asked again, -7 not sent: stepped aside for a waiting emergency stop.
   int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, Asker asker, bool hold = false);
   // Proves the request held by the matcher with fences, within timeoutMs:
   // 0 with its answer (or a refusal) in the pending record, else as
@@ -173,6 +196,7 @@ class CModbusRTU2 {
   std::chrono::steady_clock::time_point m_sentAt{};  // the try's request went out (receiver lock)
   int64_t m_requestLineUs = 0;                       // its line time (receiver lock)
   std::atomic<std::chrono::steady_clock::rep> m_lastSentAt{0};  // m_sentAt, for LastSentAt
+  bool m_steppedAside = false;  // the try's request stepped aside (requester's)
   // Fences in a row that got no answer, by kind (requester's).
   int m_queryFenceFailures = 0;
   int m_readFenceFailures = 0;

@@ -21,9 +21,9 @@ int CModbusRTUOper::WithTries(int tries, const std::function<int(CModbusRTU2*, u
   if (!LockForWorker()) return 0;
   std::lock_guard<CDriveAccessLock> guard(m_lock, std::adopt_lock);
   // An emergency stop clicked while a try's request is being readied goes
-  // before that request, which is then tried afresh (it did not go out).
-  const std::function<bool()> stopWaiting = [this] { return m_lock.EmergencyStopWaiting(); };
-  const CModbusRTU2::StepAside aside(stopWaiting);
+  // before that request, which is then tried afresh (it did not go out):
+  // the request's last look and its write are one step against the click.
+  const CModbusRTU2::StepAside aside(m_lock);
   for (int i = 0; i < tries; ++i) {
     if (CThread::CurrentQuitRequested()) return 0;
     // An emergency stop waiting goes out before each try (also when the

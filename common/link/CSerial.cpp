@@ -290,6 +290,21 @@ uint32_t CSerial::Write(const void* data, size_t length, size_t* written, Serial
   return SetError(0);
 }
 
+uint32_t CSerial::WriteSome(const void* data, size_t length, size_t* written) {
+  if (written) *written = 0;
+  if (m_fd < 0) return SetError(linkerr::kInvalidHandle);
+  for (;;) {
+    const ssize_t n = ::write(m_fd, data, length);
+    if (n >= 0) {
+      if (written) *written = static_cast<size_t>(n);
+      return SetError(0);
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) return SetError(0);
+    return ErrorFromErrno(errno);
+  }
+}
+
 uint32_t CSerial::Read(void* buffer, size_t length, size_t* read, SerialOverlapped* overlapped, uint32_t timeout) {
   if (read) *read = 0;
   if (m_fd < 0) return SetError(linkerr::kInvalidHandle);

@@ -56,6 +56,9 @@ class CSerial {
   // INFINITE_WAIT the deadline is derived from the line time of the frame.
   virtual uint32_t Write(const void* data, size_t length, size_t* written = nullptr,
                          SerialOverlapped* overlapped = nullptr, uint32_t timeout = INFINITE_WAIT);
+  // One write that never waits: as many bytes as the port takes at once
+  // (none while its buffer is full); 0, or the error of a port that failed.
+  virtual uint32_t WriteSome(const void* data, size_t length, size_t* written);
   // Reads what has arrived (non-blocking mode) or waits up to timeout ms for
   // at least one byte (blocking mode).
   virtual uint32_t Read(void* buffer, size_t length, size_t* read = nullptr,

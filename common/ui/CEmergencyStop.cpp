@@ -67,10 +67,11 @@ QString CEmergencyStop::NotSentText(const QString& reason) {
 void CEmergencyStop::Post(uint32_t value, Done done) { Post(m_write, value, std::move(done)); }
 
 void CEmergencyStop::Post(Write write, uint32_t value, Done done, CDriveAccessLock* line, HandFirstTry handFirstTry) {
-  auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
-  // From here on no other window's request takes the line before this one;
-  // given up if the write never runs.
+  // First of all: from here on no other window's request takes the line
+  // before this one, and a request not yet handed to the port steps aside
+  // for it; given up if the write never runs.
   std::shared_ptr<CDriveAccessLock::Turn> turn = TurnFor(write, value, line, handFirstTry);
+  auto result = std::make_shared<std::pair<bool, QString>>(false, QString());
   m_queue->Post(
       CDriveCommands::kMustRun,
       [write = std::move(write), value, result, turn](const CDriveCommands::Context&) {

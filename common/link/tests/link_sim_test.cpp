@@ -2,12 +2,14 @@
 // query, sample blocks, the stream, table blocks) and its fault knobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,15 @@ class Counter : public InterfaceOSCDataChang {
 };
 
 using LinkSimTest = SimLinkFixture<300>;
+
+// Opens the port afresh and readies it as a case asks; where the drive's log
+// stands then.
+size_t OpenedAfresh(CModbusRTU2& master, int port, sim::DriveSim& drive, const std::function<void()>& before) {
+  master.GetAgent()->Close();
+  EXPECT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+  before();
+  return drive.RequestLog().size();
+}
 
 }  // namespace
 
@@ -331,10 +342,7 @@ TEST_F(LinkSimTest, ANoticeHearsOnlyTheCallersOwnRequestLeave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    master.GetAgent()->Close();
-    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
-    c.before();
-    const size_t from = drive.RequestLog().size();
+    const size_t from = OpenedAfresh(master, port, drive, c.before);
     int told = 0;
     steady_clock::time_point heard;
     int ok = 0;
@@ -396,4 +404,98 @@ TEST_F(LinkSimTest, AStopClickedWhileARequestIsReadiedGoesBeforeIt) {
   for (size_t i = from; i < log.size(); ++i)
     if (log[i].function == 0x06) written.push_back(log[i].address);
   EXPECT_EQ((std::vector<uint16_t>{estop::kRegister, 0x3107}), written);
+}
+
+// A request either was handed to the port before the click (the exchange on
+// the line, the stop right behind it) or it finds the stop waiting and goes
+// after it, whatever part of the try it is: the caller's own request held
+// between its last look and its write while the click comes (the click then
+// waits for that write), a fence or the read that learns the port's echo,
+// due when the stop is clicked. The caller's one try is not spent.
+TEST_F(LinkSimTest, ARequestIsEitherOnTheLineAtTheClickOrGoesAfterTheStop) {
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // on the port opened afresh
+    bool heldAtWrite;  // clicked from another thread while the caller's request is held before its write
+    uint8_t function;  // the caller's request
+    uint16_t reg;
+  };
+  uint32_t v = 0;
+  const Case cases[] = {
+      {"the caller's read held past its look", [&] { ASSERT_EQ(1, oper.ReadRegister16(0x0100, v, 1)); }, true, 0x03,
+       0x0100},
+      {"a fence due", [&] {
+         ASSERT_EQ(1, oper.WriteRegister16(0x3107, 2, 1));  // the port's echo learned
+         drive.Freeze();
+         EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));  // its reply owed: a read of that length needs a fence
+         drive.Resume();
+       }, false, 0x03, 0x3107},
+      {"the echo read due", [] {}, false, 0x06, 0x3107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t from = OpenedAfresh(master, port, drive, c.before);
+    std::unique_ptr<CDriveAccessLock::Turn> turn;
+    std::atomic<bool> stopWentThrough{false}, held{false};
+    steady_clock::time_point queued{}, released{};
+    std::thread stop;
+    // The click, and the stop's worker taking its turn.
+    const auto click = [&] {
+      turn = std::make_unique<CDriveAccessLock::Turn>(oper.Lock());
+      queued = steady_clock::now();
+      estop::HandFirstTry(*turn, &oper, 1);
+      stop = std::thread([&] {
+        const CDriveAccessLock::First mine(turn.get());
+        std::lock_guard<CDriveAccessLock> taken(oper.Lock());
+        stopWentThrough = oper.Lock().FirstTryWentThrough();
+      });
+    };
+    std::thread clicker;
+    if (c.heldAtWrite)
+      clicker = std::thread([&] {
+        while (!held) std::this_thread::sleep_for(microseconds(200));
+        click();
+      });
+    const CModbusRTU2::BeforeWrite hold([&](const std::vector<uint8_t>& request) {
+      if (!c.heldAtWrite || held || request[1] != c.function || request[3] != (c.reg & 0xFF)) return;
+      held = true;
+      std::this_thread::sleep_for(milliseconds(100));  // preempted here
+      released = steady_clock::now();
+    });
+    int readied = 0;
+    const int ok = oper.WithTries(1, [&](CModbusRTU2* m, uint8_t a) {
+      if (readied++ == 0 && !c.heldAtWrite) click();
+      uint16_t word = 0;
+      return c.function == 0x06 ? WriteSingleRegister(m, a, c.reg, 3) : ReadHoldingRegister(c.reg, m, a, word);
+    });
+    if (clicker.joinable()) clicker.join();
+    if (stop.joinable()) stop.join();
+    turn.reset();
+    EXPECT_EQ(1, ok) << "its one try was spent on stepping aside";
+    if (c.heldAtWrite) {
+      EXPECT_FALSE(queued < released) << "the click was put in line "
+                                      << duration_cast<microseconds>(released - queued).count()
+                                      << " us before a request past its look went out";
+    } else {
+      EXPECT_TRUE(stopWentThrough) << "the stop's first try was not made by the thread that let the line go";
+    }
+    // The drive's log from the click: the stop's requests (its write, on a
+    // fresh port the read that learns the echo first), the caller's, and
+    // what the link asked on its behalf.
+    std::vector<std::string> seen;
+    const auto log = drive.RequestLog();
+    for (size_t i = from; i < log.size(); ++i) {
+      const std::string what = log[i].address == estop::kRegister                                   ? "stop"
+                               : log[i].function == c.function && log[i].address == c.reg ? "caller"
+                                                                                                     : "asked first";
+      if (seen.empty() || seen.back() != what || what != "stop") seen.push_back(what);
+    }
+    if (c.heldAtWrite) {
+      EXPECT_EQ((std::vector<std::string>{"caller", "stop"}), seen) << "the request on the line, the stop right behind";
+    } else {
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ("stop", seen.front()) << "a request went out after the click, ahead of the stop";
+      EXPECT_EQ(1, std::count(seen.begin(), seen.end(), "caller"));
+    }
+  }
 }
