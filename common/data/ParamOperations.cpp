@@ -4,7 +4,6 @@
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CSysParam.h"
-#include "CThread.h"
 
 namespace {
 
@@ -76,25 +75,15 @@ int RefreshParamText(CDBPARAMETER& record, CInterfaceModbusRtu* drive, int tries
   int ok = 0;
   const uint16_t reg = static_cast<uint16_t>(record.Address);
   if (auto* oper = dynamic_cast<CModbusRTUOper*>(drive)) {
-    std::lock_guard<CDriveAccessLock> lock(oper->Lock());
-    ILinkContext& ctx = oper->Context();
-    for (int i = 0; i < tries && !ok; ++i) {
-      oper->Lock().YieldToUrgent();  // an emergency stop goes out first
-      CModbusRTU2* master = ctx.GetMaster();
-      const uint8_t station = static_cast<uint8_t>(ctx.GetModAddr());
-      if (master) {
-        if (record.Width == 16) {
-          uint16_t w = 0;
-          ok = ReadHoldingRegister(reg, master, station, w);
-          v = w;
-        } else {
-          ok = ReadHoldingRegister32(reg, master, station, v, ctx.GetWordOrder());
-        }
-      }
-      if (ok) break;
-      if (i + 1 < tries) oper->Lock().YieldToUrgent();  // and between two tries
-      if (!CThread::Pause(CModbusRTUOper::kPauseMs)) break;
-    }
+    // The drive access's tries: an emergency stop goes out first, and
+    // between two tries; the word order read with the line held.
+    ok = oper->WithTries(tries, [&](CModbusRTU2* master, uint8_t station) {
+      if (record.Width != 16) return ReadHoldingRegister32(reg, master, station, v, oper->Context().GetWordOrder());
+      uint16_t w = 0;
+      if (!ReadHoldingRegister(reg, master, station, w)) return 0;
+      v = w;
+      return 1;
+    });
   } else {
     ok = record.Width == 16 ? drive->ReadRegister16(reg, v, tries)
                             : drive->ReadRegister32(reg, v, WordOrderOf(drive), tries);
