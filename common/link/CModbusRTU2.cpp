@@ -244,7 +244,6 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     {
       std::lock_guard<std::mutex> guard(m_receiverLock);
       m_sentAt = clock::now();
-      m_lastSentAt = m_sentAt.time_since_epoch().count();
     }
     BeforeWrite::Run(request);
     // Under the gate only what the port takes at once: a request frame fits

@@ -126,12 +126,6 @@ class CModbusRTU2 {
   // (for tests).
   bool RepeatsShown();
   bool Doubtful();
-  // When the latest request (the caller's, a fence or the echo read) was
-  // handed to the port, read without waiting for the link (for tests and
-  // benchmarks that place the program's requests against a click).
-  std::chrono::steady_clock::time_point LastSentAt() const {
-    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastSentAt.load()));
-  }
   // The agent opened the port: nothing learned of the line before holds.
   void PortOpened();
   // Whether the peer has shown that it does not answer the device query
@@ -195,7 +189,6 @@ class CModbusRTU2 {
   ReplyMatcher m_matcher;       // under the receiver lock
   std::chrono::steady_clock::time_point m_sentAt{};  // the try's request went out (receiver lock)
   int64_t m_requestLineUs = 0;                       // its line time (receiver lock)
-  std::atomic<std::chrono::steady_clock::rep> m_lastSentAt{0};  // m_sentAt, for LastSentAt
   bool m_steppedAside = false;  // the try's request stepped aside (requester's)
   // Fences in a row that got no answer, by kind (requester's).
   int m_queryFenceFailures = 0;

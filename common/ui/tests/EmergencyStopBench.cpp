@@ -34,13 +34,17 @@
 //                           goal.
 //   ahead_max               requests that reached the drive between the click
 //                           and the stop frame, the exchange on the line at
-//                           the click not counted (0 is the goal). That
-//                           exchange's request is the one the program had
-//                           handed to the port before the click and the
-//                           drive had not yet read (however late a loaded
-//                           machine lets the drive read it); every request
-//                           sent after the click counts, also one sent while
-//                           the line was free.
+//                           the click not counted (0 is the goal). The click
+//                           here is the one the program's senders see: the
+//                           moment the stop's turn was put in line, against
+//                           which every request's last look and write are
+//                           ordered (a plain write's: the same point in that
+//                           order, taken at the click). The exchange on the
+//                           line is the request the program had handed to
+//                           the port before that point and the drive had
+//                           not yet read (however late a loaded machine lets
+//                           the drive read it); every request sent after it
+//                           counts, also one sent while the line was free.
 //   line_free_p99_ms        what is left once the exchange already on the line
 //                           at the click is taken off: the path's own time
 //                           (the reading of the reply, the stop's first try
@@ -244,13 +248,19 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
     const Clock::time_point clicked = Clock::now();
-    const Clock::time_point sentBefore = line.master.LastSentAt();
+    CDriveAccessLock::StopMark mark{};
     rig.Click();
     if (plain) {
+      mark = oper.Lock().MarkNow();
       oper.WriteRegister16(estop::kRegister, 1, estop::kTries);
     } else {
       estop.Post(1);
+      mark = oper.Lock().LastStopMark();
       estop.WaitIdle(5000);
+    }
+    if (mark.queuedAt < clicked) {
+      state.SkipWithError("the click put no stop's turn in line");
+      break;
     }
     const bool rigStopped = rig.WaitStopped(5000);
     double ms = -1;
@@ -261,13 +271,13 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       return std::chrono::duration<double, std::milli>(t - clicked).count();
     };
     double busyMs = std::max(0.0, sinceMs(lastRequest) + lastExchangeMs);
-    Clock::time_point lastRead = lastRequest;  // by the drive, before the click
+    Clock::time_point lastRead = lastRequest;  // by the drive, before the senders saw the click
     const auto log = drive.RequestLog();
     long ahead = 0;
     double firstAhead = -1, firstAheadMs = lineMs;
     for (const auto& r : log) {
       const double at = sinceMs(r.time);
-      if (at < 0) {
+      if (r.time < mark.queuedAt) {
         busyMs = std::max(0.0, at + ExchangeMs(r, baud, replyDelayMs));
         lastRead = r.time;
       } else if (isStop(r)) {
@@ -285,7 +295,7 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
     // read by the drive then, is the first it read after it. The program
     // has one request out at a time, so every later one was sent after the
     // click.
-    if (ahead > 0 && sentBefore > lastRead) {
+    if (ahead > 0 && mark.sentBefore > lastRead) {
       --ahead;
       busyMs = firstAhead + firstAheadMs;
     }
