@@ -41,19 +41,20 @@ function(tw_add_test name)
     ENVIRONMENT "${TW_TEST_ENV}" LABELS "unit;${T_LABELS}")
 endfunction()
 
-# tw_quiet_test(NAME [SHARDS n]): the test NAME of this folder times the
-# program to bounds that a loaded machine would break, and uses almost none
-# of the machine itself (it waits on simulated drives). On its own it runs
-# alone (RUN_SERIAL, label quiet). The unit label runs all such tests in one
-# test, quiet_timing_tests (tw_add_quiet_group), side by side and with
-# nothing else, so that together they take the time of the longest; SHARDS:
-# there the program runs as n programs, each with its share of the test
-# cases (GoogleTest's sharding).
+# tw_quiet_test(NAME [ALONE] [SHARDS n]): the test NAME of this folder times
+# the program against simulated drives, waiting on them nearly all the time
+# (it uses almost none of the machine), and takes long. The unit label runs
+# all such tests in one test, quiet_timing_tests (tw_add_quiet_group), side
+# by side and with nothing else, so that together they take the time of the
+# longest and each has a quiet machine. On its own the test has the label
+# quiet; ALONE: its bounds need a quiet machine, and on its own it runs
+# alone (RUN_SERIAL). SHARDS: in the group the program runs as n programs,
+# each with its share of the test cases (GoogleTest's sharding).
 function(tw_quiet_test name)
   if(NOT TEST ${name})
     return()
   endif()
-  cmake_parse_arguments(Q "" "SHARDS" "" ${ARGN})
+  cmake_parse_arguments(Q "ALONE" "SHARDS" "" ${ARGN})
   if(NOT Q_SHARDS)
     set(Q_SHARDS 1)
   endif()
@@ -62,7 +63,7 @@ function(tw_quiet_test name)
   if(NOT _env STREQUAL TW_TEST_ENV)
     message(FATAL_ERROR "tw_quiet_test: ${name} has an environment of its own")
   endif()
-  set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE LABELS quiet)
+  set_tests_properties(${name} PROPERTIES RUN_SERIAL ${Q_ALONE} LABELS quiet)
   set_property(GLOBAL APPEND PROPERTY TW_QUIET_TESTS "${name}|${CMAKE_CURRENT_BINARY_DIR}|${_timeout}|${Q_SHARDS}")
 endfunction()
 
