@@ -5,8 +5,15 @@
 // refresh of its rows and the status poll, each asking again as soon as it
 // has its answer. The click goes the way the toolbar's does: its turn at the
 // master taken at once, the write on the stop's own worker. On one slave,
-// on three, and on three of which the last is hung (it counts its datagrams
-// but takes no request) while a window of its own keeps reading it.
+// on three, and on three of which the last:
+// - is hung (it counts its datagrams but takes no request) while a window
+//   of its own keeps reading it;
+// - falls back to INIT before each click (a local reset of its
+//   application), and the click comes while the status poll's slave check
+//   brings it back;
+// - was power-cycled and its application is not up yet: its controller
+//   answers, but takes no state request, so that each slave check sets it
+//   up and waits for it to reach PRE-OP until its deadline.
 //
 // The figures (ms):
 //   p50_ms, p99_ms, max_ms  click to the slave's taking of the 0x2002 write.
@@ -115,11 +122,14 @@ CEmergencyStop::Write StopWrite(const std::shared_ptr<ecat::CECATMaster>& master
   };
 }
 
-// Arguments: slaves on the segment; 1 when the last of them is hung and a
-// window of its own reads it.
+// What befalls the last slave of the segment while the clicks go.
+enum LastSlave : int { kWell = 0, kHung = 1, kFallsBackToInit = 2, kBooting = 3 };
+
+// Arguments: slaves on the segment; what befalls the last of them.
 void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
   const int slaves = static_cast<int>(state.range(0));
-  const bool hung = state.range(1) != 0;
+  const auto last = static_cast<LastSlave>(state.range(1));
+  const bool hung = last == kHung;
   Segment s(slaves);
   if (!s.ok) return state.SkipWithError(("skipped: " + s.why).c_str());
   ecat::CECATMaster& master = *s.master;
@@ -160,7 +170,13 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
     if (ms >= 0) idle.push_back(ms);
   }
   if (idle.empty()) return state.SkipWithError("the emergency stop never reached the slave");
-  if (hung) s.seg.Slave(slaves).hung = true;
+  ecsim::SimSlave& lastSlave = s.seg.Slave(slaves);
+  if (hung) lastSlave.hung = true;
+  if (last == kFallsBackToInit) lastSlave.initCode = 0x001B;  // its error indicator set until the check's acknowledge
+  if (last == kBooting) {
+    lastSlave.PowerCycle();
+    lastSlave.hung = true;
+  }
 
   // The other windows of slave 1: the JOG window's watch, the parameter
   // view's refresh of its visible rows, the status poll; and, with a hung
@@ -179,13 +195,32 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   std::mt19937 random(11);
-  // Clicks within two transfers of each other; with a hung slave spread
-  // over its cycle of time-outs and waits.
-  std::uniform_real_distribution<double> when(0.0, hung ? 50.0 : 2.0 * std::max(0.1, At(transfer, 0.5)));
+  // Clicks within two transfers of each other; with a hung or booting slave
+  // spread over its cycle of time-outs and waits.
+  const bool slowCycle = hung || last == kBooting;
+  std::uniform_real_distribution<double> when(0.0, slowCycle ? 50.0 : 2.0 * std::max(0.1, At(transfer, 0.5)));
   std::vector<double> ms;
   long betweenMax = 0, over10 = 0;
+  // The slave check's restart of a slave fallen back to INIT is under way
+  // once its error indicator is acknowledged.
+  const auto restartBegun = [&] {
+    const uint16_t al = lastSlave.AlStatus();
+    return (al & 0x0F) == ecat::EC_STATE_INIT && (al & ecat::EC_STATE_ACK) == 0;
+  };
+  std::uniform_real_distribution<double> intoRestart(0.0, 1.0);
   for (auto _ : state) {
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
+    if (last == kFallsBackToInit) {
+      lastSlave.FallToInit();
+      const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
+      while (!restartBegun() && Clock::now() < until) std::this_thread::yield();
+      if (!restartBegun()) {
+        state.SkipWithError("the slave check never brought the slave back");
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(intoRestart(random) * 1000.0)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
+    }
     const auto [t, between] = click();
     if (t < 0) {
       state.SkipWithError("the emergency stop never reached the slave");
@@ -217,14 +252,23 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
 
 }  // namespace
 
-// Slaves, last one hung. A hung slave's transfer waits out its reply
-// time-out, so that row takes fewer clicks.
+// Slaves, what befalls the last one. A hung slave's transfer waits out its
+// reply time-out, so that row takes fewer clicks. Each slave check of a
+// booting slave holds the master for its second's deadline, and the stop's
+// worker, which reads the outcome of the first try, waits for it to end
+// (about 1 s a click, the stop at the slave long before): ten clicks.
 BENCHMARK(BM_EcatEmergencyStopToSlave)
-    ->Args({1, 0})
-    ->Args({3, 0})
+    ->Args({1, kWell})
+    ->Args({3, kWell})
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EcatEmergencyStopToSlave)->Args({3, 1})->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcatEmergencyStopToSlave)
+    ->Args({3, kHung})
+    ->Args({3, kFallsBackToInit})
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EcatEmergencyStopToSlave)->Args({3, kBooting})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
