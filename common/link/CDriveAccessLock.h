@@ -113,10 +113,12 @@ class CDriveAccessLock {
   void YieldToUrgent();
 
   // Called by the holder in the middle of one request, while it waits for
-  // the answer of peer busy: a waiting emergency stop whose first try was
-  // handed over for another peer has that try made now, on this thread,
-  // holding the lock as at an unlock; the holder's request then goes on.
-  // Nothing else passes, and the turn stays in line for its caller.
+  // the answer of peer busy, or between two steps of its work with that
+  // peer, with none of its exchanges under way: a waiting emergency stop
+  // whose first try was handed over for another peer has that try made now,
+  // on this thread, holding the lock as at an unlock; the holder's work
+  // then goes on. Nothing else passes, and the turn stays in line for its
+  // caller.
   void MakeHandedTryWhileWaiting(int busy);
 
   // The send gate, made by the holder right where a request goes out: its

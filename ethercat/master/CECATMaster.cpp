@@ -27,7 +27,10 @@ uint64_t CallerToken() {
 
 CECATMaster::CECATMaster(std::string adapterDescription, CSysParam* settings)
     : m_strDescription(std::move(adapterDescription)), m_pSysParam(settings) {
-  m_stack.SetWhileWaiting([this](int slave) { m_lock.MakeHandedTryWhileWaiting(slave); });
+  // Not while the network is being opened: the stop goes at the open's end.
+  m_stack.SetWhileWaiting([this](int slave) {
+    if (m_bOpen.load()) m_lock.MakeHandedTryWhileWaiting(slave);
+  });
 }
 
 CECATMaster::~CECATMaster() {

@@ -68,8 +68,10 @@ class CECATMaster : public CInterfaceModbusRtu {
   // thread that holds the master then: that thread's record of its own last
   // failure, its sent-notice and its standing with a silent slave stay its
   // own. A transfer of the holder that waits for another slave's answer
-  // makes such a try meanwhile (EcStack::SetWhileWaiting), so a slave that
-  // answers late or not at all does not keep a stop to the others waiting.
+  // makes such a try meanwhile (EcStack::SetWhileWaiting), and so does the
+  // slave check between two slaves and while it waits for a slave it brings
+  // back, so that a slave that answers late or not at all, or takes its
+  // time to come back, does not keep a stop to the others waiting.
   int WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t value);
   int ReadRegister32(uint8_t station, uint16_t address, int& value, int wordOrder, int tries) override;
   int ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) override;

@@ -161,6 +161,7 @@ std::chrono::steady_clock::duration EcStack::WhileWaiting(EcSlave& s) {
   // The wait's clock stands still meanwhile, the one of returning frames too.
   const auto took = Clock::now() - t0;
   m_lastReplyAt += took;
+  m_setAside += took;
   return took;
 }
 
@@ -274,7 +275,7 @@ int EcStack::SDOread(uint16_t slave, uint16_t index, uint8_t subindex, bool ca, 
   const int room = *size;
   for (bool recovered = false;;) {
     if (UploadOnce(*s, index, subindex, ca, room, p, size, deadline, end) > 0) return 1;
-    if (recovered || m_lastFailure != SdoFailure::NotPresent || !RecoverSlave(slave, deadline)) return 0;
+    if (recovered || m_lastFailure != SdoFailure::NotPresent || !RecoverSlave(slave, deadline - m_setAside)) return 0;
     recovered = true;
     m_absentReads = 0;
   }
@@ -349,7 +350,7 @@ int EcStack::SDOwrite(uint16_t slave, uint16_t index, uint8_t subindex, bool ca,
   if (!ValidSlave(slave, s) || size < 0 || (size > 0 && p == nullptr)) return 0;
   for (bool recovered = false;;) {
     if (DownloadOnce(*s, index, subindex, ca, size, p, deadline, end) > 0) return 1;
-    if (recovered || m_lastFailure != SdoFailure::NotPresent || !RecoverSlave(slave, deadline)) return 0;
+    if (recovered || m_lastFailure != SdoFailure::NotPresent || !RecoverSlave(slave, deadline - m_setAside)) return 0;
     recovered = true;
     m_absentReads = 0;
   }

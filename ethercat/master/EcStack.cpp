@@ -139,18 +139,21 @@ int EcStack::Config(uint8_t cmd, uint16_t adp, uint16_t ado, void* data, size_t 
 }
 
 bool EcStack::WaitEepromIdle(uint16_t configAddr, uint16_t& status, TimePoint deadline) {
+  const int slave = configAddr - kConfigAddrBase;
   for (;;) {
     uint8_t st[2] = {0, 0};
     if (Config(EC_FPRD, configAddr, REG_EEPCTL, st, 2) <= 0) return false;
     status = GetLE16(st);
     if ((status & kEepBusy) == 0) return true;
-    if (Clock::now() > deadline) return false;
+    if (SetUpNow() > deadline) return false;
+    // A slow EEPROM: the master's call meanwhile (an emergency stop to another slave).
+    if (slave >= 1 && slave <= m_slaveCount) WhileWaiting(m_slaves[static_cast<size_t>(slave)]);
     std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
 }
 
 bool EcStack::ReadSii(uint16_t configAddr, uint16_t word, uint32_t& out) {
-  auto deadline = After(kTimeoutEep * 5);
+  auto deadline = SetUpAfter(kTimeoutEep * 5);
   for (int nack = 0; nack < kConfigTries; ++nack) {
     uint16_t status = 0;
     if (!WaitEepromIdle(configAddr, status, deadline)) return false;
@@ -178,14 +181,16 @@ bool EcStack::SetupSlave(int i) {
   if (Config(EC_FPRD, s.configAddr, REG_ALIAS, alias, 2) > 0) s.aliasAddr = GetLE16(alias);
   struct Word { uint16_t word; uint32_t* into; } words[] = {
       {SII_VENDOR, &s.vendorId}, {SII_PRODUCT, &s.productCode}, {SII_REVISION, &s.revision}, {SII_SERIAL, &s.serial}};
+  // Between two words the master's call (an emergency stop to another
+  // slave): a slave brought back by the slave check takes a while.
   for (const Word& w : words)
-    if (!ReadSii(s.configAddr, w.word, *w.into)) {
+    if (WhileWaiting(s), !ReadSii(s.configAddr, w.word, *w.into)) {
       s.openError = MasterFill(29, "slave %s: its information area (word %s) could not be read", {Dec(i), Hex(w.word, 4)});
       return false;
     }
   uint32_t rx = 0, tx = 0, proto = 0;
   for (auto [word, into] : {std::pair{SII_RXMBX_OFFSET, &rx}, {SII_TXMBX_OFFSET, &tx}, {SII_MBX_PROTO, &proto}})
-    if (!ReadSii(s.configAddr, word, *into)) {
+    if (WhileWaiting(s), !ReadSii(s.configAddr, word, *into)) {
       s.openError = MasterFill(29, "slave %s: its information area (word %s) could not be read", {Dec(i), Hex(word, 4)});
       return false;
     }
@@ -290,7 +295,7 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
     }
     pending[static_cast<size_t>(i)] = true;
   }
-  auto deadline = After(timeoutUs);
+  auto deadline = SetUpAfter(timeoutUs);
   for (;;) {
     bool waiting = false;
     for (int i = first; i <= last; ++i) {
@@ -321,7 +326,7 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
       }
     }
     if (!waiting) break;
-    if (Clock::now() > deadline || m_port.IsBroken()) {
+    if (SetUpNow() > deadline || m_port.IsBroken()) {
       for (int i = first; i <= last; ++i)
         if (pending[static_cast<size_t>(i)]) {
           EcSlave& s = m_slaves[static_cast<size_t>(i)];
@@ -330,6 +335,9 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
         }
       break;
     }
+    // A slave on its way takes its time: the master's call meanwhile (an
+    // emergency stop to another slave), before the next look.
+    if (first == last) WhileWaiting(m_slaves[static_cast<size_t>(first)]);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   bool ok = true;
@@ -393,7 +401,7 @@ bool EcStack::RecoverSlave(int i, TimePoint deadline) {
   s.configured = SetupSlave(i);
   // Another device at its place is not this slave.
   if (!s.configured || !s.openError.empty() || s.vendorId != before.vendorId || s.productCode != before.productCode ||
-      s.serial != before.serial || Clock::now() > deadline)
+      s.serial != before.serial || SetUpNow() > deadline)
     return giveUp();
   if (!BringBack(i, before.targetState, deadline)) return giveUp();
   s.alStatusCode = 0;
@@ -407,7 +415,7 @@ bool EcStack::BringBack(int i, uint16_t target, TimePoint deadline) {
   // where the slave was asked to be there.
   for (uint16_t step : {EC_STATE_PRE_OP, EC_STATE_SAFE_OP, EC_STATE_OP}) {
     if (step > target) break;
-    if (!RequestState(static_cast<uint16_t>(i), step, std::max(1, stack::LeftUs(deadline)))) return false;
+    if (!RequestState(static_cast<uint16_t>(i), step, std::max(1, SetUpLeftUs(deadline)))) return false;
   }
   return true;
 }
@@ -441,9 +449,15 @@ bool EcStack::RestartSlave(int i, TimePoint deadline) {
   return true;
 }
 
+int EcStack::SetUpLeftUs(TimePoint deadline) const {
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SetUpNow()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
 int EcStack::CheckSlaves() {
   int recovered = 0;
   for (int i = 1; i <= m_slaveCount && m_port.IsOpen(); ++i) {
+    if (i > 1) WhileWaiting(m_slaves[0]);  // between two slaves: the master's call, for any slave
     EcSlave& s = m_slaves[static_cast<size_t>(i)];
     uint8_t st[6] = {0};
     const int wkc = FPRD(s.configAddr, REG_ALSTAT, st, 6);
@@ -456,13 +470,13 @@ int EcStack::CheckSlaves() {
       const bool fellBack = (s.state & 0x0F) == EC_STATE_INIT && s.targetState != EC_STATE_INIT;
       if (!fellBack) s.restartError.clear();
       if (fellBack && Clock::now() >= s.nextRestart) {
-        if (RestartSlave(i, After(kTimeoutRestart))) {
+        if (RestartSlave(i, SetUpAfter(kTimeoutRestart))) {
           ++recovered;
         } else {
           s.nextRestart = Clock::now() + std::chrono::microseconds(kRestartPauseUs);
         }
       }
-    } else if (wkc == 0 && RecoverSlave(i, After(kTimeoutState / 2))) {
+    } else if (wkc == 0 && RecoverSlave(i, SetUpAfter(kTimeoutState / 2))) {
       ++recovered;
     }
   }

@@ -209,14 +209,18 @@ class EcStack {
   // segment is whole and the slave at its place is in INIT without its
   // station address (power-cycled) and is the same device. True when it is
   // back in the state it had.
+  // deadline is on the clock of SetUpNow().
   bool RecoverSlave(int slave, std::chrono::steady_clock::time_point deadline);
 
   // Called while a transfer waits for its slave (for the mailbox to take
   // the request, or for the answer), between two looks, with the slave's
-  // station: the master makes an emergency stop to another slave then. What
-  // the stack knows of the transfer under way (its failure, its codes) is
-  // kept across the call, and the time the call takes is not counted in
-  // that transfer's wait. Not called again inside the call.
+  // station: the master makes an emergency stop to another slave then. Also
+  // called by the slave check between two slaves (with station 0) and while
+  // a state request waits for its slave to get there (the slave brought
+  // back, with its station). What the stack knows of the transfer under way
+  // (its failure, its codes) is kept across the call, and the time the call
+  // takes is not counted in that transfer's wait, nor in the deadline of
+  // the slave being brought back. Not called again inside the call.
   void SetWhileWaiting(std::function<void(int slave)> whileWaiting) { m_whileWaiting = std::move(whileWaiting); }
 
   // The last emergency of a slave as a text; empty when it sent none. Safe
@@ -250,6 +254,7 @@ class EcStack {
   bool WaitEepromIdle(uint16_t configAddr, uint16_t& status, TimePoint deadline);
   bool SetupSlave(int i);
   // Requests PRE-OP, then SAFE-OP and OP up to target, each in turn.
+  // Deadlines here and in RestartSlave are on the clock of SetUpNow().
   bool BringBack(int i, uint16_t target, TimePoint deadline);
   // A slave in INIT at its station address, brought back (the slave check).
   bool RestartSlave(int i, TimePoint deadline);
@@ -259,6 +264,11 @@ class EcStack {
   // Between two looks at s in a wait: the master's call (SetWhileWaiting).
   // Returns how long it took, which the wait adds to its deadline.
   std::chrono::steady_clock::duration WhileWaiting(EcSlave& s);
+  // The clock of the state requests' and the slave check's deadlines: it
+  // stands still during the master's calls between two looks.
+  TimePoint SetUpNow() const { return std::chrono::steady_clock::now() - m_setAside; }
+  TimePoint SetUpAfter(int us) const { return SetUpNow() + std::chrono::microseconds(us); }
+  int SetUpLeftUs(TimePoint deadline) const;
   // Sends one SDO request and waits up to timeoutUs for the slave's response
   // to the transfer. True with the response in `rsp` and `reply`; false with
   // the failure recorded (abort code or mailbox error included).
@@ -316,6 +326,7 @@ class EcStack {
   bool m_segmentSilent = false; // the last transfer found no frames returning; none came back since
   std::function<void(int slave)> m_whileWaiting;
   bool m_inWhileWaiting = false;
+  std::chrono::steady_clock::duration m_setAside{};  // spent in the master's calls, all told
   std::string m_initError;
   // The slaves' last emergencies as texts, for readers on other threads.
   mutable std::mutex m_emergencyLock;

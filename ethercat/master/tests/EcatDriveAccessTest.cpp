@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -560,6 +561,40 @@ TEST_F(DriveAccessTest, TheEmergencyStopGoesBeforeWaitingCallersAndBetweenAnothe
   EXPECT_EQ(shown, 5) << "too few rounds found the other read early enough to show the turn";
 }
 
+// A click on the emergency stop to slave 1 as the toolbar makes it: its
+// turn at the master taken now and its first try handed to the holder (then
+// at the click, seen is called). Its worker comes lateMs late, so that a stop
+// at the slave before then was made by another thread at the lock.
+class LateClick {
+ public:
+  LateClick(CECATMaster& master, int lateMs, const std::function<void()>& seen = {})
+      : m_turn(master.Lock()) {
+    if (seen) seen();
+    ecat::HandFirstTry(m_turn, &master, 1, 1);
+    clicked = steady_clock::now();
+    m_worker = std::thread([this, &master, lateMs] {
+      std::this_thread::sleep_for(milliseconds(lateMs));
+      workerAt = steady_clock::now();
+      const CDriveAccessLock::First first(&m_turn);
+      result = ecat::WriteEmergencyStop(&master, 1, 1, why);
+    });
+  }
+  ~LateClick() { Join(); }
+  LateClick(const LateClick&) = delete;
+  LateClick& operator=(const LateClick&) = delete;
+  void Join() {
+    if (m_worker.joinable()) m_worker.join();
+  }
+
+  steady_clock::time_point clicked, workerAt;  // workerAt once joined
+  estop::Failure result = estop::Failure::kNotTaken;
+  std::string why;
+
+ private:
+  CDriveAccessLock::Turn m_turn;
+  std::thread m_worker;
+};
+
 // A click as the toolbar makes it: the stop's turn taken at once with its
 // first try handed over; here the stop's worker comes only lateMs later, so
 // a stop at the slave before then was made by another thread at the lock.
@@ -675,20 +710,12 @@ TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) 
       inLine = master->Lock().Waiting() >= 2 && waiterAt == 0 && urgentAt == 0;
     }
     ASSERT_TRUE(inLine || !c.callers) << "the callers never found the other read under way";
-    auto turn = std::make_shared<CDriveAccessLock::Turn>(master->Lock());
-    const int seqAtClick = seq.load();
-    ecat::HandFirstTry(*turn, master.get(), 1, 1);
-    const auto clicked = steady_clock::now();
-    estop::Failure result = estop::Failure::kNotTaken;
-    std::string why;
-    steady_clock::time_point workerAt;
-    std::thread worker([&] {
-      std::this_thread::sleep_for(milliseconds(kWorkerLateMs));
-      workerAt = steady_clock::now();
-      const CDriveAccessLock::First first(turn.get());
-      result = ecat::WriteEmergencyStop(master.get(), 1, 1, why);
-    });
-    worker.join();
+    int seqAtClick = 0;
+    LateClick click(*master, kWorkerLateMs, [&] { seqAtClick = seq.load(); });
+    click.Join();
+    const steady_clock::time_point clicked = click.clicked, workerAt = click.workerAt;
+    const estop::Failure result = click.result;
+    const std::string& why = click.why;
     joinCallers();
     ASSERT_GT(stopAt.load(), 0) << "the stop never reached slave 1";
     const steady_clock::time_point reached{nanoseconds(reachedNs.load())};
@@ -714,6 +741,114 @@ TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) 
     EXPECT_FALSE(readerTexts.empty());
     for (const std::string& text : readerTexts)
       EXPECT_NE(text.find("0x030D"), std::string::npos) << "the reader was told another's failure: " << text;
+  }
+}
+
+// The status poll's slave check brings back a slave that fell back to INIT
+// or was power-cycled, and holds the master meanwhile; a slave whose
+// application is slow to come up keeps it there until the slave's deadline.
+// An emergency stop to another slave clicked meanwhile is made between two
+// of the check's steps, while the check is still at that slave, not after
+// it. The check's outcome is its own, and the stop's time is not taken from
+// the slave's deadline: a stop left unanswered for its reply time-out gives
+// the slave that much longer to come up.
+TEST_F(DriveAccessTest, AStopClickedDuringTheSlaveCheckGoesBetweenItsSteps) {
+  enum Still { kRecovering, kInInit, kWaitingForIt };  // how the check is seen to be at the slave
+  struct Case {
+    const char* name;
+    bool powerCycled;     // else fallen back to INIT, its station address kept
+    bool hung;            // its application takes no state request
+    int eepromBusyReads;  // its information area read slowly
+    bool stopUnanswered;  // slave 1 leaves the stop's first try unanswered
+    int broughtBack;      // the check's result
+    Still still;
+    int givenAtLeastMs;   // how long a power-cycled slave is given before the check lets it go
+  };
+  // The last row leaves the slave out of the checks for a while (its
+  // restart failed).
+  const Case cases[] = {
+      {"a power-cycled slave whose application is not up yet", true, true, 1, false, 0, kRecovering, 1000},
+      // The stop's try waits out most of its 700 ms reply time-out.
+      {"the same, the stop's first try unanswered", true, true, 1, true, 0, kRecovering, 1000 + 600},
+      {"a slave fallen back to INIT, its information area slow", false, false, 100, false, 1, kInInit, 0},
+      // Its restart waits 500 ms for the state request; the click comes 20 ms in.
+      {"a slave fallen back to INIT whose application hangs", false, true, 1, false, 0, kWaitingForIt, 0},
+  };
+  Build(2);
+  if (IsSkipped() || HasFatalFailure()) return;
+  constexpr int kWorkerLateMs = 300;
+  ecsim::SimSlave& one = seg.Slave(1);
+  ecsim::SimSlave& other = seg.Slave(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    one.Registers().Set16(0x2002, 0);
+    other.eepromBusyReads = c.eepromBusyReads;
+    if (c.powerCycled) other.PowerCycle();
+    else other.FallToInit();
+    other.hung = c.hung;
+    // Under way once a power-cycled slave has its station address again;
+    // a slave that fell back is taken up at once.
+    std::atomic<bool> started{false}, checked{false};
+    std::atomic<int> broughtBack{-1};
+    steady_clock::time_point checkBegan;
+    std::thread checker([&] {
+      checkBegan = steady_clock::now();
+      started = true;
+      broughtBack = master->CheckSlaves();
+      checked = true;
+    });
+    const std::shared_ptr<void> endChecker(nullptr, [&](void*) {
+      if (checker.joinable()) checker.join();
+    });
+    const auto begun = [&] { return c.powerCycled ? other.StationAddress() == 0x1002 : started.load(); };
+    ASSERT_TRUE(WaitFor(begun, 2000)) << "the check never took up the slave";
+    std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_FALSE(checked.load()) << "the check was over before the click";
+    one.silentMailbox = c.stopUnanswered ? 1 : 0;
+    const long takenAtClick = one.sdoRequests.load();
+    LateClick click(*master, kWorkerLateMs);
+    const steady_clock::time_point clicked = click.clicked;
+    // Slave 1 taking the stop's first request, and what the check is at
+    // then; when the check lets a power-cycled slave go (its address taken
+    // back, so that it is found again by its place).
+    steady_clock::time_point takenAt{}, letGoAt{};
+    bool stillAtIt = false;
+    for (bool done = false; !done || takenAt == steady_clock::time_point{};) {
+      done = checked;  // one more look after the check is over
+      const auto now = steady_clock::now();
+      if (takenAt == steady_clock::time_point{} && one.sdoRequests.load() > takenAtClick) {
+        takenAt = now;
+        stillAtIt = c.still == kRecovering ? other.StationAddress() == 0x1002
+                    : c.still == kInInit   ? (other.AlStatus() & 0x0F) == ecat::EC_STATE_INIT
+                                           : now - clicked < milliseconds(200);
+      }
+      if (c.powerCycled && letGoAt == steady_clock::time_point{} && other.StationAddress() == 0) letGoAt = now;
+      if (now - clicked > seconds(5)) break;
+      std::this_thread::sleep_for(microseconds(100));
+    }
+    click.Join();
+    checker.join();
+    ASSERT_NE(takenAt, steady_clock::time_point{}) << "the stop never reached slave 1";
+    std::cout << "[ figure ] " << c.name << ": the stop taken by the slave after "
+              << duration_cast<microseconds>(takenAt - clicked).count() << " us\n";
+    EXPECT_TRUE(stillAtIt) << "the stop waited for the check to be done with the other slave";
+    if (!c.stopUnanswered) EXPECT_LT(takenAt, click.workerAt) << "the stop waited for its worker";
+    EXPECT_EQ(click.result, estop::Failure::kNone) << click.why;
+    EXPECT_EQ(one.Registers().Get16(0x2002), 1);
+    // The check's own outcome, its slave given the whole of its deadline.
+    EXPECT_EQ(broughtBack.load(), c.broughtBack);
+    EXPECT_EQ(other.AlStatus() & 0x0F, c.broughtBack ? ecat::EC_STATE_PRE_OP : ecat::EC_STATE_INIT);
+    if (c.powerCycled) {
+      ASSERT_NE(letGoAt, steady_clock::time_point{});
+      EXPECT_GE(duration_cast<milliseconds>(letGoAt - checkBegan).count(), c.givenAtLeastMs);
+    }
+    // Well again for the next row.
+    other.hung = false;
+    other.eepromBusyReads = 1;
+    if (&c == &cases[std::size(cases) - 1]) break;
+    if (other.AlStatus() != ecat::EC_STATE_PRE_OP) EXPECT_EQ(master->CheckSlaves(), 1);
+    int v = 0;
+    EXPECT_TRUE(master->ReadRegister16(2, 0x0200, v, 1)) << master->GetLastErrorText();
   }
 }
 
