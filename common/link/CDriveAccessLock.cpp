@@ -88,6 +88,16 @@ void CDriveAccessLock::Turn::HandFirstTry(std::function<bool()> attempt, int tar
   m_firstTry = std::move(attempt);
   m_target = target;
   m_handed = Handed::kWaiting;
+  // The lock let go for this turn since its making, before the try was
+  // handed (a holder stepping aside or letting go meanwhile): a thread in
+  // line behind it wakes and makes the try, not the turn's caller once it
+  // comes.
+  if (m_lock.m_depth != 0 || m_lock.m_line.empty() || m_lock.m_line.front().turn != this) return;
+  for (const Ticket& t : m_lock.m_line)
+    if (t.wake) {
+      t.wake->notify_one();
+      break;
+    }
 }
 
 CDriveAccessLock::Turn::~Turn() {

@@ -256,6 +256,10 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
     bool wentThrough;  // the handed try's outcome
     std::vector<std::string> order;
     bool asker = false;  // the line free: a poll asks after the click, before the worker
+    // The holder steps aside between the turn's making and the try's
+    // hand-over (the click's two steps): it waits in line, and makes the try
+    // once it is handed.
+    bool asideFirst = false;
   };
   const Case cases[] = {
       {"one request's holder", true, 1, true, {"holder", "first try", "stop", "watch", "poll"}},
@@ -264,6 +268,8 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
       {"the first try failed", true, 1, false, {"holder", "first try", "stop", "watch", "poll"}},
       {"the line free at the click", false, 1, true, {"stop"}},
       {"the line free at the click, a poll asks first", false, 1, true, {"first try", "stop", "poll"}, true},
+      {"a sequence's holder stepping aside in the middle of the click", true, 2, true,
+       {"holder", "first try", "stop", "holder again", "watch", "poll"}, false, true},
   };
   for (const Case& c : cases) {
     CDriveAccessLock lock;
@@ -290,6 +296,12 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
       callers.Queue("watch", true);
     }
     auto turn = std::make_unique<CDriveAccessLock::Turn>(lock);  // the click
+    if (c.asideFirst) {
+      step = 2;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (lock.Waiting() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      ASSERT_EQ(4u, lock.Waiting()) << c.name << ": the holder never stepped aside";
+    }
     std::atomic<int> tries{0};
     turn->HandFirstTry([&] {
       ++tries;
@@ -310,6 +322,11 @@ TEST(DriveAccessLock, AHolderMakesTheEmergencyStopsFirstTryAsItLetsTheLineGo) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       while ((tries == 0 || lock.Waiting() < 2) && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
+    }
+    if (c.asideFirst) {
+      // The worker comes once the try is made (or after a while without it).
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (tries == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     }
     bool madeByHolder = false;
     std::thread worker([&] {
