@@ -564,12 +564,14 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
   logChanged_.notify_all();
   // Replies due again with this request's.
   std::vector<uint8_t> ahead, behind;
+  std::chrono::milliseconds aheadGap{0};
   if (forUs) {
     for (auto it = laterRepeats_.begin(); it != laterRepeats_.end();) {
       if (--it->left > 0) {
         ++it;
         continue;
       }
+      if (it->ahead) aheadGap = std::max(aheadGap, it->gap);
       auto& to = it->ahead ? ahead : behind;
       to.insert(to.end(), it->bytes.begin(), it->bytes.end());
       it = laterRepeats_.erase(it);
@@ -589,19 +591,25 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
     sendRepeatsAlone();
     return;
   }
+  auto earliest = Clock::now() + plan.delay;
+  if (aheadGap > std::chrono::milliseconds(0) && !ahead.empty()) {
+    // The copies go now; the reply they come ahead of follows the gap later.
+    Schedule(std::move(ahead), Clock::now(), 1, {});
+    ahead.clear();
+    earliest += aheadGap;
+  }
   std::vector<uint8_t> bytes = std::move(ahead);
   bytes.insert(bytes.end(), plan.noise.begin(), plan.noise.end());
   if (plan.corruptCrc && !reply->empty()) reply->back() ^= 0xFF;
   bytes.insert(bytes.end(), reply->begin(), reply->end());
   bytes.insert(bytes.end(), plan.trailer.begin(), plan.trailer.end());
   bytes.insert(bytes.end(), behind.begin(), behind.end());
-  if (plan.repeatLag > 0) laterRepeats_.push_back({*reply, plan.repeatLag, plan.repeatAhead});
+  if (plan.repeatLag > 0) laterRepeats_.push_back({*reply, plan.repeatLag, plan.repeatAhead, plan.repeatLaterGap});
   if (plan.late) {
     held_ = std::move(bytes);
     if (plan.repeat) held_->insert(held_->end(), reply->begin(), reply->end());
     return;
   }
-  auto earliest = Clock::now() + plan.delay;
   bool pacing;
   {
     std::lock_guard lock(mutex_);

@@ -190,6 +190,7 @@ class DriveSim {
     std::vector<uint8_t> bytes;
     int left;  // requests still to come before it goes
     bool ahead;
+    std::chrono::milliseconds gap;  // ahead: that request's reply follows it this much later
   };
   std::vector<LaterRepeat> laterRepeats_;
   bool midFrame_ = false;

@@ -48,10 +48,11 @@ void Faults::RepeatReply(int count, std::chrono::milliseconds gap) {
   repeatLeft_.count = count;
 }
 
-void Faults::RepeatLater(int lag, int count, bool ahead) {
+void Faults::RepeatLater(int lag, int count, bool ahead, std::chrono::milliseconds gap) {
   std::lock_guard lock(mutex_);
   laterLag_ = std::max(lag, 1);
   laterAhead_ = ahead;
+  laterGap_ = gap;
   laterLeft_.count = count;
 }
 
@@ -121,6 +122,7 @@ Faults::ReplyPlan Faults::TakeReplyPlan(uint8_t function) {
   if (laterLeft_.Take()) {
     p.repeatLag = laterLag_;
     p.repeatAhead = laterAhead_;
+    p.repeatLaterGap = laterGap_;
   }
   if (splitLeft_.Take()) {
     p.parts = parts_;

@@ -44,8 +44,11 @@ class Faults {
   // Send each of the next `count` replies once more together with the
   // reply to the request `lag` later (1: the next one), ahead of that reply
   // or behind it, as a buffering gateway does; with no reply to that
-  // request, on its own.
-  void RepeatLater(int lag, int count = kAlways, bool ahead = true);
+  // request, on its own. A copy ahead with a `gap` goes out as soon as that
+  // request has come, and its reply follows `gap` later (a copy held up
+  // until the next request had gone out, then the drive's own answer).
+  void RepeatLater(int lag, int count = kAlways, bool ahead = true,
+                   std::chrono::milliseconds gap = std::chrono::milliseconds(0));
   // The reply knobs above (delay, drop, CRC, noise, trailer, late, repeat,
   // split) count and act only on replies to this function code (0: any).
   void ApplyTo(uint8_t function);
@@ -78,6 +81,7 @@ class Faults {
     std::chrono::milliseconds repeatGap{0};
     int repeatLag = 0;  // > 0: sent again with the reply to the request this many later
     bool repeatAhead = true;
+    std::chrono::milliseconds repeatLaterGap{0};  // that reply behind the copy
   };
   ReplyPlan TakeReplyPlan(uint8_t function = 0);
   // An exception code for a request at [start, start + count) (write words in `values`), or 0.
@@ -112,6 +116,7 @@ class Faults {
       repeatLeft_, laterLeft_;
   int laterLag_ = 1;
   bool laterAhead_ = true;
+  std::chrono::milliseconds laterGap_{0};
   uint8_t function_ = 0;
   std::chrono::milliseconds repeatGap_{0};
   std::chrono::milliseconds delay_{0}, gap_{0};
