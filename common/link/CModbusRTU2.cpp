@@ -173,7 +173,8 @@ bool CModbusRTU2::RepeatsShown() {
   return m_matcher.RepeatsShown();
 }
 
-int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, Asker asker, bool hold) {
+int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, Asker asker, bool hold,
+                          std::vector<uint8_t>* crossCheck) {
   // After a device query the peer left unanswered, a peer that frames
   // requests by their function's length may still be reading one: the line
   // stays quiet for its byte time-out first.
@@ -216,13 +217,14 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     CModbusRTU2* self;
     bool watched;
     uint8_t function;
+    bool inDoubt = false;  // answered with a frame of its shape, asked in another shape next
     ~Detach() {
       const bool seen = self->m_pAgent->EndEchoWatch();
       bool answered;
       {
         std::lock_guard<std::mutex> guard(self->m_receiverLock);
-        answered = self->m_pPending && self->m_pPending->length > 0 &&
-                   modbusframe::Intact(self->m_pPending->data, self->m_pPending->length);
+        answered = inDoubt || (self->m_pPending && self->m_pPending->length > 0 &&
+                               modbusframe::Intact(self->m_pPending->data, self->m_pPending->length));
         self->m_pPending = nullptr;
         self->m_matcher.End();
       }
@@ -349,6 +351,16 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       if (again && hold) {
         m_matcher.HoldForProof();
         return -6;
+      }
+      if (again && crossCheck && m_matcher.AskInAnotherShape()) {
+        // Asked again, the answers of its copies would be booked as repeats
+        // that later reads of its length must outnumber; asked in another
+        // shape, the drive's order settles them.
+        if (auto check = m_matcher.CrossCheck(std::vector<uint8_t>(request.begin(), request.end() - 2))) {
+          *crossCheck = std::move(*check);
+          detach.inDoubt = true;
+          return -8;
+        }
       }
       if (again) m_matcher.Resent();
     }
@@ -507,6 +519,40 @@ int CModbusRTU2::ProveHeld(const std::vector<uint8_t>& bare, uint32_t timeoutMs)
   }
 }
 
+int CModbusRTU2::CrossCheckRead(const std::vector<uint8_t>& request, std::vector<uint8_t> check, uint32_t timeoutMs) {
+  const size_t words = static_cast<size_t>((request[4] << 8) | request[5]);
+  // A shape the drive refuses (it has no register there) is followed by the
+  // other side's.
+  // Each goes through the send gate as a fence does: an emergency stop
+  // clicked meanwhile goes first, and the read is tried afresh.
+  for (int shape = 0; shape < 2 && !check.empty(); ++shape) {
+    const size_t checkBytes = 2 * static_cast<size_t>((check[4] << 8) | check[5]);
+    // Registers it asks for ahead of the read's own.
+    const size_t ahead = static_cast<size_t>(((request[2] << 8) | request[3]) - ((check[2] << 8) | check[3]));
+    AppendModbusCrc(check);
+    const int r = Exchange(check, timeoutMs, Asker::kFence);
+    m_nLastError = 0;
+    if (r != 0) return r;
+    const uint8_t* f = m_pendingStore.data;
+    const uint32_t n = m_pendingStore.length;
+    if (n == checkBytes + 5 && f[1] == 0x03 && f[2] == checkBytes && ModbusCrc16(f, n) == 0) {
+      // The read's own registers within it are its answer.
+      std::vector<uint8_t> reply = {request[0], 0x03, static_cast<uint8_t>(2 * words)};
+      reply.insert(reply.end(), f + 3 + 2 * ahead, f + 3 + 2 * (ahead + words));
+      AppendModbusCrc(reply);
+      std::memcpy(m_pendingStore.data, reply.data(), reply.size());
+      m_pendingStore.length = static_cast<uint32_t>(reply.size());
+      return 0;
+    }
+    if (n < 2 || !modbusframe::IsRefusal(f[1])) break;
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    check = m_matcher.CrossCheck(std::vector<uint8_t>(request.begin(), request.end() - 2)).value_or(std::vector<uint8_t>{});
+  }
+  // Damaged, or the drive has no register on either side: the read itself is
+  // asked again, its answer proven by count.
+  return Exchange(request, timeoutMs, Asker::kCaller);
+}
+
 void CModbusRTU2::LearnEcho(const std::vector<uint8_t>& write, uint32_t timeoutMs) {
   // A 0x06 write's reply has the bytes of its echo: whether the port hands
   // back what is sent is learned first from a read of the register to be
@@ -587,8 +633,10 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
     std::lock_guard<std::mutex> guard(m_receiverLock);
     hold = request[1] == 0x06 ? m_matcher.OnTheBooks(bare) : m_matcher.AnsweredOnTheBooks(bare);
   }
-  int r = Exchange(request, timeoutMs, Asker::kCaller, hold);
+  std::vector<uint8_t> check;
+  int r = Exchange(request, timeoutMs, Asker::kCaller, hold, request[1] == 0x03 ? &check : nullptr);
   if (r == -6) r = ProveHeld(bare, timeoutMs);
+  if (r == -8) r = CrossCheckRead(request, std::move(check), timeoutMs);
   if (m_steppedAside) return steppedAside();
   if (r != 0) return 0;
 

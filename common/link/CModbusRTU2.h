@@ -165,8 +165,16 @@ class CModbusRTU2 {
   // -3 port gone, -4 write failed, -5 answered only with frames that earlier
   // replies' repeats may have sent, as often as it was asked again, -6
   // (with `hold`) answered only with such frames and held for proof, not
-  // asked again, -7 not sent: stepped aside for a waiting emergency stop.
-  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, Asker asker, bool hold = false);
+  // asked again, -7 not sent: stepped aside for a waiting emergency stop,
+  // -8 (with `crossCheck`, a register read) answered only with such a
+  // frame, to be asked in another shape: the read in `crossCheck`.
+  int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, Asker asker, bool hold = false,
+               std::vector<uint8_t>* crossCheck = nullptr);
+  // Asks a register read whose answer may have been a repeat in another
+  // shape (`check`, without its CRC, from ReplyMatcher::CrossCheck), within
+  // timeoutMs: 0 with the read's own answer in the pending record, else as
+  // Exchange. When the drive refuses it, the read itself is asked again.
+  int CrossCheckRead(const std::vector<uint8_t>& request, std::vector<uint8_t> check, uint32_t timeoutMs);
   // Proves the request held by the matcher with fences, within timeoutMs:
   // 0 with its answer (or a refusal) in the pending record, else as
   // Exchange.

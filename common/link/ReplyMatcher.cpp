@@ -186,6 +186,33 @@ std::optional<std::vector<uint8_t>> ReplyMatcher::ChooseFence(const std::vector<
   return all.front();
 }
 
+std::optional<std::vector<uint8_t>> ReplyMatcher::CrossCheck(const std::vector<uint8_t>& request) const {
+  if (request.size() != 6 || request[1] != 0x03) return std::nullopt;
+  const int start = (request[2] << 8) | request[3];
+  const int count = (request[4] << 8) | request[5];
+  const auto read = [&](int first, int n) {
+    return std::vector<uint8_t>{request[0], 0x03, static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first),
+                                static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+  };
+  const auto refused = [&](const std::vector<uint8_t>& r) {
+    return std::find(refusedFences_.begin(), refusedFences_.end(), r) != refusedFences_.end();
+  };
+  // Past a register the drive refused to read, every read that takes it in
+  // is refused too: the registers after the read's, else the one before.
+  std::vector<std::vector<uint8_t>> shapes;
+  if (!refused(read(start, count + 1)))
+    for (int more = 1; more <= 3; ++more) shapes.push_back(read(start, count + more));
+  if (start > 0 && !refused(read(start - 1, count + 1)))
+    for (int more = 1; more <= 2; ++more) shapes.push_back(read(start - 1, count + more));
+  for (const auto& shape : shapes) {
+    if (((shape[4] << 8) | shape[5]) > 125) continue;
+    const bool owed =
+        std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.owed > 0 && e.request == shape; });
+    if (!owed && Fits(shape, request)) return shape;
+  }
+  return std::nullopt;
+}
+
 std::chrono::milliseconds ReplyMatcher::Horizon() const {
   const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(longestDelay_ * 3 / 2);
   return std::max(kMinHorizon, longest);
@@ -306,6 +333,7 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bo
   suspects_.clear();
   fence_ = fence;
   settleEnd_ = 0;
+  askInAnotherShape_ = false;
 }
 
 void ReplyMatcher::Resent(Clock::time_point now) {
@@ -313,6 +341,7 @@ void ReplyMatcher::Resent(Clock::time_point now) {
   lastActivity_ = now;
   ++seq_;
   framesInPass_ = 0;
+  askInAnotherShape_ = false;
   ++pending_.copies;
   ++tryCopies_;
   ++pending_.owed;
@@ -737,13 +766,24 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     takenFrame_ = bytes;
     return Verdict::Accept;
   }
-  if (!RepeatsLikely() && (!early || noLineTime_) && !afterSharedRefusal) {
+  // On a line that has shown a late reply, an echo or a repeat, a register
+  // read that another question's repeat may have answered is asked in
+  // another shape instead (see CrossCheck), which costs one exchange and
+  // books nothing that later reads must outnumber: the line's first repeat,
+  // held up past the next read of its length, would pass for that read's
+  // answer however it is timed. (An earlier copy's answer to the same
+  // question differs only by when it was asked.)
+  const bool crossChecked = Doubtful() && std::any_of(others.begin(), others.end(), [&](size_t i) {
+                              return entries_[i].request != pending_.request;
+                            }) && CrossCheck(pending_.request).has_value();
+  if (!crossChecked && !RepeatsLikely() && (!early || noLineTime_) && !afterSharedRefusal) {
     // A clean single-master line sends one reply per request, and this one
     // came no sooner than the request's own can.
     taken_ = Taken::Trusted;
     takenFrame_ = bytes;
     return Verdict::Accept;
   }
+  askInAnotherShape_ = crossChecked;
   return Verdict::Resend;
 }
 

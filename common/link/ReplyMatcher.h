@@ -41,9 +41,14 @@
 // is its own (a single-master line sends one reply per request): it reads
 // at line speed. (On a port that has shown a reply of its own sooner than
 // line time allows, a pseudo-terminal, timing tells nothing and is not
-// asked.) Once the port shows any of these it proves every such
-// reply until it has been clean for kCleanExchanges exchanges; both turns
-// are written to the debug output.
+// asked.) Once the port shows any of these, a register read's answer that
+// another question's repeat may have sent is asked in another shape where
+// the drive has a register beside its own (see CrossCheck): the first repeat a line sends may be held up until the next
+// read of the same length has gone out, and then nothing in its bytes or
+// its timing tells it from that read's answer. Once the port shows a
+// repeat it proves every such reply (the other kinds by count) until it
+// has been clean for kCleanExchanges exchanges; both turns are written to
+// the debug output.
 // A refusal is taken as one even when another request may have sent it (a
 // failure either way); the request then stays owed.
 //
@@ -90,6 +95,14 @@ class ReplyMatcher {
   std::vector<std::vector<uint8_t>> CatchUpFences(const std::vector<uint8_t>& request) const;
   // The first of them (for tests).
   std::optional<std::vector<uint8_t>> ChooseFence(const std::vector<uint8_t>& request) const;
+  // A register read whose answer an earlier reply's repeat may have sent is
+  // asked in another shape that holds its registers: with one to three more
+  // after them, or else with one or two more before them (the drive refused
+  // a read of the one after), the first such read that fits as a fence and
+  // has no copy owed (an answer to an earlier copy would hold older
+  // values). None when the drive has no register on either side, or none
+  // fits.
+  std::optional<std::vector<uint8_t>> CrossCheck(const std::vector<uint8_t>& request) const;
   // Closes the books once the line has been quiet for the horizon.
   void Expire(Clock::time_point now = Clock::now());
   // Something went out or came in: the line is not quiet.
@@ -157,6 +170,9 @@ class ReplyMatcher {
   }
 
   bool HasPending() const { return hasPending_; }
+  // The pending register read's answer is in doubt and is to be asked in
+  // another shape (CrossCheck) rather than by sending it again.
+  bool AskInAnotherShape() const { return hasPending_ && askInAnotherShape_; }
   // The pending try's answer was taken on trust on a port opened a short
   // while ago: the requester listens for the line's next chance before it
   // takes it (a frame of its shape behind it withdraws the trust).
@@ -278,6 +294,7 @@ class ReplyMatcher {
   std::vector<Bytes> suspects_;  // frames of its shape that the books cannot account for
   bool fence_ = false;
   size_t settleEnd_ = 0;  // a fence's answer settles the books up to here
+  bool askInAnotherShape_ = false;
   Clock::duration replyTime_{kDefaultReplyTime};
 
   // The port.

@@ -33,6 +33,22 @@ class LinkFaultTest : public SimLinkFixture<340> {
     master.GetAgent()->Close();
     ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
   }
+  // Past the requests right after the opening: the port is in service, and
+  // its line has shown nothing.
+  void Serve() {
+    uint32_t v = 0;
+    for (uint64_t i = 0; i < ReplyMatcher::kNewPortRequests + 8; ++i) ASSERT_EQ(1, oper.ReadRegister16(0x0100, v, 3));
+  }
+  // One reply comes after its try gave up: the line has shown a late reply,
+  // and nothing else.
+  void ShowALateReply() {
+    uint32_t v = 0;
+    drive.GetFaults().SetReplyDelay(milliseconds(260), 1);
+    EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_EQ(1, oper.ReadRegister16(0x0100, v, 3));
+    ASSERT_FALSE(master.RepeatsShown());
+  }
   // Reads 0x0940 + first .. 0x0940 + last - 1 (3 tries each), defined as
   // 0x4000 + i, all of one shape: each read gets its own value.
   void ExpectReadsRight(uint16_t first, uint16_t last) {
@@ -184,6 +200,58 @@ void LinkFaultTest::EveryFaultOnEveryFunction() {
     drive.GetFaults().Clear();
   }
   EXPECT_EQ(0, wrong);
+}
+
+// A line that has shown a late reply sends a reply again, the copy held up
+// until the next read of the same length has gone out, and the drive's own
+// answer to that read well behind it: the first repeat the line shows has
+// the very bytes that read's answer may have, and nothing in its timing or
+// bytes tells it from one. The read gets its own value, never the copy's;
+// on a port opened a short while ago and on one in service.
+TEST_F(LinkFaultTest, AReadsCopyHeldUpPastTheNextReadIsNeverThatReadsAnswer) {
+  sim::RegisterMap& regs = drive.Registers();
+  for (uint16_t i = 0; i < 6; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
+  regs.Define(0x0A40, 32, 0x00010002u, false);
+  regs.Define(0x0A42, 32, 0x00030004u, false);
+  regs.Define(0x0A44, 16, 0x0005u, false);
+  const auto read16 = [&](uint16_t reg) {
+    return [&, reg](int tries) {
+      uint32_t v = 0;
+      if (!oper.ReadRegister16(reg, v, tries)) return -1;
+      return v == 0x4000u + (reg - 0x0940) ? 1 : 0;
+    };
+  };
+  const auto read32 = [&](uint16_t reg, uint32_t expected) {
+    return [&, reg, expected](int tries) {
+      uint32_t v = 0;
+      if (!oper.ReadRegister32(reg, v, 0, tries)) return -1;
+      return v == expected ? 1 : 0;
+    };
+  };
+  struct Case {
+    const char* what;
+    bool inService;
+    std::function<int(int)> a, b;  // 1 right, 0 wrong, -1 failed
+  };
+  const Case cases[] = {
+      {"one register, a port opened a short while ago", false, read16(0x0940), read16(0x0941)},
+      {"one register, a port in service", true, read16(0x0940), read16(0x0941)},
+      {"one register, the one after it missing", true, read16(0x0944), read16(0x0945)},
+      {"two registers, a port in service", true, read32(0x0A40, 0x00010002u), read32(0x0A42, 0x00030004u)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive.GetFaults().Clear();
+    Reopen();
+    if (c.inService) Serve();
+    ShowALateReply();
+    drive.GetFaults().ApplyTo(0x03);
+    drive.GetFaults().RepeatLater(1, 1, true, milliseconds(60));
+    EXPECT_EQ(1, c.a(1));
+    EXPECT_EQ(1, c.b(3));
+    EXPECT_EQ(1, c.a(3));
+    EXPECT_EQ(1, c.b(3));
+  }
 }
 
 TEST_F(LinkFaultTest, PacedStressWithManyFaultsGivesNoWrongValue) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,76 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
       }
     }
     EXPECT_EQ(s.nextNeedsFence, m.NeedsFence(s.next)) << s.what;
+  }
+}
+
+// A read in doubt is asked in another shape: its registers and one more,
+// or two more when a copy of that read is owed (its answer could be an
+// older one), or with the one before when the drive refused the one after
+// (it has no register there).
+TEST(ReplyMatcher, AReadInDoubtIsAskedWithItsRegistersAndOneMore) {
+  const Bytes refusal = Exception(0x03, 2);
+  struct Case {
+    const char* what;
+    std::vector<Step> before;
+    Bytes request;
+    std::optional<Bytes> check;
+  } cases[] = {
+      {"one register", {}, Read(0x1006), Read(0x1006, 2)},
+      {"two registers", {}, Read(0x0922, 2), Read(0x0922, 3)},
+      {"a copy of the read of one more owed", {Send(Read(0x1006, 2)), Done()}, Read(0x1006), Read(0x1006, 3)},
+      {"the read of one more refused: one before",
+       {Send(Read(0x1006, 2)), Got(refusal, V::Accept), Done()}, Read(0x1006), Read(0x1005, 2)},
+      {"no register on either side",
+       {Send(Read(0x1006, 2)), Got(refusal, V::Accept), Done(), Send(Read(0x1005, 2)), Got(refusal, V::Accept), Done()},
+       Read(0x1006), std::nullopt},
+      {"no register read", {}, Block(3), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ReplyMatcher m;
+    for (const Step& step : c.before) {
+      if (step.kind == Step::Send) m.Begin(step.bytes, ReplyMatcher::Clock::now(), true);
+      else if (step.kind == Step::End) m.End();
+      else if (step.kind == Step::Frame) EXPECT_EQ(step.expect, m.OnFrame(step.bytes.data(), step.bytes.size())) << c.what;
+    }
+    EXPECT_EQ(c.check, m.CrossCheck(c.request)) << c.what;
+  }
+}
+
+// On a line that has shown an echo or a late reply, an equal reply to
+// another register's read may be that read's first repeat, held up past the
+// next read of its length: it is asked in another shape, whose answer
+// settles the books. An equal answer to the same question is taken.
+TEST(ReplyMatcher, AnEqualReplyToAnotherReadOnALineInDoubtIsAskedInAnotherShape) {
+  const Bytes readA = Read(0x1003), readB = Read(0x1006);
+  struct Case {
+    const char* what;
+    Bytes second;
+    V verdict;
+    bool anotherShape;
+  } cases[] = {
+      {"another register", readB, V::Resend, true},
+      {"the same question", readA, V::Accept, false},
+  };
+  for (const Case& c : cases) {
+    ReplyMatcher m;
+    m.NoteEcho();
+    const Bytes seven = Words({7});
+    m.Begin(readA);
+    ASSERT_EQ(V::Accept, m.OnFrame(seven.data(), seven.size())) << c.what;
+    m.End();
+    m.Begin(c.second);
+    EXPECT_EQ(c.verdict, m.OnFrame(seven.data(), seven.size())) << c.what;
+    EXPECT_EQ(c.anotherShape, m.AskInAnotherShape()) << c.what;
+    m.End();
+    if (!c.anotherShape) continue;
+    const auto check = m.CrossCheck(c.second);
+    ASSERT_EQ(Read(0x1006, 2), check) << c.what;
+    m.Begin(*check, ReplyMatcher::Clock::now(), true);
+    const Bytes both = Words({7, 8});
+    EXPECT_EQ(V::Accept, m.OnFrame(both.data(), both.size())) << c.what;
+    m.End();
+    EXPECT_FALSE(m.NeedsFence(readA)) << c.what << ": its answer settled the books";
   }
 }
 
