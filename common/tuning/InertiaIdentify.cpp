@@ -86,16 +86,21 @@ void InertiaSession::ServoOn() {
   std::atomic<double>* out = &ratio;
   const bool estop = m_variant.emergencyStop;
   std::function<int()> pass = [drive, post, jog, out, estop] {
+    if (!drive.connected()) return 3;
+    // A status read the drive left unanswered while the axis may move is a
+    // lost link; one that a stop posted meanwhile cut short is not.
+    const int state = drive.DriveState(3);
+    if (TunePoller::CutShort()) return 0;
+    if (state == 0) return 3;
+    if (state == 3) return 1;  // fault
     uint32_t v = 0;
-    const int end = !drive.connected()                                 ? 3
-                    : drive.DriveState(3) == 3                         ? 1
-                    : (estop && drive.Read(0x2002, v, 1) && v != 0) ? 2
-                                                                       : 0;
-    if (end) return end;
+    if (estop && drive.Read(0x2002, v, 1) && v != 0) return 2;
     if (TunePoller::CutShort()) return 0;
     static const uint32_t kWord[] = {1, 17, 33, 65};
     const int j = jog->load();
-    drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0);
+    // Unanswered: the status read again at once, without the estimate's read.
+    if (!drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0, kJogWordTries))
+      return TunePoller::CutShort() ? 0 : TunePoller::kAgainNow;
     if (TunePoller::CutShort()) return 0;
     if (drive.Read(0x3031, v, 1)) {
       out->store(static_cast<double>(v) / 100.0);
@@ -106,8 +111,13 @@ void InertiaSession::ServoOn() {
   m_poller.Start(kEstimatePoll, 100, std::move(pass));
 }
 
-void InertiaSession::ServoOff() {
+void InertiaSession::Leave() {
   jogState = 3;
+  ++*m_leaves;
+}
+
+void InertiaSession::ServoOff() {
+  Leave();
   servoOn = false;
   StopWorker();
   CloseWrites()();
@@ -137,7 +147,20 @@ void InertiaSession::Download() {
 void InertiaSession::StopWorker() { m_poller.Stop(kEstimatePoll); }
 
 std::function<void()> InertiaSession::CloseWrites() const {
-  return [d = m_drive] { d.Write(0x200A, 65); };
+  return [off = ServoOffWrites(), leaves = m_leaves] {
+    ++*leaves;
+    off(10);
+  };
+}
+
+std::function<bool(int)> InertiaSession::ReleaseWrites() const {
+  return [d = m_drive, leaves = m_leaves, asked = m_leaves->load()](int tries) {
+    return leaves->load() != asked || d.Write(0x200A, 1, tries);
+  };
+}
+
+std::function<bool(int)> InertiaSession::ServoOffWrites() const {
+  return [d = m_drive](int tries) { return d.Write(0x200A, 65, tries); };
 }
 
 void InertiaSession::Close() {

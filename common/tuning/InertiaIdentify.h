@@ -62,6 +62,19 @@ class InertiaSession {
   // The close writes on copies, to run after the window has gone (also the
   // servo off: 0x200A := 65).
   std::function<void()> CloseWrites() const;
+  // The release (0x200A := 1, the estimation at rest) and the servo off
+  // (0x200A := 65) on copies, each true once the drive took it. Both write
+  // the one word: once the servo off is asked (Leave) or the close writes
+  // have run, a release still owed is done too, so that it never follows
+  // the servo off and turns the estimation on again.
+  std::function<bool(int tries)> ReleaseWrites() const;
+  std::function<bool(int tries)> ServoOffWrites() const;
+  // The servo off asked: the JOG state leaving (3).
+  void Leave();
+  // The tries of the poll's JOG word: the poll writes it again every pass,
+  // and a drive gone silent is found by the next pass's status read, not
+  // after ten reply times of this write.
+  static constexpr int kJogWordTries = 2;
   // The poll's end: 1 drive fault, 2 emergency stop, 3 link lost.
   static const char* StoppedText(int reason);
   // Ratio x 100 to download, the fraction dropped from the decimal value
@@ -89,4 +102,7 @@ class InertiaSession {
   TunePost m_post;
   InertiaVariant m_variant;
   TunePoller m_poller;
+  // Servo offs asked (Leave) and close writes run: a release posted before
+  // the latest of them writes nothing. Shared with the writes on copies.
+  std::shared_ptr<std::atomic<uint32_t>> m_leaves = std::make_shared<std::atomic<uint32_t>>(0);
 };

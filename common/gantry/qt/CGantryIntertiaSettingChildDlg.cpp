@@ -65,8 +65,14 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
   m_session = std::make_shared<InertiaSession>(
       drive, prompts, m_work.Post([this](int msg, int64_t w, int64_t) { OnReport(msg, w); }), variant);
   m_work.Hold(m_session);
+  m_stops = std::make_unique<InertiaWindowStops>(
+      m_work, *m_session,
+      [this](std::function<bool(int)> work, std::function<void()> tell, int tries) {
+        PostOwedThenTell(std::move(work), std::move(tell), tries);
+      },
+      [this] { Refresh(); }, kStopFirstTries);
   // The estimation's pass (with the JOG word) runs between the page's commands, on its queue.
-  m_session->UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
+  m_session->UsePoller(m_work.Poller([this](int reason) { m_stops->PollEnded(reason); }));
   m_session->Open();
   m_session->maxSpeed = 400;
 
@@ -111,10 +117,10 @@ CGantryIntertiaSettingChildDlg::CGantryIntertiaSettingChildDlg(std::shared_ptr<G
   const auto jog = [this](unsigned wParam) {
     const int id = static_cast<int>(wParam & 0xFFFF);
     // On the page's command queue, in order: a release is never overtaken.
-    // The pass writes the JOG word; the release sets it back to rest.
+    // The pass writes the JOG word; the release writes it back to rest.
     InertiaSession* s = m_session.get();
     if ((wParam >> 16) == CJOGButton::kPressed) m_work.Press([s, id] { s->Press(id == IDC_FORWARD ? 1 : 2); });
-    else m_work.RunStopWrites({}, [s] { s->Release(); });
+    else m_stops->Release();
   };
   connect(fwd, &CJOGButton::Command, this, jog);
   connect(rev, &CJOGButton::Command, this, jog);
@@ -154,26 +160,20 @@ void CGantryIntertiaSettingChildDlg::Refresh() {
 void CGantryIntertiaSettingChildDlg::OnEnable() {
   // The switch-off also while other work of the page is waited for.
   // The pass ends now; the servo-off write goes out also when the page goes
-  // meanwhile, and the button comes back once it has gone out.
+  // meanwhile, and the button comes back after its first tries.
   if (m_session->servoOn) {
-    m_session->StopWorker();
     SetEnabled(IDC_ENABLE, false);
-    m_work.RunStopWrites(
-        m_session->CloseWrites(),
-        [s = m_session.get()] {
-          s->jogState = 3;
-          s->servoOn = false;
-        },
-        [this] {
-          SetEnabled(IDC_ENABLE, true);
-          Refresh();
-        });
+    m_stops->ServoOff([this] {
+      SetEnabled(IDC_ENABLE, true);
+      Refresh();
+    });
     return;
   }
   // A second click while the servo-on is queued does nothing; the button
   // comes back with its outcome.
   if (m_servoAsked || !ReadControls()) return;
   m_servoAsked = true;
+  m_stops->SwitchingOn();
   SetEnabled(IDC_ENABLE, false);
   m_work.RunDrive([s = m_session.get()] { s->Servo(); },
                   [this] {
@@ -194,15 +194,4 @@ void CGantryIntertiaSettingChildDlg::OnDownload() {
 
 void CGantryIntertiaSettingChildDlg::OnReport(int msg, int64_t) {
   if (msg == InertiaSession::kRatio) SetText(IDC_RATIO, QString::number(m_session->ratio.load(), 'f', 2));
-}
-
-void CGantryIntertiaSettingChildDlg::OnPollEnd(int reason) {
-  // The servo goes off before the message shows.
-  m_session->servoOn = false;
-  m_session->jogState = 3;
-  Refresh();
-  m_work.RunStopWrites(m_session->CloseWrites(), {}, [this, reason] {
-    m_work.Prompts().message(InertiaSession::StoppedText(reason));
-    Refresh();
-  });
 }

@@ -3,6 +3,7 @@
 
 #include "CGantryPage.h"
 #include "GantryContext.h"
+#include "InertiaWindowStops.h"
 #include "TuneWindowSupport.h"
 
 class QComboBox;
@@ -33,11 +34,11 @@ class CGantryIntertiaSettingChildDlg : public CGantryPage {
   bool ReadControls();
   void Refresh();
   void OnReport(int msg, int64_t w);
-  void OnPollEnd(int reason);
 
   TuneWindowWork m_work{this, Commands()};
   bool m_servoAsked = false;  // the servo-on is queued
   // Held by the page's work, which may end after the page (Hold): the work
   // refers to the session and copies only.
   std::shared_ptr<InertiaSession> m_session;
+  std::unique_ptr<InertiaWindowStops> m_stops;  // on the session
 };

@@ -94,7 +94,7 @@ CInertiaIdentifyDlg::CInertiaIdentifyDlg(const TuneWindowContext& c, QWidget* pa
   });
 
   // The poll (with the JOG word) runs between the window's commands, on its queue.
-  m_session.UsePoller(m_work.Poller([this](int reason) { OnPollEnd(reason); }));
+  m_session.UsePoller(m_work.Poller([this](int reason) { m_stops.PollEnded(reason); }));
   m_mode->setCurrentIndex(m_session.mode);
   m_accSlider->setValue(125);
   m_unit->setText(c.drive.linear ? U("mm/s") : U("rpm"));
@@ -157,15 +157,15 @@ void CInertiaIdentifyDlg::Refresh() {
 void CInertiaIdentifyDlg::OnServo() {
   if (m_session.servoOn) {
     // The servo off is never refused while other work of the window runs:
-    // its write must run, after what was asked before.
-    m_session.jogState = 3;
+    // its write must run, after what was asked before, and the drive must
+    // confirm it.
     m_session.servoOn = false;
-    m_session.StopWorker();
     Refresh();
-    m_work.RunStopWrites(m_session.CloseWrites(), {}, [this] { Refresh(); });
+    m_stops.ServoOff([this] { Refresh(); });
     return;
   }
   if (!ReadControls(true)) return;
+  m_stops.SwitchingOn();
   // The button comes back with the servo-on's outcome (then as 使能OFF).
   // A drive in its emergency stop is asked about between the steps.
   m_servo->setEnabled(false);
@@ -187,20 +187,9 @@ void CInertiaIdentifyDlg::OnDownload() {
 }
 
 void CInertiaIdentifyDlg::OnJog(int direction, bool pressed) {
-  // The poll writes the JOG word; the release sets it back to rest.
+  // The poll writes the JOG word; the release writes it back to rest.
   if (pressed) m_work.Press([s = &m_session, direction] { s->Press(direction); });
-  else m_work.RunStopWrites({}, [s = &m_session] { s->Release(); });
-}
-
-void CInertiaIdentifyDlg::OnPollEnd(int reason) {
-  // The servo goes off before the message shows.
-  m_session.servoOn = false;
-  m_session.jogState = 3;
-  Refresh();
-  m_work.RunStopWrites(m_session.CloseWrites(), {}, [this, reason] {
-    m_work.Prompts().message(InertiaSession::StoppedText(reason));
-    Refresh();
-  });
+  else m_stops.Release();
 }
 
 void CInertiaIdentifyDlg::OnReport(int msg, int64_t w, int64_t) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <QDialog>
 
+#include "InertiaWindowStops.h"
 #include "TuneWindowSupport.h"
 
 class CJOGButton;
@@ -33,7 +34,6 @@ class CInertiaIdentifyDlg : public QDialog, public CDriveWindow {
 
  private:
   void OnReport(int msg, int64_t w, int64_t l);
-  void OnPollEnd(int reason);
   // False (and with tell a message) when a field holds no whole number of its kind.
   bool ReadControls(bool tell);
   void Refresh();
@@ -51,4 +51,9 @@ class CInertiaIdentifyDlg : public QDialog, public CDriveWindow {
   // Held by the window's work, which may end after the window (Hold).
   std::shared_ptr<InertiaSession> m_sessionHold;
   InertiaSession& m_session;
+  InertiaWindowStops m_stops{m_work, m_session,
+                             [this](std::function<bool(int)> work, std::function<void()> tell, int tries) {
+                               PostOwedThenTell(std::move(work), std::move(tell), tries);
+                             },
+                             [this] { Refresh(); }};
 };

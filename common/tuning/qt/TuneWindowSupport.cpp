@@ -162,7 +162,7 @@ void TuneWindowWork::RunStopWrites(std::function<void()> writes, std::function<v
 }
 
 void TuneWindowWork::RunOwedWrites(std::function<bool(int)> writes, std::function<void()> then,
-                                   std::function<void()> unconfirmed, std::function<void()> done) {
+                                   std::function<void()> unconfirmed, std::function<void()> done, int firstTries) {
   ++m_stops;
   std::function<void()> counted = Counted(std::move(done));
   Commands().Owed(
@@ -171,7 +171,7 @@ void TuneWindowWork::RunOwedWrites(std::function<bool(int)> writes, std::functio
         if (then) then();
         return confirmed;
       },
-      CDriveCommands::kOwedFirstTries,
+      firstTries,
       [counted = std::move(counted), unconfirmed = std::move(unconfirmed), over = m_over](bool confirmed) {
         if (counted) counted();
         if (!confirmed && unconfirmed && !over->load()) unconfirmed();

@@ -97,7 +97,8 @@ class TuneWindowWork {
   // window's thread while the window's work is not over: the window stops
   // as over a lost link.
   void RunOwedWrites(std::function<bool(int tries)> writes, std::function<void()> then,
-                     std::function<void()> unconfirmed, std::function<void()> done = {});
+                     std::function<void()> unconfirmed, std::function<void()> done = {},
+                     int firstTries = CDriveCommands::kOwedFirstTries);
   // The polls of one session as the watch pass of the window's queue: each
   // runs between the window's commands, is cut short by a release or stop
   // posted meanwhile and goes on after it. A poll's end code goes to its own

@@ -1,8 +1,9 @@
 // The tuning windows' hold-to-run and stop controls inside a drive freeze,
 // the program's status poll on the line: the travel-limit JOG's release
-// (the rows of FreezeRow.h) and manual tuning's stop. Each ends with the
-// drive stopped once it answers again, and either the stop confirmed or
-// the lost-link message within about a second of the click.
+// and the inertia estimation's (the rows of FreezeRow.h), manual tuning's
+// stop. Each ends with the drive stopped once it answers again, and either
+// the stop confirmed or the lost-link message within about a second of the
+// click.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "CDDRIdentifyDlg.h"
 #include "IdentifyWidgets.h"
 #include "CETuneDlg.h"
+#include "CInertiaIdentifyDlg.h"
 #include "CMainFrame.h"
 #include "CManualTuneDlg.h"
 #include "CSysParam.h"
@@ -83,20 +85,26 @@ class TuningReleaseFreezeTest : public AppMotionDriveTest {
     }, 5000)) << "the status poll did not find the drive";
     taptable::PaceLike(drive, line);
   }
-  // A row's start: the line, nothing told, the travel-limit dialog shown
-  // with its servo on (null after a failed check when it did not go on).
-  std::unique_ptr<CTuneLimitSettingDlg> OpenLimitsSwitchedOn(const taptable::Line& line,
-                                                             Opening opening = Opening::kConnect) {
+  // A row's start: the line, nothing told, the tuning window W (the
+  // travel-limit dialog, the inertia estimation) shown with its servo on
+  // (null after a failed check when it did not go on).
+  template <class W>
+  std::unique_ptr<W> OpenSwitchedOn(const taptable::Line& line, Opening opening = Opening::kConnect) {
     UseLine(line, opening);
     prompt.shown.clear();
     prompt.at.clear();
-    auto limits = std::make_unique<CTuneLimitSettingDlg>(frame->TuneContext(), frame);
-    limits->show();
-    EXPECT_TRUE(windowwaits::Opened(limits.get()));
-    limits->OnServo();
-    EXPECT_TRUE(windowwaits::ServoOnShown(limits.get()));
-    if (!limits->Session().servoOn) return nullptr;
-    return limits;
+    auto window = std::make_unique<W>(frame->TuneContext(), frame);
+    window->show();
+    EXPECT_TRUE(windowwaits::Opened(window.get()));
+    window->OnServo();
+    EXPECT_TRUE(windowwaits::ServoOnShown(window.get()))
+        << (prompt.shown.empty() ? "" : prompt.shown.front().text.toStdString());
+    if (!window->Session().servoOn) return nullptr;
+    return window;
+  }
+  std::unique_ptr<CTuneLimitSettingDlg> OpenLimitsSwitchedOn(const taptable::Line& line,
+                                                             Opening opening = Opening::kConnect) {
+    return OpenSwitchedOn<CTuneLimitSettingDlg>(line, opening);
   }
 
   void ServoOffRow(const taptable::Line& line, int freezeMs, Opening opening) {
@@ -171,6 +179,30 @@ TEST_F(TuningReleaseFreezeTest, TravelLimitJogReleaseEndsConfirmedOrAsALostLink)
       taptable::ReleaseInAFreeze(row, freezeMs);
       ASSERT_FALSE(HasFatalFailure());
       limits->reject();
+      ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+    }
+}
+
+// The inertia estimation's JOG release inside a freeze (the rows of
+// FreezeRow.h): the estimation's JOG word at rest (1) once the drive
+// answers again, or after a lost link the servo off (65) behind the owed
+// release.
+TEST_F(TuningReleaseFreezeTest, InertiaJogReleaseEndsConfirmedOrAsALostLink) {
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("inertia estimation", line, freezeMs);
+      SCOPED_TRACE(what);
+      auto inertia = OpenSwitchedOn<CInertiaIdentifyDlg>(line);
+      ASSERT_NE(inertia, nullptr);
+      QWidget* forward = nullptr;
+      for (CJOGButton* b : inertia->findChildren<CJOGButton*>())
+        if (b->ControlId() != 6715) forward = b;
+      ASSERT_NE(forward, nullptr);
+      taptable::ReleaseInAFreeze({what, &drive, &prompt, forward, inertia.get(), 0x200A, {motion}, 0x200A, 1,
+                                  [&] { return inertia->Session().servoOn; }, "通信已断开", [] {}, {0x200A, 65}, 65},
+                                 freezeMs);
+      ASSERT_FALSE(HasFatalFailure());
+      inertia.reset();
       ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
     }
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,9 +52,18 @@ struct FreezeRow {
   // The window's first stop after the lost link (a register and its
   // value): the message never comes before its request has left.
   std::pair<uint16_t, uint16_t> lostStop;
+  // Where the servo-off writes the JOG register too (the inertia
+  // estimation's word): its value there after a lost link.
+  std::optional<uint32_t> jogOff = std::nullopt;
 };
 
 inline constexpr int kToldWithinMs = 1200;
+// With nothing clicked, from the first request the drive left unanswered:
+// the watch's own tries and, before them, the link's checks of a peer that
+// stopped answering (its fences, and after a device query left unanswered
+// a quiet gap, 800 ms at 57,600 baud) come before the look that finds the
+// link lost, and another window's poll on the line takes its turns between.
+inline constexpr int kWatchToldWithinMs = 2800;
 // How much later than the message the drive may log a request that had left
 // before it: the pseudo-terminal's crossing and the drive's turn to read,
 // far less than a try's reply time, by which a message told for another
@@ -105,8 +115,10 @@ inline void ReleaseInAFreeze(const FreezeRow& row, int freezeMs) {
   QTest::qWait(300);
   for (size_t i = 0; i < row.axes.size(); ++i)
     EXPECT_EQ(sim::MotionPosition(row.axes[i]), at[i]) << "axis " << i << " still moves 1 s after the drive answered again";
-  EXPECT_EQ(drive.Registers().Get16(row.jogRegister), row.jogStop) << "the release never reached the drive";
   const TimedPrompt& prompt = *row.prompt;
+  EXPECT_EQ(drive.Registers().Get16(row.jogRegister),
+            row.jogOff && !prompt.shown.empty() ? *row.jogOff : row.jogStop)
+      << "the release never reached the drive";
   if (prompt.shown.empty()) {
     EXPECT_TRUE(row.on()) << "switched off without a word";
     return;
@@ -124,6 +136,18 @@ inline void ReleaseInAFreeze(const FreezeRow& row, int freezeMs) {
                             r.time < prompt.at.front() + milliseconds(kLoggedAfterLeftMs));
   EXPECT_TRUE(stopLeft) << "told before the stop's request had left";
   EXPECT_FALSE(row.on()) << "told, yet shown on";
+  if (row.jogOff) {
+    // The servo off stands for the release still owed: once the drive has
+    // taken it, no release follows to take its word back.
+    bool off = false;
+    for (const auto& r : drive.RequestLog()) {
+      if (r.frozen || r.function != 0x06 || r.address != row.jogRegister || r.values.empty() || r.time < released)
+        continue;
+      EXPECT_FALSE(off && r.values[0] == row.jogStop) << "a release went out after the servo off";
+      off = off || r.values[0] == *row.jogOff;
+    }
+    EXPECT_TRUE(off) << "the servo off never reached the drive";
+  }
   row.expectSwitchedOff();
 }
 
@@ -134,6 +158,11 @@ inline void ReleaseInAFreeze(const FreezeRow& row, int freezeMs) {
 // window's lost-link message once, within about a second of the click:
 // a window still silent then, the drive still frozen, has carried on as
 // if the stop had gone out.
+// With no control, nothing is clicked: the window's watch must find the
+// link lost, and the second runs from the first request the drive left
+// unanswered; what the window stops with is at the drive once told, and a
+// freeze too short for the watch may pass unnoticed.
+// True when the window told the lost link.
 struct StopRow {
   std::string what;
   sim::DriveSim* drive;
@@ -144,36 +173,64 @@ struct StopRow {
   std::string lostText;
 };
 
-inline void StopInAFreeze(const StopRow& row, int freezeMs) {
+inline bool StopInAFreeze(const StopRow& row, int freezeMs) {
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
   using std::chrono::steady_clock;
   sim::DriveSim& drive = *row.drive;
   const TimedPrompt& prompt = *row.prompt;
+  const size_t before = drive.RequestLog().size();
   drive.Freeze();
-  QTest::qWait(kFreezeLeadMs);
-  QTest::mouseClick(row.control, Qt::LeftButton);
-  const auto clicked = steady_clock::now();
-  QTest::qWait(freezeMs - kFreezeLeadMs);
+  auto from = steady_clock::now();
+  if (row.control) {
+    QTest::qWait(kFreezeLeadMs);
+    QTest::mouseClick(row.control, Qt::LeftButton);
+    from = steady_clock::now();
+    QTest::qWait(freezeMs - kFreezeLeadMs);
+  } else {
+    QTest::qWait(freezeMs);
+  }
   drive.Resume();
   const auto resumed = steady_clock::now();
   CDriveWindow* window = row.window;
-  EXPECT_TRUE(motiontest::WaitFor([&] { return window->DriveIdle() && !window->Commands().Queue().Owing(); }, 8000))
-      << "still owing";
-  QTest::qWait(300);
-  for (const auto& [reg, value] : row.atDrive)
-    EXPECT_EQ(drive.Registers().Get16(reg), value) << "register 0x" << std::hex << reg << std::dec
-                                                   << " not at its stop value once the drive answered";
-  const auto within = clicked + milliseconds(kToldWithinMs);
-  if (prompt.shown.empty()) {
+  const auto settle = [&] {
+    EXPECT_TRUE(motiontest::WaitFor([&] { return window->DriveIdle() && !window->Commands().Queue().Owing(); }, 8000))
+        << "still owing";
+    QTest::qWait(300);
+  };
+  settle();
+  // A watch that found the link lost as the drive came back tells just
+  // after; its switch-off then follows.
+  if (!row.control && prompt.shown.empty() && motiontest::WaitFor([&] { return !prompt.shown.empty(); }, 1500))
+    settle();
+  if (!row.control) {
+    from = resumed;
+    const auto log = drive.RequestLog();
+    for (size_t i = before; i < log.size(); ++i)
+      if (log[i].frozen) {
+        from = log[i].time;
+        break;
+      }
+  }
+  const bool told = !prompt.shown.empty();
+  if (row.control || told) {
+    for (const auto& [reg, value] : row.atDrive)
+      EXPECT_EQ(drive.Registers().Get16(reg), value) << "register 0x" << std::hex << reg << std::dec
+                                                     << " not at its stop value once the drive answered";
+  }
+  const int bound = row.control ? kToldWithinMs : kWatchToldWithinMs;
+  const auto within = from + milliseconds(bound);
+  if (!told) {
     EXPECT_LT(resumed, within) << "no word while the drive stayed frozen";
-    return;
+    return false;
   }
   EXPECT_EQ(prompt.shown.front().text.toStdString(), row.lostText);
   EXPECT_EQ(prompt.shown.size(), 1u) << "told more than once";
-  const auto ms = duration_cast<milliseconds>(prompt.at.front() - clicked).count();
-  std::cout << "[ figure ] " << row.what << ": told " << ms << " ms after the click\n";
-  EXPECT_LT(ms, kToldWithinMs) << "the lost link was told late";
+  const auto ms = duration_cast<milliseconds>(prompt.at.front() - from).count();
+  std::cout << "[ figure ] " << row.what << ": told " << ms
+            << (row.control ? " ms after the click\n" : " ms after the first unanswered request\n");
+  EXPECT_LT(ms, bound) << "the lost link was told late";
+  return true;
 }
 
 // A homing's stop (停止回零) clicked inside a freeze while the axis homes,
@@ -183,15 +240,20 @@ inline void StopInAFreeze(const StopRow& row, int freezeMs) {
 // axis still once the drive answered again, and from then on no keep-alive
 // mode nor homing start of the window before the owed stop. True when the
 // window told the lost link (the caller checks its servo-off).
-inline bool HomingStopInAFreeze(const StopRow& row, const std::shared_ptr<sim::MotionSequence>& axis, int freezeMs) {
-  sim::DriveSim& drive = *row.drive;
+// A homing made long (only a stop ends it) started by a click on start,
+// the window's homing button: true once the drive homes and the axis moves.
+inline bool StartLongHoming(sim::DriveSim& drive, QWidget* start, const std::shared_ptr<sim::MotionSequence>& axis) {
   sim::SetHomingMs(axis, 60000);
   sim::SetMotionPosition(axis, 3000000);
-  QTest::mouseClick(row.control, Qt::LeftButton);
+  QTest::mouseClick(start, Qt::LeftButton);
   const int32_t from = sim::MotionPosition(axis);
-  EXPECT_TRUE(motiontest::WaitFor(
-      [&] { return drive.Registers().Get16(0x302E) == 1 && sim::MotionPosition(axis) != from; }, 5000))
-      << "the homing does not run";
+  return motiontest::WaitFor(
+      [&] { return drive.Registers().Get16(0x302E) == 1 && sim::MotionPosition(axis) != from; }, 5000);
+}
+
+inline bool HomingStopInAFreeze(const StopRow& row, const std::shared_ptr<sim::MotionSequence>& axis, int freezeMs) {
+  sim::DriveSim& drive = *row.drive;
+  EXPECT_TRUE(StartLongHoming(drive, row.control, axis)) << "the homing does not run";
   const size_t before = drive.RequestLog().size();
   StopRow stop = row;
   stop.atDrive.insert(stop.atDrive.begin(), {0x302E, 0});
@@ -211,6 +273,18 @@ inline bool HomingStopInAFreeze(const StopRow& row, const std::shared_ptr<sim::M
   }
   EXPECT_TRUE(stopped) << "the owed homing stop never reached the drive";
   return !row.prompt->shown.empty();
+}
+
+// Nothing clicked while the window is on and axis moves (StopInAFreeze
+// with no control): once told, the axis is still too. True when told.
+inline bool FreezeWhileOn(const StopRow& row, const std::shared_ptr<sim::MotionSequence>& axis, int freezeMs) {
+  StopRow watch = row;
+  watch.control = nullptr;
+  if (!StopInAFreeze(watch, freezeMs)) return false;
+  const int32_t at = sim::MotionPosition(axis);
+  QTest::qWait(300);
+  EXPECT_EQ(sim::MotionPosition(axis), at) << "the axis still moves once the drive answered";
+  return true;
 }
 
 }  // namespace taptable
