@@ -28,7 +28,7 @@ bool Read32(const MotionTarget& t, uint16_t reg, uint32_t& value, int tries) {
   return true;
 }
 
-int WatchStop(const MotionTarget& t) {
+int WatchStop(const MotionTarget& t, bool emergencyStop) {
   if (!t.IsConnected()) return kLinkLost;
   // The axis may be moving: this look goes before other windows' work on
   // the line and passes a request of theirs between its tries, so a drive
@@ -40,6 +40,7 @@ int WatchStop(const MotionTarget& t) {
   const int state = GetDriveState(t.drive, kWatchTries);
   if (state == kDriveNoAnswer || !t.IsConnected()) return kLinkLost;
   if (state == kDriveFault) return kFaultStop;
+  if (!emergencyStop) return kNoStop;
   uint32_t e = 0;
   if (!Read16(t, 0x2002, e, kWatchTries)) return kLinkLost;
   return e != 0 ? kEmergencyStop : kNoStop;

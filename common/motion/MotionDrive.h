@@ -15,10 +15,11 @@ bool Read32(const MotionTarget& t, uint16_t reg, uint32_t& value, int tries = 10
 // 3 link lost.
 enum Stop { kNoStop = 0, kFaultStop = 1, kEmergencyStop = 2, kLinkLost = 3 };
 // One look at the drive: the link flag, the status word (bits 13-12 = 3 is a
-// fault) and the emergency-stop state 0x2002; a read that finds no answer in
-// kWatchTries tries is a lost link.
+// fault) and the emergency-stop state 0x2002 (without emergencyStop, a
+// watch that stops for a fault only: the status word alone); a read that
+// finds no answer in kWatchTries tries is a lost link.
 constexpr int kWatchTries = 2;
-int WatchStop(const MotionTarget& t);
+int WatchStop(const MotionTarget& t, bool emergencyStop = true);
 // The worker's message for a stop code ("设备故障", "设备急停", "通信已断开").
 const char* StopText(int code);
 

@@ -186,7 +186,8 @@ void CGantryPositionJogDlg::PostCloseWrites() {
   });
 }
 
-std::vector<std::function<bool(int)>> CGantryPositionJogDlg::ServoOffSteps(bool lost, OffAt masterOffAt) const {
+std::vector<std::function<bool(int)>> CGantryPositionJogDlg::ServoOffSteps(bool lost, OffAt masterOffAt,
+                                                                           bool homing) const {
   using Clock = std::chrono::steady_clock;
   const auto write = [t = m_target](uint16_t reg, uint32_t value) {
     return [t, reg, value](int n) { return t.drive->WriteRegister16(reg, value, n) != 0; };
@@ -213,6 +214,7 @@ std::vector<std::function<bool(int)>> CGantryPositionJogDlg::ServoOffSteps(bool 
   };
   std::vector<std::function<bool(int)>> steps;
   if (lost) steps.push_back(masterServo);
+  if (homing) steps.push_back(HomingStop());
   steps.push_back(write(kSyncStart, 0));
   steps.push_back(write(kSyncAck, 0));
   steps.push_back(write(0x301D, 1));
@@ -236,7 +238,8 @@ void CGantryPositionJogDlg::GantryJogServoOff(bool told) {
   ShowGantryServoOff();
   // Each step owed until the drive took it: a freeze that swallows one has
   // it sent again, in order, when the drives answer.
-  for (auto& step : ServoOffSteps(false, std::make_shared<std::atomic<int64_t>>(0))) {
+  const bool homing = EndHomingRun();
+  for (auto& step : ServoOffSteps(false, std::make_shared<std::atomic<int64_t>>(0), homing)) {
     if (told) PostRelease(std::move(step));
     else PostOwed(std::move(step), {}, 10);
   }
@@ -248,7 +251,7 @@ void CGantryPositionJogDlg::StartThread() {
   const bool masterSlave = m_bMasterSlave;
   // Over a lost link the master's servo write goes out from the pass that found it.
   m_watchOffAt = std::make_shared<std::atomic<int64_t>>(0);
-  auto firstStop = LostLinkFirstStop(ServoOffSteps(true, m_watchOffAt).front());
+  auto firstStop = LostLinkFirstStop(ServoOffSteps(true, m_watchOffAt, false).front());
   // The pass sees copies and the shared steps; the window only in its reports.
   StartWatch(
       [this, target, reg, masterSlave, watch = m_bWatch, steps = m_steps,
@@ -259,6 +262,13 @@ void CGantryPositionJogDlg::StartThread() {
         const int state = GetDriveState(d, motiondrive::kWatchTries);
         if (state == kDriveNoAnswer) return firstStop(ctx, motiondrive::kLinkLost);
         if (state == kDriveFault) return int(motiondrive::kFaultStop);
+        // The keep-alive and the repeated reads with as few tries as the look,
+        // which comes again at once after one the drive left unanswered: a
+        // drive that stops answering now is found within about a second, not
+        // after ten reply times of each.
+        const auto answered = [d](bool ok) {
+          return ok || GetDriveState(d, motiondrive::kWatchTries) != kDriveNoAnswer;
+        };
         if (masterSlave) {
           if (steps->sync.load() == 0) {
             d->WriteRegister16(kSyncStart, 1, 10);
@@ -266,12 +276,15 @@ void CGantryPositionJogDlg::StartThread() {
           } else {
             steps->sync = 1;
             uint32_t v = 0;
-            if (d->ReadRegister16(kHandshake, v, 10) && v == 2) {
+            const bool read = d->ReadRegister16(kHandshake, v, motiondrive::kWatchTries) != 0;
+            if (!answered(read)) return firstStop(ctx, motiondrive::kLinkLost);
+            if (read && v == 2) {
               d->WriteRegister16(kSyncAck, 1, 10);
               steps->sync = 2;
             }
           }
-          d->WriteRegister16(kMode, 60, 10);
+          if (!answered(d->WriteRegister16(kMode, 60, motiondrive::kWatchTries) != 0))
+            return firstStop(ctx, motiondrive::kLinkLost);
         } else {
           // A phase moves on only from the one this pass found: a stop
           // clicked meanwhile is not undone by the pass it cut short.
@@ -302,13 +315,17 @@ void CGantryPositionJogDlg::StartThread() {
             CThread::Pause(20);
             moveOn(kHomed);
           }
-          d->WriteRegister16(kMode, static_cast<uint32_t>(PhaseMode(phase)), 10);
+          if (!answered(d->WriteRegister16(kMode, static_cast<uint32_t>(PhaseMode(phase)), motiondrive::kWatchTries) !=
+                        0))
+            return firstStop(ctx, motiondrive::kLinkLost);
         }
         int32_t p = 0;
         uint32_t raw = 0;
         if (d->ReadRegister32(reg, raw, target.WordOrder(), 1)) {
           p = static_cast<int32_t>(raw);
           ctx.Report([this, p] { OnPositionReport(p); });
+        } else if (!answered(false)) {
+          return firstStop(ctx, motiondrive::kLinkLost);
         }
         if (watch->load()) {
           uint32_t f = 0;
@@ -330,6 +347,14 @@ void CGantryPositionJogDlg::OnHoming() {
     m_bHomingRunning = 1;
     m_steps->homingPhase = kStart;
   }
+}
+
+bool CGantryPositionJogDlg::EndHomingRun() {
+  if (!m_bHomingRunning) return false;
+  m_bHomingRunning = 0;
+  m_steps->homingPhase = kHomed;
+  SetText(IDC_HOMING, U("开始回零"));
+  return true;
 }
 
 std::function<bool(int)> CGantryPositionJogDlg::HomingStop() const {
@@ -370,7 +395,8 @@ void CGantryPositionJogDlg::OnWorkerEnded(int code) {
   // The axes may move: the servo-off goes out first, the message after it
   // (over a lost link after its first step).
   ShowGantryServoOff();
-  StopThenTell(code, ServoOffSteps(lost, m_watchOffAt));
+  const bool homing = EndHomingRun();
+  StopThenTell(code, ServoOffSteps(lost, m_watchOffAt, homing));
   EnableJogControls(false);
 }
 

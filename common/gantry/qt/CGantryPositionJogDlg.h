@@ -53,11 +53,17 @@ class CGantryPositionJogDlg : public CPositionJog {
   // The servo-off's steps in their order: the master's writes, then the
   // slave's servo through the pass-through 500 ms after the master's. Over
   // a lost link the master's servo write goes first, so the message that
-  // follows the first step follows the write that matters.
+  // follows the first step follows the write that matters. While the
+  // gantry homes (homing), the homing stop comes first, or right after the
+  // master's servo write over a lost link.
   // masterOffAt: when the master took its servo-off (steady-clock ticks,
   // 0 before), shared by the steps of one switch-off.
   using OffAt = std::shared_ptr<std::atomic<int64_t>>;
-  std::vector<std::function<bool(int tries)>> ServoOffSteps(bool lost, OffAt masterOffAt) const;
+  std::vector<std::function<bool(int tries)>> ServoOffSteps(bool lost, OffAt masterOffAt, bool homing) const;
+  // A switch-off ends a homing run as its stop does (shown stopped, the
+  // phase homed or stopped): true when one was running, its stop then
+  // owed with the servo-off.
+  bool EndHomingRun();
   void PostCloseWrites();  // the close writes of a gantry left switched on
   // The homing stop (homing command 0), a stop the drive must confirm: one
   // left unconfirmed switches the gantry off as over a lost link.

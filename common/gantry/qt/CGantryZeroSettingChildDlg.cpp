@@ -19,7 +19,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 QString U(const std::string& s) { return QString::fromStdString(s); }
 QString Num(int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
 // Worker reports.
-enum { kDone = 0, kFault = 1, kFailed = 2 };
+enum { kDone = 0, kFault = 1, kFailed = 2, kLinkLost = 3 };
 }  // namespace
 
 CGantryZeroSettingChildDlg::CGantryZeroSettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
@@ -180,15 +180,26 @@ void CGantryZeroSettingChildDlg::SwitchedOn(bool master, const MotionTarget& t) 
   for (int id : {IDC_ACC, IDC_HIGH, IDC_LOW, IDC_OFFSET, IDC_TIMEOUT, IDC_METHOD, IDC_MASTER, IDC_SLAVE})
     SetEnabled(id, false);
   SetEnabled(IDC_HOMING, true);
-  // The homing mode kept alive; a fault ends the watch, a homing's result is
-  // reported while it goes on.
+  // The homing mode kept alive; a homing's result is reported while it goes
+  // on. The axis may move: a fault ends the watch, and so does a drive that
+  // leaves the watch's look unanswered (a lost link; not when a stop posted
+  // meanwhile cut the look short). The keep-alive and the result read have
+  // the look's few tries, and a result read left unanswered has the look
+  // again at once, so that a drive gone silent is found within about a
+  // second.
   StartWatch(
-      [this, t, link = m_linkHold, master, homingOn = m_bHoming](const Context& ctx) {
-        motiondrive::Write16(t, 0x3000, 70);
-        if (link->GetAxisDriveState(master) == 3) return int(kFault);
+      [this, t, link = m_linkHold, homingOn = m_bHoming](const Context& ctx) {
+        const auto look = [&t, &ctx] {
+          const int stop = motiondrive::WatchStop(t, false);
+          if (stop == motiondrive::kFaultStop) return int(kFault);
+          return stop == motiondrive::kLinkLost && !ctx.Interrupted() ? int(kLinkLost) : 0;
+        };
+        motiondrive::Write16(t, 0x3000, 70, motiondrive::kWatchTries);
+        if (const int stop = look()) return stop;
         if (homingOn->load()) {
           uint32_t r = 0;
-          if (motiondrive::Read16(t, homing::kResult, r) && (r == 1 || r == 2)) {
+          if (!motiondrive::Read16(t, homing::kResult, r, motiondrive::kWatchTries)) return look();
+          if (r == 1 || r == 2) {
             *homingOn = 0;
             const int report = r == 1 ? kDone : kFailed;
             ctx.Report([this, report] { OnReport(report); });
@@ -196,7 +207,12 @@ void CGantryZeroSettingChildDlg::SwitchedOn(bool master, const MotionTarget& t) 
         }
         return 0;
       },
-      [this](int code) { OnReport(code); }, 100);
+      [this](int code) {
+        // A lost link found after a switch-off is that switch-off's own.
+        if (code != kLinkLost) OnReport(code);
+        else if (m_bEnabled) OnStopUnconfirmed();
+      },
+      100);
 }
 
 void CGantryZeroSettingChildDlg::ShowOff() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "CGantryIntertiaSettingChildDlg.h"
 #include "CGantryPage.h"
 #include "CGantryPositionJogDlg.h"
 #include "CGantryRunDirectionSettingChildDlg.h"
@@ -165,27 +166,58 @@ TEST_F(GantryReleaseFreezeTest, AHomingStopInADriveFreezeEndsConfirmedOrAsALostL
   });
 }
 
+// The master frozen while the gantry homes, nothing clicked (FreezeWhileOn
+// of FreezeRow.h): the watch finds the link lost, and the switch-off that
+// follows stops the homing too, the homing command at 0 once the master
+// answers again.
+TEST_F(GantryReleaseFreezeTest, AFreezeWhileTheGantryHomesEndsTheHomingWithTheLostLink) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  ForEachFreeze("gantry homing, nothing clicked", prompt, true,
+                [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
+                  ASSERT_TRUE(taptable::StartLongHoming(m_sim, d->Control(CGantryPositionJogDlg::IDC_HOMING), m_motion))
+                      << "the homing does not run";
+                  if (taptable::FreezeWhileOn({what, &m_sim, &prompt, nullptr, d, {{0x3008, 0}, {0x302E, 0}}, "通信已断开"},
+                                              m_motion, freezeMs)) {
+                    EXPECT_FALSE(d->ServoOn());
+                    // The slave's servo goes off about 500 ms after the master's.
+                    EXPECT_TRUE(WaitFor([&] { return Slave().Get16(0x3008) == 0; }, 3000))
+                        << "the slave's owed servo-off never reached it";
+                  } else {
+                    EXPECT_TRUE(d->ServoOn()) << "switched off without a word";
+                  }
+                });
+}
+
 // The wizard's hold-to-run and stop controls on the master inside a drive
 // freeze: the run direction's JOG release and switch-off (使能OFF), the
-// homing step's 停止回零 while the master homes and its switch-off. Each
-// ends with the master still, and either the stop confirmed or the step
-// off with the lost-link message, its owed stops at the drive once it
-// answers again.
+// inertia step's JOG release, the homing step's 停止回零 while the master
+// homes, its switch-off, and its watch with nothing clicked while the
+// master homes. Each ends with the master still, and either the stop
+// confirmed or the step off with the lost-link message, its owed stops at
+// the drive once it answers again.
 TEST_F(GantryReleaseFreezeTest, TheWizardStepsStopsInADriveFreezeEndConfirmedOrAsALostLink) {
   using Direction = CGantryRunDirectionSettingChildDlg;
   using Zero = CGantryZeroSettingChildDlg;
+  using Inertia = CGantryIntertiaSettingChildDlg;
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  enum Control { kDirectionJog, kDirectionOff, kHomingStop, kHomingOff };
+  enum Control { kDirectionJog, kDirectionOff, kInertiaJog, kHomingStop, kHomingOff, kHomingWatch };
   const struct {
     const char* name;
     Control control;
   } rows[] = {{"run direction JOG", kDirectionJog},
               {"run direction 使能OFF", kDirectionOff},
+              {"inertia step JOG", kInertiaJog},
               {"homing step 停止回零", kHomingStop},
-              {"homing step 使能OFF", kHomingOff}};
+              {"homing step 使能OFF", kHomingOff},
+              {"homing step, nothing clicked", kHomingWatch}};
   for (const Line& line : taptable::kFreezeLines)
     for (const auto& row : rows)
       for (int freezeMs : taptable::kFreezesMs) {
+        // With nothing clicked at 57,600 baud, when the watch's look gets its
+        // second try is the link's own (its quiet gap after a device query the
+        // frozen drive left unanswered, 800 ms, and the wizard's 10-try polls
+        // before it), not the page's: the row would time the link.
+        if (row.control == kHomingWatch && line.baud != 9600) continue;
         const std::string what = taptable::FreezeCase(row.name, line, freezeMs);
         SCOPED_TRACE(what);
         UseLine(line);
@@ -194,13 +226,16 @@ TEST_F(GantryReleaseFreezeTest, TheWizardStepsStopsInADriveFreezeEndConfirmedOrA
         prompt.shown.clear();
         prompt.at.clear();
         const bool direction = row.control == kDirectionJog || row.control == kDirectionOff;
-        const int step = direction ? 2 : 4;
+        const bool inertia = row.control == kInertiaJog;
+        const int step = direction ? 2 : inertia ? 3 : 4;
         auto w = OpenWizard(step);
         CGantryPage* page = qobject_cast<CGantryPage*>(w->Page(step));
         ASSERT_NE(page, nullptr);
         Settle(page);
-        Click(page->Control(direction ? int(Direction::IDC_MASTER) : int(Zero::IDC_MASTER)));
-        QWidget* enable = page->Control(direction ? int(Direction::IDC_ENABLE) : int(Zero::IDC_ENABLE));
+        if (!inertia) Click(page->Control(direction ? int(Direction::IDC_MASTER) : int(Zero::IDC_MASTER)));
+        QWidget* enable = page->Control(direction ? int(Direction::IDC_ENABLE)
+                                        : inertia ? int(Inertia::IDC_ENABLE)
+                                                  : int(Zero::IDC_ENABLE));
         Click(enable);
         ASSERT_EQ(page->GetStepStatus(), 1)
             << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
@@ -217,6 +252,12 @@ TEST_F(GantryReleaseFreezeTest, TheWizardStepsStopsInADriveFreezeEndConfirmedOrA
           case kDirectionOff:
             taptable::StopInAFreeze({what, &m_sim, &prompt, enable, page, {{0x2000, 0x41}}, "通信已断开"}, freezeMs);
             break;
+          case kInertiaJog:
+            // The JOG word at rest (1), or after a lost link the servo off (65) behind the owed release.
+            taptable::ReleaseInAFreeze({what, &m_sim, &prompt, page->Control(Inertia::IDC_FORWARD), page, 0x200A,
+                                        {m_motion}, 0x200A, 1, on, "通信已断开", [] {}, {0x200A, 65}, 65},
+                                       freezeMs);
+            break;
           case kHomingStop:
             if (taptable::HomingStopInAFreeze({what, &m_sim, &prompt, page->Control(Zero::IDC_HOMING), page, {}, "通信已断开"},
                                               m_motion, freezeMs)) {
@@ -229,6 +270,16 @@ TEST_F(GantryReleaseFreezeTest, TheWizardStepsStopsInADriveFreezeEndConfirmedOrA
           case kHomingOff:
             taptable::StopInAFreeze(
                 {what, &m_sim, &prompt, enable, page, {{0x302E, 0}, {0x3008, 0}, {0x3000, 40}}, "通信已断开"}, freezeMs);
+            break;
+          case kHomingWatch:
+            ASSERT_TRUE(taptable::StartLongHoming(m_sim, page->Control(Zero::IDC_HOMING), m_motion))
+                << "the homing does not run";
+            if (taptable::FreezeWhileOn(
+                    {what, &m_sim, &prompt, nullptr, page, {{0x302E, 0}, {0x3008, 0}, {0x3000, 40}}, "通信已断开"},
+                    m_motion, freezeMs))
+              EXPECT_FALSE(on()) << "told, yet shown on";
+            else
+              EXPECT_TRUE(on()) << "switched off without a word";
             break;
         }
         ASSERT_FALSE(HasFatalFailure());
