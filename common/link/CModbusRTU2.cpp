@@ -107,7 +107,7 @@ void CModbusRTU2::PortOpened() {
   std::lock_guard<std::mutex> guard(m_receiverLock);
   m_matcher.Reset();
   m_queryFenceFailures = m_readFenceFailures = 0;
-  m_queryUnanswered = m_queryAnswered = m_lastTryAnswered = false;
+  m_queryUnanswered = m_queryAnswered = m_lastTryAnswered = m_queryAmidAnswers = false;
   m_queriesUnanswered = m_triesSinceQuery = 0;
   m_noDeviceQueries = false;
   m_quietUntil = {};
@@ -134,7 +134,10 @@ void CModbusRTU2::NoteDeviceQuery(uint8_t function, bool answered) {
     m_queryUnanswered = true;
     m_triesSinceQuery = 0;
     // The peer answered the try before: it is there, and did not know the
-    // query.
+    // query. Without that, the query tells nothing of the peer: a drive
+    // that froze, or a line cut, fails the tries before it too, and then
+    // answers again.
+    m_queryAmidAnswers = m_lastTryAnswered;
     if (m_lastTryAnswered) quiet();
     return;
   }
@@ -148,6 +151,10 @@ void CModbusRTU2::NoteDeviceQuery(uint8_t function, bool answered) {
     return;
   }
   m_queryUnanswered = false;
+  if (!m_queryAmidAnswers) {
+    m_queriesUnanswered = 0;
+    return;
+  }
   // It answers right after the query it left unanswered (a drive gone
   // silent fails many tries in between).
   if (m_triesSinceQuery > 1 || ++m_queriesUnanswered < 2 || m_noDeviceQueries) return;

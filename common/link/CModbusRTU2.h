@@ -204,7 +204,8 @@ class CModbusRTU2 {
   // A device query went unanswered and nothing answered since (requester's).
   bool m_queryUnanswered = false;
   bool m_queryAnswered = false;  // since the port was opened
-  int m_queriesUnanswered = 0;   // in a row, the peer answering right after
+  int m_queriesUnanswered = 0;   // in a row, the peer answering right before and after
+  bool m_queryAmidAnswers = false;  // the unanswered query came right after an answered try
   int m_triesSinceQuery = 0;     // failed tries since the unanswered query
   bool m_lastTryAnswered = false;  // the last try that was no device query
   std::atomic<bool> m_noDeviceQueries{false};

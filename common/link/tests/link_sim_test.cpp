@@ -282,6 +282,43 @@ TEST_F(LinkSimTest, AfterAFreezeARequestWhoseEveryFenceIsTakenStillGetsThrough) 
   }
 }
 
+// A port opened while the drive was frozen, no device query answered on it
+// yet: a query lost in a freeze, the drive answering the reads once it
+// answers again, twice over, is no sign of a peer without the query (the
+// try before the query failed too), and the query stays, to be answered.
+// A peer that answers the tries around each query it leaves unanswered is
+// one.
+TEST_F(LinkSimTest, AQueryLostInAFreezeIsNoSignOfAPeerWithoutIt) {
+  struct Case {
+    const char* what;
+    bool frozen;  // in each round, until the query is over; else a peer without it
+    bool off;
+  } cases[] = {
+      {"a drive frozen in each round", true, false},
+      {"a peer that does not answer the query", false, true},
+  };
+  uint32_t v = 0;
+  int count = 0;
+  uint8_t label[255];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive.SetDeviceQuery(c.frozen);
+    master.GetAgent()->Close();
+    if (c.frozen) drive.Freeze();
+    ASSERT_EQ(1, OpenComPort(port, &master, 57600, 0, 2));
+    for (int round = 0; round < 2; ++round) {
+      if (c.frozen) drive.Freeze();
+      EXPECT_EQ(c.frozen ? 0 : 1, oper.ReadRegister32(0x0922, v, 0, 1));
+      EXPECT_EQ(0, ReadDeviceBlock(count, &master, 1, label));
+      drive.Resume();
+      EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
+    }
+    EXPECT_EQ(c.off, master.DeviceQueriesOff());
+    if (c.frozen) EXPECT_EQ(1, ReadDeviceBlock(count, &master, 1, label)) << "the query is asked, and answered";
+  }
+  drive.SetDeviceQuery(true);
+}
+
 // A caller waiting to hear that its request has left (a stop over a lost
 // link) is told once, as soon as that request of its own has been written
 // whole: on a frozen drive long before its reply time runs out. Not by what
