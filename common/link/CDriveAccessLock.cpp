@@ -6,6 +6,7 @@
 namespace {
 thread_local int t_rank = CDriveAccessLock::kOrdinary;
 thread_local CDriveAccessLock::Turn* t_turn = nullptr;  // taken by the thread's next wait for its lock
+thread_local CDriveAccessLock::HandOver* t_handOver = nullptr;
 }  // namespace
 
 CDriveAccessLock::Urgent::Urgent() : Urgent(kUrgent, nullptr) {}
@@ -18,11 +19,52 @@ CDriveAccessLock::Urgent::~Urgent() {
   t_turn = m_previousTurn;
 }
 
+CDriveAccessLock::HandOver::HandOver(uint32_t boundMs, std::function<bool()> keepIf)
+    : m_boundMs(boundMs), m_keepIf(std::move(keepIf)), m_previous(t_handOver) {
+  t_handOver = this;
+}
+
+CDriveAccessLock::HandOver::~HandOver() {
+  t_handOver = m_previous;
+  const std::thread::id me = std::this_thread::get_id();
+  for (CDriveAccessLock* lock : m_locks) {
+    if (m_previous) {
+      // The scope around this one decides when its command has ended.
+      if (std::find(m_previous->m_locks.begin(), m_previous->m_locks.end(), lock) == m_previous->m_locks.end())
+        m_previous->m_locks.push_back(lock);
+      if (!m_keep) continue;
+    }
+    std::lock_guard guard(lock->m_mutex);
+    // Taken for an urgent request since, or kept for another thread now.
+    if (lock->m_keptFor != me) continue;
+    if (m_keep) lock->KeepForLocked(m_boundMs);
+    else lock->m_keptFor = std::thread::id();
+    lock->WakeFirstLocked();
+  }
+}
+
 CDriveAccessLock::Rank CDriveAccessLock::CurrentRank() { return static_cast<Rank>(t_rank); }
+
+bool CDriveAccessLock::KeptFromLocked(int rank, std::thread::id thread) const {
+  return rank < kUrgent && m_keptFor != std::thread::id() && thread != m_keptFor && Clock::now() < m_keptUntil;
+}
+
+void CDriveAccessLock::TakenLocked(int rank) {
+  if (rank >= kUrgent && m_keptFor == std::this_thread::get_id()) m_keptFor = std::thread::id();
+}
+
+void CDriveAccessLock::KeepForLocked(uint32_t boundMs) {
+  m_keptFor = std::this_thread::get_id();
+  m_keptUntil = Clock::now() + std::chrono::milliseconds(boundMs);
+}
 
 uint64_t CDriveAccessLock::QueueLocked(int rank) {
   const uint64_t ticket = m_nextTicket++;
-  const auto behind = std::find_if(m_line.begin(), m_line.end(), [rank](const Ticket& t) { return t.rank < rank; });
+  const std::thread::id me = std::this_thread::get_id();
+  // (Kept from the others of its rank, it must not wait behind them.)
+  const bool keptForMe = rank < kUrgent && m_keptFor == me && Clock::now() < m_keptUntil;
+  const auto behind = std::find_if(m_line.begin(), m_line.end(),
+                                   [rank, keptForMe](const Ticket& t) { return keptForMe ? t.rank <= rank : t.rank < rank; });
   m_line.insert(behind, Ticket{ticket, rank});
   if (rank >= kEmergencyStop) m_stopMark = StopMark{std::chrono::steady_clock::now(), m_lastGatedSend};
   return ticket;
@@ -145,7 +187,10 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
       ticket = QueueLocked(rank);
     }
   }
-  const auto myTurn = [&] { return m_depth == 0 && m_line.front().id == ticket; };
+  // (Also a holder back in line: it stepped aside between two tries, with
+  // nothing of its request on the line.)
+  const auto kept = [&] { return KeptFromLocked(rank, me); };
+  const auto myTurn = [&] { return m_depth == 0 && m_line.front().id == ticket && !kept(); };
   // Only this caller's own wake-up rouses it: a lock let go wakes the one
   // caller whose turn it is, not every waiter to fight over the mutex just
   // as that caller's request goes out.
@@ -167,7 +212,10 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
       continue;
     }
     if (!giveUp) {
-      wake.wait(lock);
+      // Kept for another thread's next urgent request: until its bound at
+      // the latest.
+      if (kept()) wake.wait_until(lock, m_keptUntil);
+      else wake.wait(lock);
       continue;
     }
     wake.wait_for(lock, std::chrono::milliseconds(std::max<uint32_t>(sliceMs, 1)));
@@ -185,6 +233,7 @@ bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sli
   m_owner = me;
   m_depth = depth;
   m_ownerRank = rank;
+  TakenLocked(rank);
   return true;
 }
 
@@ -209,14 +258,16 @@ bool CDriveAccessLock::try_lock() {
     ++m_depth;
     return true;
   }
-  if (m_depth > 0 || !m_line.empty()) return false;
+  if (m_depth > 0 || !m_line.empty() || KeptFromLocked(t_rank, me)) return false;
   m_owner = me;
   m_depth = 1;
   m_ownerRank = t_rank;
+  TakenLocked(t_rank);
   return true;
 }
 
 void CDriveAccessLock::unlock() {
+  HandOver* const handOver = t_handOver && (!t_handOver->m_keepIf || t_handOver->m_keepIf()) ? t_handOver : nullptr;
   std::unique_lock lock(m_mutex);
   if (m_depth <= 0) return;
   if (m_depth == 1) {
@@ -226,6 +277,11 @@ void CDriveAccessLock::unlock() {
   }
   if (--m_depth > 0) return;
   m_owner = std::thread::id();
+  if (handOver) {
+    KeepForLocked(handOver->m_boundMs);
+    if (std::find(handOver->m_locks.begin(), handOver->m_locks.end(), this) == handOver->m_locks.end())
+      handOver->m_locks.push_back(this);
+  }
   WakeFirstLocked();
 }
 

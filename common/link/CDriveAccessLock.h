@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // The drive-access lock: re-entrant, and handed out in the order it was
 // asked for. A thread that takes it back to back (the status poll, a
@@ -20,6 +21,12 @@
 //   that holds the lock around a sequence (a write and its error). Its turn
 //   may be taken at the click, before its worker runs (Turn).
 // Within a rank, first come, first served.
+// A command that must be confirmed (a release, a stop) runs inside a
+// HandOver: ordinary callers of other threads are not handed the line
+// between its requests, and when it ended unconfirmed, not until its
+// thread's next urgent request (the window's lost-link step) has taken it,
+// or a short bound has passed. So does a window's other work once a stop
+// has been posted behind it: cut short, it leaves the line to the stop.
 // Usable with std::lock_guard and std::unique_lock.
 class CDriveAccessLock {
  public:
@@ -80,6 +87,36 @@ class CDriveAccessLock {
    private:
     int m_previousRank;
     Turn* m_previousTurn;
+  };
+
+  // While one lives on a thread, every lock the thread lets go is kept for
+  // it (with keepIf, only when keepIf() is true at the time): ordinary
+  // callers of other threads are not handed that lock until the thread
+  // takes it again for an urgent request, or boundMs have passed since it
+  // let go. The thread's own requests, of any rank, and every urgent caller
+  // and emergency stop go as before. Ended, the scope gives the locks back
+  // at once, unless Keep() was called: then each still kept stays so for
+  // boundMs more, for the urgent step its thread makes next. Nothing waits
+  // longer than the bound for it. keepIf is asked by unlock(), with no
+  // lock held; it takes none. The locks let go inside outlive the scope.
+  class HandOver {
+   public:
+    explicit HandOver(uint32_t boundMs, std::function<bool()> keepIf = {});
+    ~HandOver();
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
+
+    // The command ended unconfirmed (its lost-link step follows), or was cut
+    // short by a stop posted behind it.
+    void Keep() { m_keep = true; }
+
+   private:
+    friend class CDriveAccessLock;
+    uint32_t m_boundMs;
+    std::function<bool()> m_keepIf;
+    bool m_keep = false;
+    HandOver* m_previous;
+    std::vector<CDriveAccessLock*> m_locks;  // let go inside the scope
   };
 
   // The emergency stop's scope: while one lives on a thread, its turns come
@@ -170,6 +207,7 @@ class CDriveAccessLock {
   bool FirstTryWentThrough() const;
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Ticket {
     uint64_t id;
     int rank;
@@ -179,9 +217,16 @@ class CDriveAccessLock {
     std::condition_variable* wake = nullptr;
   };
   bool Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume = false);
-  // Puts a ticket of rank in line, behind those of its rank and above
-  // (mutex held).
+  // Puts a ticket of rank in line, behind those of its rank and above; the
+  // thread the lock is kept for goes first among its rank (mutex held).
   uint64_t QueueLocked(int rank);
+  // Whether the lock is kept from a caller of rank on thread (mutex held).
+  bool KeptFromLocked(int rank, std::thread::id thread) const;
+  // A caller of rank on this thread takes the lock: the thread the lock is
+  // kept for, taking it for an urgent request, ends the keeping.
+  void TakenLocked(int rank);
+  // The lock kept for this thread, until boundMs from now (mutex held).
+  void KeepForLocked(uint32_t boundMs);
   // Whether the holder steps aside for the first in line (mutex held).
   bool MustYieldLocked() const;
   // Whether an emergency stop waits for the calling thread, the holder, to
@@ -208,4 +253,7 @@ class CDriveAccessLock {
   uint64_t m_nextTicket = 0;
   std::chrono::steady_clock::time_point m_lastGatedSend{};  // a send gate let a request through
   StopMark m_stopMark;
+  // Kept for a thread (HandOver) until then.
+  std::thread::id m_keptFor{};
+  Clock::time_point m_keptUntil{};
 };

@@ -60,6 +60,12 @@ struct CDriveCommands::Context::State {
 
   bool Expired() const { return released.load() && Clock::now() >= deadline; }
   bool OwedDue() const { return !owed.empty() && Clock::now() >= lastOwedTry + std::chrono::milliseconds(kOwedRetryMs); }
+  // Whether a must-run command was posted after seq: the work running is
+  // cut short, and the line it lets go is kept for that command (it goes
+  // next, not behind another window's reader for a whole try).
+  std::function<bool()> CutShort(uint64_t seq) const {
+    return [this, seq] { return lastMustRun.load() > seq; };
+  }
 
   void Run();
   // One round over what is owed, each once with one try; the confirmed go.
@@ -201,9 +207,14 @@ void CDriveCommands::Context::State::Run() {
         {
           // A release or stop is urgent: it goes out between two tries of
           // another window's request on the line (after an emergency stop),
-          // not after all of them.
+          // not after all of them. Its requests go as one sequence for the
+          // ordinary callers; unconfirmed, the line waits a moment for the
+          // lost-link step its window posts on hearing of it, rather than
+          // going to a reader for a whole try first.
+          CDriveAccessLock::HandOver handOver(kHandOverMs);
           CDriveAccessLock::Urgent urgent;
           ran = item.confirm(item.firstTries);
+          if (!ran) handOver.Keep();
         }
         if (!ran) {
           std::lock_guard owedLock(mutex);
@@ -211,7 +222,9 @@ void CDriveCommands::Context::State::Run() {
           lastOwedTry = Clock::now();
         }
       } else if (!skip && item.work) {
+        CDriveAccessLock::HandOver handOver(kHandOverMs, CutShort(item.seq));
         item.work(Context(this, item.seq, item.kind, &item.receiver));
+        if (CutShort(item.seq)()) handOver.Keep();
       }
       if (item.deliver) item.deliver(ran);
       item = Item{};
@@ -239,7 +252,12 @@ void CDriveCommands::Context::State::Run() {
       worker->m_bQuit = 0;
       passRunning = true;
       lock.unlock();
-      const int code = p(Context(this, seq, kOrdinary, &receiver));
+      int code = 0;
+      {
+        CDriveAccessLock::HandOver handOver(kHandOverMs, CutShort(seq));
+        code = p(Context(this, seq, kOrdinary, &receiver));
+        if (CutShort(seq)()) handOver.Keep();
+      }
       lock.lock();
       passRunning = false;
       lastPass = Clock::now();

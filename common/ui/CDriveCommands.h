@@ -84,6 +84,13 @@ class CDriveCommands {
   // The tries a release or stop is given before the link counts as lost:
   // few, so that a silent drive is known within about a second.
   static constexpr int kOwedFirstTries = 2;
+  // How long the line is kept for the queue's next urgent step, ordinary
+  // callers of other windows waiting (CDriveAccessLock::HandOver): after a
+  // must-run command's first tries ended unconfirmed, for the lost-link step
+  // its window posts on hearing of it (the completion's round trip through
+  // the window's thread, with room for a busy machine); after work or a pass
+  // cut short by a must-run command posted behind it, for that command.
+  static constexpr int kHandOverMs = 50;
   void PostOwed(Confirmed work, int firstTries, QObject* receiver, std::function<void(bool confirmed)> done);
   // Posted commands the drive has not confirmed yet (their first try over).
   bool Owing() const;

@@ -1,6 +1,6 @@
 // The drive-access lock: callers in the order they asked, the urgent and
 // emergency-stop ranks, the turn taken at the click with its first try
-// made by the holder.
+// made by the holder, and the line kept for a stop's next step.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -464,5 +464,111 @@ TEST(DriveAccessLock, ATurnGivenUpWakesTheCallerBehindIt) {
     }
     waiter.join();
     EXPECT_EQ(0u, lock.Waiting());
+  }
+}
+
+// A command the drive must confirm (a release) runs inside a hand-over: an
+// ordinary caller (the parameter view's refresh, the status poll), waiting
+// or stepped aside between its tries for the command, is not handed the
+// line between the command's requests, nor, once the command ended
+// unconfirmed, before the urgent step its thread makes next (the window's
+// servo-off, posted on hearing of the failure). That thread's own ordinary
+// requests (its watch pass), an emergency stop and other windows' urgent
+// callers go meanwhile as ever. With no urgent step within the bound, or
+// the command confirmed, the refresh has the line.
+TEST(DriveAccessLock, AnUnconfirmedStopKeepsTheLineForItsNextUrgentStep) {
+  enum After { kOwnPass, kStop, kOtherWatch, kOwnStep };
+  struct Case {
+    const char* name;
+    bool refreshOnTheLine;  // the refresh held the line first and stepped aside for the command
+    bool confirmed;
+    uint32_t boundMs;
+    std::vector<After> after;  // what the command's thread does once it has ended
+    std::vector<std::string> order;
+    bool refreshWaitsTheBound;
+  };
+  const Case cases[] = {
+      {"the servo step within the bound", false, false, 10000, {kOwnStep},
+       {"second request", "servo step", "refresh"}, false},
+      {"the refresh stepped aside, the servo step within the bound", true, false, 10000, {kOwnStep},
+       {"second request", "servo step", "refresh"}, false},
+      {"its watch pass, an emergency stop and another window's watch first", false, false, 10000,
+       {kOwnPass, kStop, kOtherWatch, kOwnStep},
+       {"second request", "own pass", "stop", "watch", "servo step", "refresh"}, false},
+      {"no urgent step within the bound", false, false, 150, {}, {"second request", "refresh"}, true},
+      {"the refresh stepped aside, no urgent step within the bound", true, false, 150, {},
+       {"second request", "refresh"}, true},
+      {"confirmed", false, true, 10000, {}, {"second request", "refresh"}, false},
+  };
+  for (const Case& c : cases) {
+    CDriveAccessLock lock;
+    LockCallers callers(lock);
+    std::atomic<bool> refreshHolds{false};
+    std::thread refresh;
+    if (c.refreshOnTheLine) {
+      refresh = std::thread([&] {
+        lock.lock();  // its request, before its first try
+        refreshHolds = true;
+        while (lock.Waiting() < 1) std::this_thread::yield();
+        lock.YieldToUrgent();  // the command goes first
+        callers.Note("refresh");
+        lock.unlock();
+      });
+      while (!refreshHolds) std::this_thread::yield();
+    }
+    steady_clock::time_point letGo;
+    std::thread command([&] {
+      {
+        CDriveAccessLock::HandOver handOver(c.boundMs);
+        const CDriveAccessLock::Urgent urgent;
+        lock.lock();  // the release's first try
+        if (!c.refreshOnTheLine) callers.Queue("refresh", false);
+        lock.unlock();
+        std::this_thread::sleep_for(milliseconds(20));  // between two requests of the command
+        lock.lock();
+        callers.Note("second request");
+        letGo = steady_clock::now();
+        lock.unlock();  // its last try failed, or the drive took it
+        if (!c.confirmed) handOver.Keep();
+      }
+      for (After a : c.after) {
+        std::this_thread::sleep_for(milliseconds(20));  // the window's thread hears of it and posts
+        if (a == kOwnPass) {
+          std::lock_guard<CDriveAccessLock> g(lock);
+          callers.Note("own pass");
+        } else if (a == kOwnStep) {
+          const CDriveAccessLock::Urgent urgent;
+          std::lock_guard<CDriveAccessLock> g(lock);
+          callers.Note("servo step");
+        } else {
+          // Not held back: joined at once.
+          const auto asked = steady_clock::now();
+          std::thread([&, a] {
+            std::optional<CDriveAccessLock::Urgent> u;
+            std::optional<CDriveAccessLock::First> f;
+            if (a == kStop) f.emplace();
+            else u.emplace();
+            std::lock_guard<CDriveAccessLock> g(lock);
+            callers.Note(a == kStop ? "stop" : "watch");
+          }).join();
+          EXPECT_LT(steady_clock::now() - asked, milliseconds(c.boundMs / 2)) << c.name << ": held back";
+        }
+      }
+    });
+    command.join();
+    if (refresh.joinable()) refresh.join();
+    const std::vector<std::string> order = callers.Join();
+    const auto refreshed = steady_clock::now();  // the refresh has had its turn
+    EXPECT_EQ(c.order, order) << c.name;
+    const auto waited = refreshed - letGo;
+    if (c.refreshWaitsTheBound) {
+      EXPECT_GE(waited, milliseconds(c.boundMs)) << c.name << ": not kept";
+      EXPECT_LT(waited, milliseconds(c.boundMs) + seconds(3)) << c.name << ": kept past the bound";
+    } else {
+      EXPECT_LT(waited, milliseconds(c.boundMs / 2)) << c.name << ": kept for the whole bound";
+    }
+    EXPECT_EQ(0u, lock.Waiting()) << c.name;
+    EXPECT_TRUE(lock.try_lock()) << c.name;
+    lock.unlock();
   }
 }

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CDriveAccessLock.h"
 #include "CDriveCommands.h"
 #include "CThread.h"
 
@@ -225,4 +227,64 @@ TEST(DriveCommands, ARepeatingPassRunsBetweenCommandsUntilItReportsAStop) {
   EXPECT_GT(after, 8);
   QTest::qWait(60);
   EXPECT_EQ(after, passes.load());
+}
+
+// A window's release posted while its watch pass is on the line, the drive
+// silent, its lost-link step queued behind it, and another window's reader
+// (a parameter refresh) waiting for the line all along: the pass, cut
+// short, leaves the line to the release, the release's failed tries leave
+// it to the lost-link step, and only then has the reader its turn. Each
+// step takes a moment before it asks for the line, as a request being
+// made does.
+TEST(DriveCommands, AStopAndItsLostLinkStepGoBeforeAnotherWindowsReader) {
+  constexpr int kTryMs = 30;
+  constexpr int kAskingMs = 5;  // well inside the line's hand-over
+  static_assert(kAskingMs * 2 < CDriveCommands::kHandOverMs);
+  CDriveAccessLock line;
+  Journal j;
+  QObject window;
+  auto q = std::make_unique<CDriveCommands>();
+  std::atomic<bool> passOnLine{false}, over{false};
+  q->Repeat([&](const K::Context& ctx) {
+    if (passOnLine) return 0;
+    std::lock_guard<CDriveAccessLock> g(line);
+    j.Add("pass");
+    passOnLine = true;
+    ctx.Sleep(5000);  // a read the silent drive leaves unanswered, cut short by the stop
+    return 0;
+  }, 10, &window);
+  ASSERT_TRUE(WaitFor([&] { return passOnLine.load(); }));
+  std::thread refresh([&] {
+    while (!over) {
+      std::lock_guard<CDriveAccessLock> g(line);
+      j.Add("refresh");
+      std::this_thread::sleep_for(std::chrono::milliseconds(kTryMs));
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return line.Waiting() == 1; }));
+  // The drive answers again by the owed release's next round (one try).
+  const auto step = [&](const std::string& name, int unansweredTries) {
+    return [&, name, unansweredTries](int tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kAskingMs));
+      std::lock_guard<CDriveAccessLock> g(line);
+      j.Add(name);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kTryMs));
+      return tries != unansweredTries;
+    };
+  };
+  q->PostOwed(step("release", 2), 2, &window, {});
+  q->PostOwed(step("servo off", 0), 1, &window, {});
+  const auto ran = [&](const std::string& name) {
+    const auto all = j.Ran();
+    return std::find(all.begin(), all.end(), name) != all.end();
+  };
+  EXPECT_TRUE(WaitFor([&] { return ran("servo off") && ran("refresh") && !q->Owing(); }));
+  over = true;
+  refresh.join();
+  q.reset();
+  ASSERT_TRUE(CDriveCommands::DrainReleased(3000));
+  const auto all = j.Ran();
+  ASSERT_GE(all.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>{"pass", "release", "servo off", "refresh"}),
+            std::vector<std::string>(all.begin(), all.begin() + 4));
 }
