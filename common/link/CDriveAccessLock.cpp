@@ -27,11 +27,12 @@ CDriveAccessLock::HandOver::HandOver(uint32_t boundMs, std::function<bool()> kee
 CDriveAccessLock::HandOver::~HandOver() {
   t_handOver = m_previous;
   const std::thread::id me = std::this_thread::get_id();
-  for (CDriveAccessLock* lock : m_locks) {
+  for (const auto& [lock, firstLetGo] : m_locks) {
     if (m_previous) {
       // The scope around this one decides when its command has ended.
-      if (std::find(m_previous->m_locks.begin(), m_previous->m_locks.end(), lock) == m_previous->m_locks.end())
-        m_previous->m_locks.push_back(lock);
+      auto& outer = m_previous->m_locks;
+      if (std::find_if(outer.begin(), outer.end(), [lock = lock](const auto& l) { return l.first == lock; }) == outer.end())
+        outer.emplace_back(lock, firstLetGo);
       if (!m_keep) continue;
     }
     std::lock_guard guard(lock->m_mutex);
@@ -278,9 +279,19 @@ void CDriveAccessLock::unlock() {
   if (--m_depth > 0) return;
   m_owner = std::thread::id();
   if (handOver) {
-    KeepForLocked(handOver->m_boundMs);
-    if (std::find(handOver->m_locks.begin(), handOver->m_locks.end(), this) == handOver->m_locks.end())
-      handOver->m_locks.push_back(this);
+    // Kept until the bound from the scope's first let-go, however often the
+    // thread takes the lock again meanwhile: work that goes on trying a
+    // silent drive (each request let go, the next asked for at once) keeps
+    // the others out for the bound, not for as long as it runs.
+    auto& locks = handOver->m_locks;
+    auto it = std::find_if(locks.begin(), locks.end(), [this](const auto& l) { return l.first == this; });
+    const Clock::time_point now = Clock::now();
+    if (it == locks.end()) it = locks.insert(locks.end(), {this, now});
+    const Clock::time_point until = it->second + std::chrono::milliseconds(handOver->m_boundMs);
+    if (now < until) {
+      m_keptFor = std::this_thread::get_id();
+      m_keptUntil = until;
+    }
   }
   WakeFirstLocked();
 }

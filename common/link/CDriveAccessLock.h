@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The drive-access lock: re-entrant, and handed out in the order it was
@@ -92,9 +93,10 @@ class CDriveAccessLock {
   // While one lives on a thread, every lock the thread lets go is kept for
   // it (with keepIf, only when keepIf() is true at the time): ordinary
   // callers of other threads are not handed that lock until the thread
-  // takes it again for an urgent request, or boundMs have passed since it
-  // let go. The thread's own requests, of any rank, and every urgent caller
-  // and emergency stop go as before. Ended, the scope gives the locks back
+  // takes it again for an urgent request, or boundMs have passed since the
+  // scope first let it go so (taken and let go again meanwhile, it is kept
+  // no longer). The thread's own requests, of any rank, and every urgent
+  // caller and emergency stop go as before. Ended, the scope gives the locks back
   // at once, unless Keep() was called: then each still kept stays so for
   // boundMs more, for the urgent step its thread makes next. Nothing waits
   // longer than the bound for it. keepIf is asked by unlock(), with no
@@ -116,7 +118,8 @@ class CDriveAccessLock {
     std::function<bool()> m_keepIf;
     bool m_keep = false;
     HandOver* m_previous;
-    std::vector<CDriveAccessLock*> m_locks;  // let go inside the scope
+    // Let go inside the scope, each with its first let-go.
+    std::vector<std::pair<CDriveAccessLock*, std::chrono::steady_clock::time_point>> m_locks;
   };
 
   // The emergency stop's scope: while one lives on a thread, its turns come

@@ -572,3 +572,63 @@ TEST(DriveAccessLock, AnUnconfirmedStopKeepsTheLineForItsNextUrgentStep) {
     lock.unlock();
   }
 }
+
+// Work going on inside a hand-over (a watch pass cut short by a stop, still
+// trying a silent drive) takes and lets go of the line again and again, each
+// time within the bound: another thread's ordinary caller, waiting in line or
+// stepped aside between its tries for the work's urgent request, has the line
+// about the bound after the first let-go, not only once the work ends.
+TEST(DriveAccessLock, WorkGoingOnInsideAHandOverKeepsOthersOutForTheBoundOnly) {
+  constexpr auto kBound = milliseconds(50);
+  constexpr auto kWork = milliseconds(1200);
+  struct Case {
+    const char* name;
+    bool steppedAside;  // the other caller held the line and stepped aside for the work's urgent request
+  };
+  const Case cases[] = {{"waiting in line", false}, {"stepped aside between its tries", true}};
+  for (const Case& c : cases) {
+    CDriveAccessLock lock;
+    std::atomic<bool> otherHolds{false}, letGo{false}, working{true};
+    std::thread other;
+    if (c.steppedAside) {
+      other = std::thread([&] {
+        lock.lock();  // its request
+        otherHolds = true;
+        while (lock.Waiting() < 1) std::this_thread::yield();
+        lock.YieldToUrgent();  // the work's urgent request goes first
+        EXPECT_TRUE(working) << c.name << ": kept out until the work ended";
+        lock.unlock();
+      });
+      while (!otherHolds) std::this_thread::yield();
+    }
+    steady_clock::time_point firstLetGo;
+    std::thread work([&] {
+      const CDriveAccessLock::HandOver handOver(static_cast<uint32_t>(kBound.count()), [] { return true; });
+      {
+        const CDriveAccessLock::Urgent urgent;  // the stop's request
+        std::lock_guard<CDriveAccessLock> g(lock);
+      }
+      firstLetGo = steady_clock::now();
+      letGo = true;
+      // Each request a short hold, the next asked for at once.
+      while (steady_clock::now() - firstLetGo < kWork) {
+        std::lock_guard<CDriveAccessLock> g(lock);
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+      working = false;
+    });
+    if (!c.steppedAside) {
+      other = std::thread([&] {
+        while (!letGo) std::this_thread::yield();
+        std::lock_guard<CDriveAccessLock> g(lock);
+        EXPECT_TRUE(working) << c.name << ": kept out until the work ended";
+      });
+    }
+    other.join();
+    const auto had = steady_clock::now() - firstLetGo;
+    work.join();
+    // The bound, the work's request on the line then, and room for a busy machine.
+    EXPECT_LT(had, kBound + milliseconds(400)) << c.name;
+    EXPECT_EQ(0u, lock.Waiting()) << c.name;
+  }
+}
