@@ -486,6 +486,7 @@ TEST(DriveAccessLock, AnUnconfirmedStopKeepsTheLineForItsNextUrgentStep) {
     std::vector<After> after;  // what the command's thread does once it has ended
     std::vector<std::string> order;
     bool refreshWaitsTheBound;
+    int scopeEndsAfterMs = 0;  // the command's own end (its result read) after its last let-go
   };
   const Case cases[] = {
       {"the servo step within the bound", false, false, 10000, {kOwnStep},
@@ -499,6 +500,10 @@ TEST(DriveAccessLock, AnUnconfirmedStopKeepsTheLineForItsNextUrgentStep) {
       {"the refresh stepped aside, no urgent step within the bound", true, false, 150, {},
        {"second request", "refresh"}, true},
       {"confirmed", false, true, 10000, {}, {"second request", "refresh"}, false},
+      // The refresh, told to wait at the last let-go, is woken again when the
+      // scope ends.
+      {"confirmed, the scope ending a moment after the last let-go", false, true, 10000, {},
+       {"second request", "refresh"}, false, 30},
   };
   for (const Case& c : cases) {
     CDriveAccessLock lock;
@@ -529,6 +534,7 @@ TEST(DriveAccessLock, AnUnconfirmedStopKeepsTheLineForItsNextUrgentStep) {
         callers.Note("second request");
         letGo = steady_clock::now();
         lock.unlock();  // its last try failed, or the drive took it
+        std::this_thread::sleep_for(milliseconds(c.scopeEndsAfterMs));
         if (!c.confirmed) handOver.Keep();
       }
       for (After a : c.after) {
