@@ -144,21 +144,22 @@ int CSysParam::LoadAll() {
 }
 
 int CSysParam::LinkCheck() {
-  std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
   int count = 0;
   uint8_t data[256];
-  return ReadDeviceBlock(count, m_pModbus.get(), ModAddr, data);
+  return m_oper.LinkCheck(count, data);
 }
 
 bool CSysParam::TryFallbackPort(int number, int baud, int parity, int stopBits) {
-  {
-    std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
-    if (!OpenComPort(number, m_pModbus.get(), baud, parity, stopBits)) return false;
-  }
   // Nothing is written to a device on another port until it has answered
-  // the read-only device query as a drive.
-  if (LinkCheck()) return true;
+  // the read-only device query as a drive: the line is held from the
+  // opening to that answer or to the port's close, so that not even an
+  // emergency stop clicked meanwhile writes to a device that is not one
+  // (the stop goes once the drive has answered, or finds the port closed).
   std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
+  if (!OpenComPort(number, m_pModbus.get(), baud, parity, stopBits)) return false;
+  int count = 0;
+  uint8_t data[256];
+  if (ReadDeviceBlock(count, m_pModbus.get(), ModAddr, data)) return true;
   ClosePort(&m_oper);
   return false;
 }
@@ -186,10 +187,7 @@ int CSysParam::Connect() {
   }
   int result = 0;
   if (opened) {
-    {
-      std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
-      m_pModbus->StopScopeStream(ModAddr);
-    }
+    m_oper.StopScopeStream();
     result = LinkCheck();
     m_linkCheckOwed = !result;
   } else {

@@ -728,11 +728,24 @@ void CModbusRTU2::SetStreamReceiver(InterfaceOSCDataChang* receiver) {
   m_nStreaming = receiver ? 1 : 0;
 }
 
+int CModbusRTU2::TryUnspent(const std::function<int()>& request, std::unique_lock<std::recursive_mutex>* unheld) {
+  for (;;) {
+    const int r = request();
+    CDriveAccessLock* const line = StepAside::Line();
+    if (r || !line || m_nLastError != modbuserr::kSteppedAside) return r;
+    m_nLastError = modbuserr::kNone;
+    // No lock of the link's is held while others have the line.
+    if (unheld) unheld->unlock();
+    line->YieldToUrgent();
+    if (unheld) unheld->lock();
+  }
+}
+
 int CModbusRTU2::StopScopeStream(uint8_t slaveAddress) {
-  std::lock_guard<std::recursive_mutex> guard(m_portLock);
+  std::unique_lock<std::recursive_mutex> port(m_portLock);
   if (!m_pAgent->HasOpenPort()) return 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    if (WriteSingleRegister(this, slaveAddress, 0x3114, 2)) return 1;
+    if (TryUnspent([&] { return WriteSingleRegister(this, slaveAddress, 0x3114, 2); }, &port)) return 1;
   }
   return 0;
 }

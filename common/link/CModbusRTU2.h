@@ -132,8 +132,16 @@ class CModbusRTU2 {
   // (it is then not sent until the port is opened again).
   bool DeviceQueriesOff() const;
 
-  // Up to 5 writes of 0x3114 := 2 (no pause), while a port is open.
+  // Up to 5 writes of 0x3114 := 2 (no pause), while a port is open. Inside
+  // a StepAside scope each goes through the send gate (TryUnspent).
   int StopScopeStream(uint8_t slaveAddress = 1);
+
+  // One try of a request its caller makes with tries of its own (the
+  // stream stop's, the link check's one): inside a StepAside scope, a try
+  // that stepped aside for an emergency stop lets the stop have the line
+  // (with `unheld` let go meanwhile) and is made afresh, not spent. The
+  // try's result.
+  int TryUnspent(const std::function<int()>& request, std::unique_lock<std::recursive_mutex>* unheld = nullptr);
 
   int GetLastError() const { return m_nLastError.load(); }
   void SetLastError(int error) { m_nLastError = error; }

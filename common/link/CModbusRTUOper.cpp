@@ -44,6 +44,22 @@ int CModbusRTUOper::WithTries(int tries, const std::function<int(CModbusRTU2*, u
   return 0;
 }
 
+int CModbusRTUOper::StopScopeStream() {
+  std::lock_guard<CDriveAccessLock> guard(m_lock);
+  const CModbusRTU2::StepAside aside(m_lock);
+  CModbusRTU2* master = m_context.GetMaster();
+  return master ? master->StopScopeStream(static_cast<uint8_t>(m_context.GetModAddr())) : 0;
+}
+
+int CModbusRTUOper::LinkCheck(int& count, uint8_t* data) {
+  std::lock_guard<CDriveAccessLock> guard(m_lock);
+  const CModbusRTU2::StepAside aside(m_lock);
+  CModbusRTU2* master = m_context.GetMaster();
+  if (!master) return 0;
+  const auto address = static_cast<uint8_t>(m_context.GetModAddr());
+  return master->TryUnspent([&] { return ReadDeviceBlock(count, master, address, data); });
+}
+
 int CModbusRTUOper::WriteRegister32(uint16_t reg, uint32_t value, int wordOrder, int tries) {
   return WithTries(tries, [&](CModbusRTU2* m, uint8_t a) { return WriteHoldingRegister32(m, a, reg, value, wordOrder); });
 }

@@ -39,6 +39,15 @@ class CModbusRTUOper : public CInterfaceModbusRtu {
   // each failed try (also the last); returns 1 at the first success.
   int WithTries(int tries, const std::function<int(CModbusRTU2*, uint8_t)>& attempt);
 
+  // The scope stream's stop (CModbusRTU2::StopScopeStream, its own tries)
+  // and the link check (one device query, one try, its count and bytes as
+  // ReadDeviceBlock gives them), under the lock as the connect and the
+  // oscilloscope make them. Each try goes through the send gate as a try of
+  // WithTries does: one that stepped aside for an emergency stop is made
+  // again after the stop, not spent.
+  int StopScopeStream();
+  int LinkCheck(int& count, uint8_t* data);
+
  private:
   ILinkContext& m_context;
   CDriveAccessLock m_lock;

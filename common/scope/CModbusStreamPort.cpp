@@ -10,11 +10,7 @@ void CModbusStreamPort::SetStreamReceiver(InterfaceOSCDataChang* receiver) {
   if (CModbusRTU2* master = m_oper.Context().GetMaster()) master->SetStreamReceiver(receiver);
 }
 
-void CModbusStreamPort::StopScopeStream() {
-  std::lock_guard<CDriveAccessLock> guard(m_oper.Lock());
-  if (CModbusRTU2* master = m_oper.Context().GetMaster())
-    master->StopScopeStream(static_cast<uint8_t>(m_oper.Context().GetModAddr()));
-}
+void CModbusStreamPort::StopScopeStream() { m_oper.StopScopeStream(); }
 
 ScopeDrive MakeSerialScopeDrive(CModbusRTUOper& oper, CModbusStreamPort* stream) {
   ScopeDrive d;

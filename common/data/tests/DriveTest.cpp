@@ -8,15 +8,19 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
 #include "CSysParam.h"
 #include "DataPrompts.h"
 #include "DriveServices.h"
 #include "DriveSim.h"
+#include "EmergencyStopWrite.h"
 #include "LinkOperations.h"
 #include "ParamOperations.h"
 #include "ProtectedAccess.h"
@@ -292,6 +296,48 @@ TEST_F(DriveTest, FallbackFindsTheDriveOnAnotherPortAndWritesNothingElsewhere) {
   EXPECT_FALSE(sys.Connect());
   EXPECT_EQ(sys.ComNum, 3);
   EXPECT_FALSE(IsPortOpen(sys.GetDriveAccess()));
+}
+
+// An emergency stop clicked while the connect asks a device on another port
+// whether it is a drive: nothing but that read-only query reaches the
+// device, and the stop, held until the port is closed again, is told it did
+// not reach a drive; the connect then finds the drive on the next port.
+TEST_F(DriveTest, AStopClickedWhileAnotherPortIsAskedIsNotWrittenToADeviceThatIsNoDrive) {
+  SilentDevice silent;
+  WriteConfig("ComNum=3\r\nDevice4=" + silent.Path() + "\r\nDevice5=" + m_path + "\r\n");
+  CSysParam sys;
+  sys.LoadSettings();
+  CModbusRTUOper& oper = sys.GetOper();
+  std::unique_ptr<CDriveAccessLock::Turn> turn;
+  std::atomic<bool> asking{false}, clicked{false};
+  estop::Failure outcome = estop::Failure::kNone;
+  std::thread clicker([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!asking && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    turn = std::make_unique<CDriveAccessLock::Turn>(oper.Lock());  // the click
+    estop::HandFirstTry(*turn, &oper, 1);
+    clicked = true;
+    const CDriveAccessLock::First mine(turn.get());
+    outcome = estop::WriteSerial(&oper, 1);
+  });
+  {
+    // The click comes as the first device's query goes out.
+    const CModbusRTU2::BeforeWrite hold([&](const std::vector<uint8_t>& request) {
+      if (request[1] != 0x45 || asking) return;
+      asking = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!clicked && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+    EXPECT_TRUE(sys.Connect());
+  }
+  clicker.join();
+  turn.reset();
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(sys.ComNum, 5);
+  const std::vector<uint8_t> atSilent = silent.Received();
+  ASSERT_EQ(atSilent.size(), 8u) << "the stop was written to a device that never answered as a drive";
+  EXPECT_EQ(atSilent[1], 0x45);
+  EXPECT_EQ(outcome, estop::Failure::kPortClosed) << "the stop is told it did not reach a drive";
 }
 
 // A connect whose link check the drive left unanswered (it came up after

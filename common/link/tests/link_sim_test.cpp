@@ -448,7 +448,9 @@ TEST_F(LinkSimTest, AStopClickedWhileARequestIsReadiedGoesBeforeIt) {
 // after it, whatever part of the try it is: the caller's own request held
 // between its last look and its write while the click comes (the click then
 // waits for that write), a fence or the read that learns the port's echo,
-// due when the stop is clicked. The caller's one try is not spent.
+// due when the stop is clicked. So do the requests sent with tries of their
+// own: the scope stream's stop (the drive streaming meanwhile) and the
+// connect's link check. The caller's one try is not spent.
 TEST_F(LinkSimTest, ARequestIsEitherOnTheLineAtTheClickOrGoesAfterTheStop) {
   struct Case {
     const char* what;
@@ -456,18 +458,51 @@ TEST_F(LinkSimTest, ARequestIsEitherOnTheLineAtTheClickOrGoesAfterTheStop) {
     bool heldAtWrite;  // clicked from another thread while the caller's request is held before its write
     uint8_t function;  // the caller's request
     uint16_t reg;
+    // Sends the caller's request, clicking (unless held) once it is due;
+    // none: one try of the drive access's.
+    std::function<int(const std::function<void()>& click)> send;
   };
   uint32_t v = 0;
+  Counter sink;
+  const auto streaming = [&] {
+    drive.SetStreamPeriod(milliseconds(5));
+    ASSERT_EQ(1, oper.WriteRegister16(0x310A, 11, 3));
+    master.SetStreamReceiver(&sink);
+    ASSERT_EQ(1, oper.WriteRegister16(0x3114, 1, 3));
+    const int from = sink.frames.load();
+    const auto until = steady_clock::now() + seconds(10);
+    while (sink.frames.load() < from + 3 && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(2));
+    ASSERT_TRUE(drive.IsStreaming());
+  };
+  // The holder has the line, its request not yet sent, when the stop is
+  // clicked.
+  const auto dueAtTheClick = [&](const std::function<int()>& request) {
+    return [&oper = oper, request](const std::function<void()>& click) {
+      std::lock_guard<CDriveAccessLock> holding(oper.Lock());
+      click();
+      return request();
+    };
+  };
+  const auto streamStop = [&] { return oper.StopScopeStream(); };
+  const auto linkCheck = [&] {
+    int count = 0;
+    uint8_t label[255];
+    return oper.LinkCheck(count, label);
+  };
   const Case cases[] = {
       {"the caller's read held past its look", [&] { ASSERT_EQ(1, oper.ReadRegister16(0x0100, v, 1)); }, true, 0x03,
-       0x0100},
+       0x0100, {}},
       {"a fence due", [&] {
          ASSERT_EQ(1, oper.WriteRegister16(0x3107, 2, 1));  // the port's echo learned
          drive.Freeze();
          EXPECT_EQ(0, oper.ReadRegister16(0x0100, v, 1));  // its reply owed: a read of that length needs a fence
          drive.Resume();
-       }, false, 0x03, 0x3107},
-      {"the echo read due", [] {}, false, 0x06, 0x3107},
+       }, false, 0x03, 0x3107, {}},
+      {"the echo read due", [] {}, false, 0x06, 0x3107, {}},
+      {"the stream's stop due", streaming, false, 0x06, 0x3114, dueAtTheClick(streamStop)},
+      {"the stream's stop held past its look", streaming, true, 0x06, 0x3114,
+       [&](const std::function<void()>&) { return streamStop(); }},
+      {"the link check due", [] {}, false, 0x45, 0x0010, dueAtTheClick(linkCheck)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -500,7 +535,7 @@ TEST_F(LinkSimTest, ARequestIsEitherOnTheLineAtTheClickOrGoesAfterTheStop) {
       released = steady_clock::now();
     });
     int readied = 0;
-    const int ok = oper.WithTries(1, [&](CModbusRTU2* m, uint8_t a) {
+    const int ok = c.send ? c.send(click) : oper.WithTries(1, [&](CModbusRTU2* m, uint8_t a) {
       if (readied++ == 0 && !c.heldAtWrite) click();
       uint16_t word = 0;
       return c.function == 0x06 ? WriteSingleRegister(m, a, c.reg, 3) : ReadHoldingRegister(c.reg, m, a, word);
@@ -508,7 +543,9 @@ TEST_F(LinkSimTest, ARequestIsEitherOnTheLineAtTheClickOrGoesAfterTheStop) {
     if (clicker.joinable()) clicker.join();
     if (stop.joinable()) stop.join();
     turn.reset();
+    master.SetStreamReceiver(nullptr);
     EXPECT_EQ(1, ok) << "its one try was spent on stepping aside";
+    EXPECT_FALSE(drive.IsStreaming());
     if (c.heldAtWrite) {
       EXPECT_FALSE(queued < released) << "the click was put in line "
                                       << duration_cast<microseconds>(released - queued).count()
