@@ -511,7 +511,9 @@ TEST_F(LinkSimTest, ARequestIsEitherOnTheLineAtTheClickOrGoesAfterTheStop) {
     std::atomic<bool> stopWentThrough{false}, held{false};
     steady_clock::time_point queued{}, released{};
     std::thread stop;
-    // The click, and the stop's worker taking its turn.
+    // The click, and the stop's worker taking its turn: it writes the stop
+    // itself unless the thread that let the line go made its first try (a
+    // holder that let go before the try was handed to it did not).
     const auto click = [&] {
       turn = std::make_unique<CDriveAccessLock::Turn>(oper.Lock());
       queued = steady_clock::now();
@@ -520,6 +522,7 @@ TEST_F(LinkSimTest, ARequestIsEitherOnTheLineAtTheClickOrGoesAfterTheStop) {
         const CDriveAccessLock::First mine(turn.get());
         std::lock_guard<CDriveAccessLock> taken(oper.Lock());
         stopWentThrough = oper.Lock().FirstTryWentThrough();
+        EXPECT_EQ(estop::Failure::kNone, estop::WriteSerial(&oper, 1));
       });
     };
     std::thread clicker;
