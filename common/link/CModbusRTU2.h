@@ -75,14 +75,15 @@ class CModbusRTU2 {
                bool checkCrc = true);
 
   // While one lives on a thread (the drive access's tries make one on the
-  // lock they hold), every request the link sends for the thread's caller
-  // (its own, a fence, the echo read) goes out through that lock's send
-  // gate: the last look for a waiting emergency stop and the start of the
-  // write are one step against the click. When a stop waits, nothing of
-  // the request goes out and Transact returns 0 with the last error
-  // kSteppedAside; the request is tried afresh after the stop. A copy the
-  // exchange asks again (a reply that may be another's repeat) is that
-  // exchange on the line, and goes on.
+  // lock they hold, and so do its stream stop and link check), every
+  // request the link sends for the thread's caller (its own, a fence, the
+  // echo read) goes out through that lock's send gate: the last look for a
+  // waiting emergency stop and the start of the write are one step against
+  // the click. When a stop waits, nothing of the request goes out and
+  // Transact returns 0 with the last error kSteppedAside; the request is
+  // tried afresh after the stop. A copy the exchange asks again (a reply
+  // that may be another's repeat) is that exchange on the line, and goes
+  // on.
   class StepAside {
    public:
     explicit StepAside(CDriveAccessLock& line);
