@@ -17,6 +17,10 @@
 //
 // The figures (ms):
 //   p50_ms, p99_ms, max_ms  click to the slave's taking of the 0x2002 write.
+//   told_p50_ms, told_p99_ms, told_max_ms
+//                           click to the stop's worker knowing the outcome
+//                           (what the button's state and the message wait
+//                           for).
 //   idle_p50_ms             the same with no other caller: the stop's own
 //                           path (its worker, the transfer's first frames).
 //   transfer_p50_ms         one transfer of another caller, its whole round
@@ -111,14 +115,17 @@ struct Segment {
   }
 };
 
-// The stop's write as the toolbar's click makes it.
-CEmergencyStop::Write StopWrite(const std::shared_ptr<ecat::CECATMaster>& master, uint8_t station) {
-  return [master, station](uint32_t v, QString& reason) {
+// The stop's write as the toolbar's click makes it; told (if any) receives
+// when the worker knew its outcome.
+CEmergencyStop::Write StopWrite(const std::shared_ptr<ecat::CECATMaster>& master, uint8_t station,
+                                std::atomic<int64_t>* told = nullptr) {
+  return [master, station, told](uint32_t v, QString& reason) {
     std::string why;
-    if (ecat::WriteEmergencyStop(master.get(), station, static_cast<uint16_t>(v), why) == estop::Failure::kNone)
-      return true;
-    reason = QString::fromStdString(why);
-    return false;
+    const bool sent =
+        ecat::WriteEmergencyStop(master.get(), station, static_cast<uint16_t>(v), why) == estop::Failure::kNone;
+    if (told) *told = Clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+    if (!sent) reason = QString::fromStdString(why);
+    return sent;
   };
 }
 
@@ -145,17 +152,21 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
     return 0;
   });
   CEmergencyStop estop(nullptr, StopWrite(s.master, 1));
+  std::atomic<int64_t> toldNs{0};
+  double toldMs = 0;  // of the last click
   const auto click = [&] {
     s.seg.Slave(1).Registers().Set16(0x2002, 0);
     reachedNs = 0;
+    toldNs = 0;
     const long before = s.Taken();
     armed = true;
     const Clock::time_point clicked = Clock::now();
-    estop.Post(StopWrite(s.master, 1), 1, {}, &master.Lock(),
+    estop.Post(StopWrite(s.master, 1, &toldNs), 1, {}, &master.Lock(),
                [&master](CDriveAccessLock::Turn& turn) { ecat::HandFirstTry(turn, &master, 1, 1); });
     estop.WaitIdle(5000);
     if (reachedNs.load() == 0) return std::pair<double, long>(-1, 0);
     const Clock::time_point reached{std::chrono::nanoseconds(reachedNs.load())};
+    toldMs = MsBetween(clicked, Clock::time_point{std::chrono::nanoseconds(toldNs.load())});
     return std::pair<double, long>(MsBetween(clicked, reached), takenAtStop.load() - before - 1);
   };
   // Before the others start: one transfer's round trip, and the stop alone.
@@ -199,7 +210,7 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
   // spread over its cycle of time-outs and waits.
   const bool slowCycle = hung || last == kBooting;
   std::uniform_real_distribution<double> when(0.0, slowCycle ? 50.0 : 2.0 * std::max(0.1, At(transfer, 0.5)));
-  std::vector<double> ms;
+  std::vector<double> ms, told;
   long betweenMax = 0, over10 = 0;
   // The slave check's restart of a slave fallen back to INIT is under way
   // once its error indicator is acknowledged.
@@ -227,6 +238,7 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
       break;
     }
     ms.push_back(t);
+    told.push_back(toldMs);
     betweenMax = std::max(betweenMax, between);
     if (t > 10.0) ++over10;
     state.SetIterationTime(t / 1000.0);
@@ -242,6 +254,9 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
   state.counters["p50_ms"] = At(ms, 0.5);
   state.counters["p99_ms"] = At(ms, 0.99);
   state.counters["max_ms"] = At(ms, 1.0);
+  state.counters["told_p50_ms"] = At(told, 0.5);
+  state.counters["told_p99_ms"] = At(told, 0.99);
+  state.counters["told_max_ms"] = At(told, 1.0);
   state.counters["idle_p50_ms"] = At(idle, 0.5);
   state.counters["transfer_p50_ms"] = At(transfer, 0.5);
   state.counters["floor_ms"] = floorMs;
