@@ -152,15 +152,17 @@ CDriveAccessLock::Turn::~Turn() {
   m_lock.WakeFirstLocked();  // the next in line may be first now
 }
 
-bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume) {
+bool CDriveAccessLock::Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume, int busy) {
   const std::thread::id me = std::this_thread::get_id();
   std::unique_lock lock(m_mutex);
   int depth = 1, rank = kOrdinary;
   uint64_t ticket;
   if (resume) {
     if (m_depth == 0 || m_owner != me || !MustYieldLocked()) return true;
+    // A stop to the peer the holder is busy with waits for its unlock.
+    if (busy >= 0 && m_line.front().turn && m_line.front().turn->m_target == busy) return true;
     // An emergency stop's first try handed over goes out now, from here.
-    MakeHandedTryLocked(lock);
+    MakeHandedTryLocked(lock, busy);
     if (!MustYieldLocked()) return true;
     // The holder steps aside for the callers it yields to and takes its
     // turn again right after them, before the rest of the line.
@@ -244,7 +246,7 @@ bool CDriveAccessLock::LockUnless(const std::function<bool()>& giveUp, uint32_t 
   return Acquire(&giveUp, sliceMs);
 }
 
-void CDriveAccessLock::YieldToUrgent() { Acquire(nullptr, 0, true); }
+void CDriveAccessLock::YieldToUrgent(int busy) { Acquire(nullptr, 0, true, busy); }
 
 void CDriveAccessLock::MakeHandedTryWhileWaiting(int busy) {
   std::unique_lock lock(m_mutex);

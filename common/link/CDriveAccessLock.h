@@ -149,8 +149,11 @@ class CDriveAccessLock {
   // the holder's depth (unless the holder is an emergency stop itself); an
   // urgent caller has it when the holder holds the lock once (not around a
   // sequence). The holder then goes on before every ordinary caller, with
-  // its depth as it was.
-  void YieldToUrgent();
+  // its depth as it was. With busy (0 or more), the holder is in the middle
+  // of its work with that peer (one of several behind the lock) and no
+  // exchange of it is under way: an emergency stop's turn for that peer is
+  // not let pass then, nor its handed try made; it goes at the unlock.
+  void YieldToUrgent(int busy = -1);
 
   // Called by the holder in the middle of one request, while it waits for
   // the answer of peer busy, or between two steps of its work with that
@@ -219,7 +222,7 @@ class CDriveAccessLock {
     // waits on the ticket (a turn not yet taken).
     std::condition_variable* wake = nullptr;
   };
-  bool Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume = false);
+  bool Acquire(const std::function<bool()>* giveUp, uint32_t sliceMs, bool resume = false, int busy = -1);
   // Puts a ticket of rank in line, behind those of its rank and above; the
   // thread the lock is kept for goes first among its rank (mutex held).
   uint64_t QueueLocked(int rank);

@@ -31,6 +31,14 @@ CECATMaster::CECATMaster(std::string adapterDescription, CSysParam* settings)
   m_stack.SetWhileWaiting([this](int slave) {
     if (m_bOpen.load()) m_lock.MakeHandedTryWhileWaiting(slave);
   });
+  // The slave check between two steps: the stop's handed try, then the
+  // urgent callers' requests (a stop to the slave being set up goes at the
+  // check's unlock).
+  m_stack.SetBetweenSteps([this](int slave) {
+    if (!m_bOpen.load()) return;
+    m_lock.MakeHandedTryWhileWaiting(slave);
+    m_lock.YieldToUrgent(slave > 0 ? slave : -1);
+  });
 }
 
 CECATMaster::~CECATMaster() {
@@ -46,6 +54,14 @@ bool CECATMaster::StationOk(uint8_t station, uint16_t address, Clock::time_point
   if (station > m_stack.SlaveCount()) {
     SetErrorText(MasterFill(2, "station %s is not on the segment (%s slave(s) found)",
                             {Dec(station), Dec(m_stack.SlaveCount())}));
+    return false;
+  }
+  // Its mailboxes half set up by the slave check, which let this caller
+  // have the line between two of its steps.
+  if (SettingUp(station)) {
+    SetErrorText(RegisterText(station, address,
+                              MasterFill(43, "not sent: slave %s is being set up again by the slave check", {Dec(station)})),
+                 false, false, true);
     return false;
   }
   auto late = m_stationTimedOut.find(station);

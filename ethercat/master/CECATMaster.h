@@ -69,9 +69,9 @@ class CECATMaster : public CInterfaceModbusRtu {
   // failure, its sent-notice and its standing with a silent slave stay its
   // own. A transfer of the holder that waits for another slave's answer
   // makes such a try meanwhile (EcStack::SetWhileWaiting), and so does the
-  // slave check between two slaves and while it waits for a slave it brings
-  // back, so that a slave that answers late or not at all, or takes its
-  // time to come back, does not keep a stop to the others waiting.
+  // slave check between its steps (CheckSlaves), so that a slave that
+  // answers late or not at all, or takes its time to come back, does not
+  // keep a stop to the others waiting.
   int WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t value);
   int ReadRegister32(uint8_t station, uint16_t address, int& value, int wordOrder, int tries) override;
   int ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) override;
@@ -112,7 +112,14 @@ class CECATMaster : public CInterfaceModbusRtu {
   int LastFailureTimedOut() override;
   int LastFailureSteppedAside() override;
   std::string GetEmergencyText(uint8_t station) override;
+  // The stack's slave check, the master held for it. Between two of its
+  // steps (two slaves, two steps of setting up a slave it brings back) the
+  // urgent callers and the emergency stop have the line, as between two
+  // tries of another caller's request; a transfer of theirs to the slave
+  // being set up is not made (not sent, stepped aside, with the reason).
   int CheckSlaves() override;
+  // Whether the slave check is setting station up again right now.
+  bool SettingUp(uint8_t station) const { return station != 0 && m_stack.SettingUp() == station; }
 
   int GetSlaveCount() const { return m_stack.SlaveCount(); }
   const std::string& GetAdapterDescription() const { return m_strDescription; }

@@ -147,14 +147,15 @@ bool EcStack::MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint de
   }
 }
 
-std::chrono::steady_clock::duration EcStack::WhileWaiting(EcSlave& s) {
-  if (!m_whileWaiting || m_inWhileWaiting) return {};
+std::chrono::steady_clock::duration EcStack::WhileWaiting(EcSlave& s, bool step) {
+  const std::function<void(int)>& call = step && m_inCheck && m_betweenSteps ? m_betweenSteps : m_whileWaiting;
+  if (!call || m_inWhileWaiting) return {};
   const TimePoint t0 = Clock::now();
   const auto kept = std::make_tuple(m_lastFailure, m_lastStall, m_lastNotTaken, m_lastAbortSent, m_lastAbort,
                                     m_lastMbxError, m_lastSlave, m_lastIndex, m_lastSubindex, m_lastTimeoutUs,
                                     m_lastObjectSize, m_absentReads, m_lastReplyAt);
   m_inWhileWaiting = true;
-  m_whileWaiting(static_cast<int>(&s - m_slaves.data()));
+  call(static_cast<int>(&s - m_slaves.data()));
   m_inWhileWaiting = false;
   std::tie(m_lastFailure, m_lastStall, m_lastNotTaken, m_lastAbortSent, m_lastAbort, m_lastMbxError, m_lastSlave,
            m_lastIndex, m_lastSubindex, m_lastTimeoutUs, m_lastObjectSize, m_absentReads, m_lastReplyAt) = kept;

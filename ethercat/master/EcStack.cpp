@@ -184,13 +184,13 @@ bool EcStack::SetupSlave(int i) {
   // Between two words the master's call (an emergency stop to another
   // slave): a slave brought back by the slave check takes a while.
   for (const Word& w : words)
-    if (WhileWaiting(s), !ReadSii(s.configAddr, w.word, *w.into)) {
+    if (WhileWaiting(s, true), !ReadSii(s.configAddr, w.word, *w.into)) {
       s.openError = MasterFill(29, "slave %s: its information area (word %s) could not be read", {Dec(i), Hex(w.word, 4)});
       return false;
     }
   uint32_t rx = 0, tx = 0, proto = 0;
   for (auto [word, into] : {std::pair{SII_RXMBX_OFFSET, &rx}, {SII_TXMBX_OFFSET, &tx}, {SII_MBX_PROTO, &proto}})
-    if (WhileWaiting(s), !ReadSii(s.configAddr, word, *into)) {
+    if (WhileWaiting(s, true), !ReadSii(s.configAddr, word, *into)) {
       s.openError = MasterFill(29, "slave %s: its information area (word %s) could not be read", {Dec(i), Hex(word, 4)});
       return false;
     }
@@ -337,7 +337,7 @@ bool EcStack::RequestState(uint16_t slave, uint16_t state, int timeoutUs) {
     }
     // A slave on its way takes its time: the master's call meanwhile (an
     // emergency stop to another slave), before the next look.
-    if (first == last) WhileWaiting(m_slaves[static_cast<size_t>(first)]);
+    if (first == last) WhileWaiting(m_slaves[static_cast<size_t>(first)], true);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   bool ok = true;
@@ -456,8 +456,16 @@ int EcStack::SetUpLeftUs(TimePoint deadline) const {
 
 int EcStack::CheckSlaves() {
   int recovered = 0;
+  m_inCheck = true;
+  // The slave being set up again, and the check, ended however its steps end.
+  const auto settingUp = [this](int i, auto&& setUp) {
+    m_settingUp = i;
+    const bool ok = setUp();
+    m_settingUp = 0;
+    return ok;
+  };
   for (int i = 1; i <= m_slaveCount && m_port.IsOpen(); ++i) {
-    if (i > 1) WhileWaiting(m_slaves[0]);  // between two slaves: the master's call, for any slave
+    if (i > 1) WhileWaiting(m_slaves[0], true);  // between two slaves: the master's call, for any slave
     EcSlave& s = m_slaves[static_cast<size_t>(i)];
     uint8_t st[6] = {0};
     const int wkc = FPRD(s.configAddr, REG_ALSTAT, st, 6);
@@ -470,16 +478,17 @@ int EcStack::CheckSlaves() {
       const bool fellBack = (s.state & 0x0F) == EC_STATE_INIT && s.targetState != EC_STATE_INIT;
       if (!fellBack) s.restartError.clear();
       if (fellBack && Clock::now() >= s.nextRestart) {
-        if (RestartSlave(i, SetUpAfter(kTimeoutRestart))) {
+        if (settingUp(i, [&] { return RestartSlave(i, SetUpAfter(kTimeoutRestart)); })) {
           ++recovered;
         } else {
           s.nextRestart = Clock::now() + std::chrono::microseconds(kRestartPauseUs);
         }
       }
-    } else if (wkc == 0 && RecoverSlave(i, SetUpAfter(kTimeoutState / 2))) {
+    } else if (wkc == 0 && settingUp(i, [&] { return RecoverSlave(i, SetUpAfter(kTimeoutState / 2)); })) {
       ++recovered;
     }
   }
+  m_inCheck = false;
   return recovered;
 }
 

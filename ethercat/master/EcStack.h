@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <cstdint>
@@ -215,13 +216,27 @@ class EcStack {
   // Called while a transfer waits for its slave (for the mailbox to take
   // the request, or for the answer), between two looks, with the slave's
   // station: the master makes an emergency stop to another slave then. Also
-  // called by the slave check between two slaves (with station 0) and while
-  // a state request waits for its slave to get there (the slave brought
-  // back, with its station). What the stack knows of the transfer under way
+  // called between two steps of setting up a slave (its information area,
+  // a state request waiting for it to get there), with its station, outside
+  // the slave check (SetBetweenSteps). What the stack knows of the transfer under way
   // (its failure, its codes) is kept across the call, and the time the call
   // takes is not counted in that transfer's wait, nor in the deadline of
   // the slave being brought back. Not called again inside the call.
   void SetWhileWaiting(std::function<void(int slave)> whileWaiting) { m_whileWaiting = std::move(whileWaiting); }
+  // Called by the slave check in place of the above between two of its
+  // steps (between two slaves with station 0, and while it sets up a slave
+  // it brings back, with that slave's station), with no exchange under way:
+  // the master lets its urgent callers use the segment then. Their
+  // transfers may change nothing the check relies on but the slaves' own
+  // mailboxes; what the stack knows of its last transfer is kept across the
+  // call, and the time the call takes is not counted in the deadline of
+  // the slave being brought back, as above.
+  void SetBetweenSteps(std::function<void(int slave)> betweenSteps) { m_betweenSteps = std::move(betweenSteps); }
+  // The slave the slave check is setting up again (0: none): a transfer to
+  // it made by another caller between the check's steps finds its
+  // mailboxes half set up, and must not be made. Safe to call from any
+  // thread.
+  int SettingUp() const { return m_settingUp.load(); }
 
   // The last emergency of a slave as a text; empty when it sent none. Safe
   // to call while another thread runs a transfer.
@@ -262,8 +277,10 @@ class EcStack {
   bool MailboxReceive(EcSlave& s, std::vector<uint8_t>& mbx, TimePoint deadline);
   bool MailboxRepeat(EcSlave& s, TimePoint deadline);
   // Between two looks at s in a wait: the master's call (SetWhileWaiting).
-  // Returns how long it took, which the wait adds to its deadline.
-  std::chrono::steady_clock::duration WhileWaiting(EcSlave& s);
+  // Returns how long it took, which the wait adds to its deadline. With
+  // step, between two steps of setting s up: inside the slave check, the
+  // call of SetBetweenSteps.
+  std::chrono::steady_clock::duration WhileWaiting(EcSlave& s, bool step = false);
   // The clock of the state requests' and the slave check's deadlines: it
   // stands still during the master's calls between two looks.
   TimePoint SetUpNow() const { return std::chrono::steady_clock::now() - m_setAside; }
@@ -326,6 +343,9 @@ class EcStack {
   bool m_segmentSilent = false; // the last transfer found no frames returning; none came back since
   std::function<void(int slave)> m_whileWaiting;
   bool m_inWhileWaiting = false;
+  std::function<void(int slave)> m_betweenSteps;
+  bool m_inCheck = false;
+  std::atomic<int> m_settingUp{0};
   std::chrono::steady_clock::duration m_setAside{};  // spent in the master's calls, all told
   std::string m_initError;
   // The slaves' last emergencies as texts, for readers on other threads.

@@ -1,6 +1,7 @@
 #include "EcatEmergencyStop.h"
 
 #include <chrono>
+#include <thread>
 
 #include "CECATMaster.h"
 #include "EcatInterfaceModbusRtu.h"
@@ -22,7 +23,8 @@ estop::Failure WriteEmergencyStop(CInterfaceModbusRtu* master, uint8_t station, 
   // The turn taken at the click is taken here, and held through the
   // worker's own first try; the later ones take their turns one by one.
   std::unique_lock<CDriveAccessLock> hold;
-  if (auto* ecm = dynamic_cast<CECATMaster*>(master)) {
+  auto* const ecm = dynamic_cast<CECATMaster*>(master);
+  if (ecm) {
     hold = std::unique_lock<CDriveAccessLock>(ecm->Lock());
     if (ecm->Lock().FirstTryWentThrough()) {
       if (tries) *tries = 1;
@@ -39,6 +41,10 @@ estop::Failure WriteEmergencyStop(CInterfaceModbusRtu* master, uint8_t station, 
     failure = !master->IsPortOpen() || master->LastFailureLostLink() ? estop::Failure::kPortClosed
               : master->LastFailureTimedOut()                         ? estop::Failure::kNoReply
                                                                       : estop::Failure::kNotTaken;
+    // Not sent: the slave check is setting the slave up again. The next try
+    // once it is done with it.
+    if (ecm && master->LastFailureSteppedAside())
+      while (ecm->SettingUp(station) && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return failure;
 }

@@ -221,6 +221,9 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
   std::uniform_real_distribution<double> intoRestart(0.0, 1.0);
   for (auto _ : state) {
     if (last == kFallsBackToInit) {
+      // The last click's restart over (the stop no longer waits for it).
+      const Clock::time_point over = Clock::now() + std::chrono::seconds(2);
+      while (master.Stack().SettingUp() != 0 && Clock::now() < over) std::this_thread::yield();
       lastSlave.FallToInit();
       const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
       while (!restartBegun() && Clock::now() < until) std::this_thread::yield();
@@ -268,10 +271,8 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
 }  // namespace
 
 // Slaves, what befalls the last one. A hung slave's transfer waits out its
-// reply time-out, so that row takes fewer clicks. Each slave check of a
-// booting slave holds the master for its second's deadline, and the stop's
-// worker, which reads the outcome of the first try, waits for it to end
-// (about 1 s a click, the stop at the slave long before): ten clicks.
+// reply time-out, and the clicks beside a hung or booting slave are spread
+// over its cycle, so those rows take fewer clicks.
 BENCHMARK(BM_EcatEmergencyStopToSlave)
     ->Args({1, kWell})
     ->Args({3, kWell})
@@ -281,9 +282,9 @@ BENCHMARK(BM_EcatEmergencyStopToSlave)
 BENCHMARK(BM_EcatEmergencyStopToSlave)
     ->Args({3, kHung})
     ->Args({3, kFallsBackToInit})
+    ->Args({3, kBooting})
     ->Iterations(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EcatEmergencyStopToSlave)->Args({3, kBooting})->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -561,22 +562,25 @@ TEST_F(DriveAccessTest, TheEmergencyStopGoesBeforeWaitingCallersAndBetweenAnothe
   EXPECT_EQ(shown, 5) << "too few rounds found the other read early enough to show the turn";
 }
 
-// A click on the emergency stop to slave 1 as the toolbar makes it: its
+// A click on the emergency stop to a slave (1 unless named) as the toolbar makes it: its
 // turn at the master taken now and its first try handed to the holder (then
 // at the click, seen is called). Its worker comes lateMs late, so that a stop
-// at the slave before then was made by another thread at the lock.
+// at the slave before then was made by another thread at the lock; told is
+// called on the worker as soon as it knows the outcome.
 class LateClick {
  public:
-  LateClick(CECATMaster& master, int lateMs, const std::function<void()>& seen = {})
+  LateClick(CECATMaster& master, int lateMs, const std::function<void()>& seen = {},
+            const std::function<void()>& told = {}, uint8_t station = 1)
       : m_turn(master.Lock()) {
     if (seen) seen();
-    ecat::HandFirstTry(m_turn, &master, 1, 1);
+    ecat::HandFirstTry(m_turn, &master, station, 1);
     clicked = steady_clock::now();
-    m_worker = std::thread([this, &master, lateMs] {
+    m_worker = std::thread([this, &master, lateMs, told, station] {
       std::this_thread::sleep_for(milliseconds(lateMs));
       workerAt = steady_clock::now();
       const CDriveAccessLock::First first(&m_turn);
-      result = ecat::WriteEmergencyStop(&master, 1, 1, why);
+      result = ecat::WriteEmergencyStop(&master, station, 1, why);
+      if (told) told();
     });
   }
   ~LateClick() { Join(); }
@@ -850,6 +854,181 @@ TEST_F(DriveAccessTest, AStopClickedDuringTheSlaveCheckGoesBetweenItsSteps) {
     int v = 0;
     EXPECT_TRUE(master->ReadRegister16(2, 0x0200, v, 1)) << master->GetLastErrorText();
   }
+}
+
+// While the slave check waits for a power-cycled slave (or one fallen back
+// to INIT) whose application is slow to come up, it lets the others use
+// the master between its steps, with the slave's whole deadline kept: the
+// emergency stop's worker knows its outcome (its retries and failure
+// included) while the check is still at the other slave, and so does an
+// urgent caller (a watch of a moving axis). An ordinary caller still waits
+// for the check, and a request to the slave being set up is not sent.
+TEST_F(DriveAccessTest, TheSlaveCheckLetsTheStopAndUrgentCallersHaveTheLineBetweenItsSteps) {
+  enum Caller { kStop, kUrgentRead, kUrgentReadOfItsSlave, kOrdinaryRead };
+  struct Case {
+    const char* name;
+    bool powerCycled;  // else fallen back to INIT, its application hung
+    Caller caller;
+    int stopUnanswered;  // requests slave 1 takes without answering (-1 all)
+  };
+  const Case cases[] = {
+      {"the stop's worker", true, kStop, 0},
+      {"the stop's worker, its first try unanswered", true, kStop, 1},
+      {"the stop's worker, every try unanswered", true, kStop, -1},
+      {"a watch of another slave", true, kUrgentRead, 0},
+      {"a watch of the slave being set up", true, kUrgentReadOfItsSlave, 0},
+      {"an ordinary read of another slave", true, kOrdinaryRead, 0},
+      // Last: a restart that failed is tried again only after a pause.
+      {"a watch of another slave, beside a slave fallen back to INIT", false, kUrgentRead, 0},
+  };
+  Build(2);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ecsim::SimSlave& one = seg.Slave(1);
+  ecsim::SimSlave& other = seg.Slave(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    one.Registers().Set16(0x2002, 0);
+    one.silentMailbox = 0;
+    if (c.powerCycled) other.PowerCycle();
+    else other.FallToInit();
+    other.hung = true;
+    std::atomic<bool> checked{false};
+    std::atomic<int> broughtBack{-1};
+    steady_clock::time_point checkBegan = steady_clock::now(), checkEnded;
+    std::thread checker([&] {
+      broughtBack = master->CheckSlaves();
+      checkEnded = steady_clock::now();
+      checked = true;
+    });
+    const std::shared_ptr<void> endChecker(nullptr, [&](void*) {
+      if (checker.joinable()) checker.join();
+    });
+    // A power-cycled slave is under way once it has its station address
+    // again; a slave that fell back is taken up at once.
+    const auto begun = [&] { return !c.powerCycled || other.StationAddress() == 0x1002; };
+    ASSERT_TRUE(WaitFor(begun, 2000)) << "the check never took up the slave";
+    std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_FALSE(checked.load()) << "the check was over before the call";
+    one.silentMailbox = c.stopUnanswered;
+    const long otherTaken = other.sdoRequests.load();
+    steady_clock::time_point calledAt, doneAt;
+    // Whether the check was still at the other slave when the caller was
+    // done: a power-cycled slave's address not yet taken back (so that it
+    // is found again by its place); a restart waiting out its state
+    // request's 500 ms.
+    bool stillAtIt = false;
+    const auto done = [&] {
+      doneAt = steady_clock::now();
+      stillAtIt = c.powerCycled ? other.StationAddress() == 0x1002 : doneAt - calledAt < milliseconds(250);
+    };
+    bool ok = false;
+    int value = 0;
+    std::string why;
+    if (c.caller == kStop) {
+      LateClick click(*master, 0, {}, done);
+      click.Join();
+      calledAt = click.clicked;
+      ok = click.result == estop::Failure::kNone;
+      why = click.why;
+    } else {
+      const uint8_t station = c.caller == kUrgentReadOfItsSlave ? 2 : 1;
+      calledAt = steady_clock::now();
+      std::thread call([&] {
+        std::optional<CDriveAccessLock::Urgent> watch;
+        if (c.caller != kOrdinaryRead) watch.emplace();
+        ok = master->ReadRegister16(station, 0x0200, value, 1) != 0;
+        why = master->GetLastErrorText();
+        done();
+        if (!ok && !master->LastFailureSteppedAside()) why += " (not told as stepped aside)";
+      });
+      call.join();
+    }
+    checker.join();
+    one.silentMailbox = 0;
+    std::cout << "[ figure ] " << c.name << ": done after " << duration_cast<milliseconds>(doneAt - calledAt).count()
+              << " ms, the check over after " << duration_cast<milliseconds>(checkEnded - calledAt).count() << " ms\n";
+    if (c.caller == kOrdinaryRead) {
+      EXPECT_FALSE(stillAtIt) << "an ordinary caller went between the check's steps";
+    } else {
+      EXPECT_TRUE(stillAtIt) << "the caller waited for the check to be done with the other slave";
+    }
+    switch (c.caller) {
+      case kStop:
+        if (c.stopUnanswered < 0) {
+          EXPECT_FALSE(ok) << "a stop never answered was told as sent";
+          EXPECT_NE(why.find("0x2002"), std::string::npos) << why;
+        } else {
+          EXPECT_TRUE(ok) << why;
+          EXPECT_EQ(one.Registers().Get16(0x2002), 1);
+        }
+        break;
+      case kUrgentRead:
+      case kOrdinaryRead:
+        EXPECT_TRUE(ok) << why;
+        EXPECT_EQ(value, 2101);
+        break;
+      case kUrgentReadOfItsSlave:
+        // Its mailboxes half set up: nothing asked of it, the reason told.
+        EXPECT_FALSE(ok);
+        EXPECT_NE(why.find("being set up again by the slave check"), std::string::npos) << why;
+        EXPECT_EQ(other.sdoRequests.load(), otherTaken) << "a request went to the slave being set up";
+        break;
+    }
+    // The check's own outcome, the slave given the whole of its deadline
+    // (a second for a power-cycled slave, half of it for a restart).
+    EXPECT_EQ(broughtBack.load(), 0);
+    EXPECT_EQ(other.AlStatus() & 0x0F, ecat::EC_STATE_INIT);
+    EXPECT_GE(duration_cast<milliseconds>(checkEnded - checkBegan).count(), c.powerCycled ? 1000 : 500);
+    // Well again for the next row.
+    other.hung = false;
+    if (&c == &cases[std::size(cases) - 1]) break;
+    EXPECT_EQ(master->CheckSlaves(), 1);
+    int v = 0;
+    EXPECT_TRUE(master->ReadRegister16(2, 0x0200, v, 1)) << master->GetLastErrorText();
+  }
+}
+
+// A stop to the very slave the check is bringing back goes once the check
+// is done with it, also while an urgent caller of another slave (a watch
+// looking every 10 ms) takes the line between the check's steps: it is not tried into the
+// slave's half set-up mailboxes, nor told as not sent because of them.
+TEST_F(DriveAccessTest, AStopToTheSlaveTheCheckBringsBackGoesOnceItIsBack) {
+  Build(2);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ecsim::SimSlave& other = seg.Slave(2);
+  other.Registers().Set16(0x2002, 0);
+  other.eepromBusyReads = 100;  // its information area read slowly: many steps
+  other.FallToInit();
+  std::atomic<bool> checked{false};
+  std::atomic<int> broughtBack{-1};
+  std::thread checker([&] {
+    broughtBack = master->CheckSlaves();
+    checked = true;
+  });
+  std::atomic<int> watchReads{0};
+  std::thread watch([&] {
+    const CDriveAccessLock::Urgent urgent;
+    while (!checked) {
+      int v = 0;
+      if (master->ReadRegister16(1, 0x0200, v, 1)) ++watchReads;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+  });
+  const std::shared_ptr<void> end(nullptr, [&](void*) {
+    if (checker.joinable()) checker.join();
+    if (watch.joinable()) watch.join();
+    other.eepromBusyReads = 1;
+  });
+  ASSERT_TRUE(WaitFor([&] { return master->Stack().SettingUp() == 2; }, 2000)) << "the check never took up the slave";
+  LateClick click(*master, 0, {}, {}, 2);
+  click.Join();
+  checker.join();
+  watch.join();
+  EXPECT_EQ(broughtBack.load(), 1);
+  EXPECT_GT(watchReads.load(), 0) << "the watch never had the line during the check";
+  EXPECT_EQ(click.result, estop::Failure::kNone) << click.why;
+  EXPECT_EQ(other.Registers().Get16(0x2002), 1);
+  EXPECT_EQ(other.AlStatus() & 0x0F, ecat::EC_STATE_PRE_OP);
 }
 
 // The master in service may be replaced while another thread is in the
