@@ -411,8 +411,12 @@ int CModbusRTU2::Settle(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
     }
     if (fences.empty()) return 0;
     // A peer that has left device queries unanswered or refused them more
-    // often of late than reads is asked a read first.
-    if (m_queryFenceFailures > m_readFenceFailures)
+    // often of late than reads is asked a read first. So is one that has
+    // answered none since the port was opened, right after a try it left
+    // unanswered: the query would tell no more than a read (a drive that
+    // froze, or a line cut, fails both), and unanswered with the try after
+    // it, it has the line quiet for a plain slave's byte time-out on top.
+    if (m_queryFenceFailures > m_readFenceFailures || (!m_queryAnswered && !m_lastTryAnswered))
       std::stable_partition(fences.begin(), fences.end(), [](const std::vector<uint8_t>& f) { return f[1] != 0x45; });
     const std::vector<uint8_t> fence = fences.front();
     tried.push_back(fence);

@@ -319,6 +319,45 @@ TEST_F(LinkSimTest, AQueryLostInAFreezeIsNoSignOfAPeerWithoutIt) {
   drive.SetDeviceQuery(true);
 }
 
+// A drive that stops answering on a port where no device query has been
+// answered yet (opened afresh, or on a clean line that never needed one):
+// its callers' tries, each needing a fence (the read before it of the same
+// length still owed), go out a reply time apart, with no quiet gap for a
+// plain slave still reading a query, so a watch's few tries find it silent
+// within their reply times. Once it answers, the first try is answered.
+TEST_F(LinkSimTest, AFreezeOnAPortWithoutAnAnsweredQueryKeepsItsTriesAReplyTimeApart) {
+  uint32_t v = 0;
+  const struct {
+    const char* what;
+    std::function<void()> before;
+  } cases[] = {
+      {"frozen as the port opens", [&] { drive.Freeze(); }},
+      {"frozen after answered reads", [&] {
+         ASSERT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
+         ASSERT_EQ(1, oper.ReadRegister16(0x3107, v, 1));
+         drive.Freeze();
+       }},
+  };
+  const uint16_t regs[] = {0x0100, 0x3107};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t from = OpenedAfresh(master, port, drive, c.before);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(0, oper.ReadRegister16(regs[i % 2], v, 1));
+    drive.Resume();
+    EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 1)) << "not answered on the first try after the freeze";
+    const auto log = drive.RequestLog();
+    ASSERT_GE(log.size(), from + 6);
+    // A try's reply time with room for a loaded machine; a quiet gap after
+    // a query adds 600 ms to it.
+    const auto most = milliseconds(CModbusRTU2::kReplyTimeoutMs + 300);
+    for (size_t i = from + 1; i < log.size(); ++i)
+      EXPECT_LT(log[i].time - log[i - 1].time, most)
+          << "the line kept quiet for " << duration_cast<milliseconds>(log[i].time - log[i - 1].time).count()
+          << " ms before request " << i - from;
+    EXPECT_FALSE(master.DeviceQueriesOff());
+  }
+}
+
 // A caller waiting to hear that its request has left (a stop over a lost
 // link) is told once, as soon as that request of its own has been written
 // whole: on a frozen drive long before its reply time runs out. Not by what
@@ -395,8 +434,11 @@ TEST_F(LinkSimTest, ANoticeHearsOnlyTheCallersOwnRequestLeave) {
     EXPECT_EQ(ok != 0, c.answered);
     EXPECT_EQ(told, c.told ? 1 : 0);
     const auto log = drive.RequestLog();
+    // The caller's own is of one register; a read fence may ask for more of
+    // the same.
     size_t own = from;
-    while (own < log.size() && !(log[own].function == c.function && log[own].address == c.reg)) ++own;
+    while (own < log.size() && !(log[own].function == c.function && log[own].address == c.reg && log[own].count == 1))
+      ++own;
     EXPECT_EQ(own < log.size(), c.told) << "the request left (or not) unlike what was heard";
     EXPECT_EQ(own > from && log.size() > from, c.askedFirst);
     if (!told || own >= log.size()) continue;
