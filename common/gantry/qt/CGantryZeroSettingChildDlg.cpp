@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QStyle>
 
+#include "CDriveAccessLock.h"
 #include "CParamTarget.h"
 #include "GantryLink.h"
 #include "HomingSequence.h"
@@ -189,6 +190,11 @@ void CGantryZeroSettingChildDlg::SwitchedOn(bool master, const MotionTarget& t) 
   // second.
   StartWatch(
       [this, t, link = m_linkHold, homingOn = m_bHoming](const Context& ctx) {
+        // The whole pass is a look at a moving axis: its keep-alive and
+        // result read go before the wizard's status poll too, passing
+        // between its tries, rather than waiting for all ten of one of its
+        // reads over a drive that stopped answering.
+        CDriveAccessLock::Urgent urgent;
         const auto look = [&t, &ctx] {
           const int stop = motiondrive::WatchStop(t, false);
           if (stop == motiondrive::kFaultStop) return int(kFault);

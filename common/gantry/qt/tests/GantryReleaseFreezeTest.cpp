@@ -213,11 +213,6 @@ TEST_F(GantryReleaseFreezeTest, TheWizardStepsStopsInADriveFreezeEndConfirmedOrA
   for (const Line& line : taptable::kFreezeLines)
     for (const auto& row : rows)
       for (int freezeMs : taptable::kFreezesMs) {
-        // With nothing clicked at 57,600 baud, when the watch's look gets its
-        // second try is the link's own (its quiet gap after a device query the
-        // frozen drive left unanswered, 800 ms, and the wizard's 10-try polls
-        // before it), not the page's: the row would time the link.
-        if (row.control == kHomingWatch && line.baud != 9600) continue;
         const std::string what = taptable::FreezeCase(row.name, line, freezeMs);
         SCOPED_TRACE(what);
         UseLine(line);

@@ -59,10 +59,9 @@ struct FreezeRow {
 
 inline constexpr int kToldWithinMs = 1200;
 // With nothing clicked, from the first request the drive left unanswered:
-// the watch's own tries and, before them, the link's checks of a peer that
-// stopped answering (its fences, and after a device query left unanswered
-// a quiet gap, 800 ms at 57,600 baud) come before the look that finds the
-// link lost, and another window's poll on the line takes its turns between.
+// the request in flight and the watch's own tries come before the look
+// that finds the link lost, and another window's poll on the line takes
+// its turns between.
 inline constexpr int kWatchToldWithinMs = 2800;
 // How much later than the message the drive may log a request that had left
 // before it: the pseudo-terminal's crossing and the drive's turn to read,
