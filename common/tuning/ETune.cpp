@@ -11,6 +11,14 @@ std::atomic<uint32_t>& ETuneSession::KeepAliveCounter() {
   return counter;
 }
 
+namespace {
+// The tuning command 0x3023 := word (0 abort, 2 accept) on a copy of the
+// drive: true once the drive took it.
+std::function<bool(int)> RunCommand(const TuneDrive& drive, uint32_t word) {
+  return [drive, word](int tries) { return drive.Write(0x3023, word, tries); };
+}
+}  // namespace
+
 ETuneSession::ETuneSession(TuneDrive drive, TunePrompts prompts, TunePost post, ETuneVariant variant)
     : m_drive(std::move(drive)), m_prompts(std::move(prompts)), m_post(std::move(post)), m_variant(std::move(variant)) {}
 
@@ -27,8 +35,10 @@ void ETuneSession::Open() {
     speed = m_drive.linear ? 400 : 1000;
   TuneDrive drive = m_drive;
   TunePost post = m_post;
-  m_poller.Start(kPositionPoll, 100, [drive, post] {
-    if (drive.connected()) {
+  // While a run's poll goes on, the position is one of its requests, under
+  // its watch of the drive.
+  m_poller.Start(kPositionPoll, 100, [drive, post, run = m_progressOn] {
+    if (drive.connected() && !run->load()) {
       int32_t pos = 0;
       if (drive.read32 && drive.read32(0x0924, pos, 1)) post(kPosition, pos, 0);
     }
@@ -75,7 +85,7 @@ void ETuneSession::StartStop() {
 std::function<bool(int)> ETuneSession::EndRunWrites() {
   const uint32_t word = state == 1 ? 0 : 2;
   StopProgress();
-  return [d = m_drive, word](int tries) { return d.Write(0x3023, word, tries); };
+  return RunCommand(m_drive, word);
 }
 
 void ETuneSession::AfterEndRun(int before) {
@@ -118,21 +128,24 @@ void ETuneSession::Start() {
   *m_progressOn = true;
   auto on = m_progressOn;
   m_poller.Start(kProgressPoll, 100, [drive, post] {
-    if (!drive.connected()) return 3;
-    uint32_t v = 0;
-    if (drive.Read(0x2028, v, 3) && ((v >> 12) & 3) == 3) return 1;
-    if (TunePoller::CutShort()) return 0;
-    v = 0;
-    if (drive.Read(0x2002, v, 1) && v != 0) return 2;
-    if (TunePoller::CutShort()) return 0;
-    std::atomic<uint32_t>& counter = KeepAliveCounter();
-    uint32_t c = counter.load();
-    if (c >= 0xFFFF) c = 0;
-    drive.Write(0x3006, c);
-    counter.store(c + 1);
-    if (TunePoller::CutShort()) return 0;
-    if (drive.Read(0x3024, v, 1)) post(kProgress, v, 0);
-    return 0;
+    return tuning::WatchPass(drive, true, [&] {
+      using tuning::kPollRequestTries;
+      std::atomic<uint32_t>& counter = KeepAliveCounter();
+      uint32_t c = counter.load();
+      if (c >= 0xFFFF) c = 0;
+      const bool kept = drive.Write(0x3006, c, kPollRequestTries);
+      counter.store(c + 1);
+      if (!kept) return false;
+      if (TunePoller::CutShort()) return true;
+      int32_t position = 0;
+      if (!(drive.read32 && drive.read32(0x0924, position, kPollRequestTries))) return false;
+      post(kPosition, position, 0);
+      if (TunePoller::CutShort()) return true;
+      uint32_t v = 0;
+      if (!drive.Read(0x3024, v, kPollRequestTries)) return false;
+      post(kProgress, v, 0);
+      return true;
+    });
   }, [post, on](int reason) {
     *on = false;
     post(kStopped, reason, 0);
@@ -161,9 +174,19 @@ void ETuneSession::OnProgress(int stage) {
 }
 
 void ETuneSession::OnStopped(int reason) {
-  m_prompts.message(reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开");
+  m_prompts.message(StoppedText(reason));
   StopProgress();
   state = 0;
+}
+
+std::function<bool(int)> ETuneSession::LinkLost() {
+  StopProgress();
+  state = 0;
+  return RunCommand(m_drive, 0);
+}
+
+const char* ETuneSession::StoppedText(int reason) {
+  return reason == 1 ? "设备故障" : reason == 2 ? "设备急停" : "通信已断开";
 }
 
 void ETuneSession::SetFineFactor() {
@@ -184,7 +207,7 @@ void ETuneSession::StopPolls() {
 }
 
 std::function<void()> ETuneSession::CloseWrites() const {
-  return [d = m_drive] { d.Write(0x3023, 0); };
+  return [abort = RunCommand(m_drive, 0)] { abort(10); };
 }
 
 void ETuneSession::Close() {

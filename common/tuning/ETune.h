@@ -1,8 +1,9 @@
 // Automatic tuning: the drive moves the axis between the travel limits and
 // tunes its loops while the page keeps it alive with a rolling counter
 // (0x3006) and shows the stage it reports (0x3024). Two polls on the page's
-// poller: the position poll for the page's life and the progress poll for
-// one run; both only touch the drive and post to the page.
+// poller: the position poll for the page's life (during a run the run's
+// poll reads the position) and the progress poll for one run; both only
+// touch the drive and post to the page.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,16 @@ class ETuneSession {
   void AfterEndRun(int stateBefore);
   void SetFineFactor();
   void OnProgress(int stage);
+  // The progress poll's end by a fault or an emergency stop (the drive
+  // stopped the run itself): the message, the page idle.
   void OnStopped(int reason);
+  // The progress poll's end by a lost link: the poll ends and the page is
+  // idle at once. The drive may still be tuning (moving the axis): the
+  // abort (0x3023 := 0) on copies, true once the drive took it, for the
+  // page to post as a stop the drive must confirm.
+  std::function<bool(int tries)> LinkLost();
+  // The poll's end: 1 drive fault, 2 emergency stop, 3 link lost.
+  static const char* StoppedText(int reason);
   void OnPosition(int64_t position) { currentPosition = position; }
   // Running speed edited: the acceleration limit follows.
   void UpdateAccLimit();

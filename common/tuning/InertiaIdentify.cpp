@@ -86,27 +86,17 @@ void InertiaSession::ServoOn() {
   std::atomic<double>* out = &ratio;
   const bool estop = m_variant.emergencyStop;
   std::function<int()> pass = [drive, post, jog, out, estop] {
-    if (!drive.connected()) return 3;
-    // A status read the drive left unanswered while the axis may move is a
-    // lost link; one that a stop posted meanwhile cut short is not.
-    const int state = drive.DriveState(3);
-    if (TunePoller::CutShort()) return 0;
-    if (state == 0) return 3;
-    if (state == 3) return 1;  // fault
-    uint32_t v = 0;
-    if (estop && drive.Read(0x2002, v, 1) && v != 0) return 2;
-    if (TunePoller::CutShort()) return 0;
-    static const uint32_t kWord[] = {1, 17, 33, 65};
-    const int j = jog->load();
-    // Unanswered: the status read again at once, without the estimate's read.
-    if (!drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0, kJogWordTries))
-      return TunePoller::CutShort() ? 0 : TunePoller::kAgainNow;
-    if (TunePoller::CutShort()) return 0;
-    if (drive.Read(0x3031, v, 1)) {
+    return tuning::WatchPass(drive, estop, [&] {
+      static const uint32_t kWord[] = {1, 17, 33, 65};
+      const int j = jog->load();
+      if (!drive.Write(0x200A, j >= 0 && j <= 3 ? kWord[j] : 0, tuning::kPollRequestTries)) return false;
+      if (TunePoller::CutShort()) return true;
+      uint32_t v = 0;
+      if (!drive.Read(0x3031, v, tuning::kPollRequestTries)) return false;
       out->store(static_cast<double>(v) / 100.0);
       post(kRatio, v, 0);
-    }
-    return 0;
+      return true;
+    });
   };
   m_poller.Start(kEstimatePoll, 100, std::move(pass));
 }

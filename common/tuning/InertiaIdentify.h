@@ -71,10 +71,6 @@ class InertiaSession {
   std::function<bool(int tries)> ServoOffWrites() const;
   // The servo off asked: the JOG state leaving (3).
   void Leave();
-  // The tries of the poll's JOG word: the poll writes it again every pass,
-  // and a drive gone silent is found by the next pass's status read, not
-  // after ten reply times of this write.
-  static constexpr int kJogWordTries = 2;
   // The poll's end: 1 drive fault, 2 emergency stop, 3 link lost.
   static const char* StoppedText(int reason);
   // Ratio x 100 to download, the fraction dropped from the decimal value

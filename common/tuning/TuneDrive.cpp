@@ -1,8 +1,10 @@
 #include "TuneDrive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "CDriveAccessLock.h"
 #include "CInterfaceModbusRtu.h"
 #include "CNumberText.h"
 #include "CThread.h"
@@ -26,6 +28,36 @@ int TuneDrive::DriveState(int tries) const {
 bool TunePoller::CutShort() { return CThread::CurrentQuitRequested(); }
 
 namespace tuning {
+
+namespace {
+constexpr int kUnanswered = -1;
+// The look of WatchPass with tries for its status read: its end code, 0, or
+// kUnanswered for an emergency-stop read left unanswered.
+int Look(const TuneDrive& drive, bool emergencyStop, int tries) {
+  if (!drive.connected()) return 3;
+  const int state = drive.DriveState(tries);
+  // Unanswered because a stop posted meanwhile took the line: no lost link.
+  if (TunePoller::CutShort()) return 0;
+  if (state == 0) return 3;
+  if (state == kDriveFault) return 1;
+  if (!emergencyStop) return 0;
+  uint32_t stop = 0;
+  if (!drive.Read(0x2002, stop, kPollRequestTries)) return TunePoller::CutShort() ? 0 : kUnanswered;
+  return stop != 0 ? 2 : 0;
+}
+}  // namespace
+
+int WatchPass(const TuneDrive& drive, bool emergencyStop, const std::function<bool()>& requests) {
+  // The axis may be moving: the pass goes before other windows' work.
+  CDriveAccessLock::Urgent urgent;
+  const int look = Look(drive, emergencyStop, kLookTries);
+  if (look > 0) return look;
+  if (look == 0 && (TunePoller::CutShort() || requests() || TunePoller::CutShort())) return 0;
+  // A request left unanswered: the look again at once, that request its
+  // first try. Its emergency-stop read left unanswered too, the next pass
+  // looks again.
+  return std::max(0, Look(drive, emergencyStop, kLookTries - 1));
+}
 
 bool CheckServoReadyState(int state, const TunePrompts& prompts) {
   switch (state) {

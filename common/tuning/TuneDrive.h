@@ -108,6 +108,22 @@ struct TunePoller {
 
 namespace tuning {
 
+// The pass of a poll while the axis may move (the JOG and run polls of the
+// tuning screens), ahead of other windows' work on the line and passing a
+// request of theirs between its tries: first the look, the link flag, the
+// status word 0x2028 with kLookTries tries and, with emergencyStop, 0x2002
+// with one; then requests(), the pass's own, each with kPollRequestTries,
+// false as soon as the drive left one unanswered. The look follows such a
+// request at once, the request counting as its first try, so that a drive
+// gone silent is found within a few reply times, not after the tries of
+// every request of the pass. A status read left unanswered is a lost link.
+// Returns 0 to go on (also once a stop posted meanwhile cut the pass short),
+// else the poll's end: 1 fault (bits 13-12 = 3), 2 emergency stop (0x2002
+// non-zero), 3 link lost.
+constexpr int kLookTries = 3;
+constexpr int kPollRequestTries = 1;
+int WatchPass(const TuneDrive& drive, bool emergencyStop, const std::function<bool()>& requests);
+
 // Shows the text of a drive state other than ready; true for ready.
 bool CheckServoReadyState(int state, const TunePrompts& prompts);
 // The pole check of a start, from its drive work: true when the start must

@@ -91,22 +91,22 @@ void TuneLimitSession::ServoOn() {
   }
   servoOn = true;
   TuneDrive drive = m_drive;
-  const int tries = m_variant.pollTries;
   std::atomic<int>* dir = &direction;
   TunePost post = m_post;
-  std::function<int()> pass = [drive, post, tries, dir] {
-    const int reason = !drive.connected() ? 3 : drive.DriveState(tries) == 3 ? 1 : 0;
-    uint32_t stop = 0;
-    const int end = reason ? reason : (drive.Read(0x2002, stop, tries) && stop != 0) ? 2 : 0;
-    if (end || TunePoller::CutShort()) return end;
-    drive.Write(0x3000, 60);
-    int32_t v = 0;
-    if (TunePoller::CutShort()) return 0;
-    if (drive.read32(0x0924, v, 1)) post(kPosition, v, 0);
-    const int d = dir->load();
-    if (d == 1 && drive.read32(0x300E, v, 1)) post(kLimit, 1, v);
-    if (d == 2 && drive.read32(0x3010, v, 1)) post(kLimit, 2, v);
-    return 0;
+  std::function<int()> pass = [drive, post, dir] {
+    return tuning::WatchPass(drive, true, [&] {
+      using tuning::kPollRequestTries;
+      if (!drive.Write(0x3000, 60, kPollRequestTries)) return false;
+      int32_t v = 0;
+      if (TunePoller::CutShort()) return true;
+      if (!drive.read32(0x0924, v, kPollRequestTries)) return false;
+      post(kPosition, v, 0);
+      const int d = dir->load();
+      if (d != 1 && d != 2) return true;
+      if (!drive.read32(d == 1 ? 0x300E : 0x3010, v, kPollRequestTries)) return false;
+      post(kLimit, d, v);
+      return true;
+    });
   };
   m_poller.Start(kJogPoll, 100, std::move(pass));
   m_drive.setJogActive(true);

@@ -17,8 +17,6 @@ struct TuneLimitVariant {
   bool accelerationFollowsSpeed = true;
   // Servo off ends with 0x3000 := 40 at close too (serial form).
   bool closeLeavesMode40 = true;
-  // The poll's state and E-stop reads: tries.
-  int pollTries = 10;
 };
 
 class TuneLimitSession {

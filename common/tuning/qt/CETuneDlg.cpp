@@ -299,8 +299,21 @@ void CETuneDlg::OnReport(int msg, int64_t w, int64_t) {
   if (msg == ETuneSession::kProgress) {
     m_session.OnProgress(static_cast<int>(w));
   } else if (msg == ETuneSession::kStopped) {
+    if (w == 3) return OnLinkLost();
     m_work.RunDrive([s = &m_session, w] { s->OnStopped(static_cast<int>(w)); }, [this] { Refresh(); });
     return;
   }
+  Refresh();
+}
+
+void CETuneDlg::OnLinkLost() {
+  // A run ended meanwhile (aborted, accepted) has its own stop.
+  if (m_session.state == 0) return;
+  // The abort goes out first, owed until the drive takes it; the message
+  // follows its request as it leaves, not a silent drive's time-outs.
+  PostOwedThenTell(m_session.LinkLost(), [this] {
+    m_work.Prompts().message(ETuneSession::StoppedText(3));
+    Refresh();
+  }, 1);
   Refresh();
 }

@@ -33,6 +33,8 @@ class CETuneDlg : public QWidget, public CDriveWindow {
 
  private:
   void OnReport(int msg, int64_t w, int64_t l);
+  // The run's poll found the link lost.
+  void OnLinkLost();
   // False (and with tell a message) when a field holds no whole integer.
   bool ReadControls(bool tell);
   void Refresh();

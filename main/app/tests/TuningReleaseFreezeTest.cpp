@@ -150,6 +150,29 @@ class TuningReleaseFreezeTest : public AppMotionDriveTest {
     EXPECT_FALSE(manual->Session().running);
     EXPECT_EQ(run->text(), QString::fromUtf8("运行"));
   }
+  // Automatic tuning's page shown from the ribbon, on the line, its run
+  // started and the drive tuning.
+  void StartAutomaticTuning(const taptable::Line& line, CETuneDlg*& page) {
+    if (!tune) {
+      ASSERT_TRUE(frame->ExecuteCommand(cmd::kTune));
+      tune = frame->findChild<CTuneDlg*>();
+      ASSERT_NE(tune, nullptr);
+      tune->Tabs()->setCurrentIndex(0);
+      tune->AutoPage()->Tabs()->setCurrentIndex(1);
+    }
+    page = tune->AutoPage()->AutoTunePage();
+    UseLine(line);
+    ASSERT_TRUE(motiontest::WaitFor([&] { return page->DriveIdle(); }, 5000));
+    prompt.shown.clear();
+    prompt.at.clear();
+    page->Session().positiveLimit = 5000;
+    page->Session().negativeLimit = -5000;
+    page->OnStartStop();
+    ASSERT_TRUE(motiontest::WaitFor(
+        [&] { return page->DriveIdle() && page->Session().state == 1 && page->StartButton()->isEnabled(); }, 30000))
+        << (prompt.shown.empty() ? "" : prompt.shown.front().text.toStdString());
+    ASSERT_EQ(drive.Registers().Get16(0x3023), 1u);
+  }
   void CloseTune() {
     if (tune) tune->close();
     tune = nullptr;
@@ -233,25 +256,9 @@ TEST_F(TuningReleaseFreezeTest, AutomaticTuningAbortEndsConfirmedOrAsALostLink) 
     for (int freezeMs : taptable::kFreezesMs) {
       const std::string what = taptable::FreezeCase("automatic tuning 中止", line, freezeMs);
       SCOPED_TRACE(what);
-      if (!tune) {
-        ASSERT_TRUE(frame->ExecuteCommand(cmd::kTune));
-        tune = frame->findChild<CTuneDlg*>();
-        ASSERT_NE(tune, nullptr);
-        tune->Tabs()->setCurrentIndex(0);
-        tune->AutoPage()->Tabs()->setCurrentIndex(1);
-      }
-      CETuneDlg* page = tune->AutoPage()->AutoTunePage();
-      UseLine(line);
-      ASSERT_TRUE(motiontest::WaitFor([&] { return page->DriveIdle(); }, 5000));
-      prompt.shown.clear();
-      prompt.at.clear();
-      page->Session().positiveLimit = 5000;
-      page->Session().negativeLimit = -5000;
-      page->OnStartStop();
-      ASSERT_TRUE(motiontest::WaitFor(
-          [&] { return page->DriveIdle() && page->Session().state == 1 && page->StartButton()->isEnabled(); }, 30000))
-          << (prompt.shown.empty() ? "" : prompt.shown.front().text.toStdString());
-      ASSERT_EQ(drive.Registers().Get16(0x3023), 1u);
+      CETuneDlg* page = nullptr;
+      StartAutomaticTuning(line, page);
+      ASSERT_FALSE(HasFatalFailure());
       taptable::StopInAFreeze({what, &drive, &prompt, page->StartButton(), page, {{0x3023, 0}}, "通信已断开"}, freezeMs);
       ASSERT_FALSE(HasFatalFailure());
       EXPECT_EQ(page->Session().state, 0);
@@ -308,6 +315,66 @@ TEST_F(TuningReleaseFreezeTest, PoleIdentificationStopEndsConfirmedOrAsALostLink
       dlg.reset();
       ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
     }
+}
+
+// The drive frozen while the travel-limit dialog is on, nothing clicked
+// (StopInAFreeze of FreezeRow.h with no control): the dialog's own poll
+// finds the link lost, within the bound of a clicked stop from the first
+// request the drive left unanswered, not the program's status poll seconds
+// later. The dialog is off then, its servo off at the drive once it
+// answers again. A freeze the poll did not catch leaves the dialog on.
+TEST_F(TuningReleaseFreezeTest, AFreezeWithNothingClickedIsToldByTheTravelLimitDialogsPoll) {
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("travel limits, nothing clicked", line, freezeMs);
+      SCOPED_TRACE(what);
+      const auto limits = OpenLimitsSwitchedOn(line);
+      ASSERT_NE(limits, nullptr);
+      QTest::qWait(300);  // under the poll
+      const bool told = taptable::StopInAFreeze(
+          {what, &drive, &prompt, nullptr, limits.get(), {{0x3008, 0}, {0x3000, 40}}, "通信已断开",
+           taptable::kToldWithinMs},
+          freezeMs);
+      EXPECT_EQ(limits->Session().servoOn, !told) << (told ? "told, yet shown on" : "switched off without a word");
+      limits->reject();
+      ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+    }
+}
+
+// The drive's automatic tuning goes on until it is stopped.
+class TuningRunFreezeTest : public TuningReleaseFreezeTest {
+ protected:
+  bool Options(sim::MotionOptions& m, sim::TuningOptions& o) override {
+    TuningReleaseFreezeTest::Options(m, o);
+    o.noCompletion = true;
+    return true;
+  }
+};
+
+// The same with automatic tuning running: the run's poll finds the link
+// lost, and the abort (0x3023 := 0) is at the drive once it answers again,
+// the page back at 开始. A freeze the poll did not catch leaves the run on.
+TEST_F(TuningRunFreezeTest, AFreezeWithNothingClickedIsToldByTheAutomaticTuningsPoll) {
+  for (const taptable::Line& line : taptable::kFreezeLines)
+    for (int freezeMs : taptable::kFreezesMs) {
+      const std::string what = taptable::FreezeCase("automatic tuning, nothing clicked", line, freezeMs);
+      SCOPED_TRACE(what);
+      CETuneDlg* page = nullptr;
+      StartAutomaticTuning(line, page);
+      ASSERT_FALSE(HasFatalFailure());
+      QTest::qWait(300);  // under the keep-alive
+      const bool told = taptable::StopInAFreeze(
+          {what, &drive, &prompt, nullptr, page, {{0x3023, 0}}, "通信已断开", taptable::kToldWithinMs}, freezeMs);
+      if (told) {
+        EXPECT_EQ(page->Session().state, 0) << "told, yet shown running";
+        EXPECT_EQ(page->StartButton()->text(), QString::fromUtf8("开始"));
+        continue;
+      }
+      EXPECT_EQ(page->Session().state, 1) << "stopped without a word";
+      page->OnStartStop();  // the run ends before the next row
+      ASSERT_TRUE(motiontest::WaitFor([&] { return page->DriveIdle() && page->Session().state == 0; }, 5000));
+    }
+  CloseTune();
 }
 
 // The same stops on a port whose connect lost its link check, the drive

@@ -74,7 +74,9 @@ class TuningScreensTest : public AppMotionDriveTest {
   static constexpr int kPort = 261;
   int Port() const override { return kPort; }
   bool Options(sim::MotionOptions&, sim::TuningOptions& o) override {
-    o.stageMs = 150;
+    // A run stays short of its end for longer than a window takes to start
+    // it and change the line under it (a stop clicked on it is an abort).
+    o.stageMs = 2000;
     o.watchdogMs = 3000;  // a keep-alive late on a busy machine does not end the run
     return true;
   }

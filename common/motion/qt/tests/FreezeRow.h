@@ -170,6 +170,9 @@ struct StopRow {
   CDriveWindow* window;
   std::vector<std::pair<uint16_t, uint16_t>> atDrive;  // registers and their stop values
   std::string lostText;
+  // With nothing clicked: the bound from the first unanswered request, for
+  // a window whose own poll looks at the drive with a few tries.
+  int watchWithinMs = kWatchToldWithinMs;
 };
 
 inline bool StopInAFreeze(const StopRow& row, int freezeMs) {
@@ -217,7 +220,7 @@ inline bool StopInAFreeze(const StopRow& row, int freezeMs) {
       EXPECT_EQ(drive.Registers().Get16(reg), value) << "register 0x" << std::hex << reg << std::dec
                                                      << " not at its stop value once the drive answered";
   }
-  const int bound = row.control ? kToldWithinMs : kWatchToldWithinMs;
+  const int bound = row.control ? kToldWithinMs : row.watchWithinMs;
   const auto within = from + milliseconds(bound);
   if (!told) {
     EXPECT_LT(resumed, within) << "no word while the drive stayed frozen";
