@@ -689,6 +689,16 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     }
     return Verdict::Ignore;
   }
+  if (taken_ == Taken::Trusted && pending_.owed > 1 && SameBytes(takenFrame_, frame, length)) {
+    // The same bytes again while an earlier copy of the question still owes
+    // its reply (a try its caller cut short after the request had gone
+    // out): the drive has answered both copies, each once. No sign of a
+    // line that sends replies again, and what was taken stands.
+    --pending_.owed;
+    AddTo(pending_.replies, bytes);
+    pending_.repeats = std::min(RepeatCap(pending_.request), pending_.repeats + 1);
+    return Verdict::Ignore;
+  }
   if (taken_ == Taken::Trusted) {
     // Taken on trust, and now a second frame of its shape: the line sends
     // more than one frame a request. What was taken is proven or dropped.

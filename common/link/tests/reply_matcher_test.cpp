@@ -286,6 +286,49 @@ TEST(ReplyMatcher, AnEqualReplyToAnotherReadOnALineInDoubtIsAskedInAnotherShape)
   }
 }
 
+// A try its caller cut short once its request had gone out (a JOG press
+// overtaken by its release) leaves its reply owed, and the same question
+// asked next gets two equal frames, one for each copy. Asked before as well,
+// its earlier reply's repeat could send those bytes too: the first frame is
+// taken on trust, and the second is the other copy's answer, no sign of a
+// line that sends replies again; later equal replies are still taken at line
+// speed. With no copy owed, a second equal frame is such a sign.
+TEST(ReplyMatcher, TheAnswersToACopyCutShortAndToTheNextAreNoSignOfRepeats) {
+  const Bytes write = Write(0x093D, 0x1406), read = Read(0x093E);
+  struct Case {
+    const char* what;
+    Bytes question, answer;
+    bool cutShort;
+  } cases[] = {
+      {"a write, a copy cut short", write, Echo(write), true},
+      {"a read, a copy cut short", read, Words({3}), true},
+      {"a write, no copy owed", write, Echo(write), false},
+  };
+  for (const Case& c : cases) {
+    ReplyMatcher m;
+    const Bytes other = Write(0x093E, 2), otherEcho = Echo(other);
+    for (const Bytes* q : {&c.question, &other}) {
+      m.Begin(*q);
+      const Bytes& a = q == &other ? otherEcho : c.answer;
+      ASSERT_EQ(V::Accept, m.OnFrame(a.data(), a.size())) << c.what;
+      m.End();
+    }
+    if (c.cutShort) {
+      m.Begin(c.question);
+      m.End();
+    }
+    m.Begin(c.question);
+    EXPECT_EQ(V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
+    EXPECT_EQ(c.cutShort ? V::Ignore : V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
+    m.End();
+    EXPECT_EQ(!c.cutShort, m.RepeatsShown()) << c.what;
+    EXPECT_EQ(0u, m.OwedReplies()) << c.what;
+    m.Begin(other);
+    EXPECT_EQ(c.cutShort ? V::Accept : V::Resend, m.OnFrame(otherEcho.data(), otherEcho.size())) << c.what;
+    m.End();
+  }
+}
+
 TEST(ReplyMatcher, AFenceIsChosenThatCanSettleTheBooks) {
   const Bytes label{1, 0x45, 0, 0x10, 0, 0x10}, status{1, 0x45, 0, 0x04, 0, 0x01};
   ReplyMatcher m;
