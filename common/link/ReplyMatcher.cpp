@@ -793,6 +793,18 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     takenFrame_ = bytes;
     return Verdict::Accept;
   }
+  if (!crossChecked && !RepeatsLikely() && early && pending_.owed > 1 && !afterSharedRefusal) {
+    // Sooner than this copy's reply can be, while an earlier copy of the
+    // question (a try cut short once its request had gone out) still owes
+    // its reply: that copy's answer, on a line that has shown no repeat. The
+    // try waits on for its own, which is judged as if this one had come
+    // between the requests.
+    if (--it->second == 0) doubtful_.erase(it);
+    --pending_.owed;
+    AddTo(pending_.replies, bytes);
+    pending_.repeats = std::min(RepeatCap(pending_.request), pending_.repeats + 1);
+    return Verdict::Ignore;
+  }
   askInAnotherShape_ = crossChecked;
   return Verdict::Resend;
 }

@@ -18,7 +18,9 @@
 // may still cause a frame stays on the books, answered or not:
 // - a try that ended without its reply owes one, however late it comes; a
 //   later request's own reply shows that it came (one of the frames of its
-//   shape seen meanwhile) or was lost;
+//   shape seen meanwhile) or was lost. So does a try its caller cut short
+//   once its request had gone out: the same question asked right after it
+//   gets an answer for each copy, and the cut copy's comes first;
 // - a request whose reply came may still see those bytes repeated (a read
 //   once for each copy sent), within the repeat window: twice the longest
 //   lag (in requests) a repeat has shown on the port, at least

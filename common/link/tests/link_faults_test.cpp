@@ -699,37 +699,53 @@ TEST_F(LinkFaultTest, OnAPacedLineAFrameStillArrivingWhenTheNextRequestStartsIsR
 // A try its caller cut short once its write had gone out (a JOG press
 // overtaken by its release), the reply still on its way, and the very same
 // write asked next with one try, on a port opened a short while ago: the two
-// equal answers that come are one for each copy. The write is done in that
-// try, the line is not taken for one that sends replies again, and a write
-// answered before is still done in its one try.
+// equal answers that come are one for each copy, whether the cut copy's
+// comes while the next one's is listened for or the moment the next copy
+// reaches the drive. The write is done in that try, the line is not taken
+// for one that sends replies again, and a write answered before is still
+// done in its one try.
 TEST_F(LinkFaultTest, TheSameWriteRightAfterATryCutShortIsDoneInItsOneTry) {
   drive.SetLinePacing(true);
   sim::RegisterMap& regs = drive.Registers();
   regs.Define(0x0944, 16, 0, false);
   regs.Define(0x0945, 16, 0, false);
-  Reopen();
-  ASSERT_EQ(1, oper.WriteRegister16(0x0944, 0x1406, 1));
-  ASSERT_EQ(1, oper.WriteRegister16(0x0945, 2, 1));
-  // The cut try is over, and the next write out, before its reply comes.
-  drive.GetFaults().SetReplyDelay(milliseconds(100), 1);
-  const size_t before = drive.RequestLog().size();
-  {
-    CThread worker;
-    worker.m_dwExitTimeout = 2000;
-    worker.Start([&](CThread*) { oper.WriteRegister16(0x0944, 0x1406, 10); });
-    const auto until = steady_clock::now() + seconds(2);
-    while (drive.RequestLog().size() == before && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(1));
-    ASSERT_LT(before, drive.RequestLog().size()) << "the write never reached the drive";
-  }  // quit, and waited for
-  EXPECT_EQ(1, oper.WriteRegister16(0x0944, 0x1406, 1));
-  EXPECT_FALSE(master.RepeatsShown());
-  EXPECT_EQ(1, oper.WriteRegister16(0x0945, 2, 1));
-  const auto log = drive.RequestLog();
-  int first = 0, second = 0;
-  for (size_t i = before; i < log.size(); ++i) {
-    first += log[i].function == 0x06 && log[i].address == 0x0944;
-    second += log[i].function == 0x06 && log[i].address == 0x0945;
+  struct Row {
+    const char* what;
+    bool heldUntilNext;  // else 100 ms late
+  } rows[] = {{"the cut copy's reply 100 ms late", false}, {"the cut copy's reply held until the next request", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    drive.GetFaults().Clear();
+    Reopen();
+    // Each written twice before, as a window's pass does: their answers'
+    // repeats could send the same bytes.
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(1, oper.WriteRegister16(0x0944, 0x1406, 1));
+      ASSERT_EQ(1, oper.WriteRegister16(0x0945, 2, 1));
+    }
+    // The cut try is over, and the next write out, before its reply comes.
+    if (row.heldUntilNext) drive.GetFaults().LateReply(1);
+    else drive.GetFaults().SetReplyDelay(milliseconds(100), 1);
+    const size_t before = drive.RequestLog().size();
+    {
+      CThread worker;
+      worker.m_dwExitTimeout = 2000;
+      worker.Start([&](CThread*) { oper.WriteRegister16(0x0944, 0x1406, 10); });
+      const auto until = steady_clock::now() + seconds(2);
+      while (drive.RequestLog().size() == before && steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(1));
+      ASSERT_LT(before, drive.RequestLog().size()) << "the write never reached the drive";
+    }  // quit, and waited for
+    EXPECT_EQ(1, oper.WriteRegister16(0x0944, 0x1406, 1));
+    EXPECT_FALSE(master.RepeatsShown());
+    EXPECT_EQ(1, oper.WriteRegister16(0x0945, 2, 1));
+    const auto log = drive.RequestLog();
+    int first = 0, second = 0;
+    for (size_t i = before; i < log.size(); ++i) {
+      first += log[i].function == 0x06 && log[i].address == 0x0944;
+      second += log[i].function == 0x06 && log[i].address == 0x0945;
+    }
+    EXPECT_EQ(2, first) << "the cut try's write and the next one's, each once";
+    EXPECT_EQ(1, second);
   }
-  EXPECT_EQ(2, first) << "the cut try's write and the next one's, each once";
-  EXPECT_EQ(1, second);
 }

@@ -289,20 +289,25 @@ TEST(ReplyMatcher, AnEqualReplyToAnotherReadOnALineInDoubtIsAskedInAnotherShape)
 // A try its caller cut short once its request had gone out (a JOG press
 // overtaken by its release) leaves its reply owed, and the same question
 // asked next gets two equal frames, one for each copy. Asked before as well,
-// its earlier reply's repeat could send those bytes too: the first frame is
-// taken on trust, and the second is the other copy's answer, no sign of a
-// line that sends replies again; later equal replies are still taken at line
-// speed. With no copy owed, a second equal frame is such a sign.
+// its earlier reply's repeat could send those bytes too. The first frame is
+// taken on trust, and the second is the other copy's answer; or the first
+// came sooner than the new copy's reply can, and is the cut copy's. Either
+// way no sign of a line that sends replies again: later equal replies are
+// still taken at line speed. With no copy owed, a second equal frame is
+// such a sign.
 TEST(ReplyMatcher, TheAnswersToACopyCutShortAndToTheNextAreNoSignOfRepeats) {
   const Bytes write = Write(0x093D, 0x1406), read = Read(0x093E);
   struct Case {
     const char* what;
     Bytes question, answer;
-    bool cutShort;
+    bool cutShort, firstEarly;
+    V first, second;
   } cases[] = {
-      {"a write, a copy cut short", write, Echo(write), true},
-      {"a read, a copy cut short", read, Words({3}), true},
-      {"a write, no copy owed", write, Echo(write), false},
+      {"a write, a copy cut short", write, Echo(write), true, false, V::Accept, V::Ignore},
+      {"a read, a copy cut short", read, Words({3}), true, false, V::Accept, V::Ignore},
+      {"a write, a copy cut short, its answer there before the next one's can be", write, Echo(write), true, true,
+       V::Ignore, V::Accept},
+      {"a write, no copy owed", write, Echo(write), false, false, V::Accept, V::Accept},
   };
   for (const Case& c : cases) {
     ReplyMatcher m;
@@ -318,8 +323,8 @@ TEST(ReplyMatcher, TheAnswersToACopyCutShortAndToTheNextAreNoSignOfRepeats) {
       m.End();
     }
     m.Begin(c.question);
-    EXPECT_EQ(V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
-    EXPECT_EQ(c.cutShort ? V::Ignore : V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
+    EXPECT_EQ(c.first, m.OnFrame(c.answer.data(), c.answer.size(), c.firstEarly)) << c.what;
+    EXPECT_EQ(c.second, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
     m.End();
     EXPECT_EQ(!c.cutShort, m.RepeatsShown()) << c.what;
     EXPECT_EQ(0u, m.OwedReplies()) << c.what;
