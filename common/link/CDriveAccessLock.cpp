@@ -97,6 +97,9 @@ void CDriveAccessLock::MakeHandedTryLocked(std::unique_lock<std::mutex>& lock, i
   // until it is taken or given up, which waits for this try.
   turn->m_handed = wentThrough ? Turn::Handed::kWentThrough : Turn::Handed::kFailed;
   m_handedDone.notify_all();
+  // Its caller, if it waits for the outcome already (AwaitHandedTry).
+  for (const Ticket& t : m_line)
+    if (t.turn == turn && t.wake) t.wake->notify_one();
 }
 
 void CDriveAccessLock::EraseLocked(uint64_t ticket) {
@@ -324,6 +327,35 @@ CDriveAccessLock::StopMark CDriveAccessLock::MarkNow() const {
 bool CDriveAccessLock::FirstTryWentThrough() const {
   std::lock_guard lock(m_mutex);
   return t_turn && &t_turn->m_lock == this && t_turn->m_used && t_turn->m_handed == Turn::Handed::kWentThrough;
+}
+
+bool CDriveAccessLock::AwaitHandedTry() {
+  std::unique_lock lock(m_mutex);
+  Turn* const turn = t_turn && &t_turn->m_lock == this && !t_turn->m_used ? t_turn : nullptr;
+  if (!turn) return false;
+  const auto ticket = [&]() -> Ticket* {
+    for (Ticket& t : m_line)
+      if (t.id == turn->m_ticket) return &t;
+    return nullptr;
+  };
+  const auto ready = [&] {
+    return turn->m_handed == Turn::Handed::kNone || turn->m_handed == Turn::Handed::kFailed ||
+           turn->m_handed == Turn::Handed::kWentThrough ||
+           (m_depth == 0 && !m_line.empty() && m_line.front().id == turn->m_ticket);
+  };
+  // Woken as its caller would be: at the try's end, or as the lock is let
+  // go to it.
+  std::condition_variable wake;
+  while (!ready()) {
+    if (Ticket* t = ticket()) t->wake = &wake;
+    wake.wait(lock);
+  }
+  if (Ticket* t = ticket()) t->wake = nullptr;
+  if (turn->m_handed != Turn::Handed::kWentThrough) return false;
+  turn->m_used = true;
+  EraseLocked(turn->m_ticket);
+  WakeFirstLocked();  // the next in line may be first now
+  return true;
 }
 
 size_t CDriveAccessLock::Waiting() const {

@@ -211,6 +211,15 @@ class CDriveAccessLock {
   // Inside a First scope made on a turn of this lock, once the turn is
   // taken: whether a holder made the turn's first try and it went through.
   bool FirstTryWentThrough() const;
+  // Inside a First scope made on a turn of this lock, before the turn is
+  // taken: waits until the first try handed to the turn has been made by a
+  // holder, or until the lock is free for the turn. True when that try went
+  // through: the turn is given up, and its caller knows the outcome without
+  // waiting for the holder to let the lock go (a transfer waiting for
+  // another peer, the steps of a long set-up). False when no try was
+  // handed, it failed, or the turn has come: the caller takes the lock as
+  // ever.
+  bool AwaitHandedTry();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -25,6 +25,12 @@ estop::Failure WriteEmergencyStop(CInterfaceModbusRtu* master, uint8_t station, 
   std::unique_lock<CDriveAccessLock> hold;
   auto* const ecm = dynamic_cast<CECATMaster*>(master);
   if (ecm) {
+    // A holder made the first try and it went through: no need to wait
+    // for that holder to let the master go.
+    if (ecm->Lock().AwaitHandedTry()) {
+      if (tries) *tries = 1;
+      return estop::Failure::kNone;
+    }
     hold = std::unique_lock<CDriveAccessLock>(ecm->Lock());
     if (ecm->Lock().FirstTryWentThrough()) {
       if (tries) *tries = 1;

@@ -607,7 +607,8 @@ class LateClick {
 // the other read's transfer under way (a slave that refuses each try), or
 // goes out while that transfer waits for a hung slave 2; the callers in line
 // come after it. Its outcome is told, a refusal included, and the reader's
-// own failures keep their own reason.
+// own failures keep their own reason; beside the hung slave, as soon as the
+// worker comes.
 TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) {
   struct Case {
     const char* name;
@@ -715,7 +716,8 @@ TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) 
     }
     ASSERT_TRUE(inLine || !c.callers) << "the callers never found the other read under way";
     int seqAtClick = 0;
-    LateClick click(*master, kWorkerLateMs, [&] { seqAtClick = seq.load(); });
+    steady_clock::time_point toldAt;
+    LateClick click(*master, kWorkerLateMs, [&] { seqAtClick = seq.load(); }, [&] { toldAt = steady_clock::now(); });
     click.Join();
     const steady_clock::time_point clicked = click.clicked, workerAt = click.workerAt;
     const estop::Failure result = click.result;
@@ -726,6 +728,10 @@ TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) 
     std::cout << "[ figure ] " << c.name << ": the stop at the slave after "
               << duration_cast<microseconds>(reached - clicked).count() << " us\n";
     EXPECT_LT(reached, workerAt) << "the stop waited for its worker";
+    // Nor does the worker wait for the hung slave's read to let the master
+    // go (its reply time-out, most of it still to come when the worker
+    // runs): the outcome of the try made meanwhile is the stop's.
+    if (c.hung) EXPECT_LT(toldAt - workerAt, milliseconds(150)) << "the stop's worker waited for the hung read";
     // The transfer on the line at the click (the other read's try, or a
     // caller's that took the line between two of them) may reach its slave
     // just after it; nothing else goes before the stop.
