@@ -139,14 +139,21 @@ std::string DriveSim::Reopen() {
 }
 
 void DriveSim::Freeze() {
-  RunOnThread([this] {
-    frozen_ = true;
-    scheduled_.clear();
-    line_.clear();
-    held_.reset();
-    laterRepeats_.clear();
-    midFrame_ = false;
-  });
+  RunOnThread([this] { FreezeNow(); });
+}
+
+void DriveSim::FreezeNow() {
+  frozen_ = true;
+  scheduled_.clear();
+  line_.clear();
+  held_.reset();
+  laterRepeats_.clear();
+  midFrame_ = false;
+}
+
+void DriveSim::FreezeOnRequest(std::function<bool(const std::vector<uint8_t>& frame)> when) {
+  std::lock_guard lock(mutex_);
+  freezeWhen_ = std::move(when);
 }
 
 void DriveSim::Resume() {
@@ -520,6 +527,20 @@ void DriveSim::HandleRequest(const std::vector<uint8_t>& frame) {
     rec.count = Be16(frame, 4);
   }
   const bool forUs = frame[0] == station_;
+  if (!frozen_) {
+    std::function<bool(const std::vector<uint8_t>&)> when;
+    {
+      std::lock_guard lock(mutex_);
+      when = freezeWhen_;
+    }
+    if (when && when(frame)) {
+      {
+        std::lock_guard lock(mutex_);
+        freezeWhen_ = {};
+      }
+      FreezeNow();
+    }
+  }
   if (frozen_) {
     rec.frozen = true;
     // The words it would have written, as the log shows them for a write carried out.

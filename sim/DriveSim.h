@@ -86,6 +86,11 @@ class DriveSim {
   void Freeze();
   void Resume();
   bool Frozen() const { return frozen_; }
+  // Frozen as above the moment a request that `when` picks (by its whole
+  // frame) arrives, that request lost with the rest: a freeze that catches
+  // one given request, however soon after the one before it comes. Once;
+  // an empty `when` disarms it.
+  void FreezeOnRequest(std::function<bool(const std::vector<uint8_t>& frame)> when);
   // Also keep a symlink at `path` to the pty (set before Start). Start throws
   // when something other than a symlink is at that path.
   void SetLinkPath(std::string path);
@@ -155,6 +160,7 @@ class DriveSim {
 
   void Serve();
   void Wake();
+  void FreezeNow();  // on the serving thread
   void RunOnThread(std::function<void()> fn);
   void HandleInput(const uint8_t* data, size_t size);
   size_t FrameLength(const uint8_t* data, size_t size);
@@ -196,6 +202,7 @@ class DriveSim {
   bool midFrame_ = false;
   std::atomic<int> pendingRunControl_{-1};  // value of a 0x3114 write under way
   std::atomic<bool> frozen_{false};
+  std::function<bool(const std::vector<uint8_t>&)> freezeWhen_;  // under mutex_
 
   std::thread thread_;
   std::atomic<bool> quit_{false};
