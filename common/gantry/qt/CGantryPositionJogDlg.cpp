@@ -262,29 +262,34 @@ void CGantryPositionJogDlg::StartThread() {
         const int state = GetDriveState(d, motiondrive::kWatchTries);
         if (state == kDriveNoAnswer) return firstStop(ctx, motiondrive::kLinkLost);
         if (state == kDriveFault) return int(motiondrive::kFaultStop);
-        // The keep-alive and the repeated reads with as few tries as the look,
-        // which comes again at once after one the drive left unanswered: a
-        // drive that stops answering now is found within about a second, not
-        // after ten reply times of each.
+        // Every request of the pass with as few tries as the look, which
+        // comes again at once after one the drive left unanswered: a drive
+        // that stops answering now is found within about a second, not after
+        // ten reply times of each. A step's write the drive did not take
+        // while it still answers is made again by the next pass.
         const auto answered = [d](bool ok) {
           return ok || GetDriveState(d, motiondrive::kWatchTries) != kDriveNoAnswer;
         };
+        const auto write = [d](uint16_t r, uint32_t v) {
+          return d->WriteRegister16(r, v, motiondrive::kWatchTries) != 0;
+        };
         if (masterSlave) {
           if (steps->sync.load() == 0) {
-            d->WriteRegister16(kSyncStart, 1, 10);
-            steps->sync = 1;
+            const bool started = write(kSyncStart, 1);
+            if (!answered(started)) return firstStop(ctx, motiondrive::kLinkLost);
+            if (started) steps->sync = 1;
           } else {
             steps->sync = 1;
             uint32_t v = 0;
             const bool read = d->ReadRegister16(kHandshake, v, motiondrive::kWatchTries) != 0;
             if (!answered(read)) return firstStop(ctx, motiondrive::kLinkLost);
             if (read && v == 2) {
-              d->WriteRegister16(kSyncAck, 1, 10);
-              steps->sync = 2;
+              const bool acked = write(kSyncAck, 1);
+              if (!answered(acked)) return firstStop(ctx, motiondrive::kLinkLost);
+              if (acked) steps->sync = 2;
             }
           }
-          if (!answered(d->WriteRegister16(kMode, 60, motiondrive::kWatchTries) != 0))
-            return firstStop(ctx, motiondrive::kLinkLost);
+          if (!answered(write(kMode, 60))) return firstStop(ctx, motiondrive::kLinkLost);
         } else {
           // A phase moves on only from the one this pass found: a stop
           // clicked meanwhile is not undone by the pass it cut short.
@@ -294,10 +299,15 @@ void CGantryPositionJogDlg::StartThread() {
             return steps->homingPhase.compare_exchange_strong(expected, to);
           };
           if (phase == kStart) {
-            d->WriteRegister16(kMode, 10, 10);
-            CThread::Pause(20);
-            d->WriteRegister16(kHomingCmd, 1, 10);
-            moveOn(kHoming);
+            const bool mode = write(kMode, 10);
+            if (!answered(mode)) return firstStop(ctx, motiondrive::kLinkLost);
+            bool started = false;
+            if (mode) {
+              CThread::Pause(20);
+              started = write(kHomingCmd, 1);
+              if (!answered(started)) return firstStop(ctx, motiondrive::kLinkLost);
+            }
+            if (started) moveOn(kHoming);
           } else if (phase == kHoming) {
             uint32_t r = 0;
             if (d->ReadRegister16(kHomingResult, r, 1) && r == 1) {
@@ -311,12 +321,11 @@ void CGantryPositionJogDlg::StartThread() {
             moveOn(kHomed);
           } else if (phase == kCompleted) {
             ctx.Report([this] { OnHomingResult(0); });
-            d->WriteRegister16(kMode, 10, 10);
+            if (!answered(write(kMode, 10))) return firstStop(ctx, motiondrive::kLinkLost);
             CThread::Pause(20);
             moveOn(kHomed);
           }
-          if (!answered(d->WriteRegister16(kMode, static_cast<uint32_t>(PhaseMode(phase)), motiondrive::kWatchTries) !=
-                        0))
+          if (!answered(write(kMode, static_cast<uint32_t>(PhaseMode(phase)))))
             return firstStop(ctx, motiondrive::kLinkLost);
         }
         int32_t p = 0;

@@ -30,11 +30,23 @@ struct StepHost : InterfaceSetpChange {
 
 class GantryReleaseFreezeTest : public GantryWizardFixture {
  protected:
+  // How a row's window starts: switched on in master/slave mode (its
+  // handshake done) or in dual photoelectric mode, or shown switched off.
+  enum class Start { kMasterSlave, kDual, kOff };
   // A row's start: the line, both drives ready with their servos off, the
-  // window shown and switched on in master/slave mode (its handshake done);
+  // window shown, and switched on in master/slave mode (its handshake done);
   // null (after a failed check) when it did not switch on.
   // In dual photoelectric mode (dual) there is no handshake to wait for.
   CGantryPositionJogDlg* OpenSwitchedOn(const Line& line, TimedPrompt& prompt, bool dual = false) {
+    CGantryPositionJogDlg* d = OpenSwitchedOff(line, prompt);
+    if (dual) Click(d->Control(CGantryPositionJogDlg::IDC_DUAL));
+    Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
+    EXPECT_TRUE(d->ServoOn()) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
+    if (dual) return d->ServoOn() ? d : nullptr;
+    EXPECT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
+    return d->ServoOn() && d->SyncStep() == 2 ? d : nullptr;
+  }
+  CGantryPositionJogDlg* OpenSwitchedOff(const Line& line, TimedPrompt& prompt) {
     UseLine(line);
     Master().Set16(0x2028, 0x1000);  // ready, no fault
     Master().Set16(0x2002, 0);
@@ -46,12 +58,7 @@ class GantryReleaseFreezeTest : public GantryWizardFixture {
     d->resize(1000, 720);
     d->show();
     Settle(d);  // its opening reads in
-    if (dual) Click(d->Control(CGantryPositionJogDlg::IDC_DUAL));
-    Click(d->Control(CGantryPositionJogDlg::IDC_SERVO));
-    EXPECT_TRUE(d->ServoOn()) << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
-    if (dual) return d->ServoOn() ? d : nullptr;
-    EXPECT_TRUE(WaitFor([&] { return d->SyncStep() == 2; }));
-    return d->ServoOn() && d->SyncStep() == 2 ? d : nullptr;
+    return d;
   }
   void SetUp() override {
     GantryWizardFixture::SetUp();
@@ -70,13 +77,14 @@ class GantryReleaseFreezeTest : public GantryWizardFixture {
   }
   // Every line and freeze of the tables: row(name, window switched on,
   // freeze) on a window opened afresh, closed after it.
-  void ForEachFreeze(const char* control, TimedPrompt& prompt, bool dual,
+  void ForEachFreeze(const char* control, TimedPrompt& prompt, Start start,
                      const std::function<void(const std::string&, CGantryPositionJogDlg*, int)>& row) {
     for (const Line& line : taptable::kFreezeLines)
       for (int freezeMs : taptable::kFreezesMs) {
         const std::string what = taptable::FreezeCase(control, line, freezeMs);
         SCOPED_TRACE(what);
-        CGantryPositionJogDlg* d = OpenSwitchedOn(line, prompt, dual);
+        CGantryPositionJogDlg* d = start == Start::kOff ? OpenSwitchedOff(line, prompt)
+                                                        : OpenSwitchedOn(line, prompt, start == Start::kDual);
         ASSERT_NE(d, nullptr);
         row(what, d, freezeMs);
         ASSERT_FALSE(HasFatalFailure());
@@ -91,7 +99,7 @@ class GantryReleaseFreezeTest : public GantryWizardFixture {
 
 TEST_F(GantryReleaseFreezeTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  ForEachFreeze("gantry position JOG", prompt, false, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
+  ForEachFreeze("gantry position JOG", prompt, Start::kMasterSlave, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
     const size_t slaveWritesBefore = SlaveWrites().size();
     taptable::FreezeRow row{what,
                             &m_sim,
@@ -135,7 +143,7 @@ TEST_F(GantryReleaseFreezeTest, AReleaseInADriveFreezeEndsConfirmedOrAsALostLink
 // again, and the lost-link message within about a second of the click.
 TEST_F(GantryReleaseFreezeTest, AServoOffInADriveFreezeEndsConfirmedOrAsALostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  ForEachFreeze("gantry 龙门使能OFF", prompt, false, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
+  ForEachFreeze("gantry 龙门使能OFF", prompt, Start::kMasterSlave, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
     taptable::StopInAFreeze({what, &m_sim, &prompt, d->Control(CGantryPositionJogDlg::IDC_SERVO), d,
                              {{0x3008, 0}, {0x3000, 40}, {0x221B, 0}, {0x221A, 0}}, "通信已断开"},
                             freezeMs);
@@ -151,7 +159,7 @@ TEST_F(GantryReleaseFreezeTest, AServoOffInADriveFreezeEndsConfirmedOrAsALostLin
 // of the window before the owed stop once the drive answers.
 TEST_F(GantryReleaseFreezeTest, AHomingStopInADriveFreezeEndsConfirmedOrAsALostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  ForEachFreeze("gantry 停止回零", prompt, true, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
+  ForEachFreeze("gantry 停止回零", prompt, Start::kDual, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
     const bool lost = taptable::HomingStopInAFreeze(
         {what, &m_sim, &prompt, d->Control(CGantryPositionJogDlg::IDC_HOMING), d, {}, "通信已断开"}, m_motion,
         freezeMs);
@@ -172,7 +180,7 @@ TEST_F(GantryReleaseFreezeTest, AHomingStopInADriveFreezeEndsConfirmedOrAsALostL
 // answers again.
 TEST_F(GantryReleaseFreezeTest, AFreezeWhileTheGantryHomesEndsTheHomingWithTheLostLink) {
   TimedPrompt prompt;  // in place of the fixture's while it lives
-  ForEachFreeze("gantry homing, nothing clicked", prompt, true,
+  ForEachFreeze("gantry homing, nothing clicked", prompt, Start::kDual,
                 [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
                   ASSERT_TRUE(taptable::StartLongHoming(m_sim, d->Control(CGantryPositionJogDlg::IDC_HOMING), m_motion))
                       << "the homing does not run";
@@ -186,6 +194,62 @@ TEST_F(GantryReleaseFreezeTest, AFreezeWhileTheGantryHomesEndsTheHomingWithTheLo
                     EXPECT_TRUE(d->ServoOn()) << "switched off without a word";
                   }
                 });
+}
+
+// A freeze that catches one of the watch's one-off writes, nothing clicked
+// after it: the synchronisation's start (0x221B := 1) and acknowledgement
+// (0x221A := 1) as the gantry is switched on in master/slave mode, and the
+// homing start (0x302E := 1) in dual photoelectric mode. Each has the
+// look's few tries, as the keep-alive has: the window is told the lost link
+// within about a second of that write (FreezeWhileOn with the clicked
+// rows' bound), both drives are switched off and the homing is stopped,
+// what the window owes at the drives once the master answers again, and
+// the homing is not started after it.
+TEST_F(GantryReleaseFreezeTest, AFreezeCatchingOneOfTheWatchsOneOffWritesEndsAsALostLink) {
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  const struct {
+    const char* name;
+    uint16_t reg;  // the write caught, of 1
+    bool homing;
+  } rows[] = {{"gantry sync start", 0x221B, false},
+              {"gantry sync acknowledgement", 0x221A, false},
+              {"gantry homing start", 0x302E, true}};
+  for (const auto& r : rows) {
+    const Start start = r.homing ? Start::kDual : Start::kOff;
+    ForEachFreeze(r.name, prompt, start, [&](const std::string& what, CGantryPositionJogDlg* d, int freezeMs) {
+      sim::SetHomingMs(m_motion, 60000);  // only a stop would end it
+      const auto caught = [reg = r.reg](const std::vector<uint8_t>& f) {
+        return f.size() >= 8 && f[1] == 0x06 && ((f[2] << 8) | f[3]) == reg && ((f[4] << 8) | f[5]) == 1;
+      };
+      taptable::StopRow row{what, &m_sim, &prompt, nullptr, d, {{0x3008, 0}, {0x302E, 0}}, "通信已断开"};
+      if (!r.homing) row.atDrive.insert(row.atDrive.end(), {{0x221B, 0}, {0x221A, 0}});
+      row.freeze = [&] {
+        m_sim.FreezeOnRequest(caught);
+        Click(d->Control(r.homing ? int(CGantryPositionJogDlg::IDC_HOMING) : int(CPositionJog::IDC_SERVO)));
+        EXPECT_TRUE(WaitFor([&] { return m_sim.Frozen(); }, 5000)) << "the write was never sent";
+      };
+      row.watchWithinMs = taptable::kToldWithinMs;
+      const size_t before = m_sim.RequestLog().size();
+      const bool told = taptable::FreezeWhileOn(row, m_motion, freezeMs);
+      m_sim.FreezeOnRequest({});
+      if (told) {
+        EXPECT_FALSE(d->ServoOn()) << "told, yet shown on";
+        // The slave's servo goes off about 500 ms after the master's.
+        EXPECT_TRUE(WaitFor([&] { return Slave().Get16(0x3008) == 0; }, 3000))
+            << "the slave's owed servo-off never reached it";
+      } else {
+        EXPECT_TRUE(d->ServoOn()) << "switched off without a word";
+      }
+      const auto log = m_sim.RequestLog();
+      bool frozen = false;
+      for (size_t i = before; i < log.size(); ++i) {
+        frozen = frozen || log[i].frozen;
+        if (told && frozen && !log[i].frozen && log[i].function == 0x06 && !log[i].values.empty()) {
+          EXPECT_FALSE(log[i].address == 0x302E && log[i].values[0] == 1) << "the homing started after the lost link";
+        }
+      }
+    });
+  }
 }
 
 // The wizard's hold-to-run and stop controls on the master inside a drive

@@ -173,6 +173,9 @@ struct StopRow {
   // With nothing clicked: the bound from the first unanswered request, for
   // a window whose own poll looks at the drive with a few tries.
   int watchWithinMs = kWatchToldWithinMs;
+  // Where the freeze starts: empty, at once; otherwise this arms it and
+  // returns once the drive froze (on the request it was armed for).
+  std::function<void()> freeze = {};
 };
 
 inline bool StopInAFreeze(const StopRow& row, int freezeMs) {
@@ -182,7 +185,8 @@ inline bool StopInAFreeze(const StopRow& row, int freezeMs) {
   sim::DriveSim& drive = *row.drive;
   const TimedPrompt& prompt = *row.prompt;
   const size_t before = drive.RequestLog().size();
-  drive.Freeze();
+  if (row.freeze) row.freeze();
+  else drive.Freeze();
   auto from = steady_clock::now();
   if (row.control) {
     QTest::qWait(kFreezeLeadMs);
