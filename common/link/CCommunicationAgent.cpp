@@ -152,12 +152,14 @@ void CCommunicationAgent::OnReceive(uint32_t events, CSerial* serial) {
 
 void CCommunicationAgent::ReadAndSplit(CSerial* serial) {
   uint8_t local[4096];
-  size_t got = 0;
-  serial->Read(local, sizeof local, &got);
-  if (got == 0) return;
   bool partial = false;
   {
+    // Read under the agent lock: a look at the port that finds nothing
+    // waiting then knows that every byte read before it is in the buffer.
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    size_t got = 0;
+    serial->Read(local, sizeof local, &got);
+    if (got == 0) return;
     AppendLocked(local, got);
     // Split at once on this thread: the splitting thread is not woken for
     // bytes that are split here, only to time out a cut frame.
@@ -188,7 +190,7 @@ void CCommunicationAgent::FinishArrivingFrame() {
   // handed on before the request goes out. Cut off, its rest would pass for
   // the head of the next frame and take that one with it, and the master
   // would never learn that it came. A rest after which the line has been
-  // silent for the frame gap will not come: it is dropped.
+  // seen silent for the frame gap will not come: it is dropped.
   using clock = std::chrono::steady_clock;
   uint64_t end;
   clock::time_point until;
@@ -204,20 +206,21 @@ void CCommunicationAgent::FinishArrivingFrame() {
     if (length < size) length = kLongestFrame;
     until = clock::now() + std::chrono::microseconds(LineTimeUs(length - size) + m_frameGapUs.load());
   }
+  // The bound counts only once the port was read after it: what came by
+  // then is in the buffer, however long this thread was kept from reading.
+  clock::time_point looked{};
   for (;;) {
     int64_t waitUs;
     {
       std::lock_guard<std::recursive_mutex> guard(m_lock);
       if (m_consumed >= end) return;
-      const auto now = clock::now();
-      const int64_t silent = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastAppend).count();
-      if (silent > m_frameGapUs.load() || now >= until) {
+      if (SilenceSeenUsLocked() > m_frameGapUs.load() || looked >= until) {
         Discard();
         return;
       }
-      waitUs = std::min<int64_t>(m_frameGapUs.load() - silent,
-                                 std::chrono::duration_cast<std::chrono::microseconds>(until - now).count());
+      waitUs = std::chrono::duration_cast<std::chrono::microseconds>(until - clock::now()).count();
     }
+    looked = clock::now();
     if (ReadForRequest(static_cast<int>(std::clamp<int64_t>((waitUs + 999) / 1000, 1, 5))) < 0) {
       std::lock_guard<std::recursive_mutex> guard(m_lock);
       Discard();
@@ -237,7 +240,11 @@ int CCommunicationAgent::ReadForRequest(int timeoutMs) {
   std::lock_guard<std::recursive_mutex> guard(m_serialLock);
   if (!m_pSerial || !m_pSerial->IsOpen()) return -1;
   const int r = m_pSerial->WaitReadable(timeoutMs);
-  if (r == 0) return 1;
+  if (r == 0) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    LookLocked();
+    return 1;
+  }
   if (r < 0) return -1;
   ReadAndSplit(m_pSerial.get());
   return 1;
@@ -251,12 +258,40 @@ int64_t CCommunicationAgent::LineTimeUs(size_t bytes) const {
 void CCommunicationAgent::AppendLocked(const uint8_t* data, size_t length) {
   const auto now = std::chrono::steady_clock::now();
   if (m_receive.GetSize()) {
-    const int64_t pause = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastAppend).count();
-    if (pause > m_frameGapUs.load()) Discard();
-    else if (pause > m_longestPauseUs.load()) m_longestPauseUs = pause;
+    const int64_t gap = m_frameGapUs.load();
+    if (SilenceSeenUsLocked() > gap) {
+      Discard();
+    } else {
+      // The time between two reads, the line's pause or the reader's own.
+      const int64_t pause =
+          std::min(gap, std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastAppend).count());
+      if (pause > m_longestPauseUs.load()) m_longestPauseUs = pause;
+    }
   }
   m_receive.AppendBytes(data, length);
   m_lastAppend = now;
+}
+
+void CCommunicationAgent::LookLocked() {
+  const auto at = std::chrono::steady_clock::now();
+  // Nothing waiting at the port, or nothing more to be read from it (no
+  // port, the device gone, the port closing): every byte that came before
+  // `at` has been read and is in the buffer, as reads are made under the
+  // agent lock.
+  if (!m_pSerial || !m_pSerial->IsOpen() || m_pSerial->WaitReadable(0) != 1) m_lastQuiet = at;
+}
+
+void CCommunicationAgent::TryLookLocked() {
+  // The serial lock comes before the agent lock; this thread may hold the
+  // agent lock, so it only tries. A thread that holds the serial lock is a
+  // requester that reads and looks itself, or a write that is soon done.
+  std::unique_lock<std::recursive_mutex> serial(m_serialLock, std::try_to_lock);
+  if (serial.owns_lock()) LookLocked();
+}
+
+int64_t CCommunicationAgent::SilenceSeenUsLocked() const {
+  if (m_lastQuiet <= m_lastAppend) return 0;
+  return std::chrono::duration_cast<std::chrono::microseconds>(m_lastQuiet - m_lastAppend).count();
 }
 
 void CCommunicationAgent::Discard() {
@@ -283,8 +318,7 @@ size_t CCommunicationAgent::BufferedBytes() {
 
 uint64_t CCommunicationAgent::ReceiveProgress(size_t* arriving) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const bool recent =
-      std::chrono::steady_clock::now() - m_lastAppend <= std::chrono::microseconds(m_frameGapUs.load());
+  const bool recent = SilenceSeenUsLocked() <= m_frameGapUs.load();
   if (arriving) *arriving = recent ? m_receive.GetSize() : 0;
   return m_consumed;
 }
@@ -299,16 +333,18 @@ void CCommunicationAgent::StartSplitterThread() {
 void CCommunicationAgent::SplitterThreadProc(CThread* thread) {
   // Passes for bytes appended without one, and the time-out of a cut frame:
   // the thread sleeps until bytes are handed to it or a buffered cut frame
-  // has seen the frame gap of silence.
+  // may have seen the frame gap of silence. Past the gap by the clock, it
+  // looks at the port; bytes waiting there unread (a reader kept from
+  // reading) are no silence, and it looks again a moment later.
   while (!thread->IsQuit()) {
     ProcessReceiveBuffer(true);
     int64_t waitUs = -1;
     {
       std::lock_guard<std::recursive_mutex> guard(m_lock);
       if (m_receive.GetSize()) {
-        const int64_t silent = std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::steady_clock::now() - m_lastAppend).count();
-        waitUs = std::max<int64_t>(0, m_frameGapUs.load() - silent) + 200;
+        const int64_t since = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - m_lastAppend).count();
+        waitUs = since < m_frameGapUs.load() ? m_frameGapUs.load() - since + 200 : kLookAgainUs;
       }
     }
     std::unique_lock<std::mutex> wake(m_wakeLock);
@@ -371,10 +407,16 @@ void CCommunicationAgent::ProcessReceiveBuffer(bool dropStale) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   size_t size = m_receive.GetSize();
   if (size == 0) return;
-  if (dropStale && std::chrono::steady_clock::now() - m_lastAppend > std::chrono::microseconds(m_frameGapUs.load())) {
-    // The line has been silent after a cut frame: its rest will not come.
-    Discard();
-    return;
+  if (dropStale) {
+    const auto gap = std::chrono::microseconds(m_frameGapUs.load());
+    if (std::chrono::steady_clock::now() - m_lastAppend > gap && SilenceSeenUsLocked() <= gap.count())
+      TryLookLocked();
+    if (SilenceSeenUsLocked() > gap.count()) {
+      // The line has been seen silent after a cut frame: its rest will not
+      // come.
+      Discard();
+      return;
+    }
   }
   if (size <= 2) return;
   uint8_t* data = m_receive.GetData();

@@ -65,15 +65,16 @@ class CCommunicationAgent {
   bool EndEchoWatch();
 
   // One split pass (exposed for tests that feed the buffer directly). With
-  // dropStale, a cut frame after which the line has been silent for the
-  // frame gap is dropped first.
+  // dropStale, a cut frame after which the line has been seen silent for
+  // the frame gap is dropped first.
   void ProcessReceiveBuffer(bool dropStale = false);
   // Appends bytes as the listener would and wakes the splitting thread.
   void AppendReceived(const uint8_t* data, size_t length);
   size_t BufferedBytes();
   // Bytes that have left the receive buffer since the agent was made; with
   // `arriving` the bytes of a frame's beginning buffered when the line has
-  // not been silent for the frame gap since (its rest may still come), else 0.
+  // not been seen silent for the frame gap since (its rest may still come),
+  // else 0.
   uint64_t ReceiveProgress(size_t* arriving);
   // The longest pause between the bytes of one frame the port has shown
   // (USB adapters hand bytes over in batches, a busy machine holds them),
@@ -84,8 +85,8 @@ class CCommunicationAgent {
   // rather than waiting for the listener to hand it over. BeginRequest keeps
   // the listener from reading until EndRequest; a frame still arriving is
   // read to its end first, what is left of one after which the line has
-  // been silent for the frame gap is dropped. ReadForRequest waits up to
-  // timeoutMs for bytes and splits them: 1 bytes or time-out, -1 no port,
+  // been seen silent for the frame gap is dropped. ReadForRequest waits up
+  // to timeoutMs for bytes and splits them: 1 bytes or time-out, -1 no port,
   // the device gone or the link closing.
   void BeginRequest();
   void EndRequest();
@@ -94,7 +95,11 @@ class CCommunicationAgent {
   // Silence on the line after which a cut frame is dropped: 3.5 character
   // times at the port's baud rate, never less than kMinFrameGapUs: bytes
   // reach a PC in bursts (USB adapters, a busy machine), and a frame whose
-  // rest is late by a few milliseconds is still one frame.
+  // rest is late by a few milliseconds is still one frame. Only silence
+  // seen counts: from the last byte read to the last look at the port that
+  // found nothing waiting. A reader kept from reading (a thread the machine
+  // did not run, a requester between its look and its write) sees no pause
+  // in bytes that came meanwhile, however long they waited to be read.
   static constexpr int64_t kMinFrameGapUs = 50000;
   int64_t FrameGapUs() const { return m_frameGapUs; }
   // Line time of `bytes` bytes at the port's baud rate (11 bits a byte).
@@ -109,9 +114,19 @@ class CCommunicationAgent {
   void StartSplitterThread();
   void SplitterThreadProc(CThread* thread);
   size_t SplitFrames(uint8_t* data, size_t size);
-  // Appends under the agent lock; bytes that follow a silence longer than
-  // the frame gap start afresh (the cut frame before them is dropped).
+  // Appends under the agent lock; bytes that follow a silence seen longer
+  // than the frame gap start afresh (the cut frame before them is dropped).
   void AppendLocked(const uint8_t* data, size_t length);
+  // A look at the port (serial lock and agent lock held): with nothing
+  // waiting there, the line has been silent since the last byte read.
+  void LookLocked();
+  // The same look from a thread that may hold the agent lock only: made
+  // when the serial lock is free at once, else left to its holder.
+  void TryLookLocked();
+  // The silence seen since the last byte read (agent lock held).
+  int64_t SilenceSeenUsLocked() const;
+  // The splitting thread's next look at a cut frame whose rest waits unread.
+  static constexpr int64_t kLookAgainUs = 2000;
   void Discard();
   void ReadAndSplit(CSerial* serial);
 
@@ -131,6 +146,7 @@ class CCommunicationAgent {
   std::atomic<int64_t> m_frameGapUs{kMinFrameGapUs};
   std::atomic<int32_t> m_baud{57600};
   std::chrono::steady_clock::time_point m_lastAppend{};  // under m_lock
+  std::chrono::steady_clock::time_point m_lastQuiet{};   // the last look that found nothing waiting (m_lock)
   uint64_t m_consumed = 0;  // bytes that have left the receive buffer (m_lock)
   std::atomic<int64_t> m_longestPauseUs{0};
 

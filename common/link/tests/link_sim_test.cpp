@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "CCommunicationAgent.h"
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
 #include "CPortTable.h"
@@ -616,5 +617,67 @@ TEST_F(LinkSimTest, ARequestIsEitherOnTheLineAtTheClickOrGoesAfterTheStop) {
       EXPECT_EQ("stop", seen.front()) << "a request went out after the click, ahead of the stop";
       EXPECT_EQ(1, std::count(seen.begin(), seen.end(), "caller"));
     }
+  }
+}
+
+// A requester kept from reading past the frame gap (held between its look
+// and its write, as a thread the machine does not run for a while) while
+// the drive streams on a paced line: the stream frame it had begun to read
+// comes whole meanwhile and waits at the port. That is no pause on the
+// line: the frame reaches the receiver whole, the frames behind it too, and
+// the request's reply is not taken for the rest of a frame.
+TEST_F(LinkSimTest, ARequesterKeptFromReadingPastTheFrameGapLosesNothingThatCameMeanwhile) {
+  struct Case {
+    const char* what;
+    uint8_t function;  // the held request
+    uint16_t reg;
+    std::function<int()> send;
+  };
+  uint32_t v = 0;
+  const Case cases[] = {
+      {"a read", 0x03, 0x0100, [&] { return oper.ReadRegister16(0x0100, v, 1); }},
+      {"the stream's stop", 0x06, 0x3114, [&] { return oper.StopScopeStream(); }},
+  };
+  drive.SetLinePacing(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenedAfresh(master, port, drive, [] {});
+    Counter sink;
+    const uint64_t sentBefore = drive.StreamFramesSent();
+    // A frame of 26 ms of line time every 40 ms.
+    drive.SetStreamPeriod(milliseconds(40));
+    ASSERT_EQ(1, oper.WriteRegister16(0x310A, 11, 3));
+    master.SetStreamReceiver(&sink);
+    ASSERT_EQ(1, oper.WriteRegister16(0x3114, 1, 3));
+    const auto until = steady_clock::now() + seconds(10);
+    while (sink.frames.load() < 2 && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(2));
+    ASSERT_TRUE(drive.IsStreaming());
+    const size_t from = drive.RequestLog().size();
+    int64_t heldMs = 0;
+    size_t headBytes = 0;
+    const CModbusRTU2::BeforeWrite hold([&](const std::vector<uint8_t>& request) {
+      if (heldMs || request[1] != c.function || request[3] != (c.reg & 0xFF)) return;
+      // Its last look has just read the beginning of a stream frame.
+      CCommunicationAgent* agent = master.GetAgent();
+      const auto bound = steady_clock::now() + seconds(2);
+      while (agent->BufferedBytes() == 0 && steady_clock::now() < bound) agent->ReadForRequest(1);
+      headBytes = agent->BufferedBytes();
+      const auto heldAt = steady_clock::now();
+      std::this_thread::sleep_for(milliseconds(120));  // not run here: two frame gaps and more
+      heldMs = duration_cast<milliseconds>(steady_clock::now() - heldAt).count();
+    });
+    EXPECT_EQ(1, c.send()) << "its one try was lost";
+    ASSERT_GT(headBytes, 0u) << "no frame was begun at the hold";
+    ASSERT_GE(heldMs, 100);
+    if (c.function != 0x06) EXPECT_EQ(1, oper.StopScopeStream());
+    EXPECT_FALSE(drive.IsStreaming());
+    std::this_thread::sleep_for(milliseconds(60));  // anything still on the line
+    master.SetStreamReceiver(nullptr);
+    EXPECT_EQ(drive.StreamFramesSent() - sentBefore, static_cast<uint64_t>(sink.frames.load()))
+        << "stream frames lost (" << headBytes << " bytes of one read before the hold)";
+    int stopWrites = 0;
+    const auto log = drive.RequestLog();
+    for (size_t i = from; i < log.size(); ++i) stopWrites += log[i].function == 0x06 && log[i].address == 0x3114;
+    EXPECT_EQ(1, stopWrites) << "the stream's stop was written again: its reply was lost";
   }
 }

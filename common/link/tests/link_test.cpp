@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -463,6 +464,68 @@ TEST_F(LinkTest, ACutFrameIsDroppedAfterSilenceAndWhenTheNextRequestGoesOut) {
   EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 2)) << "the next request drops what is left";
   EXPECT_EQ(0x22u, v);
   EXPECT_LT(MsSince(start), 1000);
+}
+
+// Only silence the reader saw is a pause. A frame whose beginning was read
+// and whose rest waits at the port while the reader does not read for
+// longer than the frame gap comes whole; a beginning after which the reader
+// looked and found the line silent for the gap is dropped, whether the
+// requester or the listener reads, and the next frame is taken whole.
+TEST_F(LinkTest, OnlySilenceTheReaderSawDropsACutFrame) {
+  struct Case {
+    const char* what;
+    bool requester;  // the requester reads (the listener stands aside), else the listener
+    bool restWaits;  // the rest written at once, then the requester does not read
+  } cases[] = {
+      {"the requester kept from reading, the rest waiting at the port", true, true},
+      {"the requester looking at a silent line", true, false},
+      {"the listener, the line silent", false, false},
+  };
+  StreamSink sink;
+  master->SetStreamReceiver(&sink);
+  CCommunicationAgent* agent = master->GetAgent();
+  const Bytes frame = PtyDrive::Frame7B(1, 5, 0x11);
+  const Bytes next = PtyDrive::Frame7B(1, 6, 0x22);
+  const Bytes head(frame.begin(), frame.begin() + 40), rest(frame.begin() + 40, frame.end());
+  const auto until = [](const std::function<bool()>& done, const std::function<void()>& meanwhile) {
+    const auto bound = steady_clock::now() + seconds(2);
+    while (!done() && steady_clock::now() < bound) meanwhile();
+    return done();
+  };
+  const auto pause = [] { std::this_thread::sleep_for(milliseconds(1)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard<std::mutex> guard(sink.lock);
+      sink.frames.clear();
+    }
+    if (c.requester) agent->BeginRequest();
+    const auto read = [&] {
+      if (c.requester) agent->ReadForRequest(5);
+      else pause();
+    };
+    drive.Write(head);
+    ASSERT_TRUE(until([&] { return agent->BufferedBytes() == head.size(); }, read));
+    if (c.restWaits) {
+      drive.Write(rest);
+      std::this_thread::sleep_for(milliseconds(120));
+      EXPECT_TRUE(until([&] { return sink.Count() == 1; }, read));
+      ASSERT_EQ(1u, sink.Count());
+      EXPECT_EQ(frame, sink.frames[0]) << "the frame's rest was taken for a frame of its own";
+    } else {
+      const auto silentFrom = steady_clock::now();
+      while (MsSince(silentFrom) < 120) read();
+      // The listener's splitting thread looks at the port once the gap is up.
+      EXPECT_TRUE(until([&] { return agent->BufferedBytes() == 0; }, read)) << "the cut frame was kept";
+      drive.Write(next);
+      EXPECT_TRUE(until([&] { return sink.Count() == 1; }, read));
+      ASSERT_EQ(1u, sink.Count());
+      EXPECT_EQ(next, sink.frames[0]);
+    }
+    EXPECT_EQ(0u, agent->BufferedBytes());
+    if (c.requester) agent->EndRequest();
+  }
+  master->SetStreamReceiver(nullptr);
 }
 
 TEST(LinkAgent, APortIsDroppedByTheWriteResultNotByTheSharedLastError) {
