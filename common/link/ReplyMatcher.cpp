@@ -559,6 +559,21 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
       // Its reply, after its try ended.
       ShowIfLate(e, now);
       longestDelay_ = std::max(longestDelay_, now - e.last);
+      // Asked once, it has this one reply: another frame of its shape that
+      // came in its try with the bytes of an earlier reply was that reply's
+      // copy (held up past its request, and asked in another shape).
+      if (e.copies == 1)
+        for (const Bytes& s : e.seen) {
+          if (SameBytes(s, frame, length)) continue;
+          auto copied = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& o) {
+            return &o != &e && o.MayRepeat(s.data(), s.size()) && !o.MayReply(s.data(), s.size());
+          });
+          if (copied == entries_.end()) continue;
+          Show(Sign::Repeat);
+          longestLag_ = std::min(std::max<uint64_t>(longestLag_, e.seq - copied->seq), kMaxRepeatLag);
+          --copied->repeats;
+          break;
+        }
       --e.owed;
       AddTo(e.replies, Bytes(frame, frame + length));
       e.repeats = std::min(RepeatCap(e.request), e.repeats + 1);
@@ -776,15 +791,19 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     takenFrame_ = bytes;
     return Verdict::Accept;
   }
-  // On a line that has shown a late reply, an echo or a repeat, a register
-  // read that another question's repeat may have answered is asked in
-  // another shape instead (see CrossCheck), which costs one exchange and
-  // books nothing that later reads must outnumber: the line's first repeat,
-  // held up past the next read of its length, would pass for that read's
-  // answer however it is timed. (An earlier copy's answer to the same
-  // question differs only by when it was asked.)
-  const bool crossChecked = Doubtful() && std::any_of(others.begin(), others.end(), [&](size_t i) {
-                              return entries_[i].request != pending_.request;
+  // A register read that another question's repeat may have answered is
+  // asked in another shape instead (see CrossCheck), which costs one
+  // exchange and books nothing that later reads must outnumber: the line's
+  // first repeat, held up past the next read of its length, would pass for
+  // that read's answer however it is timed. On a line that has shown a late
+  // reply, an echo or a repeat, that is any reply on the books; on a clean
+  // one, a reply to one of the last kHeldUpReach requests (a copy held up
+  // is still ahead of every reply behind the next one). (An earlier copy's
+  // answer to the same question differs only by when it was asked.)
+  const bool inDoubt = Doubtful();
+  const bool crossChecked = std::any_of(others.begin(), others.end(), [&](size_t i) {
+                              return entries_[i].request != pending_.request &&
+                                     (inDoubt || seq_ - entries_[i].seq <= kHeldUpReach);
                             }) && CrossCheck(pending_.request).has_value();
   if (!crossChecked && !RepeatsLikely() && (!early || noLineTime_) && !afterSharedRefusal) {
     // A clean single-master line sends one reply per request, and this one

@@ -43,12 +43,14 @@
 // is its own (a single-master line sends one reply per request): it reads
 // at line speed. (On a port that has shown a reply of its own sooner than
 // line time allows, a pseudo-terminal, timing tells nothing and is not
-// asked.) Once the port shows any of these, a register read's answer that
-// another question's repeat may have sent is asked in another shape where
-// the drive has a register beside its own (see CrossCheck): the first repeat a line sends may be held up until the next
-// read of the same length has gone out, and then nothing in its bytes or
-// its timing tells it from that read's answer. Once the port shows a
-// repeat it proves every such reply (the other kinds by count) until it
+// asked.) A register read's answer with the bytes of a reply to one of the
+// last kHeldUpReach other requests (once the port shows any of these, of
+// any reply on the books) is asked in another shape where the drive has a
+// register beside its own (see CrossCheck): the first repeat a line sends
+// may be held up until the next read of the same length has gone out, and
+// then nothing in its bytes or its timing tells it from that read's
+// answer. Once the port shows a repeat it proves every other such reply
+// by count (a block, a write, a read with no register beside it) until it
 // has been clean for kCleanExchanges exchanges; both turns are written to
 // the debug output.
 // A refusal is taken as one even when another request may have sent it (a
@@ -76,6 +78,11 @@ class ReplyMatcher {
   // it within these, and until it has, its first repeat would pass for the
   // reply it comes ahead of.
   static constexpr uint64_t kNewPortRequests = 32;
+  // Requests back that a reply's first copy can reach on a line that has
+  // shown nothing: a copy held up on its way (a busy sender, an adapter's
+  // latency timer) stays in the line's order, so it comes ahead of the next
+  // request's reply or right behind it, never behind a later one.
+  static constexpr uint64_t kHeldUpReach = 2;
 
   // Whether `request` (without its CRC) needs a fence first: a reply owed to
   // a different request, or to an earlier copy of it with others between,

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CModbusRTU2.h"
 #include "CModbusRTUOper.h"
@@ -203,26 +204,29 @@ void LinkFaultTest::EveryFaultOnEveryFunction() {
   EXPECT_EQ(0, wrong);
 }
 
-// A line that has shown a late reply sends a reply again, the copy held up
-// until the next read of the same length has gone out, and the drive's own
-// answer to that read well behind it: the first repeat the line shows has
-// the very bytes that read's answer may have, and nothing in its timing or
-// bytes tells it from one. The read gets its own value, never the copy's;
-// on a port opened a short while ago and on one in service.
+// A line sends a reply again, the copy held up until the next read of the
+// same length has gone out (or the one after it, behind the next read's
+// own reply), and the drive's own answer to that read well behind it: the
+// first repeat the line shows has the very bytes that read's answer may
+// have, and nothing in its timing or bytes tells it from one. The read gets
+// its own value, never the copy's: on a port opened a short while ago and
+// on one in service, on a line that has shown a late reply before and on
+// one that has shown nothing at all.
 TEST_F(LinkFaultTest, AReadsCopyHeldUpPastTheNextReadIsNeverThatReadsAnswer) {
   sim::RegisterMap& regs = drive.Registers();
   for (uint16_t i = 0; i < 6; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
   regs.Define(0x0A40, 32, 0x00010002u, false);
   regs.Define(0x0A42, 32, 0x00030004u, false);
   regs.Define(0x0A44, 16, 0x0005u, false);
-  const auto read16 = [&](uint16_t reg) {
+  using Read = std::function<int(int)>;  // 1 right, 0 wrong, -1 failed
+  const auto read16 = [&](uint16_t reg) -> Read {
     return [&, reg](int tries) {
       uint32_t v = 0;
       if (!oper.ReadRegister16(reg, v, tries)) return -1;
       return v == 0x4000u + (reg - 0x0940) ? 1 : 0;
     };
   };
-  const auto read32 = [&](uint16_t reg, uint32_t expected) {
+  const auto read32 = [&](uint16_t reg, uint32_t expected) -> Read {
     return [&, reg, expected](int tries) {
       uint32_t v = 0;
       if (!oper.ReadRegister32(reg, v, 0, tries)) return -1;
@@ -232,26 +236,32 @@ TEST_F(LinkFaultTest, AReadsCopyHeldUpPastTheNextReadIsNeverThatReadsAnswer) {
   struct Case {
     const char* what;
     bool inService;
-    std::function<int(int)> a, b;  // 1 right, 0 wrong, -1 failed
+    bool lateShown;  // the line has shown a late reply before
+    int lag;         // the copy comes with the reply to the request this many later
+    std::vector<Read> reads;  // the first one's reply is sent again
   };
   const Case cases[] = {
-      {"one register, a port opened a short while ago", false, read16(0x0940), read16(0x0941)},
-      {"one register, a port in service", true, read16(0x0940), read16(0x0941)},
-      {"one register, the one after it missing", true, read16(0x0944), read16(0x0945)},
-      {"two registers, a port in service", true, read32(0x0A40, 0x00010002u), read32(0x0A42, 0x00030004u)},
+      {"one register, a port opened a short while ago", false, true, 1, {read16(0x0940), read16(0x0941)}},
+      {"one register, a port in service", true, true, 1, {read16(0x0940), read16(0x0941)}},
+      {"one register, the one after it missing", true, true, 1, {read16(0x0944), read16(0x0945)}},
+      {"two registers, a port in service", true, true, 1, {read32(0x0A40, 0x00010002u), read32(0x0A42, 0x00030004u)}},
+      {"clean line, one register, a port opened a short while ago", false, false, 1, {read16(0x0940), read16(0x0941)}},
+      {"clean line, one register, a port in service", true, false, 1, {read16(0x0940), read16(0x0941)}},
+      {"clean line, two registers, a port in service", true, false, 1,
+       {read32(0x0A40, 0x00010002u), read32(0x0A42, 0x00030004u)}},
+      {"clean line, two requests late", true, false, 2, {read16(0x0940), read16(0x0941), read16(0x0942)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     drive.GetFaults().Clear();
     Reopen();
     if (c.inService) Serve();
-    ShowALateReply();
+    if (c.lateShown) ShowALateReply();
+    else ASSERT_FALSE(master.Doubtful());
     drive.GetFaults().ApplyTo(0x03);
-    drive.GetFaults().RepeatLater(1, 1, true, milliseconds(60));
-    EXPECT_EQ(1, c.a(1));
-    EXPECT_EQ(1, c.b(3));
-    EXPECT_EQ(1, c.a(3));
-    EXPECT_EQ(1, c.b(3));
+    drive.GetFaults().RepeatLater(c.lag, 1, true, milliseconds(60));
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < c.reads.size(); ++i) EXPECT_EQ(1, c.reads[i](pass == 0 && i == 0 ? 1 : 3)) << pass << " " << i;
   }
 }
 

@@ -58,6 +58,21 @@ Step GotUnheard(Bytes frame, V expect) { return {Step::Frame, std::move(frame), 
 Step Again() { return {Step::Resend, {}}; }
 Step Done() { return {Step::End, {}}; }
 
+// Two reads of other registers with values of their own: a copy of a reply
+// before them can no longer reach the request after them on a clean line.
+std::vector<Step> TwoOthers() {
+  std::vector<Step> steps;
+  for (uint16_t i = 0; i < ReplyMatcher::kHeldUpReach; ++i)
+    for (Step step : {Send(Read(0x1200 + i)), Got(Words({static_cast<uint16_t>(0x5200 + i)}), V::Accept), Done()})
+      steps.push_back(std::move(step));
+  return steps;
+}
+std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b, const std::vector<Step>& c = {}) {
+  a.insert(a.end(), b.begin(), b.end());
+  a.insert(a.end(), c.begin(), c.end());
+  return a;
+}
+
 struct Script {
   const char* what;
   std::vector<Step> steps;
@@ -84,27 +99,30 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
        {Send(readA), Done(), Send(Read(0x0922, 2)), Got(Words({1, 2}), V::Accept), Done()}, readB, false},
       {"a repeat between requests uses up the repeat",
        {Send(readA), Got(Words({0x1003}), V::Accept), Done(), Got(Words({0x1003}), V::Ignore)}, readB, false},
-      {"on a clean line an equal reply that came when a reply can is the request's own",
-       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({7}), V::Accept), Done()}, readA,
-       false},
+      {"on a clean line an equal reply that came when a reply can, no copy able to reach it, is the request's own",
+       Then({Send(readA), Got(Words({7}), V::Accept), Done()}, TwoOthers(),
+            {Send(readB), Got(Words({7}), V::Accept), Done()}),
+       readA, false},
       {"an equal reply that came sooner than a reply can is asked again, and taken when it comes once more",
-       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), GotEarly(Words({7}), V::Resend), Again(),
-        Got(Words({7}), V::Accept), Done()},
+       Then({Send(readA), Got(Words({7}), V::Accept), Done()}, TwoOthers(),
+            {Send(readB), GotEarly(Words({7}), V::Resend), Again(), Got(Words({7}), V::Accept), Done()}),
        readA, true},
       // A port without line time (a pseudo-terminal) shows itself by a reply
       // of its own there before its request could have been heard; an
       // answer to a question asked twice may have been an earlier copy's.
       {"a reply there before its request could be heard: timing tells nothing on this port",
-       {Send(Read(0x1100)), GotUnheard(Words({1}), V::Accept), Done(), Send(readA), GotEarly(Words({1}), V::Accept),
-        Done()},
+       Then({Send(Read(0x1100)), GotUnheard(Words({1}), V::Accept), Done()}, TwoOthers(),
+            {Send(readA), GotEarly(Words({1}), V::Accept), Done()}),
        readB, false},
       {"an answer to a question asked twice says nothing of when its copy was heard",
-       {Send(Read(0x1100)), Done(), Send(Read(0x1100)), GotUnheard(Words({1}), V::Accept), Got(Words({1}), V::Ignore),
-        Done(), Send(readA), GotEarly(Words({1}), V::Resend), Again(), Got(Words({1}), V::Accept), Done()},
+       Then({Send(Read(0x1100)), Done(), Send(Read(0x1100)), GotUnheard(Words({1}), V::Accept),
+             Got(Words({1}), V::Ignore), Done()},
+            TwoOthers(), {Send(readA), GotEarly(Words({1}), V::Resend), Again(), Got(Words({1}), V::Accept), Done()}),
        readB, true},
       {"a second frame behind a trusted one: the trust is withdrawn and the other frame decides",
-       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(readB), Got(Words({7}), V::Accept),
-        Got(Words({9}), V::Accept), Done(), Send(readA), Got(Words({7}), V::Accept), Done()},
+       Then({Send(readA), Got(Words({7}), V::Accept), Done()}, TwoOthers(),
+            {Send(readB), Got(Words({7}), V::Accept), Got(Words({9}), V::Accept), Done(), Send(readA),
+             Got(Words({7}), V::Accept), Done()}),
        readA, false},
       {"a repeat two requests later is never taken for the later request",
        {Send(Read(0x1100)), Got(Words({1}), V::Accept), Got(Words({1}), V::Ignore), Done(), Send(readA),
@@ -249,28 +267,46 @@ TEST(ReplyMatcher, AReadInDoubtIsAskedWithItsRegistersAndOneMore) {
   }
 }
 
-// On a line that has shown an echo or a late reply, an equal reply to
-// another register's read may be that read's first repeat, held up past the
-// next read of its length: it is asked in another shape, whose answer
-// settles the books. An equal answer to the same question is taken.
-TEST(ReplyMatcher, AnEqualReplyToAnotherReadOnALineInDoubtIsAskedInAnotherShape) {
+// An equal reply to another register's read may be that read's first
+// repeat, held up past the next read of its length: it is asked in another
+// shape, whose answer settles the books. On a clean line only a reply that
+// such a copy can reach (the last kHeldUpReach requests) is in doubt; on a
+// line that has shown an echo or a late reply, any reply on the books. An
+// equal answer to the same question is taken. When the read's own answer
+// comes behind the copy, with other bytes, the line has shown a repeat.
+TEST(ReplyMatcher, AnEqualReplyToAnotherReadThatACopyCanReachIsAskedInAnotherShape) {
   const Bytes readA = Read(0x1003), readB = Read(0x1006);
   struct Case {
     const char* what;
+    bool echo;        // the line has shown an echo
+    uint16_t others;  // reads of other registers, with values of their own, between the two
     Bytes second;
     V verdict;
     bool anotherShape;
+    uint16_t ownBehind = 0;  // the second read's own answer, behind the copy (0: none)
   } cases[] = {
-      {"another register", readB, V::Resend, true},
-      {"the same question", readA, V::Accept, false},
+      {"a line in doubt, another register", true, 0, readB, V::Resend, true},
+      {"a line in doubt, the same question", true, 0, readA, V::Accept, false},
+      {"a line in doubt, another register three requests back", true, 2, readB, V::Resend, true},
+      {"a clean line, another register", false, 0, readB, V::Resend, true},
+      {"a clean line, another register two requests back", false, 1, readB, V::Resend, true},
+      {"a clean line, another register three requests back", false, 2, readB, V::Accept, false},
+      {"a clean line, the same question", false, 0, readA, V::Accept, false},
+      {"a clean line, the read's own answer behind the copy", false, 0, readB, V::Resend, true, 8},
   };
   for (const Case& c : cases) {
     ReplyMatcher m;
-    m.NoteEcho();
+    if (c.echo) m.NoteEcho();
     const Bytes seven = Words({7});
     m.Begin(readA);
     ASSERT_EQ(V::Accept, m.OnFrame(seven.data(), seven.size())) << c.what;
     m.End();
+    for (uint16_t i = 0; i < c.others; ++i) {
+      const Bytes own = Words({static_cast<uint16_t>(0x5200 + i)});
+      m.Begin(Read(0x1200 + i));
+      ASSERT_EQ(V::Accept, m.OnFrame(own.data(), own.size())) << c.what;
+      m.End();
+    }
     m.Begin(c.second);
     EXPECT_EQ(c.verdict, m.OnFrame(seven.data(), seven.size())) << c.what;
     EXPECT_EQ(c.anotherShape, m.AskInAnotherShape()) << c.what;
@@ -279,10 +315,16 @@ TEST(ReplyMatcher, AnEqualReplyToAnotherReadOnALineInDoubtIsAskedInAnotherShape)
     const auto check = m.CrossCheck(c.second);
     ASSERT_EQ(Read(0x1006, 2), check) << c.what;
     m.Begin(*check, ReplyMatcher::Clock::now(), true);
-    const Bytes both = Words({7, 8});
+    const uint16_t value = c.ownBehind ? c.ownBehind : 7;
+    if (c.ownBehind) {
+      const Bytes own = Words({value});
+      EXPECT_EQ(V::Ignore, m.OnFrame(own.data(), own.size())) << c.what;
+    }
+    const Bytes both = Words({value, 9});
     EXPECT_EQ(V::Accept, m.OnFrame(both.data(), both.size())) << c.what;
     m.End();
     EXPECT_FALSE(m.NeedsFence(readA)) << c.what << ": its answer settled the books";
+    EXPECT_EQ(c.ownBehind != 0, m.RepeatsShown()) << c.what;
   }
 }
 
