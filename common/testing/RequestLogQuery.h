@@ -36,6 +36,29 @@ inline std::vector<uint16_t> ReadRegisters(const Log& log) {
   return out;
 }
 
+// The start register of every holding-register read the program asked, in
+// order: a read right behind another that takes in its registers and one
+// or two beside them is the link asking that read's answer in another
+// shape (an equal answer that an earlier reply's copy may have sent), not
+// a read of its own.
+inline std::vector<uint16_t> ReadRegistersAsked(const Log& log) {
+  std::vector<uint16_t> out;
+  const sim::RequestRecord* last = nullptr;
+  for (const auto& r : log) {
+    if (r.function != 0x03) {
+      last = nullptr;
+      continue;
+    }
+    const bool check = last && r.station == last->station && r.address <= last->address &&
+                       last->address - r.address <= 1 && r.count > last->count &&
+                       r.address + r.count >= last->address + last->count;
+    if (check) continue;  // (the shape after it refused, the one before follows)
+    out.push_back(r.address);
+    last = &r;
+  }
+  return out;
+}
+
 // The first word of every write request that starts at reg, in order.
 inline std::vector<uint32_t> WritesTo(const Log& log, uint16_t reg) {
   std::vector<uint32_t> out;

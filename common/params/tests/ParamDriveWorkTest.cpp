@@ -326,7 +326,7 @@ TEST_F(ParamDriveWorkTest, AStopMidTransferEndsItAndTellsWhatWasNotDone) {
     EXPECT_TRUE(hidAtOnce);
     if (m_view) ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(CDriveCommands::DrainReleased(15000));
-    const size_t requests = c.write ? WrittenAddresses().size() : ReadAddresses().size();
+    const size_t requests = c.write ? WrittenAddresses().size() : ParametersRead().size();
     EXPECT_GE(static_cast<int>(requests), position);
     // The parameter in flight, and one whose progress was still on its way.
     EXPECT_LE(static_cast<int>(requests), position + 2) << "the transfer went on after the stop";

@@ -49,6 +49,8 @@ class ParamsDriveTest : public ::testing::Test {
   // Register writes (0x06 and 0x10) in the order the drive received them.
   std::vector<uint16_t> WrittenAddresses() { return requestlog::WrittenRegisters(m_sim.RequestLog()); }
   std::vector<uint16_t> ReadAddresses() { return requestlog::ReadRegisters(m_sim.RequestLog()); }
+  // The parameters read, the link's own checks of an answer left out.
+  std::vector<uint16_t> ParametersRead() { return requestlog::ReadRegistersAsked(m_sim.RequestLog()); }
   CDBPARAMETER Record(const std::string& code) {
     CDBPARAMETER p;
     EXPECT_TRUE(m_sys->FindParameter(code, p)) << code;
