@@ -559,21 +559,6 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
       // Its reply, after its try ended.
       ShowIfLate(e, now);
       longestDelay_ = std::max(longestDelay_, now - e.last);
-      // Asked once, it has this one reply: another frame of its shape that
-      // came in its try with the bytes of an earlier reply was that reply's
-      // copy (held up past its request, and asked in another shape).
-      if (e.copies == 1)
-        for (const Bytes& s : e.seen) {
-          if (SameBytes(s, frame, length)) continue;
-          auto copied = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& o) {
-            return &o != &e && o.MayRepeat(s.data(), s.size()) && !o.MayReply(s.data(), s.size());
-          });
-          if (copied == entries_.end()) continue;
-          Show(Sign::Repeat);
-          longestLag_ = std::min(std::max<uint64_t>(longestLag_, e.seq - copied->seq), kMaxRepeatLag);
-          --copied->repeats;
-          break;
-        }
       --e.owed;
       AddTo(e.replies, Bytes(frame, frame + length));
       e.repeats = std::min(RepeatCap(e.request), e.repeats + 1);

@@ -272,8 +272,7 @@ TEST(ReplyMatcher, AReadInDoubtIsAskedWithItsRegistersAndOneMore) {
 // shape, whose answer settles the books. On a clean line only a reply that
 // such a copy can reach (the last kHeldUpReach requests) is in doubt; on a
 // line that has shown an echo or a late reply, any reply on the books. An
-// equal answer to the same question is taken. When the read's own answer
-// comes behind the copy, with other bytes, the line has shown a repeat.
+// equal answer to the same question is taken.
 TEST(ReplyMatcher, AnEqualReplyToAnotherReadThatACopyCanReachIsAskedInAnotherShape) {
   const Bytes readA = Read(0x1003), readB = Read(0x1006);
   struct Case {
@@ -283,7 +282,6 @@ TEST(ReplyMatcher, AnEqualReplyToAnotherReadThatACopyCanReachIsAskedInAnotherSha
     Bytes second;
     V verdict;
     bool anotherShape;
-    uint16_t ownBehind = 0;  // the second read's own answer, behind the copy (0: none)
   } cases[] = {
       {"a line in doubt, another register", true, 0, readB, V::Resend, true},
       {"a line in doubt, the same question", true, 0, readA, V::Accept, false},
@@ -292,7 +290,6 @@ TEST(ReplyMatcher, AnEqualReplyToAnotherReadThatACopyCanReachIsAskedInAnotherSha
       {"a clean line, another register two requests back", false, 1, readB, V::Resend, true},
       {"a clean line, another register three requests back", false, 2, readB, V::Accept, false},
       {"a clean line, the same question", false, 0, readA, V::Accept, false},
-      {"a clean line, the read's own answer behind the copy", false, 0, readB, V::Resend, true, 8},
   };
   for (const Case& c : cases) {
     ReplyMatcher m;
@@ -315,16 +312,10 @@ TEST(ReplyMatcher, AnEqualReplyToAnotherReadThatACopyCanReachIsAskedInAnotherSha
     const auto check = m.CrossCheck(c.second);
     ASSERT_EQ(Read(0x1006, 2), check) << c.what;
     m.Begin(*check, ReplyMatcher::Clock::now(), true);
-    const uint16_t value = c.ownBehind ? c.ownBehind : 7;
-    if (c.ownBehind) {
-      const Bytes own = Words({value});
-      EXPECT_EQ(V::Ignore, m.OnFrame(own.data(), own.size())) << c.what;
-    }
-    const Bytes both = Words({value, 9});
+    const Bytes both = Words({7, 9});
     EXPECT_EQ(V::Accept, m.OnFrame(both.data(), both.size())) << c.what;
     m.End();
     EXPECT_FALSE(m.NeedsFence(readA)) << c.what << ": its answer settled the books";
-    EXPECT_EQ(c.ownBehind != 0, m.RepeatsShown()) << c.what;
   }
 }
 
