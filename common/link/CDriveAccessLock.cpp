@@ -273,7 +273,9 @@ bool CDriveAccessLock::try_lock() {
 }
 
 void CDriveAccessLock::unlock() {
-  HandOver* const handOver = t_handOver && (!t_handOver->m_keepIf || t_handOver->m_keepIf()) ? t_handOver : nullptr;
+  const bool urgentLetGo = t_handOver && t_handOver->m_keepUrgent && t_rank >= kUrgent;
+  HandOver* const handOver =
+      t_handOver && (urgentLetGo || !t_handOver->m_keepIf || t_handOver->m_keepIf()) ? t_handOver : nullptr;
   std::unique_lock lock(m_mutex);
   if (m_depth <= 0) return;
   if (m_depth == 1) {
@@ -292,7 +294,12 @@ void CDriveAccessLock::unlock() {
     auto it = std::find_if(locks.begin(), locks.end(), [this](const auto& l) { return l.first == this; });
     const Clock::time_point now = Clock::now();
     if (it == locks.end()) it = locks.insert(locks.end(), {this, now});
-    const Clock::time_point until = it->second + std::chrono::milliseconds(handOver->m_boundMs);
+    Clock::time_point until = it->second + std::chrono::milliseconds(handOver->m_boundMs);
+    // An urgent request goes before the ordinary ones anyway: held from its
+    // let-go to the thread's next request, the line keeps out only an
+    // ordinary try that would slip in between, and the bound counts from
+    // this let-go.
+    if (urgentLetGo) until = std::max(until, now + std::chrono::milliseconds(handOver->m_boundMs));
     if (now < until) {
       m_keptFor = std::this_thread::get_id();
       m_keptUntil = until;

@@ -111,12 +111,19 @@ class CDriveAccessLock {
     // The command ended unconfirmed (its lost-link step follows), or was cut
     // short by a stop posted behind it.
     void Keep() { m_keep = true; }
+    // Each lock let go by an urgent request of the thread is kept for it
+    // too, for boundMs from that let-go: a watch whose urgent requests go
+    // one after another keeps the line from its last one until it knows
+    // what the drive's silence means (its end, and Keep(), or a pass that
+    // goes on and gives the line back at its end).
+    void KeepUrgentLetGos() { m_keepUrgent = true; }
 
    private:
     friend class CDriveAccessLock;
     uint32_t m_boundMs;
     std::function<bool()> m_keepIf;
     bool m_keep = false;
+    bool m_keepUrgent = false;
     HandOver* m_previous;
     // Let go inside the scope, each with its first let-go.
     std::vector<std::pair<CDriveAccessLock*, std::chrono::steady_clock::time_point>> m_locks;

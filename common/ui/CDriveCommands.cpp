@@ -36,6 +36,7 @@ struct CDriveCommands::Context::State {
   bool running = false;
   bool runningMustRun = false;
   bool passRunning = false;
+  std::atomic<bool> endTold{false};  // by the pass running (Context::EndTold)
   // Commands the drive has not confirmed, in posting order; changed by the
   // worker only (under mutex).
   std::deque<Confirmed> owed;
@@ -146,6 +147,8 @@ void CDriveCommands::Context::Report(std::function<void()> fn) const {
       Qt::QueuedConnection);
 }
 
+void CDriveCommands::Context::EndTold() const { m_state->endTold = true; }
+
 bool CDriveCommands::Context::Interrupted() const {
   if (m_state->Expired()) return true;
   return m_kind != kMustRun && m_state->lastMustRun.load() > m_seq;
@@ -253,10 +256,12 @@ void CDriveCommands::Context::State::Run() {
       passRunning = true;
       lock.unlock();
       int code = 0;
+      endTold = false;
       {
         CDriveAccessLock::HandOver handOver(kHandOverMs, CutShort(seq));
+        handOver.KeepUrgentLetGos();
         code = p(Context(this, seq, kOrdinary, &receiver));
-        if (CutShort(seq)()) handOver.Keep();
+        if (CutShort(seq)() || code != 0 || endTold.load()) handOver.Keep();
       }
       lock.lock();
       passRunning = false;

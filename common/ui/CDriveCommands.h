@@ -41,6 +41,10 @@ class CDriveCommands {
     // Hands fn to the command's window (the repetition's, in a pass) as a
     // queued call, run only while the window exists and has not detached.
     void Report(std::function<void()> fn) const;
+    // In a pass: it has told its window of an end (a poll's lost link, a
+    // fault) whose stop step the window posts on hearing of it, and goes
+    // on. The line is kept for that step as when the pass returns non-zero.
+    void EndTold() const;
 
     struct State;  // the queue's shared state (internal)
 
@@ -89,7 +93,12 @@ class CDriveCommands {
   // must-run command's first tries ended unconfirmed, for the lost-link step
   // its window posts on hearing of it (the completion's round trip through
   // the window's thread, with room for a busy machine); after work or a pass
-  // cut short by a must-run command posted behind it, for that command.
+  // cut short by a must-run command posted behind it, for that command;
+  // after a pass that ended (non-zero, or EndTold), for its window's stop
+  // step. Inside a pass, the line an urgent request lets go is kept until
+  // the pass's next request or its end (for this bound at most), so that no
+  // other window's try comes between a watch's last unanswered look and the
+  // step that follows it.
   static constexpr int kHandOverMs = 50;
   void PostOwed(Confirmed work, int firstTries, QObject* receiver, std::function<void(bool confirmed)> done);
   // Posted commands the drive has not confirmed yet (their first try over).

@@ -62,7 +62,11 @@ struct TuneWindowWork::Polls {
         std::lock_guard lock(mutex);
         end = table.Done(d, code);
       }
-      if (end && !over.load()) end(code);
+      if (end && !over.load()) {
+        // The window's stop step for the end follows: the line waits for it.
+        if (code != 0) ctx.EndTold();
+        end(code);
+      }
     }
     return 0;
   }

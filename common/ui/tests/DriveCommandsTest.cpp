@@ -288,3 +288,74 @@ TEST(DriveCommands, AStopAndItsLostLinkStepGoBeforeAnotherWindowsReader) {
   EXPECT_EQ((std::vector<std::string>{"pass", "release", "servo off", "refresh"}),
             std::vector<std::string>(all.begin(), all.begin() + 4));
 }
+
+// A watch's look the silent drive left unanswered ends with the window's
+// lost-link step (the servo off, posted on hearing of the end): another
+// window's reader, waiting for the line all along, does not have a try in
+// between, whether the pass returns its end or tells it and goes on (the
+// tuning polls). The reader goes after the step.
+TEST(DriveCommands, AWatchsLostLinkStepGoesBeforeAnotherWindowsReader) {
+  constexpr int kTryMs = 30;
+  struct Row {
+    const char* name;
+    bool told;  // the pass tells its end (Context::EndTold) and returns 0
+  };
+  for (const Row& row : {Row{"the pass returns its end", false}, Row{"the pass tells its end and goes on", true}}) {
+    SCOPED_TRACE(row.name);
+    CDriveAccessLock line;
+    Journal j;
+    QObject window;
+    auto q = std::make_unique<CDriveCommands>();
+    std::atomic<bool> looked{false}, over{false}, lookOnLine{false}, letGo{false};
+    const auto servoOff = [&] {
+      q->PostOwed(
+          [&](int) {
+            std::lock_guard<CDriveAccessLock> g(line);
+            j.Add("servo off");
+            return true;
+          },
+          1, &window, {});
+    };
+    q->Repeat(
+        [&](const K::Context& ctx) {
+          if (looked) return 0;
+          looked = true;
+          {
+            CDriveAccessLock::Urgent urgent;
+            std::lock_guard<CDriveAccessLock> g(line);
+            j.Add("look");
+            lookOnLine = true;
+            // The reader is in line before the look's last try ends.
+            while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          if (!row.told) return 3;
+          ctx.EndTold();
+          ctx.Report(servoOff);
+          return 0;
+        },
+        10, &window, [&](int) { servoOff(); });
+    ASSERT_TRUE(WaitFor([&] { return lookOnLine.load(); }));
+    std::thread refresh([&] {
+      while (!over) {
+        std::lock_guard<CDriveAccessLock> g(line);
+        j.Add("refresh");
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTryMs));
+      }
+    });
+    EXPECT_TRUE(WaitFor([&] { return line.Waiting() == 1; }));
+    letGo = true;
+    const auto ran = [&](const std::string& name) {
+      const auto all = j.Ran();
+      return std::find(all.begin(), all.end(), name) != all.end();
+    };
+    EXPECT_TRUE(WaitFor([&] { return ran("servo off") && ran("refresh"); }));
+    over = true;
+    refresh.join();
+    q.reset();
+    ASSERT_TRUE(CDriveCommands::DrainReleased(3000));
+    const auto all = j.Ran();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{"look", "servo off", "refresh"}),
+              std::vector<std::string>(all.begin(), all.begin() + 3));
+  }
+}
