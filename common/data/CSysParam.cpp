@@ -149,19 +149,17 @@ int CSysParam::LinkCheck() {
   return m_oper.LinkCheck(count, data);
 }
 
-bool CSysParam::TryFallbackPort(int number, int baud, int parity, int stopBits) {
-  // Nothing is written to a device on another port until it has answered
-  // the read-only device query as a drive: the line is held from the
-  // opening to that answer or to the port's close, so that not even an
-  // emergency stop clicked meanwhile writes to a device that is not one
-  // (the stop goes once the drive has answered, or finds the port closed).
+CSysParam::PortFound CSysParam::OpenWhereADriveAnswers(int number, int baud, int parity, int stopBits) {
+  // One hold of the lock, and the query asked past the send gate: a stop
+  // waiting for the line must not have it between the opening and the
+  // answer.
   std::lock_guard<CDriveAccessLock> lock(m_oper.Lock());
-  if (!OpenComPort(number, m_pModbus.get(), baud, parity, stopBits)) return false;
+  if (!OpenComPort(number, m_pModbus.get(), baud, parity, stopBits)) return PortFound::kNotOpened;
   int count = 0;
   uint8_t data[256];
-  if (ReadDeviceBlock(count, m_pModbus.get(), ModAddr, data)) return true;
+  if (ReadDeviceBlock(count, m_pModbus.get(), ModAddr, data)) return PortFound::kDrive;
   ClosePort(&m_oper);
-  return false;
+  return PortFound::kNoDrive;
 }
 
 void CSysParam::ParseLineFormat(const std::string& protocol, int& parity, int& stopBits) {
@@ -198,7 +196,9 @@ int CSysParam::Connect() {
       if (name.size() <= 3) continue;
       int number = storednum::Atoi(name.substr(3));
       if (number == ComNum) continue;
-      if (TryFallbackPort(number, ComBaud, parity, stopBits)) {
+      // Nothing is written to a device on another port until it has
+      // answered the device query as a drive.
+      if (OpenWhereADriveAnswers(number, ComBaud, parity, stopBits) == PortFound::kDrive) {
         ComNum = number;
         found = true;
         break;

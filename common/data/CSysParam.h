@@ -79,6 +79,15 @@ class CSysParam : public ILinkContext, public CParamTarget {
   int SaveSettings();
   int SaveError() const { return m_nSaveError; }
   int Connect();
+  // What OpenWhereADriveAnswers found on a port.
+  enum class PortFound { kNotOpened, kNoDrive, kDrive };
+  // Opens port `number` with these line settings and asks the device there
+  // the read-only device query (one try), the line held from the opening to
+  // its answer or to the port's close: nothing is written to a device that
+  // has not answered as a drive, not even an emergency stop clicked
+  // meanwhile (it goes once the drive has answered, or finds the port
+  // closed). A device that does not answer: the port is closed again.
+  PortFound OpenWhereADriveAnswers(int number, int baud, int parity, int stopBits);
   static std::string GetExePath();
   // Parity (0 none, 1 odd, 2 even) and stop-bit code (0 one, 2 two) of a
   // line format text such as "8-N-2".
@@ -176,7 +185,6 @@ class CSysParam : public ILinkContext, public CParamTarget {
  private:
   std::vector<std::string> m_settingsWarnings;
 
-  bool TryFallbackPort(int number, int baud, int parity, int stopBits);
   int LinkCheck();
   const char* DatabaseSection() const;
   // The connect's link check went unanswered on the port now open: it is

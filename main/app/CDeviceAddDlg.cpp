@@ -279,11 +279,14 @@ void CDeviceAddDlg::OnIdentify() {
       [sys, com, baud, parity, stopBits, answer] {
         CInterfaceModbusRtu* drive = sys->GetDriveAccess();
         if (IsPortOpen(drive)) ClosePort(drive);
-        {
-          std::lock_guard<CDriveAccessLock> lock(sys->GetOper().Lock());
-          answer->opened = OpenComPort(com, sys->GetMaster(), baud, parity, stopBits) != 0;
-        }
-        if (!answer->opened) return;
+        // The port chosen may hold any device: until it has answered the
+        // device query as a drive nothing is written to it, not even an
+        // emergency stop clicked meanwhile. One that does not answer is
+        // closed again and read no further, as a drive whose version
+        // register does not answer.
+        const CSysParam::PortFound found = sys->OpenWhereADriveAnswers(com, baud, parity, stopBits);
+        answer->opened = found != CSysParam::PortFound::kNotOpened;
+        if (found != CSysParam::PortFound::kDrive) return;
         answer->haveVersion = drive->ReadRegister16(0x0200, answer->version, 10) != 0;
         const int model = static_cast<int>(answer->version) / 1000;
         if (answer->haveVersion && model != 3 && model != 8 && model != 35 && model != 36)

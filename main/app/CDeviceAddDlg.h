@@ -14,11 +14,12 @@ class CSysParam;
 // The connection dialog: serial port, baud rate, frame format and station,
 // and the drive product (series, model, direct-drive type, version = the
 // parameter database). Online identification reads the connected drive's
-// version and type and selects the matching product: the port is opened and
-// the drive asked on the dialog's command queue, with a busy bar shown and
-// the identify and confirm buttons disabled until it has ended, so a silent
-// line never freezes the dialog. OK writes the choices into the settings
-// object; the caller saves them and connects.
+// version and type and selects the matching product: the port is opened, the
+// device there asked whether it is a drive (nothing is written to it until it
+// has answered so) and the drive read, on the dialog's command queue, with a
+// busy bar shown and the identify and confirm buttons disabled until it has
+// ended, so a silent line never freezes the dialog. OK writes the choices
+// into the settings object; the caller saves them and connects.
 class CDeviceAddDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:

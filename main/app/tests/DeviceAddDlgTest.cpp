@@ -1,6 +1,7 @@
 // The add-device dialog: the product and database choice from the stored
 // settings, the database search by version, the choices written on OK, and
-// online identification of the simulated drive.
+// online identification of the simulated drive, and an emergency stop
+// clicked meanwhile.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "CDeviceAddDlg.h"
+#include "CEmergencyStop.h"
 #include "CPortTable.h"
 #include "CScriptedPrompt.h"
 #include "CSysParam.h"
@@ -265,9 +267,9 @@ TEST_F(DeviceAddTest, IdentificationWithoutPortsOrWithAPortThatWontOpenSaysSo) {
 
 // A drive that answers nothing: the port is opened and the drive asked on
 // the dialog's queue while the dialog runs on, busy bar shown, identify and
-// confirm disabled; a second click meanwhile asks nothing more. The failed
-// read leaves the product choice as it was and the port closed; once the
-// drive answers again, identification goes through.
+// confirm disabled; a second click meanwhile asks nothing more. The
+// unanswered device query leaves the product choice as it was and the port
+// closed; once the drive answers again, identification goes through.
 TEST_F(DeviceAddTest, IdentificationOnASilentDriveNeverStallsTheDialog) {
   Databases({"A_210.5.mdb", "A_310.0.mdb"});
   sim::DriveSim drive;
@@ -302,21 +304,87 @@ TEST_F(DeviceAddTest, IdentificationOnASilentDriveNeverStallsTheDialog) {
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_EQ(dialog.VersionList()->currentText(), before);
   EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess()));
-  // One identification's requests: the version register asked (with its
-  // tries), nothing else.
+  // One identification's requests: the device query, once (a device that
+  // leaves it unanswered is asked nothing more), nothing else.
   const requestlog::Log asked = drive.RequestLog();
-  ASSERT_FALSE(asked.empty());
-  for (uint16_t reg : requestlog::ReadRegisters(asked)) EXPECT_EQ(reg, 0x0200);
-  EXPECT_EQ(requestlog::WriteCount(asked), 0u);
-  const size_t onePass = asked.size();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].function, 0x45);
 
   drive.Resume();
   drive.ClearRequestLog();
   ASSERT_TRUE(Identify(dialog));
   EXPECT_TRUE(dialog.DdrRadio()->isChecked());
   EXPECT_EQ(dialog.VersionList()->currentText(), "A_310.0");
-  EXPECT_LE(requestlog::ReadRegisters(drive.RequestLog()).size(), onePass);
+  // Once answered, the version and the type are read; nothing is written.
+  const requestlog::Log again = drive.RequestLog();
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again.front().function, 0x45);
+  EXPECT_EQ(requestlog::ReadRegistersAsked(again), (std::vector<uint16_t>{0x0200, 0x0100}));
+  EXPECT_EQ(requestlog::WriteCount(again), 0u);
   EXPECT_TRUE(dialog.grab().save(QString(TW_ARTIFACT_DIR) + "/device-add-identified.png"));
+}
+
+// An emergency stop clicked while the identification asks the chosen port
+// (the main frame's 急停 stays within reach of the dialog): a device there
+// that has not answered as a drive gets nothing but the read-only device
+// query, and the stop is told it did not reach a drive; a drive that
+// answers gets the stop right after its answer, and is identified as
+// before.
+TEST_F(DeviceAddTest, AStopClickedWhileThePortIsAskedIsWrittenOnlyToADriveThatAnswered) {
+  Databases({"A_210.5.mdb", "A_310.0.mdb"});
+  struct Case {
+    const char* name;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"a device that never answers", false},
+      {"the drive, its replies slow", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::DriveSim drive;
+    DriveOn(drive, 34, 2105, 20000);
+    // Each reply late, so that the click finds the identification under way.
+    if (c.answers) drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(120));
+    else drive.Freeze();
+    CScriptedPrompt prompt;
+    CDeviceAddDlg dialog(*sys);
+    const QString before = dialog.VersionList()->currentText();
+    CEmergencyStop estop(&dialog, CEmergencyStop::Serial(sys->GetDriveAccess()));
+    bool stopDone = false, reached = false;
+    QString reason;
+    drive.ClearRequestLog();
+    QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
+    // The click comes as the first request reaches the port.
+    ASSERT_TRUE(drive.WaitForRequests(1, std::chrono::milliseconds(5000)));
+    estop.Post(1, [&](bool r, const QString& why) {
+      stopDone = true;
+      reached = r;
+      reason = why;
+    });
+    QElapsedTimer t;
+    t.start();
+    while ((dialog.Identifying() || !stopDone) && t.elapsed() < 20000) QTest::qWait(5);
+    ASSERT_TRUE(stopDone);
+    ASSERT_FALSE(dialog.Identifying());
+    EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess())) << "identification leaves the port closed";
+    const requestlog::Log asked = drive.RequestLog();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().function, 0x45) << "the port's device was asked whether it is a drive first";
+    const std::vector<uint32_t> stops = requestlog::WritesTo(asked, 0x2002);
+    if (!c.answers) {
+      EXPECT_EQ(requestlog::WriteCount(asked), 0u) << "written to a device that never answered as a drive";
+      EXPECT_FALSE(reached);
+      EXPECT_EQ(reason.toStdString(), CEmergencyStop::ReasonText(estop::Failure::kPortClosed).toStdString());
+      EXPECT_EQ(dialog.VersionList()->currentText(), before);
+      continue;
+    }
+    EXPECT_TRUE(reached) << reason.toStdString();
+    EXPECT_EQ(stops, std::vector<uint32_t>{1});
+    EXPECT_EQ(drive.Registers().Get16(estop::kRegister), 1);
+    EXPECT_TRUE(prompt.shown.empty());
+    EXPECT_EQ(dialog.VersionList()->currentText(), "A_310.0") << "the drive was identified";
+  }
 }
 
 }  // namespace
