@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <stdexcept>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -19,9 +20,8 @@ namespace {
 
 constexpr auto kInterFrameGap = std::chrono::milliseconds(50);
 constexpr int kReplyWriteTimeoutMs = 500;
-// How long before a paced chunk is due the serving thread stops sleeping:
-// longer than a wake-up is late on a loaded machine, short enough to cost
-// little.
+// A paced chunk due sooner than this is not slept for: a wake-up on a loaded
+// machine comes later than that.
 constexpr auto kPaceWatch = std::chrono::microseconds(150);
 
 uint16_t Be16(const std::vector<uint8_t>& f, size_t i) { return static_cast<uint16_t>((f[i] << 8) | f[i + 1]); }
@@ -342,6 +342,14 @@ void DriveSim::ClearRequestLog() {
   logTotal_ = 0;
 }
 
+std::vector<RequestRecord> DriveSim::TakeRequestLog() {
+  std::lock_guard lock(mutex_);
+  std::vector<RequestRecord> taken(std::make_move_iterator(log_.begin()), std::make_move_iterator(log_.end()));
+  log_.clear();
+  logTotal_ = 0;
+  return taken;
+}
+
 void DriveSim::SetRequestLogLimit(size_t limit) {
   std::lock_guard lock(mutex_);
   logLimit_ = limit;
@@ -425,9 +433,11 @@ void DriveSim::Serve() {
     // turn into a busy loop for the last part of each period.
     long long waitNs = std::clamp<long long>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count(), 0, 50'000'000LL);
-    // A paced line keeps its time as a UART does: the last stretch before a
-    // chunk is due is watched without sleeping, so that a late wake-up of
-    // this thread does not stretch the reply.
+    // A chunk due within the watch is not slept for: the wake-up would come
+    // after its time. Otherwise the thread sleeps to the chunk's time and is
+    // late by its wake-up (tens of microseconds); waking early to spin up to
+    // each frame's end costs less at the median but more at the tail on a
+    // loaded machine, where the spinning thread is pushed off the processor.
     if (!line_.empty() && line_.front().due - now < kPaceWatch) waitNs = 0;
     const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000LL), static_cast<long>(waitNs % 1'000'000'000LL)};
 

@@ -142,6 +142,8 @@ class DriveSim {
   // newest `limit` are kept (0: all, the default for tests).
   std::vector<RequestRecord> RequestLog() const;
   void ClearRequestLog();
+  // The log so far, cleared in the same step: no request falls between.
+  std::vector<RequestRecord> TakeRequestLog();
   void SetRequestLogLimit(size_t limit);
   // Waits until at least n requests arrived since the last clear.
   bool WaitForRequests(size_t n, std::chrono::milliseconds timeout) const;
