@@ -31,6 +31,14 @@
 class BareStopRig {
  public:
   using Frame = std::vector<uint8_t>;
+  using Clock = std::chrono::steady_clock;
+
+  // The client's side of the last stop: when it wrote the request on the
+  // line before the stop, when that request's reply was read whole, and when
+  // it wrote the stop frame.
+  struct StopTimes {
+    Clock::time_point requestWritten, replyRead, stopWritten;
+  };
 
   BareStopRig(int baud, int replyDelayMs) {
     PacedDriveLine::SetUpDrive(drive, replyDelayMs);
@@ -73,6 +81,12 @@ class BareStopRig {
     return done_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !owed_ || failed_; }) && !failed_;
   }
 
+  // After WaitStopped: the last stop's times.
+  StopTimes LastStop() {
+    std::lock_guard lock(mutex_);
+    return stopTimes_;
+  }
+
   sim::DriveSim drive;
 
  private:
@@ -101,6 +115,7 @@ class BareStopRig {
 
   void Run() {
     size_t at = 0;
+    StopTimes last{};
     while (!quit_) {
       const bool stop = owed_;
       if (stop) {
@@ -109,10 +124,16 @@ class BareStopRig {
         at = 0;
       }
       const Frame& frame = stop ? stop_ : busy_[at++ % busy_.size()];
-      const bool answered = Exchange(frame);
+      Clock::time_point written, read;
+      const bool answered = Exchange(frame, written, read);
+      if (!stop) last.requestWritten = written, last.replyRead = read;
       if (stop || !answered) {
         std::lock_guard lock(mutex_);
-        if (stop) owed_ = false;
+        if (stop) {
+          owed_ = false;
+          stopTimes_ = last;
+          stopTimes_.stopWritten = written;
+        }
         if (!answered) failed_ = true;
         done_.notify_all();
       }
@@ -120,15 +141,20 @@ class BareStopRig {
     }
   }
 
-  // Writes a request and reads its whole reply.
-  bool Exchange(const Frame& request) {
+  // Writes a request and reads its whole reply: when it began the write,
+  // and when the reply was whole.
+  bool Exchange(const Frame& request, Clock::time_point& written, Clock::time_point& read) {
+    written = Clock::now();
     if (::write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return false;
     uint8_t reply[260];
     size_t got = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
       const size_t whole = modbusframe::ReplyLength(reply, got);
-      if (whole > 0 && got >= whole) return true;
+      if (whole > 0 && got >= whole) {
+        read = Clock::now();
+        return true;
+      }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       pollfd p{fd_, POLLIN, 0};
       if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0) return false;
@@ -143,6 +169,7 @@ class BareStopRig {
   std::vector<Frame> busy_, next_;
   std::atomic<bool> owed_{false}, quit_{false};
   bool failed_ = false;
+  StopTimes stopTimes_{};
   std::mutex mutex_;
   std::condition_variable done_;
   std::thread thread_;

@@ -76,6 +76,36 @@
 //                           frame whole over the bare client's, both at p99:
 //                           what the program adds on this rig (1 is
 //                           nothing).
+//   click_floor_p99_ms      the floor click by click: what an ideal line
+//                           takes for that click, the rest of the exchange
+//                           on the line at the click (its line time from
+//                           when the program handed its request to the port,
+//                           the request's own bytes and its reply's) and
+//                           then the stop's frame; 0 for the exchange when
+//                           it was over by the click. Its p99 over the same
+//                           clicks as p99_ms.
+//   p99_at_drive_per_click_floor
+//                           the program's p99 until the drive holds the frame
+//                           whole over click_floor_p99_ms: the goal's
+//                           measure with each click held to its own
+//                           exchange. floor_ms is the worst click of a
+//                           single-register exchange; this one counts the
+//                           exchange each click really met.
+//   longer_exchange_clicks  the share of clicks that met an exchange of more
+//                           characters than floor_ms counts (16), and
+//                           exchange_chars_max the most any click met: where
+//                           floor_ms would ask more than an ideal line does.
+//   rig_click_floor_p99_ms, rig_p99_at_drive_per_click_floor
+//                           the same for the bare client on its own line.
+//   rig_*_us (p50 and p99)  where the bare client's time goes, click by
+//                           click: request_crossing from its write of the
+//                           request on the line to the drive's reading it;
+//                           reply_after_line from the end of that exchange's
+//                           line time, counted from the drive's reading, to
+//                           the client's having the reply whole (the drive's
+//                           own lateness and the reply's crossing); turn to
+//                           its write of the stop; stop_crossing to the
+//                           drive's reading the stop.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <pty.h>
@@ -86,6 +116,7 @@
 #include <atomic>
 #include <chrono>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,13 +142,31 @@ struct Figures {
   double Max() const { return ms.back(); }
 };
 
-// One exchange's line time as the drive's log shows it: the request's own
+// One exchange's characters as the drive's log shows it: the request's own
 // bytes and its reply's (a read answers 5 bytes and two a register, a write
-// repeats its first 8), 11 bits each, plus the reply delay.
-double ExchangeMs(const sim::RequestRecord& r, int baud, int replyDelayMs) {
-  const size_t reply = r.function == 0x03 ? 5 + 2 * size_t{r.count} : 8;
-  return double(r.frame.size() + reply) * 11.0 * 1000.0 / baud + replyDelayMs;
+// repeats its first 8).
+size_t ExchangeChars(const sim::RequestRecord& r) {
+  return r.frame.size() + (r.function == 0x03 ? 5 + 2 * size_t{r.count} : 8);
 }
+
+// Its line time: those characters of 11 bits each, plus the reply delay.
+double ExchangeMs(const sim::RequestRecord& r, int baud, int replyDelayMs) {
+  return double(ExchangeChars(r)) * 11.0 * 1000.0 / baud + replyDelayMs;
+}
+
+// The exchange on a line at a click: when the drive read its request, its
+// line time, its characters.
+struct OnLine {
+  Clock::time_point read{};
+  double ms = 0;
+  size_t chars = 0;
+};
+
+OnLine ExchangeOf(const sim::RequestRecord& r, int baud, int replyDelayMs) {
+  return {r.time, ExchangeMs(r, baud, replyDelayMs), ExchangeChars(r)};
+}
+
+double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // The median time an 8-byte frame written to a pseudo-terminal takes to wake
 // a reader waiting on the other end (µs), or -1.
@@ -241,10 +290,13 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   const double lineMs = TransactionMs(baud) + replyDelayMs;
   std::uniform_real_distribution<double> when(0.0, 2.0 * lineMs);
   Figures f, after;  // from the click; from the end of the exchange on the line at the click
-  Figures bare;      // the rig's, from the click
-  Clock::time_point lastRequest{};
-  double lastExchangeMs = lineMs;
+  Figures clickFloor;  // click by click: the rest of the exchange on the line, then the stop's frame
+  Figures bare, bareFloor;  // the rig's client, on its own line
+  Figures requestCrossing, replyAfterLine, turn, stopCrossing;  // the rig's client's time, µs
+  OnLine lastOnLine, rigLastOnLine;
   long aheadMax = 0;
+  size_t longer = 0, charsMax = 0;
+  const double requestMs = RequestMs(baud);
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000.0)));
     const Clock::time_point clicked = Clock::now();
@@ -264,30 +316,26 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
     }
     const bool rigStopped = rig.WaitStopped(5000);
     double ms = -1;
-    // The exchange on the line at the click ends its line time after its
-    // request came (perhaps before the last click's log was cleared); until
-    // then nothing else can go out.
     const auto sinceMs = [&clicked](Clock::time_point t) {
       return std::chrono::duration<double, std::milli>(t - clicked).count();
     };
-    double busyMs = std::max(0.0, sinceMs(lastRequest) + lastExchangeMs);
-    Clock::time_point lastRead = lastRequest;  // by the drive, before the senders saw the click
-    const auto log = drive.RequestLog();
+    // The exchange on the line at the click ends its line time after its
+    // request came (perhaps before the last click's log was taken); until
+    // then nothing else can go out.
+    OnLine onLine = lastOnLine;
+    Clock::time_point lastRead = lastOnLine.read;  // by the drive, before the senders saw the click
+    const auto log = drive.TakeRequestLog();
     long ahead = 0;
-    double firstAhead = -1, firstAheadMs = lineMs;
+    OnLine firstAhead;
     for (const auto& r : log) {
-      const double at = sinceMs(r.time);
       if (r.time < mark.queuedAt) {
-        busyMs = std::max(0.0, at + ExchangeMs(r, baud, replyDelayMs));
+        onLine = ExchangeOf(r, baud, replyDelayMs);
         lastRead = r.time;
       } else if (isStop(r)) {
-        ms = at;
+        ms = sinceMs(r.time);
         break;
-      } else {
-        if (ahead++ == 0) {
-          firstAhead = at;
-          firstAheadMs = ExchangeMs(r, baud, replyDelayMs);
-        }
+      } else if (ahead++ == 0) {
+        firstAhead = ExchangeOf(r, baud, replyDelayMs);
       }
     }
     // The drive reads a request a little after it went out (much later on a
@@ -297,14 +345,15 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
     // click.
     if (ahead > 0 && mark.sentBefore > lastRead) {
       --ahead;
-      busyMs = firstAhead + firstAheadMs;
+      onLine = firstAhead;
     }
     aheadMax = std::max(aheadMax, ahead);
-    if (!log.empty()) {
-      lastRequest = log.back().time;
-      lastExchangeMs = ExchangeMs(log.back(), baud, replyDelayMs);
-    }
-    drive.ClearRequestLog();
+    const double busyMs = std::max(0.0, sinceMs(onLine.read) + onLine.ms);
+    // On an ideal line that exchange took its line time from when the
+    // program handed its request to the port, the last send before the
+    // click (the drive reads it one crossing later, or later still).
+    const double idealBusyMs = std::max(0.0, sinceMs(mark.sentBefore) + onLine.ms);
+    if (!log.empty()) lastOnLine = ExchangeOf(log.back(), baud, replyDelayMs);
     // The rig's line carries next what the program's carried: the requests
     // its drive took in between the last stop and this one.
     size_t stopAt = log.size();
@@ -316,13 +365,22 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       if (!isStop(log[i])) (i < stopAt ? batch : carry).push_back(log[i].frame);
     skip = 0;
     rig.Replay(std::move(batch));
+    // On the rig's line the exchange at the click is its client's last
+    // request before the stop: it makes one after the other, the stop next
+    // once one is owed.
     double rigMs = -1;
-    for (const auto& r : rig.drive.RequestLog())
+    OnLine rigOnLine = rigLastOnLine;
+    Clock::time_point rigStopRead{};
+    const auto rigLog = rig.drive.TakeRequestLog();
+    for (const auto& r : rigLog) {
       if (isStop(r) && r.time >= clicked) {
         rigMs = sinceMs(r.time);
+        rigStopRead = r.time;
         break;
       }
-    rig.drive.ClearRequestLog();
+      rigOnLine = ExchangeOf(r, baud, replyDelayMs);
+    }
+    if (!rigLog.empty()) rigLastOnLine = ExchangeOf(rigLog.back(), baud, replyDelayMs);
     if (ms < 0) {
       state.SkipWithError("the emergency stop never reached the drive");
       break;
@@ -331,9 +389,23 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
       state.SkipWithError("the rig's stop never reached its drive");
       break;
     }
-    bare.ms.push_back(rigMs);
+    const BareStopRig::StopTimes rt = rig.LastStop();
+    const double rigIdealBusyMs = std::max(0.0, sinceMs(rt.requestWritten) + rigOnLine.ms);
+    if (rt.replyRead > clicked) {
+      const auto lineEnd = rigOnLine.read + std::chrono::microseconds(static_cast<long>(rigOnLine.ms * 1000.0));
+      requestCrossing.ms.push_back(Us(rigOnLine.read - rt.requestWritten));
+      replyAfterLine.ms.push_back(Us(rt.replyRead - std::max(clicked, lineEnd)));
+    }
+    turn.ms.push_back(Us(rt.stopWritten - std::max(clicked, rt.replyRead)));
+    stopCrossing.ms.push_back(Us(rigStopRead - rt.stopWritten));
+    const size_t chars = idealBusyMs > 0 ? onLine.chars : 0;
+    if (chars > 16) ++longer;
+    charsMax = std::max(charsMax, chars);
     f.ms.push_back(ms);
     after.ms.push_back(std::max(0.0, ms - busyMs));
+    clickFloor.ms.push_back(idealBusyMs + requestMs);
+    bare.ms.push_back(rigMs);
+    bareFloor.ms.push_back(rigIdealBusyMs + requestMs);
     state.SetIterationTime(ms / 1000.0);
   }
   quit = true;
@@ -343,9 +415,9 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
     q->WaitIdle(2000);
   }
   if (f.ms.empty()) return;
-  std::sort(f.ms.begin(), f.ms.end());
-  std::sort(after.ms.begin(), after.ms.end());
-  const double requestMs = RequestMs(baud), floorMs = lineMs + requestMs;
+  for (Figures* x : {&f, &after, &clickFloor, &bare, &bareFloor, &requestCrossing, &replyAfterLine, &turn, &stopCrossing})
+    std::sort(x->ms.begin(), x->ms.end());
+  const double floorMs = lineMs + requestMs;
   state.counters["p50_ms"] = f.Median();
   state.counters["p99_ms"] = f.P99();
   state.counters["max_ms"] = f.Max();
@@ -358,17 +430,29 @@ void BM_EmergencyStopToDrive(benchmark::State& state) {
   state.counters["p99_at_drive_per_floor"] = (f.P99() + requestMs) / floorMs;
   state.counters["max_at_drive_per_floor"] = (f.Max() + requestMs) / floorMs;
   state.counters["line_free_p99_ms"] = after.P99();
+  state.counters["click_floor_p99_ms"] = clickFloor.P99();
+  state.counters["p99_at_drive_per_click_floor"] = (f.P99() + requestMs) / clickFloor.P99();
+  state.counters["longer_exchange_clicks"] = double(longer) / double(f.ms.size());
+  state.counters["exchange_chars_max"] = double(charsMax);
   if (ptyUs >= 0) {
     state.counters["pty_crossing_us"] = ptyUs;
     state.counters["p99_at_drive_per_floor_and_pty"] = (f.P99() + requestMs) / (floorMs + 2 * ptyUs / 1000.0);
   }
   state.counters["ahead_max"] = static_cast<double>(aheadMax);
-  if (bare.ms.size() == f.ms.size()) {
-    std::sort(bare.ms.begin(), bare.ms.end());
-    state.counters["rig_p99_ms"] = bare.P99();
-    state.counters["rig_p99_at_drive_per_floor"] = (bare.P99() + requestMs) / floorMs;
-    state.counters["p99_at_drive_per_rig"] = (f.P99() + requestMs) / (bare.P99() + requestMs);
-  }
+  state.counters["rig_p99_ms"] = bare.P99();
+  state.counters["rig_p99_at_drive_per_floor"] = (bare.P99() + requestMs) / floorMs;
+  state.counters["rig_click_floor_p99_ms"] = bareFloor.P99();
+  state.counters["rig_p99_at_drive_per_click_floor"] = (bare.P99() + requestMs) / bareFloor.P99();
+  state.counters["p99_at_drive_per_rig"] = (f.P99() + requestMs) / (bare.P99() + requestMs);
+  const std::pair<const char*, const Figures*> parts[] = {{"rig_request_crossing", &requestCrossing},
+                                                          {"rig_reply_after_line", &replyAfterLine},
+                                                          {"rig_turn", &turn},
+                                                          {"rig_stop_crossing", &stopCrossing}};
+  for (const auto& [name, part] : parts)
+    if (!part->ms.empty()) {
+      state.counters[std::string(name) + "_p50_us"] = part->Median();
+      state.counters[std::string(name) + "_p99_us"] = part->P99();
+    }
 }
 
 }  // namespace
