@@ -121,7 +121,7 @@ void SimSlave::BeginFrame(const ecat::MacAddr& source) {
   if (m_rxPending) {
     if (m_rxWait > 0) {
       --m_rxWait;
-    } else {
+    } else if (std::chrono::steady_clock::now() >= m_rxTakenFrom) {
       m_rxPending = false;
       m_mem[REG_SM0 + 5] &= static_cast<uint8_t>(~0x08);
       HandleRequest(m_rxMessage);
@@ -301,6 +301,7 @@ void SimSlave::ApplyWrite(uint16_t ado, const uint8_t* data, size_t len) {
     m_rxSource = m_frameSource;
     m_rxPending = true;
     m_rxWait = std::max(0, mailboxDelayFrames.load());
+    m_rxTakenFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, mailboxDelayMs.load()));
   }
 }
 

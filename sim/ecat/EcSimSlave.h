@@ -131,6 +131,9 @@ class SimSlave {
   std::atomic<int> eepromBusyReads{1};   // status reads that show the EEPROM busy after a command
   std::atomic<int> eepromNack{0};        // the next N EEPROM commands end without acknowledge
   std::atomic<int> mailboxDelayFrames{1};  // frames that pass before a written request is taken
+  // And no sooner than this long after it was written (an application
+  // slow to serve its mailbox, however often the master looks).
+  std::atomic<int> mailboxDelayMs{0};
   // Frames lost on their way into this slave (it and those behind it do
   // nothing) and on their way out of it (it did its part, those behind it
   // nothing), in percent; the segment decides.
@@ -206,6 +209,7 @@ class SimSlave {
   int m_eepBusy = 0;
   bool m_rxPending = false;
   int m_rxWait = 0;
+  std::chrono::steady_clock::time_point m_rxTakenFrom{};
   std::vector<uint8_t> m_rxMessage;
   ecat::MacAddr m_rxSource{};
   // Counter of the last request taken, per master: two masters on one

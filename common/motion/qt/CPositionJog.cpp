@@ -12,9 +12,11 @@
 #include <QSlider>
 #include <QStyle>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CDriveAccessLock.h"
 #include "CJOGButton.h"
 #include "CSingleWaveChart.h"
 #include "DriveServices.h"
@@ -537,8 +539,16 @@ void CPositionJog::StartThread() {
   auto firstStop = LostLinkFirstStop(
       [target = m_target](int tries) { return positionjog::ServoOffStep(target, positionjog::kServoStep, tries); });
   StartWatch(
-      [this, target = m_target, reg = m_setup.positionRegister, watch = m_bWatch,
+      [this, target = m_target, reg = m_setup.positionRegister, watch = m_bWatch, form = m_form,
        firstStop = std::move(firstStop)](const Context& ctx) {
+        // Over EtherCAT the whole pass (its keep-alive and position read
+        // too) goes before other windows' work on the master, as a look at
+        // a moving axis: it passes between the steps of the status poll's
+        // slave check, and a slave found silent by one of its transfers is
+        // not asked again by the next. The serial pass keeps its look alone
+        // urgent.
+        std::optional<CDriveAccessLock::Urgent> urgent;
+        if (form == MotionForm::kEtherCAT) urgent.emplace();
         const positionjog::Watch w = positionjog::WatchPass(target, reg, watch->load() != 0);
         if (w.stop) return firstStop(ctx, w.stop);
         // Reports reach the window only while it exists.

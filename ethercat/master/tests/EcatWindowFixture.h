@@ -62,10 +62,11 @@ inline std::vector<uint32_t> WritesTo(std::mutex& lock, const WriteList& writes,
 
 class WindowFixture : public SegmentFixture {
  protected:
-  // Starts one slave ready to switch on; null when the segment is skipped.
-  sim::RegisterMap* StartReadySlave() {
+  // Starts slave 1 ready to switch on (behind it, slaves - 1 plain ones);
+  // null when the segment is skipped.
+  sim::RegisterMap* StartReadySlave(int slaves = 1) {
     WindowApp();
-    StartSegment(1);
+    StartSegment(slaves);
     if (IsSkipped() || HasFatalFailure()) return nullptr;
     return &PrepareReadyDrive(seg, 1);
   }

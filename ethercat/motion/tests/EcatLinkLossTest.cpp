@@ -67,8 +67,9 @@ constexpr long kSlaveSilentMs = ecat::CECATMaster::kSdoTimeoutUs / 1000 + 450;
 
 class EcatLinkLossTest : public ectest::WindowFixture {
  protected:
+  explicit EcatLinkLossTest(int slaves = 1) : slaves(slaves) {}
   void SetUp() override {
-    regs = StartReadySlave();
+    regs = StartReadySlave(slaves);
     if (!regs) return;
     for (uint16_t reg : {0x303F, 0x0500})
       if (!regs->IsDefined(reg)) regs->Define(reg, reg == 0x303F ? 32 : 16, 0);
@@ -114,6 +115,7 @@ class EcatLinkLossTest : public ectest::WindowFixture {
   }
   std::string LastText() const { return prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString(); }
 
+  const int slaves;
   sim::RegisterMap* regs = nullptr;
   std::shared_ptr<sim::MotionSequence> motion;
   std::shared_ptr<sim::TaskSequence> task;
@@ -273,6 +275,134 @@ TEST_F(EcatLinkLossTest, TheStopIsTriedFirstAndTheMessageFollowsWithinASecond) {
       regs->Set16(0x2028, 0x1000);
       regs->Set16(0x2002, 0);
       for (uint16_t reg : {0x2000, 0x3008, 0x300B, 0x302E, 0x302F}) regs->Set16(reg, 0);
+    }
+}
+
+// Slave 2 power-cycled, its application not up yet: each pass of the status
+// poll sets it up again and holds the master until its deadline (a second),
+// letting only the urgent callers between the steps of its slave check.
+// Slave 1, with a JOG held on it, hangs or falls silent while such a check
+// is under way: the JOG's watch (its keep-alive and its reads as well as its
+// look) passes between the check's steps, so the stop is tried and the
+// message follows within about a second, as on a segment of its own, not
+// after the rest of the check and a reply time-out more.
+class EcatLinkLossBesideASlaveCheckTest : public EcatLinkLossTest {
+ protected:
+  EcatLinkLossBesideASlaveCheckTest() : EcatLinkLossTest(2) {}
+};
+
+TEST_F(EcatLinkLossBesideASlaveCheckTest, AHeldJogsMessageDoesNotWaitForTheCheckOfAnotherSlave) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Outage {
+    const char* name;
+    std::function<void(bool)> set;
+  };
+  const std::vector<Outage> outages = {
+      {"slave hung", [&](bool on) { seg.Slave(1).hung = on; }},
+      {"slave silent", [&](bool on) { seg.Slave(1).silentMailbox = on ? -1 : 0; }},
+  };
+  struct Window {
+    const char* name;
+    std::function<QWidget*(const MotionTarget&)> open;  // the window, switched on and its JOG held
+    std::function<bool(QWidget*)> stopped;
+    uint16_t stopRegister;  // the stop the message must follow
+    uint32_t stopValue;
+  };
+  const std::vector<Window> windows = {
+      {"position JOG held",
+       [&](const MotionTarget& t) -> QWidget* {
+         auto* d = new CPositionJog(t, MotionForm::kEtherCAT);
+         window.reset(d);
+         d->show();
+         motiontest::Settle(d);  // its start-up read in
+         static_cast<QLineEdit*>(d->Control(CPositionJog::IDC_JOG_ACC))->setText("50");
+         motiontest::Click(d->Control(CPositionJog::IDC_SERVO));
+         QTest::mousePress(d->Control(CPositionJog::IDC_JOG_FORWARD), Qt::LeftButton);
+         return d;
+       },
+       [](QWidget* w) { return !static_cast<CPositionJog*>(w)->ServoOn(); }, 0x3008, 0},
+      {"speed JOG held",
+       [&](const MotionTarget& t) -> QWidget* {
+         auto* d = new CSpeedJogDlg(t, MotionForm::kEtherCAT);
+         window.reset(d);
+         d->show();
+         motiontest::Settle(d);  // its start-up read in
+         motiontest::Click(d->Control(CSpeedJogDlg::IDC_SERVO));
+         QTest::mousePress(d->Control(CSpeedJogDlg::IDC_FORWARD), Qt::LeftButton);
+         return d;
+       },
+       [](QWidget* w) { return !static_cast<CSpeedJogDlg*>(w)->ServoOn(); }, 0x2000, 0x41},
+  };
+  ecsim::SimSlave& other = seg.Slave(2);
+  // Slave 1's application takes a while over each request, so that a pass
+  // of the watch takes longer than the line is kept for it after its look.
+  seg.Slave(1).mailboxDelayMs = 60;
+  const auto moving = [&] {
+    const int32_t at = sim::MotionPosition(motion);
+    return WaitFor([&] { return sim::MotionPosition(motion) != at; }, 2000);
+  };
+  for (const Outage& outage : outages)
+    for (const Window& win : windows) {
+      const std::string what = std::string(win.name) + ", " + outage.name;
+      SCOPED_TRACE(what);
+      ASSERT_TRUE(WaitFor([&] {
+        int v = 0;
+        return sys.m_bConnected == 1 && master->ReadRegister16(1, 0x2028, v, 1) && v == 0x1000 &&
+               master->ReadRegister16(2, 0x0200, v, 1);
+      }, 10000)) << "the slaves are not ready";
+      prompt.shown.clear();
+      prompt.at.clear();
+      MotionTarget target = ecatmotion::SelectedSlaveTarget(sys);
+      notings.push_back(std::make_unique<WriteNotingDrive>(*target.drive));
+      WriteNotingDrive& noting = *notings.back();
+      target.drive = &noting;
+      QWidget* w = win.open(target);
+      QTest::qWait(400);  // moving under the keep-alive
+      ASSERT_TRUE(prompt.shown.empty()) << LastText();
+      ASSERT_TRUE(moving()) << "the slave does not move";
+      other.PowerCycle();
+      other.hung = true;
+      // The check under way once the slave, its address lost in the power
+      // cycle, has it again; the JOG's watch has had a pass or two beside it.
+      ASSERT_EQ(other.StationAddress(), 0);
+      ASSERT_TRUE(WaitFor([&] { return other.StationAddress() == 0x1002; }, 3000)) << "no slave check began";
+      QTest::qWait(300);
+      ASSERT_EQ(other.StationAddress(), 0x1002) << "the check was over too soon";
+      ASSERT_TRUE(prompt.shown.empty()) << LastText();
+      const auto cut = steady_clock::now();
+      outage.set(true);
+      ASSERT_TRUE(WaitFor([&] { return !prompt.shown.empty(); }, 20000));
+      const auto told = prompt.at.front();
+      const auto ms = duration_cast<milliseconds>(told - cut).count();
+      std::cout << "[ figure ] " << what << ", another slave's check under way: message after " << ms << " ms\n";
+      EXPECT_EQ(LastText(), "通信已断开");
+      EXPECT_LT(ms, kJogSlaveSilentMs);
+      bool tried = false;
+      for (const auto& t : noting.Writes())
+        if (t.at > cut && t.reg == win.stopRegister && t.value == win.stopValue) tried = tried || t.at < told;
+      EXPECT_TRUE(tried) << "the stop was not tried before the message";
+      EXPECT_TRUE(WaitFor([&] { return win.stopped(w); }, 3000)) << "the window does not show itself stopped";
+      QTest::mouseRelease(w, Qt::LeftButton);
+      // The status poll's passes wait for the other slave's check each
+      // time, and a silent slave costs them a reply time-out or a pass
+      // given way: offline some seconds later.
+      EXPECT_TRUE(WaitFor([&] { return sys.m_bConnected == 0; }, 12000)) << "the status poll did not see the link lost";
+      // Both slaves well again; slave 1 found stopped.
+      outage.set(false);
+      other.hung = false;
+      ASSERT_TRUE(WaitFor([&] { return sys.m_bConnected == 1 && sys.m_nLastDriveState != 0; }, 10000))
+          << "the link did not come back";
+      EXPECT_TRUE(WaitFor([&] {
+        const int32_t at = sim::MotionPosition(motion);
+        QTest::qWait(300);
+        return sim::MotionPosition(motion) == at;
+      }, 5000)) << "the slave moves on after it came back";
+      EXPECT_EQ(prompt.shown.size(), 1u);
+      window.reset();
+      ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+      regs->Set16(0x2028, 0x1000);
+      regs->Set16(0x2002, 0);
+      for (uint16_t reg : {0x2000, 0x3008, 0x300B}) regs->Set16(reg, 0);
     }
 }
 
