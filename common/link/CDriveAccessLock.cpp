@@ -365,6 +365,22 @@ bool CDriveAccessLock::AwaitHandedTry() {
   return true;
 }
 
+bool CDriveAccessLock::HandedTryFailed() const {
+  std::lock_guard lock(m_mutex);
+  return t_turn && &t_turn->m_lock == this && !t_turn->m_used && t_turn->m_handed == Turn::Handed::kFailed;
+}
+
+bool CDriveAccessLock::HandTryAgain(std::function<bool()> attempt) {
+  std::lock_guard lock(m_mutex);
+  Turn* const turn = t_turn && &t_turn->m_lock == this && !t_turn->m_used ? t_turn : nullptr;
+  if (!turn || !attempt || turn->m_handed != Turn::Handed::kFailed) return false;
+  // Free, or held by this thread: no holder to hand it to.
+  if (m_depth == 0 || m_owner == std::this_thread::get_id()) return false;
+  turn->m_firstTry = std::move(attempt);
+  turn->m_handed = Turn::Handed::kWaiting;
+  return true;
+}
+
 size_t CDriveAccessLock::Waiting() const {
   std::lock_guard lock(m_mutex);
   return m_line.size();

@@ -227,6 +227,17 @@ class CDriveAccessLock {
   // handed, it failed, or the turn has come: the caller takes the lock as
   // ever.
   bool AwaitHandedTry();
+  // Inside a First scope made on a turn of this lock, before the turn is
+  // taken: whether a holder made the try handed to the turn and it failed.
+  bool HandedTryFailed() const;
+  // The same, once that try failed: the next try is handed to the holder as
+  // the first was, while another thread holds the lock (its transfer
+  // waiting for another peer's answer, the steps of a long set-up), so that
+  // a retry does not wait for that holder to let the lock go either; the
+  // caller then waits for it with AwaitHandedTry. False, and nothing
+  // handed, when no handed try failed or the lock is free for the turn: the
+  // caller takes its turn and makes the try itself.
+  bool HandTryAgain(std::function<bool()> attempt);
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -197,7 +197,7 @@ int CECATMaster::WriteRegister16(uint8_t station, uint16_t address, uint16_t val
   return TransferFailed(station, address);
 }
 
-int CECATMaster::WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t value) {
+int CECATMaster::WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t value, HandedFailure* failure) {
   const auto me = std::this_thread::get_id();
   const auto keep = [&](auto& map) {
     auto it = map.find(me);
@@ -225,6 +225,12 @@ int CECATMaster::WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t 
     }
   }
   errors.lock();
+  if (!ok && failure) {
+    failure->text = m_errorTexts[me];
+    failure->linkLost = m_linkLost[me];
+    failure->timedOut = m_timedOut[me];
+    failure->steppedAside = m_steppedAside[me];
+  }
   putBack(m_errorTexts, text);
   putBack(m_linkLost, linkLost);
   putBack(m_timedOut, timedOut);

@@ -72,7 +72,13 @@ class CECATMaster : public CInterfaceModbusRtu {
   // slave check between its steps (CheckSlaves), so that a slave that
   // answers late or not at all, or takes its time to come back, does not
   // keep a stop to the others waiting.
-  int WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t value);
+  // A failed try's record (its reason text and kind) goes to failure when
+  // given, for the turn's own caller.
+  struct HandedFailure {
+    std::string text;
+    bool linkLost = false, timedOut = false, steppedAside = false;
+  };
+  int WriteForHandedTurn(uint8_t station, uint16_t address, uint16_t value, HandedFailure* failure = nullptr);
   int ReadRegister32(uint8_t station, uint16_t address, int& value, int wordOrder, int tries) override;
   int ReadRegister16(uint8_t station, uint16_t address, int& value, int tries) override;
   int ReadBlock(uint8_t station, uint16_t address, uint8_t* buffer) override;

@@ -7,7 +7,8 @@
 // master taken at once, the write on the stop's own worker. On one slave,
 // on three, and on three of which the last:
 // - is hung (it counts its datagrams but takes no request) while a window
-//   of its own keeps reading it;
+//   of its own keeps reading it; and the same with slave 1 refusing the
+//   stop's first try of each click, so that a retry takes it;
 // - falls back to INIT before each click (a local reset of its
 //   application), and the click comes while the status poll's slave check
 //   brings it back;
@@ -16,7 +17,8 @@
 //   up and waits for it to reach PRE-OP until its deadline.
 //
 // The figures (ms):
-//   p50_ms, p99_ms, max_ms  click to the slave's taking of the 0x2002 write.
+//   p50_ms, p99_ms, max_ms  click to the slave's taking of the 0x2002 write
+//                           (the try it did not refuse).
 //   told_p50_ms, told_p99_ms, told_max_ms
 //                           click to the stop's worker knowing the outcome
 //                           (what the button's state and the message wait
@@ -130,13 +132,13 @@ CEmergencyStop::Write StopWrite(const std::shared_ptr<ecat::CECATMaster>& master
 }
 
 // What befalls the last slave of the segment while the clicks go.
-enum LastSlave : int { kWell = 0, kHung = 1, kFallsBackToInit = 2, kBooting = 3 };
+enum LastSlave : int { kWell = 0, kHung = 1, kFallsBackToInit = 2, kBooting = 3, kHungFirstTryRefused = 4 };
 
 // Arguments: slaves on the segment; what befalls the last of them.
 void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
   const int slaves = static_cast<int>(state.range(0));
   const auto last = static_cast<LastSlave>(state.range(1));
-  const bool hung = last == kHung;
+  const bool hung = last == kHung || last == kHungFirstTryRefused;
   Segment s(slaves);
   if (!s.ok) return state.SkipWithError(("skipped: " + s.why).c_str());
   ecat::CECATMaster& master = *s.master;
@@ -144,7 +146,13 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
   std::atomic<bool> armed{false};
   std::atomic<int64_t> reachedNs{0};
   std::atomic<long> takenAtStop{0};
+  std::atomic<int> refusals{0};  // of the click under way
+  bool refuseFirst = false;       // once the others run, in the row that refuses
   s.seg.Slave(1).Registers().OnWrite(0x2002, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
+    if (armed && refusals > 0) {
+      --refusals;
+      return sim::kExDeviceFailure;
+    }
     if (armed.exchange(false)) {
       takenAtStop = s.Taken();
       reachedNs = Clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
@@ -159,6 +167,8 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
     reachedNs = 0;
     toldNs = 0;
     const long before = s.Taken();
+    const int refused = refuseFirst ? 1 : 0;
+    refusals = refused;
     armed = true;
     const Clock::time_point clicked = Clock::now();
     estop.Post(StopWrite(s.master, 1, &toldNs), 1, {}, &master.Lock(),
@@ -167,7 +177,8 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
     if (reachedNs.load() == 0) return std::pair<double, long>(-1, 0);
     const Clock::time_point reached{std::chrono::nanoseconds(reachedNs.load())};
     toldMs = MsBetween(clicked, Clock::time_point{std::chrono::nanoseconds(toldNs.load())});
-    return std::pair<double, long>(MsBetween(clicked, reached), takenAtStop.load() - before - 1);
+    // (The refused try is the stop's own.)
+    return std::pair<double, long>(MsBetween(clicked, reached), takenAtStop.load() - before - 1 - refused);
   };
   // Before the others start: one transfer's round trip, and the stop alone.
   std::vector<double> transfer, idle;
@@ -183,6 +194,7 @@ void BM_EcatEmergencyStopToSlave(benchmark::State& state) {
   if (idle.empty()) return state.SkipWithError("the emergency stop never reached the slave");
   ecsim::SimSlave& lastSlave = s.seg.Slave(slaves);
   if (hung) lastSlave.hung = true;
+  refuseFirst = last == kHungFirstTryRefused;
   if (last == kFallsBackToInit) lastSlave.initCode = 0x001B;  // its error indicator set until the check's acknowledge
   if (last == kBooting) {
     lastSlave.PowerCycle();
@@ -283,6 +295,7 @@ BENCHMARK(BM_EcatEmergencyStopToSlave)
     ->Args({3, kHung})
     ->Args({3, kFallsBackToInit})
     ->Args({3, kBooting})
+    ->Args({3, kHungFirstTryRefused})
     ->Iterations(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -123,35 +123,38 @@ class LateClick {
 // Slave 1 is stopped while another thread reads, an ordinary and an urgent
 // caller of slave 1 waiting: the stop is the next request on the wire after
 // the other read's transfer under way (a slave that refuses each try), or
-// goes out while that transfer waits for a hung slave 2; the callers in line
+// goes out while that transfer waits for a hung slave; the callers in line
 // come after it. Its outcome is told, a refusal included, and the reader's
 // own failures keep their own reason; beside the hung slave, as soon as the
-// worker comes.
+// worker comes, also when its first try was refused and a retry took it.
 TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) {
   struct Case {
     const char* name;
-    bool hung;          // slave 2 takes no request: the read waits out its time-out
-    bool stopRefused;   // slave 1 refuses the 0x2002 write
+    bool hung;          // the slave read takes no request: the read waits out its time-out
+    int stopRefusals;   // tries of the 0x2002 write slave 1 refuses (-1: every one)
     int readTries;      // the other read's: with one, the stop's try follows its failure
     bool callers;       // an ordinary and an urgent caller in line at the click
     uint8_t readOf;     // the slave the other read asks
   };
   const Case cases[] = {
-      {"another slave's read in its tries", false, false, 10, true, 2},
+      {"another slave's read in its tries", false, 0, 10, true, 2},
       // The reader alone on the line, reading the slave to be stopped: the
       // stop's try is made on its thread right after its own read failed.
-      {"the stop refused after a refused read of that slave", false, true, 1, false, 1},
-      // Last: the request a hung slave was left with would be taken late.
-      {"another slave hung in the middle of a read", true, false, 1, true, 2},
+      {"the stop refused after a refused read of that slave", false, -1, 1, false, 1},
+      // Last, each its own slave: the request a hung slave was left with
+      // would be taken late, and its next transfer fails at once.
+      {"another slave hung in the middle of a read", true, 0, 1, true, 2},
+      // The retry too made while the hung slave's read waits.
+      {"another slave hung in the middle of a read, the stop's first try refused", true, 1, 1, true, 3},
   };
-  Build(2);
+  Build(3);
   if (IsSkipped() || HasFatalFailure()) return;
   constexpr int kWorkerLateMs = 300;
-  seg.Slave(2).mailboxDelayFrames = 8;  // each try a few frames long
+  for (int i : {2, 3}) seg.Slave(i).mailboxDelayFrames = 8;  // each try a few frames long
   std::atomic<int> seq{0}, tries{0}, stopAt{0}, waiterAt{0}, urgentAt{0};
   std::atomic<int64_t> reachedNs{0};
-  std::atomic<bool> refuse{false};
-  for (int i : {1, 2})
+  std::atomic<int> refusals{0};
+  for (int i : {1, 2, 3})
     seg.Slave(i).Registers().OnRead(0x030D, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
       ++tries;
       ++seq;
@@ -162,7 +165,9 @@ TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) 
       stopAt = ++seq;
       reachedNs = steady_clock::now().time_since_epoch() / nanoseconds(1);
     }
-    return refuse ? sim::kExDeviceFailure : 0;
+    if (refusals == 0) return 0;
+    if (refusals > 0) --refusals;
+    return sim::kExDeviceFailure;
   });
   seg.Slave(1).Registers().OnWrite(0x030C, [&](sim::RegisterMap&, sim::RegisterAccess&) -> uint8_t {
     waiterAt = ++seq;
@@ -175,8 +180,8 @@ TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     seg.Slave(1).Registers().Set16(0x2002, 0);
-    seg.Slave(2).hung = c.hung;
-    refuse = c.stopRefused;
+    seg.Slave(c.readOf).hung = c.hung;
+    refusals = c.stopRefusals;
     stopAt = waiterAt = urgentAt = 0;
     reachedNs = 0;
     std::atomic<bool> reading{true};
@@ -256,7 +261,7 @@ TEST_F(DriveAccessTest, AStopClickedDuringAnotherReadIsTheNextRequestOnTheWire) 
     EXPECT_LE(stopAt.load(), seqAtClick + 2) << "a request went before the stop";
     for (const int at : {waiterAt.load(), urgentAt.load()})
       EXPECT_TRUE(at > stopAt.load() || at <= seqAtClick + 1) << "a caller in line went before the stop";
-    if (c.stopRefused) {
+    if (c.stopRefusals < 0) {
       EXPECT_EQ(result, estop::Failure::kNotTaken) << "a refused stop was told as sent";
       EXPECT_NE(why.find("0x2002"), std::string::npos) << why;
     } else {
