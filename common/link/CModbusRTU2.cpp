@@ -369,6 +369,10 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
           return -8;
         }
       }
+      if (again && asker == Asker::kCaller && m_matcher.AskPastAFence()) {
+        detach.inDoubt = true;
+        return -9;
+      }
       if (again) m_matcher.Resent();
     }
     if (!again) return 0;
@@ -530,6 +534,67 @@ int CModbusRTU2::ProveHeld(const std::vector<uint8_t>& bare, uint32_t timeoutMs)
   }
 }
 
+int CModbusRTU2::FenceBehind(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
+  // The drive answers in order: once the fence's answer is in, the
+  // request's own has come (or was lost), and the frames of its shape since
+  // tell which one it was. Of the kinds free (see Settle), the one with the
+  // fewest bytes on the line; a refused one, or one answered only with what
+  // may be repeats, is followed by the next.
+  // Each goes through the send gate: an emergency stop clicked meanwhile
+  // goes first, and the request is tried afresh.
+  std::vector<std::vector<uint8_t>> tried;
+  bool answered = false;
+  int r = -1;
+  for (;;) {
+    std::vector<std::vector<uint8_t>> fences;
+    {
+      std::lock_guard<std::mutex> guard(m_receiverLock);
+      fences = m_matcher.FenceCandidates(bare);
+      std::erase_if(fences, [&](const std::vector<uint8_t>& f) {
+        return std::find(tried.begin(), tried.end(), f) != tried.end();
+      });
+      // Bytes on the line: its request and reply, twice for a fence whose
+      // answer is asked again when its earlier copy's answer is on the books.
+      const auto rank = [&](const std::vector<uint8_t>& f) {
+        const size_t exchange = 8 + 5 + (f[1] == 0x45 ? (f[4] == 0 && f[5] == 1 ? 2u : 32u) : 2u * f[5]);
+        return m_matcher.OnTheBooks(f) ? 2 * exchange : exchange;
+      };
+      std::stable_sort(fences.begin(), fences.end(),
+                       [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return rank(a) < rank(b); });
+    }
+    // A device query only to a peer that answers them as often as reads:
+    // left unanswered it takes the whole reply time, and the quiet gap after
+    // it more.
+    if (!m_queryAnswered || m_queryFenceFailures > m_readFenceFailures)
+      std::stable_partition(fences.begin(), fences.end(), [](const std::vector<uint8_t>& f) { return f[1] != 0x45; });
+    if (fences.empty()) break;
+    std::vector<uint8_t> fence = fences.front();
+    tried.push_back(fence);
+    AppendModbusCrc(fence);
+    r = Exchange(fence, timeoutMs, Asker::kFence);
+    m_nLastError = 0;
+    if (r == -2 || r == -3 || r == -4 || r == -7) break;
+    answered = r == 0 && m_pendingStore.length > 0 && modbusframe::Intact(m_pendingStore.data, m_pendingStore.length) &&
+               !modbusframe::IsRefusal(m_pendingStore.data[1]);
+    const bool refused = r == 0 && !answered && m_pendingStore.length > 1 &&
+                         modbusframe::IsRefusal(m_pendingStore.data[1]);
+    int& failures = fence[1] == 0x45 ? m_queryFenceFailures : m_readFenceFailures;
+    if (!refused) failures = answered ? 0 : failures + 1;
+    if (!refused && r != -5) break;
+  }
+  std::optional<std::vector<uint8_t>> answer;
+  {
+    std::lock_guard<std::mutex> guard(m_receiverLock);
+    answer = m_matcher.FencedAnswer(answered);
+  }
+  if (r == -2 || r == -3 || r == -4 || r == -7) return r;
+  if (!answer) return -1;
+  const size_t n = std::min(answer->size(), sizeof m_pendingStore.data);
+  std::memcpy(m_pendingStore.data, answer->data(), n);
+  m_pendingStore.length = static_cast<uint32_t>(n);
+  return 0;
+}
+
 int CModbusRTU2::CrossCheckRead(const std::vector<uint8_t>& request, std::vector<uint8_t> check, uint32_t timeoutMs) {
   const size_t words = static_cast<size_t>((request[4] << 8) | request[5]);
   // A shape the drive refuses (it has no register there) is followed by the
@@ -648,6 +713,7 @@ int CModbusRTU2::Transact(const std::vector<uint8_t>& request, uint32_t timeoutM
   int r = Exchange(request, timeoutMs, Asker::kCaller, hold, request[1] == 0x03 ? &check : nullptr);
   if (r == -6) r = ProveHeld(bare, timeoutMs);
   if (r == -8) r = CrossCheckRead(request, std::move(check), timeoutMs);
+  if (r == -9) r = FenceBehind(bare, timeoutMs);
   if (m_steppedAside) return steppedAside();
   if (r != 0) return 0;
 

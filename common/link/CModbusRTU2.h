@@ -176,7 +176,9 @@ class CModbusRTU2 {
   // (with `hold`) answered only with such frames and held for proof, not
   // asked again, -7 not sent: stepped aside for a waiting emergency stop,
   // -8 (with `crossCheck`, a register read) answered only with such a
-  // frame, to be asked in another shape: the read in `crossCheck`.
+  // frame, to be asked in another shape: the read in `crossCheck`, -9 (the
+  // caller's) answered only with such a frame where no other shape carries
+  // the answer: a fence goes behind it (FenceBehind).
   int Exchange(const std::vector<uint8_t>& request, uint32_t timeoutMs, Asker asker, bool hold = false,
                std::vector<uint8_t>* crossCheck = nullptr);
   // Asks a register read whose answer may have been a repeat in another
@@ -184,6 +186,11 @@ class CModbusRTU2 {
   // timeoutMs: 0 with the read's own answer in the pending record, else as
   // Exchange. When the drive refuses it, the read itself is asked again.
   int CrossCheckRead(const std::vector<uint8_t>& request, std::vector<uint8_t> check, uint32_t timeoutMs);
+  // Asks a fence behind `bare` (a request without its CRC) whose answer was
+  // in doubt, within timeoutMs: 0 with the request's answer (or a refusal)
+  // in the pending record once the fence's answer tells it, -1 when it does
+  // not, else as Exchange.
+  int FenceBehind(const std::vector<uint8_t>& bare, uint32_t timeoutMs);
   // Proves the request held by the matcher with fences, within timeoutMs:
   // 0 with its answer (or a refusal) in the pending record, else as
   // Exchange.

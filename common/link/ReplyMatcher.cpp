@@ -264,6 +264,7 @@ void ReplyMatcher::Reset() {
   pastWindow_.clear();
   proof_ = HeldProof{};
   holdForProof_ = false;
+  fenced_ = Fenced{};
   historyUnknown_ = true;
   framesInPass_ = 0;
 }
@@ -304,6 +305,8 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bo
   if (proof_.active && ((!fence && request != proof_.request) || now - proof_.last > Horizon())) {
     proof_ = HeldProof{};
   }
+  // A request in doubt is watched only while the fences behind it go out.
+  if (fenced_.active && !fence) fenced_ = Fenced{};
   ++seq_;
   // Replies held since before the opening have come by now.
   if (seq_ - openedSeq_ > kNewPortRequests) historyUnknown_ = false;
@@ -334,6 +337,7 @@ void ReplyMatcher::Begin(std::vector<uint8_t> request, Clock::time_point now, bo
   fence_ = fence;
   settleEnd_ = 0;
   askInAnotherShape_ = false;
+  fenceBehind_ = false;
 }
 
 void ReplyMatcher::Resent(Clock::time_point now) {
@@ -342,6 +346,7 @@ void ReplyMatcher::Resent(Clock::time_point now) {
   ++seq_;
   framesInPass_ = 0;
   askInAnotherShape_ = false;
+  fenceBehind_ = false;
   ++pending_.copies;
   ++tryCopies_;
   ++pending_.owed;
@@ -502,6 +507,12 @@ void ReplyMatcher::End() {
     }
   }
   holdForProof_ = false;
+  if (fenceBehind_ && taken_ == Taken::None) {
+    // Its answer in doubt: the frames of its shape from now until the fence
+    // behind it is answered tell which was its own.
+    fenced_ = Fenced{true, e.request, fenceCandidate_, {}};
+  }
+  fenceBehind_ = false;
   if (answered && !signInTry_ && doubtShown_ && cleanRun_ < kCleanExchanges && ++cleanRun_ == kCleanExchanges)
     OutputDebugTrace("link: the line has been clean for a while; equal replies are taken at line speed again\n");
   if (fence_ && (taken_ == Taken::Refusal || taken_ == Taken::RefusalShared)) {
@@ -722,12 +733,15 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     // earlier copy's answer. Once more such frames came than those repeats
     // can account for, one is the answer of a copy still owed (or of this
     // one): the drive has moved past everything sent before that copy.
+    // On a line that has shown no repeat, one of them at most is a copy
+    // (the line's first).
     int budget = 0;
     size_t firstOwed = entries_.size();
     for (size_t i : others) {
       if (entries_[i].MayReply(frame, length)) firstOwed = std::min(firstOwed, i);
       else budget += entries_[i].repeats;
     }
+    if (!RepeatsLikely()) budget = std::min(budget, 1);
     auto it = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& d) { return d.first == bytes; });
     if (it == doubtful_.end()) it = doubtful_.insert(doubtful_.end(), {bytes, 0});
     if (++it->second <= budget) return Verdict::Resend;
@@ -759,12 +773,34 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
       if (entries_[i].MayReply(frame, length)) AddTo(entries_[i].seen, bytes);
     return Verdict::Ignore;
   }
+  // A reply that another question's repeat may have sent is never taken on
+  // trust: the line's first repeat, held up past the next request of its
+  // shape, would pass for that request's answer however it is timed. On a
+  // line that has shown a late reply, an echo or a repeat, that is any
+  // reply on the books; on a clean one, a reply to one of the last
+  // kHeldUpReach requests (a copy held up is still ahead of every reply
+  // behind the next one). (An earlier copy's answer to the same question
+  // differs only by when it was asked.)
+  // A register read is asked in another shape (see CrossCheck), which costs
+  // one exchange and books nothing that later reads must outnumber. Where no
+  // other shape carries the answer, a fence is asked behind it (see
+  // AskPastAFence); on a line that has shown no repeat a copy is the line's
+  // first, one at most, so a second frame with these bytes in the try is
+  // its answer. (The very same write answered before is not sent again in
+  // its try, see HoldForProof: its answer is taken as before.)
+  const bool inDoubt = Doubtful();
+  const bool copyCanReach = std::any_of(others.begin(), others.end(), [&](size_t i) {
+    return entries_[i].request != pending_.request && (inDoubt || seq_ - entries_[i].seq <= kHeldUpReach);
+  });
+  const bool crossChecked = copyCanReach && CrossCheck(pending_.request).has_value();
+  const bool sameWriteAnswered = !RepeatsPerCopy(pending_.request) && AnsweredOnTheBooks(pending_.request);
+  const bool noShape = copyCanReach && !crossChecked && !RepeatsLikely() && !sameWriteAnswered;
   // Only repeats of earlier replies with the very same bytes can have sent
   // it besides this request. Once more of them came than those repeats can
   // account for, one is this request's.
   auto it = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& d) { return d.first == bytes; });
   if (it == doubtful_.end()) it = doubtful_.insert(doubtful_.end(), {bytes, 0});
-  if (++it->second > RepeatBudget(frame, length)) {
+  if (++it->second > RepeatBudget(frame, length) || (noShape && it->second > 1)) {
     // At most one of them for each copy still owed was an answer to this
     // question, and some may be the repeats of its own earlier answers; the
     // others were repeats of earlier replies.
@@ -776,21 +812,7 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     takenFrame_ = bytes;
     return Verdict::Accept;
   }
-  // A register read that another question's repeat may have answered is
-  // asked in another shape instead (see CrossCheck), which costs one
-  // exchange and books nothing that later reads must outnumber: the line's
-  // first repeat, held up past the next read of its length, would pass for
-  // that read's answer however it is timed. On a line that has shown a late
-  // reply, an echo or a repeat, that is any reply on the books; on a clean
-  // one, a reply to one of the last kHeldUpReach requests (a copy held up
-  // is still ahead of every reply behind the next one). (An earlier copy's
-  // answer to the same question differs only by when it was asked.)
-  const bool inDoubt = Doubtful();
-  const bool crossChecked = std::any_of(others.begin(), others.end(), [&](size_t i) {
-                              return entries_[i].request != pending_.request &&
-                                     (inDoubt || seq_ - entries_[i].seq <= kHeldUpReach);
-                            }) && CrossCheck(pending_.request).has_value();
-  if (!crossChecked && !RepeatsLikely() && (!early || noLineTime_) && !afterSharedRefusal) {
+  if (!crossChecked && !noShape && !RepeatsLikely() && (!early || noLineTime_) && !afterSharedRefusal) {
     // A clean single-master line sends one reply per request, and this one
     // came no sooner than the request's own can.
     taken_ = Taken::Trusted;
@@ -809,14 +831,48 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     pending_.repeats = std::min(RepeatCap(pending_.request), pending_.repeats + 1);
     return Verdict::Ignore;
   }
+  // Where no other shape carries its answer, a fence goes behind it; a
+  // frame sooner than a reply can be is not its answer, and it is asked
+  // again instead.
+  fenceBehind_ = noShape && (!early || noLineTime_) && !afterSharedRefusal;
+  if (fenceBehind_) fenceCandidate_ = bytes;
   askInAnotherShape_ = crossChecked;
   return Verdict::Resend;
+}
+
+std::optional<std::vector<uint8_t>> ReplyMatcher::FencedAnswer(bool fenceAnswered) {
+  const Fenced f = std::move(fenced_);
+  fenced_ = Fenced{};
+  if (!f.active || !fenceAnswered) return std::nullopt;
+  if (f.behind.empty()) return f.candidate;
+  if (std::any_of(f.behind.begin(), f.behind.end(), [](const Bytes& b) { return b.empty(); })) return std::nullopt;
+  if (f.behind.size() == 1) {
+    const Bytes& behind = f.behind.front();
+    if (behind == f.candidate) return behind;
+    const bool mayBeCopy = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+      return e.request != f.request && Holds(e.replies, behind.data(), behind.size());
+    });
+    if (!mayBeCopy) {
+      // The frame in doubt was a copy held up ahead of its answer.
+      Show(Sign::Repeat);
+      return behind;
+    }
+  }
+  Show(Sign::Repeat);
+  return std::nullopt;
 }
 
 ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now,
                                             bool unheard) {
   lastActivity_ = now;
   ++framesInPass_;
+  if (fenced_.active && length >= 2 && Answers(fenced_.request, frame, length) &&
+      !(hasPending_ && Answers(pending_.request, frame, length)) && fenced_.behind.size() < 4) {
+    // A damaged one is kept as nothing: it tells nothing, and leaves the
+    // answer untold.
+    if (Intact(frame, length)) fenced_.behind.emplace_back(frame, frame + length);
+    else fenced_.behind.emplace_back();
+  }
   if (proof_.active && length >= 2 && Intact(frame, length) && Answers(proof_.request, frame, length) &&
       !(hasPending_ && Answers(pending_.request, frame, length))) {
     // Its answer, its repeat or an earlier reply's: counted, and nothing

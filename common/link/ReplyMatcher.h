@@ -47,12 +47,14 @@
 // last kHeldUpReach other requests (once the port shows any of these, of
 // any reply on the books) is asked in another shape where the drive has a
 // register beside its own (see CrossCheck): the first repeat a line sends
-// may be held up until the next read of the same length has gone out, and
-// then nothing in its bytes or its timing tells it from that read's
-// answer. Once the port shows a repeat it proves every other such reply
-// by count (a block, a write, a read with no register beside it) until it
-// has been clean for kCleanExchanges exchanges; both turns are written to
-// the debug output.
+// may be held up until the next request of the same shape has gone out, and
+// then nothing in its bytes or its timing tells it from that request's
+// answer. Where no other shape carries the answer (a block, a 32-bit write,
+// a read with no register beside it), a fence is asked behind it and the
+// frames before the fence's answer tell (see AskPastAFence). Once the port
+// shows a repeat it proves every other such reply by count until it has
+// been clean for kCleanExchanges exchanges; both turns are written to the
+// debug output.
 // A refusal is taken as one even when another request may have sent it (a
 // failure either way); the request then stays owed.
 //
@@ -182,6 +184,23 @@ class ReplyMatcher {
   // The pending register read's answer is in doubt and is to be asked in
   // another shape (CrossCheck) rather than by sending it again.
   bool AskInAnotherShape() const { return hasPending_ && askInAnotherShape_; }
+  // The pending try's answer is in doubt and no other request shape carries
+  // it (a block; a 32-bit write, whose echo names only its registers; a
+  // read with no register beside it): a fence is asked behind it rather
+  // than the request again (a write sent twice is done twice, a block costs
+  // its whole frame), and FencedAnswer tells its answer.
+  bool AskPastAFence() const { return hasPending_ && fenceBehind_; }
+  // Once the fence asked behind such a try has been answered (or given up
+  // on: call it anyway, it closes the watch): its answer. The drive answers
+  // in order, so the request's own answer came before the fence's; a copy
+  // held up comes ahead of it or right behind it, and a line that has shown
+  // no repeat sends one at most. Of the frame in doubt and a frame of the
+  // request's shape behind it, that is the one no other request's reply has
+  // the bytes of (either, when they are equal). None when the frames do not
+  // tell (both may be copies, or more came) or the fence went unanswered.
+  // (A copy in the place of an answer the drive never sent, the line's
+  // first repeat and a lost request at once, is beyond what they tell.)
+  std::optional<std::vector<uint8_t>> FencedAnswer(bool fenceAnswered);
   // The pending try's answer was taken on trust on a port opened a short
   // while ago: the requester listens for the line's next chance before it
   // takes it (a frame of its shape behind it withdraws the trust).
@@ -304,6 +323,17 @@ class ReplyMatcher {
   bool fence_ = false;
   size_t settleEnd_ = 0;  // a fence's answer settles the books up to here
   bool askInAnotherShape_ = false;
+  bool fenceBehind_ = false;
+  Bytes fenceCandidate_;  // the frame in doubt when fenceBehind_ was set
+  // A request whose answer is in doubt, watched until the fence behind it
+  // is answered: the frames of its shape that came after its try.
+  struct Fenced {
+    bool active = false;
+    Bytes request;
+    Bytes candidate;
+    std::vector<Bytes> behind;
+  };
+  Fenced fenced_;
   Clock::duration replyTime_{kDefaultReplyTime};
 
   // The port.

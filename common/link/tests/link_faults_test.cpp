@@ -211,13 +211,23 @@ void LinkFaultTest::EveryFaultOnEveryFunction() {
 // have, and nothing in its timing or bytes tells it from one. The read gets
 // its own value, never the copy's: on a port opened a short while ago and
 // on one in service, on a line that has shown a late reply before and on
-// one that has shown nothing at all.
+// one that has shown nothing at all. So does a block read (every block
+// reply has one shape, and a block's index is not in it), a read of a
+// register with none beside it, and a 32-bit write the drive refuses,
+// behind the echo of an earlier write to the same registers (an echo names
+// only the registers): it is told refused, never done.
 TEST_F(LinkFaultTest, AReadsCopyHeldUpPastTheNextReadIsNeverThatReadsAnswer) {
   sim::RegisterMap& regs = drive.Registers();
   for (uint16_t i = 0; i < 6; ++i) regs.Define(static_cast<uint16_t>(0x0940 + i), 16, 0x4000u + i, false);
   regs.Define(0x0A40, 32, 0x00010002u, false);
   regs.Define(0x0A42, 32, 0x00030004u, false);
   regs.Define(0x0A44, 16, 0x0005u, false);
+  // Registers with no register on either side.
+  regs.Define(0x0950, 16, 0x4010u, false);
+  regs.Define(0x0952, 16, 0x4012u, false);
+  regs.Define(0x0960, 32, 0, false);
+  const std::vector<uint8_t> page = NumberedPage();
+  drive.SetSamplePage(0, page);
   using Read = std::function<int(int)>;  // 1 right, 0 wrong, -1 failed
   const auto read16 = [&](uint16_t reg) -> Read {
     return [&, reg](int tries) {
@@ -233,12 +243,46 @@ TEST_F(LinkFaultTest, AReadsCopyHeldUpPastTheNextReadIsNeverThatReadsAnswer) {
       return v == expected ? 1 : 0;
     };
   };
+  const auto block = [&](uint16_t index) -> Read {
+    return [&, index](int tries) {
+      uint8_t data[128];
+      if (!oper.WithTries(tries, [&](CModbusRTU2* m, uint8_t a) { return ReadSampleBlock(index, m, a, data); }))
+        return -1;
+      return std::memcmp(data, page.data() + index * 128, 128) == 0 ? 1 : 0;
+    };
+  };
+  // A write the drive refuses is right when it fails; told done, it took
+  // another request's answer.
+  const auto write32 = [&](uint32_t value, bool refused) -> Read {
+    return [&, value, refused](int tries) {
+      if (oper.WriteRegister32(0x0960, value, 0, tries)) return refused ? 0 : 1;
+      return refused ? 1 : -1;
+    };
+  };
+  // The drive refuses the second value; the write of the first value
+  // leaves the echo that the line sends again.
+  const auto refuseSecondValue = [&] { drive.GetFaults().SetException(0x0960, 4, sim::Faults::kAlways, 0x10, 0x0006); };
+  // The link learns that 0x0950 and 0x0952 have no register beside them
+  // (both read alike, so each is asked in another shape, which the drive
+  // refuses on both sides), then 0x0952 gets a value of its own.
+  const auto learnNoNeighbours = [&] {
+    regs.Set16(0x0952, 0x4010);
+    EXPECT_EQ(1, read16(0x0950)(3));
+    uint32_t v = 0;
+    EXPECT_TRUE(oper.ReadRegister16(0x0952, v, 3));
+    EXPECT_EQ(0x4010u, v);
+    regs.Set16(0x0952, 0x4012);
+    // The books settle (the drive answers every request) before the copy.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(1, read16(0x0941)(3));
+  };
   struct Case {
     const char* what;
     bool inService;
     bool lateShown;  // the line has shown a late reply before
     int lag;         // the copy comes with the reply to the request this many later
     std::vector<Read> reads;  // the first one's reply is sent again
+    uint8_t function = 0x03;  // the function whose first reply is sent again
+    std::function<void()> before = nullptr;  // after the line is set, before the copy is armed
   };
   const Case cases[] = {
       {"one register, a port opened a short while ago", false, true, 1, {read16(0x0940), read16(0x0941)}},
@@ -250,6 +294,16 @@ TEST_F(LinkFaultTest, AReadsCopyHeldUpPastTheNextReadIsNeverThatReadsAnswer) {
       {"clean line, two registers, a port in service", true, false, 1,
        {read32(0x0A40, 0x00010002u), read32(0x0A42, 0x00030004u)}},
       {"clean line, two requests late", true, false, 2, {read16(0x0940), read16(0x0941), read16(0x0942)}},
+      {"clean line, no register on either side", true, false, 1, {read16(0x0950), read16(0x0952)}, 0x03,
+       learnNoNeighbours},
+      {"clean line, blocks, a port opened a short while ago", false, false, 1, {block(3), block(4)}, 0x7B},
+      {"clean line, blocks, a port in service", true, false, 1, {block(3), block(4)}, 0x7B},
+      {"clean line, blocks, two requests late", true, false, 2, {block(3), block(4), block(5)}, 0x7B},
+      {"a line that has shown a late reply, blocks", true, true, 1, {block(3), block(4)}, 0x7B},
+      {"clean line, a 32-bit write refused behind an earlier one's echo", true, false, 1,
+       {write32(0x00050000, false), write32(0x00060000, true)}, 0x10, refuseSecondValue},
+      {"clean line, a 32-bit write refused, the echo two requests late", true, false, 2,
+       {write32(0x00050000, false), read16(0x0941), write32(0x00060000, true)}, 0x10, refuseSecondValue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,8 +311,9 @@ TEST_F(LinkFaultTest, AReadsCopyHeldUpPastTheNextReadIsNeverThatReadsAnswer) {
     Reopen();
     if (c.inService) Serve();
     if (c.lateShown) ShowALateReply();
-    else ASSERT_FALSE(master.Doubtful());
-    drive.GetFaults().ApplyTo(0x03);
+    if (c.before) c.before();
+    if (!c.lateShown) ASSERT_FALSE(master.Doubtful());
+    drive.GetFaults().ApplyTo(c.function);
     drive.GetFaults().RepeatLater(c.lag, 1, true, milliseconds(60));
     for (int pass = 0; pass < 2; ++pass)
       for (size_t i = 0; i < c.reads.size(); ++i) EXPECT_EQ(1, c.reads[i](pass == 0 && i == 0 ? 1 : 3)) << pass << " " << i;

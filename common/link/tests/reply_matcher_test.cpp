@@ -170,9 +170,9 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
         Got(BlockReply(4), V::Accept), Done(), Send(Block(5)), Got(BlockReply(4), V::Resend), Again(),
         Got(BlockReply(5), V::Accept), Done(), Got(BlockReply(5), V::Ignore), Got(BlockReply(5), V::Ignore)},
        Block(6), true},
-      {"a block reply equal to the one before is the block's own on a drive that has not repeated",
-       {Send(Block(4)), Got(BlockReply(0), V::Accept), Done(), Send(Block(5)), Got(BlockReply(0), V::Accept), Done(),
-        Send(Block(6)), Got(BlockReply(0), V::Accept), Done()},
+      {"a block reply equal to one that no copy can reach is the block's own on a drive that has not repeated",
+       Then({Send(Block(4)), Got(BlockReply(0), V::Accept), Done()}, TwoOthers(),
+            {Send(Block(5)), Got(BlockReply(0), V::Accept), Done()}),
        Block(7), false},
       {"a block reply equal to the one before that came sooner than a reply can is asked again",
        {Send(Block(4)), Got(BlockReply(0), V::Accept), Done(), Send(Block(5)), GotEarly(BlockReply(0), V::Resend),
@@ -316,6 +316,83 @@ TEST(ReplyMatcher, AnEqualReplyToAnotherReadThatACopyCanReachIsAskedInAnotherSha
     EXPECT_EQ(V::Accept, m.OnFrame(both.data(), both.size())) << c.what;
     m.End();
     EXPECT_FALSE(m.NeedsFence(readA)) << c.what << ": its answer settled the books";
+  }
+}
+
+// Where no other request shape carries the answer (a block, a 32-bit
+// write, whose echo names only its registers, a read with no register
+// beside it), a reply with the bytes of one a copy can reach is told by a
+// fence asked behind it: the frames of the request's shape before the
+// fence's answer. Its own answer behind a copy has bytes no other reply has;
+// a frame behind it that may be a copy too, more frames, a damaged one or an
+// unanswered fence leave it untold (a failure, never another's answer). The
+// very same write answered before is taken as before.
+TEST(ReplyMatcher, AReplyInDoubtThatNoOtherShapeCarriesIsToldByWhatCameBeforeTheFenceBehindIt) {
+  const Bytes write5 = Write32(0x0960, 5), write6 = Write32(0x0960, 6);
+  const Bytes refusedOne = Exception(0x03, 2);
+  const std::vector<Step> noRegisterBeside = {Send(Read(0x1006, 2)), Got(refusedOne, V::Accept), Done(),
+                                              Send(Read(0x1005, 2)), Got(refusedOne, V::Accept), Done()};
+  struct Case {
+    const char* what;
+    std::vector<Step> before;  // fences (their frames' verdicts checked)
+    Bytes first, second;       // the two requests, both answered with `answer`
+    Bytes answer;
+    bool fenced;
+    std::vector<Bytes> behind;  // frames after the second's try
+    bool fenceAnswered;
+    std::optional<Bytes> told;
+    bool repeatShown;
+  } cases[] = {
+      {"a block, nothing behind it", {}, Block(3), Block(4), BlockReply(7), true, {}, true, BlockReply(7), false},
+      {"a block, its own answer behind a copy", {}, Block(3), Block(4), BlockReply(7), true, {BlockReply(8)}, true,
+       BlockReply(8), true},
+      {"a block, the same bytes behind it", {}, Block(3), Block(4), BlockReply(7), true, {BlockReply(7)}, true,
+       BlockReply(7), false},
+      {"a block, behind it another block's reply", {}, Block(3), Block(4), BlockReply(7), true, {BlockReply(9)}, true,
+       std::nullopt, true},
+      {"a block, two frames behind it", {}, Block(3), Block(4), BlockReply(7), true, {BlockReply(8), BlockReply(8)},
+       true, std::nullopt, true},
+      {"a block, a damaged frame behind it", {}, Block(3), Block(4), BlockReply(7), true, {Damage(BlockReply(8))}, true,
+       std::nullopt, false},
+      {"a block, the fence unanswered", {}, Block(3), Block(4), BlockReply(7), true, {}, false, std::nullopt, false},
+      {"a 32-bit write, its refusal behind an earlier write's echo", {}, write5, write6, Echo(write5), true,
+       {Exception(0x10, 4)}, true, Exception(0x10, 4), true},
+      {"a 32-bit write, nothing behind the echo", {}, write5, write6, Echo(write5), true, {}, true, Echo(write5),
+       false},
+      {"a read with no register beside it", noRegisterBeside, Read(0x1003), Read(0x1006), Words({7}), true,
+       {Words({8})}, true, Words({8}), true},
+      {"the very same write answered before", {}, write5, write5, Echo(write5), false, {}, true, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    ReplyMatcher m;
+    for (const Step& step : c.before) {
+      if (step.kind == Step::Send) m.Begin(step.bytes, ReplyMatcher::Clock::now(), true);
+      else if (step.kind == Step::End) m.End();
+      else if (step.kind == Step::Frame) EXPECT_EQ(step.expect, m.OnFrame(step.bytes.data(), step.bytes.size())) << c.what;
+    }
+    // Another block's reply on the books, for the row whose frame behind
+    // may be its copy.
+    const Bytes other = BlockReply(9);
+    m.Begin(Block(2));
+    ASSERT_EQ(V::Accept, m.OnFrame(other.data(), other.size())) << c.what;
+    m.End();
+    m.Begin(c.first);
+    ASSERT_EQ(V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
+    m.End();
+    m.Begin(c.second);
+    EXPECT_EQ(c.fenced ? V::Resend : V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
+    EXPECT_EQ(c.fenced, m.AskPastAFence()) << c.what;
+    EXPECT_FALSE(m.AskInAnotherShape()) << c.what;
+    m.End();
+    if (!c.fenced) continue;
+    for (const Bytes& b : c.behind) m.OnFrame(b.data(), b.size());
+    const Bytes query = {1, 0x45, 0x00, 0x04, 0x00, 0x01};
+    m.Begin(query, ReplyMatcher::Clock::now(), true);
+    if (c.fenceAnswered) EXPECT_EQ(V::Accept, m.OnFrame(Status().data(), Status().size())) << c.what;
+    m.End();
+    EXPECT_EQ(c.told, m.FencedAnswer(c.fenceAnswered)) << c.what;
+    EXPECT_EQ(c.repeatShown, m.RepeatsShown()) << c.what;
+    if (c.fenceAnswered) EXPECT_FALSE(m.NeedsFence(c.second)) << c.what << ": the fence's answer settled the books";
   }
 }
 
