@@ -710,7 +710,20 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     pending_.repeats = std::min(RepeatCap(pending_.request), pending_.repeats + 1);
     return Verdict::Ignore;
   }
-  if (taken_ == Taken::Trusted) {
+  if (taken_ == Taken::Trusted && pending_.owed > 1) {
+    // Other bytes behind it while an earlier copy of the question still owes
+    // its reply: the drive has answered both copies, the value having
+    // changed between them (a position read of a moving axis). The one taken
+    // was the earlier copy's, and this one is judged as this copy's own; no
+    // sign of a line that sends replies again.
+    --pending_.owed;
+    AddTo(pending_.replies, takenFrame_);
+    pending_.repeats = std::min(RepeatCap(pending_.request), pending_.repeats + 1);
+    auto d = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& x) { return x.first == takenFrame_; });
+    if (d != doubtful_.end() && --d->second == 0) doubtful_.erase(d);
+    taken_ = Taken::None;
+    takenFrame_.clear();
+  } else if (taken_ == Taken::Trusted) {
     // Taken on trust, and now a second frame of its shape: the line sends
     // more than one frame a request. What was taken is proven or dropped.
     Show(Sign::Repeat);

@@ -814,3 +814,52 @@ TEST_F(LinkFaultTest, TheSameWriteRightAfterATryCutShortIsDoneInItsOneTry) {
     EXPECT_EQ(1, second);
   }
 }
+
+// The same for a read whose value changed between the copies (a position
+// read of a moving axis): the cut copy's answer and the next one's have
+// other bytes. The later copy's answer is the read's, the line is not taken
+// for one that sends replies again, and a write answered before is still
+// done in its one try.
+TEST_F(LinkFaultTest, TheSameReadRightAfterATryCutShortGetsTheNewValueAndNoSignOfRepeats) {
+  drive.SetLinePacing(true);
+  sim::RegisterMap& regs = drive.Registers();
+  regs.Define(0x0944, 16, 0, false);
+  regs.Define(0x0946, 16, 0, false);
+  struct Row {
+    const char* what;
+    bool heldUntilNext;  // else 100 ms late
+  } rows[] = {{"the cut copy's reply 100 ms late", false}, {"the cut copy's reply held until the next request", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    drive.GetFaults().Clear();
+    regs.Set16(0x0944, 1);
+    Reopen();
+    uint32_t v = 0;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(1, oper.ReadRegister16(0x0944, v, 1));
+      ASSERT_EQ(1, oper.WriteRegister16(0x0946, 2, 1));
+    }
+    drive.GetFaults().ApplyTo(0x03);
+    if (row.heldUntilNext) drive.GetFaults().LateReply(1);
+    else drive.GetFaults().SetReplyDelay(milliseconds(100), 1);
+    const size_t before = drive.RequestLog().size();
+    {
+      CThread worker;
+      worker.m_dwExitTimeout = 2000;
+      worker.Start([&](CThread*) {
+        uint32_t cut = 0;
+        oper.ReadRegister16(0x0944, cut, 10);
+      });
+      const auto until = steady_clock::now() + seconds(2);
+      while (drive.RequestLog().size() == before && steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(1));
+      ASSERT_LT(before, drive.RequestLog().size()) << "the read never reached the drive";
+    }  // quit, and waited for
+    // The axis has moved on since the cut copy was answered.
+    regs.Set16(0x0944, 2);
+    EXPECT_EQ(1, oper.ReadRegister16(0x0944, v, 1));
+    EXPECT_EQ(2u, v);
+    EXPECT_FALSE(master.RepeatsShown());
+    EXPECT_EQ(1, oper.WriteRegister16(0x0946, 2, 1));
+  }
+}

@@ -403,8 +403,9 @@ TEST(ReplyMatcher, AReplyInDoubtThatNoOtherShapeCarriesIsToldByWhatCameBeforeThe
 // taken on trust, and the second is the other copy's answer; or the first
 // came sooner than the new copy's reply can, and is the cut copy's. Either
 // way no sign of a line that sends replies again: later equal replies are
-// still taken at line speed. With no copy owed, a second equal frame is
-// such a sign.
+// still taken at line speed. So for a read whose value changed between the
+// copies: the second answer, with other bytes, is the later copy's. With no
+// copy owed, a second equal frame is such a sign.
 TEST(ReplyMatcher, TheAnswersToACopyCutShortAndToTheNextAreNoSignOfRepeats) {
   const Bytes write = Write(0x093D, 0x1406), read = Read(0x093E);
   struct Case {
@@ -412,9 +413,12 @@ TEST(ReplyMatcher, TheAnswersToACopyCutShortAndToTheNextAreNoSignOfRepeats) {
     Bytes question, answer;
     bool cutShort, firstEarly;
     V first, second;
+    Bytes later = {};  // the second frame, when not the answer's bytes
   } cases[] = {
       {"a write, a copy cut short", write, Echo(write), true, false, V::Accept, V::Ignore},
       {"a read, a copy cut short", read, Words({3}), true, false, V::Accept, V::Ignore},
+      {"a read, a copy cut short, the value changed between the copies", read, Words({3}), true, false, V::Accept,
+       V::Accept, Words({4})},
       {"a write, a copy cut short, its answer there before the next one's can be", write, Echo(write), true, true,
        V::Ignore, V::Accept},
       {"a write, no copy owed", write, Echo(write), false, false, V::Accept, V::Accept},
@@ -434,7 +438,8 @@ TEST(ReplyMatcher, TheAnswersToACopyCutShortAndToTheNextAreNoSignOfRepeats) {
     }
     m.Begin(c.question);
     EXPECT_EQ(c.first, m.OnFrame(c.answer.data(), c.answer.size(), c.firstEarly)) << c.what;
-    EXPECT_EQ(c.second, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
+    const Bytes& second = c.later.empty() ? c.answer : c.later;
+    EXPECT_EQ(c.second, m.OnFrame(second.data(), second.size())) << c.what;
     m.End();
     EXPECT_EQ(!c.cutShort, m.RepeatsShown()) << c.what;
     EXPECT_EQ(0u, m.OwedReplies()) << c.what;
