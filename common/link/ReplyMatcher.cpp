@@ -846,8 +846,9 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
   }
   // Where no other shape carries its answer, a fence goes behind it; a
   // frame sooner than a reply can be is not its answer, and it is asked
-  // again instead.
-  fenceBehind_ = noShape && (!early || noLineTime_) && !afterSharedRefusal;
+  // again instead, as is a question with an earlier copy still owed (two
+  // frames behind may then be the copies' answers).
+  fenceBehind_ = noShape && pending_.owed == 1 && (!early || noLineTime_) && !afterSharedRefusal;
   if (fenceBehind_) fenceCandidate_ = bytes;
   askInAnotherShape_ = crossChecked;
   return Verdict::Resend;

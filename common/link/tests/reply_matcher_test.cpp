@@ -326,7 +326,8 @@ TEST(ReplyMatcher, AnEqualReplyToAnotherReadThatACopyCanReachIsAskedInAnotherSha
 // fence's answer. Its own answer behind a copy has bytes no other reply has;
 // a frame behind it that may be a copy too, more frames, a damaged one or an
 // unanswered fence leave it untold (a failure, never another's answer). The
-// very same write answered before is taken as before.
+// very same write answered before is taken as before; a question whose
+// earlier copy still owes its reply is asked again (proven by count).
 TEST(ReplyMatcher, AReplyInDoubtThatNoOtherShapeCarriesIsToldByWhatCameBeforeTheFenceBehindIt) {
   const Bytes write5 = Write32(0x0960, 5), write6 = Write32(0x0960, 6);
   const Bytes refusedOne = Exception(0x03, 2);
@@ -337,11 +338,12 @@ TEST(ReplyMatcher, AReplyInDoubtThatNoOtherShapeCarriesIsToldByWhatCameBeforeThe
     std::vector<Step> before;  // fences (their frames' verdicts checked)
     Bytes first, second;       // the two requests, both answered with `answer`
     Bytes answer;
-    bool fenced;
+    bool fenced;               // else taken, or asked again when `cutFirst`
     std::vector<Bytes> behind;  // frames after the second's try
     bool fenceAnswered;
     std::optional<Bytes> told;
     bool repeatShown;
+    bool cutFirst = false;  // a try of the second request cut short right before it
   } cases[] = {
       {"a block, nothing behind it", {}, Block(3), Block(4), BlockReply(7), true, {}, true, BlockReply(7), false},
       {"a block, its own answer behind a copy", {}, Block(3), Block(4), BlockReply(7), true, {BlockReply(8)}, true,
@@ -362,6 +364,8 @@ TEST(ReplyMatcher, AReplyInDoubtThatNoOtherShapeCarriesIsToldByWhatCameBeforeThe
       {"a read with no register beside it", noRegisterBeside, Read(0x1003), Read(0x1006), Words({7}), true,
        {Words({8})}, true, Words({8}), true},
       {"the very same write answered before", {}, write5, write5, Echo(write5), false, {}, true, std::nullopt, false},
+      {"a block with an earlier copy owed", {}, Block(3), Block(4), BlockReply(7), false, {}, true, std::nullopt, false,
+       true},
   };
   for (const Case& c : cases) {
     ReplyMatcher m;
@@ -379,8 +383,12 @@ TEST(ReplyMatcher, AReplyInDoubtThatNoOtherShapeCarriesIsToldByWhatCameBeforeThe
     m.Begin(c.first);
     ASSERT_EQ(V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
     m.End();
+    if (c.cutFirst) {
+      m.Begin(c.second);
+      m.End();
+    }
     m.Begin(c.second);
-    EXPECT_EQ(c.fenced ? V::Resend : V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
+    EXPECT_EQ(c.fenced || c.cutFirst ? V::Resend : V::Accept, m.OnFrame(c.answer.data(), c.answer.size())) << c.what;
     EXPECT_EQ(c.fenced, m.AskPastAFence()) << c.what;
     EXPECT_FALSE(m.AskInAnotherShape()) << c.what;
     m.End();
