@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "CDriveAccessLock.h"
 #include "CThread.h"
@@ -537,9 +538,13 @@ int CModbusRTU2::ProveHeld(const std::vector<uint8_t>& bare, uint32_t timeoutMs)
 int CModbusRTU2::FenceBehind(const std::vector<uint8_t>& bare, uint32_t timeoutMs) {
   // The drive answers in order: once the fence's answer is in, the
   // request's own has come (or was lost), and the frames of its shape since
-  // tell which one it was. Of the kinds free (see Settle), the one with the
-  // fewest bytes on the line; a refused one, or one answered only with what
-  // may be repeats, is followed by the next.
+  // tell which one it was. Of the kinds free (see Settle), a device query or
+  // a read of the device type first (their answers' repeats are no other
+  // request's, where a read the program makes would leave repeats on the
+  // books of its own reads), not the one this took last time if another
+  // fits (then neither answer is one a copy can reach, and each is taken at
+  // once), of the fewest bytes on the line; a refused one, or one answered
+  // only with what may be repeats, is followed by the next.
   // Each goes through the send gate: an emergency stop clicked meanwhile
   // goes first, and the request is tried afresh.
   std::vector<std::vector<uint8_t>> tried;
@@ -553,11 +558,10 @@ int CModbusRTU2::FenceBehind(const std::vector<uint8_t>& bare, uint32_t timeoutM
       std::erase_if(fences, [&](const std::vector<uint8_t>& f) {
         return std::find(tried.begin(), tried.end(), f) != tried.end();
       });
-      // Bytes on the line: its request and reply, twice for a fence whose
-      // answer is asked again when its earlier copy's answer is on the books.
       const auto rank = [&](const std::vector<uint8_t>& f) {
-        const size_t exchange = 8 + 5 + (f[1] == 0x45 ? (f[4] == 0 && f[5] == 1 ? 2u : 32u) : 2u * f[5]);
-        return m_matcher.OnTheBooks(f) ? 2 * exchange : exchange;
+        const bool own = f[1] == 0x45 || (f[2] == 0x01 && f[3] == 0x00);
+        const size_t reply = f[1] == 0x45 ? (f[4] == 0 && f[5] == 1 ? 2u : 32u) : 2u * f[5];
+        return std::tuple<bool, bool, size_t>(!own, f == m_lastFenceBehind, reply);
       };
       std::stable_sort(fences.begin(), fences.end(),
                        [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return rank(a) < rank(b); });
@@ -570,6 +574,7 @@ int CModbusRTU2::FenceBehind(const std::vector<uint8_t>& bare, uint32_t timeoutM
     if (fences.empty()) break;
     std::vector<uint8_t> fence = fences.front();
     tried.push_back(fence);
+    m_lastFenceBehind = fence;
     AppendModbusCrc(fence);
     r = Exchange(fence, timeoutMs, Asker::kFence);
     m_nLastError = 0;

@@ -191,6 +191,7 @@ class CModbusRTU2 {
   // in the pending record once the fence's answer tells it, -1 when it does
   // not, else as Exchange.
   int FenceBehind(const std::vector<uint8_t>& bare, uint32_t timeoutMs);
+  std::vector<uint8_t> m_lastFenceBehind;  // the fence FenceBehind sent last (without its CRC)
   // Proves the request held by the matcher with fences, within timeoutMs:
   // 0 with its answer (or a refusal) in the pending record, else as
   // Exchange.

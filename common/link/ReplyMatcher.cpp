@@ -747,12 +747,13 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
     // can account for, one is the answer of a copy still owed (or of this
     // one): the drive has moved past everything sent before that copy.
     // On a line that has shown no repeat, one of them at most is a copy
-    // (the line's first).
+    // (the line's first), and on a clean one only of an answer a copy can
+    // reach (see below).
     int budget = 0;
     size_t firstOwed = entries_.size();
     for (size_t i : others) {
       if (entries_[i].MayReply(frame, length)) firstOwed = std::min(firstOwed, i);
-      else budget += entries_[i].repeats;
+      else if (Doubtful() || seq_ - entries_[i].seq <= kHeldUpReach) budget += entries_[i].repeats;
     }
     if (!RepeatsLikely()) budget = std::min(budget, 1);
     auto it = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& d) { return d.first == bytes; });
