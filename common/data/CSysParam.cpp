@@ -9,6 +9,7 @@
 #include "CModbusRTU2.h"
 #include "CNumberText.h"
 #include "CPortTable.h"
+#include "CThread.h"
 #include "DataPrompts.h"
 #include "IOConfigReader.h"
 #include "IniHelpers.h"
@@ -149,7 +150,20 @@ int CSysParam::LinkCheck() {
   return m_oper.LinkCheck(count, data);
 }
 
-CSysParam::PortFound CSysParam::OpenWhereADriveAnswers(int number, int baud, int parity, int stopBits) {
+CSysParam::PortFound CSysParam::OpenWhereADriveAnswers(int number, int baud, int parity, int stopBits, int tries) {
+  PortFound found = PortFound::kNoDrive;
+  for (int i = 0; i < std::max(1, tries); ++i) {
+    // Between two tries the port is closed and the line free: a stop
+    // clicked meanwhile is told at once that no drive is connected. A
+    // worker asked to quit tries no more.
+    if (i > 0 && !CThread::Pause(CModbusRTUOper::kPauseMs)) break;
+    found = AskPortOnce(number, baud, parity, stopBits);
+    if (found != PortFound::kNoDrive || CThread::CurrentQuitRequested()) break;
+  }
+  return found;
+}
+
+CSysParam::PortFound CSysParam::AskPortOnce(int number, int baud, int parity, int stopBits) {
   // One hold of the lock, and the query asked past the send gate: a stop
   // waiting for the line must not have it between the opening and the
   // answer.

@@ -82,12 +82,15 @@ class CSysParam : public ILinkContext, public CParamTarget {
   // What OpenWhereADriveAnswers found on a port.
   enum class PortFound { kNotOpened, kNoDrive, kDrive };
   // Opens port `number` with these line settings and asks the device there
-  // the read-only device query (one try), the line held from the opening to
-  // its answer or to the port's close: nothing is written to a device that
-  // has not answered as a drive, not even an emergency stop clicked
-  // meanwhile (it goes once the drive has answered, or finds the port
-  // closed). A device that does not answer: the port is closed again.
-  PortFound OpenWhereADriveAnswers(int number, int baud, int parity, int stopBits);
+  // the read-only device query, the line held from the opening to its answer
+  // or to the port's close: nothing is written to a device that has not
+  // answered as a drive, not even an emergency stop clicked meanwhile (it
+  // goes once the drive has answered, or finds the port closed). A device
+  // that does not answer: the port is closed again. With more than one try,
+  // each unanswered try closes the port and the next opens it again, so
+  // that the line is never held longer than one try; a worker asked to quit
+  // (CThread) makes no further try.
+  PortFound OpenWhereADriveAnswers(int number, int baud, int parity, int stopBits, int tries = 1);
   static std::string GetExePath();
   // Parity (0 none, 1 odd, 2 even) and stop-bit code (0 one, 2 two) of a
   // line format text such as "8-N-2".
@@ -186,6 +189,8 @@ class CSysParam : public ILinkContext, public CParamTarget {
   std::vector<std::string> m_settingsWarnings;
 
   int LinkCheck();
+  // One try of OpenWhereADriveAnswers.
+  PortFound AskPortOnce(int number, int baud, int parity, int stopBits);
   const char* DatabaseSection() const;
   // The connect's link check went unanswered on the port now open: it is
   // asked once more when the drive is found there (ReadDeviceType).

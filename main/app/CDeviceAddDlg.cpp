@@ -155,6 +155,11 @@ CDeviceAddDlg::CDeviceAddDlg(CSysParam& sys, QWidget* parent) : QDialog(parent),
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+CDeviceAddDlg::~CDeviceAddDlg() {
+  // Deleted while identifying (the main frame's end): no further try.
+  if (m_identifying) Commands().Interrupt();
+}
+
 void CDeviceAddDlg::FillSerialPorts() {
   m_port->clear();
   for (int number : CPortTable::ListPorts()) m_port->addItem(QString::fromStdString(CPortTable::PortLabel(number)), number);
@@ -263,6 +268,7 @@ void CDeviceAddDlg::OnIdentify() {
   // What the drive answered, carried from the queue to the completion.
   struct Answer {
     bool opened = false;
+    bool cut = false;  // the dialog was cancelled or closed meanwhile
     bool haveVersion = false;
     uint32_t version = 0;
     bool haveType = false;
@@ -276,21 +282,25 @@ void CDeviceAddDlg::OnIdentify() {
   m_confirm->setEnabled(false);
   m_progress->show();
   RunDrive(
-      [sys, com, baud, parity, stopBits, answer] {
+      [sys, com, baud, parity, stopBits, answer](const Context& ctx) {
         CInterfaceModbusRtu* drive = sys->GetDriveAccess();
         if (IsPortOpen(drive)) ClosePort(drive);
         // The port chosen may hold any device: until it has answered the
         // device query as a drive nothing is written to it, not even an
-        // emergency stop clicked meanwhile. One that does not answer is
-        // closed again and read no further, as a drive whose version
-        // register does not answer.
-        const CSysParam::PortFound found = sys->OpenWhereADriveAnswers(com, baud, parity, stopBits);
+        // emergency stop clicked meanwhile. It is asked with the version
+        // read's tries, the port closed between two of them. One that never
+        // answers is left closed and read no further, as a drive whose
+        // version register does not answer.
+        const CSysParam::PortFound found = sys->OpenWhereADriveAnswers(com, baud, parity, stopBits, kIdentifyTries);
         answer->opened = found != CSysParam::PortFound::kNotOpened;
+        answer->cut = ctx.Interrupted();
         if (found != CSysParam::PortFound::kDrive) return;
-        answer->haveVersion = drive->ReadRegister16(0x0200, answer->version, 10) != 0;
+        // Cut short, the reads below end at once.
+        answer->haveVersion = drive->ReadRegister16(0x0200, answer->version, kIdentifyTries) != 0;
         const int model = static_cast<int>(answer->version) / 1000;
         if (answer->haveVersion && model != 3 && model != 8 && model != 35 && model != 36)
-          answer->haveType = drive->ReadRegister16(0x0100, answer->type, 10) != 0;
+          answer->haveType = drive->ReadRegister16(0x0100, answer->type, kIdentifyTries) != 0;
+        answer->cut = ctx.Interrupted();
         // The drive stays disconnected until the dialog is confirmed.
         std::lock_guard<std::recursive_mutex> port(sys->GetMaster()->PortLock());
         sys->GetMaster()->GetAgent()->Close();
@@ -300,6 +310,8 @@ void CDeviceAddDlg::OnIdentify() {
         m_progress->hide();
         m_identify->setEnabled(true);
         m_confirm->setEnabled(true);
+        // Cancelled or closed meanwhile: nothing is chosen or said.
+        if (answer->cut) return;
         if (!answer->opened) {
           const std::string denied = CPortTable::AccessProblem(CPortTable::DevicePath(com));
           Message(this, denied.empty() ? QString::fromUtf8("打开串口失败，请检查:\n 1 串口连接是否正常；\n 2 串口是否被占用；")
@@ -325,6 +337,14 @@ void CDeviceAddDlg::OnIdentify() {
         if (!SelectModel(model, version))
           Message(this, QString::asprintf("%s%0.1f", "软件未集成当前版本：", version / 10.0));
       });
+}
+
+void CDeviceAddDlg::reject() {
+  // Cancel, Esc or the window's close: an identification under way makes no
+  // further try (the port is left closed) rather than asking on behind the
+  // closed dialog for up to its close bound.
+  if (m_identifying) Commands().Interrupt();
+  QDialog::reject();
 }
 
 void CDeviceAddDlg::OnConfirm() {

@@ -18,8 +18,9 @@ class CSysParam;
 // device there asked whether it is a drive (nothing is written to it until it
 // has answered so) and the drive read, on the dialog's command queue, with a
 // busy bar shown and the identify and confirm buttons disabled until it has
-// ended, so a silent line never freezes the dialog. OK writes the choices
-// into the settings object; the caller saves them and connects.
+// ended, so a silent line never freezes the dialog; Cancel or the dialog's
+// close ends it at its next step. OK writes the choices into the settings
+// object; the caller saves them and connects.
 class CDeviceAddDlg : public QDialog, public CDriveWindow {
   Q_OBJECT
  public:
@@ -39,7 +40,12 @@ class CDeviceAddDlg : public QDialog, public CDriveWindow {
     kCancelButton = 2,
   };
 
+  // The tries of each identification step: the device query (the port
+  // closed again between two of them), the version and the type.
+  static constexpr int kIdentifyTries = 10;
+
   explicit CDeviceAddDlg(CSysParam& sys, QWidget* parent = nullptr);
+  ~CDeviceAddDlg() override;
 
   // The chosen database file name (version text + ".mdb"); empty until OK
   // with a version selected.
@@ -75,6 +81,7 @@ class CDeviceAddDlg : public QDialog, public CDriveWindow {
 
  public slots:
   void OnConfirm();
+  void reject() override;
   void OnIdentify();
   void OnSeriesChanged();
   void OnModelChanged();

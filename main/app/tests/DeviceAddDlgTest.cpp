@@ -4,6 +4,10 @@
 // clicked meanwhile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include <QComboBox>
 #include <QDir>
 #include <QProgressBar>
@@ -21,6 +25,7 @@
 #include "LinkOperations.h"
 #include "RequestLogQuery.h"
 #include "ThreadStall.h"
+#include "TranslateDialog.h"
 #include "common/ini/GbkText.h"
 
 namespace {
@@ -37,6 +42,12 @@ bool Identify(CDeviceAddDlg& dialog) {
     QTest::qWait(5);
   }
   return true;
+}
+
+// The device queries among a simulated device's requests.
+size_t DeviceQueries(const requestlog::Log& log) {
+  return static_cast<size_t>(
+      std::count_if(log.begin(), log.end(), [](const sim::RequestRecord& r) { return r.function == 0x45; }));
 }
 
 QStringList Items(const QComboBox* box) {
@@ -267,9 +278,10 @@ TEST_F(DeviceAddTest, IdentificationWithoutPortsOrWithAPortThatWontOpenSaysSo) {
 
 // A drive that answers nothing: the port is opened and the drive asked on
 // the dialog's queue while the dialog runs on, busy bar shown, identify and
-// confirm disabled; a second click meanwhile asks nothing more. The
-// unanswered device query leaves the product choice as it was and the port
-// closed; once the drive answers again, identification goes through.
+// confirm disabled; a second click meanwhile asks nothing more. The device
+// query unanswered in all its tries leaves the product choice as it was and
+// the port closed; once the drive answers again, identification goes
+// through.
 TEST_F(DeviceAddTest, IdentificationOnASilentDriveNeverStallsTheDialog) {
   Databases({"A_210.5.mdb", "A_310.0.mdb"});
   sim::DriveSim drive;
@@ -304,11 +316,11 @@ TEST_F(DeviceAddTest, IdentificationOnASilentDriveNeverStallsTheDialog) {
   EXPECT_TRUE(prompt.shown.empty());
   EXPECT_EQ(dialog.VersionList()->currentText(), before);
   EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess()));
-  // One identification's requests: the device query, once (a device that
-  // leaves it unanswered is asked nothing more), nothing else.
+  // One identification's requests: the device query with its tries (a
+  // device that leaves it unanswered is asked nothing more), nothing else.
   const requestlog::Log asked = drive.RequestLog();
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].function, 0x45);
+  EXPECT_EQ(asked.size(), static_cast<size_t>(CDeviceAddDlg::kIdentifyTries));
+  EXPECT_EQ(DeviceQueries(asked), asked.size());
 
   drive.Resume();
   drive.ClearRequestLog();
@@ -324,43 +336,116 @@ TEST_F(DeviceAddTest, IdentificationOnASilentDriveNeverStallsTheDialog) {
   EXPECT_TRUE(dialog.grab().save(QString(TW_ARTIFACT_DIR) + "/device-add-identified.png"));
 }
 
+// The dialog cancelled, closed or deleted while a silent device is asked:
+// the identification makes no further try (it does not go on asking behind
+// the closed dialog, beside the main frame's poll that resumes after a
+// cancel), leaves the port closed and says nothing.
+TEST_F(DeviceAddTest, IdentificationEndsWhenTheDialogIsCancelledOrClosed) {
+  Databases({"A_210.5.mdb", "A_310.0.mdb"});
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<CDeviceAddDlg>&)> end;
+  };
+  const Case cases[] = {
+      {"the cancel button clicked",
+       [](std::unique_ptr<CDeviceAddDlg>& d) {
+         for (QPushButton* b : d->findChildren<QPushButton*>())
+           if (ControlId(b) == CDeviceAddDlg::kCancelButton) QTest::mouseClick(b, Qt::LeftButton);
+       }},
+      {"Esc", [](std::unique_ptr<CDeviceAddDlg>& d) { QTest::keyClick(d.get(), Qt::Key_Escape); }},
+      {"the window closed", [](std::unique_ptr<CDeviceAddDlg>& d) { d->close(); }},
+      {"the dialog deleted", [](std::unique_ptr<CDeviceAddDlg>& d) { d.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::DriveSim drive;
+    DriveOn(drive, 35, 2105, 20000);
+    drive.Freeze();
+    CScriptedPrompt prompt;
+    auto dialog = std::make_unique<CDeviceAddDlg>(*sys);
+    dialog->show();
+    const QString before = dialog->VersionList()->currentText();
+    drive.ClearRequestLog();
+    QTest::mouseClick(dialog->IdentifyButton(), Qt::LeftButton);
+    // Ended while its second try is under way, with eight more to come.
+    ASSERT_TRUE(drive.WaitForRequests(2, std::chrono::milliseconds(5000)));
+    c.end(dialog);
+    QElapsedTimer t;
+    t.start();
+    // The try under way ends at once; allow it its whole reply time.
+    while (t.elapsed() < 600) QTest::qWait(10);
+    const size_t asked = DeviceQueries(drive.RequestLog());
+    while (t.elapsed() < 1100) QTest::qWait(10);
+    EXPECT_EQ(DeviceQueries(drive.RequestLog()), asked) << "still asking after the dialog had gone";
+    EXPECT_LE(asked, 3u);
+    EXPECT_EQ(requestlog::WriteCount(drive.RequestLog()), 0u);
+    EXPECT_FALSE(IsPortOpen(sys->GetDriveAccess()));
+    EXPECT_TRUE(prompt.shown.empty());
+    if (dialog) {
+      EXPECT_FALSE(dialog->Identifying());
+      EXPECT_EQ(dialog->result(), QDialog::Rejected);
+      EXPECT_EQ(dialog->VersionList()->currentText(), before);
+      EXPECT_TRUE(dialog->IdentifyButton()->isEnabled());
+    }
+    dialog.reset();
+    EXPECT_TRUE(CDriveCommands::DrainReleased(5000));
+  }
+}
+
 // An emergency stop clicked while the identification asks the chosen port
 // (the main frame's 急停 stays within reach of the dialog): a device there
 // that has not answered as a drive gets nothing but the read-only device
-// query, and the stop is told it did not reach a drive; a drive that
-// answers gets the stop right after its answer, and is identified as
-// before.
+// query, and the stop is told at once, between two of its tries with the
+// port closed, that it did not reach a drive; a drive that answers gets
+// the stop right after its answer. A drive whose first device queries are
+// lost is still found by a later try, and identified as before.
 TEST_F(DeviceAddTest, AStopClickedWhileThePortIsAskedIsWrittenOnlyToADriveThatAnswered) {
   Databases({"A_210.5.mdb", "A_310.0.mdb"});
   struct Case {
     const char* name;
     bool answers;
+    int lostQueries;   // the first device queries that get no reply
+    size_t asked;      // the device queries of the identification
   };
+  const size_t allTries = CDeviceAddDlg::kIdentifyTries;
   const Case cases[] = {
-      {"a device that never answers", false},
-      {"the drive, its replies slow", true},
+      {"a device that never answers", false, 0, allTries},
+      {"the drive, its replies slow", true, 0, 1},
+      {"the drive, its first 3 device queries lost", true, 3, 4},
+      {"the drive, all but its last device query lost", true, CDeviceAddDlg::kIdentifyTries - 1, allTries},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sim::DriveSim drive;
     DriveOn(drive, 34, 2105, 20000);
     // Each reply late, so that the click finds the identification under way.
-    if (c.answers) drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(120));
-    else drive.Freeze();
+    if (!c.answers) {
+      drive.Freeze();
+    } else if (c.lostQueries == 0) {
+      drive.GetFaults().SetReplyDelay(std::chrono::milliseconds(120));
+    } else {
+      drive.GetFaults().ApplyTo(0x45);
+      drive.GetFaults().DropReplies(c.lostQueries);
+    }
     CScriptedPrompt prompt;
     CDeviceAddDlg dialog(*sys);
     const QString before = dialog.VersionList()->currentText();
     CEmergencyStop estop(&dialog, CEmergencyStop::Serial(sys->GetDriveAccess()));
-    bool stopDone = false, reached = false;
+    bool stopDone = false, reached = false, toldWhileAsking = false;
     QString reason;
+    qint64 toldMs = -1;
     drive.ClearRequestLog();
     QTest::mouseClick(dialog.IdentifyButton(), Qt::LeftButton);
     // The click comes as the first request reaches the port.
     ASSERT_TRUE(drive.WaitForRequests(1, std::chrono::milliseconds(5000)));
+    QElapsedTimer sinceClick;
+    sinceClick.start();
     estop.Post(1, [&](bool r, const QString& why) {
       stopDone = true;
       reached = r;
       reason = why;
+      toldMs = sinceClick.elapsed();
+      toldWhileAsking = dialog.Identifying();
     });
     QElapsedTimer t;
     t.start();
@@ -371,17 +456,26 @@ TEST_F(DeviceAddTest, AStopClickedWhileThePortIsAskedIsWrittenOnlyToADriveThatAn
     const requestlog::Log asked = drive.RequestLog();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front().function, 0x45) << "the port's device was asked whether it is a drive first";
+    EXPECT_EQ(DeviceQueries(asked), c.asked);
     const std::vector<uint32_t> stops = requestlog::WritesTo(asked, 0x2002);
-    if (!c.answers) {
-      EXPECT_EQ(requestlog::WriteCount(asked), 0u) << "written to a device that never answered as a drive";
+    if (!c.answers || c.lostQueries > 0) {
+      // Clicked during the first, unanswered try: nothing reaches the
+      // device, and the stop is told so as soon as that try has ended, not
+      // after the identification's last try.
+      EXPECT_EQ(requestlog::WriteCount(asked), 0u) << "written to a device that had not answered as a drive";
       EXPECT_FALSE(reached);
       EXPECT_EQ(reason.toStdString(), CEmergencyStop::ReasonText(estop::Failure::kPortClosed).toStdString());
+      EXPECT_TRUE(toldWhileAsking) << "told only once the identification had ended";
+      EXPECT_LT(toldMs, 1000) << "the stop waited for more than the try under way";
+    } else {
+      EXPECT_TRUE(reached) << reason.toStdString();
+      EXPECT_EQ(stops, std::vector<uint32_t>{1});
+      EXPECT_EQ(drive.Registers().Get16(estop::kRegister), 1);
+    }
+    if (!c.answers) {
       EXPECT_EQ(dialog.VersionList()->currentText(), before);
       continue;
     }
-    EXPECT_TRUE(reached) << reason.toStdString();
-    EXPECT_EQ(stops, std::vector<uint32_t>{1});
-    EXPECT_EQ(drive.Registers().Get16(estop::kRegister), 1);
     EXPECT_TRUE(prompt.shown.empty());
     EXPECT_EQ(dialog.VersionList()->currentText(), "A_310.0") << "the drive was identified";
   }
