@@ -2,32 +2,17 @@
 
 #include <chrono>
 
+#include "CDriveAccessLock.h"
 #include "CInterfaceModbusRtu.h"
 #include "CParamTarget.h"
 #include "CThread.h"
 #include "ParamOperations.h"
 
 namespace {
+// How long an urgent caller's failed exchange keeps the lock for its thread.
+constexpr int kKeepAfterFailureMs = 50;
 constexpr uint16_t kStatusWord = 0x2028, kPoleDone = 0x3044, kFollowEnable = 0x223B, kUnlock = 0x0500,
                    kStoreReady = 0x303D, kHomeOffset = 0x1333;
-
-// Holds the link's lock for one operation; `held` is false when the calling
-// worker was asked to quit before it got it.
-class Hold {
- public:
-  explicit Hold(GantryLink& link) : m_link(link), held(link.Enter()) {}
-  ~Hold() {
-    if (held) m_link.Lock().unlock();
-  }
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-
- private:
-  GantryLink& m_link;
-
- public:
-  const bool held;
-};
 }  // namespace
 
 GantryLink::GantryLink(CInterfaceModbusRtu* master, CParamTarget* catalogue, std::function<bool()> connected,
@@ -35,40 +20,111 @@ GantryLink::GantryLink(CInterfaceModbusRtu* master, CParamTarget* catalogue, std
     : m_master(master), m_catalogue(catalogue), m_connected(std::move(connected)), m_wordOrder(std::move(wordOrder)) {}
 
 bool GantryLink::Enter() {
-  if (!CThread::Current()) {
-    m_lock.lock();
+  const bool urgent = CDriveAccessLock::CurrentRank() != CDriveAccessLock::kOrdinary;
+  const bool worker = CThread::Current() != nullptr;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_depth > 0 && m_owner == std::this_thread::get_id()) {
+    ++m_depth;
     return true;
   }
-  while (!m_lock.try_lock())
-    if (!CThread::Pause(1)) return false;
+  if (urgent) ++m_urgentWaiting;
+  // Ordinary callers wait while an urgent one does, and while the lock is
+  // kept for another thread.
+  while (urgent ? m_depth > 0 : !FreeForOrdinaryLocked()) {
+    if (worker && CThread::CurrentQuitRequested()) {
+      if (urgent && --m_urgentWaiting == 0) m_free.notify_all();
+      return false;
+    }
+    m_free.wait_for(lock, std::chrono::milliseconds(1));
+  }
+  if (urgent) --m_urgentWaiting;
+  m_owner = std::this_thread::get_id();
+  m_depth = 1;
+  if (m_keptFor == m_owner) m_keptUntil = {};
   return true;
+}
+
+void GantryLink::Leave() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (--m_depth > 0) return;
+  if (m_urgentFailed) {
+    m_keptFor = m_owner;
+    m_keptUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeepAfterFailureMs);
+    m_urgentFailed = false;
+  }
+  m_owner = {};
+  m_free.notify_all();
+}
+
+bool GantryLink::FreeForOrdinaryLocked() const {
+  if (m_depth > 0 || m_urgentWaiting > 0) return false;
+  return m_keptFor == std::this_thread::get_id() || std::chrono::steady_clock::now() >= m_keptUntil;
+}
+
+bool GantryLink::Ended(bool ok) {
+  if (!ok && CDriveAccessLock::CurrentRank() != CDriveAccessLock::kOrdinary) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_urgentFailed = true;
+  }
+  return ok;
+}
+
+bool GantryLink::GiveWayToUrgent() {
+  if (CDriveAccessLock::CurrentRank() != CDriveAccessLock::kOrdinary) return false;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_urgentWaiting == 0 || m_owner != std::this_thread::get_id()) return false;
+  const int depth = m_depth;
+  m_depth = 0;
+  m_owner = {};
+  m_free.notify_all();
+  // Back once the urgent callers are through; theirs are few tries each.
+  while (!FreeForOrdinaryLocked()) m_free.wait_for(lock, std::chrono::milliseconds(1));
+  m_owner = std::this_thread::get_id();
+  m_depth = depth;
+  return true;
+}
+
+bool GantryLink::Request(int tries, const std::function<bool(int)>& request) {
+  if (CDriveAccessLock::CurrentRank() != CDriveAccessLock::kOrdinary) return request(tries);
+  for (int i = 0; i < tries; ++i) {
+    if (CThread::CurrentQuitRequested()) return false;
+    if (request(1)) return true;
+    if (GiveWayToUrgent()) return false;
+  }
+  return false;
 }
 
 bool GantryLink::Round(int tries, uint16_t reg, uint32_t command, uint32_t* value) {
   CInterfaceModbusRtu* d = m_master;
-  if (!d->WriteRegister16(kAddress, reg, tries)) return false;
-  if (command == kWrite && !d->WriteRegister32(kData, *value, WordOrder(), tries)) return false;
-  if (!d->WriteRegister16(kCommand, command, tries)) return false;
+  const auto write16 = [&](uint16_t r, uint32_t v) {
+    return Request(tries, [&](int n) { return d->WriteRegister16(r, v, n) != 0; });
+  };
+  if (!write16(kAddress, reg)) return false;
+  if (command == kWrite && !Request(tries, [&](int n) { return d->WriteRegister32(kData, *value, WordOrder(), n) != 0; }))
+    return false;
+  if (!write16(kCommand, command)) return false;
   if (!CThread::Pause(10)) return false;
   uint32_t status = 0;
-  if (!d->ReadRegister16(kCommand, status, tries) || status != kDone) return false;
-  if (command == kRead && !d->ReadRegister32(kData, *value, WordOrder(), tries)) return false;
-  return d->WriteRegister16(kCommand, 0, tries) != 0;
+  if (!Request(tries, [&](int n) { return d->ReadRegister16(kCommand, status, n) != 0; }) || status != kDone)
+    return false;
+  if (command == kRead && !Request(tries, [&](int n) { return d->ReadRegister32(kData, *value, WordOrder(), n) != 0; }))
+    return false;
+  return write16(kCommand, 0);
 }
 
 bool GantryLink::WriteSlaveRegister(int tries, uint16_t reg, uint32_t value) {
-  Hold hold(*this);
+  const Hold hold(*this);
   if (!hold.held) return false;
   for (int i = 0; i < tries; ++i) {
     if (CThread::CurrentQuitRequested()) return false;
     if (!IsConnected()) continue;
     if (Round(tries, reg, kWrite, &value)) return true;
   }
-  return false;
+  return Ended(false);
 }
 
 bool GantryLink::ReadSlaveRegister(int tries, uint16_t reg, uint32_t& value) {
-  Hold hold(*this);
+  const Hold hold(*this);
   if (!hold.held) return false;
   for (int i = 0; i < tries; ++i) {
     if (CThread::CurrentQuitRequested()) return false;
@@ -79,13 +135,13 @@ bool GantryLink::ReadSlaveRegister(int tries, uint16_t reg, uint32_t& value) {
       return true;
     }
   }
-  return false;
+  return Ended(false);
 }
 
 bool GantryLink::ReadSlaveParamValue(const std::string& code, double& value, int tries) {
   CDBPARAMETER p;
   if (!m_catalogue || !m_catalogue->FindParameter(code, p)) return false;
-  Hold hold(*this);
+  const Hold hold(*this);
   if (!hold.held) return false;
   uint32_t raw = 0;
   if (!ReadSlaveRegister(tries, static_cast<uint16_t>(p.Address), raw)) return false;

@@ -1,9 +1,12 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 class CInterfaceModbusRtu;
 class CParamTarget;
@@ -19,6 +22,15 @@ class CParamTarget;
 // homing windows; its lock serialises every pass-through exchange of every
 // thread (it is re-entrant, so by-code operations hold it around the
 // register operations). A worker waiting for it gives up when asked to quit.
+// An urgent caller of the drive access (a watch of a moving axis, a stop the
+// drive must confirm) is handed the lock before the ordinary callers
+// waiting, and an ordinary holder lets it have the lock after a try the
+// master left unanswered: the status poll's reads of many tries over a
+// silent drive do not hold a step's watch or stop for all of them. An
+// urgent caller's exchange that failed keeps the lock for its thread's next
+// one (the lost-link step that follows a watch's unanswered look) for a
+// short while, ordinary callers waiting. Nothing holds the drive access
+// around a pass-through exchange.
 class GantryLink {
  public:
   static constexpr uint16_t kData = 0x093B, kAddress = 0x093D, kCommand = 0x093E;
@@ -34,7 +46,6 @@ class GantryLink {
   CParamTarget* Catalogue() const { return m_catalogue; }
   bool IsConnected() const { return !m_connected || m_connected(); }
   int WordOrder() const { return m_wordOrder ? m_wordOrder() : 0; }
-  std::recursive_mutex& Lock() { return m_lock; }
   // The message boxes of the pole and follow-enable checks.
   std::function<void(const std::string&)> tell;
   uint16_t unlockValue = 0;
@@ -83,6 +94,25 @@ class GantryLink {
 
   // Takes the lock; false when the calling worker was asked to quit first.
   bool Enter();
+  // Lets go of the lock taken by Enter().
+  void Leave();
+  // Holds the lock for an operation or a sequence of them; `held` is false
+  // when the calling worker was asked to quit before it got it.
+  class Hold {
+   public:
+    explicit Hold(GantryLink& link) : m_link(link), held(link.Enter()) {}
+    ~Hold() {
+      if (held) m_link.Leave();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    GantryLink& m_link;
+
+   public:
+    const bool held;
+  };
 
   // Status word bits 13-12 as a drive state (0 for a failed read).
   static int StateOfStatusWord(bool read, uint32_t word);
@@ -90,10 +120,32 @@ class GantryLink {
  private:
   void Report(const std::string& text, std::string* message);
   bool Round(int tries, uint16_t reg, uint32_t command, uint32_t* value);
+  // One request of a round with its tries (request(n) makes n tries). An
+  // ordinary holder makes them one at a time and, after one the master left
+  // unanswered, lets a waiting urgent caller have the lock; the round then
+  // fails (that caller's exchange has used the pass-through registers), and
+  // the next round starts afresh.
+  bool Request(int tries, const std::function<bool(int)>& request);
+  // Called by the holder: true when an urgent caller was waiting and has had
+  // the lock; the holder has it back, at its depth, when it returns.
+  bool GiveWayToUrgent();
+  // An exchange of the holder ended: false is returned on (an urgent
+  // holder's failure keeps the lock for its thread as it leaves).
+  bool Ended(bool ok);
+  // Whether an ordinary caller of this thread may take the lock now (mutex held).
+  bool FreeForOrdinaryLocked() const;
 
   CInterfaceModbusRtu* m_master;
   CParamTarget* m_catalogue;
   std::function<bool()> m_connected;
   std::function<int()> m_wordOrder;
-  std::recursive_mutex m_lock;
+  std::mutex m_mutex;
+  std::condition_variable m_free;
+  std::thread::id m_owner;
+  int m_depth = 0;          // the owner's takes (re-entrant)
+  int m_urgentWaiting = 0;  // urgent callers waiting for the lock
+  bool m_urgentFailed = false;  // the holder's urgent exchange failed
+  // Kept for that thread until then, ordinary callers waiting.
+  std::thread::id m_keptFor;
+  std::chrono::steady_clock::time_point m_keptUntil{};
 };

@@ -1,11 +1,12 @@
 // The pass-through to the slave drive against the simulated master with its
 // slave: the requests of one exchange, the rounds when the master never
-// answers, the dead link, sign extension, the shared lock between threads,
-// and the checks built on it.
+// answers, the dead link, sign extension, the shared lock between threads
+// and its urgent callers, and the checks built on it.
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "CDriveAccessLock.h"
 #include "CGantrySlaveDrive.h"
 #include "CThread.h"
 #include "GantryDriveFixture.h"
@@ -118,6 +119,52 @@ TEST_F(GantryLinkTest, TheSharedLockKeepsTwoThreadsExchangesApart) {
   b.join();
   EXPECT_EQ(done.load(), 30);
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// An ordinary caller's exchange of many tries over a master that stopped
+// answering (the wizard's status poll), and an urgent caller (a watch, a
+// stop) asking for the link meanwhile: it has the link after one of the
+// holder's tries, not after all of them, and the holder's round starts
+// afresh after it, so that its value is its own register's, also when the
+// urgent exchange went through in between.
+TEST_F(GantryLinkTest, AnUrgentCallerHasTheLinkBetweenTheTriesOfAnExchangeOverASilentMaster) {
+  using std::chrono::milliseconds;
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* name;
+    int urgentTries;
+    int resumeAfterMs;  // after the urgent caller asked
+    bool urgentThrough;
+  } rows[] = {{"the urgent exchange fails inside the freeze", 1, 2000, false},
+              {"the urgent exchange goes through once the master answers", 3, 300, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Slave().Set16(0x1406, 500);
+    Slave().Set16(0x0401, 0);
+    m_sim.Freeze();
+    bool holderRead = false;
+    uint32_t held = 0;
+    std::thread holder([&] { holderRead = m_link->ReadSlaveRegister(10, 0x1406, held); });
+    std::this_thread::sleep_for(milliseconds(100));  // its first try on the line
+    bool urgentWent = true;
+    const auto asked = Clock::now();
+    Clock::time_point urgentDone{};
+    std::thread urgent([&] {
+      CDriveAccessLock::Urgent rank;
+      urgentWent = m_link->WriteSlaveRegister(row.urgentTries, 0x0401, 7);
+      urgentDone = Clock::now();
+    });
+    std::this_thread::sleep_until(asked + milliseconds(row.resumeAfterMs));
+    m_sim.Resume();
+    urgent.join();
+    holder.join();
+    EXPECT_EQ(urgentWent, row.urgentThrough);
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(urgentDone - asked).count(), 1000)
+        << "the urgent caller waited for the holder's tries";
+    EXPECT_TRUE(holderRead);
+    EXPECT_EQ(held, 500u) << "the holder's round read another register";
+    EXPECT_EQ(Slave().Get16(0x0401), row.urgentThrough ? 7 : 0);
+  }
 }
 
 TEST_F(GantryLinkTest, DriveStatesPoleAndFollowEnableChecksOfEitherAxis) {
