@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <optional>
 
 #include "CDriveAccessLock.h"
 #include "CParamTarget.h"
@@ -21,6 +22,8 @@ QString U(const std::string& s) { return QString::fromStdString(s); }
 QString Num(int64_t v) { return QString::number(static_cast<qlonglong>(v)); }
 // Worker reports.
 enum { kDone = 0, kFault = 1, kFailed = 2, kLinkLost = 3 };
+// The tries of the watch's keep-alive and result read.
+constexpr int kPassRequestTries = 1;
 }  // namespace
 
 CGantryZeroSettingChildDlg::CGantryZeroSettingChildDlg(std::shared_ptr<GantryLink> link, const GantryContext& context,
@@ -185,26 +188,44 @@ void CGantryZeroSettingChildDlg::SwitchedOn(bool master, const MotionTarget& t) 
   // on. The axis may move: a fault ends the watch, and so does a drive that
   // leaves the watch's look unanswered (a lost link; not when a stop posted
   // meanwhile cut the look short). The keep-alive and the result read have
-  // the look's few tries, and a result read left unanswered has the look
-  // again at once, so that a drive gone silent is found within about a
-  // second.
+  // one try each, and the look follows one left unanswered at once with its
+  // own few tries: a drive gone silent is found within about a second also
+  // when the wizard's status poll had a try on the line as it went silent,
+  // which the pass waits for. With the look's tries each, the keep-alive
+  // and the look would come to four reply times after that try, past a
+  // second; a keep-alive or result the drive missed once while it still
+  // answers is made again by the next pass. With the slave as the target,
+  // a request the pass-through left unanswered has the master looked at
+  // first: the slave's own look takes its tries for each of its rounds, and
+  // a master that does not answer is a lost link for either axis.
   StartWatch(
-      [this, t, link = m_linkHold, homingOn = m_bHoming](const Context& ctx) {
+      [this, t, masterTarget = AxisTarget(true), toSlave = !master, link = m_linkHold,
+       homingOn = m_bHoming](const Context& ctx) {
         // The whole pass is a look at a moving axis: its keep-alive and
         // result read go before the wizard's status poll too, passing
         // between its tries, rather than waiting for all ten of one of its
         // reads over a drive that stopped answering.
         CDriveAccessLock::Urgent urgent;
-        const auto look = [&t, &ctx] {
+        // With the slave as the target the pass-through is the pass's from
+        // its first request to its end, so that no other window's try comes
+        // between a request it left unanswered, the master's look and the
+        // lost-link step (the link keeps it a moment for that step).
+        std::optional<GantryLink::Hold> slaveAccess;
+        if (toSlave && !slaveAccess.emplace(*link).held) return 0;
+        const auto lost = [&ctx](int stop) { return stop == motiondrive::kLinkLost && !ctx.Interrupted(); };
+        const auto look = [&t, &lost] {
           const int stop = motiondrive::WatchStop(t, false);
           if (stop == motiondrive::kFaultStop) return int(kFault);
-          return stop == motiondrive::kLinkLost && !ctx.Interrupted() ? int(kLinkLost) : 0;
+          return lost(stop) ? int(kLinkLost) : 0;
         };
-        motiondrive::Write16(t, 0x3000, 70, motiondrive::kWatchTries);
-        if (const int stop = look()) return stop;
+        const auto unanswered = [&] {
+          if (toSlave && lost(motiondrive::WatchStop(masterTarget, false))) return int(kLinkLost);
+          return look();
+        };
+        if (const int stop = motiondrive::Write16(t, 0x3000, 70, kPassRequestTries) ? look() : unanswered()) return stop;
         if (homingOn->load()) {
           uint32_t r = 0;
-          if (!motiondrive::Read16(t, homing::kResult, r, motiondrive::kWatchTries)) return look();
+          if (!motiondrive::Read16(t, homing::kResult, r, kPassRequestTries)) return unanswered();
           if (r == 1 || r == 2) {
             *homingOn = 0;
             const int report = r == 1 ? kDone : kFailed;
