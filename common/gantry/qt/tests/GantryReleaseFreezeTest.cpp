@@ -347,4 +347,85 @@ TEST_F(GantryReleaseFreezeTest, TheWizardStepsStopsInADriveFreezeEndConfirmedOrA
       }
 }
 
+// The homing step's watch with nothing clicked while an axis homes, beside
+// the wizard's status poll: with the slave as the target (reached through
+// the master's pass-through), and with the freeze catching one of the
+// poll's reads, which the poll tries many times over a silent drive (its
+// handshake read of the master, and the start of its slave reads, behind
+// which it holds the pass-through for the slave's status word). Each is
+// told within about a second of the first unanswered request, as the
+// master's rows of the table above, the homing stopped and the target's
+// servo off once the master answers again.
+TEST_F(GantryReleaseFreezeTest, TheHomingStepsWatchTellsAFreezeBesideTheStatusPollOnEitherAxis) {
+  using Zero = CGantryZeroSettingChildDlg;
+  TimedPrompt prompt;  // in place of the fixture's while it lives
+  // A frame of the poll's: a read of register reg, or its pass-through
+  // access to the slave's reg (0x093D := reg).
+  const auto pollsFor = [](uint16_t reg) {
+    return [reg](const std::vector<uint8_t>& f) {
+      if (f.size() < 8) return false;
+      const uint16_t at = (f[2] << 8) | f[3], value = (f[4] << 8) | f[5];
+      return (f[1] == 0x03 && at == reg) || (f[1] == 0x06 && at == GantryLink::kAddress && value == reg);
+    };
+  };
+  const struct {
+    const char* name;
+    bool slave;
+    uint16_t caught;  // the poll's request the freeze starts on; 0: at once
+  } rows[] = {{"homing step (slave), nothing clicked", true, 0},
+              {"homing step, nothing clicked, the poll's handshake read caught", false, 0x2231},
+              {"homing step (slave), nothing clicked, the poll's slave fault read caught", true, 0x303F}};
+  for (const Line& line : taptable::kFreezeLines)
+    for (const auto& row : rows)
+      for (int freezeMs : taptable::kFreezesMs) {
+        const std::string what = taptable::FreezeCase(row.name, line, freezeMs);
+        SCOPED_TRACE(what);
+        UseLine(line);
+        Master().Set16(0x2028, 0x1000);  // ready, no fault
+        Master().Set16(0x2002, 0);
+        prompt.shown.clear();
+        prompt.at.clear();
+        auto w = OpenWizard(4);
+        auto* page = qobject_cast<CGantryPage*>(w->Page(4));
+        ASSERT_NE(page, nullptr);
+        Settle(page);
+        Click(page->Control(row.slave ? int(Zero::IDC_SLAVE) : int(Zero::IDC_MASTER)));
+        Click(page->Control(Zero::IDC_ENABLE));
+        ASSERT_EQ(page->GetStepStatus(), 1)
+            << (prompt.shown.empty() ? std::string() : prompt.shown.back().text.toStdString());
+        QTest::qWait(300);  // under the keep-alive
+        const auto on = [page] { return page->GetStepStatus() == 1; };
+        sim::RegisterMap& target = row.slave ? Slave() : Master();
+        const std::shared_ptr<sim::MotionSequence> axis = row.slave ? sim::SlaveMotion(m_gantry) : m_motion;
+        sim::SetHomingMs(axis, 60000);  // only a stop would end it
+        sim::SetMotionPosition(axis, 3000000);
+        Click(page->Control(Zero::IDC_HOMING));
+        const int32_t from = sim::MotionPosition(axis);
+        ASSERT_TRUE(WaitFor([&] { return target.Get16(0x302E) == 1 && sim::MotionPosition(axis) != from; }))
+            << "the homing does not run";
+        taptable::StopRow stop{what, &m_sim, &prompt, nullptr, page, {}, "通信已断开"};
+        if (row.caught) {
+          stop.freeze = [&, caught = pollsFor(row.caught)] {
+            m_sim.FreezeOnRequest(caught);
+            EXPECT_TRUE(WaitFor([&] { return m_sim.Frozen(); })) << "the poll's request was never sent";
+          };
+        }
+        const bool told = taptable::FreezeWhileOn(stop, axis, freezeMs);
+        m_sim.FreezeOnRequest({});
+        if (told) {
+          EXPECT_FALSE(on()) << "told, yet shown on";
+          // The slave's writes go through the master once it answers again.
+          EXPECT_TRUE(WaitFor([&] {
+            return target.Get16(0x302E) == 0 && target.Get16(0x3008) == 0 && target.Get16(0x3000) == 40;
+          })) << "the target's owed stops never reached it: 0x302E " << target.Get16(0x302E) << ", 0x3008 "
+              << target.Get16(0x3008) << ", 0x3000 " << target.Get16(0x3000);
+        } else {
+          EXPECT_TRUE(on()) << "switched off without a word";
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        w.reset();
+        ASSERT_TRUE(CDriveCommands::DrainReleased(8000));
+      }
+}
+
 }  // namespace

@@ -57,12 +57,10 @@ struct FreezeRow {
   std::optional<uint32_t> jogOff = std::nullopt;
 };
 
+// From the release or click; with nothing clicked, from the first request
+// the drive left unanswered (another window's try on the line then comes
+// before the watch's own).
 inline constexpr int kToldWithinMs = 1200;
-// With nothing clicked, from the first request the drive left unanswered:
-// the request in flight and the watch's own tries come before the look
-// that finds the link lost, and another window's poll on the line takes
-// its turns between.
-inline constexpr int kWatchToldWithinMs = 2800;
 // How much later than the message the drive may log a request that had left
 // before it: the pseudo-terminal's crossing and the drive's turn to read,
 // far less than a try's reply time, by which a message told for another
@@ -170,9 +168,8 @@ struct StopRow {
   CDriveWindow* window;
   std::vector<std::pair<uint16_t, uint16_t>> atDrive;  // registers and their stop values
   std::string lostText;
-  // With nothing clicked: the bound from the first unanswered request, for
-  // a window whose own poll looks at the drive with a few tries.
-  int watchWithinMs = kWatchToldWithinMs;
+  // With nothing clicked: the bound from the first unanswered request.
+  int watchWithinMs = kToldWithinMs;
   // Where the freeze starts: empty, at once; otherwise this arms it and
   // returns once the drive froze (on the request it was armed for).
   std::function<void()> freeze = {};
