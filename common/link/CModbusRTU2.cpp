@@ -254,6 +254,7 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
     {
       std::lock_guard<std::mutex> guard(m_receiverLock);
       m_sentAt = clock::now();
+      if (resends == 0) m_firstSentAt = m_sentAt;
     }
     BeforeWrite::Run(request);
     // Under the gate only what the port takes at once: a request frame fits
@@ -742,15 +743,19 @@ bool CModbusRTU2::OfferLocked(const uint8_t* frame, size_t length) {
   // A reply is all there no sooner than the request's line time and its
   // own after the request went out; half the request's is allowed for
   // rounding. Sooner, it was on its way before the drive heard the request.
-  bool early = false, unheard = false;
+  bool early = false, unheard = false, firstEarly = false;
   if (m_pPending) {
     const auto now = std::chrono::steady_clock::now();
     const auto soonest = m_sentAt + std::chrono::microseconds(m_pAgent->LineTimeUs(length) + m_requestLineUs / 2);
     early = now < soonest;
     unheard = now < m_sentAt + std::chrono::microseconds(m_requestLineUs);
+    // Sooner than the try's first copy can have been answered: on a line
+    // with line time no copy of it has had its answer yet.
+    firstEarly =
+        now < m_firstSentAt + std::chrono::microseconds(m_pAgent->LineTimeUs(length) + m_requestLineUs / 2);
   }
   const ReplyMatcher::Verdict verdict =
-      m_matcher.OnFrame(frame, length, early, std::chrono::steady_clock::now(), unheard);
+      m_matcher.OnFrame(frame, length, early, std::chrono::steady_clock::now(), unheard, firstEarly);
   if (!m_pPending) return false;
   switch (verdict) {
     case ReplyMatcher::Verdict::Accept:

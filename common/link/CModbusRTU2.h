@@ -213,6 +213,7 @@ class CModbusRTU2 {
   PendingReply m_pendingStore;  // the one request in flight (callers serialise)
   ReplyMatcher m_matcher;       // under the receiver lock
   std::chrono::steady_clock::time_point m_sentAt{};  // the try's request went out (receiver lock)
+  std::chrono::steady_clock::time_point m_firstSentAt{};  // its first copy in the try went out (receiver lock)
   int64_t m_requestLineUs = 0;                       // its line time (receiver lock)
   bool m_steppedAside = false;  // the try's request stepped aside (requester's)
   // Fences in a row that got no answer, by kind (requester's).

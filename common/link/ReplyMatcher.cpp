@@ -491,9 +491,9 @@ void ReplyMatcher::OnOtherFrame(const uint8_t* frame, size_t length, Clock::time
 }
 
 ReplyMatcher::Verdict ReplyMatcher::OnPendingFrame(const uint8_t* frame, size_t length, bool early,
-                                                   Clock::time_point now, bool unheard) {
+                                                   Clock::time_point now, bool unheard, bool firstEarly) {
   const bool trusted = taken_ == Taken::Trusted;
-  const Verdict verdict = MatchPendingFrame(frame, length, early, now, unheard);
+  const Verdict verdict = MatchPendingFrame(frame, length, early, now, unheard, firstEarly);
   // A frame behind the one taken on trust withdrew the trust and was not
   // taken either: nothing is the answer yet.
   if (trusted && verdict == Verdict::Ignore && taken_ == Taken::None) return Verdict::Drop;
@@ -501,7 +501,7 @@ ReplyMatcher::Verdict ReplyMatcher::OnPendingFrame(const uint8_t* frame, size_t 
 }
 
 ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size_t length, bool early,
-                                                      Clock::time_point now, bool unheard) {
+                                                      Clock::time_point now, bool unheard, bool firstEarly) {
   std::vector<size_t> others;
   bool othersOwe = false;
   for (size_t i = 0; i < entries_.size(); ++i) {
@@ -680,6 +680,25 @@ ReplyMatcher::Verdict ReplyMatcher::MatchPendingFrame(const uint8_t* frame, size
   auto it = std::find_if(doubtful_.begin(), doubtful_.end(), [&](const auto& d) { return d.first == bytes; });
   if (it == doubtful_.end()) it = doubtful_.insert(doubtful_.end(), {bytes, 0});
   if (++it->second > RepeatBudget(frame, length) || (noShape && it->second > 1)) {
+    if (firstEarly && pending_.copies == tryCopies_ && !RepeatsLikely() && !historyUnknown_ &&
+        !afterSharedRefusal &&
+        std::all_of(others.begin(), others.end(), [&](size_t i) { return entries_[i].request == pending_.request; })) {
+      // All there sooner than a reply to the try's first copy can be (the
+      // first of them is why it was asked again), and more of them than the
+      // earlier replies' repeats can account for: on a line with line time
+      // none could be an answer, so the port carries bytes without it (a
+      // pseudo-terminal whose first replies a busy machine held up past
+      // line time, so that their timing did not tell). On a line that has
+      // shown no repeat each of them answered a copy sent in this try, as
+      // they would have been taken at once had that been known: none of
+      // those copies is left owed to stand in the way of the next read of
+      // its length.
+      noLineTime_ = true;
+      pending_.owed -= std::min(it->second, pending_.owed) - 1;
+      taken_ = Taken::Proven;
+      takenFrame_ = bytes;
+      return Verdict::Accept;
+    }
     // At most one of them for each copy still owed was an answer to this
     // question, and some may be the repeats of its own earlier answers; the
     // others were repeats of earlier replies.
@@ -743,7 +762,7 @@ std::optional<std::vector<uint8_t>> ReplyMatcher::FencedAnswer(bool fenceAnswere
 }
 
 ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now,
-                                            bool unheard) {
+                                            bool unheard, bool firstEarly) {
   lastActivity_ = now;
   ++framesInPass_;
   if (fenced_.active && length >= 2 && Answers(fenced_.request, frame, length) &&
@@ -767,7 +786,7 @@ ReplyMatcher::Verdict ReplyMatcher::OnFrame(const uint8_t* frame, size_t length,
     // Damaged frames say nothing about who sent them.
     return forPending && taken_ == Taken::None ? Verdict::Damaged : Verdict::Ignore;
   }
-  if (forPending) return OnPendingFrame(frame, length, early, now, unheard);
+  if (forPending) return OnPendingFrame(frame, length, early, now, unheard, firstEarly);
   OnOtherFrame(frame, length, now);
   return Verdict::Ignore;
 }

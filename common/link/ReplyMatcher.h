@@ -140,9 +140,11 @@ class ReplyMatcher {
   // it was all there sooner than a reply to the pending request can be (its
   // line time after the request's own). `unheard`: it was all there before
   // the request itself could have reached the peer, which only a port
-  // without line time (a pseudo-terminal) can do.
+  // without line time (a pseudo-terminal) can do. `firstEarly`: it was all
+  // there sooner than a reply to the try's first copy can be (as `early`
+  // until the request is asked again).
   Verdict OnFrame(const uint8_t* frame, size_t length, bool early = false, Clock::time_point now = Clock::now(),
-                  bool unheard = false);
+                  bool unheard = false, bool firstEarly = false);
   // The pending try is over, taken or not.
   void End();
 
@@ -266,8 +268,10 @@ class ReplyMatcher {
   void ShowIfLate(const Entry& e, Clock::time_point now);
   bool MayRepeatHere(const Entry& e, const uint8_t* frame, size_t length) const;
   uint64_t RepeatWindow() const;
-  Verdict OnPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now, bool unheard);
-  Verdict MatchPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now, bool unheard);
+  Verdict OnPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now, bool unheard,
+                         bool firstEarly);
+  Verdict MatchPendingFrame(const uint8_t* frame, size_t length, bool early, Clock::time_point now, bool unheard,
+                            bool firstEarly);
   void OnOtherFrame(const uint8_t* frame, size_t length, Clock::time_point now);
   // Repeats of earlier replies that may carry these bytes.
   int RepeatBudget(const uint8_t* frame, size_t length) const;

@@ -320,6 +320,46 @@ TEST_F(LinkSimTest, AQueryLostInAFreezeIsNoSignOfAPeerWithoutIt) {
   drive.SetDeviceQuery(true);
 }
 
+// A pseudo-terminal carries bytes without line time, which the link learns
+// from a reply there before its request could have been heard. A busy
+// machine can hold the port's first reply up past line time, and when
+// nothing answered since tells (a device query left unanswered, a write
+// refused), the next equal reply, there at once, looks like a repeat of the
+// first: the read is asked again, and both copies are answered at once.
+// Those are the copies' own answers, not a sign that one still owes its
+// reply: the read after them needs no fence, and is answered on its one try
+// by a peer whose every fence fails (no device query, no register beside
+// the read's or the device type's). At 9,600 baud, where a reply's line time
+// is long beside a busy machine's delays, so that they do not blur it.
+TEST_F(LinkSimTest, EqualRepliesAtOnceOnAPortWhoseFirstReplyWasHeldUpAnswerTheirOwnCopies) {
+  uint32_t v = 0;
+  int count = 0;
+  uint8_t label[255];
+  const std::function<int()> status = [&] { return oper.ReadRegister16(0x2028, v, 1); };
+  const struct {
+    const char* what;
+    std::function<int()> between;
+  } cases[] = {
+      {"a device query left unanswered", [&] { return ReadDeviceBlock(count, &master, 1, label); }},
+      {"a write the drive refuses", [&] { return oper.WriteRegister16(0x0016, 1, 1); }},
+  };
+  drive.SetFunctionHandler(
+      0x45, [](const std::vector<uint8_t>&) { return std::optional<std::vector<uint8_t>>(); },
+      [](const uint8_t*, size_t size) -> size_t { return size >= 8 ? 8 : 0; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    master.GetAgent()->Close();
+    ASSERT_EQ(1, OpenComPort(port, &master, 9600, 0, 2));
+    drive.GetFaults().SetReplyDelay(milliseconds(20), 1);
+    ASSERT_EQ(1, status());
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(0, c.between());
+      EXPECT_EQ(1, status()) << "not answered on its one try in round " << round;
+    }
+  }
+  drive.ClearFunctionHandler(0x45);
+}
+
 // A drive that stops answering on a port where no device query has been
 // answered yet (opened afresh, or on a clean line that never needed one):
 // its callers' tries, each needing a fence (the read before it of the same

@@ -50,11 +50,13 @@ struct Step {
   V expect = V::Ignore;  // for Frame
   bool early = false;    // the frame was all there sooner than a reply to the pending request can be
   bool unheard = false;  // ... and before the request itself could have reached the peer
+  bool firstEarly = false;  // sooner than a reply to the try's first copy can be
 };
 Step Send(Bytes request) { return {Step::Send, std::move(request)}; }
 Step Got(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect}; }
 Step GotEarly(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect, true}; }
 Step GotUnheard(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect, true, true}; }
+Step GotEarlyForTheFirstCopy(Bytes frame, V expect) { return {Step::Frame, std::move(frame), expect, true, false, true}; }
 Step Again() { return {Step::Resend, {}}; }
 Step Done() { return {Step::End, {}}; }
 
@@ -118,6 +120,19 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
        Then({Send(Read(0x1100)), Done(), Send(Read(0x1100)), GotUnheard(Words({1}), V::Accept),
              Got(Words({1}), V::Ignore), Done()},
             TwoOthers(), {Send(readA), GotEarly(Words({1}), V::Resend), Again(), Got(Words({1}), V::Accept), Done()}),
+       readB, true},
+      // Its first reply held up past line time (a busy machine), the port
+      // did not show it; an unanswered query between keeps the question
+      // from joining its earlier try.
+      {"an equal reply there sooner than a reply can be, asked again and there again before the first copy could "
+       "have been answered: the port has no line time, and each copy has its answer",
+       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(Bytes{1, 0x45, 0, 0x10, 0, 0x10}), Done(), Send(readA),
+        GotUnheard(Words({7}), V::Resend), Again(), GotEarlyForTheFirstCopy(Words({7}), V::Accept), Done()},
+       readB, false},
+      {"the same, the second frame there only once the first copy could have been answered: the first may have been "
+       "a repeat, and a copy stays owed",
+       {Send(readA), Got(Words({7}), V::Accept), Done(), Send(Bytes{1, 0x45, 0, 0x10, 0, 0x10}), Done(), Send(readA),
+        GotUnheard(Words({7}), V::Resend), Again(), GotEarly(Words({7}), V::Accept), Done()},
        readB, true},
       {"a second frame behind a trusted one: the trust is withdrawn and the other frame decides",
        Then({Send(readA), Got(Words({7}), V::Accept), Done()}, TwoOthers(),
@@ -224,7 +239,7 @@ TEST(ReplyMatcher, TakesAFrameOnlyWhenNoOtherQuestionCanHaveCausedIt) {
         case Step::Frame:
           EXPECT_EQ(static_cast<int>(step.expect),
                     static_cast<int>(m.OnFrame(step.bytes.data(), step.bytes.size(), step.early,
-                                               ReplyMatcher::Clock::now(), step.unheard)))
+                                               ReplyMatcher::Clock::now(), step.unheard, step.firstEarly)))
               << s.what << ", frame " << frameNo;
           ++frameNo;
           break;
