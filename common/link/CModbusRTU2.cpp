@@ -268,12 +268,14 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       error = m_pAgent->Write(request.data() + written, request.size() - written, &rest);
     }
     if (error != 0) return -4;
+    // The reply time runs from the moment the request has left whole.
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
     // The caller's request has left whole: a stop over a lost link need not
     // wait for a silent drive's reply time-out to say so.
     if (asker == Asker::kCaller) RequestSentNotice::Sent();
-    const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
     int event = -1;
     bool woken = false;
+    bool lastLook = false;  // the port looked at once more as the reply time ran out
     clock::time_point quietUntil{};
     uint64_t behindEnd = 0;  // receive progress once the frame behind a trusted reply has left the buffer
     for (;;) {
@@ -339,7 +341,18 @@ int CModbusRTU2::Exchange(const std::vector<uint8_t>& request, uint32_t timeoutM
       }
       if (CThread::CurrentQuitRequested()) return -2;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-      if (left <= 0) return woken ? 0 : -1;
+      if (left <= 0) {
+        // This thread may not have been run for a while before its reply
+        // time ran out (a loaded machine), and nothing reads the port for
+        // it meanwhile: a reply waiting there now may have come well within
+        // that time. The port is looked at once more before the try counts
+        // as unanswered; a reply found then is matched as any other.
+        if (!lastLook) {
+          lastLook = true;
+          if (m_pAgent->ReadForRequest(0) >= 0) continue;
+        }
+        return woken ? 0 : -1;
+      }
       // Short slices, so that a quit request or the master's end is seen soon.
       const int64_t slice = listenMs > 0 ? std::min<int64_t>(listenMs, 5) : std::min<int64_t>(left, 5);
       if (m_pAgent->ReadForRequest(static_cast<int>(slice)) < 0) {

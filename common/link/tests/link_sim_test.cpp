@@ -721,3 +721,60 @@ TEST_F(LinkSimTest, ARequesterKeptFromReadingPastTheFrameGapLosesNothingThatCame
     EXPECT_EQ(1, stopWrites) << "the stream's stop was written again: its reply was lost";
   }
 }
+
+// A requester the machine does not run for longer than the reply time right
+// after its request has left (held in the notice of its leaving, on its own
+// thread): nothing reads the port for it meanwhile, and the reply that came
+// waits there. That reply is the try's answer, not a try unanswered whose
+// reply then turns up late; a drive that sent nothing still fails the try.
+TEST_F(LinkSimTest, AReplyThatCameWhileTheRequesterWasNotRunIsItsAnswer) {
+  struct Case {
+    const char* what;
+    bool frozen;
+    bool read;  // the call reads 0x0100 into its value
+    std::function<int(uint32_t& value)> call;
+  };
+  const Case cases[] = {
+      {"a write with one try (a JOG release's)", false, false,
+       [&](uint32_t&) { return oper.WriteRegister16(0x3107, 0, 1); }},
+      {"a read with one try", false, true, [&](uint32_t& v) { return oper.ReadRegister16(0x0100, v, 1); }},
+      {"a write to a frozen drive", true, false, [&](uint32_t&) { return oper.WriteRegister16(0x3107, 0, 1); }},
+  };
+  drive.SetLinePacing(true);
+  drive.Registers().Set16(0x0100, 1305);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenedAfresh(master, port, drive, [&] {
+      uint32_t v = 0;
+      ASSERT_EQ(1, oper.WriteRegister16(0x3107, 1, 1));  // the port's echo learned
+      ASSERT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
+    });
+    if (c.frozen) drive.Freeze();
+    uint32_t value = 0;
+    int held = 0;
+    int ok = 0;
+    {
+      RequestSentNotice notice([&] {
+        ++held;
+        std::this_thread::sleep_for(milliseconds(300));  // past the 200 ms reply time
+      });
+      ok = c.call(value);
+    }
+    drive.Resume();
+    EXPECT_EQ(1, held);
+    if (c.frozen) {
+      EXPECT_EQ(0, ok) << "a try with no reply was taken as answered";
+      continue;
+    }
+    EXPECT_EQ(1, ok) << "the reply waiting at the port was not taken: the try failed on a live drive";
+    if (c.read) {
+      EXPECT_EQ(1305u, value);
+    }
+    // The line is not taken for one whose replies come late.
+    uint32_t v = 0;
+    EXPECT_EQ(1, oper.ReadRegister16(0x0100, v, 1));
+    EXPECT_EQ(1305u, v);
+    EXPECT_FALSE(master.Doubtful()) << "the try's own reply was booked as a late one";
+    EXPECT_EQ(0u, master.OwedReplies());
+  }
+}
